@@ -1,0 +1,397 @@
+#include "core/io/file_operations.h"
+
+#include "core/io/file_queries.h"
+#include "core/io/io_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace ZolvaInstaller::Core::IO {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path NativePath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+bool IsEmptyDirectory(const QString& path)
+{
+    return QDir(path).isEmpty();
+}
+
+// rename(2) replaces an existing destination in one step. Across volumes the
+// file is first copied next to the destination and then renamed over it.
+bool RenameReplacing(const QString& source, const QString& destination)
+{
+    std::error_code error;
+    fs::rename(NativePath(source), NativePath(destination), error);
+    if (!error) {
+        return true;
+    }
+    if (error != std::errc::cross_device_link) {
+        return false;
+    }
+    const fs::path staging =
+        NativePath(destination + "." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".part");
+    fs::copy(NativePath(source), staging, fs::copy_options::copy_symlinks, error);
+    if (!error) {
+        fs::rename(staging, NativePath(destination), error);
+    }
+    if (error) {
+        fs::remove(staging, error);
+        return false;
+    }
+    fs::remove(NativePath(source), error);
+    return true;
+}
+
+}  // namespace
+
+bool MoveFileEntry(const QString& source, const QString& destination)
+{
+    const QFileInfo from(source);
+    if (!from.isSymLink()) {
+        if (!from.exists()) {
+            Log::LogWarning("Path to move from doesn't exist: {}, skip it.", source);
+            return false;
+        }
+        if (!from.isFile()) {
+            Log::LogWarning("Path to move from is directory: {}, skip it.", source);
+            return false;
+        }
+    }
+    const QFileInfo to(destination);
+    if (to.isSymLink()) {
+        Log::LogWarning("File path {} is symlink, remove it before move of {}", destination, source);
+    } else if (to.exists()) {
+        if (!to.isFile()) {
+            Log::LogWarning("Path to move to is directory: {}, skip it.", destination);
+            return false;
+        }
+        Log::LogWarning("File path {} exists, remove it before move of {}", destination, source);
+    }
+    QDir().mkpath(to.absolutePath());
+    // The rename replaces an existing destination (or the link itself) in one
+    // step, so a failed move never loses the file that was there.
+    if (!RenameReplacing(source, destination)) {
+        Log::LogWarning("Failed to move file from {} to {}", source, destination);
+        return false;
+    }
+    return true;
+}
+
+void RemoveFSEntries(const QList<QString>& paths)
+{
+    QList<QString> directories;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isSymLink() && !info.exists()) {
+            Log::LogWarning(QString("%1 does not exist. Nothing to remove.").arg(path));
+            continue;
+        }
+        if (info.isDir() && !info.isSymLink()) {
+            directories.append(info.absoluteFilePath());
+            continue;
+        }
+        try {
+            RemoveFile(info.absoluteFilePath());
+        } catch (const CoreException& e) {
+            Log::LogError(QString("Unable to remove '%1', reason: '%2'.").arg(info.absoluteFilePath(), e.GetReason()));
+        }
+    }
+    std::stable_sort(directories.begin(), directories.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& directory : directories) {
+        Log::LogDebug(QString("Removing %1").arg(directory));
+        if (IsEmptyDirectory(directory)) {
+            if (!QDir().rmdir(directory)) {
+                Log::LogError(QString("Unable to remove %1").arg(directory));
+            }
+        } else {
+            Log::LogDebug(QString("Dir %1 is not empty.").arg(directory));
+        }
+    }
+}
+
+void RemoveFile(const QString& path)
+{
+    const QString removed = QString("<RemoveFile>: file '%1' is removed.").arg(path);
+    if (QFile::remove(path)) {
+        Log::LogInfo(removed);
+        return;
+    }
+    // Retry with the owner's write bit only; a file is never left writable
+    // for others, and its mode is restored when the retry fails too.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isSymLink()) {
+        const QFileDevice::Permissions original = QFile::permissions(path);
+        const QFileDevice::Permissions retry = original | QFileDevice::WriteOwner;
+        if (QFile::setPermissions(path, retry)) {
+            if (QFile::remove(path)) {
+                Log::LogInfo(removed);
+                return;
+            }
+            QFile::setPermissions(path, original);
+        }
+    }
+    if (QFile::exists(path) || QFileInfo(path).isSymLink()) {
+        throw IOException(QString("<RemoveFile>: file '%1' cannot be deleted.").arg(path));
+    }
+    Log::LogWarning(QString("<RemoveFile>: %1 does not exist.").arg(path));
+}
+
+void RemoveEmptyDirectoriesDown(const QString& directory)
+{
+    if (!QFileInfo(directory).isDir()) {
+        Log::LogWarning(
+            QString("<RemoveEmptyDirectoriesDown>: path '%1' does not exist or is not a directory.").arg(directory));
+        return;
+    }
+    const QDir dir(directory);
+    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        if (sub.isSymLink()) {
+            continue;  // a link is not part of the tree
+        }
+        RemoveEmptyDirectoriesDown(sub.absoluteFilePath());
+    }
+    if (!IsEmptyDirectory(directory)) {
+        Log::LogWarning(QString("<RemoveEmptyDirectoriesDown>: directory '%1' is not empty.").arg(directory));
+        return;
+    }
+    if (QDir().rmdir(directory)) {
+        Log::LogInfo(QString("<RemoveEmptyDirectoriesDown>: directory '%1' is removed.").arg(directory));
+    } else {
+        Log::LogWarning(QString("<RemoveEmptyDirectoriesDown>: failed to remove directory '%1'.").arg(directory));
+    }
+}
+
+void RemoveEmptyDirectoriesUp(const QString& path)
+{
+    QString current = path;
+    for (;;) {
+        if (!QFileInfo::exists(current)) {
+            Log::LogWarning(QString("<RemoveEmptyDirectoriesUp>: path '%1' does not exist. Try to find first existing "
+                                    "directory.")
+                                .arg(current));
+            current = GetExistingDir(current);
+            if (current.isEmpty()) {
+                Log::LogWarning(
+                    QString("<RemoveEmptyDirectoriesUp>: could not find any directories from the path '%1' on the "
+                            "system.")
+                        .arg(path));
+                return;
+            }
+        }
+        if (!QFileInfo(current).isDir()) {
+            Log::LogWarning(QString("<RemoveEmptyDirectoriesUp>: path '%1' is not a directory.").arg(current));
+            return;
+        }
+        if (!IsEmptyDirectory(current)) {
+            Log::LogWarning(QString("<RemoveEmptyDirectoriesUp>: directory '%1' is not empty.").arg(current));
+            return;
+        }
+        if (QDir().rmdir(current)) {
+            Log::LogInfo(QString("<RemoveEmptyDirectoriesUp>: directory '%1' is removed.").arg(current));
+        } else {
+            Log::LogWarning(QString("<RemoveEmptyDirectoriesUp>: failed to remove directory '%1'.").arg(current));
+        }
+        QDir parent(current);
+        if (!parent.cdUp()) {
+            return;
+        }
+        current = parent.absolutePath();
+    }
+}
+
+void CopyFileQ(const QString& source, const QString& destination, bool overwrite)
+{
+    Log::LogInfo(QString("<CopyFileQ>: start copying '%1' -> '%2', overwrite flag: %3")
+                     .arg(source, destination, overwrite ? "yes" : "no"));
+    if (!overwrite && QFileInfo::exists(destination)) {
+        Log::LogInfo("<CopyFileQ>: destination file exists. No need to overwrite.");
+        return;
+    }
+    if (!QFileInfo::exists(source)) {
+        throw FileNotFoundException(QString("<CopyFileQ>: source file to copy '%1' is not found.").arg(source), source);
+    }
+    const QFileInfo target(destination);
+    RemoveFile(target.absoluteFilePath());
+    const QString targetFolder = target.absolutePath();
+    if (!QDir(targetFolder).mkpath(".")) {
+        throw IOException(QString("<CopyFileQ>: cannot create destination dir '%1'.").arg(targetFolder));
+    }
+    const QFileInfo from(source);
+    if (!QFile::copy(from.absoluteFilePath(), target.absoluteFilePath())) {
+        throw IOException(
+            QString("<CopyFileQ>: copying of '%1' to '%2' failed.").arg(from.absolutePath(), targetFolder));
+    }
+    Log::LogInfo(QString("<CopyFileQ>: copying '%1' -> '%2' - done.").arg(source, destination));
+}
+
+void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool transactional)
+{
+    Log::LogInfo(QString("Start copying set of files. Transaction: %1.").arg(transactional ? 1 : 0));
+    // Destinations this call wrote itself; only these are rolled back.
+    QList<QString> written;
+    for (const FileCopyData& file : files) {
+        try {
+            if (!QFileInfo::exists(file.source)) {
+                if (skipMissingSources) {
+                    continue;
+                }
+                throw FileNotFoundException(QString("Source file is missing '%1'.").arg(file.source), file.source);
+            }
+            const bool existedBefore = QFileInfo::exists(file.destination);
+            CopyFileQ(file.source, file.destination, false);
+            if (!existedBefore) {
+                written.append(file.destination);
+            }
+        } catch (const CoreException& e) {
+            Log::LogError("Files copying failed.");
+            if (!transactional) {
+                throw CoreException(e.GetReason());
+            }
+            if (&file != &files.front()) {
+                Log::LogInfo("Files copy failed. Rolling back.");
+                for (auto it = written.crbegin(); it != written.crend(); ++it) {
+                    if (!QFile::remove(*it)) {
+                        Log::LogWarning(QString("Unable to remove %1").arg(*it));
+                    }
+                }
+            }
+            throw CoreException("Files copying failed");
+        }
+    }
+    Log::LogInfo("All files are copied.");
+}
+
+namespace {
+
+bool CopyTree(const QString& source, const QString& destination)
+{
+    if (!QFileInfo(source).isDir()) {
+        Log::LogWarning("Source folder not exist: [{0}]", source);
+        return false;
+    }
+    if (!QFileInfo(destination).isDir() && !QDir().mkdir(destination)) {
+        Log::LogWarning("Fail to create folder: [{0}]", destination);
+        return false;
+    }
+    const QDir dir(source);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QString& name : names) {
+        const QString from = JoinPath(source, name);
+        const QString to = JoinPath(destination, name);
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(NativePath(from), error);
+        bool copied = false;
+        if (error) {
+            copied = false;
+        } else if (fs::is_symlink(status)) {
+            fs::copy_symlink(NativePath(from), NativePath(to), error);
+            copied = !error;
+        } else if (fs::is_directory(status)) {
+            if (!CopyTree(from, to)) {
+                return false;
+            }
+            continue;
+        } else if (fs::is_regular_file(status)) {
+            copied = QFile::copy(from, to);
+        }
+        if (!copied) {
+            Log::LogWarning("Fail to copy file from [{0}] to [{1}]", from, to);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CopyDirectoryRecursively(QString source, QString destination)
+{
+    Log::LogInfo(QString("Copy recursively '%1' -> '%2'.").arg(source, destination));
+    if (!CopyTree(source, destination)) {
+        return false;
+    }
+    Log::LogInfo("Directory is copied.");
+    return true;
+}
+
+bool CreateProtectedDirectory(const QString& path, bool)
+{
+    Log::LogInfo(QString("CreateProtectedDirectory started for '%1'").arg(path));
+    if (path.isEmpty()) {
+        Log::LogError("CreateProtectedDirectory: The path is empty");
+        return false;
+    }
+    if (QFileInfo(path).isDir()) {
+        // An existing folder is protected as it is; its content (empty
+        // sub-folders included) belongs to whoever made it.
+        Log::LogWarning(QString("CreateProtectedDirectory: The path already exists '%1'").arg(path));
+        return ProtectExistingDirectory(path, false);
+    }
+    return QDir().mkpath(path);
+}
+
+bool ProtectExistingDirectory(const QString& path, bool)
+{
+    Log::LogInfo(QString("ProtectExistingDirectory started for '%1'").arg(path));
+    if (path.isEmpty()) {
+        Log::LogError("ProtectExistingDirectory: Path is empty");
+        return false;
+    }
+    if (QFileInfo(path).isDir()) {
+        return true;
+    }
+    Log::LogError(QString("ProtectExistingDirectory: Path doesn't exist '%1'").arg(path));
+    return false;
+}
+
+bool CreatePathAndOpenFile(QFile* file, const QString& path, QIODeviceBase::OpenModeFlag mode)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        Log::LogWarning("Fail to create directory structure: [{0}]", folder);
+        return false;
+    }
+    file->setFileName(path);
+    if (!file->open(mode)) {
+        Log::LogWarning("Fail to open file: [{0}]", file->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool CreateTestFile(const QString& path, quint64 size)
+{
+    if (size == 0 || path.isEmpty()) {
+        return true;
+    }
+    try {
+        Log::LogInfo(QString("Create test file %1 of size %2 bytes.").arg(path).arg(size));
+        QFile file;
+        if (CreatePathAndOpenFile(&file, path, QIODeviceBase::WriteOnly) && file.resize(qint64(size))) {
+            file.close();
+            return true;
+        }
+        Log::LogWarning(QString("Fail to create file %1 of size %2 bytes.").arg(path).arg(size));
+    } catch (...) {
+        Log::LogWarning(QString("Cannot create file %1 of size %2 bytes.").arg(path).arg(size));
+    }
+    return false;
+}
+
+}  // namespace ZolvaInstaller::Core::IO

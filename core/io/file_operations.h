@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QIODeviceBase>
+#include <QList>
+#include <QString>
+
+class QFile;
+
+namespace ZolvaInstaller::Core::IO {
+
+struct FileCopyData {
+    QString source;
+    QString destination;
+};
+
+// Moves one file or link; an existing destination file is replaced
+// atomically. False when nothing was moved.
+bool MoveFileEntry(const QString& source, const QString& destination);
+// Removes the listed files and links, then the listed directories that are
+// empty by then (deepest first). Failures are logged.
+void RemoveFSEntries(const QList<QString>& paths);
+// Removes a file; throws IOException when it exists and cannot be deleted.
+void RemoveFile(const QString& path);
+// Removes a tree's empty directories bottom-up, the directory included.
+void RemoveEmptyDirectoriesDown(const QString& directory);
+// Removes empty directories from the path upwards.
+void RemoveEmptyDirectoriesUp(const QString& path);
+// Copies one file; throws FileNotFoundException or IOException.
+void CopyFileQ(const QString& source, const QString& destination, bool overwrite);
+// Copies a set of files without overwriting; throws FileNotFoundException or
+// CoreException. A transactional copy removes what it wrote when it fails.
+void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool transactional);
+// Copies a folder tree (hidden entries included, links kept as links). True
+// only when everything was copied.
+bool CopyDirectoryRecursively(QString source, QString destination);
+// Makes sure a directory exists; true when it does afterwards.
+bool CreateProtectedDirectory(const QString& path, bool unused);
+bool ProtectExistingDirectory(const QString& path, bool unused);
+// Creates the file's folders and opens it; true when the file is open.
+bool CreatePathAndOpenFile(QFile* file, const QString& path, QIODeviceBase::OpenModeFlag mode);
+// Creates a file of the given size (size 0 or an empty path: nothing to do).
+bool CreateTestFile(const QString& path, quint64 size);
+
+}  // namespace ZolvaInstaller::Core::IO

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <fmt/core.h>
+
+#include <memory>
+#include <mutex>
+
+namespace spdlog {
+class logger;
+}
+
+namespace ZolvaInstaller::Core {
+
+// One open log file: the logging facade's main, user and thread logs are
+// each a Logger held by a shared pointer. Lines are appended; the file can
+// be moved to another folder while the program runs.
+class Logger {
+public:
+    // Levels of the logging library, in its numbering.
+    enum Level { trace = 0, debug = 1, info = 2, warn = 3, err = 4, critical = 5, off = 6 };
+
+    // Opens the file at `path`; throws CoreException when that fails.
+    Logger(const QString& name, const QString& path);
+    ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    bool Open(const QString& path, QString& errorText);
+    void Close();
+
+    QString GetName() const { return name; }
+    QString GetLogFilePath() const;
+
+    bool MoveTo(const QString& newPath, bool verbose);
+
+    static bool MoveLogFile(const QString& from, const QString& to, QString& errorText);
+    static bool ValidateLogDirectory(const QString& folder, QString& errorText);
+
+    // Writes one line. Without values the text is written as it stands;
+    // with values it is a format string ("{}" takes the next value).
+    template <class... Args>
+    void Write(Level level, const QString& text, const Args&... values)
+    {
+        if constexpr (sizeof...(Args) == 0) {
+            WriteRaw(level, text);
+        } else {
+            WriteFormatted(level, text, fmt::make_format_args(values...));
+        }
+    }
+
+    void WriteRaw(Level level, const QString& text);
+    void WriteFormatted(Level level, const QString& format, fmt::format_args values);
+
+    // Flushes the file when it is open.
+    void Flush();
+
+private:
+    std::shared_ptr<spdlog::logger> CurrentFileLogger() const;
+
+    const QString name;
+    mutable std::mutex memberLock;  // guards path and fileLogger
+    QString path;
+    std::shared_ptr<spdlog::logger> fileLogger;
+};
+
+}  // namespace ZolvaInstaller::Core

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace ZolvaInstaller::Core::Platform {
+
+// Makes sure that `wanted`, a folder with a predictable name in the shared
+// temporary folder, can be used privately: it is created with mode 0700, or,
+// when it exists, accepted only if it is a real folder (not a symbolic link)
+// owned by the effective user and not writable by group or others. Otherwise
+// a fresh private folder is made next to it (mkdtemp) and a Qt warning says
+// why. Returns the folder to use: `wanted` itself when it is usable, empty
+// when not even a private folder could be made.
+QString UsablePrivateFolder(const QString& wanted);
+
+// Whether `path` is a real folder owned by the effective user and writable
+// by nobody else.
+bool IsPrivateFolder(const QString& path);
+
+}  // namespace ZolvaInstaller::Core::Platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace ZolvaInstaller::Core::Utils {
+
+// The user's name from USER, or "unknown_user".
+QString GetCurrentUserName();
+QString GetCurrentUser();
+
+// Whether the effective user is the superuser (asked once per process).
+bool HasAdminRights();
+void SetUserPrivilegeFlag();
+
+// The application bundle (or, for a program outside a bundle, its folder)
+// and the folder that holds it. Empty, with an error line, when the running
+// program cannot be found.
+QString ApplicationBundlePath();
+QString ApplicationStartupPath();
+
+}  // namespace ZolvaInstaller::Core::Utils

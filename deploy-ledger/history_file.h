@@ -1,0 +1,30 @@
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+namespace ZolvaInstaller::DeployLedger {
+
+// Reads a JSON file in any Unicode encoding (UTF-8, UTF-16 or UTF-32 in
+// either byte order, with or without byte order mark). True when the file
+// was opened and parsed without error.
+bool autoEncodedParseJSON(const std::string& path, rapidjson::Document& document);
+
+// Writes the document compactly as UTF-8 without byte order mark. The file
+// is replaced atomically: the old content stays intact unless the whole new
+// content reached the disk. True on success.
+bool WriteJSONFile(const std::string& path, const rapidjson::Document& document);
+
+// Moves an unusable history file aside (name + ".invalid." + a number) so its
+// content is not lost when a new history starts. Returns the new name, or an
+// empty text when nothing was moved.
+std::string KeepAside(const std::string& path, long long stamp);
+
+// Creates `folder` and its missing parents (mode 0775); errors are ignored.
+void CreateFolders(const std::string& folder);
+
+bool IsFolder(const std::string& path);
+bool Exists(const std::string& path);
+
+}  // namespace ZolvaInstaller::DeployLedger

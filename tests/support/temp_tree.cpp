@@ -1,0 +1,86 @@
+#include "tests/support/temp_tree.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace ZolvaInstaller::Testing {
+
+TempTree::TempTree()
+{
+    if (!dir.isValid()) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+}
+
+QString TempTree::Join(const QString& relative) const
+{
+    return dir.filePath(relative);
+}
+
+QString TempTree::WriteFile(const QString& relative, const QByteArray& content) const
+{
+    const QString path = Join(relative);
+    WriteFileAt(path, content);
+    return path;
+}
+
+QString TempTree::MakeDir(const QString& relative) const
+{
+    const QString path = Join(relative);
+    if (!QDir().mkpath(path)) {
+        throw std::runtime_error("cannot create " + path.toStdString());
+    }
+    return path;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("cannot read " + path.toStdString());
+    }
+    return file.readAll();
+}
+
+void WriteFileAt(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
+}
+
+TreeSnapshot SnapshotTree(const QString& root)
+{
+    TreeSnapshot snapshot;
+    const QDir base(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString relative = base.relativeFilePath(path);
+        if (info.isSymLink()) {
+            snapshot.insert(relative, "link:" + info.symLinkTarget());
+        } else if (info.isDir()) {
+            snapshot.insert(relative, "dir");
+        } else {
+            QFile file(path);
+            QByteArray hash = "unreadable";
+            if (file.open(QIODevice::ReadOnly)) {
+                hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+            }
+            snapshot.insert(relative, QString::fromLatin1(hash) + " " +
+                                          QString::number(int(info.permissions()), 16));
+        }
+    }
+    return snapshot;
+}
+
+}  // namespace ZolvaInstaller::Testing

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace ZolvaInstaller::Testing {
+
+// A private temporary folder that disappears with the object.
+class TempTree {
+public:
+    TempTree();
+
+    QString Path() const { return dir.path(); }
+    QString Join(const QString& relative) const;
+
+    // Writes a file (creating its folders) and returns its full path.
+    QString WriteFile(const QString& relative, const QByteArray& content = {}) const;
+    QString MakeDir(const QString& relative) const;
+
+private:
+    QTemporaryDir dir;
+};
+
+QByteArray ReadFile(const QString& path);
+void WriteFileAt(const QString& path, const QByteArray& content);
+
+// Describes a folder tree as relative path -> what it holds: "dir", "link:<target>"
+// or the SHA-256 of a file's content (with its permission bits). Two snapshots
+// compare equal when the trees are identical; hidden entries are included and
+// links are not followed.
+using TreeSnapshot = QMap<QString, QString>;
+TreeSnapshot SnapshotTree(const QString& root);
+
+}  // namespace ZolvaInstaller::Testing
