@@ -39,6 +39,7 @@ function(zolva_add_test_suite module)
   set(_target ${module}_tests)
   add_executable(${_target} ${_sources})
   target_link_libraries(${_target} PRIVATE ${ARG_LINKS} zolva_test_support zolva_warnings)
+  target_compile_options(${_target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/qt_printers.h)
   target_compile_definitions(${_target} PRIVATE
     ZOLVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     ZOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
