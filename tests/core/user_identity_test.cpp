@@ -2,7 +2,9 @@
 #include "core/utils/user_identity.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -54,4 +56,18 @@ TEST(BundlePaths, RunningProgramIsFound)
     EXPECT_EQ(executable, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     EXPECT_EQ(Utils::ApplicationBundlePath(), QFileInfo(executable).absolutePath());
     EXPECT_EQ(Utils::ApplicationStartupPath(), QFileInfo(QFileInfo(executable).absolutePath()).absolutePath());
+}
+
+TEST(BundlePaths, ProgramInsideABundleFindsTheBundle)
+{
+    QProcess probe;
+    probe.start(BUNDLE_PROBE_PROGRAM, QStringList());
+    ASSERT_TRUE(probe.waitForFinished(10000));
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    const QString bundle = QDir::cleanPath(QString(BUNDLE_PROBE_PROGRAM) + "/../../..");
+    EXPECT_TRUE(bundle.endsWith("/ProbeApp.app"));
+    EXPECT_EQ(lines[0], bundle) << "before the application object exists";
+    EXPECT_EQ(lines[1], bundle);
+    EXPECT_EQ(lines[2], QFileInfo(bundle).absolutePath());
 }
