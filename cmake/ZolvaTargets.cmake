@@ -5,9 +5,10 @@
 #   so adding a file to a module needs no edit here. Includes are written from
 #   the repository root.
 #
-# zolva_add_test_suite(<module> LINKS <libs...>)
+# zolva_add_test_suite(<module> LINKS <libs...> [EXCLUDE <regexes...>])
 #   One GoogleTest program per module from tests/<module>/*.cpp, with the
-#   shared main that creates a QCoreApplication.
+#   shared main that creates a QCoreApplication. EXCLUDE leaves out sources
+#   of helper programs kept beside the tests.
 
 function(zolva_add_module target)
   cmake_parse_arguments(ARG "SHARED" "" "LINKS;PCH;EXCLUDE" ${ARGN})
@@ -33,9 +34,12 @@ function(zolva_add_module target)
 endfunction()
 
 function(zolva_add_test_suite module)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(_pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER _sources EXCLUDE REGEX "${_pattern}")
+  endforeach()
   set(_target ${module}_tests)
   add_executable(${_target} ${_sources})
   target_link_libraries(${_target} PRIVATE ${ARG_LINKS} zolva_test_support zolva_warnings)
