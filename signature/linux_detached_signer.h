@@ -18,6 +18,7 @@ public:
     ProcessingResult Process(bool verify, bool second, bool third, std::string& error) override;
     virtual ProcessingResult Process(bool verify, bool second, bool third, bool checkCertificate,
                                      std::string& error);
+    using Signer::BuildContentInfo;
     // The type part of a detached content info: the PKCS#7 data identifier.
     soapWrap::Bytes BuildContentInfo(bool flag) override;
 

@@ -8,6 +8,7 @@
 class SmimeSigner : public Signer {
 public:
     ProcessingResult Process(bool verify, bool second, bool third, std::string& error) override;
+    using Signer::BuildContentInfo;
     soapWrap::Bytes BuildContentInfo(bool flag) override;
     bool IsCatSpecificContentInfo() override { return false; }
     // A content info holding the data: type, [0] and the data as an octet string.
