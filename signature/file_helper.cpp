@@ -226,13 +226,13 @@ void FileHelper::SetPosition(uint64_t position) const
     }
 }
 
-int64_t FileHelper::Read(void* buffer, uint64_t size) const
+template <class ReadCall>
+int64_t FileHelper::ReadUntilEnd(void* buffer, uint64_t size, ReadCall readCall) const
 {
-    RequireOpen();
     auto* bytes = static_cast<unsigned char*>(buffer);
     uint64_t done = 0;
     while (done < size) {
-        const ssize_t got = read(descriptor, bytes + done, std::min(size - done, maxTransfer));
+        const ssize_t got = readCall(bytes + done, std::min(size - done, maxTransfer), done);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -247,26 +247,20 @@ int64_t FileHelper::Read(void* buffer, uint64_t size) const
     return static_cast<int64_t>(done);
 }
 
+int64_t FileHelper::Read(void* buffer, uint64_t size) const
+{
+    RequireOpen();
+    return ReadUntilEnd(buffer, size, [this](unsigned char* into, uint64_t length, uint64_t) {
+        return read(descriptor, into, length);
+    });
+}
+
 int64_t FileHelper::Read(void* buffer, uint64_t position, uint64_t size) const
 {
     RequireOpen();
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    uint64_t done = 0;
-    while (done < size) {
-        const ssize_t got =
-            pread(descriptor, bytes + done, std::min(size - done, maxTransfer), static_cast<off_t>(position + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw FileIoException("Error on reading from file: " + path + ": " + Reason());
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<uint64_t>(got);
-    }
-    return static_cast<int64_t>(done);
+    return ReadUntilEnd(buffer, size, [this, position](unsigned char* into, uint64_t length, uint64_t done) {
+        return pread(descriptor, into, length, static_cast<off_t>(position + done));
+    });
 }
 
 uint64_t FileHelper::ReadNumber(uint64_t position, unsigned width)

@@ -81,6 +81,9 @@ private:
     void OpenForReading();
     void RequireOpen() const;
     uint64_t ReadNumber(uint64_t position, unsigned width);
+    // Repeats a read call until `size` bytes or the end of the file.
+    template <class ReadCall>
+    int64_t ReadUntilEnd(void* buffer, uint64_t size, ReadCall readCall) const;
 
     uint64_t value = 0;
     int descriptor = -1;
