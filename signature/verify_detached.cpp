@@ -15,8 +15,13 @@ verify_detached_result verify_detached_x509(const char* file, const char* signat
     try {
         filePath = file ? file : "";
         signaturePath = signatureFile ? signatureFile : "";
+        auto dataFile = std::make_unique<FileHelper>(filePath);
+        if (dataFile->IsFolder()) {
+            // A folder has no content to hash; it must never pass for a signed empty file.
+            throw FileIoException("Cannot open file " + filePath + ": not a regular file");
+        }
         LinuxDetachedSigner signer;
-        signer.SetInputFile(std::make_unique<FileHelper>(filePath));
+        signer.SetInputFile(std::move(dataFile));
         signer.SetSignatureFilename(signaturePath);
         std::string error;
         const ProcessingResult result = signer.Process(true, false, false, checkCertificate, error);

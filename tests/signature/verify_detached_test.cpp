@@ -192,6 +192,13 @@ TEST_F(VerifyDetached, MissingFilesAndNullPaths)
     EXPECT_EQ(outcome.message.rfind("Could not verify  with signature " + signature + ": ", 0), 0u)
         << outcome.message;
 
+    // A folder is no data file, not even an empty one.
+    const std::string folder = pki.Path("");
+    outcome = Verify(folder, pki.Signature("empty"));
+    EXPECT_EQ(outcome.status, 5);
+    EXPECT_EQ(outcome.message, "Could not verify " + folder + " with signature " + pki.Signature("empty") +
+                                   ": File operation error: Cannot open file " + folder + ": not a regular file");
+
     outcome = Verify(data.c_str(), nullptr);
     EXPECT_EQ(outcome.status, 5);
     EXPECT_EQ(outcome.message, "Internal error occured while verifying " + data + ". " + notFound +
