@@ -22,6 +22,8 @@ ToolRun RunTool(const std::string& signature, bool preload)
     if (preload) {
         environment.insert("LD_PRELOAD", ZOLVA_TEST_PRELOAD_LIBRARY);
         environment.insert("ZOLVA_TEST_TRUSTED_ROOT_PEM", QString::fromStdString(pki.Path("root.pem")));
+        // In a sanitizer build the preload comes before the sanitizer's runtime, which it would refuse.
+        environment.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
     }
     process.setProcessEnvironment(environment);
     process.start(ZOLVA_VERIFY_TOOL, {QString::fromStdString(pki.Data()), QString::fromStdString(signature)});
