@@ -22,7 +22,7 @@ namespace Testing = ZolvaInstaller::Testing;
 
 namespace {
 
-struct SignerSpec {
+struct SignerChoice {
     const char* name;
     const EVP_MD* md;
     int digestNidOverride = NID_undef;  // written into the signer's digest algorithm
@@ -41,7 +41,7 @@ std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> LoadKey(const std::string& p
 }
 
 // A detached DER signature of `data` by the given signers.
-QByteArray Sign(const QByteArray& data, const std::vector<SignerSpec>& signers)
+QByteArray Sign(const QByteArray& data, const std::vector<SignerChoice>& signers)
 {
     const TestPki& pki = TestPki::Get();
     const unsigned flags = CMS_DETACHED | CMS_BINARY | CMS_PARTIAL;
@@ -49,12 +49,12 @@ QByteArray Sign(const QByteArray& data, const std::vector<SignerSpec>& signers)
         CMS_sign(nullptr, nullptr, nullptr, nullptr, flags), &CMS_ContentInfo_free);
     EXPECT_TRUE(cms);
     std::vector<std::pair<CMS_SignerInfo*, int>> overrides;
-    for (const auto& spec : signers) {
-        auto certificate = LoadCertificate(pki.Path(std::string(spec.name) + ".pem"));
-        auto key = LoadKey(pki.Path(std::string(spec.name) + ".key"));
-        CMS_SignerInfo* info = CMS_add1_signer(cms.get(), certificate.get(), key.get(), spec.md, flags);
+    for (const auto& choice : signers) {
+        auto certificate = LoadCertificate(pki.Path(std::string(choice.name) + ".pem"));
+        auto key = LoadKey(pki.Path(std::string(choice.name) + ".key"));
+        CMS_SignerInfo* info = CMS_add1_signer(cms.get(), certificate.get(), key.get(), choice.md, flags);
         EXPECT_NE(info, nullptr);
-        overrides.emplace_back(info, spec.digestNidOverride);
+        overrides.emplace_back(info, choice.digestNidOverride);
     }
     auto intermediate = LoadCertificate(pki.Path("intermediate.pem"));
     CMS_add1_cert(cms.get(), intermediate.get());
@@ -81,7 +81,7 @@ class MixedAlgorithms : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TestPki::TrustTestRoot(); }
 
-    Outcome SignAndVerify(const std::vector<SignerSpec>& signers)
+    Outcome SignAndVerify(const std::vector<SignerChoice>& signers)
     {
         const std::string data = TestPki::Get().Data();
         const QByteArray signature = Sign(Testing::ReadFile(QString::fromStdString(data)), signers);
