@@ -35,13 +35,20 @@ void ICommandLineBuilder::SetLogDir(const QString& dir)
     SetOption(LogDir, dir);
 }
 
+void ICommandLineBuilder::SetVersionedId(const QString& idOption, const QString& versionOption,
+                                         const QString& languageOption, const QString& id, const Version& version,
+                                         const QString& language)
+{
+    SetOption(idOption, id);
+    SetOption(versionOption, version.ToString());
+    if (!language.isEmpty()) {
+        SetOption(languageOption, language);
+    }
+}
+
 void ICommandLineBuilder::SetProduct(const QString& id, const Version& version, const QString& language)
 {
-    SetOption(ProductId, id);
-    SetOption(ProductVersion, version.ToString());
-    if (!language.isEmpty()) {
-        SetOption(ProductLanguage, language);
-    }
+    SetVersionedId(ProductId, ProductVersion, ProductLanguage, id, version, language);
 }
 
 void ICommandLineBuilder::AppendProperty(const QString& name, const QString& value)

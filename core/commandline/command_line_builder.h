@@ -35,6 +35,9 @@ public:
 protected:
     void SetOption(const QString& name, const QString& value);
     void SetFlag(const QString& name);
+    // An id, its version text and, unless empty, its language.
+    void SetVersionedId(const QString& idOption, const QString& versionOption, const QString& languageOption,
+                        const QString& id, const Version& version, const QString& language);
 
 private:
     // Long option name -> value; a flag has the empty value.

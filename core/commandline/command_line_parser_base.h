@@ -81,16 +81,9 @@ public:
     QList<QString> GetIncorrectOptionsList() const { return incorrectOptionsList; }
     const QSet<QString>& GetPropertiesExtendedByFile() const { return propertiesExtendedByFile; }
 
-protected:
-    // The base's own definitions, for a derived parser's help order.
-    static const PropertyDefinition& HelpDefinition();
-    static const PropertyDefinition& LogDirDefinition();
-    static const PropertyDefinition& ConfigDefinition();
-    static const PropertyDefinition& AdminDefinition();
-    static const PropertyDefinition& IgnoreErrorsDefinition();
-    static const PropertyDefinition& AdditionalPropertyDefinition();
-
-    // Throws ArgumentException when the long or the short name is taken.
+    // Registration, done by a derived parser's constructor; definitions stay
+    // registered for the parser's lifetime. Registering a long or a short
+    // name that is taken throws ArgumentException.
     void addPropertyDefinition(const PropertyDefinition& definition);
     void addPropertyDefinitions(const QList<PropertyDefinition>& definitions);
     // Appends to the help order; registers and checks nothing.
@@ -99,6 +92,15 @@ protected:
     void enableAdditionalProperties();
     void addParameterValidators(const QList<CommandLineParameterValidator>& validators);
     void removeAllParameterValidators();
+
+protected:
+    // The base's own definitions, for a derived parser's help order.
+    static const PropertyDefinition& HelpDefinition();
+    static const PropertyDefinition& LogDirDefinition();
+    static const PropertyDefinition& ConfigDefinition();
+    static const PropertyDefinition& AdminDefinition();
+    static const PropertyDefinition& IgnoreErrorsDefinition();
+    static const PropertyDefinition& AdditionalPropertyDefinition();
 
     const PropertyDefinition* findPropertyDefinition(const QString& longName) const;
 

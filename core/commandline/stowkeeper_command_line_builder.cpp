@@ -42,11 +42,7 @@ void StowkeeperCommandLineBuilder::SetInstance(const QString& name)
 
 void StowkeeperCommandLineBuilder::SetComponent(const QString& id, const Version& version, const QString& language)
 {
-    SetOption(ComponentId, id);
-    SetOption(ComponentVersion, version.ToString());
-    if (!language.isEmpty()) {
-        SetOption(ComponentLanguage, language);
-    }
+    SetVersionedId(ComponentId, ComponentVersion, ComponentLanguage, id, version, language);
 }
 
 void StowkeeperCommandLineBuilder::SetPackage(const QString& id, const Version& version)
