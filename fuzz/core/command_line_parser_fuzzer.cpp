@@ -4,6 +4,12 @@
 // Input layout: the first byte chooses whether an option file is given; the
 // bytes up to the first two NULs are the option file, the rest are the
 // arguments, separated by single NULs.
+//
+// The logging facade keeps every argument line for the user logs opened
+// later, so each input leaves a little memory behind on purpose; run with
+// -detect_leaks=0, or libFuzzer's leak check runs after every input. For
+// coverage of the parser itself, configure with
+// -DZOLVA_SANITIZE=fuzzer-no-link,address,undefined.
 
 #include "core/commandline/bootstrapper_installer_command_line_parser.h"
 #include "core/core_exception.h"
