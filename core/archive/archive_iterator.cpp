@@ -36,6 +36,9 @@ ArchiveIterator::~ArchiveIterator() = default;
 
 bool ArchiveIterator::Next()
 {
+    if (lastResult == ARCHIVE_EOF) {
+        return false;  // libarchive refuses to read on after the end
+    }
     lastResult = archive_read_next_header(handle.get(), &entry);
     if (lastResult == ARCHIVE_EOF) {
         entry = nullptr;
@@ -83,16 +86,16 @@ FileArchiveIterator::FileArchiveIterator(const QString& path)
     verifyReturn(archive_read_support_format_all(handle.get()), ARCHIVE_OK, "extract::archive_read_support_format_all",
                  nullptr);
     const QByteArray name = path.toUtf8();
-    verifyReturn(archive_read_open_filename(handle.get(), name.constData(), blockSize), ARCHIVE_OK,
-                 "extract::archive_read_open_filename", archive_error_string(handle.get()));
+    const int opened = archive_read_open_filename(handle.get(), name.constData(), blockSize);
+    verifyReturn(opened, ARCHIVE_OK, "extract::archive_read_open_filename", archive_error_string(handle.get()));
 }
 
 MemoryArchiveIterator::MemoryArchiveIterator(const QByteArray& bytes)
 {
     verifyReturn(archive_read_support_format_raw(handle.get()), ARCHIVE_OK, "extract::archive_read_support_format_raw",
                  nullptr);
-    verifyReturn(archive_read_open_memory(handle.get(), bytes.constData(), static_cast<size_t>(bytes.size())),
-                 ARCHIVE_OK, "extract::archive_read_open_memorye", archive_error_string(handle.get()));
+    const int opened = archive_read_open_memory(handle.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    verifyReturn(opened, ARCHIVE_OK, "extract::archive_read_open_memorye", archive_error_string(handle.get()));
 }
 
 }  // namespace ZolvaInstaller::Core::Archive
