@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 using namespace ZolvaInstaller;
 using Core::ReturnCode;
@@ -54,6 +55,11 @@ const HostileCase hostileCases[] = {
     {"damaged_second_header.tar.gz", "extract::archive_read_next_header failed with: -10; Damaged tar archive"},
     {"not_an_archive.txt", "extract::archive_read_open_filename failed with: -30; Unrecognized archive format"},
 };
+
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.fixture;
+}
 
 class HostileArchive : public ::testing::TestWithParam<HostileCase> {};
 
