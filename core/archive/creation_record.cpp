@@ -2,21 +2,42 @@
 
 #include "core/archive/archive_paths_p.h"
 
-#include <QFileInfo>
-
 namespace ZolvaInstaller::Core::Archive {
+
+namespace {
+
+QString ParentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0) {
+        return QString();  // the root or a bare name: nothing above to create
+    }
+    return path.left(slash);
+}
+
+}  // namespace
 
 void CreationRecord::Expect(const QString& path)
 {
     pending.clear();
-    QString current = path;
-    while (!current.isEmpty() && !PathEntryExists(current)) {
-        pending.append(current);
-        const QString parent = QFileInfo(current).path();
-        if (parent == current) {
+    QString parent = ParentOf(path);
+    if (createdSet.contains(parent)) {
+        if (!createdSet.contains(path)) {
+            pending.append(path);
+        }
+        return;
+    }
+    if (PathEntryExists(path)) {
+        return;
+    }
+    pending.append(path);
+    while (!parent.isEmpty() && !createdSet.contains(parent) && !foldersThatExisted.contains(parent)) {
+        if (PathEntryExists(parent)) {
+            foldersThatExisted.insert(parent);
             break;
         }
-        current = parent;
+        pending.append(parent);
+        parent = ParentOf(parent);
     }
 }
 
@@ -24,8 +45,10 @@ void CreationRecord::Settle(bool written)
 {
     // The farthest missing folder was created first.
     for (auto it = pending.crbegin(); it != pending.crend(); ++it) {
-        if (written || PathEntryExists(*it)) {
+        const bool exists = written || (PathEntryExists(*it) && CanonicalFolder(ParentOf(*it)) == ParentOf(*it));
+        if (exists && !createdSet.contains(*it)) {
             created.append(*it);
+            createdSet.insert(*it);
         }
     }
     pending.clear();
