@@ -24,6 +24,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 using namespace ZolvaInstaller;
 
@@ -46,8 +47,8 @@ double Scale()
 // Bytes that compress about as well as program files do.
 QByteArray FillerBlock()
 {
-    static const char* const words[] = {"load",  "store", "jump", "call", "ret",  "push", "pop",  "mov",
-                                        "0x3f2", "0x1c",  "lea",  "xor",  "test", "cmp",  "add",  "sub"};
+    static const char* const words[] = {"load",  "store", "jump", "call", "ret",  "push", "pop", "mov",
+                                        "0x3f2", "0x1c",  "lea",  "xor",  "test", "cmp",  "add", "sub"};
     QByteArray block;
     block.reserve(1 << 20);
     quint32 state = 2463534242u;
@@ -86,10 +87,7 @@ public:
         archive_write_free(a);
     }
 
-    void Directory(const std::string& name)
-    {
-        Header(name, AE_IFDIR, 0755, 0);
-    }
+    void Directory(const std::string& name) { Header(name, AE_IFDIR, 0755, 0); }
 
     void File(const std::string& name, const QByteArray& filler, qint64 size, qint64 offset)
     {
@@ -239,15 +237,18 @@ int main(int argc, char** argv)
         writer.File("payload.bin", filler, qint64(1e9 * scale), 0);
     }
 
-    const int iterations = 3;
-    benchmark::RegisterBenchmark("handler/many_files", ExtractWithHandler, files.manyFiles)
-        ->Iterations(iterations)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("bsdtar/many_files", ExtractWithBsdtar, files.manyFiles)
-        ->Iterations(iterations)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("handler/one_member", ExtractWithHandler, files.oneMember)
-        ->Iterations(iterations)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("bsdtar/one_member", ExtractWithBsdtar, files.oneMember)
-        ->Iterations(iterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const auto& [label, archivePath] :
+         {std::pair{"many_files", files.manyFiles}, {"one_member", files.oneMember}}) {
+        const std::string name = label;
+        benchmark::RegisterBenchmark(("handler/" + name).c_str(), ExtractWithHandler, archivePath)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("bsdtar/" + name).c_str(), ExtractWithBsdtar, archivePath)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,6 +1,6 @@
 #include "core/archive/archive_factory.h"
 
-#include "core/archive/archive_handler.h"
+#include "core/archive/archive_handler_p.h"
 
 #include <stdexcept>
 #include <string>

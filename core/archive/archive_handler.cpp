@@ -1,4 +1,4 @@
-#include "core/archive/archive_handler.h"
+#include "core/archive/archive_handler_p.h"
 
 #include "core/archive/archive_iterator_p.h"
 #include "core/archive/archive_paths_p.h"
@@ -95,8 +95,7 @@ void ArchiveHandler::Extract(const QString& archivePath, const QString& destinat
     ExtractFiles({}, archivePath, destination);
 }
 
-void ArchiveHandler::ExtractFiles(const QList<QString>& names, const QString& archivePath,
-                                  const QString& destination)
+void ArchiveHandler::ExtractFiles(const QList<QString>& names, const QString& archivePath, const QString& destination)
 {
     Log::LogDebug("ExtractFiles: started for {} ", archivePath);
     BeginOperation();

@@ -24,8 +24,8 @@ namespace {
 // reach it as absolute paths under the destination, so absolute names cannot
 // be refused by flag: TargetFor refuses them.
 constexpr int extractFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_FFLAGS |
-                             ARCHIVE_EXTRACT_XATTR | ARCHIVE_EXTRACT_MAC_METADATA |
-                             ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+                             ARCHIVE_EXTRACT_XATTR | ARCHIVE_EXTRACT_MAC_METADATA | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                             ARCHIVE_EXTRACT_SECURE_NODOTDOT;
 
 const char* const extractLabel = "extract::archive_read_extract";
 

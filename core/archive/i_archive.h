@@ -37,8 +37,7 @@ public:
     virtual void ReadContentAsync(const QString& archivePath) = 0;
 
     virtual void Extract(const QString& archivePath, const QString& destination) = 0;
-    virtual void ExtractFiles(const QList<QString>& names, const QString& archivePath,
-                              const QString& destination) = 0;
+    virtual void ExtractFiles(const QList<QString>& names, const QString& archivePath, const QString& destination) = 0;
     virtual void ExtractFile(const QString& name, const QString& archivePath, const QString& destination) = 0;
     virtual void ExtractFilesWithMapping(const QMap<QString, QString>& mapping, const QString& archivePath) = 0;
     virtual void ExtractToMemory(const QByteArray& data) = 0;

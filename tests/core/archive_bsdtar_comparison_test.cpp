@@ -97,9 +97,10 @@ TEST_P(BsdtarComparison, ExtractionMatchesBsdtarExactly)
     MakeSourceTree(tree, "source");
     const QString archivePath = tree.Join(QString("payload.") + format.name);
     QString output;
-    ASSERT_EQ(RunProgram(bsdtar, QStringList({"-c", "-f", archivePath}) + format.createOptions +
-                              QStringList({"-C", tree.Join("source"), "."}),
-                  &output),
+    ASSERT_EQ(RunProgram(bsdtar,
+                         QStringList({"-c", "-f", archivePath}) + format.createOptions +
+                             QStringList({"-C", tree.Join("source"), "."}),
+                         &output),
               0)
         << output.toStdString();
 

@@ -13,7 +13,7 @@ struct ArchiveMember {
     QString name;
     Kind kind = Kind::File;
     QByteArray content;  // files
-    QString link;        // symbolic and hard links
+    QString link;       // symbolic and hard links
 };
 
 // Writes an archive of the members in the given order. `format` is a

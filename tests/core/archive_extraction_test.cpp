@@ -171,9 +171,9 @@ TEST(ArchiveExtraction, FailedExtractionRemovesOnlyWhatItCreated)
 TEST(ArchiveExtraction, AnEntryThatCannotBeWrittenFailsAndTakesTheEarlierOnesBack)
 {
     Testing::TempTree tree;
-    const QString archivePath = WriteTgz(
-        tree, "second-fails.tgz",
-        {{"first.txt", Kind::File, "first\n", {}}, {"second", Kind::Hardlink, {}, "no-such-entry"}});
+    const QString archivePath =
+        WriteTgz(tree, "second-fails.tgz",
+                 {{"first.txt", Kind::File, "first\n", {}}, {"second", Kind::Hardlink, {}, "no-such-entry"}});
     const QString destination = tree.Join("dest");
     const std::unique_ptr<IArchive> handler = NewHandler();
     handler->Extract(archivePath, destination);
@@ -308,8 +308,7 @@ TEST(ArchiveExtraction, AsyncExtractionReportsProgressPerWrittenEntryAndComplete
     Testing::ArchiveSignals::DeliverPending();
 
     using Progress = QPair<QString, unsigned int>;
-    EXPECT_EQ(received.progress,
-              QList<Progress>({{destination + "/a.txt", 3u}, {destination + "/d/b.txt", 5u}}));
+    EXPECT_EQ(received.progress, QList<Progress>({{destination + "/a.txt", 3u}, {destination + "/d/b.txt", 5u}}));
     ASSERT_EQ(received.completions.size(), 1);
     EXPECT_EQ(received.completions.first(), qMakePair(ReturnCode::Success, QString()));
     EXPECT_EQ(Testing::ReadFile(destination + "/d/b.txt"), "12345");
@@ -345,8 +344,8 @@ TEST(ArchiveExtraction, DestroyingTheHandlerStopsAndWaitsForItsWorker)
     const QString destination = tree.Join("dest");
     std::unique_ptr<IArchive> handler = NewHandler();
     std::atomic<int> completions{0};
-    QObject::connect(handler.get(), &IArchive::Completed, handler.get(),
-                     [&completions] { ++completions; }, Qt::DirectConnection);
+    QObject::connect(
+        handler.get(), &IArchive::Completed, handler.get(), [&completions] { ++completions; }, Qt::DirectConnection);
 
     handler->ExtractAsync(fifo, destination);
     // The archive arrives only after the destructor has started waiting.

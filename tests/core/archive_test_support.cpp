@@ -19,8 +19,9 @@ using Core::Archive::IArchive;
 
 ArchiveSignals::ArchiveSignals(IArchive* archive)
 {
-    QObject::connect(archive, &IArchive::ProgressChanged, &context,
-                     [this](const QString& entry, unsigned int size) { progress.append({entry, size}); });
+    QObject::connect(archive, &IArchive::ProgressChanged, &context, [this](const QString& entry, unsigned int size) {
+        progress.append({entry, size});
+    });
     QObject::connect(archive, &IArchive::Completed, &context, [this](ReturnCode status, const QString& message) {
         completions.append({status, message});
         if (waiting) {
