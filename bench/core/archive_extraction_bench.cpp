@@ -1,16 +1,14 @@
 // Extraction speed of the archive handler against `bsdtar -xf` on the same
 // archives in the same run: a tgz of 20,000 files (about 500 MB) and a tgz
-// of one 1 GB member. The archives are written first, into a temporary
-// folder (or ZOLVA_BENCH_DIR); ZOLVA_BENCH_SCALE (default 1) scales their
-// sizes for a quick run. Prints handler/bsdtar per archive at the end.
+// of one 1 GB member. The archives are written on first use into a
+// temporary folder (under ZOLVA_BENCH_DIR when set); ZOLVA_BENCH_SCALE
+// (default 1) scales their sizes for a quick run.
 
+#include "bench/support/comparison.h"
 #include "core/archive/archive_factory.h"
 #include "core/archive/i_archive.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <archive.h>
@@ -18,25 +16,15 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 using namespace ZolvaInstaller;
 
 namespace {
-
-struct Corpus {
-    QString manyFiles;
-    QString oneMember;
-    QString outputRoot;
-};
-
-Corpus* corpus = nullptr;
 
 double Scale()
 {
@@ -44,7 +32,7 @@ double Scale()
     return scale ? std::atof(scale) : 1.0;
 }
 
-// Bytes that compress about as well as program files do.
+// 1 MiB of bytes that compress about as well as program files do.
 QByteArray FillerBlock()
 {
     static const char* const words[] = {"load",  "store", "jump", "call", "ret",  "push", "pop", "mov",
@@ -86,14 +74,16 @@ public:
         archive_write_close(a);
         archive_write_free(a);
     }
+    TgzWriter(const TgzWriter&) = delete;
+    TgzWriter& operator=(const TgzWriter&) = delete;
 
     void Directory(const std::string& name) { Header(name, AE_IFDIR, 0755, 0); }
 
+    // `size` bytes of the filler, starting at `offset` and wrapping around.
     void File(const std::string& name, const QByteArray& filler, qint64 size, qint64 offset)
     {
         Header(name, AE_IFREG, 0644, size);
-        qint64 written = 0;
-        while (written < size) {
+        for (qint64 written = 0; written < size;) {
             const qint64 start = (offset + written) % filler.size();
             const qint64 chunk = std::min(size - written, qint64(filler.size()) - start);
             if (archive_write_data(a, filler.constData() + start, size_t(chunk)) != chunk) {
@@ -120,20 +110,38 @@ private:
     archive* a;
 };
 
-void WriteManyFiles(const QString& path, int files, qint64 totalBytes, const QByteArray& filler)
-{
-    TgzWriter writer(path);
-    const int perFolder = 100;
-    const qint64 average = totalBytes / files;
-    for (int i = 0; i < files; ++i) {
-        const std::string folder = "app/module" + std::to_string(i / perFolder);
-        if (i % perFolder == 0) {
-            writer.Directory(folder);
+// The two archives, written once and removed at exit.
+struct Corpus {
+    QTemporaryDir work{qEnvironmentVariable("ZOLVA_BENCH_DIR", QDir::tempPath()) + "/zolva-archive-bench-XXXXXX"};
+    QString manyFiles = work.filePath("many-files.tgz");
+    QString oneMember = work.filePath("one-member.tgz");
+
+    Corpus()
+    {
+        const QByteArray filler = FillerBlock();
+        const int files = std::max(1, int(20000 * Scale()));
+        const qint64 average = qint64(500e6 * Scale()) / files;
+        {
+            TgzWriter writer(manyFiles);
+            for (int i = 0; i < files; ++i) {
+                const std::string folder = "app/module" + std::to_string(i / 100);
+                if (i % 100 == 0) {
+                    writer.Directory(folder);
+                }
+                // Sizes from a few bytes to twice the average.
+                const qint64 size = 1 + (qint64(i) * 7919 % 200) * average / 100;
+                writer.File(folder + "/file" + std::to_string(i) + ".dat", filler, size, qint64(i) * 4099);
+            }
         }
-        // Sizes from a few bytes to twice the average.
-        const qint64 size = 1 + (qint64(i) * 7919 % 200) * average / 100;
-        writer.File(folder + "/file" + std::to_string(i) + ".dat", filler, size, qint64(i) * 4099);
+        TgzWriter writer(oneMember);
+        writer.File("payload.bin", filler, qint64(1e9 * Scale()), 0);
     }
+};
+
+const Corpus& Archives()
+{
+    static const Corpus corpus;
+    return corpus;
 }
 
 void RemoveOutput(const QString& folder)
@@ -144,7 +152,7 @@ void RemoveOutput(const QString& folder)
 
 void ExtractWithHandler(benchmark::State& state, const QString& archivePath)
 {
-    const QString out = corpus->outputRoot + "/handler";
+    const QString out = Archives().work.filePath("out-handler");
     for (auto _ : state) {
         const std::unique_ptr<Core::Archive::IArchive> handler =
             Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
@@ -160,16 +168,14 @@ void ExtractWithHandler(benchmark::State& state, const QString& archivePath)
 
 void ExtractWithBsdtar(benchmark::State& state, const QString& archivePath)
 {
-    const QString out = corpus->outputRoot + "/bsdtar";
-    const QString bsdtar = QStandardPaths::findExecutable("bsdtar");
-    if (bsdtar.isEmpty()) {
-        state.SkipWithError("bsdtar is not installed");
-        return;
-    }
+    const QString out = Archives().work.filePath("out-bsdtar");
+    const std::string command = "bsdtar -xf '" + archivePath.toStdString() + "' -C '" + out.toStdString() + "'";
     for (auto _ : state) {
+        state.PauseTiming();
         QDir().mkpath(out);
-        if (QProcess::execute(bsdtar, {"-xf", archivePath, "-C", out}) != 0) {
-            state.SkipWithError("bsdtar failed");
+        state.ResumeTiming();
+        if (Bench::RunCommand(command) != 0) {
+            state.SkipWithError("bsdtar -xf failed");
         }
         state.PauseTiming();
         RemoveOutput(out);
@@ -177,83 +183,17 @@ void ExtractWithBsdtar(benchmark::State& state, const QString& archivePath)
     }
 }
 
-// Collects the mean wall time of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.iterations > 0) {
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-    }
+void BM_HandlerManyFiles(benchmark::State& state) { ExtractWithHandler(state, Archives().manyFiles); }
+void BM_BsdtarManyFiles(benchmark::State& state) { ExtractWithBsdtar(state, Archives().manyFiles); }
+void BM_HandlerOneMember(benchmark::State& state) { ExtractWithHandler(state, Archives().oneMember); }
+void BM_BsdtarOneMember(benchmark::State& state) { ExtractWithBsdtar(state, Archives().oneMember); }
 
-    void PrintRatio(const std::string& label, const std::string& ours, const std::string& reference) const
-    {
-        const auto a = FindPrefix(ours);
-        const auto b = FindPrefix(reference);
-        if (a > 0 && b > 0) {
-            std::printf("ratio %s: handler / bsdtar -xf = %.3f\n", label.c_str(), a / b);
-        }
-    }
+BENCHMARK(BM_HandlerManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BsdtarManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_HandlerOneMember)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BsdtarOneMember)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-private:
-    double FindPrefix(const std::string& prefix) const
-    {
-        for (const auto& [name, value] : seconds) {
-            if (name.rfind(prefix, 0) == 0) {
-                return value;
-            }
-        }
-        return 0;
-    }
-
-    std::map<std::string, double> seconds;
-};
+ZOLVA_COMPARE("BM_HandlerManyFiles", "BM_BsdtarManyFiles", 1.2);
+ZOLVA_COMPARE("BM_HandlerOneMember", "BM_BsdtarOneMember", 1.2);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    const QString base = qEnvironmentVariable("ZOLVA_BENCH_DIR", QDir::tempPath());
-    QTemporaryDir work(base + "/zolva-archive-bench-XXXXXX");
-    if (!work.isValid()) {
-        std::fprintf(stderr, "cannot create a work folder under %s\n", qPrintable(base));
-        return 1;
-    }
-    const double scale = Scale();
-    Corpus files{work.filePath("many-files.tgz"), work.filePath("one-member.tgz"), work.filePath("out")};
-    corpus = &files;
-    const QByteArray filler = FillerBlock();
-    std::printf("writing the archives into %s ...\n", qPrintable(work.path()));
-    WriteManyFiles(files.manyFiles, std::max(1, int(20000 * scale)), qint64(500e6 * scale), filler);
-    {
-        TgzWriter writer(files.oneMember);
-        writer.File("payload.bin", filler, qint64(1e9 * scale), 0);
-    }
-
-    for (const auto& [label, archivePath] :
-         {std::pair{"many_files", files.manyFiles}, {"one_member", files.oneMember}}) {
-        const std::string name = label;
-        benchmark::RegisterBenchmark(("handler/" + name).c_str(), ExtractWithHandler, archivePath)
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("bsdtar/" + name).c_str(), ExtractWithBsdtar, archivePath)
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    }
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("20,000 files / 500 MB", "handler/many_files", "bsdtar/many_files");
-    reporter.PrintRatio("one 1 GB member", "handler/one_member", "bsdtar/one_member");
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,5 @@
 #include "core/archive/archive_factory.h"
 #include "core/archive/i_archive.h"
-#include "tests/core/archive_test_support.h"
 #include "tests/support/temp_tree.h"
 
 #include <QFile>
@@ -70,17 +69,6 @@ void MakeSourceTree(const Testing::TempTree& tree, const QString& root)
                                       tree.Join(root + "/data/big-hardlink.bin").toStdString());
 }
 
-// The tree's snapshot with link targets told relative to its root, so that
-// trees in different places compare.
-Testing::TreeSnapshot Relocatable(const QString& root)
-{
-    Testing::TreeSnapshot snapshot = Testing::SnapshotTree(root);
-    for (QString& value : snapshot) {
-        value.replace("link:" + root + "/", "link:<root>/");
-    }
-    return snapshot;
-}
-
 class BsdtarComparison : public ::testing::TestWithParam<ArchiveFormat> {};
 
 }  // namespace
@@ -115,8 +103,8 @@ TEST_P(BsdtarComparison, ExtractionMatchesBsdtarExactly)
 
     EXPECT_EQ(RunProgram(diff, {"-r", "--no-dereference", byBsdtar, ours}, &output), 0) << output.toStdString();
     // Same entries, contents, permission bits and link targets.
-    EXPECT_EQ(Relocatable(ours), Relocatable(byBsdtar));
-    EXPECT_EQ(Relocatable(ours), Relocatable(tree.Join("source")));
+    EXPECT_EQ(Testing::SnapshotTree(ours), Testing::SnapshotTree(byBsdtar));
+    EXPECT_EQ(Testing::SnapshotTree(ours), Testing::SnapshotTree(tree.Join("source")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BsdtarComparison,

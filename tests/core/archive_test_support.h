@@ -8,16 +8,9 @@
 #include <QPair>
 #include <QString>
 
-#include <ostream>
 #include <thread>
 
 class QEventLoop;
-
-// Lets failing expectations print texts readably.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace ZolvaInstaller::Testing {
 
