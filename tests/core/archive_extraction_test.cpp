@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -396,6 +397,59 @@ TEST(ArchiveExtraction, MemoryExtractionDecompressesIntoMemoryOrOneFile)
     handler->ExtractToMemory(compressed.left(compressed.size() / 2));
     EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
     EXPECT_FALSE(handler->GetErrorMessage().isEmpty());
+}
+
+TEST(ArchiveExtraction, EveryAsyncFormCompletesOnceWithTheResultOfItsSynchronousForm)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "sample.tgz", sampleMembers);
+    const QByteArray compressed = Testing::Gzip("decompressed\n");
+    const QMap<QString, QString> mapping = {{"top.txt", tree.Join("mapped/top.txt")}};
+    using Operation = std::function<void(IArchive&, const QString& out)>;
+    struct Form {
+        const char* name;
+        Operation sync;
+        Operation async;
+    };
+    const Form forms[] = {
+        {"Extract", [&](IArchive& a, const QString& out) { a.Extract(archivePath, out); },
+         [&](IArchive& a, const QString& out) { a.ExtractAsync(archivePath, out); }},
+        {"ExtractFiles",
+         [&](IArchive& a, const QString& out) {
+             a.ExtractFiles({"empty", "top.txt"}, archivePath, out);
+         },
+         [&](IArchive& a, const QString& out) {
+             a.ExtractFilesAsync({"empty", "top.txt"}, archivePath, out);
+         }},
+        {"ExtractFile", [&](IArchive& a, const QString& out) { a.ExtractFile("dir/", archivePath, out); },
+         [&](IArchive& a, const QString& out) { a.ExtractFileAsync("dir/", archivePath, out); }},
+        {"ExtractFilesWithMapping",
+         [&](IArchive& a, const QString&) { a.ExtractFilesWithMapping(mapping, archivePath); },
+         [&](IArchive& a, const QString&) { a.ExtractFilesWithMappingAsync(mapping, archivePath); }},
+        {"ExtractToFS", [&](IArchive& a, const QString& out) { a.ExtractToFS(compressed, out + ".bin"); },
+         [&](IArchive& a, const QString& out) { a.ExtractToFSAsync(compressed, out + ".bin"); }},
+        {"ReadContent", [&](IArchive& a, const QString&) { a.ReadContent(archivePath); },
+         [&](IArchive& a, const QString&) { a.ReadContentAsync(archivePath); }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const QString out = tree.Join(QString("out-") + form.name);
+        std::unique_ptr<IArchive> handler = NewHandler();
+        Testing::ArchiveSignals received(handler.get());
+        form.sync(*handler, out);
+        ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+        const QList<QString> expected = handler->GetFilesList();
+        EXPECT_FALSE(expected.isEmpty());
+        handler->Rollback();
+
+        form.async(*handler, out);
+        ASSERT_TRUE(received.WaitForCompletion());
+        EXPECT_EQ(handler->GetFilesList(), expected);
+        handler.reset();
+        Testing::ArchiveSignals::DeliverPending();
+        ASSERT_EQ(received.completions.size(), 1);
+        EXPECT_EQ(received.completions.first(), qMakePair(ReturnCode::Success, QString()));
+    }
 }
 
 TEST(ArchiveExtraction, AsyncMemoryExtractionCompletesWithTheContent)

@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,12 @@ std::thread FeedFifo(const QString& path, const QByteArray& bytes)
 {
     const QByteArray native = QFile::encodeName(path);
     return std::thread([native, bytes] {
+        // A reader that stops early makes the write fail instead of killing
+        // the test program.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         int fd = -1;
         // Opening for writing without a reader fails at once with O_NONBLOCK.
