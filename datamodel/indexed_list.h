@@ -85,6 +85,17 @@ private:
     bool indexed = true;
 };
 
+// Appends `value` unless `list` holds an equal one; false when refused. For
+// lists of enumeration values, which hold at most one entry per value.
+template <class T> bool AppendIfAbsent(QList<T>& list, const T& value)
+{
+    if (list.contains(value)) {
+        return false;
+    }
+    list.append(value);
+    return true;
+}
+
 namespace ListKey {
 
 template <class T> const auto& Held(const T& entry)

@@ -35,6 +35,12 @@ TEST(CurrentLanguageTest, GermanSystemPrefersGermanThenNeutral)
     EXPECT_EQ(answers.value("display.current-and-neutral"), "de-de");
     EXPECT_EQ(answers.value("display.neutral"), "en-us");
     EXPECT_EQ(answers.value("display.other"), "en-us");
+    EXPECT_EQ(answers.value("message.current-and-neutral"), "de-de");
+    EXPECT_EQ(answers.value("message.neutral"), "en-us");
+    EXPECT_EQ(answers.value("message.other"), "en-us");
+    EXPECT_EQ(answers.value("shortcut.current-and-neutral"), "de-de");
+    EXPECT_EQ(answers.value("shortcut.neutral"), "en-us");
+    EXPECT_EQ(answers.value("shortcut.other"), "en-us");
 }
 
 TEST(CurrentLanguageTest, CLocaleIsNamedC)
