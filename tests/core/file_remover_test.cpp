@@ -1,6 +1,7 @@
 #include "core/utils/file_remover.h"
 
 #include "tests/core/event_loop_wait.h"
+#include "tests/core/return_code_printer.h"
 #include "tests/core/thread_log_capture.h"
 #include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
