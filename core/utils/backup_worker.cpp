@@ -34,8 +34,8 @@ QString ParentOf(const QString& entry)
 }  // namespace
 
 BackupWorker::BackupWorker(const QDir& sourceFolder, QDir backupFolder, QList<QString> files, QList<QString> folders,
-                           QMap<QString, QString>& links, QList<QString>& backedUpFiles,
-                           QList<QString>& createdFolders, bool signalsOn, CancelMark interrupted)
+                           QMap<QString, QString>& links, QList<QString>& backedUpFiles, QList<QString>& createdFolders,
+                           bool signalsOn, CancelMark interrupted)
     : sourceFolder(sourceFolder), backupFolder(std::move(backupFolder)), files(std::move(files)),
       folders(std::move(folders)), behavior{signalsOn, signalsOn, true}, interrupted(std::move(interrupted)),
       backedUpFiles(backedUpFiles), createdFolders(createdFolders), links(links)

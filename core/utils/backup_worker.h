@@ -17,8 +17,8 @@ enum class OperationType { CopyFile = 0, CopyLink = 1, DeleteFile = 2, CreateFol
 
 // Carries out one operation of the backup manager: creating a backup
 // (folders, files, then links copied from the source folder into the backup
-// folder), restoring it (files and links copied back, then the backup
-// deleted) or deleting it. It logs every change it makes, keeps a running
+// folder), restoring it (folders, files and links copied back, then the
+// backup deleted) or deleting it. It logs every change it makes, keeps a running
 // progress count (bytes plus one per file or link) and stops when
 // interrupted; a creation that fails or is interrupted is undone.
 //
