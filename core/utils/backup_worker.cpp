@@ -1,5 +1,6 @@
 #include "core/utils/backup_worker.h"
 
+#include "core/io/copy_file_direct.h"
 #include "core/io/relative_path.h"
 #include "core/log/log.h"
 
@@ -166,7 +167,7 @@ ReturnCode BackupWorker::copy(const QDir& from, const QDir& to, bool creating)
         if (IsPresent(QFileInfo(destination)) && !QFile::remove(destination)) {
             return fail(QString("Cannot overwrite '%1'").arg(destination));
         }
-        if (!QFile::copy(QDir::toNativeSeparators(source), QDir::toNativeSeparators(destination))) {
+        if (!IO::CopyFileDirect(QDir::toNativeSeparators(source), QDir::toNativeSeparators(destination))) {
             return fail(QString("Cannot copy '%1'").arg(source));
         }
         logOperation(source, OperationType::CopyFile);
