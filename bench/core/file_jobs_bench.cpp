@@ -20,9 +20,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+
+#include <unistd.h>
 
 using namespace ZolvaInstaller::Core;
 
@@ -34,7 +37,7 @@ constexpr int kBackupFiles = 20000;
 constexpr int kBackupFolders = 200;
 constexpr int kBackupFileSize = 4096;
 
-std::map<std::string, double> secondsPerRun;
+std::map<std::string, double> ratios;
 
 void Run(const QString& program, const QStringList& arguments)
 {
@@ -91,20 +94,36 @@ const QString& BackupTemplate()
     return path;
 }
 
-template <class Body>
-void TimeRuns(benchmark::State& state, const char* name, const std::function<void()>& prepare, Body body)
+// One timed run: the preparation is not timed, and the disk is synced
+// before the clock starts, so earlier writes do not slow the run down.
+double TimeOnce(const std::function<void()>& prepare, const std::function<void()>& body)
 {
-    double total = 0;
+    prepare();
+    sync();
+    QElapsedTimer timer;
+    timer.start();
+    body();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Runs our code and the reference in turns, so that both see the same load
+// on the machine. The benchmark's time is ours; the counters hold the
+// reference's time and the ratio of the totals.
+void Compare(benchmark::State& state, const std::string& name, const std::function<void()>& prepareOurs,
+             const std::function<void()>& ours, const std::function<void()>& prepareReference,
+             const std::function<void()>& reference)
+{
+    double oursTotal = 0;
+    double referenceTotal = 0;
     for (auto _ : state) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        const double seconds = timer.nsecsElapsed() / 1e9;
+        const double seconds = TimeOnce(prepareOurs, ours);
+        oursTotal += seconds;
+        referenceTotal += TimeOnce(prepareReference, reference);
         state.SetIterationTime(seconds);
-        total += seconds;
     }
-    secondsPerRun[name] = total / state.iterations();
+    state.counters["reference_ms"] = 1000 * referenceTotal / state.iterations();
+    state.counters["ratio"] = oursTotal / referenceTotal;
+    ratios[name] = oursTotal / referenceTotal;
 }
 
 void Fresh(const QString& path)
@@ -112,60 +131,40 @@ void Fresh(const QString& path)
     QDir(path).removeRecursively();
 }
 
-void BM_FileRemover(benchmark::State& state)
+void BM_FileRemoverVsRmRf(benchmark::State& state)
 {
     const QString copy = Space().Path("remover_copy");
-    TimeRuns(
-        state, "remover",
-        [&] {
-            Run("cp", {"-a", RemoverTemplate(), copy});
-        },
+    const auto prepare = [&] { Run("cp", {"-a", RemoverTemplate(), copy}); };
+    Compare(
+        state, "remover vs rm -rf", prepare,
         [&] {
             Utils::FileRemover remover(copy, {}, true);
             remover.Execute();
             if (QFileInfo::exists(copy)) {
                 throw std::runtime_error("the remover left the tree behind");
             }
-        });
-}
-
-void BM_RmRf(benchmark::State& state)
-{
-    const QString copy = Space().Path("remover_copy");
-    TimeRuns(
-        state, "rm -rf",
-        [&] {
-            Run("cp", {"-a", RemoverTemplate(), copy});
         },
+        prepare,
         [&] {
             Run("rm", {"-rf", copy});
         });
 }
 
-void BM_BackupCreate(benchmark::State& state)
+void BM_BackupCreateVsCp(benchmark::State& state)
 {
     const QString directory = Space().Path("app");
     const QString backup = Space().Path("app_backup");
     Run("cp", {"-a", BackupTemplate(), directory});
-    TimeRuns(
-        state, "backup create", [&] { Fresh(backup); },
+    const auto prepare = [&] { Fresh(backup); };
+    Compare(
+        state, "backup create vs cp -a", prepare,
         [&] {
             Utils::BackupManager manager(directory, {});
             if (manager.CreateBackup(backup) != ReturnCode::Success) {
                 throw std::runtime_error("backup creation failed");
             }
-        });
-    Fresh(backup);
-    Fresh(directory);
-}
-
-void BM_CpCreate(benchmark::State& state)
-{
-    const QString directory = Space().Path("app");
-    const QString backup = Space().Path("app_backup");
-    Run("cp", {"-a", BackupTemplate(), directory});
-    TimeRuns(
-        state, "cp -a create", [&] { Fresh(backup); },
+        },
+        prepare,
         [&] {
             Run("cp", {"-a", directory, backup});
         });
@@ -175,13 +174,13 @@ void BM_CpCreate(benchmark::State& state)
 
 // A restore copies everything back into an emptied directory and then
 // deletes the backup; the reference does the same with cp -a and rm -rf.
-void BM_BackupRestore(benchmark::State& state)
+void BM_BackupRestoreVsCp(benchmark::State& state)
 {
     const QString directory = Space().Path("app");
     const QString backup = Space().Path("app_backup");
     std::unique_ptr<Utils::BackupManager> manager;
-    TimeRuns(
-        state, "backup restore",
+    Compare(
+        state, "backup restore vs cp -a and rm -rf",
         [&] {
             Fresh(directory);
             Run("cp", {"-a", BackupTemplate(), directory});
@@ -196,16 +195,7 @@ void BM_BackupRestore(benchmark::State& state)
             if (manager->Restore() != ReturnCode::Success || QFileInfo::exists(backup)) {
                 throw std::runtime_error("restore failed");
             }
-        });
-    Fresh(directory);
-}
-
-void BM_CpRestore(benchmark::State& state)
-{
-    const QString directory = Space().Path("app");
-    const QString backup = Space().Path("app_backup");
-    TimeRuns(
-        state, "cp -a restore",
+        },
         [&] {
             Fresh(directory);
             Fresh(backup);
@@ -219,19 +209,14 @@ void BM_CpRestore(benchmark::State& state)
     Fresh(directory);
 }
 
-BENCHMARK(BM_FileRemover)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RmRf)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BackupCreate)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CpCreate)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BackupRestore)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CpRestore)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileRemoverVsRmRf)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackupCreateVsCp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackupRestoreVsCp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void PrintRatio(const char* ours, const char* reference)
+void PrintRatios()
 {
-    const auto a = secondsPerRun.find(ours);
-    const auto b = secondsPerRun.find(reference);
-    if (a != secondsPerRun.end() && b != secondsPerRun.end() && b->second > 0) {
-        std::printf("%-16s / %-16s = %.2f (goal: at most 1.5)\n", ours, reference, a->second / b->second);
+    for (const auto& [name, ratio] : ratios) {
+        std::printf("%-44s ours / reference = %.2f (goal: at most 1.5)\n", name.c_str(), ratio);
     }
 }
 
@@ -254,9 +239,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintRatio("remover", "rm -rf");
-    PrintRatio("backup create", "cp -a create");
-    PrintRatio("backup restore", "cp -a restore");
+    PrintRatios();
     Log::SetThreadLogger(nullptr);
     return 0;
 }
