@@ -234,18 +234,28 @@ void Version::SetMetadata(const QString& text)
 
 QString Version::ToString() const
 {
-    QString text;
-    if (!writtenNumbers.isNull()) {
-        text = writtenNumbers;
-    } else {
-        text.reserve(numberCount * 4 + release.size() + metadata.size() + 2);
+    // Numbers are written straight into the result, which is allocated once.
+    char16_t digits[4 * 11 + 3];
+    qsizetype digitCount = 0;
+    if (writtenNumbers.isNull()) {
         for (int i = 0; i < numberCount; ++i) {
             if (i > 0) {
-                text += u'.';
+                digits[digitCount++] = u'.';
             }
-            text += QString::number(numbers[i]);
+            char16_t reversed[10];
+            int length = 0;
+            for (unsigned value = unsigned(numbers[i]); length == 0 || value > 0; value /= 10) {
+                reversed[length++] = char16_t(u'0' + value % 10);
+            }
+            while (length > 0) {
+                digits[digitCount++] = reversed[--length];
+            }
         }
     }
+    const QStringView numbersText = writtenNumbers.isNull() ? QStringView(digits, digitCount) : writtenNumbers;
+    QString text;
+    text.reserve(numbersText.size() + release.size() + metadata.size() + 2);
+    text.append(numbersText);
     if (!release.isEmpty()) {
         text += u'-';
         text += release;
