@@ -102,6 +102,17 @@ int NumberValue(QStringView digits)
     return value;
 }
 
+// The cleaned form of a release label or metadata; throws when the grammar
+// refuses it.
+QString CheckedComponent(const QString& text, bool (*accepts)(QStringView), const char* component)
+{
+    const QString cleaned = VersionGrammar::Clean(text);
+    if (!accepts(cleaned)) {
+        throw LogicErrorException(QString("Incorrect %1 version component format: ").arg(component) + cleaned);
+    }
+    return cleaned;
+}
+
 } // namespace
 
 int Version::Release::Compare(QStringView x, QStringView y)
@@ -210,26 +221,16 @@ Version::Version(int major, int minor, int update, int build, const QString& rel
 
 void Version::SetRelease(const QString& text)
 {
-    if (text.isEmpty()) {
-        return;
+    if (!text.isEmpty()) {
+        release = CheckedComponent(text, VersionGrammar::IsRelease, "release");
     }
-    const QString cleaned = VersionGrammar::Clean(text);
-    if (!VersionGrammar::IsRelease(cleaned)) {
-        throw LogicErrorException("Incorrect release version component format: " + cleaned);
-    }
-    release = cleaned;
 }
 
 void Version::SetMetadata(const QString& text)
 {
-    if (text.isEmpty()) {
-        return;
+    if (!text.isEmpty()) {
+        metadata = CheckedComponent(text, VersionGrammar::IsMetadata, "metadata");
     }
-    const QString cleaned = VersionGrammar::Clean(text);
-    if (!VersionGrammar::IsMetadata(cleaned)) {
-        throw LogicErrorException("Incorrect metadata version component format: " + cleaned);
-    }
-    metadata = cleaned;
 }
 
 QString Version::ToString() const
