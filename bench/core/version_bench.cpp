@@ -1,8 +1,9 @@
 // Parses and compares a million version texts. The reference is the plain
 // regular-expression reading of the same grammar (the expression compiled
-// for every text, as a straightforward implementation would do, and once for
-// all texts), measured in the same run; the ratios are printed at the end.
+// once for all texts, and for every text as a straightforward reading would
+// do), measured in the same run.
 
+#include "bench/support/comparison.h"
 #include "core/version.h"
 #include "core/version_range.h"
 
@@ -12,10 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 using ZolvaInstaller::Core::Version;
@@ -74,31 +72,28 @@ void SetItems(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * textCount);
 }
 
-void BM_ParseVersions(benchmark::State& state)
+void ParseVersions(benchmark::State& state, qsizetype count)
 {
-    const QStringList& texts = Texts();
+    const QStringList texts = Texts().first(count);
     for (auto _ : state) {
         for (const QString& text : texts) {
             Version version(text);
             benchmark::DoNotOptimize(version);
         }
     }
-    SetItems(state);
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
 // The reference: match the grammar's expression and read the captured parts.
-// Compiling per text is slow: that reference reads the first 1% of the texts,
-// and the ratio compares the time per text.
-template <bool compileOnce> void BM_ParseVersionsRegex(benchmark::State& state)
+void ParseVersionsRegex(benchmark::State& state, qsizetype count, bool compileOnce)
 {
-    const qsizetype count = compileOnce ? textCount : textCount / 100;
     const QStringList texts = Texts().first(count);
     const QRegularExpression shared(versionPattern);
     for (auto _ : state) {
         for (const QString& text : texts) {
             const QString cleaned = text.simplified().remove(' ');
-            const QRegularExpression perText = compileOnce ? shared : QRegularExpression(versionPattern);
-            const QRegularExpressionMatch match = (compileOnce ? shared : perText).match(cleaned);
+            const QRegularExpressionMatch match =
+                compileOnce ? shared.match(cleaned) : QRegularExpression(versionPattern).match(cleaned);
             int numbers[4] = {};
             const char* groups[] = {"major", "minor", "update", "build"};
             for (int i = 0; i < 4; ++i) {
@@ -112,6 +107,26 @@ template <bool compileOnce> void BM_ParseVersionsRegex(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+// Compiling the expression per text is slow: that pair reads 1% of the texts.
+constexpr qsizetype fewTexts = textCount / 100;
+
+void BM_ParseVersions(benchmark::State& state)
+{
+    ParseVersions(state, textCount);
+}
+void BM_ParseVersionsRegexOnce(benchmark::State& state)
+{
+    ParseVersionsRegex(state, textCount, true);
+}
+void BM_ParseFewVersions(benchmark::State& state)
+{
+    ParseVersions(state, fewTexts);
+}
+void BM_ParseFewVersionsRegexPerText(benchmark::State& state)
+{
+    ParseVersionsRegex(state, fewTexts, false);
 }
 
 void BM_CompareVersions(benchmark::State& state)
@@ -166,49 +181,15 @@ void BM_ParseAndMatchRanges(benchmark::State& state)
 }
 
 BENCHMARK(BM_ParseVersions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseVersionsRegex<false>)->Name("BM_ParseVersionsRegexPerText")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseVersionsRegex<true>)->Name("BM_ParseVersionsRegexOnce")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseVersionsRegexOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseFewVersions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseFewVersionsRegexPerText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareVersions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintVersions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortVersions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndMatchRanges)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then the time per text of our parser against each
-// reference.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end()) {
-                rates[run.benchmark_name()] = rate->second.value;
-            }
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double ours = rates["BM_ParseVersions"];
-        for (const char* reference : {"BM_ParseVersionsRegexPerText", "BM_ParseVersionsRegexOnce"}) {
-            if (ours > 0 && rates[reference] > 0) {
-                std::printf("time per text, ours / %s: %.4f\n", reference, rates[reference] / ours);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> rates;
-};
+ZOLVA_COMPARE("BM_ParseVersions", "BM_ParseVersionsRegexOnce", 0);
+ZOLVA_COMPARE("BM_ParseFewVersions", "BM_ParseFewVersionsRegexPerText", 0);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
