@@ -34,11 +34,14 @@ endfunction()
 
 function(zolva_add_test_suite module)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  # Helper programs that tests start live in helpers/ and are not part of the suite.
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER _sources EXCLUDE REGEX "/helpers/")
   set(_target ${module}_tests)
   add_executable(${_target} ${_sources})
   target_link_libraries(${_target} PRIVATE ${ARG_LINKS} zolva_test_support zolva_warnings)
+  target_compile_options(${_target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/qt_printers.h)
   target_compile_definitions(${_target} PRIVATE
     ZOLVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     ZOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
@@ -46,4 +49,16 @@ function(zolva_add_test_suite module)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT 120)
+endfunction()
+
+# zolva_bundle_layout(<target> <BundleName>)
+#   Lays a program out as an application bundle:
+#   <build>/bundles/<BundleName>.app/Contents/MacOS/<program>, with
+#   Contents/Resources beside it for translations and other resources.
+#   The program finds its bundle (and the folder holding it) from its own path.
+function(zolva_bundle_layout target bundle)
+  set(_contents ${PROJECT_BINARY_DIR}/bundles/${bundle}.app/Contents)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_contents}/MacOS)
+  file(MAKE_DIRECTORY ${_contents}/Resources)
+  set_property(TARGET ${target} PROPERTY ZOLVA_BUNDLE_RESOURCES ${_contents}/Resources)
 endfunction()

@@ -1,11 +1,8 @@
-// Times the file remover against `rm -rf`, and backup creation and restore
-// against `cp -a`, on the same trees in the same run, and prints the ratios.
-//
-//   file_jobs_bench [--with-log] [google benchmark options]
-//
-// --with-log keeps a log file open, as the programs do, so every removed or
-// copied file also writes its log lines.
-
+// The file remover against `rm -rf`, and backup creation and restore against
+// `cp -a`, on the same trees in the same run. The "WithLog" variants keep a
+// log file open, as the programs do, so every file removed or copied also
+// writes its log lines.
+#include "bench/support/comparison.h"
 #include "core/log/log.h"
 #include "core/utils/backup_manager.h"
 #include "core/utils/file_remover.h"
@@ -13,23 +10,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
 #include <functional>
-#include <map>
+#include <memory>
 #include <stdexcept>
-#include <string>
 
 #include <unistd.h>
 
-using namespace ZolvaInstaller::Core;
-
 namespace {
+
+using namespace ZolvaInstaller::Core;
+using ZolvaInstaller::Bench::RunCommand;
 
 constexpr int kRemoverFiles = 100000;
 constexpr int kRemoverFolders = 1000;
@@ -37,15 +31,29 @@ constexpr int kBackupFiles = 20000;
 constexpr int kBackupFolders = 200;
 constexpr int kBackupFileSize = 4096;
 
-std::map<std::string, double> ratios;
-
-void Run(const QString& program, const QStringList& arguments)
+void Shell(const QString& command)
 {
-    if (QProcess::execute(program, arguments) != 0) {
-        throw std::runtime_error(QString("%1 %2 failed").arg(program, arguments.join(' ')).toStdString());
+    if (RunCommand(command.toStdString()) != 0) {
+        throw std::runtime_error("failed: " + command.toStdString());
     }
 }
 
+QString Quoted(const QString& path)
+{
+    return "'" + path + "'";
+}
+
+void CopyTree(const QString& from, const QString& to)
+{
+    Shell("cp -a " + Quoted(from) + " " + Quoted(to));
+}
+
+void Fresh(const QString& path)
+{
+    QDir(path).removeRecursively();
+}
+
+// Folders of files (each with one link beside them) below `root`.
 void MakeTree(const QString& root, int files, int folders, int size)
 {
     const QByteArray content(size, 'z');
@@ -62,24 +70,17 @@ void MakeTree(const QString& root, int files, int folders, int size)
     }
 }
 
-// One folder per benchmark with a template tree that each run copies.
-struct Workspace {
-    QTemporaryDir dir{QDir::currentPath() + "/file_jobs_bench-XXXXXX"};
-    QString Path(const QString& name) const { return dir.filePath(name); }
-};
-
-Workspace& Space()
+QString SpacePath(const QString& name)
 {
-    static Workspace space;
-    return space;
+    static QTemporaryDir space(QDir::tempPath() + "/zolva-bench-file-jobs-XXXXXX");
+    return space.filePath(name);
 }
 
 const QString& RemoverTemplate()
 {
     static const QString path = [] {
-        const QString root = Space().Path("remover_template");
-        MakeTree(root, kRemoverFiles, kRemoverFolders, 0);
-        return root;
+        MakeTree(SpacePath("remover_template"), kRemoverFiles, kRemoverFolders, 0);
+        return SpacePath("remover_template");
     }();
     return path;
 }
@@ -87,103 +88,111 @@ const QString& RemoverTemplate()
 const QString& BackupTemplate()
 {
     static const QString path = [] {
-        const QString root = Space().Path("backup_template");
-        MakeTree(root, kBackupFiles, kBackupFolders, kBackupFileSize);
-        return root;
+        MakeTree(SpacePath("backup_template"), kBackupFiles, kBackupFolders, kBackupFileSize);
+        return SpacePath("backup_template");
     }();
     return path;
 }
 
-// One timed run: the preparation is not timed, and the disk is synced
-// before the clock starts, so earlier writes do not slow the run down.
-double TimeOnce(const std::function<void()>& prepare, const std::function<void()>& body)
-{
-    prepare();
-    sync();
-    QElapsedTimer timer;
-    timer.start();
-    body();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-// Runs our code and the reference in turns, so that both see the same load
-// on the machine. The benchmark's time is ours; the counters hold the
-// reference's time and the ratio of the totals.
-void Compare(benchmark::State& state, const std::string& name, const std::function<void()>& prepareOurs,
-             const std::function<void()>& ours, const std::function<void()>& prepareReference,
-             const std::function<void()>& reference)
-{
-    double oursTotal = 0;
-    double referenceTotal = 0;
-    for (auto _ : state) {
-        const double seconds = TimeOnce(prepareOurs, ours);
-        oursTotal += seconds;
-        referenceTotal += TimeOnce(prepareReference, reference);
-        state.SetIterationTime(seconds);
+// Keeps a log file open for the calling thread while it lives.
+class OpenLog {
+public:
+    explicit OpenLog(bool open)
+    {
+        if (open) {
+            Log::SetThreadLogger(Log::CreateLogger("bench", SpacePath("bench.log")));
+        }
     }
-    state.counters["reference_ms"] = 1000 * referenceTotal / state.iterations();
-    state.counters["ratio"] = oursTotal / referenceTotal;
-    ratios[name] = oursTotal / referenceTotal;
+    ~OpenLog()
+    {
+        Log::SetThreadLogger(nullptr);
+        QFile::remove(SpacePath("bench.log"));
+    }
+    OpenLog(const OpenLog&) = delete;
+    OpenLog& operator=(const OpenLog&) = delete;
+};
+
+// Times `body` once per iteration. The preparation is not timed, and the
+// disk is synced before the clock starts so earlier writes do not slow the
+// timed part down.
+void TimeRuns(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& body)
+{
+    for (auto _ : state) {
+        prepare();
+        sync();
+        QElapsedTimer timer;
+        timer.start();
+        body();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
 }
 
-void Fresh(const QString& path)
+void Remover(benchmark::State& state, bool withLog)
 {
-    QDir(path).removeRecursively();
+    const QString copy = SpacePath("remover_copy");
+    OpenLog log(withLog);
+    TimeRuns(state, [&] { CopyTree(RemoverTemplate(), copy); },
+             [&] {
+                 Utils::FileRemover remover(copy, {}, true);
+                 remover.Execute();
+                 if (QFileInfo::exists(copy)) {
+                     throw std::runtime_error("the remover left the tree behind");
+                 }
+             });
 }
 
-void BM_FileRemoverVsRmRf(benchmark::State& state)
+void BM_FileRemover(benchmark::State& state) { Remover(state, false); }
+void BM_FileRemoverWithLog(benchmark::State& state) { Remover(state, true); }
+
+void BM_RmRf(benchmark::State& state)
 {
-    const QString copy = Space().Path("remover_copy");
-    const auto prepare = [&] { Run("cp", {"-a", RemoverTemplate(), copy}); };
-    Compare(
-        state, "remover vs rm -rf", prepare,
-        [&] {
-            Utils::FileRemover remover(copy, {}, true);
-            remover.Execute();
-            if (QFileInfo::exists(copy)) {
-                throw std::runtime_error("the remover left the tree behind");
-            }
-        },
-        prepare,
-        [&] {
-            Run("rm", {"-rf", copy});
-        });
+    const QString copy = SpacePath("remover_copy");
+    TimeRuns(state, [&] { CopyTree(RemoverTemplate(), copy); }, [&] { Shell("rm -rf " + Quoted(copy)); });
 }
 
-void BM_BackupCreateVsCp(benchmark::State& state)
+void BackupCreate(benchmark::State& state, bool withLog)
 {
-    const QString directory = Space().Path("app");
-    const QString backup = Space().Path("app_backup");
-    Run("cp", {"-a", BackupTemplate(), directory});
-    const auto prepare = [&] { Fresh(backup); };
-    Compare(
-        state, "backup create vs cp -a", prepare,
-        [&] {
-            Utils::BackupManager manager(directory, {});
-            if (manager.CreateBackup(backup) != ReturnCode::Success) {
-                throw std::runtime_error("backup creation failed");
-            }
-        },
-        prepare,
-        [&] {
-            Run("cp", {"-a", directory, backup});
-        });
+    const QString directory = SpacePath("app");
+    const QString backup = SpacePath("app_backup");
+    CopyTree(BackupTemplate(), directory);
+    OpenLog log(withLog);
+    TimeRuns(state, [&] { Fresh(backup); },
+             [&] {
+                 Utils::BackupManager manager(directory, {});
+                 if (manager.CreateBackup(backup) != ReturnCode::Success) {
+                     throw std::runtime_error("backup creation failed");
+                 }
+             });
     Fresh(backup);
     Fresh(directory);
 }
 
-// A restore copies everything back into an emptied directory and then
-// deletes the backup; the reference does the same with cp -a and rm -rf.
-void BM_BackupRestoreVsCp(benchmark::State& state)
+void BM_BackupCreate(benchmark::State& state) { BackupCreate(state, false); }
+void BM_BackupCreateWithLog(benchmark::State& state) { BackupCreate(state, true); }
+
+void BM_CpCreate(benchmark::State& state)
 {
-    const QString directory = Space().Path("app");
-    const QString backup = Space().Path("app_backup");
+    const QString directory = SpacePath("app");
+    const QString backup = SpacePath("app_backup");
+    CopyTree(BackupTemplate(), directory);
+    TimeRuns(state, [&] { Fresh(backup); }, [&] { CopyTree(directory, backup); });
+    Fresh(backup);
+    Fresh(directory);
+}
+
+// A restore copies everything back into the emptied directory and then
+// deletes the backup; the reference does the same with cp -a and rm -rf.
+void BackupRestore(benchmark::State& state, bool withLog)
+{
+    const QString directory = SpacePath("app");
+    const QString backup = SpacePath("app_backup");
     std::unique_ptr<Utils::BackupManager> manager;
-    Compare(
-        state, "backup restore vs cp -a and rm -rf",
+    OpenLog log(withLog);
+    TimeRuns(
+        state,
         [&] {
             Fresh(directory);
-            Run("cp", {"-a", BackupTemplate(), directory});
+            CopyTree(BackupTemplate(), directory);
             manager = std::make_unique<Utils::BackupManager>(directory, QList<QString>());
             if (manager->CreateBackup(backup) != ReturnCode::Success) {
                 throw std::runtime_error("backup creation failed");
@@ -195,51 +204,44 @@ void BM_BackupRestoreVsCp(benchmark::State& state)
             if (manager->Restore() != ReturnCode::Success || QFileInfo::exists(backup)) {
                 throw std::runtime_error("restore failed");
             }
-        },
-        [&] {
-            Fresh(directory);
-            Fresh(backup);
-            Run("cp", {"-a", BackupTemplate(), backup});
-            QDir().mkpath(directory);
-        },
-        [&] {
-            Run("cp", {"-a", backup + "/.", directory});
-            Run("rm", {"-rf", backup});
         });
     Fresh(directory);
 }
 
-BENCHMARK(BM_FileRemoverVsRmRf)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BackupCreateVsCp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BackupRestoreVsCp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_BackupRestore(benchmark::State& state) { BackupRestore(state, false); }
+void BM_BackupRestoreWithLog(benchmark::State& state) { BackupRestore(state, true); }
 
-void PrintRatios()
+void BM_CpRestore(benchmark::State& state)
 {
-    for (const auto& [name, ratio] : ratios) {
-        std::printf("%-44s ours / reference = %.2f (goal: at most 1.5)\n", name.c_str(), ratio);
-    }
+    const QString directory = SpacePath("app");
+    const QString backup = SpacePath("app_backup");
+    TimeRuns(
+        state,
+        [&] {
+            Fresh(directory);
+            Fresh(backup);
+            CopyTree(BackupTemplate(), backup);
+            QDir().mkpath(directory);
+        },
+        [&] { Shell("cp -a " + Quoted(backup) + "/. " + Quoted(directory) + " && rm -rf " + Quoted(backup)); });
+    Fresh(directory);
 }
+
+BENCHMARK(BM_FileRemover)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_FileRemoverWithLog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_RmRf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_BackupCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_BackupCreateWithLog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_CpCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_BackupRestore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_BackupRestoreWithLog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_CpRestore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+ZOLVA_COMPARE("BM_FileRemover", "BM_RmRf", 1.5);
+ZOLVA_COMPARE("BM_FileRemoverWithLog", "BM_RmRf", 1.5);
+ZOLVA_COMPARE("BM_BackupCreate", "BM_CpCreate", 1.5);
+ZOLVA_COMPARE("BM_BackupCreateWithLog", "BM_CpCreate", 1.5);
+ZOLVA_COMPARE("BM_BackupRestore", "BM_CpRestore", 1.5);
+ZOLVA_COMPARE("BM_BackupRestoreWithLog", "BM_CpRestore", 1.5);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    bool withLog = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--with-log") == 0) {
-            withLog = true;
-            std::memmove(argv + i, argv + i + 1, sizeof(char*) * (argc - i));
-            --argc;
-            break;
-        }
-    }
-    if (withLog) {
-        Log::SetThreadLogger(Log::CreateLogger("bench", Space().Path("bench.log")));
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintRatios();
-    Log::SetThreadLogger(nullptr);
-    return 0;
-}

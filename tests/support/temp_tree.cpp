@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace ZolvaInstaller::Testing {
@@ -67,7 +68,8 @@ TreeSnapshot SnapshotTree(const QString& root)
         const QFileInfo info(path);
         const QString relative = base.relativeFilePath(path);
         if (info.isSymLink()) {
-            snapshot.insert(relative, "link:" + info.symLinkTarget());
+            const auto target = std::filesystem::read_symlink(QFile::encodeName(path).toStdString());
+            snapshot.insert(relative, "link:" + QFile::decodeName(target.c_str()));
         } else if (info.isDir()) {
             snapshot.insert(relative, "dir");
         } else {

@@ -26,7 +26,7 @@ private:
 QByteArray ReadFile(const QString& path);
 void WriteFileAt(const QString& path, const QByteArray& content);
 
-// Describes a folder tree as relative path -> what it holds: "dir", "link:<target>"
+// Describes a folder tree as relative path -> what it holds: "dir", "link:<target as written>"
 // or the SHA-256 of a file's content (with its permission bits). Two snapshots
 // compare equal when the trees are identical; hidden entries are included and
 // links are not followed.

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace ZolvaInstaller::Core::Platform {
+
+struct RunningProcess {
+    int pid = 0;
+    // The executable's full path; for a process whose executable cannot be
+    // read (another user's) its absolute argv[0], else empty.
+    QString path;
+};
+
+// Every process of the system, with no limit on their number.
+QList<RunningProcess> ListRunningProcesses();
+
+}  // namespace ZolvaInstaller::Core::Platform

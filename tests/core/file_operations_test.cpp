@@ -1,0 +1,240 @@
+#include "core/io/file_operations.h"
+
+#include "core/io/io_exception.h"
+#include "tests/support/privileges.h"
+#include "tests/support/temp_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ZolvaInstaller::Core;
+using namespace ZolvaInstaller::Testing;
+
+namespace {
+
+QStringList Entries(const QString& root)
+{
+    return SnapshotTree(root).keys();
+}
+
+TEST(RemoveFSEntries, RemovesListedFilesAndOnlyEmptyFolders)
+{
+    TempTree temp;
+    temp.WriteFile("full/keep.txt");
+    temp.WriteFile("gone.txt");
+    temp.MakeDir("p/q/r");
+    ASSERT_TRUE(QFile::link(temp.Join("full"), temp.Join("link")));
+    IO::RemoveFSEntries({temp.Join("full"), temp.Join("gone.txt"), temp.Join("link"), temp.Join("p"),
+                         temp.Join("p/q"), temp.Join("p/q/r"), temp.Join("missing")});
+    EXPECT_EQ(Entries(temp.Path()), QStringList({"full", "full/keep.txt"}));
+}
+
+TEST(RemoveFile, MissingFileIsOnlyAWarning)
+{
+    TempTree temp;
+    EXPECT_NO_THROW(IO::RemoveFile(temp.Join("missing")));
+    const QString file = temp.WriteFile("f");
+    IO::RemoveFile(file);
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST(RemoveFile, UndeletableFileThrowsAndKeepsItsMode)
+{
+    TempTree temp;
+    MakeWorldUsable(temp.Path().toUtf8().constData());
+    const QString folder = temp.MakeDir("locked");
+    const QString file = temp.WriteFile("locked/stays.txt", "x");
+    chmod(file.toUtf8().constData(), 0644);
+    if (IsRoot()) {
+        // The unprivileged user must own the file, or it could not change its mode at all.
+        ASSERT_EQ(chown(file.toUtf8().constData(), 65534, 65534), 0);
+    }
+    chmod(folder.toUtf8().constData(), 0555);
+    const int result = RunUnprivileged([&] {
+        try {
+            IO::RemoveFile(file);
+            return 1;
+        } catch (const IO::IOException& e) {
+            return e.GetReason() == QString("<RemoveFile>: file '%1' cannot be deleted.").arg(file) ? 0 : 2;
+        }
+    });
+    chmod(folder.toUtf8().constData(), 0755);
+    EXPECT_EQ(result, 0);
+    struct stat info {};
+    ASSERT_EQ(stat(file.toUtf8().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u) << "the file was left with other permission bits";
+}
+
+TEST(CopyFileQ, KeepsOrReplacesTheDestination)
+{
+    TempTree temp;
+    const QString source = temp.WriteFile("src.txt", "new");
+    const QString target = temp.WriteFile("out/dst.txt", "old");
+    IO::CopyFileQ(temp.Join("missing"), target, false);  // nothing to do, the source is not even looked at
+    EXPECT_EQ(ReadFile(target), "old");
+    IO::CopyFileQ(source, target, true);
+    EXPECT_EQ(ReadFile(target), "new");
+    IO::CopyFileQ(source, temp.Join("deep/er/copy.txt"), false);
+    EXPECT_EQ(ReadFile(temp.Join("deep/er/copy.txt")), "new");
+    try {
+        IO::CopyFileQ(temp.Join("missing"), temp.Join("x"), true);
+        FAIL() << "no exception";
+    } catch (const IO::FileNotFoundException& e) {
+        EXPECT_EQ(e.GetReason(), QString("<CopyFileQ>: source file to copy '%1' is not found.").arg(temp.Join("missing")));
+        EXPECT_EQ(e.GetFile(), temp.Join("missing"));
+    }
+}
+
+TEST(CopyFiles, TransactionalFailureRemovesOnlyWhatItWrote)
+{
+    TempTree temp;
+    const QString a = temp.WriteFile("a", "a");
+    const QString b = temp.WriteFile("b", "b");
+    const QString kept = temp.WriteFile("out/kept", "was here before");
+    const QList<IO::FileCopyData> files = {
+        {a, temp.Join("out/a")}, {b, kept}, {b, temp.Join("out/b")}, {temp.Join("missing"), temp.Join("out/m")}};
+    try {
+        IO::CopyFiles(files, false, true);
+        FAIL() << "no exception";
+    } catch (const CoreException& e) {
+        EXPECT_EQ(e.GetReason(), "Files copying failed");
+    }
+    EXPECT_EQ(Entries(temp.Join("out")), QStringList({"kept"}));
+    EXPECT_EQ(ReadFile(kept), "was here before");
+
+    // Failing at the first entry removes nothing.
+    try {
+        IO::CopyFiles({{temp.Join("missing"), temp.Join("out/x")}}, false, true);
+        FAIL() << "no exception";
+    } catch (const CoreException& e) {
+        EXPECT_EQ(e.GetReason(), "Files copying failed");
+    }
+    EXPECT_EQ(Entries(temp.Join("out")), QStringList({"kept"}));
+}
+
+TEST(CopyFiles, PlainFailureCarriesTheReasonAsAPlainCoreException)
+{
+    TempTree temp;
+    const QString missing = temp.Join("missing");
+    try {
+        IO::CopyFiles({{missing, temp.Join("x")}}, false, false);
+        FAIL() << "no exception";
+    } catch (const IO::IOException&) {
+        FAIL() << "the specific kind should not be kept";
+    } catch (const CoreException& e) {
+        EXPECT_EQ(e.GetReason(), QString("Source file is missing '%1'.").arg(missing));
+    }
+    EXPECT_NO_THROW(IO::CopyFiles({{missing, temp.Join("x")}}, true, false));
+    EXPECT_NO_THROW(IO::CopyFiles({}, false, true));
+}
+
+TEST(CopyDirectoryRecursively, CopiesHiddenEntriesAndKeepsLinks)
+{
+    TempTree temp;
+    temp.WriteFile("src/.hidden", "h");
+    temp.WriteFile("src/sub/.config/file", "c");
+    temp.WriteFile("src/sub/plain", "p");
+    temp.MakeDir("src/empty");
+    ASSERT_TRUE(QFile::link("sub/plain", temp.Join("src/relative-link")));
+    ASSERT_TRUE(QFile::link("/nonexistent/target", temp.Join("src/dangling")));
+    ASSERT_TRUE(IO::CopyDirectoryRecursively(temp.Join("src"), temp.Join("dst")));
+    EXPECT_EQ(SnapshotTree(temp.Join("dst")), SnapshotTree(temp.Join("src")));
+    EXPECT_EQ(QFile::symLinkTarget(temp.Join("dst/relative-link")), temp.Join("dst/sub/plain"));
+}
+
+TEST(CopyDirectoryRecursively, ReportsEveryEntryItCouldNotCopy)
+{
+    TempTree temp;
+    temp.WriteFile("src/same", "new");
+    temp.WriteFile("dst/same", "old");
+    EXPECT_FALSE(IO::CopyDirectoryRecursively(temp.Join("src"), temp.Join("dst")));
+    EXPECT_EQ(ReadFile(temp.Join("dst/same")), "old");
+
+    temp.MakeDir("fifo");
+    ASSERT_EQ(mkfifo(temp.Join("fifo/pipe").toUtf8().constData(), 0600), 0);
+    EXPECT_FALSE(IO::CopyDirectoryRecursively(temp.Join("fifo"), temp.Join("fifo-copy")));
+    EXPECT_FALSE(IO::CopyDirectoryRecursively(temp.Join("missing"), temp.Join("x")));
+}
+
+TEST(MoveFileEntry, ReplacesAnExistingFileInOneStep)
+{
+    TempTree temp;
+    const QString source = temp.WriteFile("a", "new");
+    const QString target = temp.WriteFile("b", "old");
+    ASSERT_TRUE(IO::MoveFileEntry(source, target));
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(ReadFile(target), "new");
+
+    // A link at the destination is replaced, its target left alone.
+    const QString linkTarget = temp.WriteFile("precious", "keep");
+    ASSERT_TRUE(QFile::link(linkTarget, temp.Join("link")));
+    ASSERT_TRUE(IO::MoveFileEntry(target, temp.Join("link")));
+    EXPECT_FALSE(QFileInfo(temp.Join("link")).isSymLink());
+    EXPECT_EQ(ReadFile(temp.Join("link")), "new");
+    EXPECT_EQ(ReadFile(linkTarget), "keep");
+
+    EXPECT_TRUE(IO::MoveFileEntry(temp.Join("link"), temp.Join("new/folder/moved")));
+    EXPECT_EQ(ReadFile(temp.Join("new/folder/moved")), "new");
+}
+
+TEST(MoveFileEntry, RefusesFoldersAndMissingSources)
+{
+    TempTree temp;
+    const QString folder = temp.MakeDir("folder");
+    const QString file = temp.WriteFile("file", "f");
+    EXPECT_FALSE(IO::MoveFileEntry(temp.Join("missing"), temp.Join("x")));
+    EXPECT_FALSE(IO::MoveFileEntry(folder, temp.Join("x")));
+    EXPECT_FALSE(IO::MoveFileEntry(file, folder));
+    EXPECT_EQ(ReadFile(file), "f");
+}
+
+TEST(EmptyDirectories, RemovedDownAndUpUntilSomethingIsInTheWay)
+{
+    TempTree temp;
+    temp.MakeDir("down/a/b");
+    temp.MakeDir("down/c");
+    temp.WriteFile("down/d/file");
+    IO::RemoveEmptyDirectoriesDown(temp.Join("down"));
+    EXPECT_EQ(Entries(temp.Path()), QStringList({"down", "down/d", "down/d/file"}));
+
+    temp.MakeDir("up/x/y");
+    temp.WriteFile("up/keep");
+    IO::RemoveEmptyDirectoriesUp(temp.Join("up/x/y/not/there"));
+    EXPECT_FALSE(QFileInfo::exists(temp.Join("up/x")));
+    EXPECT_TRUE(QFileInfo::exists(temp.Join("up/keep")));
+}
+
+TEST(CreateProtectedDirectory, ExistingFolderKeepsItsEmptySubfolders)
+{
+    TempTree temp;
+    temp.MakeDir("home/.config/empty");
+    temp.MakeDir("home/Documents");
+    EXPECT_TRUE(IO::CreateProtectedDirectory(temp.Join("home"), false));
+    EXPECT_EQ(Entries(temp.Join("home")), QStringList({".config", ".config/empty", "Documents"}));
+
+    EXPECT_TRUE(IO::CreateProtectedDirectory(temp.Join("new/deep"), false));
+    EXPECT_TRUE(QFileInfo(temp.Join("new/deep")).isDir());
+    EXPECT_FALSE(IO::CreateProtectedDirectory("", false));
+    EXPECT_FALSE(IO::CreateProtectedDirectory(temp.WriteFile("file"), false));
+    EXPECT_FALSE(IO::ProtectExistingDirectory(temp.Join("missing"), false));
+    EXPECT_FALSE(IO::ProtectExistingDirectory("", false));
+}
+
+TEST(CreateTestFile, CreatesAFileOfTheSize)
+{
+    TempTree temp;
+    EXPECT_TRUE(IO::CreateTestFile(temp.Join("zero"), 0));
+    EXPECT_FALSE(QFileInfo::exists(temp.Join("zero")));
+    EXPECT_TRUE(IO::CreateTestFile(temp.Join("a/b/sized"), 12345));
+    EXPECT_EQ(QFileInfo(temp.Join("a/b/sized")).size(), 12345);
+    temp.WriteFile("blocker");
+    EXPECT_FALSE(IO::CreateTestFile(temp.Join("blocker/x"), 10));
+}
+
+}  // namespace

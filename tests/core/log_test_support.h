@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/log/log.h"
+#include "core/log/log_naming_policy.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace ZolvaInstaller::Testing {
+
+// Every test that opens logs starts and ends with none open and the direct
+// naming policy, so tests do not see each other's logs.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+
+    static void Reset()
+    {
+        using Core::Log;
+        Log::CloseUserLogFile();
+        Log::CloseLogFile(false);
+        Log::CloseLogFile(true);
+        Log::ResetNamingPolicy();
+        Log::SetDebugLogLevel(false);
+    }
+};
+
+// The lines of a log file, without the line ends.
+inline QStringList LogLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+// The text part of every line (after the level field).
+inline QStringList LogTexts(const QString& path)
+{
+    static const QRegularExpression prefix("^.*? : \\d+ : [A-Z]+ : ");
+    QStringList texts;
+    for (QString line : LogLines(path)) {
+        texts.append(line.remove(prefix));
+    }
+    return texts;
+}
+
+}  // namespace ZolvaInstaller::Testing

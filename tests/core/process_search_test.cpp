@@ -1,0 +1,147 @@
+#include "core/utils/process_search.h"
+#include "core/utils/single_instance.h"
+
+#include "tests/support/privileges.h"
+#include "tests/support/temp_tree.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ZolvaInstaller::Core;
+using namespace ZolvaInstaller::Testing;
+
+namespace {
+
+// A sleeping child started from a copy of sleep(1) at a path of the test's own.
+class NamedSleeper {
+public:
+    explicit NamedSleeper(const TempTree& temp)
+        : name("zolva-sleeper-" + QUuid::createUuid().toString(QUuid::Id128).left(10)), path(temp.Join(name))
+    {
+        QFile::copy("/bin/sleep", path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+        process.start(path, {"30"});
+        process.waitForStarted();
+    }
+    ~NamedSleeper()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    const QString name;
+    const QString path;
+    QProcess process;
+};
+
+TEST(ProcessSearch, FindsAProcessByAnyPartOfItsPath)
+{
+    TempTree temp;
+    NamedSleeper sleeper(temp);
+    const QList<Utils::ProcessInfo> found = Utils::SearchProcessesByFileName({sleeper.name, sleeper.name.left(8),
+                                                                              sleeper.name.toUpper()});
+    QList<Utils::ProcessInfo> ours;
+    for (const auto& process : found) {
+        if (process.pid == sleeper.process.processId()) {
+            ours.append(process);
+        }
+    }
+    ASSERT_EQ(ours.size(), 2) << "once per matching name; the upper-case name must not match";
+    EXPECT_EQ(ours[0].path, sleeper.path);
+    EXPECT_TRUE(Utils::GetProcessList(sleeper.name).contains(sleeper.path));
+    EXPECT_TRUE(Utils::GetProcessList(QCoreApplication::applicationFilePath()).size() >= 1);
+}
+
+TEST(ProcessSearch, KillByNameEndsTheMatchingProcess)
+{
+    TempTree temp;
+    NamedSleeper sleeper(temp);
+    EXPECT_EQ(Utils::KillProcessByName(sleeper.name), 1);
+    ASSERT_TRUE(sleeper.process.waitForFinished(5000));
+    EXPECT_EQ(sleeper.process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(Utils::KillProcessByName("no-such-process-" + QUuid::createUuid().toString()), 0);
+}
+
+TEST(ProcessSearch, DangerousTargetsAreRefused)
+{
+    EXPECT_EQ(Utils::KillProcessByName(""), 0) << "an empty name matches every process";
+    EXPECT_FALSE(Utils::KillProcess(0));
+    EXPECT_FALSE(Utils::KillProcess(-1));
+    EXPECT_FALSE(Utils::KillProcess(getpid()));
+    EXPECT_EQ(Utils::KillProcessByName(QCoreApplication::applicationFilePath()), 0) << "never itself";
+    EXPECT_FALSE(Utils::KillProcess(0x7ffffff0));
+    EXPECT_FALSE(Utils::IsOtherInstallActive());
+}
+
+// Starts the holder program and waits for its verdict.
+struct Holder {
+    explicit Holder(const QString& lockName)
+    {
+        process.start(INSTANCE_HOLDER_PROGRAM, {lockName});
+        process.waitForReadyRead(10000);
+        verdict = QString::fromUtf8(process.readLine()).trimmed();
+    }
+    ~Holder()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    QProcess process;
+    QString verdict;
+};
+
+TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstIsGone)
+{
+    const QString lockName = ".zolva_test_lock_" + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        Holder first(lockName);
+        ASSERT_EQ(first.verdict, "locked");
+        Holder second(lockName);
+        EXPECT_EQ(second.verdict, "refused");
+
+        first.process.kill();  // leaves a stale lock file behind
+        first.process.waitForFinished();
+        Holder third(lockName);
+        EXPECT_EQ(third.verdict, "locked");
+    }
+    Utils::SingleInstance mine(lockName);
+    EXPECT_TRUE(mine.EnsureSingle());
+    EXPECT_TRUE(mine.EnsureSingle());
+    {
+        Holder other(lockName);
+        EXPECT_EQ(other.verdict, "refused");
+    }
+    mine.Release();
+    Holder afterRelease(lockName);
+    EXPECT_EQ(afterRelease.verdict, "locked");
+}
+
+TEST(SingleInstance, LockFileThatCannotBeWrittenBypassesTheCheck)
+{
+    // With no room for file content (as on a full disk) the lock file cannot
+    // be written; the program then goes on as if it were alone.
+    const QString lockName = ".zolva_test_lock_" + QUuid::createUuid().toString(QUuid::Id128);
+    const int result = RunUnprivileged([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit noRoom {0, 0};
+        setrlimit(RLIMIT_FSIZE, &noRoom);
+        Utils::SingleInstance instance(lockName);
+        return instance.EnsureSingle() && !QFileInfo(instance.GetLockFilePath()).size() ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
