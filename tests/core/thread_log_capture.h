@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/log/log.h"
+#include "tests/core/log_test_support.h"
+#include "tests/support/temp_tree.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTemporaryDir>
 
 namespace ZolvaInstaller::Testing {
 
@@ -13,9 +13,8 @@ namespace ZolvaInstaller::Testing {
 // Lines() gives each line as "LEVEL : text" (date, time and thread removed).
 class ThreadLogCapture {
 public:
-    ThreadLogCapture() : path(dir.filePath("thread.log"))
+    ThreadLogCapture() : path(folder.Join("thread.log")), logger(Core::Log::CreateLogger("capture", path))
     {
-        logger = Core::Log::CreateLogger("capture", path);
         Core::Log::SetThreadLogger(logger);
     }
     ~ThreadLogCapture() { Core::Log::SetThreadLogger(nullptr); }
@@ -29,11 +28,7 @@ public:
         if (logger) {
             logger->Flush();
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QStringList lines = LogLines(path);
         for (QString& line : lines) {
             line.remove(prefix);
         }
@@ -43,7 +38,7 @@ public:
     qsizetype Count(const QString& line) const { return Lines().count(line); }
 
 private:
-    QTemporaryDir dir;
+    TempTree folder;
     QString path;
     std::shared_ptr<Core::Logger> logger;
 };
