@@ -2,10 +2,10 @@
 
 #include "core/io/relative_path.h"
 #include "core/log/log.h"
+#include "core/utils/job_thread.h"
 
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -106,8 +106,7 @@ BackupManager::~BackupManager()
     // The worker writes this object's lists: it must be gone first.
     if (workerThread) {
         workerInterrupted.Set();
-        workerThread->quit();
-        workerThread->wait();
+        QuitAndWait(workerThread);
     }
 }
 
@@ -264,19 +263,10 @@ void BackupManager::startAsync(QList<QString> files, QList<QString> folders, Ret
     workerInterrupted.Clear();
     auto* worker = new BackupWorker(directory, backupFolder, std::move(files), std::move(folders), links, backedUpFiles,
                                     createdFolders, true, workerInterrupted);
-    auto* thread = new QThread;
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, operation);
     connect(worker, &BackupWorker::ProgressChanged, this, &BackupManager::ProgressChanged);
     connect(worker, &BackupWorker::Completed, this, &BackupManager::AsyncOperationCompleted);
-    // QThread::quit is thread-safe; called directly it ends the thread even
-    // while this object's thread is not running its event loop.
-    connect(worker, &BackupWorker::Completed, thread, &QThread::quit, Qt::DirectConnection);
-    connect(worker, &BackupWorker::Completed, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    workerThread = thread;
     asyncStarted = true;
-    thread->start(QThread::InheritPriority);
+    workerThread = StartOnOwnThread(worker, operation, &BackupWorker::Completed);
 }
 
 }  // namespace ZolvaInstaller::Core::Utils

@@ -3,11 +3,11 @@
 #include "core/io/join_path.h"
 #include "core/io/relative_path.h"
 #include "core/log/log.h"
+#include "core/utils/job_thread.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <filesystem>
 #include <system_error>
@@ -60,8 +60,7 @@ FileRemover::~FileRemover()
     // A copy still running on its thread is asked to stop and waited for.
     if (workerThread) {
         workerCanceled.Set();
-        workerThread->quit();
-        workerThread->wait();
+        QuitAndWait(workerThread);
     }
 }
 
@@ -80,19 +79,10 @@ void FileRemover::ExecuteAsync()
     copy->canceled = workerCanceled;
     hasWorker = true;
 
-    auto* thread = new QThread;
-    copy->moveToThread(thread);
+    connect(copy, &FileRemover::Completed, this, &FileRemover::Completed);
     // The copy runs without clearing its mark, so a Cancel issued right
     // after this call is not lost.
-    connect(thread, &QThread::started, copy, &FileRemover::Run);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    // QThread::quit is thread-safe; calling it directly ends the thread even
-    // when the owner's thread is not running its event loop.
-    connect(copy, &FileRemover::Completed, thread, &QThread::quit, Qt::DirectConnection);
-    connect(copy, &FileRemover::Completed, this, &FileRemover::Completed);
-    connect(copy, &FileRemover::Completed, copy, &QObject::deleteLater);
-    workerThread = thread;
-    thread->start(QThread::InheritPriority);
+    workerThread = StartOnOwnThread(copy, &FileRemover::Run, &FileRemover::Completed);
 }
 
 void FileRemover::Cancel()

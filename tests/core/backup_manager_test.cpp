@@ -21,12 +21,6 @@ using Testing::TempTree;
 
 namespace {
 
-bool Exists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 QString LinkText(const QString& path)
 {
     return QString::fromStdString(std::filesystem::read_symlink(path.toStdString()).string());
@@ -88,9 +82,9 @@ TEST(BackupManager, WholeDirectoryRoundTripLeavesItIdenticalAndNoBackupBehind)
     EXPECT_TRUE(QFileInfo::exists(backup + "/a.txt"));
     EXPECT_EQ(LinkText(backup + "/current"), "lib/deep/x.so");
     EXPECT_TRUE(QFileInfo(backup + "/empty/inner").isDir()) << "empty folders are recreated";
-    EXPECT_FALSE(Exists(backup + "/.hidden"));
-    EXPECT_FALSE(Exists(backup + "/.cache"));
-    EXPECT_FALSE(Exists(backup + "/broken"));
+    EXPECT_FALSE(Testing::IsPresent(backup + "/.hidden"));
+    EXPECT_FALSE(Testing::IsPresent(backup + "/.cache"));
+    EXPECT_FALSE(Testing::IsPresent(backup + "/broken"));
     EXPECT_EQ(manager.GetBackupFileList(), QList<QString>({"current", "a.txt", "bin/tool", "lib/deep/x.so"}));
     EXPECT_EQ(manager.EstimateRemoveBackupTask(), 5 + 10 + 4096);
     EXPECT_EQ(manager.EstimateRestoreTask(), 2 * (5 + 10 + 4096));
@@ -104,7 +98,7 @@ TEST(BackupManager, WholeDirectoryRoundTripLeavesItIdenticalAndNoBackupBehind)
     EXPECT_EQ(manager.Restore(), ReturnCode::Success);
 
     EXPECT_EQ(Testing::SnapshotTree(app), before);
-    EXPECT_FALSE(Exists(backup));
+    EXPECT_FALSE(Testing::IsPresent(backup));
     EXPECT_EQ(manager.EstimateRemoveBackupTask(), 0);
 }
 
@@ -125,8 +119,8 @@ TEST(BackupManager, ContentEntriesAreCleanedCheckedAndDeduplicated)
 
     EXPECT_EQ(manager.GetBackupFileList(), QList<QString>({"ln", "a.txt", "sub/b.txt", "..dots"}));
     EXPECT_EQ(LinkText(tree.Join("saved/ln")), "sub/b.txt");
-    EXPECT_FALSE(Exists(tree.Join("saved/x")));
-    EXPECT_FALSE(Exists(tree.Join("x")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("saved/x")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("x")));
     for (const QString& line : {
              QString("WARNING : <BackupManager>: Duplicated content entry 'a.txt', skipping backup"),
              QString("WARNING : <BackupManager>: Content entry '../x' out of directory, skipping backup"),
@@ -140,11 +134,11 @@ TEST(BackupManager, ContentEntriesAreCleanedCheckedAndDeduplicated)
 
     // Removing the backup never reaches the folder that was backed up.
     EXPECT_EQ(manager.RemoveBackup(), ReturnCode::Success);
-    EXPECT_FALSE(Exists(tree.Join("saved")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("saved")));
     EXPECT_EQ(Testing::ReadFile(outside), "outside");
     EXPECT_EQ(Testing::ReadFile(tree.Join("d/app/a.txt")), "a");
     EXPECT_EQ(Testing::ReadFile(tree.Join("d/app/sub/b.txt")), "b");
-    EXPECT_TRUE(Exists(tree.Join("d/app/ln")));
+    EXPECT_TRUE(Testing::IsPresent(tree.Join("d/app/ln")));
 }
 
 TEST(BackupManager, SecondCreationReportsDuplicates)
@@ -190,7 +184,7 @@ TEST(BackupManager, MissingDirectory)
     EXPECT_EQ(reports.completed, QList<ReturnCode>({ReturnCode::Error})) << "reported before the call returns";
     EXPECT_EQ(log.Lines(), QStringList({errorLine, "ERROR : <BackupManager>: Cannot start creating backup"}));
     EXPECT_EQ(manager.EstimateCreateBackupTask(), 0);
-    EXPECT_FALSE(Exists(tree.Join("gone_backup")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("gone_backup")));
 }
 
 TEST(BackupManager, FreshManagerHasNothingToRestoreOrRemove)
@@ -254,7 +248,7 @@ TEST(BackupManager, AsyncRoundTripReportsRisingProgressAndOneCompletionEach)
     expected.remove(".cache/c");
     expected.remove("broken");
     EXPECT_EQ(Testing::SnapshotTree(app), expected);
-    EXPECT_FALSE(Exists(tree.Join("bak")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("bak")));
 }
 
 TEST(BackupManager, CancelledAsyncCreationReportsCancelOnceAndLeavesOriginalUntouched)
@@ -273,7 +267,7 @@ TEST(BackupManager, CancelledAsyncCreationReportsCancelOnceAndLeavesOriginalUnto
         EXPECT_EQ(reports.totals.last(), 0) << "progress falls back as the copies are removed";
     }
     EXPECT_EQ(Testing::SnapshotTree(app), before);
-    EXPECT_FALSE(Exists(app + "_backup"));
+    EXPECT_FALSE(Testing::IsPresent(app + "_backup"));
     EXPECT_EQ(manager.RemoveBackup(), ReturnCode::Error) << "nothing is left to remove";
 }
 
@@ -303,7 +297,7 @@ TEST(BackupManager, DestroyedDuringAsyncCreationInterruptsAndWaits)
         manager.CreateBackupAsync(QString());
     }
     // The worker is gone and has undone its partial backup.
-    EXPECT_FALSE(Exists(app + "_backup"));
+    EXPECT_FALSE(Testing::IsPresent(app + "_backup"));
     EXPECT_EQ(Testing::SnapshotTree(app), before);
     Testing::RunEventLoopFor(50);
 }

@@ -18,12 +18,6 @@ using Testing::TempTree;
 
 namespace {
 
-bool Exists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // The manager's side of a backup: the record the workers update, and the
 // signals of each worker it makes.
 class BackupWorkerTest : public ::testing::Test {
@@ -130,9 +124,9 @@ TEST_F(BackupWorkerTest, FailedCreationIsUndone)
     EXPECT_EQ(Create({"a.txt", "sub/b.txt", "missing.txt", "empty"}), ReturnCode::Error);
 
     EXPECT_EQ(completed, QList<ReturnCode>({ReturnCode::Error}));
-    EXPECT_FALSE(Exists(backup.filePath("a.txt")));
-    EXPECT_FALSE(Exists(backup.filePath("sub")));
-    EXPECT_TRUE(Exists(backup.filePath("unrelated.txt"))) << "only what the creation made is removed";
+    EXPECT_FALSE(Testing::IsPresent(backup.filePath("a.txt")));
+    EXPECT_FALSE(Testing::IsPresent(backup.filePath("sub")));
+    EXPECT_TRUE(Testing::IsPresent(backup.filePath("unrelated.txt"))) << "only what the creation made is removed";
     EXPECT_EQ(log.Lines().last(), "ERROR : <BackupManager>: Cannot copy '" + source.filePath("missing.txt") + "'");
     EXPECT_TRUE(createdFolders.isEmpty());
     // The link was never made; its entry is what the undo could not delete.
@@ -144,7 +138,7 @@ TEST_F(BackupWorkerTest, BackupFolderWithoutParentFailsOnFirstFolder)
     backup = QDir(tree.Join("no/parent/backup"));
     Testing::ThreadLogCapture log;
     EXPECT_EQ(Create(), ReturnCode::Error);
-    EXPECT_FALSE(Exists(tree.Join("no")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("no")));
     EXPECT_EQ(log.Count("ERROR : <BackupManager>: Cannot backup directory '.'"), 1);
     EXPECT_EQ(completed, QList<ReturnCode>({ReturnCode::Error}));
 }
@@ -162,7 +156,7 @@ TEST_F(BackupWorkerTest, InterruptedCreationCountsBackToZeroAndReportsCancelOnce
 
     EXPECT_EQ(Totals(), QList<qlonglong>({4, 5, 4, 0}));
     EXPECT_EQ(completed, QList<ReturnCode>({ReturnCode::Cancel}));
-    EXPECT_FALSE(Exists(backup.path()));
+    EXPECT_FALSE(Testing::IsPresent(backup.path()));
     EXPECT_EQ(log.Lines().last(), "MESSAGE : <BackupManager>: Creating backup is interrupted");
 }
 
@@ -180,7 +174,7 @@ TEST_F(BackupWorkerTest, RestoreCopiesBackThenDeletesTheBackup)
     EXPECT_EQ(Testing::ReadFile(tree.Join("src/a.txt")), "aaa");
     EXPECT_EQ(Testing::ReadFile(tree.Join("src/sub/b.txt")), "bbbbb");
     EXPECT_EQ(QFileInfo(tree.Join("src/ln")).symLinkTarget(), tree.Join("src/a.txt"));
-    EXPECT_FALSE(Exists(backup.path()));
+    EXPECT_FALSE(Testing::IsPresent(backup.path()));
     EXPECT_TRUE(backedUpFiles.isEmpty());
     EXPECT_TRUE(createdFolders.isEmpty());
     EXPECT_EQ(completed, QList<ReturnCode>({ReturnCode::Success})) << "one Completed for the whole restore";
@@ -226,9 +220,9 @@ TEST_F(BackupWorkerTest, RemovalKeepsWhatIsNotThereOrNotInsideTheBackup)
     EXPECT_EQ(Worker({}, {})->RemoveBackup(), ReturnCode::Error);
     EXPECT_EQ(backedUpFiles, QList<QString>({"sub/b.txt", "../src/a.txt", source.filePath("empty")}));
     EXPECT_TRUE(createdFolders.isEmpty()) << "the emptied folders are gone";
-    EXPECT_FALSE(Exists(backup.path()));
+    EXPECT_FALSE(Testing::IsPresent(backup.path()));
     EXPECT_EQ(Testing::ReadFile(tree.Join("src/a.txt")), "aaa");
-    EXPECT_TRUE(Exists(tree.Join("src/empty")));
+    EXPECT_TRUE(Testing::IsPresent(tree.Join("src/empty")));
 }
 
 TEST_F(BackupWorkerTest, InterruptedRemovalKeepsTheRestListed)

@@ -45,6 +45,6 @@ TEST(CopyFileDirect, FailureLeavesNoDestination)
     EXPECT_FALSE(CopyFileDirect(tree.Join("missing"), tree.Join("copy")));
     EXPECT_FALSE(QFileInfo::exists(tree.Join("copy")));
     EXPECT_FALSE(CopyFileDirect(tree.MakeDir("folder"), tree.Join("copy")));
-    EXPECT_FALSE(QFileInfo(tree.Join("copy")).exists() || QFileInfo(tree.Join("copy")).isSymLink());
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("copy")));
     EXPECT_FALSE(CopyFileDirect(tree.WriteFile("source"), tree.Join("no/folder/copy")));
 }

@@ -26,12 +26,6 @@ using Testing::TempTree;
 
 namespace {
 
-bool Exists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // Every Completed code the remover emits, in order.
 struct CompletedCodes {
     explicit CompletedCodes(FileRemover& remover)
@@ -92,7 +86,7 @@ TEST(FileRemover, RemovesWholeTreeWithHiddenEntriesAndLinksWithoutFollowingThem)
     FileRemover remover(tree.Join("root"), {}, true);
     EXPECT_EQ(ExecuteSync(remover), ReturnCode::Success);
 
-    EXPECT_FALSE(Exists(tree.Join("root")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("root")));
     EXPECT_EQ(Testing::SnapshotTree(tree.Join("outside")), outside);
     EXPECT_TRUE(remover.GetBlockedFiles().isEmpty());
     const QString absoluteRoot = QDir(tree.Join("root")).absolutePath();
@@ -110,12 +104,12 @@ TEST(FileRemover, RootThatIsAFileALinkOrMissing)
 
     FileRemover linkRemover(tree.Join("dir_link"), {}, false);
     EXPECT_EQ(ExecuteSync(linkRemover), ReturnCode::Success);
-    EXPECT_FALSE(Exists(tree.Join("dir_link")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("dir_link")));
     EXPECT_TRUE(QFileInfo::exists(tree.Join("target/inside.txt")));
 
     FileRemover fileRemover(file, {}, false);
     EXPECT_EQ(ExecuteSync(fileRemover), ReturnCode::Success);
-    EXPECT_FALSE(Exists(file));
+    EXPECT_FALSE(Testing::IsPresent(file));
 
     Testing::ThreadLogCapture log;
     FileRemover missingRemover(tree.Join("missing"), {}, false);
@@ -141,12 +135,12 @@ TEST(FileRemover, EntriesRelativeToRootAbsoluteAndEscaping)
                         true);
     EXPECT_EQ(ExecuteSync(remover), ReturnCode::Error);
 
-    EXPECT_FALSE(Exists(tree.Join("r/a.txt")));
-    EXPECT_FALSE(Exists(absolute));
-    EXPECT_FALSE(Exists(tree.Join("r/sub/c.txt")));
-    EXPECT_FALSE(Exists(tree.Join("r/..dots.txt")));
-    EXPECT_TRUE(Exists(tree.Join("r/keep.txt")));
-    EXPECT_TRUE(Exists(tree.Join("r/sub")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("r/a.txt")));
+    EXPECT_FALSE(Testing::IsPresent(absolute));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("r/sub/c.txt")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("r/..dots.txt")));
+    EXPECT_TRUE(Testing::IsPresent(tree.Join("r/keep.txt")));
+    EXPECT_TRUE(Testing::IsPresent(tree.Join("r/sub")));
     EXPECT_EQ(Testing::ReadFile(neighbour), "must stay");
     EXPECT_TRUE(remover.GetBlockedFiles().isEmpty()) << "refused entries are not blocked files";
     EXPECT_EQ(log.Count("WARNING : <FileRemover> File '" + tree.Join("r/missing.txt") + "' not found"), 1);
@@ -170,9 +164,9 @@ TEST(FileRemover, EntryNamingADirectoryIsBlockedAndStopsWithoutContinueOnError)
         FileRemover remover(tree.Join("r"), {"first.txt", "folder", "last.txt"}, continueOnError);
         EXPECT_EQ(ExecuteSync(remover), ReturnCode::Error);
 
-        EXPECT_FALSE(Exists(tree.Join("r/first.txt")));
-        EXPECT_TRUE(Exists(tree.Join("r/folder/inner.txt")));
-        EXPECT_EQ(Exists(tree.Join("r/last.txt")), !continueOnError);
+        EXPECT_FALSE(Testing::IsPresent(tree.Join("r/first.txt")));
+        EXPECT_TRUE(Testing::IsPresent(tree.Join("r/folder/inner.txt")));
+        EXPECT_EQ(Testing::IsPresent(tree.Join("r/last.txt")), !continueOnError);
         EXPECT_EQ(remover.GetBlockedFiles(), QList<QString>({tree.Join("r/folder")}));
         EXPECT_EQ(log.Count("ERROR : <FileRemover> File '" + tree.Join("r/folder") + "' found, cannot remove"), 1);
     }
@@ -230,10 +224,10 @@ TEST_P(FileRemoverBlocked, LeavesOnlyTheBlockedFileAndItsParents)
     EXPECT_EQ(reported.mid(1), QStringList({tree.Join("root/locked/stuck.txt")}));
 
     EXPECT_EQ(Testing::ReadFile(tree.Join("root/locked/stuck.txt")), "stuck");
-    EXPECT_FALSE(Exists(tree.Join("root/a.txt")));
-    EXPECT_FALSE(Exists(tree.Join("root/b")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("root/a.txt")));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("root/b")));
     // "z" sorts after the blocked folder: removed only when the run goes on.
-    EXPECT_EQ(Exists(tree.Join("root/z/later.txt")), !continueOnError);
+    EXPECT_EQ(Testing::IsPresent(tree.Join("root/z/later.txt")), !continueOnError);
     struct stat info {};
     ASSERT_EQ(stat(tree.Join("root/locked/stuck.txt").toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0444u) << "a file that stays keeps its permissions";
@@ -248,7 +242,7 @@ TEST(FileRemover, AsyncRunRemovesTreeAndReportsOnce)
     const QString root = MakeTree(tree, 200);
     FileRemover remover(root, {}, true);
     EXPECT_EQ(ExecuteAndWait(remover), ReturnCode::Success);
-    EXPECT_FALSE(Exists(root));
+    EXPECT_FALSE(Testing::IsPresent(root));
 }
 
 TEST(FileRemover, CancelDuringAsyncRunReportsCancel)
@@ -257,13 +251,13 @@ TEST(FileRemover, CancelDuringAsyncRunReportsCancel)
     const QString root = MakeTree(tree, 200);
     FileRemover remover(root, {}, true);
     EXPECT_EQ(ExecuteAndWait(remover, true), ReturnCode::Cancel);
-    EXPECT_TRUE(Exists(root)) << "the run stops before the rest of the tree";
+    EXPECT_TRUE(Testing::IsPresent(root)) << "the run stops before the rest of the tree";
 
     // Even a run that deletes everything it was given reports the cancel.
     const QString single = tree.WriteFile("single.txt");
     FileRemover singleRemover(single, {}, true);
     EXPECT_EQ(ExecuteAndWait(singleRemover, true), ReturnCode::Cancel);
-    EXPECT_FALSE(Exists(single));
+    EXPECT_FALSE(Testing::IsPresent(single));
 }
 
 TEST(FileRemover, CancelBeforeARunDoesNotReachIt)
@@ -273,14 +267,14 @@ TEST(FileRemover, CancelBeforeARunDoesNotReachIt)
     FileRemover syncRemover(first, {}, true);
     syncRemover.Cancel();
     EXPECT_EQ(ExecuteSync(syncRemover), ReturnCode::Success);
-    EXPECT_FALSE(Exists(first));
+    EXPECT_FALSE(Testing::IsPresent(first));
 
     const QString second = tree.WriteFile("second.txt");
     FileRemover asyncRemover(second, {}, true);
     asyncRemover.Cancel();
     asyncRemover.Cancel();
     EXPECT_EQ(ExecuteAndWait(asyncRemover), ReturnCode::Success);
-    EXPECT_FALSE(Exists(second));
+    EXPECT_FALSE(Testing::IsPresent(second));
 }
 
 TEST(FileRemover, DestroyedDuringAsyncRunStopsAndWaitsForIt)
@@ -295,6 +289,6 @@ TEST(FileRemover, DestroyedDuringAsyncRunStopsAndWaitsForIt)
     const Testing::TreeSnapshot after = Testing::SnapshotTree(root);
     Testing::RunEventLoopFor(100);
     EXPECT_EQ(Testing::SnapshotTree(root), after);
-    EXPECT_TRUE(Exists(root));
+    EXPECT_TRUE(Testing::IsPresent(root));
     EXPECT_GT(after.size(), 2000);
 }
