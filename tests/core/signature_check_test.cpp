@@ -1,9 +1,11 @@
 #include "core/utils/signature_check.h"
 
 #include "signature/verify_detached.h"
+#include "tests/core/log_test_support.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_pki.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -15,8 +17,16 @@ using namespace ZolvaInstaller::Testing;
 
 namespace {
 
-class SignatureCheckTest : public ::testing::Test {
+class SignatureCheckTest : public LogTest {
 protected:
+    void SetUp() override
+    {
+        LogTest::SetUp();
+        logPath = QDir(temp.Path()).canonicalPath() + "/check.log";
+        ASSERT_FALSE(Log::OpenLogFile(logPath, false, false));
+    }
+    QStringList Logged() const { return LogTexts(logPath); }
+
     static void SetUpTestSuite()
     {
         static std::once_flag once;
@@ -37,6 +47,7 @@ protected:
     }
 
     TempTree temp;
+    QString logPath;
 };
 
 TEST_F(SignatureCheckTest, ValidSignatureSetsEveryStateBit)
@@ -46,6 +57,7 @@ TEST_F(SignatureCheckTest, ValidSignatureSetsEveryStateBit)
     EXPECT_TRUE(Utils::Signature::Verify(path, &state));
     EXPECT_EQ(int(state), 61);
     EXPECT_TRUE(Utils::Signature::Verify(path));
+    EXPECT_TRUE(Logged().contains(QString("Signature for '%1' is valid.").arg(path)));
 }
 
 TEST_F(SignatureCheckTest, TamperedOrForeignSignaturesFail)
@@ -59,6 +71,9 @@ TEST_F(SignatureCheckTest, TamperedOrForeignSignaturesFail)
     Utils::SignatureState state;
     EXPECT_FALSE(Utils::Signature::Verify(path, &state));
     EXPECT_EQ(int(state), 13);
+    const QStringList failure = Logged().filter("Signature verification for file '" + path + "' failed  with code 3. ");
+    ASSERT_EQ(failure.size(), 1);
+    EXPECT_TRUE(failure.first().contains(" has invalid hash. "));
 
     for (const char* untrusted : {"stranger", "otherdata", "server"}) {
         TempTree other;
@@ -75,8 +90,10 @@ TEST_F(SignatureCheckTest, MissingFilesGiveTheirStates)
     Utils::SignatureState state;
     EXPECT_FALSE(Utils::Signature::Verify(unsignedFile, &state));
     EXPECT_EQ(int(state), 5);
+    EXPECT_TRUE(Logged().contains(QString("Signature file '%1.sig' does not exist").arg(unsignedFile)));
     EXPECT_FALSE(Utils::Signature::Verify(temp.Join("missing.json"), &state));
     EXPECT_EQ(int(state), 1);
+    EXPECT_TRUE(Logged().contains(QString("File '%1' does not exist.").arg(temp.Join("missing.json"))));
     temp.WriteFile("orphan.json.sig", "x");
     EXPECT_FALSE(Utils::Signature::Verify(temp.Join("orphan.json"), &state));
     EXPECT_EQ(int(state), 9);
