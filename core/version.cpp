@@ -102,6 +102,17 @@ int NumberValue(QStringView digits)
     return value;
 }
 
+// The cleaned form of a release label or metadata; throws when the grammar
+// refuses it.
+QString CheckedComponent(const QString& text, bool (*accepts)(QStringView), const char* component)
+{
+    const QString cleaned = VersionGrammar::Clean(text);
+    if (!accepts(cleaned)) {
+        throw LogicErrorException(QString("Incorrect %1 version component format: ").arg(component) + cleaned);
+    }
+    return cleaned;
+}
+
 } // namespace
 
 int Version::Release::Compare(QStringView x, QStringView y)
@@ -210,42 +221,42 @@ Version::Version(int major, int minor, int update, int build, const QString& rel
 
 void Version::SetRelease(const QString& text)
 {
-    if (text.isEmpty()) {
-        return;
+    if (!text.isEmpty()) {
+        release = CheckedComponent(text, VersionGrammar::IsRelease, "release");
     }
-    const QString cleaned = VersionGrammar::Clean(text);
-    if (!VersionGrammar::IsRelease(cleaned)) {
-        throw LogicErrorException("Incorrect release version component format: " + cleaned);
-    }
-    release = cleaned;
 }
 
 void Version::SetMetadata(const QString& text)
 {
-    if (text.isEmpty()) {
-        return;
+    if (!text.isEmpty()) {
+        metadata = CheckedComponent(text, VersionGrammar::IsMetadata, "metadata");
     }
-    const QString cleaned = VersionGrammar::Clean(text);
-    if (!VersionGrammar::IsMetadata(cleaned)) {
-        throw LogicErrorException("Incorrect metadata version component format: " + cleaned);
-    }
-    metadata = cleaned;
 }
 
 QString Version::ToString() const
 {
-    QString text;
-    if (!writtenNumbers.isNull()) {
-        text = writtenNumbers;
-    } else {
-        text.reserve(numberCount * 4 + release.size() + metadata.size() + 2);
+    // Numbers are written straight into the result, which is allocated once.
+    char16_t digits[4 * 11 + 3];
+    qsizetype digitCount = 0;
+    if (writtenNumbers.isNull()) {
         for (int i = 0; i < numberCount; ++i) {
             if (i > 0) {
-                text += u'.';
+                digits[digitCount++] = u'.';
             }
-            text += QString::number(numbers[i]);
+            char16_t reversed[10];
+            int length = 0;
+            for (unsigned value = unsigned(numbers[i]); length == 0 || value > 0; value /= 10) {
+                reversed[length++] = char16_t(u'0' + value % 10);
+            }
+            while (length > 0) {
+                digits[digitCount++] = reversed[--length];
+            }
         }
     }
+    const QStringView numbersText = writtenNumbers.isNull() ? QStringView(digits, digitCount) : writtenNumbers;
+    QString text;
+    text.reserve(numbersText.size() + release.size() + metadata.size() + 2);
+    text.append(numbersText);
     if (!release.isEmpty()) {
         text += u'-';
         text += release;

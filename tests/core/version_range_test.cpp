@@ -1,27 +1,15 @@
-#include "core/core_exception.h"
 #include "core/version_range.h"
 
-#include "tests/core/version_printers.h"
+#include "tests/core/version_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace ZolvaInstaller::Core;
+using ZolvaInstaller::Testing::FailureOf;
 
 namespace {
 
 const char* const maximalText = "2147483647.2147483647.2147483647.2147483647";
-
-QString FailureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const LogicErrorException& e) {
-        return e.GetReason();
-    }
-    return "<no exception>";
-}
 
 TEST(VersionRange, ParsesAndPrintsBackToAnEqualRange)
 {

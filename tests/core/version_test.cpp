@@ -1,28 +1,15 @@
-#include "core/core_exception.h"
 #include "core/version.h"
 
-#include "tests/core/version_printers.h"
+#include "tests/core/version_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 
 using namespace ZolvaInstaller::Core;
+using ZolvaInstaller::Testing::FailureOf;
 
 namespace {
-
-// The reason of the LogicErrorException that `action` throws, or a note that
-// it threw none.
-QString FailureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const LogicErrorException& e) {
-        return e.GetReason();
-    }
-    return "<no exception>";
-}
 
 TEST(Version, ParsesAndPrintsAsWritten)
 {
