@@ -2,6 +2,9 @@
 
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "tests/support/temp_tree.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -54,4 +57,21 @@ inline QStringList LogTexts(const QString& path)
     return texts;
 }
 
-}  // namespace ZolvaInstaller::Testing
+// A test with the main log open in a private folder.
+class MainLogTest : public LogTest {
+protected:
+    void SetUp() override
+    {
+        LogTest::SetUp();
+        logPath = QDir(logFolder.Path()).canonicalPath() + "/main.log";
+        ASSERT_FALSE(Core::Log::OpenLogFile(logPath, false, false));
+    }
+
+    // The text of every line logged so far.
+    QStringList Logged() const { return LogTexts(logPath); }
+
+    TempTree logFolder;
+    QString logPath;
+};
+
+} // namespace ZolvaInstaller::Testing
