@@ -85,17 +85,6 @@ private:
     bool indexed = true;
 };
 
-// Appends `value` unless `list` holds an equal one; false when refused. For
-// lists of enumeration values, which hold at most one entry per value.
-template <class T> bool AppendIfAbsent(QList<T>& list, const T& value)
-{
-    if (list.contains(value)) {
-        return false;
-    }
-    list.append(value);
-    return true;
-}
-
 namespace ListKey {
 
 template <class T> const auto& Held(const T& entry)
@@ -132,6 +121,22 @@ struct SameVersion {
     template <class T> bool operator()(const T& held, const T& added) const
     {
         return ListKey::Held(held).GetVersion() == ListKey::Held(added).GetVersion();
+    }
+};
+
+// Equal versions and the same language text.
+struct SameVersionAndLanguage {
+    template <class T> bool operator()(const T& held, const T& added) const
+    {
+        return SameVersion()(held, added) && ListKey::Held(held).GetLanguage() == ListKey::Held(added).GetLanguage();
+    }
+};
+
+// Equal versions and the same manifest type.
+struct SameVersionAndType {
+    template <class T> bool operator()(const T& held, const T& added) const
+    {
+        return SameVersion()(held, added) && ListKey::Held(held).GetType() == ListKey::Held(added).GetType();
     }
 };
 

@@ -4,6 +4,7 @@
 // as long for ten times the payloads, a quadratic one a hundred times.
 #include "bench/support/comparison.h"
 #include "datamodel/manifest_reference.h"
+#include "datamodel/package/unified_package_manifest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@ namespace {
 
 using ZolvaInstaller::DataModel::ManifestReference;
 using ZolvaInstaller::DataModel::Payload;
+using ZolvaInstaller::DataModel::UnifiedPackageManifest;
 
 QList<Payload> Payloads(qsizetype count)
 {
@@ -24,17 +26,27 @@ QList<Payload> Payloads(qsizetype count)
     return payloads;
 }
 
-void BM_PushBackPayloads(benchmark::State& state)
+template <class Holder> void PushBackPayloads(benchmark::State& state)
 {
     const QList<Payload> payloads = Payloads(state.range(0));
     for (auto _ : state) {
-        ManifestReference reference;
+        Holder holder;
         for (const Payload& payload : payloads) {
-            reference.PushBackPayload(payload);
+            holder.PushBackPayload(payload);
         }
-        benchmark::DoNotOptimize(reference.GetPayloads().size());
+        benchmark::DoNotOptimize(holder.GetPayloads().size());
     }
     state.SetComplexityN(state.range(0));
+}
+
+void BM_PackagePushBackPayloads(benchmark::State& state)
+{
+    PushBackPayloads<UnifiedPackageManifest>(state);
+}
+
+void BM_ReferencePushBackPayloads(benchmark::State& state)
+{
+    PushBackPayloads<ManifestReference>(state);
 }
 
 void BM_AppendPayloadsUnchecked(benchmark::State& state)
@@ -50,10 +62,12 @@ void BM_AppendPayloadsUnchecked(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_PushBackPayloads)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_PackagePushBackPayloads)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReferencePushBackPayloads)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_AppendPayloadsUnchecked)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The duplicate check costs a hash look-up and insert per payload.
-ZOLVA_COMPARE("BM_PushBackPayloads", "BM_AppendPayloadsUnchecked", 20.0);
+ZOLVA_COMPARE("BM_PackagePushBackPayloads", "BM_AppendPayloadsUnchecked", 20.0);
+ZOLVA_COMPARE("BM_ReferencePushBackPayloads", "BM_AppendPayloadsUnchecked", 20.0);
 
 } // namespace

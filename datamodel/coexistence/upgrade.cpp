@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "datamodel/any_version_range.h"
+#include "datamodel/first_entry_p.h"
 #include "datamodel/id_format.h"
 #include "datamodel/language.h"
 #include "datamodel/text_format_p.h"
@@ -59,15 +60,13 @@ void Upgrade::SetMsiProductVersion(const QString& range)
 
 void Upgrade::PushBackMsiRemoveProperty(const QString& name, const QString& value)
 {
-    const auto held = msiRemoveProperties.constFind(name);
-    if (held != msiRemoveProperties.cend()) {
+    QString held;
+    if (!InsertIfAbsent(msiRemoveProperties, name, value, held)) {
         Core::Log::LogWarning(
             QStringLiteral("<Upgrade::PushBackMsiRemoveProperty>. msiRemoveProperties already has value [%1] for key "
                            "[%2]")
-                .arg(held.value(), name));
-        return;
+                .arg(held, name));
     }
-    msiRemoveProperties.insert(name, value);
 }
 
 void Upgrade::SetRpmName(const QString& name)

@@ -3,6 +3,7 @@
 #include "core/core_enums.h"
 #include "core/log/log.h"
 #include "datamodel/enum_texts.h"
+#include "datamodel/first_entry_p.h"
 
 namespace ZolvaInstaller::DataModel {
 

@@ -1,15 +1,14 @@
 #include "datamodel/ide/vsix_package.h"
 
-#include "core/log/log.h"
+#include "datamodel/vs_versions_p.h"
 
 namespace ZolvaInstaller::DataModel {
 
 void VSIXPackage::PushBackVSVersion(const QString& version)
 {
-    if (!AppendIfAbsent(vsVersions, Core::Version(version))) {
-        Core::Log::LogWarning(QStringLiteral("<VSIXPackage::PushBackVSVersion>. Package %1 already has VSVersion %2")
-                                  .arg(GetId(), version));
-    }
+    DataModel::PushBackVSVersion(
+        vsVersions, version, GetId(),
+        QStringLiteral("<VSIXPackage::PushBackVSVersion>. Package %1 already has VSVersion %2"));
 }
 
 } // namespace ZolvaInstaller::DataModel

@@ -2,7 +2,7 @@
 
 #include "core/log/log.h"
 #include "datamodel/datamodel_enums.h"
-#include "datamodel/indexed_list.h"
+#include "datamodel/first_entry_p.h"
 
 namespace ZolvaInstaller::DataModel {
 

@@ -1,6 +1,7 @@
 #include "datamodel/prerequisites/prerequisites.h"
 
 #include "core/log/log.h"
+#include "datamodel/first_entry_p.h"
 
 namespace ZolvaInstaller::DataModel {
 

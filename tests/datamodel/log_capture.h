@@ -34,10 +34,19 @@ protected:
         return texts;
     }
     QStringList Warnings() const { return Logged("WARNING"); }
+    // The warnings written since the last call.
+    QStringList TakeWarnings()
+    {
+        const QStringList all = Warnings();
+        const QStringList fresh = all.mid(warningsTaken);
+        warningsTaken = all.size();
+        return fresh;
+    }
     QStringList Errors() const { return Logged("ERROR"); }
 
     TempTree temp;
     QString logPath;
+    qsizetype warningsTaken = 0;
 };
 
 } // namespace ZolvaInstaller::Testing

@@ -2,20 +2,13 @@
 
 #include "tests/datamodel/exception_matchers.h"
 #include "tests/datamodel/log_capture.h"
+#include "tests/datamodel/manifest_builders.h"
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::DataModel;
 using namespace ZolvaInstaller::Testing;
 
 namespace {
-
-Payload MakePayload(const QString& fileName, qint64 size = 0)
-{
-    Payload payload;
-    payload.SetFileName(fileName);
-    payload.SetSize(size);
-    return payload;
-}
 
 QStringList FileNames(const QList<Payload>& payloads)
 {
@@ -32,10 +25,10 @@ TEST_F(ManifestReferenceTest, SecondPayloadWithAFileNameIsRefusedAndTheFirstStay
 {
     ManifestReference reference;
     reference.SetId("content.main");
-    reference.PushBackPayload(MakePayload("a.zip", 1));
-    reference.PushBackPayload(MakePayload("b.zip", 2));
-    reference.PushBackPayload(MakePayload("A.zip", 3)); // letter case differs: another file
-    Payload other = MakePayload("a.zip", 99);
+    reference.PushBackPayload(PayloadNamed("a.zip", 1));
+    reference.PushBackPayload(PayloadNamed("b.zip", 2));
+    reference.PushBackPayload(PayloadNamed("A.zip", 3)); // letter case differs: another file
+    Payload other = PayloadNamed("a.zip", 99);
     other.SetUrl("https://example.invalid/a.zip");
     reference.PushBackPayload(other);
 
@@ -49,11 +42,11 @@ TEST_F(ManifestReferenceTest, SecondPayloadWithAFileNameIsRefusedAndTheFirstStay
 TEST_F(ManifestReferenceTest, CopiesKeepRefusingDuplicatesIndependently)
 {
     ManifestReference original;
-    original.PushBackPayload(MakePayload("a.zip"));
+    original.PushBackPayload(PayloadNamed("a.zip"));
     ManifestReference copy = original;
-    copy.PushBackPayload(MakePayload("b.zip"));
-    copy.PushBackPayload(MakePayload("a.zip"));
-    original.PushBackPayload(MakePayload("b.zip"));
+    copy.PushBackPayload(PayloadNamed("b.zip"));
+    copy.PushBackPayload(PayloadNamed("a.zip"));
+    original.PushBackPayload(PayloadNamed("b.zip"));
     EXPECT_EQ(FileNames(original.GetPayloads()), QStringList({"a.zip", "b.zip"}));
     EXPECT_EQ(FileNames(copy.GetPayloads()), QStringList({"a.zip", "b.zip"}));
     EXPECT_EQ(Warnings().size(), 1);
@@ -63,7 +56,7 @@ TEST_F(ManifestReferenceTest, GettersShareTheHeldList)
 {
     ManifestReference reference;
     for (int i = 0; i < 100; ++i) {
-        reference.PushBackPayload(MakePayload(QString("file%1").arg(i)));
+        reference.PushBackPayload(PayloadNamed(QString("file%1").arg(i)));
     }
     const QList<Payload> first = reference.GetPayloads();
     const QList<Payload> second = reference.GetPayloads();
