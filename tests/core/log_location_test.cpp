@@ -2,7 +2,7 @@
 #include "core/log/log_naming_policy.h"
 #include "core/utils/qt_message_handler.h"
 
-#include "tests/core/log_test_support.h"
+#include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "core/utils/signature_check.h"
 
 #include "signature/verify_detached.h"
-#include "tests/core/log_test_support.h"
+#include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_pki.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/core/log_test_support.h"
+#include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
