@@ -15,6 +15,7 @@
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/memorystream.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -32,10 +33,14 @@ constexpr unsigned maxNestingDepth = 512;
 
 using Document = rapidjson::Document;
 
-// Hands the parser's events to the document, refusing too deep nesting.
-class DepthLimitedHandler {
+// Hands the parser's events to the document, refusing too deep nesting and
+// numbers too large for a double (which the parser can let through as
+// infinity, a value no JSON text can hold).
+class CheckingHandler {
 public:
-    explicit DepthLimitedHandler(Document& document) : document(document) {}
+    explicit CheckingHandler(Document& document) : document(document) {}
+
+    bool SawNumberTooBig() const { return numberTooBig; }
 
     bool Null() { return document.Null(); }
     bool Bool(bool b) { return document.Bool(b); }
@@ -43,7 +48,11 @@ public:
     bool Uint(unsigned i) { return document.Uint(i); }
     bool Int64(int64_t i) { return document.Int64(i); }
     bool Uint64(uint64_t i) { return document.Uint64(i); }
-    bool Double(double d) { return document.Double(d); }
+    bool Double(double d)
+    {
+        numberTooBig = !std::isfinite(d);
+        return !numberTooBig && document.Double(d);
+    }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool copy)
     {
         return document.RawNumber(text, length, copy);
@@ -66,6 +75,7 @@ public:
 private:
     Document& document;
     unsigned depth = 0;
+    bool numberTooBig = false;
 };
 
 // Parses `stream` into `document`; the document's root changes only on
@@ -78,10 +88,12 @@ rapidjson::ParseResult Parse(Document& document, Stream& stream, std::optional<s
 {
     rapidjson::ParseResult result;
     auto generate = [&](Document& handlerTarget) {
-        DepthLimitedHandler handler(handlerTarget);
+        CheckingHandler handler(handlerTarget);
         rapidjson::GenericReader<SourceEncoding, rapidjson::UTF8<>> reader;
         result = reader.template Parse<flags>(stream, handler);
-        if (result && size && stream.Tell() != *size) {
+        if (handler.SawNumberTooBig()) {
+            result.Set(rapidjson::kParseErrorNumberTooBig, result.Offset());
+        } else if (result && size && stream.Tell() != *size) {
             result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
         }
         return !result.IsError();

@@ -503,7 +503,9 @@ void JsonValueBase::PushBack(const JsonObject& object)
 QString JsonValueBase::Stringify(bool pretty) const
 {
     rapidjson::StringBuffer buffer;
-    WriteJson(*value, buffer, pretty);
+    if (!WriteJson(*value, buffer, pretty)) {
+        return QString();
+    }
     return QString::fromUtf8(buffer.GetString(), qsizetype(buffer.GetSize()));
 }
 

@@ -130,7 +130,8 @@ public:
     void PushBack(const JsonObject& object);
 
     // The JSON text of the value: with `pretty`, indented by four spaces per
-    // level, else without any white space; no final newline.
+    // level, else without any white space; no final newline. Empty when the
+    // tree holds a number that is not finite, which JSON cannot express.
     QString Stringify(bool pretty) const;
 
 private:

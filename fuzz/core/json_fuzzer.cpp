@@ -1,7 +1,8 @@
 // Random bytes as JSON text and as a JSON file in any Unicode encoding: no
 // crash; what parses prints back to text that parses to the same tree; and a
 // file reads as the JSON library's own encoding-detecting reader reads it
-// (the wrapper only adds refusals: too deep nesting, text after a NUL).
+// (the wrapper only adds refusals: too deep nesting, text after a NUL, and
+// numbers that the library would read as infinity).
 
 #include "core/json/json.h"
 
@@ -133,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                           QString::fromUtf8(buffer.GetString(), qsizetype(buffer.GetSize()))) == 0);
                 Check(SameTree(file.root, referenceTree.root));
             } else {
-                Check(file.GetParseErrorCode() == rapidjson::kParseErrorDocumentRootNotSingular);
+                Check(file.GetParseErrorCode() == rapidjson::kParseErrorDocumentRootNotSingular ||
+                      file.GetParseErrorCode() == rapidjson::kParseErrorNumberTooBig);
             }
         }
     }

@@ -22,20 +22,7 @@ const char* const sampleDocument =
     R"({"name": "Zolva \u2014 \u00fcn\u00efc\u00f8de \ud834\udd1e", "count": 3, "ratio": 0.5,)"
     R"( "list": [1, "two", null, true], "nested": {"empty": {}, "none": []}})";
 
-class JsonDocumentTest : public LogTest {
-protected:
-    void SetUp() override
-    {
-        LogTest::SetUp();
-        logPath = QDir(temp.Path()).canonicalPath() + "/main.log";
-        ASSERT_FALSE(Log::OpenLogFile(logPath, false, false));
-    }
-
-    QStringList Logged() const { return LogTexts(logPath); }
-
-    TempTree temp;
-    QString logPath;
-};
+class JsonDocumentTest : public MainLogTest {};
 
 QByteArray Encoded(const QString& text, QStringConverter::Encoding encoding, bool withMark)
 {
@@ -113,6 +100,8 @@ TEST_F(JsonDocumentTest, MalformedFilesFailWithTheParsersText)
         {"comment", "{\"a\": 1 /* no */}", 6, "Missing a comma or '}' after an object member."},
         {"two-roots", "{} {}", 2, "The document root must not be followed by other values."},
         {"nan", "[NaN]", 3, "Invalid value."},
+        {"number-read-as-infinity", "[1, 28000369606936962222222222220e0288]", 13,
+         "Number too big to be stored in double."},
         {"invalid-utf8", "{\"a\": \"\xC3(\"}", 12, "Invalid encoding in string."},
         {"invalid-utf8-bom", "\xEF\xBB\xBF[\"\xED\xA0\x80\"]", 12, "Invalid encoding in string."},
         {"utf16-lone-surrogate", QByteArray("[\0\"\0\x00\xD8\"\0]\0", 10), 12, "Invalid encoding in string."},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Core::Json;
@@ -241,6 +242,8 @@ TEST(JsonHandles, SettersReplaceTheValue)
     EXPECT_EQ(v.GetInt64(), -3);
     v.SetDouble(1.5);
     EXPECT_EQ(v.Stringify(false), "1.5");
+    v.SetDouble(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(object.Stringify(false), QString()) << "JSON has no text for infinity";
     v.SetBool(true);
     EXPECT_TRUE(v.IsTrue());
     v.SetArray();

@@ -2,7 +2,9 @@
 
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "tests/support/temp_tree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -53,5 +55,23 @@ inline QStringList LogTexts(const QString& path)
     }
     return texts;
 }
+
+// A test with a main log open in a temporary folder, for checking what the
+// code under test logs.
+class MainLogTest : public LogTest {
+protected:
+    void SetUp() override
+    {
+        LogTest::SetUp();
+        logPath = QDir(temp.Path()).canonicalPath() + "/main.log";
+        ASSERT_FALSE(Core::Log::OpenLogFile(logPath, false, false));
+    }
+
+    // The text part of every line logged so far.
+    QStringList Logged() const { return LogTexts(logPath); }
+
+    TempTree temp;
+    QString logPath;
+};
 
 }  // namespace ZolvaInstaller::Testing
