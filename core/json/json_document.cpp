@@ -189,6 +189,8 @@ QString OpenFailureText(const QString& path)
 struct JsonDocument::Tree {
     Document document;
     rapidjson::ParseResult lastParse;
+    // Whether the last failure, of any operation, was the parser's.
+    bool parserFailedLast = false;
 };
 
 JsonDocument::JsonDocument() : root(nullptr, nullptr), tree(std::make_unique<Tree>())
@@ -210,6 +212,7 @@ int JsonDocument::ParseJsonFile(const QString& path)
 {
     errorText.clear();
     tree->lastParse.Clear();
+    tree->parserFailedLast = false;
     std::FILE* file = std::fopen(path.toUtf8().constData(), "rb");
     if (!file) {
         return Fail(OpenFailureText(path), false);
@@ -236,6 +239,7 @@ int JsonDocument::ParseJsonFile(const QString& path)
         tree->lastParse = Parse<rapidjson::AutoUTF<unsigned>>(tree->document, text, size);
     }
     std::fclose(file);
+    tree->parserFailedLast = tree->lastParse.IsError();
     if (!tree->lastParse.IsError()) {
         return 0;
     }
@@ -252,6 +256,7 @@ int JsonDocument::ParseJsonString(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     rapidjson::MemoryStream stream(utf8.constData(), size_t(utf8.size()));
     tree->lastParse = Parse<rapidjson::UTF8<>>(tree->document, stream, size_t(utf8.size()));
+    tree->parserFailedLast = tree->lastParse.IsError();
     if (!tree->lastParse.IsError()) {
         return 0;
     }
@@ -267,18 +272,22 @@ int JsonDocument::WriteJsonFile(const QString& path, bool pretty)
     if (!IO::IsPathMaliciousRecursive(folder) && !QFileInfo::exists(folder)) {
         QDir().mkpath(folder);
     }
+    const auto failWrite = [this](const QString& text) {
+        tree->parserFailedLast = false;
+        return Fail(text, false);
+    };
     IO::AtomicFile file(path);
     if (!file.Open()) {
-        return Fail(OpenFailureText(path), false);
+        return failWrite(OpenFailureText(path));
     }
     AtomicFileOutput output(file);
     const bool accepted = WriteJson(tree->document, output, pretty);
     output.Flush();
     if (!accepted) {
-        return Fail("Failed to write Json to file '" + path + "': a number is not finite", false);
+        return failWrite("Failed to write Json to file '" + path + "': a number is not finite");
     }
     if (output.Failed() || !file.Commit()) {
-        return Fail("Failed to write Json to file '" + path + "': " + file.GetErrorText(), false);
+        return failWrite("Failed to write Json to file '" + path + "': " + file.GetErrorText());
     }
     return 0;
 }
@@ -300,7 +309,7 @@ QString JsonDocument::GetParseErrorMessage() const
 
 QString JsonDocument::GetErrorMessage() const
 {
-    return tree->lastParse.IsError() ? GetParseErrorMessage() : errorText;
+    return tree->parserFailedLast ? GetParseErrorMessage() : errorText;
 }
 
 } // namespace ZolvaInstaller::Core::Json

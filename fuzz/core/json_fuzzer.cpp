@@ -121,10 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             rapidjson::AutoUTFInputStream<unsigned, rapidjson::MemoryStream> stream(bytes);
             rapidjson::Document reference;
             reference.ParseStream<rapidjson::kParseDefaultFlags, rapidjson::AutoUTF<unsigned>>(stream);
-            if (reference.HasParseError()) {
+            // An infinite number stops the wrapper where the library reads on.
+            const bool stoppedEarlier = file.GetParseErrorCode() == rapidjson::kParseErrorNumberTooBig &&
+                                        reference.GetParseError() != rapidjson::kParseErrorNumberTooBig;
+            if (reference.HasParseError() && !stoppedEarlier) {
                 Check(result == 1);
                 Check(file.GetParseErrorCode() == int(reference.GetParseError()));
                 Check(file.GetParseErrorOffset() == reference.GetErrorOffset());
+            } else if (reference.HasParseError()) {
+                Check(result == 1);
             } else if (result == 0) {
                 rapidjson::StringBuffer buffer;
                 rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);

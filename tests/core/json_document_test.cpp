@@ -163,6 +163,14 @@ TEST_F(JsonDocumentTest, EachParseStartsFromACleanResult)
     EXPECT_EQ(document.ParseJsonString("[]"), 0);
     EXPECT_EQ(document.GetErrorMessage(), QString());
     EXPECT_EQ(document.GetParseErrorMessage(), "No error.");
+
+    // Nor does it survive into a later write's failure.
+    EXPECT_EQ(document.ParseJsonString("[1,]"), 1);
+    document.root.SetDouble(std::nan(""));
+    const QString out = temp.Join("out.json");
+    EXPECT_EQ(document.WriteJsonFile(out, false), 1);
+    EXPECT_EQ(document.GetErrorMessage(), "Failed to write Json to file '" + out + "': a number is not finite");
+    EXPECT_EQ(document.GetParseErrorCode(), 3) << "the code stays the last parse's";
 }
 
 TEST_F(JsonDocumentTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
