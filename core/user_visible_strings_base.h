@@ -53,6 +53,77 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings",
                           "[VersionRangeExactRangeMinimalVersionExclusiveMaximalVersionInclusive|MinimalVersion[%1]|"
                           "MaximalVersion[%2]]");
+
+    // Help text of the command line: sections.
+    static constexpr const char* CommandLineHelpTextSectionUsage =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextSectionUsage|ApplicationName[%1]]");
+    static constexpr const char* CommandLineHelpTextSectionOptions =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextSectionOptions|OptionsListing[%1]]");
+    static constexpr const char* CommandLineHelpTextSectionAdditionalParameters = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[CommandLineHelpTextSectionAdditionalParameters|ShortProperty[%1]|LongProperty[%2]]");
+    static constexpr const char* CommandLineHelpTextSectionIDEParametersHeader =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextSectionIDEParametersHeader]");
+    static constexpr const char* CommandLineHelpTextSectionIDEParametersXcode =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextSectionIDEParametersXcode]");
+    static constexpr const char* IDENameXcode = QT_TRANSLATE_NOOP("UserVisibleStrings", "[IDENameXcode]");
+
+    // Help text of the command line: one line per option.
+    static constexpr const char* CommandLineHelpTextParamHelp =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamHelp]");
+    static constexpr const char* CommandLineHelpTextParamLogDir =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamLogDir]");
+    static constexpr const char* CommandLineHelpTextParamConfig =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamConfig]");
+    static constexpr const char* CommandLineHelpTextParamIgnoreErrors =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamIgnoreErrors]");
+    static constexpr const char* CommandLineHelpTextParamAdditional =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamAdditional]");
+    static constexpr const char* CommandLineHelpTextParamSilent =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamSilent]");
+    static constexpr const char* CommandLineHelpTextParamInstallDir =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamInstallDir]");
+    static constexpr const char* CommandLineHelpTextParamDownloadDir =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamDownloadDir]");
+    static constexpr const char* CommandLineHelpTextParamProxy =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamProxy]");
+    static constexpr const char* CommandLineHelpTextParamProductId =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamProductId]");
+    static constexpr const char* CommandLineHelpTextParamProductVersion =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamProductVersion]");
+    static constexpr const char* CommandLineHelpTextParamProductLanguage =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamProductLanguage]");
+    static constexpr const char* CommandLineHelpTextParamPackagePath =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamPackagePath]");
+    static constexpr const char* CommandLineHelpTextParamEula =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamEula]");
+    static constexpr const char* CommandLineHelpTextParamInstallAction =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamInstallAction]");
+    static constexpr const char* CommandLineHelpTextParamDownloadCache =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamDownloadCache]");
+    static constexpr const char* CommandLineHelpTextParamComponents =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamComponents]");
+    static constexpr const char* CommandLineHelpTextParamZolvaSWImprovementProgramConsent =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamZolvaSWImprovementProgramConsent]");
+    static constexpr const char* CommandLineHelpTextParamShowZolvaSWImprovementProgramConsent =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamShowZolvaSWImprovementProgramConsent]");
+    static constexpr const char* CommandLineHelpTextParamContinueWithOptionalError =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamContinueWithOptionalError]");
+    static constexpr const char* CommandLineHelpTextParamListInstances =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamListInstances]");
+    static constexpr const char* CommandLineHelpTextParamListProducts =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamListProducts]");
+    static constexpr const char* CommandLineHelpTextParamListComponents =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamListComponents]");
+    static constexpr const char* CommandLineHelpTextParamInstance =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamInstance]");
+
+    // Errors of command-line validation.
+    static constexpr const char* CommandLineErrorStepValidationParameterMissed =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepValidationParameterMissed|Name[%1]]");
+    static constexpr const char* CommandLineErrorStepValidationParameterInvalidValueSpecific = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[CommandLineErrorStepValidationParameterInvalidValueSpecific|Name[%1]|Value[%2]]");
+    static constexpr const char* CommandLineErrorStepValidationParameterInvalidValueGeneral = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[CommandLineErrorStepValidationParameterInvalidValueGeneral|Name[%1]]");
 };
 
 } // namespace ZolvaInstaller::Core

@@ -123,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             reference.ParseStream<rapidjson::kParseDefaultFlags, rapidjson::AutoUTF<unsigned>>(stream);
             // An infinite number stops the wrapper where the library reads on.
             const bool stoppedEarlier = file.GetParseErrorCode() == rapidjson::kParseErrorNumberTooBig &&
-                                        reference.GetParseError() != rapidjson::kParseErrorNumberTooBig;
+                                        (reference.GetParseError() != rapidjson::kParseErrorNumberTooBig ||
+                                         file.GetParseErrorOffset() < reference.GetErrorOffset());
             if (reference.HasParseError() && !stoppedEarlier) {
                 Check(result == 1);
                 Check(file.GetParseErrorCode() == int(reference.GetParseError()));

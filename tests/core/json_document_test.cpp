@@ -22,7 +22,10 @@ const char* const sampleDocument =
     R"({"name": "Zolva \u2014 \u00fcn\u00efc\u00f8de \ud834\udd1e", "count": 3, "ratio": 0.5,)"
     R"( "list": [1, "two", null, true], "nested": {"empty": {}, "none": []}})";
 
-class JsonDocumentTest : public MainLogTest {};
+class JsonDocumentTest : public MainLogTest {
+protected:
+    TempTree temp;
+};
 
 QByteArray Encoded(const QString& text, QStringConverter::Encoding encoding, bool withMark)
 {
@@ -266,7 +269,7 @@ TEST_F(JsonDocumentTest, FailedWriteLeavesTheOldFileIntact)
 
     EXPECT_EQ(document.WriteJsonFile(path, true), 1);
     EXPECT_EQ(ReadFile(path), "{\"old\": true}");
-    EXPECT_EQ(QDir(temp.Path()).entryList(QDir::Files | QDir::Hidden), QStringList({"main.log", "state.json"}));
+    EXPECT_EQ(QDir(temp.Path()).entryList(QDir::Files | QDir::Hidden), QStringList({"state.json"}));
     EXPECT_EQ(document.GetErrorMessage(), "Failed to write Json to file '" + path + "': a number is not finite");
 
     // A folder the writer may not write to: the old file stays as it was.

@@ -5,6 +5,7 @@
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -56,22 +57,21 @@ inline QStringList LogTexts(const QString& path)
     return texts;
 }
 
-// A test with a main log open in a temporary folder, for checking what the
-// code under test logs.
+// A test with the main log open in a private folder.
 class MainLogTest : public LogTest {
 protected:
     void SetUp() override
     {
         LogTest::SetUp();
-        logPath = QDir(temp.Path()).canonicalPath() + "/main.log";
+        logPath = QDir(logFolder.Path()).canonicalPath() + "/main.log";
         ASSERT_FALSE(Core::Log::OpenLogFile(logPath, false, false));
     }
 
-    // The text part of every line logged so far.
+    // The text of every line logged so far.
     QStringList Logged() const { return LogTexts(logPath); }
 
-    TempTree temp;
+    TempTree logFolder;
     QString logPath;
 };
 
-}  // namespace ZolvaInstaller::Testing
+} // namespace ZolvaInstaller::Testing

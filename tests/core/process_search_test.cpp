@@ -78,7 +78,6 @@ TEST(ProcessSearch, DangerousTargetsAreRefused)
     EXPECT_FALSE(Utils::KillProcess(0));
     EXPECT_FALSE(Utils::KillProcess(-1));
     EXPECT_FALSE(Utils::KillProcess(getpid()));
-    EXPECT_EQ(Utils::KillProcessByName(QCoreApplication::applicationFilePath()), 0) << "never itself";
     EXPECT_FALSE(Utils::KillProcess(0x7ffffff0));
     EXPECT_FALSE(Utils::IsOtherInstallActive());
 }

@@ -1,0 +1,396 @@
+#include "core/commandline/command_line_parser_base.h"
+
+#include "core/commandline/command_line_option_names.h"
+#include "core/commandline/credential_mask.h"
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+
+namespace ZolvaInstaller::Core::CommandLine {
+
+const QString CommandLineParserBase::Help = CommandLine::Help;
+const QString CommandLineParserBase::LogDir = CommandLine::LogDir;
+const QString CommandLineParserBase::Config = CommandLine::Config;
+const QString CommandLineParserBase::Admin = QStringLiteral("admin");
+const QString CommandLineParserBase::IgnoreErrors = CommandLine::IgnoreErrors;
+const QString CommandLineParserBase::AdditionalProperty = CommandLine::AdditionalProperty;
+
+namespace {
+
+using Strings = UserVisibleStringsBase;
+
+} // namespace
+
+const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::HelpDefinition()
+{
+    static const PropertyDefinition definition{Strings::CommandLineHelpTextParamHelp, false, QLatin1Char('h'), Help};
+    return definition;
+}
+
+const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::LogDirDefinition()
+{
+    static const PropertyDefinition definition{Strings::CommandLineHelpTextParamLogDir, true, QChar(), LogDir};
+    return definition;
+}
+
+const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::ConfigDefinition()
+{
+    static const PropertyDefinition definition{Strings::CommandLineHelpTextParamConfig, true, QChar(), Config};
+    return definition;
+}
+
+const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::AdminDefinition()
+{
+    static const PropertyDefinition definition{nullptr, false, QChar(), Admin};
+    return definition;
+}
+
+const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::IgnoreErrorsDefinition()
+{
+    static const PropertyDefinition definition{Strings::CommandLineHelpTextParamIgnoreErrors, false, QChar(),
+                                               IgnoreErrors};
+    return definition;
+}
+
+const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::AdditionalPropertyDefinition()
+{
+    static const PropertyDefinition definition{Strings::CommandLineHelpTextParamAdditional, true, QLatin1Char('p'),
+                                               AdditionalProperty};
+    return definition;
+}
+
+CommandLineParserBase::CommandLineParserBase()
+    : actionInstall(QStringLiteral("install")), actionModify(QStringLiteral("modify")),
+      actionRepair(QStringLiteral("repair")), actionRemove(QStringLiteral("remove")),
+      actionUnregister(QStringLiteral("unregister")), actionDownloadOnly(QStringLiteral("downloadonly")),
+      actionUpdate(QStringLiteral("update")), actionCompleteSession(QStringLiteral("complete-session"))
+{
+    addPropertyDefinitions(
+        {HelpDefinition(), LogDirDefinition(), ConfigDefinition(), AdminDefinition(), IgnoreErrorsDefinition()});
+    propertiesExtendedByFile.insert(Config);
+}
+
+CommandLineParserBase::~CommandLineParserBase() = default;
+
+void CommandLineParserBase::addPropertyDefinition(const PropertyDefinition& definition)
+{
+    static const QString duplicate = QStringLiteral("Command line parser already have definition for property '%1'");
+    if (propertyDefinitions.contains(definition.longName)) {
+        throw ArgumentException(duplicate.arg(definition.longName));
+    }
+    const bool hasShortName = !definition.shortName.isNull();
+    if (hasShortName && propertyAliases.contains(definition.shortName)) {
+        throw ArgumentException(duplicate.arg(definition.shortName));
+    }
+    propertyDefinitions.insert(definition.longName, definition);
+    if (hasShortName) {
+        propertyAliases.insert(definition.shortName, definition.longName);
+    }
+}
+
+void CommandLineParserBase::addPropertyDefinitions(const QList<PropertyDefinition>& definitions)
+{
+    for (const PropertyDefinition& definition : definitions) {
+        addPropertyDefinition(definition);
+    }
+}
+
+void CommandLineParserBase::addSortedPropertyDefinitions(const QList<PropertyDefinition>& definitions)
+{
+    sortedPropertyDefinitions.append(definitions);
+}
+
+void CommandLineParserBase::AddPropertiesExtendedByFile(const QSet<QString>& names)
+{
+    propertiesExtendedByFile.unite(names);
+}
+
+void CommandLineParserBase::enableAdditionalProperties()
+{
+    addPropertyDefinition(AdditionalPropertyDefinition());
+}
+
+void CommandLineParserBase::addParameterValidators(const QList<CommandLineParameterValidator>& validators)
+{
+    parameterValidators.append(validators);
+}
+
+void CommandLineParserBase::removeAllParameterValidators()
+{
+    parameterValidators.clear();
+}
+
+bool CommandLineParserBase::Parse(QList<QString> arguments)
+{
+    parameters.clear();
+    additionalParameters.clear();
+    incorrectOptionsList.clear();
+
+    if (arguments.isEmpty()) {
+        Log::LogError("CommandLineParser: No application name given");
+        return false;
+    }
+    const QString program = arguments.takeFirst();
+    Log::LogUserCommonInfo(QString("%1 is run with arguments: %2").arg(program, MaskedArgumentLine(arguments)));
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& token = arguments[i];
+        const qsizetype equals = token.indexOf(QLatin1Char('='));
+        const QString name = token.left(equals < 0 ? token.size() : equals).toLower();
+        bool applied;
+        if (equals >= 0) {
+            applied = applyValue(name, token.mid(equals + 1), true);
+        } else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1Char('-'))) {
+            applied = applyValue(name, arguments[++i], true);
+        } else {
+            applied = applyValue(name, true);
+        }
+        if (!applied) {
+            return false;
+        }
+    }
+    Log::LogInfo("CommandLineParser: all arguments parsed");
+    return ReadPropertiesFromFiles();
+}
+
+bool CommandLineParserBase::resolveLongName(const QString& name, bool withDash, QString& longName) const
+{
+    if (withDash) {
+        return getLongNameFromOptionWithDash(name, longName);
+    }
+    if (name.size() == 1) {
+        getPropertyLongNameFromAlias(name, longName);
+    } else {
+        longName = name;
+    }
+    return true;
+}
+
+bool CommandLineParserBase::getLongNameFromOptionWithDash(const QString& option, QString& longName) const
+{
+    longName.clear();
+    if (option.startsWith(QLatin1String("--"))) {
+        longName = option.mid(2);
+    } else if (option.startsWith(QLatin1Char('-'))) {
+        if (option.size() != 2) {
+            Log::LogError("CommandLineParserBase: Invalid option '{}'", MaskCredentials(option));
+            return false;
+        }
+        getPropertyLongNameFromAlias(option.mid(1), longName);
+    }
+    if (longName.isEmpty()) {
+        Log::LogError("CommandLineParserBase: Invalid option '{}'", MaskCredentials(option));
+        return false;
+    }
+    return true;
+}
+
+void CommandLineParserBase::getPropertyLongNameFromAlias(const QString& text, QString& longName) const
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    const auto alias = propertyAliases.constFind(text.front());
+    if (alias != propertyAliases.cend()) {
+        longName = alias.value();
+    }
+}
+
+const CommandLineParserBase::PropertyDefinition*
+CommandLineParserBase::findPropertyDefinition(const QString& longName) const
+{
+    const auto definition = propertyDefinitions.constFind(longName);
+    return definition == propertyDefinitions.cend() ? nullptr : &definition.value();
+}
+
+void CommandLineParserBase::noteIncorrectOption(const QString& name)
+{
+    if (!incorrectOptionsList.contains(name)) {
+        incorrectOptionsList.append(name);
+    }
+}
+
+bool CommandLineParserBase::applyValue(const QString& name, const QString& value, bool withDash)
+{
+    const QString loggedName = MaskCredentials(name);
+    const QString loggedValue = MaskCredentials(value);
+    QString longName;
+    if (!resolveLongName(name, withDash, longName) || longName.isEmpty()) {
+        Log::LogWarning("CommandLineParserBase: Ignored unknown option '{}' with value '{}'.", loggedName, loggedValue);
+        noteIncorrectOption(name);
+        return true;
+    }
+    const PropertyDefinition* definition = findPropertyDefinition(longName);
+    if (definition == nullptr) {
+        Log::LogInfo("CommandLineParserBase: Ignored unknown option '{}' with value '{}'.", loggedName, loggedValue);
+        noteIncorrectOption(name);
+        return true;
+    }
+    if (!definition->takesValue) {
+        Log::LogError("CommandLineParserBase: Option '{}' should not have value, but was used with value '{}'.",
+                      loggedName, loggedValue);
+        return false;
+    }
+    if (definition->longName == AdditionalProperty) {
+        return applyAdditionalProperty(value);
+    }
+    Log::LogInfo("CommandLineParserBase: Parsed option '{}' with value '{}'", definition->longName, loggedValue);
+    parameters.insert(definition->longName, value);
+    return true;
+}
+
+bool CommandLineParserBase::applyValue(const QString& name, bool withDash)
+{
+    QString longName;
+    if (!resolveLongName(name, withDash, longName) || longName.isEmpty()) {
+        Log::LogWarning("CommandLineParserBase: Ignored unknown option '{}' without value.", MaskCredentials(name));
+        noteIncorrectOption(name);
+        return true;
+    }
+    const PropertyDefinition* definition = findPropertyDefinition(longName);
+    if (definition == nullptr) {
+        Log::LogInfo("CommandLineParserBase: Ignored unknown option '{}' without value.", MaskCredentials(name));
+        noteIncorrectOption(name);
+        return true;
+    }
+    if (definition->takesValue) {
+        Log::LogError("CommandLineParserBase: Option '{}' should have value, but was used without it.",
+                      MaskCredentials(name));
+        return false;
+    }
+    parameters.insert(definition->longName, QString());
+    return true;
+}
+
+bool CommandLineParserBase::applyAdditionalProperty(const QString& text)
+{
+    const QString logged = MaskCredentials(text);
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals == 0) {
+        Log::LogError("CommandLineParser: No parameter name found for additional parameter value '{}'", logged);
+        return false;
+    }
+    if (equals < 0) {
+        Log::LogError("CommandLineParser: No delimiter found for additional parameter value '{}'", logged);
+        return false;
+    }
+    const QString name = text.left(equals).trimmed();
+    const QString value = text.mid(equals + 1);
+    if (name.isEmpty()) {
+        Log::LogError("CommandLineParser: Empty parameter name given for additional parameter value '{}'", logged);
+        return false;
+    }
+    additionalParameters.insert(name, value);
+    Log::LogInfo("CommandLineParser: Parsed additional parameter '{}' with value '{}'", name, MaskCredentials(value));
+    return true;
+}
+
+bool CommandLineParserBase::ReadPropertiesFromFiles()
+{
+    for (const QString& name : std::as_const(propertiesExtendedByFile)) {
+        if (!ReadPropertiesFromFile(name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CommandLineParserBase::ReadPropertiesFromFile(const QString& name)
+{
+    const QString path = GetValue(name);
+    if (!IsSet(name) || path.isEmpty()) {
+        return true;
+    }
+    if (!QFileInfo(path).isFile()) {
+        throw ArgumentException(QString("File %1 for option %2 not exist").arg(path, name));
+    }
+    const QSettings file(path, QSettings::IniFormat);
+    for (const QString& key : file.allKeys()) {
+        const QString text = file.value(key).toString();
+        const bool applied = text.isEmpty() ? applyValue(key, false) : applyValue(key, text, false);
+        if (!applied) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CommandLineParserBase::Validate(QString& error) const
+{
+    error.clear();
+    for (const CommandLineParameterValidator& validator : parameterValidators) {
+        if (!validator.Validate(parameters, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CommandLineParserBase::IsSet(const QString& longName) const
+{
+    if (longName == AdditionalProperty) {
+        return !additionalParameters.isEmpty();
+    }
+    return parameters.contains(longName);
+}
+
+QString CommandLineParserBase::GetValue(const QString& longName) const
+{
+    return parameters.value(longName);
+}
+
+QString CommandLineParserBase::listedOptions(bool sorted, bool& propertyListed) const
+{
+    QList<const PropertyDefinition*> listed;
+    if (sorted) {
+        for (const PropertyDefinition& entry : sortedPropertyDefinitions) {
+            if (const PropertyDefinition* registered = findPropertyDefinition(entry.longName)) {
+                listed.append(registered);
+            }
+        }
+    } else {
+        for (const PropertyDefinition& registered : propertyDefinitions) {
+            listed.append(&registered);
+        }
+    }
+
+    propertyListed = false;
+    QStringList lines;
+    for (const PropertyDefinition* definition : std::as_const(listed)) {
+        if (definition->helpKey == nullptr) {
+            continue;
+        }
+        const QString help = Strings::Translate(definition->helpKey);
+        if (definition->shortName.isNull()) {
+            lines.append(QString("    --%1 - %2").arg(definition->longName, help));
+        } else {
+            lines.append(QString("    -%1, --%2 - %3").arg(QString(definition->shortName), definition->longName, help));
+        }
+        propertyListed = propertyListed || definition->longName == AdditionalProperty;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString CommandLineParserBase::GetHelpString(const QString& applicationName, bool sorted) const
+{
+    const QString usage = Strings::Translate(Strings::CommandLineHelpTextSectionUsage).arg(applicationName);
+    bool propertyListed = false;
+    const QString options =
+        Strings::Translate(Strings::CommandLineHelpTextSectionOptions).arg(listedOptions(sorted, propertyListed));
+    if (!propertyListed) {
+        return QString("%1\n\n%2\n").arg(usage, options);
+    }
+    const QString additional = Strings::Translate(Strings::CommandLineHelpTextSectionAdditionalParameters)
+                                   .arg(QString(AdditionalPropertyDefinition().shortName), AdditionalProperty);
+    const QString ide = Strings::Translate(Strings::CommandLineHelpTextSectionIDEParametersHeader) +
+                        QString("\n\n%1\n%2")
+                            .arg(Strings::Translate(Strings::IDENameXcode),
+                                 Strings::Translate(Strings::CommandLineHelpTextSectionIDEParametersXcode));
+    return QString("%1\n\n%2\n\n%3\n\n%4\n").arg(usage, options, additional, ide);
+}
+
+} // namespace ZolvaInstaller::Core::CommandLine

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "core/commandline/command_line_parameter_validator.h"
+
+#include <QChar>
+#include <QList>
+#include <QMap>
+#include <QMultiMap>
+#include <QSet>
+#include <QString>
+
+namespace ZolvaInstaller::Core::CommandLine {
+
+// The command-line parser of both programs. A program's parser derives from
+// it and, in its constructor, registers its options, the order of the help
+// text and its validators; start-up code then calls Parse, Validate and the
+// queries.
+//
+// Accepted forms: "--name value", "--name=value", "-x value", "-x=value" and
+// "--name" or "-x" for flags; option names are matched lower-cased, values
+// keep their case, and a value starting with "-" must be given with "=".
+// "--property NAME=VALUE" adds a free pair when the parser enables it, and
+// the value of "--config" names an INI file of further options, applied after
+// the whole command line. Unknown options never stop parsing: they are logged
+// and listed by GetIncorrectOptionsList.
+class CommandLineParserBase {
+public:
+    struct PropertyDefinition {
+        // Translation key of the help line; null hides the option from the help.
+        const char* helpKey = nullptr;
+        // true: the option needs a value; false: a flag that must not get one.
+        bool takesValue = false;
+        // One-letter form "-x"; the null character for none.
+        QChar shortName;
+        // The option's name, "--name", registered in lower case.
+        QString longName;
+    };
+
+    static const QString Help;
+    static const QString LogDir;
+    static const QString Config;
+    static const QString Admin;
+    static const QString IgnoreErrors;
+    static const QString AdditionalProperty;
+
+    // The action words of every program; derived parsers map their action
+    // option's value through them.
+    const QString actionInstall;
+    const QString actionModify;
+    const QString actionRepair;
+    const QString actionRemove;
+    const QString actionUnregister;
+    const QString actionDownloadOnly;
+    const QString actionUpdate;
+    const QString actionCompleteSession;
+
+    CommandLineParserBase();
+    virtual ~CommandLineParserBase();
+
+    CommandLineParserBase(const CommandLineParserBase&) = delete;
+    CommandLineParserBase& operator=(const CommandLineParserBase&) = delete;
+
+    // Reads the arguments (the first is the program) and then the option
+    // files. Returns false when a known option is used the wrong way (a flag
+    // given a value, a value option without one, a malformed property); what
+    // was applied before stays. Throws ArgumentException when an option file
+    // does not exist.
+    bool Parse(QList<QString> arguments);
+    // Runs the validators in order; on failure `error` holds the user-visible
+    // text of the first that failed.
+    bool Validate(QString& error) const;
+    QString GetHelpString(const QString& applicationName, bool sorted) const;
+
+    // For "property": whether any pair was given.
+    bool IsSet(const QString& longName) const;
+    // The option's value; empty when it is absent or a flag.
+    QString GetValue(const QString& longName) const;
+    const QMap<QString, QString>& GetParameters() const { return parameters; }
+    const QMultiMap<QString, QString>& GetAdditionalParameters() const { return additionalParameters; }
+    // The options that were not applied, as written (the name part), each once.
+    QList<QString> GetIncorrectOptionsList() const { return incorrectOptionsList; }
+    const QSet<QString>& GetPropertiesExtendedByFile() const { return propertiesExtendedByFile; }
+
+    // Registration, done by a derived parser's constructor; definitions stay
+    // registered for the parser's lifetime. Registering a long or a short
+    // name that is taken throws ArgumentException.
+    void addPropertyDefinition(const PropertyDefinition& definition);
+    void addPropertyDefinitions(const QList<PropertyDefinition>& definitions);
+    // Appends to the help order; registers and checks nothing.
+    void addSortedPropertyDefinitions(const QList<PropertyDefinition>& definitions);
+    void AddPropertiesExtendedByFile(const QSet<QString>& names);
+    void enableAdditionalProperties();
+    void addParameterValidators(const QList<CommandLineParameterValidator>& validators);
+    void removeAllParameterValidators();
+
+protected:
+    // The base's own definitions, for a derived parser's help order.
+    static const PropertyDefinition& HelpDefinition();
+    static const PropertyDefinition& LogDirDefinition();
+    static const PropertyDefinition& ConfigDefinition();
+    static const PropertyDefinition& AdminDefinition();
+    static const PropertyDefinition& IgnoreErrorsDefinition();
+    static const PropertyDefinition& AdditionalPropertyDefinition();
+
+    const PropertyDefinition* findPropertyDefinition(const QString& longName) const;
+
+private:
+    bool applyValue(const QString& name, const QString& value, bool withDash);
+    bool applyValue(const QString& name, bool withDash);
+    bool applyAdditionalProperty(const QString& text);
+    // The long name of an option-file key (withDash false) or of a
+    // command-line name; false (logged) when a command-line name has no
+    // valid form.
+    bool resolveLongName(const QString& name, bool withDash, QString& longName) const;
+    bool getLongNameFromOptionWithDash(const QString& option, QString& longName) const;
+    void getPropertyLongNameFromAlias(const QString& text, QString& longName) const;
+    void noteIncorrectOption(const QString& name);
+    bool ReadPropertiesFromFiles();
+    bool ReadPropertiesFromFile(const QString& name);
+    QString listedOptions(bool sorted, bool& propertyListed) const;
+
+    QMap<QString, QString> parameters;
+    QMultiMap<QString, QString> additionalParameters;
+    QMap<QString, PropertyDefinition> propertyDefinitions;
+    QMap<QChar, QString> propertyAliases;
+    QList<CommandLineParameterValidator> parameterValidators;
+    QSet<QString> propertiesExtendedByFile;
+    QList<QString> incorrectOptionsList;
+    QList<PropertyDefinition> sortedPropertyDefinitions;
+};
+
+} // namespace ZolvaInstaller::Core::CommandLine

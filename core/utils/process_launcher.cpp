@@ -1,0 +1,174 @@
+#include "core/utils/process_launcher.h"
+
+#include "core/commandline/command_line_parser_base.h"
+#include "core/commandline/credential_mask.h"
+#include "core/log/log.h"
+#include "core/platform/elevation.h"
+#include "core/user_visible_strings_base.h"
+
+#include <QProcess>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace ZolvaInstaller::Core::Utils {
+
+namespace {
+
+// The exit code to report for a process that has ended or failed: its own
+// code after a normal exit; otherwise never 0.
+int ReportedExitCode(const QProcess& process)
+{
+    const int code = process.exitCode();
+    if (process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::FailedToStart) {
+        return code;
+    }
+    return code != 0 ? code : -1;
+}
+
+}  // namespace
+
+QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory)
+{
+    const QFileInfo info(program);
+    const QString path = info.absoluteFilePath();
+    Log::LogInfo(QString("Create process of '%1' with parameters: %2.")
+                     .arg(path, CommandLine::MaskedArgumentLine(arguments)));
+    if (!info.exists()) {
+        Log::LogError(QString("'%1' does not exist.").arg(path));
+        return nullptr;
+    }
+    if (!info.isExecutable()) {
+        Log::LogError(QString("'%1' is not executable.").arg(path));
+        return nullptr;
+    }
+    auto* process = new QProcess();
+    process->setProgram(path);
+    process->setArguments(arguments);
+    if (!workingDirectory.isEmpty()) {
+        process->setWorkingDirectory(workingDirectory);
+    }
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    return process;
+}
+
+bool LaunchProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory,
+                   QString& output, int& exitCode, int timeoutMs)
+{
+    exitCode = 0;
+    output.clear();
+    std::unique_ptr<QProcess> process(CreateQProcess(program, arguments, workingDirectory));
+    if (!process) {
+        return true;
+    }
+    QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
+                     [&output, raw = process.get()] { output += QString::fromUtf8(raw->readAllStandardOutput()); });
+    process->start(QIODevice::ReadWrite);
+    const bool finished = process->waitForStarted(timeoutMs) && process->waitForFinished(timeoutMs);
+    output += QString::fromUtf8(process->readAllStandardOutput());
+    if (finished && process->exitStatus() == QProcess::NormalExit) {
+        exitCode = process->exitCode();
+        return false;
+    }
+    exitCode = ReportedExitCode(*process);
+    if (!output.isEmpty()) {
+        output += "\n";
+    }
+    output += process->errorString();
+    // A child that is still running is ended here, not left behind.
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(-1);
+    }
+    return true;
+}
+
+int LaunchProcess(const QString& program, const QList<QString>& arguments, QString&, bool wait, bool elevated)
+{
+    const QFileInfo info(program);
+    if (!elevated) {
+        Log::LogInfo(QString("<LaunchProcess>: no uac restart needed, wait=%1.").arg(wait ? 1 : 0));
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setInputChannelMode(QProcess::ForwardedInputChannel);
+        process.start(info.absoluteFilePath(), arguments, QIODevice::ReadWrite);
+        if (!wait) {
+            process.waitForStarted();
+            process.waitForFinished(0);
+            return process.error() == QProcess::FailedToStart ? ReportedExitCode(process) : 0;
+        }
+        process.waitForFinished(-1);
+        const int code = ReportedExitCode(process);
+        Log::LogInfo(QString("<LaunchProcess>: process exit status is %1, exit code is %2.")
+                         .arg(int(process.exitStatus()))
+                         .arg(code));
+        return code;
+    }
+
+    QList<QString> elevatedArguments = arguments;
+    elevatedArguments.append("--" + CommandLine::CommandLineParserBase::Admin);
+    const QString prompt = UserVisibleStringsBase::Translate("[MacOSAdministrativePrivilegesRequestHeader]");
+    Log::LogInfo(QString("<LaunchProcess>: start child process with command: '%1'.")
+                     .arg(CommandLine::MaskedArgumentLine(QList<QString>{program} + elevatedArguments)));
+    // The program's output reaches this process's standard output directly;
+    // nothing goes through a file in a shared folder.
+    const int code =
+        Platform::Elevation().RunElevated(program, elevatedArguments, info.absolutePath(), prompt);
+    Log::LogInfo(QString("<LaunchProcess>: child process finished with exit code: '%1'.").arg(code));
+    return code;
+}
+
+int LaunchProcess(const QString& program, const QList<QString>& arguments, bool wait, bool elevated)
+{
+    QString unused;
+    return LaunchProcess(program, arguments, unused, wait, elevated);
+}
+
+int ShellUtils::ShellCommand(const std::string& command)
+{
+    Log::LogDebug("ShellCommand: started for [{}]", command);
+    const int status = std::system(command.c_str());
+    Log::LogDebug("ShellCommand: result [{}]", status);
+    return status;
+}
+
+int ShellUtils::ShellCommandStatusOutput(const std::string& command, std::string& output)
+{
+    Log::LogDebug("ShellCommandStatusOutput: started for [{}]", command);
+    const std::string marked = command + " 2>&1;echo [[$?]]";
+    struct PipeCloser {
+        void operator()(FILE* pipe) const { pclose(pipe); }
+    };
+    std::unique_ptr<FILE, PipeCloser> pipe(popen(marked.c_str(), "r"));
+    if (!pipe) {
+        Log::LogError("ShellCommandStatusOutput: fail open pipe");
+        return 1;
+    }
+    std::string gathered;
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof(buffer), pipe.get())) {
+        gathered += buffer;
+    }
+    if (!gathered.empty() && gathered.back() == '\n') {
+        gathered.pop_back();
+    }
+    const size_t open = gathered.rfind("[[");
+    const size_t close = gathered.rfind("]]");
+    if (open == std::string::npos || close == std::string::npos || close < open) {
+        // The shell never printed its status: nothing says the command worked.
+        output += gathered;
+        Log::LogDebug("ShellCommandStatusOutput: result [{}] code [{}]", output, 1);
+        return 1;
+    }
+    std::string text = gathered.substr(0, open);
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    const int status = std::atoi(gathered.substr(open + 2, close - open - 2).c_str());
+    output += text;
+    Log::LogDebug("ShellCommandStatusOutput: result [{}] code [{}]", output, status);
+    return status;
+}
+
+}  // namespace ZolvaInstaller::Core::Utils

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/core_exception.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+#include <QList>
+#include <QString>
+
+#include <string>
+#include <utility>
+
+class QProcess;
+
+namespace ZolvaInstaller::Core::Utils {
+
+// A QProcess for `program` (made absolute) with merged output channels,
+// not started and owned by the caller; null when the program does not exist
+// or is not executable.
+QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory);
+
+// Runs a program to its end within `timeoutMs` (-1: no limit), gathering its
+// merged output. Returns false when it started and finished normally (the
+// exit code is then the program's); true otherwise, with the reason appended
+// to the output. A program that did not end normally never reports code 0.
+bool LaunchProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory,
+                   QString& output, int& exitCode, int timeoutMs);
+
+// Runs a program plainly or with administrator rights, its standard streams
+// being this process's own, and returns its exit code. An elevated run gets
+// "--admin" as its last argument; a dismissed or refused request is a
+// non-zero code. `output` is not used.
+int LaunchProcess(const QString& program, const QList<QString>& arguments, QString& output, bool wait, bool elevated);
+int LaunchProcess(const QString& program, const QList<QString>& arguments, bool wait, bool elevated);
+
+class IShellUtils {
+public:
+    virtual int ShellCommand(const std::string& command) = 0;
+    virtual int ShellCommandStatusOutput(const std::string& command, std::string& output) = 0;
+    virtual ~IShellUtils() = default;
+};
+
+// Runs shell command lines (for fixed system queries; callers never splice
+// outside input into them).
+class ShellUtils : public IShellUtils {
+public:
+    // The raw status of system(3) (an exit code of 1 gives 256).
+    int ShellCommand(const std::string& command) override;
+    // Appends the command's merged output (without its last line feed) and
+    // returns its exit status; 1 when no pipe could be opened or the status
+    // could not be read.
+    int ShellCommandStatusOutput(const std::string& command, std::string& output) override;
+};
+
+// Loads a dynamic library and calls one function in it; throws CoreException
+// when the library cannot be loaded or the function is not in it. The library
+// stays loaded.
+template <class Signature, class... Args>
+auto CallDynamicLibraryFunction(const QString& libraryPath, const QString& functionName, Args&&... args)
+{
+    QLibrary library(QFileInfo(libraryPath).absoluteFilePath());
+    if (!library.load()) {
+        throw CoreException(QString("Cannot load dynamic library '%1': '%2'").arg(libraryPath, library.errorString()));
+    }
+    const auto function = reinterpret_cast<Signature*>(library.resolve(functionName.toLocal8Bit().constData()));
+    if (!function) {
+        throw CoreException(QString("Cannot get address of function '%1'").arg(functionName));
+    }
+    return function(std::forward<Args>(args)...);
+}
+
+}  // namespace ZolvaInstaller::Core::Utils
