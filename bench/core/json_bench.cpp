@@ -34,11 +34,17 @@ std::string TempPath(const char* name)
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/zolva-bench-" + name;
 }
 
+// A file that is removed when the program ends.
+struct ScratchPath {
+    std::string path;
+    ~ScratchPath() { std::remove(path.c_str()); }
+};
+
 // A package manifest with components, payloads, checksums and dependencies,
 // grown to about 50 MB.
 const std::string& ManifestFile()
 {
-    static const std::string path = [] {
+    static const ScratchPath scratch{[] {
         const std::string file = TempPath("manifest-50m.json");
         std::FILE* out = std::fopen(file.c_str(), "wb");
         std::mt19937 random(7);
@@ -70,8 +76,8 @@ const std::string& ManifestFile()
         std::fputs("]}", out);
         std::fclose(out);
         return file;
-    }();
-    return path;
+    }()};
+    return scratch.path;
 }
 
 void BM_ParseJsonFile(benchmark::State& state)
