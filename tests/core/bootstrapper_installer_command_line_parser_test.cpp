@@ -1,6 +1,6 @@
 #include "core/commandline/bootstrapper_installer_command_line_parser.h"
 
-#include "tests/core/log_test_support.h"
+#include "tests/support/log_test_support.h"
 
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Core::CommandLine;

@@ -1,7 +1,7 @@
 #include "core/commandline/command_line_parameter_validator.h"
 
 #include "core/core_exception.h"
-#include "tests/core/log_test_support.h"
+#include "tests/support/log_test_support.h"
 
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Core::CommandLine;

@@ -2,7 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/user_visible_strings_base.h"
-#include "tests/core/log_test_support.h"
+#include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 
 using namespace ZolvaInstaller::Core;

@@ -1,7 +1,7 @@
 #include "core/core_exception.h"
 #include "core/sequence/execution_sequence.h"
 
-#include "tests/core/log_test_support.h"
+#include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>

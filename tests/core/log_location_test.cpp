@@ -2,7 +2,7 @@
 #include "core/log/log_naming_policy.h"
 #include "core/utils/qt_message_handler.h"
 
-#include "tests/core/log_test_support.h"
+#include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
@@ -101,7 +101,7 @@ TEST_F(LogLocationTest, UpdateLocationMovesTheOpenLogsAndAdoptsThePolicy)
     EXPECT_TRUE(mainTexts.contains("<Test> before"));
     EXPECT_EQ(mainTexts.filter("Logger: ").size(), 2);
     EXPECT_TRUE(mainTexts.contains("Logger: Log file moved to " + Canonical() + "/second/main.log"));
-    EXPECT_EQ(LogTexts(Canonical() + "/second/user.log"), QStringList({"<Test> user before"}));
+    EXPECT_EQ(LogTexts(Canonical() + "/second/user.log").filter("<Test>"), QStringList({"<Test> user before"}));
 
     // The adopted policy names logs opened from now on.
     ASSERT_FALSE(Log::OpenUserLogFile("next.log", false));

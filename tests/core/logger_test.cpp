@@ -1,7 +1,7 @@
 #include "core/log/logger.h"
 
 #include "core/core_exception.h"
-#include "tests/core/log_test_support.h"
+#include "tests/support/log_test_support.h"
 #include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,28 @@ TEST_F(TranslationFileTest, DefaultLocaleIsTheApplicationsDefault)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(Utils::TranslationFile::DefaultLocale().name(), "en_US");
     QLocale::setDefault(previous);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TranslationFileInABundle, ProgramLoadsItsFileFromContentsResources)
+{
+    const QString resources = QDir::cleanPath(QString(BUNDLE_PROBE_PROGRAM) + "/../../Resources");
+    const QString baseName = "zolva-test-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString placed = resources + "/" + baseName + ".en_US.qm";
+    ASSERT_TRUE(QFile::copy(QString(TEST_TRANSLATIONS_DIR) + "/greeting_a.qm", placed));
+    QProcess probe;
+    probe.start(BUNDLE_PROBE_PROGRAM, {"translate", baseName});
+    ASSERT_TRUE(probe.waitForFinished(10000));
+    QFile::remove(placed);
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()), "loaded\nHello from A\n");
+
+    QProcess missing;
+    missing.start(BUNDLE_PROBE_PROGRAM, {"translate", baseName});
+    ASSERT_TRUE(missing.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(missing.readAllStandardOutput()), "not loaded\nTestGreeting\n");
 }
 
 }  // namespace

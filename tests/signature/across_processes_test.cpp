@@ -1,4 +1,4 @@
-#include "tests/signature/test_pki.h"
+#include "tests/signature/verification_helpers.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

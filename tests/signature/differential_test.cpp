@@ -2,7 +2,7 @@
 // same test root.
 
 #include "tests/signature/openssl_tool.h"
-#include "tests/signature/test_pki.h"
+#include "tests/signature/verification_helpers.h"
 #include "tests/signature/verification_helpers.h"
 #include "tests/support/temp_tree.h"
 
@@ -25,7 +25,7 @@ bool OpensslAccepts(const std::string& data, const std::string& signature)
 
 TEST(DifferentialAgainstOpenssl, SameVerdictOnSignedAndForgedFixtures)
 {
-    TestPki::TrustTestRoot();
+    TrustTestRoot();
     const TestPki& pki = TestPki::Get();
     Testing::TempTree tree;
     QByteArray bytes = Testing::ReadFile(QString::fromStdString(pki.Data()));

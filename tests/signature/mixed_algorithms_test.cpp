@@ -1,7 +1,7 @@
 // Signatures whose signers use different digest algorithms, made with
 // OpenSSL's CMS interface (the command-line tool uses one algorithm for all).
 
-#include "tests/signature/test_pki.h"
+#include "tests/signature/verification_helpers.h"
 #include "tests/signature/verification_helpers.h"
 #include "tests/support/temp_tree.h"
 
@@ -79,7 +79,7 @@ QByteArray Sign(const QByteArray& data, const std::vector<SignerChoice>& signers
 
 class MixedAlgorithms : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TestPki::TrustTestRoot(); }
+    static void SetUpTestSuite() { TrustTestRoot(); }
 
     Outcome SignAndVerify(const std::vector<SignerChoice>& signers)
     {

@@ -4,7 +4,7 @@
 #include "signature/pkcs7_signature.h"
 #include "signature/smime_signer.h"
 #include "signature/verification_response.h"
-#include "tests/signature/test_pki.h"
+#include "tests/signature/verification_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/signature/test_pki.h"
+#include "tests/signature/verification_helpers.h"
 #include "tests/signature/verification_helpers.h"
 #include "tests/support/temp_tree.h"
 
@@ -22,7 +22,7 @@ const std::string chainFailed = "Signature certificate verification failed.";
 
 class VerifyDetached : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TestPki::TrustTestRoot(); }
+    static void SetUpTestSuite() { TrustTestRoot(); }
 
     const TestPki& pki = TestPki::Get();
     const std::string data = pki.Data();

@@ -48,6 +48,12 @@ QByteArray ReadFile(const QString& path)
     return file.readAll();
 }
 
+bool IsPresent(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 void WriteFileAt(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -24,6 +24,8 @@ private:
 };
 
 QByteArray ReadFile(const QString& path);
+// Whether anything is at the path, a link to nothing included.
+bool IsPresent(const QString& path);
 void WriteFileAt(const QString& path, const QByteArray& content);
 
 // Describes a folder tree as relative path -> what it holds: "dir", "link:<target as written>"

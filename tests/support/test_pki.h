@@ -2,11 +2,12 @@
 
 #include <string>
 
-namespace SignatureTesting {
+namespace ZolvaInstaller::Testing {
 
-// The test PKI and signed fixtures of data/make_test_pki.sh, built once per
-// build tree (under a lock, so parallel test processes share one copy) and
-// rebuilt when the script changes.
+// The test PKI and signed fixtures of tests/signature/data/make_test_pki.sh,
+// built once per build tree (under a lock, so parallel test processes share
+// one copy) and rebuilt when the script changes. A suite trusts its root
+// through the signature library it links (addCA with RootPem()).
 class TestPki {
 public:
     static const TestPki& Get();
@@ -15,8 +16,7 @@ public:
     std::string Data() const { return Path("data.bin"); }
     std::string Signature(const std::string& name) const { return Path(name + ".sig"); }
 
-    // Makes this process trust the test root (once).
-    static void TrustTestRoot();
+    std::string RootPem() const;
 
 private:
     explicit TestPki(std::string folder) : folder(std::move(folder)) {}
@@ -25,4 +25,4 @@ private:
 
 std::string ReadText(const std::string& path);
 
-}  // namespace SignatureTesting
+}  // namespace ZolvaInstaller::Testing

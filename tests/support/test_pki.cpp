@@ -1,6 +1,4 @@
-#include "tests/signature/test_pki.h"
-
-#include "signature/verify_detached.h"
+#include "tests/support/test_pki.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,15 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
-namespace SignatureTesting {
+namespace ZolvaInstaller::Testing {
 
 namespace {
 
-const std::string script = std::string(ZOLVA_TEST_DATA_DIR) + "/make_test_pki.sh";
+const std::string script = ZOLVA_TEST_PKI_SCRIPT;
 
 bool IsCurrent(const std::string& folder)
 {
@@ -30,7 +27,7 @@ bool IsCurrent(const std::string& folder)
 
 std::string Build()
 {
-    const std::string folder = std::string(ZOLVA_BINARY_DIR) + "/tests/signature/pki";
+    const std::string folder = ZOLVA_TEST_PKI_FOLDER;
     std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
     const int lock = open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock < 0 || flock(lock, LOCK_EX) != 0) {
@@ -56,15 +53,9 @@ const TestPki& TestPki::Get()
     return pki;
 }
 
-void TestPki::TrustTestRoot()
+std::string TestPki::RootPem() const
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::string error;
-        if (!addCA(ReadText(Get().Path("root.pem")).c_str(), error)) {
-            throw std::runtime_error("the test root was refused: " + error);
-        }
-    });
+    return ReadText(Path("root.pem"));
 }
 
 std::string ReadText(const std::string& path)
@@ -75,4 +66,4 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-}  // namespace SignatureTesting
+}  // namespace ZolvaInstaller::Testing

@@ -1,0 +1,163 @@
+#include "core/archive/disk_extraction_p.h"
+
+#include "core/archive/archive_iterator_p.h"
+#include "core/archive/archive_paths_p.h"
+#include "core/archive/archive_reading_p.h"
+#include "core/archive/creation_record_p.h"
+#include "core/core_exception.h"
+#include "core/log/log.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <new>
+#include <optional>
+
+namespace ZolvaInstaller::Core::Archive {
+
+namespace {
+
+// Permissions, times, file flags and extended attributes are restored;
+// owners and access-control lists are not; existing files are replaced.
+// libarchive refuses to write through a link and any path with "..". Names
+// reach it as absolute paths under the destination, so absolute names cannot
+// be refused by flag: TargetFor refuses them.
+constexpr int extractFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_FFLAGS |
+                             ARCHIVE_EXTRACT_XATTR | ARCHIVE_EXTRACT_MAC_METADATA | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                             ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+
+const char* const extractLabel = "extract::archive_read_extract";
+
+[[noreturn]] void Refuse(const QString& reason)
+{
+    verifyReturn(ARCHIVE_FAILED, ARCHIVE_OK, extractLabel, reason.toUtf8().constData());
+    throw CoreException(reason);  // not reached: the result differs
+}
+
+bool IsSpecialFile(unsigned int type)
+{
+    return type == AE_IFCHR || type == AE_IFBLK || type == AE_IFIFO || type == AE_IFSOCK;
+}
+
+struct WriterDeleter {
+    void operator()(archive* writer) const { archive_write_free(writer); }
+};
+struct EntryDeleter {
+    void operator()(archive_entry* entry) const { archive_entry_free(entry); }
+};
+
+}  // namespace
+
+DiskExtraction::DiskExtraction(QMap<QString, QString> filter, const QString& destination, CreationRecord& record)
+    : filter(std::move(filter)), withoutDestination(destination.isEmpty()), base(destination),
+      canonicalBase(CanonicalFolder(base.absolutePath())), record(record)
+{
+}
+
+void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
+{
+    const std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
+    if (!writer) {
+        throw CoreException("archive_write_disk_new failed");
+    }
+    verifyReturn(archive_write_disk_set_options(writer.get(), extractFlags), ARCHIVE_OK,
+                 "extract::archive_write_disk_set_options", nullptr);
+    verifyReturn(archive_write_disk_set_standard_lookup(writer.get()), ARCHIVE_OK,
+                 "extract::archive_write_disk_set_standard_lookup", nullptr);
+
+    const bool filtered = !filter.isEmpty();
+    FileArchiveIterator entries(archivePath);
+    // A filtered pass stops reading once every requested entry is written.
+    while (!(filtered && filter.isEmpty()) && entries.Next()) {
+        if (notifier && notifier->isInterrupted()) {
+            break;
+        }
+        const QString name = entries.GetPathName();
+        QString mappedTarget;
+        if (filtered) {
+            const auto found = filter.find(name);
+            if (found == filter.end()) {
+                continue;
+            }
+            mappedTarget = found.value();
+            filter.erase(found);
+        }
+        WriteEntry(entries, writer.get(), name, mappedTarget, notifier);
+    }
+}
+
+DiskExtraction::Target DiskExtraction::TargetFor(const ArchiveIterator& entry, const QString& name,
+                                                 const QString& mapped) const
+{
+    if (!mapped.isEmpty()) {
+        return {mapped, WithoutLinksAbove(mapped)};
+    }
+    const std::optional<QString> relative = RelativeInside(name);
+    if (!relative || (relative->isEmpty() && entry.GetFileType() != AE_IFDIR)) {
+        Refuse(QString("Entry '%1' does not name a path inside the destination directory").arg(name));
+    }
+    return {base.absoluteFilePath(name), Under(canonicalBase, *relative)};
+}
+
+QString DiskExtraction::HardlinkTargetFor(const QString& name, const QString& link) const
+{
+    if (withoutDestination) {
+        // Without a destination the link can only point at a target that
+        // this pass wrote itself.
+        const auto found = writtenByName.constFind(link);
+        if (found == writtenByName.cend()) {
+            Refuse(QString("Hard link '%1' points to '%2', which this extraction did not write").arg(name, link));
+        }
+        return found.value();
+    }
+    const std::optional<QString> relative = RelativeInside(link);
+    if (!relative || relative->isEmpty()) {
+        Refuse(QString("Hard link '%1' points outside the destination directory: '%2'").arg(name, link));
+    }
+    return Under(canonicalBase, *relative);
+}
+
+void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, const QString& name,
+                                const QString& mapped, const Notifier* notifier)
+{
+    const Target target = TargetFor(entry, name, mapped);
+    const unsigned int type = entry.GetFileType();
+    if (IsSpecialFile(type)) {
+        Refuse(QString("Entry '%1' is a device, FIFO or socket; such entries are not extracted").arg(name));
+    }
+
+    const std::unique_ptr<archive_entry, EntryDeleter> clone(archive_entry_clone(entry.GetEntry()));
+    if (!clone) {
+        throw std::bad_alloc();
+    }
+    if (const char* link = archive_entry_hardlink(entry.GetEntry())) {
+        const QString linkTarget = HardlinkTargetFor(name, QString::fromUtf8(link));
+        archive_entry_set_hardlink(clone.get(), linkTarget.toUtf8().constData());
+    }
+    Log::LogDebug("Extraction of '{}' to '{}'.", name, target.listed);
+    archive_entry_set_pathname(clone.get(), target.onDisk.toUtf8().constData());
+
+    record.Expect(target.onDisk);
+    const int result = archive_read_extract2(entry.GetArchivePtr(), clone.get(), writer);
+    record.Settle(result == ARCHIVE_OK);
+    if (result == ARCHIVE_OK) {
+        Log::LogInfo("<ArchiveHandler> Extracted file : '{}'", target.listed);
+        written.append(target.listed);
+        if (withoutDestination) {
+            writtenByName.insert(name, target.onDisk);
+        }
+        const auto size = static_cast<unsigned int>(static_cast<quint64>(entry.GetSize()) & 0xFFFFFFFFu);
+        if (notifier && size != 0) {
+            notifier->progress(target.listed, size);
+        }
+        return;
+    }
+    if ((result == ARCHIVE_WARN || result == ARCHIVE_FAILED) && type == AE_IFLNK) {
+        return;  // a link libarchive would not make is left out
+    }
+    written.append(target.listed);
+    verifyReturn(result, ARCHIVE_OK, extractLabel, archive_error_string(entry.GetArchivePtr()));
+}
+
+}  // namespace ZolvaInstaller::Core::Archive

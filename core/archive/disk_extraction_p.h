@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDir>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+struct archive;
+
+namespace ZolvaInstaller::Core::Archive {
+
+class ArchiveIterator;
+class CreationRecord;
+
+// One pass of an archive file over the disk: writes the entries that the
+// filter asks for (every entry when it is empty) and notes what it wrote.
+//
+// The filter maps entry names to target paths; an empty target, and every
+// entry of an unfiltered pass, is derived from the destination folder and the
+// entry's name. Derived targets never leave the destination: absolute names,
+// names with a ".." segment, paths through a link the archive made, and hard
+// links to anything outside are refused, and so are devices, FIFOs and
+// sockets. A refusal ends the pass like a failed write.
+class DiskExtraction {
+public:
+    // Between entries: asked whether to stop, and told of each written entry
+    // with its size.
+    struct Notifier {
+        std::function<bool()> isInterrupted;
+        std::function<void(const QString& target, unsigned int size)> progress;
+    };
+
+    // `destination` must exist; when empty, derived targets land in the
+    // current folder and hard links must name an entry this pass wrote.
+    DiskExtraction(QMap<QString, QString> filter, const QString& destination, CreationRecord& record);
+
+    // Throws CoreException when an entry cannot be read, written or is
+    // refused; what was written until then stays listed.
+    void Run(const QString& archivePath, const Notifier* notifier);
+
+    // Targets written, in archive order (a target whose write failed
+    // included).
+    const QList<QString>& Written() const { return written; }
+    // True when every requested entry was found (always for no filter).
+    bool FoundAllRequested() const { return filter.isEmpty(); }
+
+private:
+    struct Target {
+        QString listed;  // as reported to the caller
+        QString onDisk;  // what is handed to libarchive: no links above it
+    };
+
+    Target TargetFor(const ArchiveIterator& entry, const QString& name, const QString& mapped) const;
+    QString HardlinkTargetFor(const QString& name, const QString& link) const;
+    void WriteEntry(const ArchiveIterator& entry, archive* writer, const QString& name, const QString& mapped,
+                    const Notifier* notifier);
+
+    QMap<QString, QString> filter;
+    const bool withoutDestination;
+    const QDir base;
+    const QString canonicalBase;
+    CreationRecord& record;
+    QList<QString> written;
+    QMap<QString, QString> writtenByName;
+};
+
+}  // namespace ZolvaInstaller::Core::Archive

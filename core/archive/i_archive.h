@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/core_enums.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+namespace ZolvaInstaller::Core::Archive {
+
+// An archive object: extracts an archive file into a folder (all entries,
+// chosen entries, or entries mapped to target paths), decompresses a
+// compressed buffer into memory or into one file, lists an archive, sums its
+// uncompressed size and undoes an extraction.
+//
+// Synchronous operations return when the work is done; the result is then
+// read with GetStatus, GetErrorMessage, GetFilesList and GetMemoryContent.
+// The "Async" forms run the same work on a worker thread, emit
+// ProgressChanged per written entry and Completed once at the end, and stop
+// between entries after Interrupt(). One operation runs at a time: starting
+// another first waits for the running one.
+class IArchive : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual void ExtractAsync(const QString& archivePath, const QString& destination) = 0;
+    virtual void ExtractFilesAsync(const QList<QString>& names, const QString& archivePath,
+                                   const QString& destination) = 0;
+    virtual void ExtractFileAsync(const QString& name, const QString& archivePath, const QString& destination) = 0;
+    virtual void ExtractFilesWithMappingAsync(const QMap<QString, QString>& mapping, const QString& archivePath) = 0;
+    virtual void ExtractToMemoryAsync(const QByteArray& data) = 0;
+    virtual void ExtractToFSAsync(const QByteArray& data, const QString& destinationFile) = 0;
+    virtual void ReadContentAsync(const QString& archivePath) = 0;
+
+    virtual void Extract(const QString& archivePath, const QString& destination) = 0;
+    virtual void ExtractFiles(const QList<QString>& names, const QString& archivePath, const QString& destination) = 0;
+    virtual void ExtractFile(const QString& name, const QString& archivePath, const QString& destination) = 0;
+    virtual void ExtractFilesWithMapping(const QMap<QString, QString>& mapping, const QString& archivePath) = 0;
+    virtual void ExtractToMemory(const QByteArray& data) = 0;
+    virtual void ExtractToFS(const QByteArray& data, const QString& destinationFile) = 0;
+    virtual void ReadContent(const QString& archivePath) = 0;
+
+    // Removes what the last extraction created; what existed before stays.
+    virtual void Rollback() = 0;
+
+    virtual QList<QString> GetFilesList() const = 0;
+    virtual QByteArray GetMemoryContent() const = 0;
+    virtual ReturnCode GetStatus() const = 0;
+    virtual QString GetErrorMessage() const = 0;
+    // Sum of the entries' sizes; throws CoreException for an archive that
+    // cannot be read to its end.
+    virtual qint64 GetUncompressedSize(const QString& archivePath) = 0;
+
+signals:
+    void ProgressChanged(const QString& currentEntry, unsigned int size);
+    void Completed(ZolvaInstaller::Core::ReturnCode status, const QString& errorMessage);
+
+public slots:
+    virtual void Interrupt() = 0;
+};
+
+}  // namespace ZolvaInstaller::Core::Archive

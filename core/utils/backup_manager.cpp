@@ -1,0 +1,272 @@
+#include "core/utils/backup_manager.h"
+
+#include "core/io/relative_path.h"
+#include "core/log/log.h"
+#include "core/utils/job_thread.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace ZolvaInstaller::Core::Utils {
+
+namespace {
+
+const QString prefix = QStringLiteral("<BackupManager>: ");
+
+// Fills the lists of a content selection: regular files with the folders
+// that hold them, and links with their targets written relative to the
+// link's own folder. Look-ups go through sets, so that big trees are
+// selected in linear time.
+class ContentSelection {
+public:
+    ContentSelection(QList<QString>& files, QList<QString>& folders, QMap<QString, QString>& links)
+        : files(files), folders(folders), links(links), knownFiles(files.cbegin(), files.cend()),
+          knownFolders(folders.cbegin(), folders.cend())
+    {
+    }
+
+    // `info` describes `relative` inside the directory and is a regular
+    // file or a link.
+    void AddEntry(const QString& relative, const QFileInfo& info)
+    {
+        if (knownFiles.contains(relative)) {
+            Log::LogWarning(prefix + "Duplicated content entry '{}', skipping backup", relative);
+            return;
+        }
+        if (info.isSymLink()) {
+            links.insert(relative, QDir(info.absolutePath()).relativeFilePath(info.symLinkTarget()));
+            return;
+        }
+        files.append(relative);
+        knownFiles.insert(relative);
+        const QString parent = QFileInfo(relative).path();
+        if (parent != ".") {
+            AddFolder(parent);
+        }
+    }
+
+    // Every file, link and (empty) folder below `root`/`relativeFolder`,
+    // hidden entries and links to nothing left out.
+    void AddWholeDir(const QString& root, const QString& relativeFolder)
+    {
+        const QFileInfoList entries =
+            QDir(root + "/" + relativeFolder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+        if (entries.isEmpty() && !relativeFolder.isEmpty()) {
+            AddFolder(relativeFolder);
+        }
+        for (const QFileInfo& entry : entries) {
+            const QString relative =
+                relativeFolder.isEmpty() ? entry.fileName() : relativeFolder + "/" + entry.fileName();
+            if (entry.isFile() || entry.isSymLink()) {
+                AddEntry(relative, entry);
+            } else if (entry.isDir()) {
+                AddWholeDir(root, relative);
+            } else {
+                Log::LogWarning(prefix + "Unrecognized entity '{}', skipping backup", entry.filePath());
+            }
+        }
+    }
+
+private:
+    void AddFolder(const QString& relative)
+    {
+        if (!knownFolders.contains(relative)) {
+            folders.append(relative);
+            knownFolders.insert(relative);
+        }
+    }
+
+    QList<QString>& files;
+    QList<QString>& folders;
+    QMap<QString, QString>& links;
+    QSet<QString> knownFiles;
+    QSet<QString> knownFolders;
+};
+
+// Whether two folders are one, also when one is reached through a link.
+bool IsSameFolder(const QDir& a, const QDir& b)
+{
+    if (QDir::cleanPath(a.absolutePath()) == QDir::cleanPath(b.absolutePath())) {
+        return true;
+    }
+    const QString canonical = a.canonicalPath();
+    return !canonical.isEmpty() && canonical == b.canonicalPath();
+}
+
+}  // namespace
+
+BackupManager::BackupManager(const QString& directory, QList<QString> content)
+    : content(std::move(content)), directory(directory), backupFolder(QString())
+{
+    this->directory.makeAbsolute();
+}
+
+BackupManager::~BackupManager()
+{
+    // The worker writes this object's lists: it must be gone first.
+    if (workerThread) {
+        workerInterrupted.Set();
+        QuitAndWait(workerThread);
+    }
+}
+
+ReturnCode BackupManager::CreateBackup(const QString& backupFolderName)
+{
+    QList<QString> folders;
+    if (prepareCreation(backupFolderName, folders) != ReturnCode::Success) {
+        return ReturnCode::Error;
+    }
+    BackupWorker worker(directory, backupFolder, selectedFiles, folders, links, backedUpFiles, createdFolders, false);
+    return worker.CreateBackup();
+}
+
+void BackupManager::CreateBackupAsync(const QString& backupFolderName)
+{
+    QList<QString> folders;
+    if (prepareCreation(backupFolderName, folders) != ReturnCode::Success) {
+        Log::LogError(prefix + "Cannot start creating backup");
+        emit AsyncOperationCompleted(ReturnCode::Error);
+        return;
+    }
+    startAsync(selectedFiles, folders, &BackupWorker::CreateBackup);
+}
+
+ReturnCode BackupManager::Restore()
+{
+    BackupWorker worker(directory, backupFolder, backedUpFiles, savedFolders, links, backedUpFiles, createdFolders,
+                        false);
+    return worker.Restore();
+}
+
+void BackupManager::RestoreAsync()
+{
+    startAsync(backedUpFiles, savedFolders, &BackupWorker::Restore);
+}
+
+ReturnCode BackupManager::RemoveBackup()
+{
+    BackupWorker worker(directory, backupFolder, {}, {}, links, backedUpFiles, createdFolders, false);
+    return worker.RemoveBackup();
+}
+
+void BackupManager::RemoveBackupAsync()
+{
+    if (!backupFolder.exists()) {
+        Log::LogError(prefix +
+                      QString("Cannot remove backup: directory '%1' does not exist").arg(backupFolder.absolutePath()));
+        emit AsyncOperationCompleted(ReturnCode::Error);
+        return;
+    }
+    startAsync({}, {}, &BackupWorker::RemoveBackup);
+}
+
+QList<QString> BackupManager::GetBackupFileList() const
+{
+    return links.keys() + selectedFiles;
+}
+
+qint64 BackupManager::EstimateCreateBackupTask()
+{
+    QList<QString> files;
+    QList<QString> folders;
+    if (fetchContent(files, folders, links, content) != ReturnCode::Success) {
+        return 0;
+    }
+    qint64 total = 0;
+    for (const QString& file : files) {
+        total += QFileInfo(directory, file).size();
+    }
+    return total;
+}
+
+qint64 BackupManager::EstimateRemoveBackupTask() const
+{
+    qint64 total = 0;
+    for (const QString& file : backedUpFiles) {
+        total += QFileInfo(backupFolder, file).size();
+    }
+    return total;
+}
+
+qint64 BackupManager::EstimateRestoreTask() const
+{
+    return 2 * EstimateRemoveBackupTask();
+}
+
+void BackupManager::Cancel()
+{
+    if (asyncStarted) {
+        workerInterrupted.Set();
+    }
+}
+
+QString BackupManager::makeBackupDirName(const QString& name) const
+{
+    return name.isEmpty() ? directory.absolutePath() + "_backup" : name;
+}
+
+ReturnCode BackupManager::prepareCreation(const QString& backupFolderName, QList<QString>& folders)
+{
+    QDir folder(makeBackupDirName(backupFolderName));
+    folder.makeAbsolute();
+    // Restoring or removing such a backup would overwrite or delete the
+    // very files it saved.
+    if (IsSameFolder(folder, directory)) {
+        Log::LogError(prefix + "Backup folder '{}' is the directory itself, skipping backup", folder.absolutePath());
+        return ReturnCode::Error;
+    }
+    if (fetchContent(selectedFiles, folders, links, content) != ReturnCode::Success) {
+        return ReturnCode::Error;
+    }
+    backupFolder = folder;
+    for (const QString& saved : folders) {
+        if (!savedFolders.contains(saved)) {
+            savedFolders.append(saved);
+        }
+    }
+    // The backup folder itself is created first.
+    folders.prepend(".");
+    return ReturnCode::Success;
+}
+
+ReturnCode BackupManager::fetchContent(QList<QString>& selected, QList<QString>& folders,
+                                       QMap<QString, QString>& foundLinks, const QList<QString>& entries) const
+{
+    if (!directory.exists()) {
+        Log::LogError(prefix + "Directory '{}' does not exist", directory.absolutePath());
+        return ReturnCode::Error;
+    }
+    ContentSelection selection(selected, folders, foundLinks);
+    if (entries.isEmpty()) {
+        Log::LogWarning(prefix + "Backup File List is Empty");
+        selection.AddWholeDir(directory.path(), QString());
+        return ReturnCode::Success;
+    }
+    for (const QString& given : entries) {
+        const QString entry = QDir::cleanPath(QDir::fromNativeSeparators(given));
+        if (!QFileInfo(entry).isRelative() || IO::ClimbsAboveBase(entry)) {
+            Log::LogWarning(prefix + "Content entry '{}' out of directory, skipping backup", given);
+            continue;
+        }
+        const QFileInfo info(directory, entry);
+        if (!info.isFile() && !info.isSymLink()) {
+            Log::LogWarning(prefix + "Entry '{}' is not a file and not a symlink, skipping backup", given);
+            continue;
+        }
+        selection.AddEntry(entry, info);
+    }
+    return ReturnCode::Success;
+}
+
+void BackupManager::startAsync(QList<QString> files, QList<QString> folders, ReturnCode (BackupWorker::*operation)())
+{
+    workerInterrupted.Clear();
+    auto* worker = new BackupWorker(directory, backupFolder, std::move(files), std::move(folders), links, backedUpFiles,
+                                    createdFolders, true, workerInterrupted);
+    connect(worker, &BackupWorker::ProgressChanged, this, &BackupManager::ProgressChanged);
+    connect(worker, &BackupWorker::Completed, this, &BackupManager::AsyncOperationCompleted);
+    asyncStarted = true;
+    workerThread = StartOnOwnThread(worker, operation, &BackupWorker::Completed);
+}
+
+}  // namespace ZolvaInstaller::Core::Utils

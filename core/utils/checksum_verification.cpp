@@ -1,0 +1,70 @@
+#include "core/utils/checksum_verification.h"
+
+#include "core/core_exception.h"
+#include "core/crypto/file_hash.h"
+#include "core/log/log.h"
+
+namespace ZolvaInstaller::Core::Utils {
+
+QCryptographicHash::Algorithm AsQtHashAlgorithm(ChecksumAlgorithm algorithm)
+{
+    switch (algorithm) {
+    case ChecksumAlgorithm::Sha256:
+        return QCryptographicHash::Sha256;
+    case ChecksumAlgorithm::Sha384:
+        return QCryptographicHash::Sha384;
+    case ChecksumAlgorithm::Sha512:
+        return QCryptographicHash::Sha512;
+    }
+    throw CoreException(
+        QString("<AsQtHashAlgorithm>: Checksum algorithm %1 is not supported.").arg(static_cast<int>(algorithm)));
+}
+
+bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+{
+    const QString computed = Crypto::FileHashAsString(path, AsQtHashAlgorithm(algorithm));
+    Log::LogDebug(QString("<VerifyFileChecksum>: '%1' checksum is '%2', expected checksum: '%3'.")
+                      .arg(path, computed, expected));
+    return computed.toLower() == expected.toLower();
+}
+
+namespace ChecksumDetail {
+
+void LogNoChecksums(const QString& path)
+{
+    Log::LogWarning(
+        QString("<VerifyFileChecksum>: Cannot verify checksum for '%1': no integrity checkers present in manifest.")
+            .arg(path));
+}
+
+bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+{
+    if (!QFileInfo::exists(path)) {
+        Log::LogWarning(QString("<VerifyFileChecksum>: file '%1' does not exist.").arg(path));
+        return false;
+    }
+    try {
+        if (VerifyFileChecksum(path, algorithm, expected)) {
+            Log::LogInfo(QString("<VerifyFileChecksum>: Checksum of the file '%1' is correct.").arg(path));
+            return true;
+        }
+        Log::LogWarning(QString("<VerifyFileChecksum>: Checksum of the file '%1' is not correct.").arg(path));
+    } catch (const CoreException& e) {
+        Log::LogError(QString("File '%1' checksum verification failed. Reason: %2").arg(path, e.GetReason()));
+    }
+    return false;
+}
+
+QString PayloadKey(const QString& baseFolder, const QString& fileName)
+{
+    return QDir::cleanPath(QFileInfo(QDir(baseFolder), fileName).absoluteFilePath());
+}
+
+QString ListedFileKey(const QString& file)
+{
+    return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+}
+
+}  // namespace ChecksumDetail
+
+}  // namespace ZolvaInstaller::Core::Utils

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/checksum_algorithm.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <concepts>
+
+namespace ZolvaInstaller::Core::Utils {
+
+// What the checks need of a manifest's expected checksum and payload; the
+// data model's CheckSum and Payload are such types.
+template <class T>
+concept ChecksumEntry = requires(const T& checksum) {
+    { checksum.GetAlgorithm() } -> std::convertible_to<ChecksumAlgorithm>;
+    { checksum.GetValue() } -> std::convertible_to<QString>;
+};
+
+template <class T>
+concept PayloadEntry = requires(const T& payload) {
+    { payload.GetFileName() } -> std::convertible_to<QString>;
+    requires ChecksumEntry<typename decltype(payload.GetCheckSums())::value_type>;
+};
+
+// The entry with the strongest algorithm (the first of equals). The list
+// must not be empty.
+template <ChecksumEntry Checksum>
+const Checksum& GetChecksumToVerify(const QList<Checksum>& checksums)
+{
+    const Checksum* strongest = &checksums.first();
+    for (const Checksum& checksum : checksums) {
+        if (checksum.GetAlgorithm() > strongest->GetAlgorithm()) {
+            strongest = &checksum;
+        }
+    }
+    return *strongest;
+}
+
+// Qt's algorithm for a checksum algorithm; throws CoreException for any
+// other value.
+QCryptographicHash::Algorithm AsQtHashAlgorithm(ChecksumAlgorithm algorithm);
+
+// Whether the file's hash equals `expected` (in any letter case). Throws
+// what hashing throws for a missing or unreadable file.
+bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
+
+namespace ChecksumDetail {
+void LogNoChecksums(const QString& path);
+// Verifies against one chosen checksum, logging the outcome; never throws.
+bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
+QString PayloadKey(const QString& baseFolder, const QString& fileName);
+QString ListedFileKey(const QString& file);
+}  // namespace ChecksumDetail
+
+// Whether the file passes the strongest of the listed checksums; a file for
+// which nothing is listed passes. Never throws.
+template <ChecksumEntry Checksum>
+bool VerifyFileChecksum(const QString& path, const QList<Checksum>& checksums)
+{
+    if (checksums.isEmpty()) {
+        ChecksumDetail::LogNoChecksums(path);
+        return true;
+    }
+    const Checksum& chosen = GetChecksumToVerify(checksums);
+    return ChecksumDetail::VerifyChosen(path, chosen.GetAlgorithm(), chosen.GetValue());
+}
+
+// Whether every listed file that is one of the payloads (resolved against
+// the base folder) passes its checksums; other files are not looked at.
+template <PayloadEntry Payload>
+bool ValidatePotentialPayload(const QString& baseFolder, const QList<Payload>& payloads, const QList<QString>& files)
+{
+    if (payloads.isEmpty()) {
+        return true;
+    }
+    using Checksums = decltype(payloads.first().GetCheckSums());
+    QHash<QString, Checksums> known;
+    for (const Payload& payload : payloads) {
+        known.insert(ChecksumDetail::PayloadKey(baseFolder, payload.GetFileName()), payload.GetCheckSums());
+    }
+    for (const QString& file : files) {
+        const auto found = known.constFind(ChecksumDetail::ListedFileKey(file));
+        if (found != known.cend() && !VerifyFileChecksum(ChecksumDetail::ListedFileKey(file), found.value())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace ZolvaInstaller::Core::Utils

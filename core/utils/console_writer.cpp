@@ -1,0 +1,88 @@
+#include "core/utils/console_writer.h"
+
+#include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
+
+#include <algorithm>
+#include <iostream>
+#include <numeric>
+
+namespace ZolvaInstaller::Core::Utils {
+
+ConsoleWriter& ConsoleWriter::Instance()
+{
+    static ConsoleWriter writer;
+    return writer;
+}
+
+void ConsoleWriter::Message(const QString& text, bool toLog)
+{
+    Instance().MessageToConsole(text, toLog);
+}
+
+void ConsoleWriter::Message(const char* const& key, bool toLog)
+{
+    Instance().MessageToConsole(key, toLog);
+}
+
+void ConsoleWriter::Table(const Rows& rows, QChar separator, bool toLog)
+{
+    Instance().TableToConsole(rows, separator, toLog);
+}
+
+void ConsoleWriter::Hold() {}
+
+void ConsoleWriter::MessageToConsole(const QString& text, bool toLog)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::cout.write(bytes.constData(), bytes.size());
+    std::cout << '\n';
+    std::cout.flush();
+    if (toLog) {
+        Log::Instance().Message(Log::info, false, text);
+    }
+}
+
+void ConsoleWriter::MessageToConsole(const char* const& key, bool toLog)
+{
+    MessageToConsole(UserVisibleStringsBase::Translate(key), toLog);
+}
+
+void ConsoleWriter::TableToConsole(const Rows& rows, QChar separator, bool toLog)
+{
+    const QList<int> widths = GetLineElementsSize(rows);
+    const int total = std::accumulate(widths.cbegin(), widths.cend(), 0);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i == 1 && !separator.isNull()) {
+            MessageToConsole(QString(separator).leftJustified(total, separator), toLog);
+        }
+        MessageToConsole(GetLineForTable(rows.at(i), widths), toLog);
+    }
+}
+
+QList<int> ConsoleWriter::GetLineElementsSize(const Rows& rows) const
+{
+    QList<int> widths;
+    for (const Row& row : rows) {
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            const int width = static_cast<int>(row.at(column).size()) + 1;
+            if (column == widths.size()) {
+                widths.append(width);
+            } else {
+                widths[column] = std::max(widths.at(column), width);
+            }
+        }
+    }
+    return widths;
+}
+
+QString ConsoleWriter::GetLineForTable(const Row& row, const QList<int>& widths) const
+{
+    QString line;
+    for (qsizetype column = 0; column < row.size(); ++column) {
+        line += row.at(column).leftJustified(widths.value(column, 0), ' ');
+    }
+    return line;
+}
+
+}  // namespace ZolvaInstaller::Core::Utils

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+namespace ZolvaInstaller::Core::Utils {
+
+// Writes the installer's console output: single lines and aligned tables,
+// each line optionally copied into the log as an info message. Keys in
+// square brackets are translated first.
+//
+// A table is a list of rows, row 0 the header; each column is as wide as its
+// longest cell plus one blank. A separator character draws a rule under the
+// header.
+class ConsoleWriter {
+public:
+    using Row = QList<QString>;
+    using Rows = QList<Row>;
+
+    virtual ~ConsoleWriter() = default;
+    ConsoleWriter(const ConsoleWriter&) = delete;
+    ConsoleWriter& operator=(const ConsoleWriter&) = delete;
+
+    static ConsoleWriter& Instance();
+
+    static void Message(const QString& text, bool toLog);
+    static void Message(const char* const& key, bool toLog);
+    static void Table(const Rows& rows, QChar separator, bool toLog);
+    // Waits for nothing; a place for a pause after the service mode's output.
+    static void Hold();
+
+    // One line on the standard output, as UTF-8.
+    void MessageToConsole(const QString& text, bool toLog);
+    void MessageToConsole(const char* const& key, bool toLog);
+    // Header, rule (when the separator is not null and a second row exists),
+    // then the other rows.
+    void TableToConsole(const Rows& rows, QChar separator, bool toLog);
+
+    // The width of every column: its longest cell plus one.
+    QList<int> GetLineElementsSize(const Rows& rows) const;
+    // The row's cells, each padded with blanks to its column's width.
+    QString GetLineForTable(const Row& row, const QList<int>& widths) const;
+
+private:
+    ConsoleWriter() = default;
+};
+
+}  // namespace ZolvaInstaller::Core::Utils

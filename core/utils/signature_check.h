@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFlags>
+#include <QString>
+
+namespace ZolvaInstaller::Core::Utils {
+
+// What a signature check found; a valid signature gives 61 (all bits), a
+// missing signature file next to an existing file gives 5.
+enum SignatureStateFlag {
+    SignatureChecked = 1,
+    SignedFileExists = 4,
+    SignatureFileExists = 8,
+    SignatureValid = 16,
+    SignatureTrusted = 32,
+};
+Q_DECLARE_FLAGS(SignatureState, SignatureStateFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(SignatureState)
+
+// Checks of a file's detached signature: the file's name followed by
+// ".sig", in the same folder, verified with certificate checking.
+namespace Signature {
+
+QString GetFileName(const QString& path);
+bool Verify(const QString& path, SignatureState* state = nullptr);
+bool Verify(const QString& path, const QString& signaturePath, SignatureState* state = nullptr);
+// The signature library's verdict alone, logged.
+bool verify(const QString& path, const QString& signaturePath);
+
+}  // namespace Signature
+
+}  // namespace ZolvaInstaller::Core::Utils

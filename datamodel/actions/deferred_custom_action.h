@@ -1,0 +1,47 @@
+#pragma once
+
+#include "datamodel/actions/certificate.h"
+
+#include <QList>
+#include <QString>
+
+namespace ZolvaInstaller::DataModel {
+
+// A custom action postponed to the completion of the session, as the session
+// manifest records it, with the path of the package manifest it belongs to.
+class DeferredCustomAction : public Certificate {
+public:
+    DeferredCustomAction() = default;
+    // Throws Core::LogicErrorException for an id CheckIdFormat refuses.
+    explicit DeferredCustomAction(const QString& id);
+
+    // Throws Core::LogicErrorException for an id CheckIdFormat refuses; the
+    // old id stays.
+    void SetId(const QString& id);
+    void SetFileName(const QString& fileName) { this->fileName = fileName; }
+    // Appends; repeated parameters are kept in order.
+    void PushBackParameter(const QString& parameter) { parameters.append(parameter); }
+    void SetFunction(const QString& function) { this->function = function; }
+    void SetWorkingDirectory(const QString& folder) { workingDirectory = folder; }
+    void SetIgnoreFailure(const bool& ignore) { ignoreFailure = ignore; }
+    void SetManifestPath(const QString& path) { manifestPath = path; }
+
+    QString GetId() const { return id; }
+    QString GetFileName() const { return fileName; }
+    QList<QString> GetParameters() const { return parameters; }
+    QString GetFunction() const { return function; }
+    QString GetWorkingDirectory() const { return workingDirectory; }
+    bool GetIgnoreFailure() const { return ignoreFailure; }
+    QString GetManifestPath() const { return manifestPath; }
+
+private:
+    QString id;
+    QString fileName;
+    QList<QString> parameters;
+    QString function;
+    QString workingDirectory;
+    bool ignoreFailure = false;
+    QString manifestPath;
+};
+
+} // namespace ZolvaInstaller::DataModel

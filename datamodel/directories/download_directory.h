@@ -1,0 +1,28 @@
+#pragma once
+
+#include "datamodel/directories/role_dependent_data.h"
+
+#include <QString>
+
+namespace ZolvaInstaller::DataModel {
+
+// Where a package's payloads are downloaded to, per operating system and
+// install role; GetPath is the running system's (macOS).
+class DownloadDirectory {
+public:
+    void SetLinuxPath(const RoleDependentData<QString>& path) { linuxPath = path; }
+    void SetMacPath(const RoleDependentData<QString>& path) { macPath = path; }
+    void SetWindowsPath(const RoleDependentData<QString>& path) { windowsPath = path; }
+
+    RoleDependentData<QString> GetLinuxPath() const { return linuxPath; }
+    RoleDependentData<QString> GetMacPath() const { return macPath; }
+    RoleDependentData<QString> GetWindowsPath() const { return windowsPath; }
+    RoleDependentData<QString> GetPath() const { return macPath; }
+
+private:
+    RoleDependentData<QString> linuxPath;
+    RoleDependentData<QString> macPath;
+    RoleDependentData<QString> windowsPath;
+};
+
+} // namespace ZolvaInstaller::DataModel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/version.h"
+#include "datamodel/documents/session/action_install.h"
+
+#include <QList>
+#include <QString>
+
+namespace ZolvaInstaller::DataModel {
+
+// A Visual Studio extension to install when the session completes, with the
+// Visual Studio versions it targets.
+class VSActionInstall : public ActionInstall {
+public:
+    ~VSActionInstall() override = default;
+
+    // Parses a version and appends it unless an equal one is listed (logged
+    // as a warning then); the parser's Core::LogicErrorException propagates.
+    void PushBackVSVersion(const QString& version);
+    QList<Core::Version> GetVSVersions() const { return vsVersions; }
+
+private:
+    QList<Core::Version> vsVersions;
+};
+
+} // namespace ZolvaInstaller::DataModel

@@ -1,0 +1,102 @@
+#include "tests/core/archive_builder.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace ZolvaInstaller::Testing {
+
+namespace {
+
+struct WriterDeleter {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+using Writer = std::unique_ptr<archive, WriterDeleter>;
+
+void Check(archive* a, int result, const char* what)
+{
+    if (result != ARCHIVE_OK) {
+        const char* reason = archive_error_string(a);
+        throw std::runtime_error(std::string(what) + ": " + (reason ? reason : "unknown error"));
+    }
+}
+
+void WriteMember(archive* a, const ArchiveMember& member)
+{
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, member.name.toUtf8().constData());
+    archive_entry_set_mtime(entry, 1700000000, 0);
+    switch (member.kind) {
+    case ArchiveMember::Kind::File:
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, member.content.size());
+        break;
+    case ArchiveMember::Kind::Directory:
+        archive_entry_set_filetype(entry, AE_IFDIR);
+        archive_entry_set_perm(entry, 0755);
+        break;
+    case ArchiveMember::Kind::Symlink:
+        archive_entry_set_filetype(entry, AE_IFLNK);
+        archive_entry_set_perm(entry, 0777);
+        archive_entry_set_symlink(entry, member.link.toUtf8().constData());
+        break;
+    case ArchiveMember::Kind::Hardlink:
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_hardlink(entry, member.link.toUtf8().constData());
+        archive_entry_set_size(entry, 0);
+        break;
+    }
+    const int result = archive_write_header(a, entry);
+    archive_entry_free(entry);
+    Check(a, result, "archive_write_header");
+    if (!member.content.isEmpty() &&
+        archive_write_data(a, member.content.constData(), size_t(member.content.size())) != member.content.size()) {
+        Check(a, ARCHIVE_FATAL, "archive_write_data");
+    }
+}
+
+}  // namespace
+
+void WriteArchive(const QString& path, const char* format, const char* filter, const QList<ArchiveMember>& members)
+{
+    const Writer a(archive_write_new());
+    Check(a.get(), archive_write_set_format_by_name(a.get(), format), "format");
+    if (filter && *filter) {
+        Check(a.get(), archive_write_add_filter_by_name(a.get(), filter), "filter");
+    }
+    Check(a.get(), archive_write_open_filename(a.get(), path.toUtf8().constData()), "open");
+    for (const ArchiveMember& member : members) {
+        WriteMember(a.get(), member);
+    }
+    Check(a.get(), archive_write_close(a.get()), "close");
+}
+
+QByteArray Gzip(const QByteArray& data)
+{
+    const Writer a(archive_write_new());
+    Check(a.get(), archive_write_set_format_raw(a.get()), "raw format");
+    Check(a.get(), archive_write_add_filter_gzip(a.get()), "gzip");
+    QByteArray out(data.size() + 4096, '\0');
+    size_t used = 0;
+    Check(a.get(), archive_write_open_memory(a.get(), out.data(), size_t(out.size()), &used), "open");
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, "data");
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_size(entry, data.size());
+    const int result = archive_write_header(a.get(), entry);
+    archive_entry_free(entry);
+    Check(a.get(), result, "header");
+    if (archive_write_data(a.get(), data.constData(), size_t(data.size())) != data.size()) {
+        Check(a.get(), ARCHIVE_FATAL, "data");
+    }
+    Check(a.get(), archive_write_close(a.get()), "close");
+    out.resize(qsizetype(used));
+    return out;
+}
+
+}  // namespace ZolvaInstaller::Testing

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace ZolvaInstaller::Testing {
+
+// One member of an archive written by WriteArchive.
+struct ArchiveMember {
+    enum class Kind { File, Directory, Symlink, Hardlink };
+
+    QString name;
+    Kind kind = Kind::File;
+    QByteArray content;  // files
+    QString link;       // symbolic and hard links
+};
+
+// Writes an archive of the members in the given order. `format` is a
+// libarchive format name ("pax", "ustar", "zip"), `filter` a compression
+// ("gzip", "bzip2", "xz") or empty. Throws std::runtime_error on failure.
+void WriteArchive(const QString& path, const char* format, const char* filter, const QList<ArchiveMember>& members);
+
+// The bytes as one gzip stream.
+QByteArray Gzip(const QByteArray& data);
+
+}  // namespace ZolvaInstaller::Testing

@@ -1,0 +1,465 @@
+#include "core/archive/archive_factory.h"
+#include "core/archive/i_archive.h"
+#include "tests/core/archive_builder.h"
+#include "tests/core/archive_test_support.h"
+#include "tests/support/temp_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+using namespace ZolvaInstaller;
+using Core::ReturnCode;
+using Core::Archive::ArchiveFactory;
+using Core::Archive::IArchive;
+using Testing::ArchiveMember;
+using Kind = Testing::ArchiveMember::Kind;
+
+namespace {
+
+std::unique_ptr<IArchive> NewHandler()
+{
+    return ArchiveFactory::CreateArchiveHandler("libarchive");
+}
+
+QString WriteTgz(const Testing::TempTree& tree, const QString& name, const QList<ArchiveMember>& members)
+{
+    const QString path = tree.Join(name);
+    Testing::WriteArchive(path, "pax", "gzip", members);
+    return path;
+}
+
+// An uncompressed tar whose members after the first `intact` are damaged: a
+// pass that reads on past them fails.
+QString WriteTarWithDamagedTail(const Testing::TempTree& tree, const QList<ArchiveMember>& members, int intact)
+{
+    const QString path = tree.Join("damaged-tail.tar");
+    Testing::WriteArchive(path, "ustar", "", members);
+    QByteArray bytes = Testing::ReadFile(path);
+    qsizetype offset = 0;
+    for (int i = 0; i < intact; ++i) {
+        offset += 512 + (members[i].content.size() + 511) / 512 * 512;
+    }
+    bytes.replace(offset + 148, 8, "0000000\0", 8);  // a wrong header checksum
+    Testing::WriteFileAt(path, bytes);
+    return path;
+}
+
+QList<QString> AbsoluteTargets(const QString& destination, const QList<QString>& names)
+{
+    QList<QString> targets;
+    for (const QString& name : names) {
+        targets.append(QDir(destination).absoluteFilePath(name));
+    }
+    return targets;
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    return std::filesystem::equivalent(a.toStdString(), b.toStdString());
+}
+
+const QList<ArchiveMember> sampleMembers = {
+    {"top.txt", Kind::File, "top\n", {}},
+    {"dir/", Kind::Directory, {}, {}},
+    {"dir/sub/", Kind::Directory, {}, {}},
+    {"dir/sub/deep.bin", Kind::File, QByteArray(70000, '\x5a'), {}},
+    {"empty", Kind::File, {}, {}},
+    {"link", Kind::Symlink, {}, "top.txt"},
+    {"hard", Kind::Hardlink, {}, "dir/sub/deep.bin"},
+};
+
+QList<QString> NamesOf(const QList<ArchiveMember>& members)
+{
+    QList<QString> names;
+    for (const ArchiveMember& member : members) {
+        names.append(member.name);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(ArchiveFactory, CreatesOnlyTheHandlerOfItsExactName)
+{
+    EXPECT_NE(ArchiveFactory::CreateArchiveHandler("libarchive"), nullptr);
+    for (const char* name : {"Libarchive", "", "zip", "libarchive "}) {
+        try {
+            ArchiveFactory::CreateArchiveHandler(name);
+            ADD_FAILURE() << "accepted '" << name << "'";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("DecompressorFactory::buildDecompressor: Unknown decompressor: ") + name);
+        }
+    }
+}
+
+TEST(ArchiveExtraction, ExtractCreatesTheDestinationAndListsEveryTargetInArchiveOrder)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "sample.tgz", sampleMembers);
+    const QString destination = tree.Join("new/level/dest");
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->Interrupt();  // lost: an operation starts from a cleared mark, and synchronous ones never look
+    handler->Extract(archivePath, destination);
+
+    ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+    EXPECT_TRUE(handler->GetErrorMessage().isEmpty());
+    EXPECT_EQ(handler->GetFilesList(), AbsoluteTargets(destination, NamesOf(sampleMembers)));
+    EXPECT_EQ(Testing::ReadFile(destination + "/top.txt"), "top\n");
+    EXPECT_EQ(Testing::ReadFile(destination + "/dir/sub/deep.bin"), QByteArray(70000, '\x5a'));
+    EXPECT_EQ(QFileInfo(destination + "/empty").size(), 0);
+    EXPECT_EQ(QFileInfo(destination + "/link").symLinkTarget(), destination + "/top.txt");
+    // The hard link names an entry of the archive, not a path of the current folder.
+    EXPECT_TRUE(SameFile(destination + "/hard", destination + "/dir/sub/deep.bin"));
+}
+
+TEST(ArchiveExtraction, RollbackAfterSuccessRestoresTheTreeExactly)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "sample.tgz", sampleMembers);
+    const Testing::TreeSnapshot before = Testing::SnapshotTree(tree.Path());
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->Extract(archivePath, tree.Join("made/dest"));
+    ASSERT_EQ(handler->GetStatus(), ReturnCode::Success);
+    ASSERT_NE(Testing::SnapshotTree(tree.Path()), before);
+
+    handler->Rollback();
+    EXPECT_EQ(Testing::SnapshotTree(tree.Path()), before) << "the destination and its new parent go too";
+    EXPECT_TRUE(handler->GetFilesList().isEmpty());
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Success) << "rollback reports nothing";
+}
+
+TEST(ArchiveExtraction, FailedExtractionRemovesOnlyWhatItCreated)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "overlap.tgz",
+                                         {{"keep.txt", Kind::File, "new content\n", {}},
+                                          {"old/", Kind::Directory, {}, {}},
+                                          {"old/added.txt", Kind::File, "added\n", {}},
+                                          {"new/deep/file.txt", Kind::File, "new\n", {}},
+                                          {"broken", Kind::Hardlink, {}, "not-in-archive"}});
+    const QString destination = tree.MakeDir("installed");
+    tree.WriteFile("installed/keep.txt", "old content\n");
+    tree.WriteFile("installed/old/mine.txt", "mine\n");
+    tree.MakeDir("installed/empty-before");
+    const Testing::TreeSnapshot before = Testing::SnapshotTree(destination);
+
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->Extract(archivePath, destination);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_TRUE(handler->GetErrorMessage().startsWith("extract::archive_read_extract failed with: "))
+        << handler->GetErrorMessage().toStdString();
+
+    // What was there before is still there (keep.txt with what the archive
+    // wrote into it); what the extraction added is gone.
+    const Testing::TreeSnapshot after = Testing::SnapshotTree(destination);
+    EXPECT_EQ(after.keys(), before.keys());
+    EXPECT_EQ(Testing::ReadFile(destination + "/keep.txt"), "new content\n");
+    EXPECT_EQ(after.value("old/mine.txt"), before.value("old/mine.txt"));
+}
+
+TEST(ArchiveExtraction, AnEntryThatCannotBeWrittenFailsAndTakesTheEarlierOnesBack)
+{
+    Testing::TempTree tree;
+    const QString archivePath =
+        WriteTgz(tree, "second-fails.tgz",
+                 {{"first.txt", Kind::File, "first\n", {}}, {"second", Kind::Hardlink, {}, "no-such-entry"}});
+    const QString destination = tree.Join("dest");
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->Extract(archivePath, destination);
+
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_TRUE(handler->GetErrorMessage().startsWith("extract::archive_read_extract failed with: -20; "))
+        << handler->GetErrorMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(destination + "/first.txt"));
+    EXPECT_FALSE(QFileInfo::exists(destination)) << "the destination was made by the extraction";
+    EXPECT_TRUE(handler->GetFilesList().isEmpty());
+}
+
+TEST(ArchiveExtraction, ExtractFilesWritesOnlyTheNamedEntriesAndFailsForMissingOnes)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "sample.tgz", sampleMembers);
+    const std::unique_ptr<IArchive> handler = NewHandler();
+
+    const QString destination = tree.Join("chosen");
+    handler->ExtractFile("dir/sub/deep.bin", archivePath, destination);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Success);
+    EXPECT_EQ(handler->GetFilesList(), QList<QString>({destination + "/dir/sub/deep.bin"}));
+    EXPECT_EQ(Testing::SnapshotTree(destination).keys(), QList<QString>({"dir", "dir/sub", "dir/sub/deep.bin"}));
+
+    // One requested name is missing: an error without a reason, rolled back.
+    const QString missingCase = tree.Join("missing-case");
+    handler->ExtractFiles({"top.txt", "not-there"}, archivePath, missingCase);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_TRUE(handler->GetErrorMessage().isEmpty());
+    EXPECT_TRUE(handler->GetFilesList().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(missingCase));
+
+    // A destination that existed before keeps its content and stays.
+    tree.WriteFile("existing/own.txt", "own\n");
+    handler->ExtractFiles({"top.txt", "not-there"}, archivePath, tree.Join("existing"));
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_EQ(Testing::SnapshotTree(tree.Join("existing")).keys(), QList<QString>({"own.txt"}));
+}
+
+TEST(ArchiveExtraction, ExtractIntoAPathThatIsAFileFails)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "sample.tgz", sampleMembers);
+    const QString blocker = tree.WriteFile("blocker", "a file\n");
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    Testing::ArchiveSignals received(handler.get());
+
+    handler->ExtractAsync(archivePath, blocker + "/dest");
+    ASSERT_TRUE(received.WaitForCompletion());
+    EXPECT_EQ(received.completions.first(),
+              qMakePair(ReturnCode::Error, "cannot create destination directory " + blocker + "/dest/"));
+    EXPECT_EQ(Testing::ReadFile(blocker), "a file\n");
+}
+
+TEST(ArchiveExtraction, MappingWritesEachEntryToItsTargetAndStopsReadingAfterTheLast)
+{
+    Testing::TempTree tree;
+    const QList<ArchiveMember> members = {{"wanted.txt", Kind::File, "wanted\n", {}},
+                                          {"second.txt", Kind::File, "second\n", {}},
+                                          {"after.txt", Kind::File, "after\n", {}}};
+    const QString archivePath = WriteTarWithDamagedTail(tree, members, 2);
+    const std::unique_ptr<IArchive> handler = NewHandler();
+
+    const QString first = tree.Join("elsewhere/first copy.txt");
+    const QString second = tree.Join("other/second.txt");
+    handler->ExtractFilesWithMapping({{"wanted.txt", first}, {"second.txt", second}}, archivePath);
+    ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+    EXPECT_EQ(handler->GetFilesList(), QList<QString>({first, second}));
+    EXPECT_EQ(Testing::ReadFile(first), "wanted\n");
+    EXPECT_EQ(Testing::ReadFile(second), "second\n");
+
+    // Reading on would have met the damaged header.
+    handler->Extract(archivePath, tree.Join("everything"));
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_TRUE(handler->GetErrorMessage().contains("Damaged tar archive"));
+}
+
+TEST(ArchiveExtraction, MappedHardLinksFollowTheTargetTheirEntryWasWrittenTo)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(
+        tree, "linked.tgz", {{"data.bin", Kind::File, "payload\n", {}}, {"alias", Kind::Hardlink, {}, "data.bin"}});
+    const std::unique_ptr<IArchive> handler = NewHandler();
+
+    const QString data = tree.Join("a/data.bin");
+    const QString alias = tree.Join("b/alias");
+    handler->ExtractFilesWithMapping({{"data.bin", data}, {"alias", alias}}, archivePath);
+    ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+    EXPECT_TRUE(SameFile(data, alias));
+
+    // Without its target written by the same pass the link has nothing
+    // inside to point at.
+    const QString lonely = tree.Join("c/alias");
+    handler->ExtractFilesWithMapping({{"alias", lonely}}, archivePath);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_EQ(handler->GetErrorMessage(), "extract::archive_read_extract failed with: -25; Hard link 'alias' points "
+                                          "to 'data.bin', which this extraction did not write");
+    EXPECT_FALSE(QFileInfo::exists(lonely));
+}
+
+TEST(ArchiveExtraction, ALinkThatLibarchiveWillNotMakeIsLeftOutSilently)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "links.tgz",
+                                         {{"sub/", Kind::Directory, {}, {}},
+                                          {"l", Kind::Symlink, {}, "sub"},
+                                          {"l/inner", Kind::Symlink, {}, "../../../escape"},
+                                          {"after.txt", Kind::File, "after\n", {}}});
+    const QString destination = tree.Join("dest");
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->Extract(archivePath, destination);
+
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+    EXPECT_EQ(handler->GetFilesList(), AbsoluteTargets(destination, {"sub/", "l", "after.txt"}));
+    EXPECT_FALSE(QFileInfo(destination + "/sub/inner").isSymLink());
+}
+
+TEST(ArchiveExtraction, AsyncExtractionReportsProgressPerWrittenEntryAndCompletesOnce)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "progress.tgz",
+                                         {{"a.txt", Kind::File, "abc", {}},
+                                          {"d/", Kind::Directory, {}, {}},
+                                          {"d/empty", Kind::File, {}, {}},
+                                          {"d/b.txt", Kind::File, "12345", {}}});
+    const QString destination = tree.Join("dest");
+    std::unique_ptr<IArchive> handler = NewHandler();
+    Testing::ArchiveSignals received(handler.get());
+    handler->ExtractAsync(archivePath, destination);
+    ASSERT_TRUE(received.WaitForCompletion());
+    handler.reset();
+    Testing::ArchiveSignals::DeliverPending();
+
+    using Progress = QPair<QString, unsigned int>;
+    EXPECT_EQ(received.progress, QList<Progress>({{destination + "/a.txt", 3u}, {destination + "/d/b.txt", 5u}}));
+    ASSERT_EQ(received.completions.size(), 1);
+    EXPECT_EQ(received.completions.first(), qMakePair(ReturnCode::Success, QString()));
+    EXPECT_EQ(Testing::ReadFile(destination + "/d/b.txt"), "12345");
+}
+
+TEST(ArchiveExtraction, InterruptedAsyncExtractionIsCancelledAndRolledBack)
+{
+    Testing::TempTree tree;
+    const QString fifo = tree.Join("incoming.fifo");
+    Testing::MakeFifo(fifo);
+    const QString archivePath = WriteTgz(tree, "sample.tgz", sampleMembers);
+    const QString destination = tree.Join("dest");
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    Testing::ArchiveSignals received(handler.get());
+
+    handler->ExtractAsync(fifo, destination);  // the worker waits for the archive's bytes
+    handler->Interrupt();
+    std::thread feeder = Testing::FeedFifo(fifo, Testing::ReadFile(archivePath));
+    const bool completed = received.WaitForCompletion();
+    feeder.join();
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(received.completions.first().first, ReturnCode::Cancel);
+    EXPECT_TRUE(handler->GetFilesList().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(destination));
+}
+
+TEST(ArchiveExtraction, DestroyingTheHandlerStopsAndWaitsForItsWorker)
+{
+    Testing::TempTree tree;
+    const QString fifo = tree.Join("incoming.fifo");
+    Testing::MakeFifo(fifo);
+    const QByteArray archiveBytes = Testing::ReadFile(WriteTgz(tree, "sample.tgz", sampleMembers));
+    const QString destination = tree.Join("dest");
+    std::unique_ptr<IArchive> handler = NewHandler();
+    std::atomic<int> completions{0};
+    QObject::connect(
+        handler.get(), &IArchive::Completed, handler.get(), [&completions] { ++completions; }, Qt::DirectConnection);
+
+    handler->ExtractAsync(fifo, destination);
+    // The archive arrives only after the destructor has started waiting.
+    std::thread lateFeeder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Testing::FeedFifo(fifo, archiveBytes).join();
+    });
+    handler.reset();
+    const int completedBeforeReturn = completions;
+    lateFeeder.join();
+
+    EXPECT_EQ(completedBeforeReturn, 1) << "the destructor returned before its worker ended";
+    EXPECT_FALSE(QFileInfo::exists(destination)) << "the interrupted extraction is rolled back";
+}
+
+TEST(ArchiveExtraction, MemoryExtractionDecompressesIntoMemoryOrOneFile)
+{
+    Testing::TempTree tree;
+    const QByteArray original = QByteArray("0123456789abcdef").repeated(5000);
+    const QByteArray compressed = Testing::Gzip(original);
+    const std::unique_ptr<IArchive> handler = NewHandler();
+
+    handler->ExtractToMemory(compressed);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Success);
+    EXPECT_EQ(handler->GetMemoryContent(), original);
+    EXPECT_TRUE(handler->GetFilesList().isEmpty());
+
+    handler->ExtractToFS(compressed, tree.Join("no-such-folder/out.bin"));
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_EQ(handler->GetErrorMessage(), "extractFromMem: cannot write uncompressed data to file");
+    EXPECT_EQ(handler->GetMemoryContent(), original) << "the data stays in memory";
+    EXPECT_FALSE(QFileInfo::exists(tree.Join("no-such-folder")));
+
+    const QString out = tree.Join("out.bin");
+    handler->ExtractToFS(compressed, out);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Success);
+    EXPECT_EQ(handler->GetFilesList(), QList<QString>({out}));
+    EXPECT_EQ(Testing::ReadFile(out), original);
+    handler->Rollback();
+    EXPECT_FALSE(QFileInfo::exists(out)) << "the file was created by the extraction";
+
+    // A file that was there is replaced, and a rollback leaves it.
+    const QString existing = tree.WriteFile("existing.bin", "old");
+    handler->ExtractToFS(compressed, existing);
+    handler->Rollback();
+    EXPECT_EQ(Testing::ReadFile(existing), original);
+
+    handler->ExtractToMemory(compressed.left(compressed.size() / 2));
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_FALSE(handler->GetErrorMessage().isEmpty());
+}
+
+TEST(ArchiveExtraction, EveryAsyncFormCompletesOnceWithTheResultOfItsSynchronousForm)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "sample.tgz", sampleMembers);
+    const QByteArray compressed = Testing::Gzip("decompressed\n");
+    const QMap<QString, QString> mapping = {{"top.txt", tree.Join("mapped/top.txt")}};
+    using Operation = std::function<void(IArchive&, const QString& out)>;
+    struct Form {
+        const char* name;
+        Operation sync;
+        Operation async;
+    };
+    const Form forms[] = {
+        {"Extract", [&](IArchive& a, const QString& out) { a.Extract(archivePath, out); },
+         [&](IArchive& a, const QString& out) { a.ExtractAsync(archivePath, out); }},
+        {"ExtractFiles",
+         [&](IArchive& a, const QString& out) {
+             a.ExtractFiles({"empty", "top.txt"}, archivePath, out);
+         },
+         [&](IArchive& a, const QString& out) {
+             a.ExtractFilesAsync({"empty", "top.txt"}, archivePath, out);
+         }},
+        {"ExtractFile", [&](IArchive& a, const QString& out) { a.ExtractFile("dir/", archivePath, out); },
+         [&](IArchive& a, const QString& out) { a.ExtractFileAsync("dir/", archivePath, out); }},
+        {"ExtractFilesWithMapping",
+         [&](IArchive& a, const QString&) { a.ExtractFilesWithMapping(mapping, archivePath); },
+         [&](IArchive& a, const QString&) { a.ExtractFilesWithMappingAsync(mapping, archivePath); }},
+        {"ExtractToFS", [&](IArchive& a, const QString& out) { a.ExtractToFS(compressed, out + ".bin"); },
+         [&](IArchive& a, const QString& out) { a.ExtractToFSAsync(compressed, out + ".bin"); }},
+        {"ReadContent", [&](IArchive& a, const QString&) { a.ReadContent(archivePath); },
+         [&](IArchive& a, const QString&) { a.ReadContentAsync(archivePath); }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const QString out = tree.Join(QString("out-") + form.name);
+        std::unique_ptr<IArchive> handler = NewHandler();
+        Testing::ArchiveSignals received(handler.get());
+        form.sync(*handler, out);
+        ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+        const QList<QString> expected = handler->GetFilesList();
+        EXPECT_FALSE(expected.isEmpty());
+        handler->Rollback();
+
+        form.async(*handler, out);
+        ASSERT_TRUE(received.WaitForCompletion());
+        EXPECT_EQ(handler->GetFilesList(), expected);
+        handler.reset();
+        Testing::ArchiveSignals::DeliverPending();
+        ASSERT_EQ(received.completions.size(), 1);
+        EXPECT_EQ(received.completions.first(), qMakePair(ReturnCode::Success, QString()));
+    }
+}
+
+TEST(ArchiveExtraction, AsyncMemoryExtractionCompletesWithTheContent)
+{
+    const QByteArray original = QByteArray("payload ").repeated(1000);
+    std::unique_ptr<IArchive> handler = NewHandler();
+    Testing::ArchiveSignals received(handler.get());
+    handler->ExtractToMemoryAsync(Testing::Gzip(original));
+    ASSERT_TRUE(received.WaitForCompletion());
+    EXPECT_EQ(received.completions.first().first, ReturnCode::Success);
+    EXPECT_EQ(handler->GetMemoryContent(), original);
+    EXPECT_TRUE(received.progress.isEmpty());
+}
