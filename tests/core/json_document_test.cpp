@@ -1,6 +1,6 @@
 #include "core/json/json.h"
 
-#include "tests/core/log_test_support.h"
+#include "tests/support/log_test_support.h"
 #include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
 
