@@ -56,15 +56,8 @@ private:
     QStringList& journal;
 };
 
-class ExecutionSequenceTest : public LogTest {
+class ExecutionSequenceTest : public MainLogTest {
 protected:
-    void SetUp() override
-    {
-        LogTest::SetUp();
-        logPath = QDir(temp.Path()).canonicalPath() + "/main.log";
-        ASSERT_FALSE(Log::OpenLogFile(logPath, false, false));
-    }
-
     void Add(RecordingStep::Setup setup)
     {
         sequence.AddStep(std::make_unique<RecordingStep>(std::move(setup), journal));
@@ -80,9 +73,6 @@ protected:
         }
         return QString();
     }
-
-    TempTree temp;
-    QString logPath;
     QStringList journal;
     ExecutionSequence sequence;
 };
@@ -90,7 +80,7 @@ protected:
 TEST_F(ExecutionSequenceTest, EmptySequenceSucceeds)
 {
     EXPECT_EQ(Run(), QString());
-    EXPECT_EQ(LogTexts(logPath), QStringList({"Begin execution sequence", "End execution sequence"}));
+    EXPECT_EQ(Logged(), QStringList({"Begin execution sequence", "End execution sequence"}));
 }
 
 TEST_F(ExecutionSequenceTest, StepsRunInOrderAndTheLogTracesThem)
@@ -99,10 +89,9 @@ TEST_F(ExecutionSequenceTest, StepsRunInOrderAndTheLogTracesThem)
     Add({"second"});
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(journal, QStringList({"execute first", "execute second"}));
-    EXPECT_EQ(LogTexts(logPath),
-              QStringList({"Begin execution sequence", "Executing step 0: first",
-                           "Succesfully finished execution of step 0: first", "Executing step 1: second",
-                           "Succesfully finished execution of step 1: second", "End execution sequence"}));
+    EXPECT_EQ(Logged(), QStringList({"Begin execution sequence", "Executing step 0: first",
+                                     "Succesfully finished execution of step 0: first", "Executing step 1: second",
+                                     "Succesfully finished execution of step 1: second", "End execution sequence"}));
 
     journal.clear();
     EXPECT_EQ(Run(), QString());
@@ -116,13 +105,12 @@ TEST_F(ExecutionSequenceTest, FailureAskingForRollbackUndoesTheStepsRunInReverse
     Add({"register"});
     EXPECT_EQ(Run(), "Sequence execution failed.");
     EXPECT_EQ(journal, QStringList({"execute prepare", "execute copy", "rollback copy", "rollback prepare"}));
-    EXPECT_EQ(
-        LogTexts(logPath),
-        QStringList({"Begin execution sequence", "Executing step 0: prepare",
-                     "Succesfully finished execution of step 0: prepare", "Executing step 1: copy",
-                     "Execution of step 1 failed with error: copy broke", "Rollback is required.",
-                     "End execution sequence", "Steps execution failed. Begin rollback sequence.",
-                     "Rolling back step 1: copy.", "Rolling back step 0: prepare.", "End of rollback sequence."}));
+    EXPECT_EQ(Logged(), QStringList({"Begin execution sequence", "Executing step 0: prepare",
+                                     "Succesfully finished execution of step 0: prepare", "Executing step 1: copy",
+                                     "Execution of step 1 failed with error: copy broke", "Rollback is required.",
+                                     "End execution sequence", "Steps execution failed. Begin rollback sequence.",
+                                     "Rolling back step 1: copy.", "Rolling back step 0: prepare.",
+                                     "End of rollback sequence."}));
     EXPECT_TRUE(LogLines(logPath)[4].contains(" : ERROR : "));
 }
 
@@ -132,7 +120,7 @@ TEST_F(ExecutionSequenceTest, IgnoredFailureFailsAtTheEndOnlyWhenTheStepSaysSo)
     Add({"next"});
     EXPECT_EQ(Run(), "Sequence execution failed.");
     EXPECT_EQ(journal, QStringList({"execute optional", "execute next"}));
-    const QStringList logged = LogTexts(logPath);
+    const QStringList logged = Logged();
     EXPECT_TRUE(logged.contains("Rollback is not required, but the whole sequence will be reported as failed. "
                                 "Continue steps execution."));
     EXPECT_EQ(logged.last(), "End execution sequence");
@@ -144,7 +132,7 @@ TEST_F(ExecutionSequenceTest, FailureWithBothFlagsOffIsForgotten)
     Add({"next"});
     EXPECT_EQ(Run(), QString());
     EXPECT_EQ(journal, QStringList({"execute cosmetic", "execute next"}));
-    EXPECT_TRUE(LogTexts(logPath).contains("Rollback is not required. Continue steps execution."));
+    EXPECT_TRUE(Logged().contains("Rollback is not required. Continue steps execution."));
 }
 
 TEST_F(ExecutionSequenceTest, RollbackReachesStepsWhoseFailureWasIgnoredAndSurvivesAThrowingRollback)
@@ -155,7 +143,7 @@ TEST_F(ExecutionSequenceTest, RollbackReachesStepsWhoseFailureWasIgnoredAndSurvi
     EXPECT_EQ(Run(), "Sequence execution failed.");
     EXPECT_EQ(journal, QStringList({"execute ignored", "execute throwsOnRollback", "execute fatal", "rollback fatal",
                                     "rollback throwsOnRollback", "rollback ignored"}));
-    EXPECT_TRUE(LogTexts(logPath).contains(
+    EXPECT_TRUE(Logged().contains(
         "Unknown exception occurred during rolling back of step 1. Continue to the next rollback step."));
 }
 
@@ -166,7 +154,7 @@ TEST_F(ExecutionSequenceTest, ExceptionOutsideTheFamilyLeavesAtOnceWithoutRollba
     Add({"never"});
     EXPECT_THROW(sequence.Execute(), std::runtime_error);
     EXPECT_EQ(journal, QStringList({"execute first", "execute foreign"}));
-    EXPECT_EQ(LogTexts(logPath).last(), "Executing step 1: foreign");
+    EXPECT_EQ(Logged().last(), "Executing step 1: foreign");
 }
 
 TEST(ExecutionSequence, DestroysItsStepsLastAddedFirst)

@@ -35,20 +35,7 @@ private:
     QString translation;
 };
 
-class UserVisibleStringsTest : public LogTest {
-protected:
-    void SetUp() override
-    {
-        LogTest::SetUp();
-        logPath = QDir(temp.Path()).canonicalPath() + "/main.log";
-        ASSERT_FALSE(Log::OpenLogFile(logPath, false, false));
-    }
-
-    QStringList Logged() const { return LogTexts(logPath); }
-
-    TempTree temp;
-    QString logPath;
-};
+class UserVisibleStringsTest : public MainLogTest {};
 
 TEST_F(UserVisibleStringsTest, TranslatedKeyIsFilledByTheCaller)
 {

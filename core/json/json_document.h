@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/json/json_value_base.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+
+namespace ZolvaInstaller::Core::Json {
+
+// Turns JSON text into a tree and a tree back into JSON text. The document
+// owns the tree; `root` views its root value, and every view taken from it
+// is valid while the document lives and is not parsed anew.
+//
+// Parsing and writing never throw: they return 0 for success and 1 for
+// failure (the values of ReturnCode Success and Error), keep an error text
+// and log it. Each parse starts from a clean result.
+class JsonDocument {
+public:
+    JsonDocument();
+    ~JsonDocument();
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
+
+    // Reads a file in UTF-8 (with or without a byte-order mark), UTF-16 or
+    // UTF-32 (either byte order, told by the mark or by the zero bytes among
+    // the first four). Strict JSON: one root value of any kind, nothing but
+    // white space after it. On failure the root keeps its previous value.
+    int ParseJsonFile(const QString& path);
+    int ParseJsonString(const QString& text);
+    // Writes the root value, indented by four spaces per level when
+    // `pretty`. The file is replaced as a whole or not at all; missing
+    // folders are created.
+    int WriteJsonFile(const QString& path, bool pretty);
+
+    // The code and byte offset of the last parse's error (0 for none),
+    // numbered as the JSON library numbers them.
+    int GetParseErrorCode() const;
+    std::size_t GetParseErrorOffset() const;
+    // The library's English text for the last parse's code.
+    QString GetParseErrorMessage() const;
+    // That text while the last parse failed in the parser, else the error
+    // text kept by the last failure (file not found, write failed, ...).
+    QString GetErrorMessage() const;
+
+    // The root value of the tree; set it to an object and insert members to
+    // build a document for writing.
+    JsonValueBase root;
+
+private:
+    struct Tree;
+    int Fail(const QString& text, bool asError);
+
+    std::unique_ptr<Tree> tree;
+    QString errorText;
+};
+
+} // namespace ZolvaInstaller::Core::Json
