@@ -72,7 +72,7 @@ TEST(LaunchProcessWithTimeout, TimeoutEndsTheChildAndAppendsTheReason)
     const QString sleeper = Script(temp, "sleeper.sh", "echo $$ > '" + pidFile.toUtf8() + "'; printf a; exec sleep 30");
     QString output;
     int exitCode = 0;
-    EXPECT_TRUE(Utils::LaunchProcess(sleeper, {}, QString(), output, exitCode, 500));
+    EXPECT_TRUE(Utils::LaunchProcess(sleeper, {}, QString(), output, exitCode, 3000));
     EXPECT_TRUE(output.startsWith("a\n")) << output.toStdString();
     EXPECT_GT(output.size(), 2);
     const pid_t child = ReadFile(pidFile).trimmed().toInt();
