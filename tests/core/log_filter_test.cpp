@@ -1,0 +1,48 @@
+#include "core/log/log_filter.h"
+
+#include "tests/support/log_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZolvaInstaller;
+using Core::IsLogged;
+using Core::Log;
+
+namespace {
+
+class LogFilter : public Testing::LogTest {};
+
+TEST_F(LogFilter, FollowsTheOpenLogsAndTheLevel)
+{
+    EXPECT_FALSE(IsLogged(Log::error));
+    Testing::TempTree folder;
+    ASSERT_FALSE(Log::OpenLogFile(folder.Join("main.log"), false, false));
+
+    struct {
+        const char* level;
+        std::function<void()> set;
+        bool debug, info, warning, error;
+    } cases[] = {
+        {"info", [] { Log::SetDebugLogLevel(false); }, false, true, true, true},
+        {"debug", [] { Log::SetDebugLogLevel(true); }, true, true, true, true},
+        {"off", [] { Log::SetOffLogLevel(true); }, false, false, false, false},
+        {"info again", [] { Log::SetOffLogLevel(false); }, false, true, true, true},
+    };
+    for (const auto& test : cases) {
+        test.set();
+        EXPECT_EQ(IsLogged(Log::debug), test.debug) << test.level;
+        EXPECT_EQ(IsLogged(Log::info), test.info) << test.level;
+        EXPECT_EQ(IsLogged(Log::warning), test.warning) << test.level;
+        EXPECT_EQ(IsLogged(Log::error), test.error) << test.level;
+        // The user log is not open.
+        EXPECT_FALSE(IsLogged(Log::error, true)) << test.level;
+    }
+
+    ASSERT_FALSE(Log::OpenUserLogFile(folder.Join("user.log"), false));
+    EXPECT_TRUE(IsLogged(Log::info, true));
+    Log::CloseLogFile(false);
+    EXPECT_FALSE(IsLogged(Log::info));
+    EXPECT_TRUE(IsLogged(Log::info, true));
+}
+
+} // namespace
