@@ -11,13 +11,11 @@ namespace {
 
 using Core::Log;
 
-// Info lines are many (several per lookup): their texts are built only when
-// they will be written.
+// Info lines are many (several per look-up): their texts are built only when they
+// will be written.
 template <class Text> void Info(const Text& text)
 {
-    if (Core::IsLogged(Log::info)) {
-        Log::Instance().Message(Log::info, false, QString(text()));
-    }
+    Core::LogIfLogged(Log::info, text);
 }
 
 void Warning(const QString& text)

@@ -9,4 +9,16 @@ namespace ZolvaInstaller::Core {
 // building texts that would be dropped.
 bool IsLogged(Log::MessageType type, bool toUserLog = false);
 
+// Writes the text that `makeText()` returns to the main log, calling it only
+// when a line of `type` would be written.
+template <class MakeText> void LogIfLogged(Log::MessageType type, const MakeText& makeText) noexcept
+{
+    try {
+        if (IsLogged(type)) {
+            Log::Instance().Message(type, false, QString(makeText()));
+        }
+    } catch (...) {
+    }
+}
+
 } // namespace ZolvaInstaller::Core

@@ -45,4 +45,27 @@ TEST_F(LogFilter, FollowsTheOpenLogsAndTheLevel)
     EXPECT_TRUE(IsLogged(Log::info, true));
 }
 
+TEST_F(LogFilter, TextIsBuiltOnlyForLinesThatAreWritten)
+{
+    Testing::TempTree folder;
+    const QString path = folder.Join("main.log");
+    ASSERT_FALSE(Log::OpenLogFile(path, false, false));
+    int built = 0;
+    const auto text = [&built] {
+        ++built;
+        return QString("line %1").arg(built);
+    };
+    Core::LogIfLogged(Log::debug, text);
+    EXPECT_EQ(built, 0);
+    Core::LogIfLogged(Log::info, text);
+    EXPECT_EQ(built, 1);
+    Log::SetOffLogLevel(true);
+    Core::LogIfLogged(Log::error, text);
+    EXPECT_EQ(built, 1);
+    Log::SetOffLogLevel(false);
+    // A text that cannot be built is dropped; logging never throws.
+    Core::LogIfLogged(Log::warning, []() -> QString { throw std::bad_alloc(); });
+    EXPECT_EQ(Testing::LogTexts(path), (QStringList{"line 1"}));
+}
+
 } // namespace
