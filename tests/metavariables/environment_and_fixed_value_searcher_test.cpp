@@ -2,8 +2,8 @@
 #include "metavariables/fixed_value_searcher.h"
 #include "metavariables/meta_variables_manager.h"
 
-#include "tests/metavariables/manager_log_test.h"
 #include "tests/support/environment_guard.h"
+#include "tests/support/log_lines_test.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kVariable = "ZOLVA_TEST_ENVIRONMENT_SEARCHER";
 
-class EnvironmentSearcherTest : public Testing::ManagerLogTest {};
+class EnvironmentSearcherTest : public Testing::LogLinesTest {};
 
 TEST_F(EnvironmentSearcherTest, ValueOrDefault)
 {
@@ -73,7 +73,7 @@ TEST_F(EnvironmentSearcherTest, EachIdIsReadWhenAskedForAndLogged)
     EXPECT_EQ(manager.GetValue("One", false), QVariant(QString("first")));
 }
 
-class FixedValueSearcherTest : public Testing::ManagerLogTest {};
+class FixedValueSearcherTest : public Testing::LogLinesTest {};
 
 TEST_F(FixedValueSearcherTest, SameTextForEveryIdResolvedOnlyByTemplates)
 {

@@ -5,7 +5,7 @@
 #include "core/platform/system_naming.h"
 #include "core/utils/platform_info.h"
 #include "core/utils/process_launcher.h"
-#include "tests/metavariables/manager_log_test.h"
+#include "tests/support/log_lines_test.h"
 
 #include <QSysInfo>
 
@@ -77,7 +77,7 @@ private:
     std::string output;
 };
 
-class OperatingSystemSearcherTest : public Testing::ManagerLogTest {};
+class OperatingSystemSearcherTest : public Testing::LogLinesTest {};
 
 TEST_F(OperatingSystemSearcherTest, OneReadFillsAllFourAndLogsAFrame)
 {

@@ -1,8 +1,8 @@
 #include "metavariables/meta_variables_manager.h"
 
 #include "core/core_exception.h"
-#include "tests/metavariables/manager_log_test.h"
-#include "tests/metavariables/recording_searcher.h"
+#include "tests/support/log_lines_test.h"
+#include "tests/support/recording_searcher.h"
 
 #include <gtest/gtest.h>
 
@@ -319,7 +319,7 @@ const LookupCase kLookupCases[] = {
       M("Returning previously defined value 'p'")}},
 };
 
-class ManagerLookup : public Testing::ManagerLogTest, public ::testing::WithParamInterface<LookupCase> {};
+class ManagerLookup : public Testing::LogLinesTest, public ::testing::WithParamInterface<LookupCase> {};
 
 TEST_P(ManagerLookup, AnswersAndLogs)
 {

@@ -1,8 +1,8 @@
 #include "metavariables/standard_location_searcher.h"
 
 #include "metavariables/meta_variables_manager.h"
-#include "tests/metavariables/manager_log_test.h"
 #include "tests/support/environment_guard.h"
+#include "tests/support/log_lines_test.h"
 #include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
 
@@ -30,11 +30,11 @@ QString PasswordHome(const char* user)
 
 // HOME and the XDG folders point into a private tree; the application has an
 // organisation and a name, which the cache folder follows.
-class StandardLocations : public Testing::ManagerLogTest {
+class StandardLocations : public Testing::LogLinesTest {
 protected:
     void SetUp() override
     {
-        ManagerLogTest::SetUp();
+        LogLinesTest::SetUp();
         home = QDir(tree.Path()).canonicalPath();
         environment.Set("HOME", home.toUtf8())
             .Set("XDG_DATA_HOME", (home + "/data").toUtf8())
@@ -56,7 +56,7 @@ protected:
     {
         QCoreApplication::setOrganizationName(organisation);
         QCoreApplication::setApplicationName(application);
-        ManagerLogTest::TearDown();
+        LogLinesTest::TearDown();
     }
 
     Testing::TempTree tree;
@@ -126,7 +126,7 @@ TEST_F(StandardLocations, EachReadLooksAgain)
     EXPECT_EQ(searcher.Execute("EffectiveUserHome").value("EffectiveUserHome").toString(), other);
 }
 
-class EffectiveUserHome : public Testing::ManagerLogTest {
+class EffectiveUserHome : public Testing::LogLinesTest {
 protected:
     Testing::EnvironmentGuard environment;
 };

@@ -1,8 +1,8 @@
 #include "metavariables/meta_variables_manager.h"
 
 #include "core/core_exception.h"
-#include "tests/metavariables/manager_log_test.h"
-#include "tests/metavariables/recording_searcher.h"
+#include "tests/support/log_lines_test.h"
+#include "tests/support/recording_searcher.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ const TemplateCase kTemplateCases[] = {
      CannotResolve("B", true)},
 };
 
-class Templates : public Testing::ManagerLogTest, public ::testing::WithParamInterface<TemplateCase> {};
+class Templates : public Testing::LogLinesTest, public ::testing::WithParamInterface<TemplateCase> {};
 
 TEST_P(Templates, ResolveAllNames)
 {
@@ -108,7 +108,7 @@ TEST_P(Templates, ResolveAllNames)
 INSTANTIATE_TEST_SUITE_P(Cases, Templates, ::testing::ValuesIn(kTemplateCases),
                          [](const auto& info) { return std::string(info.param.title); });
 
-class TemplateLog : public Testing::ManagerLogTest {};
+class TemplateLog : public Testing::LogLinesTest {};
 
 TEST_F(TemplateLog, OneCallWritesInputEachNameAndOutput)
 {

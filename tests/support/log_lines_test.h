@@ -9,7 +9,7 @@ namespace ZolvaInstaller::Testing {
 
 // A test with the main log open that reads back what one step logged, as
 // "LEVEL text" lines (MESSAGE for info).
-class ManagerLogTest : public MainLogTest {
+class LogLinesTest : public MainLogTest {
 protected:
     qsizetype Mark() const { return LogLines(logPath).size(); }
 

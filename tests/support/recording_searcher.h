@@ -6,7 +6,7 @@
 
 namespace ZolvaInstaller::Testing {
 
-// A searcher whose answer the test decides; counts its runs and remembers
+// A meta-variable searcher whose answer the test decides; counts its runs and remembers
 // the names it was asked for.
 class RecordingSearcher final : public MetaVariables::ISearcher {
 public:
