@@ -14,18 +14,6 @@ namespace {
 
 using Core::Log;
 
-// Info lines come with every evaluation: their texts are built only when they
-// will be written.
-template <class Text> void Info(const Text& text)
-{
-    Core::LogIfLogged(Log::info, text);
-}
-
-void Warning(const QString& text)
-{
-    Log::Instance().Message(Log::warning, false, text);
-}
-
 bool IsQuote(QStringView text)
 {
     return text == u"\"" || text == u"'";
@@ -75,7 +63,7 @@ std::unique_ptr<IExpression> Expression::CreateHandler()
 
 bool Expression::Calculate(const QString& text)
 {
-    Info([&] { return QString("<Expression> Calculation of expression \" %1 \"").arg(text); });
+    Core::LogIfLogged(Log::info, [&] { return QString("<Expression> Calculation of expression \" %1 \"").arg(text); });
     // The same text as last time needs no new analysis: the names found
     // would be the same.
     const bool analysed = resolved && (text.isEmpty() || text == analysedText);
@@ -91,8 +79,9 @@ bool Expression::Calculate(const QString& text)
 bool Expression::Result() const
 {
     if (!handler) {
-        Warning("<Expression> Result: cannot get result value (internal expression handler invalidated), default "
-                "'false' is returned");
+        Log::LogWarning(
+            "<Expression> Result: cannot get result value (internal expression handler invalidated), default "
+            "'false' is returned");
         return false;
     }
     return handler->Value().toBool();
@@ -101,7 +90,7 @@ bool Expression::Result() const
 void Expression::SetVariable(const QString& name, const QVariant& value)
 {
     if (!handler) {
-        Warning("<Expression> SetVariable: cannot set variable (internal expression handler invalidated)");
+        Log::LogWarning("<Expression> SetVariable: cannot set variable (internal expression handler invalidated)");
         return;
     }
     handler->SetVariable(name, value);
@@ -110,7 +99,8 @@ void Expression::SetVariable(const QString& name, const QVariant& value)
 QVariant Expression::GetVariable(const QString& name) const
 {
     if (!handler) {
-        Warning("<Expression> GetVariable: cannot get variable value (internal expression handler invalidated)");
+        Log::LogWarning(
+            "<Expression> GetVariable: cannot get variable value (internal expression handler invalidated)");
         return QVariant();
     }
     return handler->GetVariable(name);
@@ -119,7 +109,8 @@ QVariant Expression::GetVariable(const QString& name) const
 QString Expression::GetErrorMessage() const
 {
     if (!handler) {
-        Warning("<Expression> GetErrorMessage: cannot get error message (internal expression handler invalidated)");
+        Log::LogWarning(
+            "<Expression> GetErrorMessage: cannot get error message (internal expression handler invalidated)");
         return QString();
     }
     return handler->GetErrorMessage();
@@ -127,7 +118,8 @@ QString Expression::GetErrorMessage() const
 
 bool Expression::PreProcessing(const QString& text)
 {
-    Info([&] { return QString("<Expression> PreProcessing of expression \" %1 \"").arg(text); });
+    Core::LogIfLogged(Log::info,
+                      [&] { return QString("<Expression> PreProcessing of expression \" %1 \"").arg(text); });
     return resolveVariables(text);
 }
 
@@ -146,7 +138,7 @@ bool Expression::resolveVariables(const QString& text)
     valueVariables.clear();
     booleanVariables.clear();
     if (text.isEmpty()) {
-        Warning("<Expression> resolveVariables: expression is empty string, finished processing");
+        Log::LogWarning("<Expression> resolveVariables: expression is empty string, finished processing");
         return false;
     }
 
@@ -202,8 +194,9 @@ void Expression::setVariablestoHandler()
         if (value.isValid()) {
             handler->SetVariable(name, QVariant(value.toBool()));
         } else {
-            Warning(QString("<Expression> setVariablestoHandler: variable %1 is not set, 'false' value will be used")
-                        .arg(name));
+            Log::LogWarning(
+                QString("<Expression> setVariablestoHandler: variable %1 is not set, 'false' value will be used")
+                    .arg(name));
             handler->SetVariable(name, QVariant(false));
         }
     }
@@ -212,8 +205,9 @@ void Expression::setVariablestoHandler()
         if (value.isValid()) {
             handler->SetVariable(variable.scriptName, value);
         } else {
-            Warning(QString("<Expression> setVariablestoHandler: variable %1 is not set, empty string will be used")
-                        .arg(variable.name));
+            Log::LogWarning(
+                QString("<Expression> setVariablestoHandler: variable %1 is not set, empty string will be used")
+                    .arg(variable.name));
             handler->SetVariable(variable.scriptName, QVariant(QString("")));
         }
     }
@@ -224,10 +218,13 @@ bool Expression::Compile()
     if (!handler) {
         return false;
     }
-    Info([&] { return QString("<Expression> Compilation of expression \" %1 \"").arg(handler->GetExpression()); });
+    Core::LogIfLogged(Log::info, [&] {
+        return QString("<Expression> Compilation of expression \" %1 \"").arg(handler->GetExpression());
+    });
     if (handler->Compile()) {
-        Info(
-            [&] { return QString("<Expression> Result of compilation is \" %1 \"").arg(handler->Value().toString()); });
+        Core::LogIfLogged(Log::info, [&] {
+            return QString("<Expression> Result of compilation is \" %1 \"").arg(handler->Value().toString());
+        });
         return true;
     }
     Log::Instance().Message(Log::error, false,

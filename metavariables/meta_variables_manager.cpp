@@ -11,18 +11,6 @@ namespace {
 
 using Core::Log;
 
-// Info lines are many (several per look-up): their texts are built only when they
-// will be written.
-template <class Text> void Info(const Text& text)
-{
-    Core::LogIfLogged(Log::info, text);
-}
-
-void Warning(const QString& text)
-{
-    Log::Instance().Message(Log::warning, false, text);
-}
-
 // The value as the log and the templates write it; empty for a value without
 // a text form.
 QString AsText(const QVariant& value)
@@ -51,6 +39,9 @@ bool FindReference(const QString& text, qsizetype from, qsizetype& open, qsizety
 
 } // namespace
 
+// Info lines are many (several per look-up): LogIfLogged builds their texts
+// only when they will be written.
+
 // Expands the references of one ResolveAllNames call. A value is expanded on
 // its own before it replaces its reference, so a name counts as a loop only
 // while it is being expanded (it is on `path`), not because a sibling
@@ -76,14 +67,17 @@ public:
             const QVariant value = manager.GetValue(name, false);
             const bool looping = path.contains(name);
             if (value.isNull() || looping) {
-                Warning(QString("<MetaVariablesManager> Cannot resolve variable '%1'. Resolving stops.").arg(name));
+                Log::LogWarning(
+                    QString("<MetaVariablesManager> Cannot resolve variable '%1'. Resolving stops.").arg(name));
                 if (looping) {
-                    Warning("<MetaVariablesManager> Looping detected!");
+                    Log::LogWarning("<MetaVariablesManager> Looping detected!");
                 }
                 return false;
             }
             const QString valueText = AsText(value);
-            Info([&] { return QString("<MetaVariablesManager> '%1' is resolved to '%2'").arg(name, valueText); });
+            Core::LogIfLogged(Log::info, [&] {
+                return QString("<MetaVariablesManager> '%1' is resolved to '%2'").arg(name, valueText);
+            });
             path.append(name);
             QString inner;
             if (!Expand(valueText, inner)) {
@@ -112,7 +106,7 @@ MetaVariablesManager::~MetaVariablesManager() = default;
 void MetaVariablesManager::SetVariable(const QString& name, const QVariant& value, std::shared_ptr<ISearcher> searcher,
                                        bool updatable, bool setting)
 {
-    Info([&] {
+    Core::LogIfLogged(Log::info, [&] {
         return QString("<MetaVariablesManager> Setting value '%1' for variable '%2'").arg(AsText(value), name);
     });
     MetaVariableValue& entry = variables[name];
@@ -124,7 +118,8 @@ void MetaVariablesManager::SetVariable(const QString& name, const QVariant& valu
 
 void MetaVariablesManager::UnsetVariable(const QString& name)
 {
-    Info([&] { return QString("<MetaVariablesManager> Unsetting value for variable '%1'").arg(name); });
+    Core::LogIfLogged(Log::info,
+                      [&] { return QString("<MetaVariablesManager> Unsetting value for variable '%1'").arg(name); });
     variables.remove(name);
 }
 
@@ -145,21 +140,23 @@ void MetaVariablesManager::AddSearcher(const std::shared_ptr<ISearcher>& searche
 
 QVariant MetaVariablesManager::GetValue(const QString& name, bool onlyLookup)
 {
-    Info([&] {
+    Core::LogIfLogged(Log::info, [&] {
         return QString("<MetaVariablesManager> Requested value for '%1' (onlyLookup==%2).")
             .arg(name, onlyLookup ? QStringLiteral("True") : QStringLiteral("False"));
     });
     auto found = variables.constFind(name);
     if (found != variables.cend() && !found->value.isNull()) {
-        Info([&] {
+        Core::LogIfLogged(Log::info, [&] {
             return QString("<MetaVariablesManager> Returning previously defined value '%1'").arg(AsText(found->value));
         });
         return found->value;
     }
     if (onlyLookup) {
-        Info([&] { return QString("<MetaVariablesManager> Value for '%1' variable is not defined.").arg(name); });
+        Core::LogIfLogged(Log::info, [&] {
+            return QString("<MetaVariablesManager> Value for '%1' variable is not defined.").arg(name);
+        });
         if (parent) {
-            Info([&] {
+            Core::LogIfLogged(Log::info, [&] {
                 return QString(
                            "<MetaVariablesManager> Moving to look for '%1' in the parent environment (only lookup).")
                     .arg(name);
@@ -173,13 +170,13 @@ QVariant MetaVariablesManager::GetValue(const QString& name, bool onlyLookup)
         const std::shared_ptr<ISearcher> searcher = found->searcher;
         const bool updatable = found->updatable;
         const bool setting = found->setting;
-        Info([&] {
+        Core::LogIfLogged(Log::info, [&] {
             return QString("<MetaVariablesManager> Value is not defined, executing searcher '%1'")
                 .arg(searcher->GetType());
         });
         const QHash<QString, QVariant> results = searcher->Execute(name);
         for (auto result = results.cbegin(); result != results.cend(); ++result) {
-            Info([&] {
+            Core::LogIfLogged(Log::info, [&] {
                 return QString("<MetaVariablesManager> Defining '%1' = '%2' returned by the searcher")
                     .arg(result.key(), AsText(result.value()));
             });
@@ -189,13 +186,13 @@ QVariant MetaVariablesManager::GetValue(const QString& name, bool onlyLookup)
         return found != variables.cend() ? found->value : QVariant();
     }
     if (parent) {
-        Info([&] {
+        Core::LogIfLogged(Log::info, [&] {
             return QString("<MetaVariablesManager> Var '%1' is not defined, moving to look in the parent environment")
                 .arg(name);
         });
         return parent->GetValue(name, false);
     }
-    Info([&] {
+    Core::LogIfLogged(Log::info, [&] {
         return QString(
                    "<MetaVariablesManager> Var '%1' is not defined. Searcher is not set. Parent is not set. Returning "
                    "empty value.")
@@ -231,13 +228,16 @@ QHash<QString, QString> MetaVariablesManager::GetSettings()
 
 QString MetaVariablesManager::ResolveAllNames(const QString& text, bool& ok)
 {
-    Info([&] { return QString("<MetaVariablesManager> Resolving all names, Input text is '%1'").arg(text); });
+    Core::LogIfLogged(
+        Log::info, [&] { return QString("<MetaVariablesManager> Resolving all names, Input text is '%1'").arg(text); });
     QString result;
     ok = Resolution(*this).Expand(text, result);
     if (!ok) {
         result = text;
     }
-    Info([&] { return QString("<MetaVariablesManager> Resolving all names, Output text is '%1'").arg(result); });
+    Core::LogIfLogged(Log::info, [&] {
+        return QString("<MetaVariablesManager> Resolving all names, Output text is '%1'").arg(result);
+    });
     return result;
 }
 

@@ -9,15 +9,6 @@
 
 namespace ZolvaInstaller::MetaVariables {
 
-namespace {
-
-void Warning(const QString& text)
-{
-    Core::Log::Instance().Message(Core::Log::warning, false, text);
-}
-
-} // namespace
-
 StandardLocationSearcher::StandardLocationSearcher(MetaVariablesManager* manager)
     : ISearcher(manager, QStringLiteral("StandardLocationSearcher"))
 {
@@ -58,14 +49,15 @@ QString GetEffectiveUserHomeDir()
         if (!home.isEmpty()) {
             return home;
         }
-        Warning("<MetaVariablesManager> SUDO_USER is set, but the password database has no home folder for the "
-                "user the program runs as; HOME is used.");
+        Core::Log::LogWarning(
+            "<MetaVariablesManager> SUDO_USER is set, but the password database has no home folder for the "
+            "user the program runs as; HOME is used.");
     }
     if (qEnvironmentVariableIsSet("HOME")) {
         return QString::fromUtf8(qgetenv("HOME"));
     }
     const QString home = Core::Platform::RealUserHomeFolder();
-    Warning(
+    Core::Log::LogWarning(
         QString("<MetaVariablesManager> HOME is not set; the password database's home folder '%1' is used.").arg(home));
     return home;
 }
