@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace ZolvaInstaller;
@@ -96,14 +97,14 @@ TEST(Threads, EightThreadsGiveTheResultsOfOne)
             << "evaluation " << i << ": " << kConditions[i % std::size(kConditions)].toStdString();
     }
 
+    // Plain threads: their start and join are what a thread sanitizer sees.
     std::vector<QByteArray> results(8);
-    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::thread> threads;
     for (auto& result : results) {
-        threads.emplace_back(QThread::create([&result] { result = EvaluateMany(0); }));
-        threads.back()->start();
+        threads.emplace_back([&result] { result = EvaluateMany(0); });
     }
     for (auto& thread : threads) {
-        thread->wait();
+        thread.join();
     }
     for (const QByteArray& result : results) {
         ASSERT_EQ(result.size(), expected.size());
