@@ -33,16 +33,13 @@ ManifestFieldBinding::ObjectScope::~ObjectScope()
 
 Core::Json::JsonRapidValue* ManifestFieldBinding::Find(const Core::Json::JsonObject& json, const QString& key)
 {
-    if (json.IsObject() && !openIndexes.empty() && json.ObjectSize() > indexedObjectSize) {
-        const Core::Json::JsonRapidValue* object = json.GetValuePointer();
-        for (auto index = openIndexes.rbegin(); index != openIndexes.rend(); ++index) {
-            if ((*index)->Object() == object) {
-                return (*index)->Find(key);
-            }
+    const Core::Json::JsonRapidValue* object = json.GetValuePointer();
+    for (auto index = openIndexes.rbegin(); index != openIndexes.rend(); ++index) {
+        if ((*index)->Object() == object) {
+            return (*index)->Find(key);
         }
     }
-    const Core::Json::JsonMemberIterator member = json.FindMember(key);
-    return member == json.MemberEnd() ? nullptr : (*member).Value().GetValuePointer();
+    return json.FindMemberValue(key);
 }
 
 void ManifestFieldBinding::ThrowMissing(const std::type_info& type, const QString& key)

@@ -330,6 +330,13 @@ JsonMemberIterator JsonValueBase::FindMember(const QString& key) const
     return member ? JsonMemberIterator(member, pool) : MemberEnd();
 }
 
+JsonRapidValue* JsonValueBase::FindMemberValue(const QString& key) const
+{
+    RequireObject(key);
+    JsonRapidMember* member = FindFirst(*value, key);
+    return member ? &member->value : nullptr;
+}
+
 JsonMemberIterator JsonValueBase::MemberBegin() const
 {
     RequireObject(name);
