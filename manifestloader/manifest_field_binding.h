@@ -187,6 +187,19 @@ public:
         return ConvertObject(converter, element.GetJsonObject());
     }
 
+    // Calls `read` with the member named `key` when the object has one, as a
+    // view named after the key (so that the wrapper's type errors name it),
+    // and returns whether it had one; for the few keys that no binder form
+    // fits, such as a checksum spelled as the key of its algorithm.
+    template <class Read> static bool ReadIfPresent(const QString& key, const Core::Json::JsonObject& json, Read&& read)
+    {
+        Core::Json::JsonRapidValue* member = Find(json, key);
+        if (member) {
+            read(Named(json, member, key));
+        }
+        return member != nullptr;
+    }
+
     // Holds an object's keys ready for the binders while it is converted: the
     // members of a large object are indexed once, so that reading its keys
     // stays linear in the size of the object. The binders and the file entry
@@ -206,17 +219,18 @@ public:
     // Objects with more members than this are indexed while converted.
     static constexpr unsigned indexedObjectSize = 32;
 
+    // The two schema texts, filled with a mangled class name and a key:
+    // "'%1' field '%2' not found" and "%1 field '%2' is not found.".
+    [[noreturn]] static void ThrowMissing(const std::type_info& type, const QString& key);
+    [[noreturn]] static void ThrowNotFound(const std::type_info& type, const QString& key);
+
+private:
     // The value of the first member named `key` (the wrapper's look-up,
     // through the index of an open scope when the object has one); null when
     // there is none. Throws LogicErrorException "JSON value '%1' is not
     // object" (the key) when `json` is not an object.
     static Core::Json::JsonRapidValue* Find(const Core::Json::JsonObject& json, const QString& key);
 
-    // The two schema texts, filled with a mangled class name and a key.
-    [[noreturn]] static void ThrowMissing(const std::type_info& type, const QString& key);
-    [[noreturn]] static void ThrowNotFound(const std::type_info& type, const QString& key);
-
-private:
     template <class Converter> static auto ConvertObject(Converter& converter, const Core::Json::JsonObject& object)
     {
         const ObjectScope scope(object);

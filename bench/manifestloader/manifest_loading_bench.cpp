@@ -71,12 +71,12 @@ private:
         for (const auto& [key, algorithm] : {std::pair{u"sha256"_s, Core::ChecksumAlgorithm::Sha256},
                                              std::pair{u"sha384"_s, Core::ChecksumAlgorithm::Sha384},
                                              std::pair{u"sha512"_s, Core::ChecksumAlgorithm::Sha512}}) {
-            if (Core::Json::JsonRapidValue* value = Find(json, key)) {
+            ReadIfPresent(key, json, [&, algorithm = algorithm](const JsonValueBase& value) {
                 DataModel::CheckSum checksum;
                 checksum.SetAlgorithm(algorithm);
-                checksum.SetValue(JsonValueBase(value, json.GetAllocatorPointer(), key).GetString());
+                checksum.SetValue(value.GetString());
                 payload.PushBackCheckSum(checksum);
-            }
+            });
         }
         return payload;
     }

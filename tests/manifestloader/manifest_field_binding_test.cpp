@@ -500,6 +500,19 @@ TEST_P(ObjectSizeTest, FirstOfRepeatedKeysAndExactNamesAreFound)
                                                 &JsonValueBase::GetString, {"nul"});
                           }),
                           Thrown<LogicErrorException>("JSON value 'nul' is not string"));
+
+                int reads = 0;
+                EXPECT_TRUE(Binding::ReadIfPresent("size", object, [&](const JsonValueBase& value) {
+                    EXPECT_EQ(value.GetInt64(), 8);
+                    ++reads;
+                }));
+                EXPECT_FALSE(Binding::ReadIfPresent("Size", object, [&](const JsonValueBase&) { ++reads; }));
+                EXPECT_EQ(reads, 1);
+                EXPECT_EQ(Attempt([&] {
+                              Binding::ReadIfPresent("url", object,
+                                                     [](const JsonValueBase& value) { value.GetBool(); });
+                          }),
+                          Thrown<LogicErrorException>("JSON value 'url' is not bool"));
             });
 }
 
