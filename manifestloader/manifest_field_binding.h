@@ -138,19 +138,9 @@ public:
                                Result (Declarer::*adder)(Parameter), Converter&& converter,
                                const QList<QString>& required)
     {
-        Core::Json::JsonRapidValue* member = Find(json, key);
-        if (!member) {
-            RequireAbsent<Owner>(key, required);
-            return;
-        }
-        const Core::Json::JsonValueBase value = Named(json, member, key);
-        if (!value.IsArray()) {
+        ForEachElement<Owner>(key, json, required, [&](const Core::Json::JsonValueBase& value) {
             (owner->*adder)(ConvertObject(converter, value.GetJsonObject()));
-            return;
-        }
-        for (const Core::Json::JsonValueBase& element : value.GetJsonArray()) {
-            (owner->*adder)(ConvertObject(converter, element.GetJsonObject()));
-        }
+        });
     }
 
     // A list of simple values read with a typed getter: every element of an
@@ -163,19 +153,8 @@ public:
                                      Result (Declarer::*adder)(Parameter),
                                      Value (Core::Json::JsonValueBase::*getter)() const, const QList<QString>& required)
     {
-        Core::Json::JsonRapidValue* member = Find(json, key);
-        if (!member) {
-            RequireAbsent<Owner>(key, required);
-            return;
-        }
-        const Core::Json::JsonValueBase value = Named(json, member, key);
-        if (!value.IsArray()) {
-            (owner->*adder)((value.*getter)());
-            return;
-        }
-        for (const Core::Json::JsonValueBase& element : value.GetJsonArray()) {
-            (owner->*adder)((element.*getter)());
-        }
+        ForEachElement<Owner>(key, json, required,
+                              [&](const Core::Json::JsonValueBase& value) { (owner->*adder)((value.*getter)()); });
     }
 
     // Reads `element` as an object (LogicErrorException "JSON value '%1' is
@@ -242,6 +221,27 @@ private:
                                            const QString& key)
     {
         return Core::Json::JsonValueBase(member, json.GetAllocatorPointer(), key);
+    }
+
+    // Calls `add` with every element of the member's array, or with the
+    // member itself when it is not an array.
+    template <class Owner, class Add>
+    static void ForEachElement(const QString& key, const Core::Json::JsonObject& json, const QList<QString>& required,
+                               Add add)
+    {
+        Core::Json::JsonRapidValue* member = Find(json, key);
+        if (!member) {
+            RequireAbsent<Owner>(key, required);
+            return;
+        }
+        const Core::Json::JsonValueBase value = Named(json, member, key);
+        if (!value.IsArray()) {
+            add(value);
+            return;
+        }
+        for (const Core::Json::JsonValueBase& element : value.GetJsonArray()) {
+            add(element);
+        }
     }
 
     template <class Class> static void RequireAbsent(const QString& key, const QList<QString>& required)

@@ -4,10 +4,10 @@
 #include "core/platform/sealed_memory_file.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/signature_check.h"
-#include "signature/verify_detached.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_pki.h"
+#include "tests/support/trusted_test_root.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
 
 using namespace ZolvaInstaller::Core;
@@ -49,14 +48,7 @@ TEST(SealedMemoryFileTest, HoldsTheBytesAndRefusesEveryChange)
 
 class ContentVerificationTest : public MainLogTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            std::string error;
-            ASSERT_TRUE(addCA(TestPki::Get().RootPem().c_str(), error)) << error;
-        });
-    }
+    static void SetUpTestSuite() { TrustTestRoot(); }
 };
 
 TEST_F(ContentVerificationTest, SignatureIsCheckedAgainstTheBytesGivenNotTheFileOnDisk)

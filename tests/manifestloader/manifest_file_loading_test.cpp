@@ -2,11 +2,11 @@
 
 #include "core/json/json_value_base.h"
 #include "manifestloader/manifest_file_loading_p.h"
-#include "signature/verify_detached.h"
 #include "tests/manifestloader/loader_test_support.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_pki.h"
+#include "tests/support/trusted_test_root.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,14 +102,7 @@ CheckSum MakeCheckSum(ChecksumAlgorithm algorithm, const QByteArray& content)
 
 class ManifestFileLoadingTest : public MainLogTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            std::string error;
-            ASSERT_TRUE(addCA(TestPki::Get().RootPem().c_str(), error)) << error;
-        });
-    }
+    static void SetUpTestSuite() { TrustTestRoot(); }
 
     void TearDown() override
     {
