@@ -6,8 +6,7 @@
 #include "core/utils/signature_check.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
-#include "tests/support/test_pki.h"
-#include "tests/support/trusted_test_root.h"
+#include "tests/support/test_signer.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -55,7 +54,7 @@ TEST_F(ContentVerificationTest, SignatureIsCheckedAgainstTheBytesGivenNotTheFile
 {
     const QByteArray original = "{\"id\": \"signed\"}";
     const QString path = logFolder.WriteFile("m.json", original);
-    ASSERT_TRUE(TestPki::Get().SignFile(path.toStdString()));
+    SignFile(path);
     Utils::SignatureState state;
     EXPECT_TRUE(Utils::Signature::VerifyContent(original, path, &state));
     EXPECT_EQ(int(state), 61);

@@ -5,8 +5,7 @@
 #include "tests/manifestloader/loader_test_support.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
-#include "tests/support/test_pki.h"
-#include "tests/support/trusted_test_root.h"
+#include "tests/support/test_signer.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -118,7 +117,7 @@ protected:
     QString WriteSigned(const QByteArray& content, const QString& name = "manifest.json")
     {
         const QString path = Write(content, name);
-        EXPECT_TRUE(TestPki::Get().SignFile(path.toStdString()));
+        SignFile(path);
         return path;
     }
 
@@ -265,7 +264,7 @@ TEST_F(ManifestFileLoadingTest, EncodingsAreDetectedFromTheBytes)
 TEST_F(ManifestFileLoadingTest, FilesAboveTheLimitAreRefusedUnreadInEveryForm)
 {
     const QString path = Write(validProbe);
-    ASSERT_TRUE(TestPki::Get().SignFile(path.toStdString()));
+    SignFile(path);
     const QList<CheckSum> checksums{MakeCheckSum(ChecksumAlgorithm::Sha256, validProbe)};
     // Sparse: the size is what counts, and nothing is read.
     ASSERT_EQ(::truncate(path.toUtf8().constData(), ManifestLoader::maxManifestFileSize + 1), 0);

@@ -58,22 +58,6 @@ std::string TestPki::RootPem() const
     return ReadText(Path("root.pem"));
 }
 
-bool TestPki::SignFile(const std::string& path) const
-{
-    const auto quoted = [](const std::string& text) {
-        std::string result = "'";
-        for (const char c : text) {
-            result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        }
-        return result + "'";
-    };
-    const std::string command = "openssl cms -sign -binary -outform DER -md sha256 -in " + quoted(path) +
-                                " -signer " + quoted(Path("signer.pem")) + " -inkey " + quoted(Path("signer.key")) +
-                                " -certfile " + quoted(Path("intermediate.pem")) + " -out " + quoted(path + ".sig") +
-                                " 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

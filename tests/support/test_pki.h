@@ -18,11 +18,6 @@ public:
 
     std::string RootPem() const;
 
-    // Signs the file as a shipped file is signed: a detached DER PKCS#7
-    // signature by the PKI's code signer, written to the file's name plus
-    // ".sig". False when the openssl tool fails.
-    bool SignFile(const std::string& path) const;
-
 private:
     explicit TestPki(std::string folder) : folder(std::move(folder)) {}
     std::string folder;
