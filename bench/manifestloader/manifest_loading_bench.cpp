@@ -335,7 +335,9 @@ BENCHMARK_TEMPLATE(BM_LoadWideObject, 100000)->Unit(benchmark::kMicrosecond)->Us
 BENCHMARK_TEMPLATE(BM_RapidjsonParseWideObject, 100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 ZOLVA_COMPARE("BM_LoadUnifiedPackage", "BM_RapidjsonParseUnifiedPackage", 2.0);
-// Equal ratios at every size show that binding is linear in the members.
+// Binding stays linear in the members: the time per member grows by less
+// than twice from 1,000 to 100,000 members (cache misses), where a walk over
+// the members for every key would make it 100 times longer.
 ZOLVA_COMPARE("BM_LoadWideObject<1000>", "BM_RapidjsonParseWideObject<1000>", 0);
 ZOLVA_COMPARE("BM_LoadWideObject<10000>", "BM_RapidjsonParseWideObject<10000>", 0);
 ZOLVA_COMPARE("BM_LoadWideObject<100000>", "BM_RapidjsonParseWideObject<100000>", 0);
