@@ -12,7 +12,29 @@ namespace ZolvaInstaller {
 // qualification. A family is a class of static converters declared in its
 // own small header and derived virtually from this class; ManifestLoader
 // derives from every family, so each converter is also reachable as
-// ManifestLoader::<name>.
+// ManifestLoader::<name>. For example:
+//
+//     // condition_converters.h
+//     class ConditionConverters : public virtual ManifestConverters {
+//     public:
+//         static DataModel::ExecutionCondition JsonObjectToExecutionCondition(const Core::Json::JsonObject& json);
+//     };
+//
+//     // condition_converters.cpp
+//     using namespace Qt::StringLiterals;
+//     DataModel::ExecutionCondition
+//     ConditionConverters::JsonObjectToExecutionCondition(const Core::Json::JsonObject& json)
+//     {
+//         static const QList<QString> required{u"expression"_s};
+//         DataModel::ExecutionCondition condition;
+//         SetValue(u"expression"_s, &condition, json, &DataModel::Condition::SetExpression,
+//                  &Core::Json::JsonValueBase::GetString, required);
+//         return condition;
+//     }
+//
+// Nested objects are returned by value; a document kind's converter returns
+// a std::unique_ptr and its header specialises ManifestDocumentConverter
+// (manifest_file_loading.h) so that the file entry points find it.
 class ManifestConverters : public virtual ManifestFieldBinding,
                            public virtual ManifestEnumerationTables,
                            public virtual ManifestHeaderReading {};

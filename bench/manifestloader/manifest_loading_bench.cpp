@@ -46,7 +46,7 @@ public:
                  &DataModel::UnifiedPackageManifest::SetInstallationDirectorySize, &JsonValueBase::GetInt64, {});
         SetValue(u"visible"_s, package.get(), json, &DataModel::UnifiedPackageManifest::SetVisible,
                  &JsonValueBase::GetBool, {});
-        PushBackAllSimpleObj(u"productTags"_s, json, package.get(),
+        PushBackAllSimpleObj(u"PushBackProductTag"_s, json, package.get(),
                              &DataModel::UnifiedPackageManifest::PushBackProductTag, &JsonValueBase::GetString, {});
         PushBackAllObj(u"payloads"_s, json, package.get(), &DataModel::UnifiedPackageManifest::PushBackPayload,
                        ToPayload, {});
@@ -91,8 +91,10 @@ private:
         SetValue(u"type"_s, &dependency, json, &DataModel::Dependency::SetType, dependencyType, required);
         SetValue(u"visible"_s, &dependency, json, &DataModel::Dependency::SetVisible, &JsonValueBase::GetBool,
                  required);
-        PushBackAllSimpleObj(u"productTags"_s, json, &dependency, &DataModel::Dependency::PushBackProductTag,
-                             &JsonValueBase::GetString, required);
+        ReadIfPresent(u"when"_s, json, [&](const JsonValueBase& when) {
+            PushBackAllSimpleObj(u"productTags"_s, when.GetJsonObject(), &dependency,
+                                 &DataModel::Dependency::PushBackProductTag, &JsonValueBase::GetString, {});
+        });
         return dependency;
     }
 
@@ -177,7 +179,7 @@ const std::string& PackageFile()
         std::mt19937 random(11);
         out << R"({"id": "com.zolva.big.component", "version": "12.4.0.1187", "type": "component", )"
             << R"("language": "en-us", "visible": true, "installationDirectorySize": 987654321, )"
-            << R"("productTags": ["suite", "tools"], "payloads": [)";
+            << R"("PushBackProductTag": ["suite", "tools"], "payloads": [)";
         const int payloads = 24000;
         for (int p = 0; p < payloads; ++p) {
             out << (p ? ", " : "") << R"({"fileName": "packages/part_)" << p << R"(.cup", "size": )"
@@ -189,7 +191,7 @@ const std::string& PackageFile()
         for (int d = 0; d < 6000; ++d) {
             out << (d ? ", " : "") << R"({"id": "com.zolva.dependency.)" << d << R"(", "version": "[1.)" << d % 50
                 << R"~(,3.0)", "type": ")~" << (d % 2 ? "Required" : "optional") << R"(", "visible": )"
-                << (d % 5 ? "true" : "false") << R"(, "productTags": ["suite", "t)" << d % 7 << R"("]})";
+                << (d % 5 ? "true" : "false") << R"(, "when": {"productTags": ["suite", "t)" << d % 7 << R"("]}})";
         }
         out << R"(], "searchers": [)";
         for (int s = 0; s < 3000; ++s) {
@@ -251,6 +253,13 @@ const bool memoryKept = [] {
 void BM_LoadUnifiedPackage(benchmark::State& state)
 {
     const QString path = QString::fromStdString(PackageFile());
+    const auto loaded = ManifestLoader::FromFile<Bench::BenchPackage>(path);
+    if (loaded->GetPayloads().size() != 24000 || loaded->GetDependencies().size() != 6000 ||
+        loaded->GetSearchers().size() != 3000 || loaded->GetProductTags().size() != 2 ||
+        loaded->GetDependencies().first().GetWhen().GetProductTags().size() != 2) {
+        state.SkipWithError("the manifest did not load completely");
+        return;
+    }
     size_t payloads = 0;
     for (auto _ : state) {
         const auto package = ManifestLoader::FromFile<Bench::BenchPackage>(path);
