@@ -27,7 +27,7 @@ template <class Enum> struct EnumField {
 };
 
 // What a table must hold and how it must be read.
-template <class Enum> struct TableSpec {
+template <class Enum> struct TableCase {
     const char* name;
     const QHash<QString, Enum>& table;
     Enum (*strict)(const JsonValueBase&);
@@ -39,62 +39,63 @@ template <class Enum> struct TableSpec {
     QStringList rejected;
 };
 
-template <class Enum> void CheckTable(const TableSpec<Enum>& spec)
+template <class Enum> void CheckTable(const TableCase<Enum>& given)
 {
-    SCOPED_TRACE(spec.name);
-    EXPECT_EQ(spec.table.size(), qsizetype(spec.entries.size()));
+    SCOPED_TRACE(given.name);
+    EXPECT_EQ(given.table.size(), qsizetype(given.entries.size()));
     const auto strictFailure = [&](const QString& text) {
-        return spec.unknown.isEmpty()
+        return given.unknown.isEmpty()
                    ? Thrown<Core::CoreException>(
                          QString("'%1' is unknown enum type name. Conversion to string is failed.").arg(text))
-                   : Thrown<ManifestSchemaException>(spec.unknown);
+                   : Thrown<ManifestSchemaException>(given.unknown);
     };
-    for (const auto& [text, value] : spec.entries) {
+    for (const auto& [text, value] : given.entries) {
         SCOPED_TRACE(text);
-        ASSERT_TRUE(spec.table.contains(text));
-        EXPECT_EQ(int(spec.table.value(text)), value);
+        ASSERT_TRUE(given.table.contains(text));
+        EXPECT_EQ(int(given.table.value(text)), value);
 
         // Strict: exact text, read from an array element and by key.
         const Json json(QString(R"({"k": "%1", "list": ["%1", "%2"]})").arg(text, QString(text).toUpper()));
         const JsonValueBase list = json.Object().At("list");
-        EXPECT_EQ(int(spec.strict(list.At(0ul))), value);
-        EXPECT_EQ(int(spec.strict(json.Object().At("k"))), value);
+        EXPECT_EQ(int(given.strict(list.At(0ul))), value);
+        EXPECT_EQ(int(given.strict(json.Object().At("k"))), value);
         if (QString(text) != QString(text).toUpper()) {
-            EXPECT_EQ(Attempt([&] { spec.strict(list.At(1ul)); }), strictFailure(QString(text).toUpper()));
+            EXPECT_EQ(Attempt([&] { given.strict(list.At(1ul)); }), strictFailure(QString(text).toUpper()));
         }
 
         // Lenient: any letter case, through the binders.
         EnumField<Enum> field;
         ManifestLoader::SetValue("k", &field, Json(QString(R"({"k": "%1"})").arg(QString(text).toUpper())).Object(),
-                                 &EnumField<Enum>::Set, spec.table, {"k"});
+                                 &EnumField<Enum>::Set, given.table, {"k"});
         EXPECT_EQ(int(field.value), value);
     }
 
-    for (const QString& text : spec.rejected + QStringList{"", "nonsense"}) {
+    for (const QString& text : given.rejected + QStringList{"", "nonsense"}) {
         SCOPED_TRACE(text.toStdString());
         const Json json(QString(R"({"k": "%1"})").arg(text));
-        EXPECT_EQ(Attempt([&] { spec.strict(json.Object().At("k")); }), strictFailure(text));
+        EXPECT_EQ(Attempt([&] { given.strict(json.Object().At("k")); }), strictFailure(text));
 
         // Leniently a text in another letter case is taken; any other is
         // dropped under an optional key and refused under a required one.
         EnumField<Enum> field;
-        ManifestLoader::SetValue("k", &field, json.Object(), &EnumField<Enum>::Set, spec.table, {});
-        if (spec.table.contains(text.toLower())) {
-            EXPECT_EQ(field.value, spec.table.value(text.toLower()));
+        ManifestLoader::SetValue("k", &field, json.Object(), &EnumField<Enum>::Set, given.table, {});
+        if (given.table.contains(text.toLower())) {
+            EXPECT_EQ(field.value, given.table.value(text.toLower()));
             continue;
         }
         EXPECT_EQ(int(field.value), -1);
         EXPECT_EQ(
             Attempt([&] {
-                ManifestLoader::SetValue("k", &field, json.Object(), &EnumField<Enum>::Set, spec.table, {"other", "k"});
+                ManifestLoader::SetValue("k", &field, json.Object(), &EnumField<Enum>::Set, given.table,
+                                         {"other", "k"});
             }),
             Thrown<ManifestSchemaException>(QString("%1 field 'k' is not found.").arg(typeid(EnumField<Enum>).name())));
     }
 
     const Json wrongType(R"({"k": 1, "list": [null]})");
-    EXPECT_EQ(Attempt([&] { spec.strict(wrongType.Object().At("k")); }),
+    EXPECT_EQ(Attempt([&] { given.strict(wrongType.Object().At("k")); }),
               Thrown<LogicErrorException>("JSON value 'k' is not string"));
-    EXPECT_EQ(Attempt([&] { spec.strict(wrongType.Object().At("list").At(0ul)); }),
+    EXPECT_EQ(Attempt([&] { given.strict(wrongType.Object().At("list").At(0ul)); }),
               Thrown<LogicErrorException>("JSON value '' is not string"));
 }
 
