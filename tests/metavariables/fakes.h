@@ -5,12 +5,22 @@
 #include "metavariables/i_component_graph.h"
 #include "metavariables/i_installed_components.h"
 
+#include <QStringList>
+
 #include <deque>
 
 namespace ZolvaInstaller::Testing {
 
 using MetaVariables::IComponentGraphNode;
 using MetaVariables::InstalledComponentQuery;
+
+// "id|version|language|product id|product version|product language".
+inline QString Describe(const InstalledComponentQuery& query)
+{
+    return QStringList{query.id,        query.version.ToString(),        query.language,
+                       query.productId, query.productVersion.ToString(), query.productLanguage}
+        .join('|');
+}
 
 // Answers with fixed folders and remembers what it was asked.
 class FakeInstalledComponents final : public MetaVariables::IInstalledComponents {

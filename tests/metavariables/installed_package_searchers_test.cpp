@@ -11,7 +11,6 @@
 
 using namespace ZolvaInstaller;
 using MetaVariables::IComponentGraphNode;
-using MetaVariables::InstalledComponentQuery;
 using MetaVariables::MetaVariablesManager;
 using MetaVariables::SupportedVariable;
 using MetaVariables::UnifiedPackageDatabaseSearcher;
@@ -44,13 +43,7 @@ TEST_F(DatabaseSearcherTest, FirstFolderOrFalse)
               (QList<SupportedVariable>{{"ToolDir", false, false}, {"Other", false, false}}));
     EXPECT_EQ(searcher->Execute("ToolDir"), (QHash<QString, QVariant>{{"ToolDir", QString("/opt/first")}}));
     ASSERT_EQ(database.queries.size(), 1);
-    const InstalledComponentQuery& asked = database.queries.first();
-    EXPECT_EQ(asked.id, "zolva.tool");
-    EXPECT_EQ(asked.version, Core::VersionRange("[1.0,2.0)"));
-    EXPECT_EQ(asked.language, "en-us");
-    EXPECT_EQ(asked.productId, "zolva.suite");
-    EXPECT_EQ(asked.productVersion, Core::VersionRange("[3.0,)"));
-    EXPECT_EQ(asked.productLanguage, "");
+    EXPECT_EQ(Testing::Describe(database.queries.first()), "zolva.tool|[1.0,2.0)|en-us|zolva.suite|[3.0,)|");
 
     database.folders.clear();
     const qsizetype mark = Mark();

@@ -135,13 +135,7 @@ TEST(SearcherCreatorTest, EveryKindBecomesItsSearcher)
         }
     }
     ASSERT_FALSE(database.queries.isEmpty());
-    const Testing::InstalledComponentQuery& asked = database.queries.last();
-    EXPECT_EQ(asked.id, "zolva.up");
-    EXPECT_EQ(asked.version, Core::VersionRange("[1.0,2.0]"));
-    EXPECT_EQ(asked.language, "en-us");
-    EXPECT_EQ(asked.productId, "zolva.product");
-    EXPECT_EQ(asked.productVersion, Core::VersionRange("[3.0,)"));
-    EXPECT_EQ(asked.productLanguage, "de-de");
+    EXPECT_EQ(Testing::Describe(database.queries.last()), "zolva.up|[1.0,2.0]|en-us|zolva.product|[3.0,)|de-de");
 }
 
 } // namespace
