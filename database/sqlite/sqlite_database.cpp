@@ -103,22 +103,22 @@ void SqliteDatabase::BeginTransaction()
 void SqliteDatabase::Commit()
 {
     Log::LogDebug("Committing transaction.");
-    if (!transaction) {
-        Log::LogError("Try to COMMIT without started transaction.");
-        return;
-    }
-    SqliteStatement(connection).Execute("COMMIT;");
-    transaction = false;
+    EndTransaction("COMMIT");
 }
 
 void SqliteDatabase::Rollback()
 {
     Log::LogDebug("Rolling back transaction.");
+    EndTransaction("ROLLBACK");
+}
+
+void SqliteDatabase::EndTransaction(const QString& word)
+{
     if (!transaction) {
-        Log::LogError("Try to ROLLBACK without started transaction.");
+        Log::LogError(QString("Try to %1 without started transaction.").arg(word));
         return;
     }
-    SqliteStatement(connection).Execute("ROLLBACK;");
+    SqliteStatement(connection).Execute(word + ";");
     transaction = false;
 }
 

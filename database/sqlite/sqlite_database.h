@@ -57,6 +57,9 @@ public:
     static QString OpenFailureReason();
 
 private:
+    // COMMIT or ROLLBACK of the begun transaction.
+    void EndTransaction(const QString& word);
+
     sqlite3* connection = nullptr;
     QString name;
     OpenMode mode;
