@@ -3,9 +3,12 @@
 #include "core/core_exception.h"
 #include "core/io/file_queries.h"
 #include "core/log/log.h"
+#include "core/version.h"
+#include "core/version_range.h"
 #include "database/db/db_format_exception.h"
 #include "database/sqlite/sqlite_database.h"
 #include "database/sqlite/sqlite_statement.h"
+#include "database/sqlite/sqlite_transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +19,8 @@ namespace ZolvaInstaller::StowkeeperCommon::DB {
 using Core::Log;
 using Core::Database::OpenMode;
 using Core::Database::SqliteDatabase;
-
-const QString dbVisibleErrorMessage = SqliteDatabase::OpenFailureReason();
-const QString currentSchemaVersion = QStringLiteral("0.1");
+using Core::Database::SqliteStatement;
+using Core::Database::SqliteTransaction;
 
 namespace {
 
@@ -105,6 +107,60 @@ void RemoveDatabaseFile(const QString& path)
         }
     }
 }
+
+// The record id of the component row with the next three values as id,
+// version and language.
+const QString componentById =
+    QStringLiteral("(SELECT record_id FROM component WHERE id==? AND version==? AND language==?)");
+const QString installDirById = QStringLiteral("(SELECT record_id FROM install_dir WHERE id==?)");
+const QString packageById = QStringLiteral("(SELECT record_id FROM package WHERE id==? AND version==?)");
+
+// Every component-state query: the component, its ownership rows with their
+// package and directory, and the owning product when there is one.
+QString StateJoin()
+{
+    return QString("SELECT %1,%2,%3,%4 FROM component "
+                   "INNER JOIN component_owner ON component.record_id = component_owner.component "
+                   "INNER JOIN package ON package.record_id = component_owner.package "
+                   "INNER JOIN install_dir ON install_dir.record_id = component_owner.install_dir "
+                   "LEFT JOIN component AS parent ON parent.record_id = component_owner.product")
+        .arg(Component().GetFieldsString("component"), Product().GetFieldsString("parent"),
+             InstallDir().GetFieldsString("install_dir"), PackageRecord().GetFieldsString("package"));
+}
+
+void CheckId(const QString& id)
+{
+    if (id.isEmpty()) {
+        throw Core::ArgumentException("GetComponentsStateById: id is empty or null");
+    }
+}
+
+// Whether the version text lies in the range; a range that matches any
+// version asks nothing. Throws for a text that is not a version.
+bool InRange(const QString& version, const Core::VersionRange& range)
+{
+    return range.IsMatchAnyVersion() || range.MatchRange(Core::Version(version));
+}
+
+void BindAll(SqliteStatement& statement, const QStringList& values)
+{
+    int index = 1;
+    for (const QString& value : values) {
+        statement.BindValue(index++, value);
+    }
+}
+
+QStringList Key(const Component& component)
+{
+    return {component.GetId(), component.GetVersion(), component.GetLanguage()};
+}
+
+QStringList Key(const PackageRecord& package)
+{
+    return {package.GetId(), package.GetVersion()};
+}
+
+const QStringList countedTables{"component", "component_owner", "package", "install_dir", "option"};
 
 } // namespace
 
@@ -220,6 +276,268 @@ void CacheDatabase::Close()
     }
     Log::LogInfo(QString("CacheDatabase: Connection to %1 is closed.").arg(path));
     connection.reset();
+}
+
+void CacheDatabase::Insert(const QString& table, const Record& record)
+{
+    CheckOpenConnection();
+    SqliteStatement statement = connection->CreateStatement();
+    statement.SetConflictAction(conflictAction);
+    statement.InsertInto(table, record.GetData());
+}
+
+void CacheDatabase::PutInstallDir(const InstallDir& dir)
+{
+    Log::LogInfo("Put install dir data to DB.");
+    Insert("install_dir", dir);
+}
+
+void CacheDatabase::PutPackage(const PackageRecord& package)
+{
+    Log::LogInfo("Put package info to DB.");
+    Insert("package", package);
+}
+
+void CacheDatabase::PutComponent(const Component& component)
+{
+    Log::LogInfo("Put component info to DB.");
+    Insert("component", component);
+}
+
+void CacheDatabase::PutProduct(const Product& product, const InstallDir& dir, const PackageRecord& package)
+{
+    CheckOpenConnection();
+    SqliteTransaction transaction(*connection);
+    PutInstallDir(dir);
+    PutPackage(package);
+    PutComponent(product);
+    // A product's own ownership row has no owning product, which the unique
+    // index does not guard, so an identical row is looked for first.
+    SqliteStatement owner = connection->CreateStatement();
+    owner.Prepare(QString("INSERT INTO component_owner (component, install_dir, package) "
+                          "SELECT c, d, p FROM (SELECT %1 AS c, %2 AS d, %3 AS p) "
+                          "WHERE NOT EXISTS (SELECT 1 FROM component_owner WHERE component IS c AND product IS NULL "
+                          "AND install_dir IS d AND package IS p);")
+                      .arg(componentById, installDirById, packageById));
+    BindAll(owner, Key(product) + QStringList{dir.GetId()} + Key(package));
+    owner.Execute();
+    owner.Finalize();
+    transaction.Commit();
+}
+
+void CacheDatabase::PutComponent(const Component& component, const Product& product, const InstallDir& dir,
+                                 const PackageRecord& package)
+{
+    CheckOpenConnection();
+    SqliteTransaction transaction(*connection);
+    PutInstallDir(dir);
+    PutPackage(package);
+    PutComponent(product);
+    PutComponent(component);
+
+    // The registration this one replaces, if any.
+    SqliteStatement replaced = connection->CreateStatement();
+    replaced.Prepare(QString("SELECT install_dir, package FROM component_owner WHERE component = %1 AND product = %2;")
+                         .arg(componentById, componentById));
+    BindAll(replaced, Key(component) + Key(product));
+    const auto replacedRows = replaced.GetAllRecords();
+    replaced.Finalize();
+
+    SqliteStatement owner = connection->CreateStatement();
+    owner.Prepare(QString("REPLACE INTO component_owner (component, product, install_dir, package) "
+                          "VALUES (%1, %2, %3, %4);")
+                      .arg(componentById, componentById, installDirById, packageById));
+    BindAll(owner, Key(component) + Key(product) + QStringList{dir.GetId()} + Key(package));
+    owner.Execute();
+    owner.Finalize();
+
+    // A replaced row fires no clean-up trigger: what only it named goes here.
+    for (const auto& row : replacedRows) {
+        for (const QString column : {"install_dir", "package"}) {
+            const QVariant id = row.value(column);
+            if (id.typeId() != QMetaType::Int && id.typeId() != QMetaType::LongLong) {
+                continue; // a NULL package
+            }
+            SqliteStatement cleanup = connection->CreateStatement();
+            cleanup.Prepare(
+                QString(
+                    "DELETE FROM %1 WHERE record_id = ? AND NOT EXISTS (SELECT 1 FROM component_owner WHERE %1 = ?);")
+                    .arg(column));
+            cleanup.Bind(id.toLongLong(), id.toLongLong());
+            cleanup.Execute();
+        }
+    }
+    transaction.Commit();
+}
+
+void CacheDatabase::RemoveComponent(const Component& component, const Product& product)
+{
+    CheckOpenConnection();
+    SqliteStatement statement = connection->CreateStatement();
+    statement.Prepare(QString("DELETE FROM component_owner WHERE component = %1 AND product = %2;")
+                          .arg(componentById, componentById));
+    BindAll(statement, Key(component) + Key(product));
+    statement.Execute();
+}
+
+void CacheDatabase::RemoveProduct(const Product& product)
+{
+    CheckOpenConnection();
+    SqliteStatement statement = connection->CreateStatement();
+    statement.Prepare(QString("DELETE FROM component_owner WHERE component = %1;").arg(componentById));
+    BindAll(statement, Key(product));
+    statement.Execute();
+}
+
+InstallDir CacheDatabase::GetInstallDir(const QString& id)
+{
+    Log::LogInfo(QString("Get install dir data from DB by ID - '%1'.").arg(id));
+    CheckOpenConnection();
+    SqliteStatement statement = connection->CreateStatement();
+    statement.Prepare("SELECT record_id,id,path from install_dir WHERE id==?;");
+    statement.Bind(id);
+    const auto rows = statement.GetAllRecords();
+    return rows.size() == 1 ? InstallDir(rows.first(), QString()) : InstallDir();
+}
+
+QList<InstallDir> CacheDatabase::GetInstallDirs()
+{
+    Log::LogInfo("Get all install dir records from DB");
+    CheckOpenConnection();
+    QList<InstallDir> dirs;
+    for (const auto& row : connection->CreateStatement().GetAllRecords("SELECT record_id,id,path from install_dir;")) {
+        dirs.append(InstallDir(row, QString()));
+    }
+    return dirs;
+}
+
+QList<PackageRecord> CacheDatabase::GetPackagesByInstallerId(const QString& installerId)
+{
+    Log::LogInfo(QString("Get packages data from DB by installer ID: '%1'.").arg(installerId));
+    CheckOpenConnection();
+    SqliteStatement statement = connection->CreateStatement();
+    statement.Prepare(
+        QString("SELECT %1 FROM package WHERE installer_id==?;").arg(PackageRecord().GetFieldsString(QString())));
+    statement.Bind(installerId);
+    QList<PackageRecord> packages;
+    for (const auto& row : statement.GetAllRecords()) {
+        packages.append(PackageRecord(row, QString()));
+    }
+    return packages;
+}
+
+int CacheDatabase::GetRecordsCount(const QString& table)
+{
+    Log::LogInfo(QString("Get records count from DB table '%1'.").arg(table));
+    // A table name cannot be bound: only the schema's own names are written
+    // into the statement.
+    if (!countedTables.contains(table)) {
+        throw Core::ArgumentException(QString("CacheDatabase: '%1' is not a table of the cache database.").arg(table));
+    }
+    CheckOpenConnection();
+    const auto rows = connection->CreateStatement().GetAllRecords(QString("SELECT COUNT() FROM %1;").arg(table));
+    return rows.size() == 1 ? rows.first().value("COUNT()").toInt() : 0;
+}
+
+ComponentStates CacheDatabase::QueryComponentStates(const QString& condition, const QStringList& values)
+{
+    SqliteStatement statement = connection->CreateStatement();
+    statement.Prepare(StateJoin() + ' ' + condition + ';');
+    BindAll(statement, values);
+    ComponentStates states;
+    for (const auto& row : statement.GetAllRecords()) {
+        states.append({Component(row, "component"), Product(row, "parent"), InstallDir(row, "install_dir"),
+                       PackageRecord(row, "package")});
+    }
+    return states;
+}
+
+ComponentStates CacheDatabase::GetComponentStates(const QString& id, const QString& version, const QString& language,
+                                                  const QString& productId, const QString& productVersion,
+                                                  const QString& productLanguage)
+{
+    CheckId(id);
+    CheckOpenConnection();
+    QString condition = "WHERE component.id==?";
+    QStringList values{id};
+    const std::pair<const char*, const QString&> filters[] = {
+        {" AND component.version==?", version},
+        {" AND component.language==?", language},
+        {" AND parent.id==?", productId},
+        {" AND parent.version==?", productVersion},
+        {" AND parent.language==?", productLanguage},
+    };
+    for (const auto& [text, value] : filters) {
+        if (!value.isEmpty()) {
+            condition += QString::fromLatin1(text);
+            values.append(value);
+        }
+    }
+    return QueryComponentStates(condition, values);
+}
+
+ComponentStates CacheDatabase::GetComponentStates(const QString& id, const Core::VersionRange& versionRange,
+                                                  const QString& language, const QString& productId,
+                                                  const Core::VersionRange& productVersionRange,
+                                                  const QString& productLanguage)
+{
+    ComponentStates states = GetComponentStates(id, QString(), language, productId, QString(), productLanguage);
+    if (versionRange.IsMatchAnyVersion() && productVersionRange.IsMatchAnyVersion()) {
+        return states;
+    }
+    // A row whose version cannot be checked is left out on its own; the
+    // other rows still answer.
+    const auto check = [](const QString& version, const Core::VersionRange& range, const char* warning) {
+        try {
+            return InRange(version, range);
+        } catch (const Core::CoreException&) {
+            Log::LogWarning(QString::fromLatin1(warning));
+            return false;
+        }
+    };
+    states.removeIf([&](const ComponentState& state) {
+        const bool componentInRange = check(std::get<Component>(state).GetVersion(), versionRange,
+                                            "An error occurred while checking the component version!");
+        const bool productInRange = check(std::get<Product>(state).GetVersion(), productVersionRange,
+                                          "An error occurred while checking the product version!");
+        return !componentInRange || !productInRange;
+    });
+    return states;
+}
+
+ComponentStates CacheDatabase::GetComponentStateByObjectId(const QString& id, const QString& version,
+                                                           const QString& language)
+{
+    CheckId(id);
+    CheckOpenConnection();
+    return QueryComponentStates("WHERE component.id==? AND component.version==? AND component.language=?",
+                                {id, version, language});
+}
+
+ComponentStates CacheDatabase::GetComponentStateById(const QString& id)
+{
+    CheckId(id);
+    CheckOpenConnection();
+    return QueryComponentStates("WHERE component.id==?", {id});
+}
+
+QList<Product> CacheDatabase::GetProductList(const InstallDir& dir)
+{
+    CheckOpenConnection();
+    SqliteStatement statement = connection->CreateStatement();
+    statement.Prepare(QString("SELECT %1,%2,%3 FROM component "
+                              "INNER JOIN component_owner ON component.record_id = component_owner.component "
+                              "INNER JOIN package ON package.record_id = component_owner.package "
+                              "INNER JOIN install_dir ON install_dir.record_id = component_owner.install_dir "
+                              "WHERE component_owner.install_dir==? and component.type='product';")
+                          .arg(Product().GetFieldsString("component"), InstallDir().GetFieldsString("install_dir"),
+                               PackageRecord().GetFieldsString("package")));
+    statement.Bind(dir.GetRecordId());
+    QList<Product> products;
+    for (const auto& row : statement.GetAllRecords()) {
+        products.append(Product(row, "component"));
+    }
+    return products;
 }
 
 } // namespace ZolvaInstaller::StowkeeperCommon::DB

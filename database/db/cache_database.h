@@ -1,21 +1,27 @@
 #pragma once
 
+#include "database/db/component_state.h"
+#include "database/sqlite/sqlite_database.h"
 #include "database/sqlite/sqlite_enums.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
-namespace ZolvaInstaller::Core::Database {
-class SqliteDatabase;
-}
+namespace ZolvaInstaller::Core {
+class VersionRange;
+} // namespace ZolvaInstaller::Core
 
 namespace ZolvaInstaller::StowkeeperCommon::DB {
 
 // The user-visible text of every cache database failure a user must see.
-extern const QString dbVisibleErrorMessage;
+// (Inline constants are ready before anything defined after them in any file
+// that includes this header.)
+inline const QString dbVisibleErrorMessage = Core::Database::SqliteDatabase::OpenFailureReason();
 // The schema version this program writes and accepts.
-extern const QString currentSchemaVersion;
+inline const QString currentSchemaVersion = QStringLiteral("0.1");
 
 // "Read" for Read, "ReadWrite" for any other value.
 QString ModeToStr(Core::Database::OpenMode mode);
@@ -50,7 +56,53 @@ public:
     void CheckOpenConnection();
 
     QString GetDbLocation() const { return path; }
+    // The action of the single-row inserts when the row's unique key exists:
+    // Abort (the default) throws, Ignore keeps the stored row.
     void SetOnConflictAction(Core::Database::ConflictAction action) { conflictAction = action; }
+
+    // Single rows, under the conflict action.
+    void PutInstallDir(const InstallDir& dir);
+    void PutPackage(const PackageRecord& package);
+    void PutComponent(const Component& component);
+    // Registers a product in a directory from a package, all or nothing. A
+    // registration identical to a stored one adds nothing.
+    void PutProduct(const Product& product, const InstallDir& dir, const PackageRecord& package);
+    // Registers a component under its owning product, all or nothing. A
+    // registration under the same product replaces the earlier one; the
+    // directory and package rows only the earlier one named are removed.
+    void PutComponent(const Component& component, const Product& product, const InstallDir& dir,
+                      const PackageRecord& package);
+    // Removes the component's registration under the product; rows nothing
+    // names any more go with it.
+    void RemoveComponent(const Component& component, const Product& product);
+    // Removes every registration of the product itself.
+    void RemoveProduct(const Product& product);
+
+    // The directory of that id; an empty record (record id 0) when none.
+    InstallDir GetInstallDir(const QString& id);
+    QList<InstallDir> GetInstallDirs();
+    QList<PackageRecord> GetPackagesByInstallerId(const QString& installerId);
+    // Rows of one of the tables component, component_owner, package,
+    // install_dir or option; ArgumentException for any other name.
+    int GetRecordsCount(const QString& table);
+
+    // The registrations of a component; empty filters ask nothing of their
+    // column. Any product filter leaves out rows without owning product.
+    // ArgumentException for an empty id.
+    ComponentStates GetComponentStates(const QString& id, const QString& version, const QString& language,
+                                       const QString& productId, const QString& productVersion,
+                                       const QString& productLanguage);
+    // The same with version ranges; a row whose version cannot be checked
+    // against a restricted range is left out with a warning.
+    ComponentStates GetComponentStates(const QString& id, const Core::VersionRange& versionRange,
+                                       const QString& language, const QString& productId,
+                                       const Core::VersionRange& productVersionRange, const QString& productLanguage);
+    // Registrations of exactly this id, version and language (an empty
+    // language asks for the empty language).
+    ComponentStates GetComponentStateByObjectId(const QString& id, const QString& version, const QString& language);
+    ComponentStates GetComponentStateById(const QString& id);
+    // The products registered in the directory, once per registration.
+    QList<Product> GetProductList(const InstallDir& dir);
 
 private:
     // Writes the schema into a new file (ReadWrite, missing file only).
@@ -59,6 +111,11 @@ private:
     void VerifySchema();
     // The migration entry point for a version other than the current one.
     void UpgradeSchema(const QString& version);
+
+    // The state join with the condition, its values bound in order.
+    ComponentStates QueryComponentStates(const QString& condition, const QStringList& values);
+    // Inserts one record under the conflict action.
+    void Insert(const QString& table, const Record& record);
 
     QString path;
     std::unique_ptr<Core::Database::SqliteDatabase> connection;

@@ -4,20 +4,16 @@
 
 namespace ZolvaInstaller::StowkeeperCommon::DB {
 
-namespace {
-const QString productType = QStringLiteral("product");
-} // namespace
-
 Product::Product()
 {
-    Set(QStringLiteral("type"), productType);
+    Set(QStringLiteral("type"), QStringLiteral("product"));
 }
 
 Product::Product(const QMap<QString, QVariant>& row, const QString& prefix) : Product()
 {
     Core::Log::LogDebug("Initializing Product instance. Record to get product info from:");
     InitFromDatabaseRow(row, prefix);
-    Set(QStringLiteral("type"), productType);
+    Set(QStringLiteral("type"), QStringLiteral("product"));
 }
 
 } // namespace ZolvaInstaller::StowkeeperCommon::DB

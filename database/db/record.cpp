@@ -9,14 +9,22 @@ namespace ZolvaInstaller::StowkeeperCommon::DB {
 using Core::Log;
 
 namespace {
-const QString recordIdColumn = QStringLiteral("record_id");
-const QString idColumn = QStringLiteral("id");
+// Records are also built before main (as constants), so the column names
+// are made on use rather than kept in objects of their own.
+QString RecordIdColumn()
+{
+    return QStringLiteral("record_id");
+}
+QString IdColumn()
+{
+    return QStringLiteral("id");
+}
 } // namespace
 
 Record::Record()
 {
-    data.insert(recordIdColumn, QVariant(quint64(0)));
-    data.insert(idColumn, QVariant(QString()));
+    data.insert(RecordIdColumn(), QVariant(quint64(0)));
+    data.insert(IdColumn(), QVariant(QString()));
 }
 
 void Record::InitFromDatabaseRow(const QMap<QString, QVariant>& row, const QString& prefix)
@@ -49,20 +57,20 @@ void Record::Set(const QString& column, const QVariant& value)
 
 void Record::SetId(const QString& id)
 {
-    data.insert(idColumn, QVariant(id));
+    data.insert(IdColumn(), QVariant(id));
 }
 
 quint64 Record::GetRecordId() const
 {
     bool converted = false;
-    const quint64 id = data.value(recordIdColumn).toULongLong(&converted);
+    const quint64 id = data.value(RecordIdColumn()).toULongLong(&converted);
     return converted ? id : 0;
 }
 
 bool Record::operator==(const Record& other) const
 {
     QMap<QString, QVariant> mine = data;
-    mine.insert(recordIdColumn, other.data.value(recordIdColumn));
+    mine.insert(RecordIdColumn(), other.data.value(RecordIdColumn()));
     return mine == other.data;
 }
 

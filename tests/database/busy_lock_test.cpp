@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Core::Database;
 using namespace ZolvaInstaller::StowkeeperCommon::DB;
@@ -82,14 +84,36 @@ TEST_F(BusyLockTest, WriteFailsWithTheBusyCodeAfterTheTimeout)
     EXPECT_EQ(SqliteCli(path, "SELECT name FROM option;"), QStringList{"version"});
 }
 
-// The cache database's own connection waits as well: its opening reads the
-// schema version.
-TEST_F(BusyLockTest, CacheDatabaseOpensOnceTheLockIsReleased)
+// The cache database's own connections wait as well: the opening reads the
+// schema version, a registration writes, and a read-only object reads while
+// the other program commits.
+TEST_F(BusyLockTest, CacheDatabaseWaitsForALockReleasedWithinTheTimeout)
 {
-    CacheDatabase database(path, OpenMode::ReadWrite);
-    auto holder = HoldLock(1500);
-    EXPECT_NO_THROW(database.CheckOpenConnection());
-    EXPECT_EQ(holder->Finish(), 0);
+    const struct {
+        const char* what;
+        OpenMode mode;
+        bool openedBefore;
+        std::function<void(CacheDatabase&)> use;
+    } uses[] = {
+        {"opening", OpenMode::ReadWrite, false, [](CacheDatabase& db) { db.CheckOpenConnection(); }},
+        {"registration", OpenMode::ReadWrite, true,
+         [](CacheDatabase& db) {
+             db.PutComponent(MakeComponent("zolva.tool", "1.0"), MakeProduct("zolva.suite", "1.0"),
+                             MakeDir("dir", "/opt/zolva"), MakePackage("zolva.tool.pkg", "1.0"));
+         }},
+        {"read-only query", OpenMode::Read, false, [](CacheDatabase& db) { db.GetInstallDirs(); }},
+    };
+    for (const auto& use : uses) {
+        CacheDatabase database(path, use.mode);
+        if (use.openedBefore) {
+            database.CheckOpenConnection();
+        }
+        auto holder = HoldLock(1500);
+        EXPECT_NO_THROW(use.use(database)) << use.what;
+        EXPECT_EQ(holder->Finish(), 0);
+        SqliteCli(path, "DELETE FROM option WHERE name = 'holder';");
+    }
+    EXPECT_EQ(RowCounts(path), "2|1|1|1");
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "database/db/component.h"
+#include "database/db/install_dir.h"
+#include "database/db/package_record.h"
+#include "database/db/product.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -25,10 +30,63 @@ inline QStringList SqliteCli(const QString& file, const QString& sql)
     return QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
+// Records as the back end registers them.
+inline StowkeeperCommon::DB::Component MakeComponent(const QString& id, const QString& version,
+                                                     const QString& language = QString(""), const QString& type = "zip")
+{
+    StowkeeperCommon::DB::Component component;
+    component.SetId(id);
+    component.Set("version", version);
+    component.Set("language", language);
+    component.Set("type", type);
+    return component;
+}
+
+inline StowkeeperCommon::DB::Product MakeProduct(const QString& id, const QString& version,
+                                                 const QString& language = QString(""))
+{
+    StowkeeperCommon::DB::Product product;
+    product.SetId(id);
+    product.Set("version", version);
+    product.Set("language", language);
+    return product;
+}
+
+inline StowkeeperCommon::DB::InstallDir MakeDir(const QString& id, const QString& path)
+{
+    return StowkeeperCommon::DB::InstallDir(id, path, 0);
+}
+
+inline StowkeeperCommon::DB::PackageRecord MakePackage(const QString& id, const QString& version,
+                                                       const QString& installerId = "zolva.installer")
+{
+    StowkeeperCommon::DB::PackageRecord package;
+    package.SetId(id);
+    package.Set("version", version);
+    package.Set("installer_id", installerId);
+    package.Set("installer_cache_path", "/var/cache/zolva/" + id);
+    package.Set("download_cache_path", "/var/cache/zolva/downloads/" + id);
+    return package;
+}
+
+// Row counts of the four tables a registration writes, as the sqlite3 shell
+// reads them: component|component_owner|install_dir|package.
+inline QString RowCounts(const QString& file)
+{
+    return SqliteCli(file, "SELECT (SELECT count(*) FROM component), (SELECT count(*) FROM component_owner), "
+                           "(SELECT count(*) FROM install_dir), (SELECT count(*) FROM package);")
+        .value(0);
+}
+
 // A program of tests/database/helpers started with arguments; the caller
 // waits for it.
 struct ProbeProcess {
-    explicit ProbeProcess(const QStringList& arguments) { process.start(DATABASE_PROBE_PROGRAM, arguments); }
+    explicit ProbeProcess(const QStringList& arguments,
+                          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        process.setProcessEnvironment(environment);
+        process.start(DATABASE_PROBE_PROGRAM, arguments);
+    }
     ~ProbeProcess()
     {
         if (process.state() != QProcess::NotRunning) {

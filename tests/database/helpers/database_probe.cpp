@@ -8,8 +8,16 @@
 //     Limits the size of every file it writes, then opens a cache database in
 //     ReadWrite mode (creating it). Exit code 0: opened; 1: SqliteException
 //     (its result code is printed); 2: any other exception.
+//   database_probe put-component <file> <component> <version> <product>
+//                  <product-version> <dir-id> <dir-path> <package> <package-version>
+//     Registers the component under the product as the back end does (conflict
+//     action Ignore) and exits 0.
 #include "core/core_exception.h"
 #include "database/db/cache_database.h"
+#include "database/db/component.h"
+#include "database/db/install_dir.h"
+#include "database/db/package_record.h"
+#include "database/db/product.h"
 #include "database/sqlite/sqlite_database.h"
 #include "database/sqlite/sqlite_exception.h"
 #include "database/sqlite/sqlite_statement.h"
@@ -59,6 +67,25 @@ int Create(const QString& file, rlim_t sizeLimit)
     }
 }
 
+int PutComponent(const QStringList& values)
+{
+    using namespace StowkeeperCommon::DB;
+    CacheDatabase database(values[0], Core::Database::OpenMode::ReadWrite);
+    database.SetOnConflictAction(Core::Database::ConflictAction::Ignore);
+    Component component;
+    component.SetId(values[1]);
+    component.Set("version", values[2]);
+    component.Set("type", QString("zip"));
+    Product product;
+    product.SetId(values[3]);
+    product.Set("version", values[4]);
+    PackageRecord package;
+    package.SetId(values[7]);
+    package.Set("version", values[8]);
+    database.PutComponent(component, product, InstallDir(values[5], values[6], 0), package);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,6 +97,9 @@ int main(int argc, char** argv)
     }
     if (arguments.size() == 4 && arguments[1] == "create") {
         return Create(arguments[2], arguments[3].toULongLong());
+    }
+    if (arguments.size() == 11 && arguments[1] == "put-component") {
+        return PutComponent(arguments.mid(2));
     }
     return 4;
 }
