@@ -7,6 +7,9 @@
 namespace ZolvaInstaller::DataModel {
 class UnifiedPackageManifest;
 }
+namespace ZolvaInstaller::MetaVariables {
+class MetaVariablesManager;
+}
 
 namespace ZolvaInstaller::StowkeeperCommon {
 
@@ -30,5 +33,15 @@ void GetPackageInstallStatusFromCacheDatabase(DB::CacheDatabase& database, const
 // The same with the manifest's id, version and language.
 void GetPackageInstallStatusFromCacheDatabase(DB::CacheDatabase& database,
                                               const DataModel::UnifiedPackageManifest& manifest, PackageStatus& status);
+
+// The detect-condition step: a condition that evaluates sets the answer; an
+// empty or failing one leaves the answer of the database step. The
+// registrations stay as they are.
+void GetPackageInstallStatusFromDetectCondition(const DataModel::UnifiedPackageManifest& manifest,
+                                                MetaVariables::MetaVariablesManager& variables, PackageStatus& status);
+// The back end's last step: the detect condition, then msi and rpm packages
+// are never installed.
+void UpdatePackageInstallStatus(const DataModel::UnifiedPackageManifest& manifest,
+                                MetaVariables::MetaVariablesManager& variables, PackageStatus& status);
 
 } // namespace ZolvaInstaller::StowkeeperCommon
