@@ -73,8 +73,8 @@ TEST(LaunchProcessWithTimeout, TimeoutEndsTheChildAndAppendsTheReason)
     QString output;
     int exitCode = 0;
     EXPECT_TRUE(Utils::LaunchProcess(sleeper, {}, QString(), output, exitCode, 3000));
-    EXPECT_TRUE(output.startsWith("a\n")) << output.toStdString();
-    EXPECT_GT(output.size(), 2);
+    EXPECT_EQ(output, "a\nProcess operation timed out");
+    EXPECT_NE(exitCode, 0) << "a killed program did not succeed";
     const pid_t child = ReadFile(pidFile).trimmed().toInt();
     ASSERT_GT(child, 0);
     EXPECT_NE(kill(child, 0), 0) << "the timed-out child is still running";
@@ -85,8 +85,8 @@ TEST(LaunchProcessWithTimeout, CrashIsAFailureWithANonZeroCode)
     TempTree temp;
     QString output;
     int exitCode = 0;
-    EXPECT_TRUE(Utils::LaunchProcess(Script(temp, "crash.sh", "kill -SEGV $$"), {}, QString(), output, exitCode,
-                                     10000));
+    EXPECT_TRUE(
+        Utils::LaunchProcess(Script(temp, "crash.sh", "kill -SEGV $$"), {}, QString(), output, exitCode, 10000));
     EXPECT_NE(exitCode, 0);
 }
 
@@ -97,6 +97,20 @@ TEST(LaunchProcessPlain, ReturnsTheExitCodeAndNeverZeroForACrash)
     EXPECT_EQ(Utils::LaunchProcess("/bin/true", {}, true, false), 0);
     EXPECT_NE(Utils::LaunchProcess(Script(temp, "crash.sh", "kill -KILL $$"), {}, true, false), 0);
     EXPECT_NE(Utils::LaunchProcess(temp.Join("missing"), {}, true, false), 0);
+}
+
+TEST(LaunchProcessPlain, WithoutWaitingTheProgramOutlivesTheCall)
+{
+    TempTree temp;
+    const QString marker = temp.Join("done");
+    const QString late = Script(temp, "late.sh", "sleep 1; touch \"$1\"");
+    EXPECT_EQ(Utils::LaunchProcess(late, {marker}, false, false), 0);
+    EXPECT_FALSE(QFile::exists(marker)) << "the call does not wait";
+    for (int i = 0; i < 300 && !QFile::exists(marker); ++i) {
+        usleep(50 * 1000);
+    }
+    EXPECT_TRUE(QFile::exists(marker)) << "the program was ended with the call";
+    EXPECT_NE(Utils::LaunchProcess(temp.Join("missing"), {}, false, false), 0);
 }
 
 // Runs the program directly, as the system's elevation would after the user
@@ -130,8 +144,8 @@ TEST_F(ElevatedLaunch, ArgumentsArriveUnchangedWithAdminLast)
 {
     TempTree temp;
     const QString record = temp.Join("arguments");
-    const QString script =
-        Script(temp, "record.sh", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'; exit 7");
+    const QString script = Script(
+        temp, "record.sh", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'; exit 7");
     EXPECT_EQ(Utils::LaunchProcess(script, kAwkwardArguments, true, true), 7);
     EXPECT_EQ(DirectElevation::askedArguments.last(), "--admin");
     EXPECT_EQ(DirectElevation::askedFolder, temp.Path());
@@ -148,8 +162,8 @@ TEST(ElevationCommand, IsAnArgumentVectorWithThePassedEnvironment)
     const QList<QString> console = Platform::ElevationCommand("/opt/x/installer", {}, QString(), {}, false);
     EXPECT_EQ(console, QList<QString>({"sudo", "-n", "--", "/usr/bin/env", "/opt/x/installer"}));
     const QList<QString> withEquals = Platform::ElevationCommand("/opt/a=b/run", {"x"}, QString(), {}, false);
-    EXPECT_EQ(withEquals.mid(3), QList<QString>({"/usr/bin/env", "/bin/sh", "-c", "exec \"$0\" \"$@\"",
-                                                 "/opt/a=b/run", "x"}));
+    EXPECT_EQ(withEquals.mid(3),
+              QList<QString>({"/usr/bin/env", "/bin/sh", "-c", "exec \"$0\" \"$@\"", "/opt/a=b/run", "x"}));
 }
 
 TEST(ShellUtils, StatusAndOutput)
@@ -175,9 +189,9 @@ TEST(CallDynamicLibraryFunction, CallsTheFunctionOrSaysWhyNot)
     char buffer[64] = {};
     int size = sizeof(buffer);
     using Function = int(char*, int&, const char*);
-    EXPECT_EQ(Utils::CallDynamicLibraryFunction<Function>(TEST_FUNCTIONS_LIBRARY, "ZolvaTestFunction", buffer, size,
-                                                          "text"),
-              42);
+    EXPECT_EQ(
+        Utils::CallDynamicLibraryFunction<Function>(TEST_FUNCTIONS_LIBRARY, "ZolvaTestFunction", buffer, size, "text"),
+        42);
     EXPECT_STREQ(buffer, "seen:text");
     EXPECT_EQ(size, 9);
     try {
@@ -194,4 +208,4 @@ TEST(CallDynamicLibraryFunction, CallsTheFunctionOrSaysWhyNot)
     }
 }
 
-}  // namespace
+} // namespace
