@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <exception>
 
 namespace ZolvaInstaller::Core::Archive {
@@ -27,7 +28,7 @@ QMap<QString, QString> FilterOf(const QList<QString>& names)
     return filter;
 }
 
-}  // namespace
+} // namespace
 
 ArchiveHandler::ArchiveHandler() = default;
 
@@ -36,7 +37,7 @@ ArchiveHandler::~ArchiveHandler()
     Interrupt();
     WaitForWorker();
     if (worker.joinable()) {
-        worker.detach();  // deleted by its own worker from a Completed receiver: it ends right after
+        worker.detach(); // deleted by its own worker from a Completed receiver: it ends right after
     }
 }
 
@@ -135,6 +136,11 @@ void ArchiveHandler::ReadContent(const QString& archivePath)
     List(archivePath, false);
 }
 
+void ArchiveHandler::SetMemoryContentLimit(qint64 bytes)
+{
+    memoryContentLimit = std::max<qint64>(bytes, 0);
+}
+
 void ArchiveHandler::Rollback()
 {
     WaitForWorker();
@@ -171,7 +177,12 @@ qint64 ArchiveHandler::GetUncompressedSize(const QString& archivePath)
     FileArchiveIterator entries(archivePath);
     qint64 total = 0;
     while (entries.Next()) {
-        total += entries.GetSize();
+        const qint64 size = entries.GetSize();
+        if (size < 0 || qAddOverflow(total, size, &total)) {
+            throw CoreException(
+                QString("The sizes that the entries of '%1' claim do not add up to a size: entry '%2' claims %3 bytes")
+                    .arg(archivePath, entries.GetPathName(), QString::number(size)));
+        }
     }
     return total;
 }
@@ -225,7 +236,7 @@ void ArchiveHandler::ExtractWithFilter(QMap<QString, QString> filter, const QStr
         Publish(pass.Written(), record);
         RemoveCreated();
     } catch (...) {
-        Publish(pass.Written(), record);  // so that the caller can still roll back
+        Publish(pass.Written(), record); // so that the caller can still roll back
         throw;
     }
     Log::LogDebug("extractWithFilter: finished for '{}'.", archivePath);
@@ -256,11 +267,12 @@ void ArchiveHandler::ExtractFromMem(const QByteArray& data, const QString& desti
     try {
         MemoryArchiveIterator stream(data);
         std::string content;
+        const auto limit = static_cast<std::size_t>(qint64(memoryContentLimit));
         while (stream.Next()) {
             if (notify && isInterrupted()) {
                 break;
             }
-            content.append(decodeEntry(stream.GetArchivePtr()));
+            content.append(decodeEntry(stream.GetArchivePtr(), limit - content.size()));
         }
         if (notify && isInterrupted()) {
             status = ReturnCode::Cancel;
@@ -437,4 +449,4 @@ void ArchiveHandler::clear()
     ResetInterrupt();
 }
 
-}  // namespace ZolvaInstaller::Core::Archive
+} // namespace ZolvaInstaller::Core::Archive

@@ -11,8 +11,13 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::IO {
 
@@ -29,6 +34,81 @@ bool IsEmptyDirectory(const QString& path)
 {
     return QDir(path).isEmpty();
 }
+
+enum class EntryKind { Missing, Directory, Other };
+
+// Reaches entries through open folders, opened from the root one segment at
+// a time without following links. The last folder reached is kept open, so
+// entries of one folder cost one look-up each.
+class FolderWalk {
+public:
+    FolderWalk() = default;
+    FolderWalk(const FolderWalk&) = delete;
+    FolderWalk& operator=(const FolderWalk&) = delete;
+    ~FolderWalk() { Close(); }
+
+    // What is at the absolute, clean path (a link counts as Other).
+    EntryKind KindOf(const QString& path)
+    {
+        const int folder = OpenParentOf(path);
+        if (folder < 0) {
+            return EntryKind::Missing;
+        }
+        struct stat status;
+        if (::fstatat(folder, NameOf(path).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return EntryKind::Missing;
+        }
+        return S_ISDIR(status.st_mode) ? EntryKind::Directory : EntryKind::Other;
+    }
+
+    // Removes the entry (an empty folder when `directory`); errno tells why not.
+    bool Remove(const QString& path, bool directory)
+    {
+        const int folder = OpenParentOf(path);
+        return folder >= 0 && ::unlinkat(folder, NameOf(path).constData(), directory ? AT_REMOVEDIR : 0) == 0;
+    }
+
+private:
+    static QByteArray NameOf(const QString& path) { return QFile::encodeName(path.mid(path.lastIndexOf('/') + 1)); }
+
+    int OpenParentOf(const QString& path)
+    {
+        const QString parent = path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1));
+        if (descriptor >= 0 && parent == openPath) {
+            return descriptor;
+        }
+        Close();
+        int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (const QString& segment : parent.split('/', Qt::SkipEmptyParts)) {
+            if (current < 0) {
+                break;
+            }
+            const int next = ::openat(current, QFile::encodeName(segment).constData(),
+                                      O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int error = errno;
+            ::close(current);
+            errno = error;
+            current = next;
+        }
+        if (current >= 0) {
+            descriptor = current;
+            openPath = parent;
+        }
+        return current;
+    }
+
+    void Close()
+    {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        descriptor = -1;
+        openPath.clear();
+    }
+
+    int descriptor = -1;
+    QString openPath;
+};
 
 // rename(2) replaces an existing destination in one step. Across volumes the
 // file is first copied next to the destination and then renamed over it.
@@ -56,7 +136,7 @@ bool RenameReplacing(const QString& source, const QString& destination)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool MoveFileEntry(const QString& source, const QString& destination)
 {
@@ -93,33 +173,41 @@ bool MoveFileEntry(const QString& source, const QString& destination)
 
 void RemoveFSEntries(const QList<QString>& paths)
 {
+    // Every entry is reached from an open folder, one segment at a time and
+    // without following links: paths longer than the system's limit are
+    // removed as well, and a folder replaced by a link since the entries were
+    // made never leads the removal elsewhere.
+    FolderWalk walk;
     QList<QString> directories;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isSymLink() && !info.exists()) {
+        const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        const EntryKind kind = walk.KindOf(absolute);
+        if (kind == EntryKind::Missing) {
             Log::LogWarning(QString("%1 does not exist. Nothing to remove.").arg(path));
             continue;
         }
-        if (info.isDir() && !info.isSymLink()) {
-            directories.append(info.absoluteFilePath());
+        if (kind == EntryKind::Directory) {
+            directories.append(absolute);
             continue;
         }
-        try {
-            RemoveFile(info.absoluteFilePath());
-        } catch (const CoreException& e) {
-            Log::LogError(QString("Unable to remove '%1', reason: '%2'.").arg(info.absoluteFilePath(), e.GetReason()));
+        if (walk.Remove(absolute, false)) {
+            Log::LogInfo(QString("<RemoveFile>: file '%1' is removed.").arg(absolute));
+        } else {
+            Log::LogError(QString("Unable to remove '%1', reason: '%2'.")
+                              .arg(absolute, QString::fromLocal8Bit(std::strerror(errno))));
         }
     }
     std::stable_sort(directories.begin(), directories.end(),
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& directory : directories) {
         Log::LogDebug(QString("Removing %1").arg(directory));
-        if (IsEmptyDirectory(directory)) {
-            if (!QDir().rmdir(directory)) {
-                Log::LogError(QString("Unable to remove %1").arg(directory));
-            }
-        } else {
+        if (walk.Remove(directory, true)) {
+            continue;
+        }
+        if (errno == ENOTEMPTY || errno == EEXIST) {
             Log::LogDebug(QString("Dir %1 is not empty.").arg(directory));
+        } else {
+            Log::LogError(QString("Unable to remove %1").arg(directory));
         }
     }
 }
@@ -161,7 +249,7 @@ void RemoveEmptyDirectoriesDown(const QString& directory)
     const QDir dir(directory);
     for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort)) {
         if (sub.isSymLink()) {
-            continue;  // a link is not part of the tree
+            continue; // a link is not part of the tree
         }
         RemoveEmptyDirectoriesDown(sub.absoluteFilePath());
     }
@@ -318,7 +406,7 @@ bool CopyTree(const QString& source, const QString& destination)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool CopyDirectoryRecursively(QString source, QString destination)
 {
@@ -381,17 +469,17 @@ bool CreateTestFile(const QString& path, quint64 size)
         return true;
     }
     try {
-        Log::LogInfo(QString("Create test file %1 of size %2 bytes.").arg(path).arg(size));
+        Log::LogInfo(QString("Create test file %1 of size %2 bytes.").arg(path, QString::number(size)));
         QFile file;
         if (CreatePathAndOpenFile(&file, path, QIODeviceBase::WriteOnly) && file.resize(qint64(size))) {
             file.close();
             return true;
         }
-        Log::LogWarning(QString("Fail to create file %1 of size %2 bytes.").arg(path).arg(size));
+        Log::LogWarning(QString("Fail to create file %1 of size %2 bytes.").arg(path, QString::number(size)));
     } catch (...) {
-        Log::LogWarning(QString("Cannot create file %1 of size %2 bytes.").arg(path).arg(size));
+        Log::LogWarning(QString("Cannot create file %1 of size %2 bytes.").arg(path, QString::number(size)));
     }
     return false;
 }
 
-}  // namespace ZolvaInstaller::Core::IO
+} // namespace ZolvaInstaller::Core::IO

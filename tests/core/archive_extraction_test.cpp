@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,7 +51,7 @@ QString WriteTarWithDamagedTail(const Testing::TempTree& tree, const QList<Archi
     for (int i = 0; i < intact; ++i) {
         offset += 512 + (members[i].content.size() + 511) / 512 * 512;
     }
-    bytes.replace(offset + 148, 8, "0000000\0", 8);  // a wrong header checksum
+    bytes.replace(offset + 148, 8, "0000000\0", 8); // a wrong header checksum
     Testing::WriteFileAt(path, bytes);
     return path;
 }
@@ -88,7 +89,7 @@ QList<QString> NamesOf(const QList<ArchiveMember>& members)
     return names;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ArchiveFactory, CreatesOnlyTheHandlerOfItsExactName)
 {
@@ -110,7 +111,7 @@ TEST(ArchiveExtraction, ExtractCreatesTheDestinationAndListsEveryTargetInArchive
     const QString archivePath = WriteTgz(tree, "sample.tgz", sampleMembers);
     const QString destination = tree.Join("new/level/dest");
     const std::unique_ptr<IArchive> handler = NewHandler();
-    handler->Interrupt();  // lost: an operation starts from a cleared mark, and synchronous ones never look
+    handler->Interrupt(); // lost: an operation starts from a cleared mark, and synchronous ones never look
     handler->Extract(archivePath, destination);
 
     ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
@@ -325,7 +326,7 @@ TEST(ArchiveExtraction, InterruptedAsyncExtractionIsCancelledAndRolledBack)
     const std::unique_ptr<IArchive> handler = NewHandler();
     Testing::ArchiveSignals received(handler.get());
 
-    handler->ExtractAsync(fifo, destination);  // the worker waits for the archive's bytes
+    handler->ExtractAsync(fifo, destination); // the worker waits for the archive's bytes
     handler->Interrupt();
     std::thread feeder = Testing::FeedFifo(fifo, Testing::ReadFile(archivePath));
     const bool completed = received.WaitForCompletion();
@@ -360,6 +361,80 @@ TEST(ArchiveExtraction, DestroyingTheHandlerStopsAndWaitsForItsWorker)
 
     EXPECT_EQ(completedBeforeReturn, 1) << "the destructor returned before its worker ended";
     EXPECT_FALSE(QFileInfo::exists(destination)) << "the interrupted extraction is rolled back";
+}
+
+TEST(ArchiveExtraction, MemoryExtractionStopsAtItsLimit)
+{
+    Testing::TempTree tree;
+    const QByteArray twoMegabytes(2 << 20, 'z');
+    const QByteArray compressed = Testing::Gzip(twoMegabytes);
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->SetMemoryContentLimit(1 << 20);
+    const QString out = tree.Join("out.bin");
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "to a file" : "to memory");
+        if (toFile) {
+            handler->ExtractToFS(compressed, out);
+        } else {
+            handler->ExtractToMemory(compressed);
+        }
+        EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+        EXPECT_EQ(handler->GetErrorMessage(),
+                  "extract_to_memory: the uncompressed data is larger than the limit of 1048576 bytes");
+        EXPECT_TRUE(handler->GetMemoryContent().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    handler->SetMemoryContentLimit(2 << 20);
+    handler->ExtractToMemory(compressed);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Success) << "a stream of exactly the limit fits";
+    EXPECT_EQ(handler->GetMemoryContent(), twoMegabytes);
+}
+
+TEST(ArchiveExtraction, MemoryExtractionHasABuiltInLimit)
+{
+    // A small stream of zeros that decompresses to one mebibyte more than
+    // the built-in limit, made without holding it in memory.
+    const qint64 size = IArchive::defaultMemoryContentLimit + (1 << 20);
+    const QByteArray compressed = Testing::GzipOfZeros(size);
+    ASSERT_LT(compressed.size(), 2 << 20);
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->ExtractToMemory(compressed);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_TRUE(handler->GetErrorMessage().endsWith("larger than the limit of 268435456 bytes"))
+        << handler->GetErrorMessage().toStdString();
+    EXPECT_TRUE(handler->GetMemoryContent().isEmpty());
+}
+
+TEST(ArchiveExtraction, EntriesBeyondThePathLimitsAreRefusedAndNothingStays)
+{
+    struct Case {
+        const char* name;
+        QList<ArchiveMember> members;
+    };
+    QString deepFolder;
+    QList<ArchiveMember> deepMembers;
+    while (deepFolder.size() < PATH_MAX) {
+        deepFolder += "d/";
+        deepMembers.append({deepFolder, Kind::Directory, {}, {}});
+    }
+    deepMembers.append({deepFolder + "file", Kind::File, "deep", {}});
+    const Case cases[] = {
+        {"too deep", deepMembers},
+        {"name too long",
+         {{"ok.txt", Kind::File, "fine", {}}, {"sub/" + QString(NAME_MAX + 1, 'n'), Kind::File, "long", {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::TempTree tree;
+        const QString archive = WriteTgz(tree, "long.tgz", c.members);
+        const QString destination = tree.Join("dest");
+        const std::unique_ptr<IArchive> handler = NewHandler();
+        handler->Extract(archive, destination);
+        EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+        EXPECT_TRUE(handler->GetErrorMessage().contains("leads to a path longer than the system allows"))
+            << handler->GetErrorMessage().left(300).toStdString();
+        EXPECT_FALSE(Testing::IsPresent(destination)) << "what the extraction made is removed again";
+    }
 }
 
 TEST(ArchiveExtraction, MemoryExtractionDecompressesIntoMemoryOrOneFile)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace ZolvaInstaller;
@@ -51,14 +52,14 @@ QString WriteSample(const Testing::TempTree& tree)
     return path;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ArchiveReading, VerifyReturnThrowsOnlyForAnotherResult)
 {
     struct Case {
         int result;
         const char* detail;
-        QString expected;  // empty: no exception
+        QString expected; // empty: no exception
     };
     const Case cases[] = {
         {0, "ignored", ""},
@@ -193,7 +194,7 @@ TEST(ArchiveReading, ReadContentAsyncReportsOnceThroughTheInterface)
 
     handler->ReadContentAsync(hostileDir + "damaged_second_header.tar.gz");
     ASSERT_TRUE(received.WaitForCompletion(2));
-    handler.reset();  // waits for the worker, so nothing more can be queued
+    handler.reset(); // waits for the worker, so nothing more can be queued
     Testing::ArchiveSignals::DeliverPending();
     ASSERT_EQ(received.completions.size(), 2);
     EXPECT_EQ(received.completions.last().first, ReturnCode::Error);
@@ -209,7 +210,7 @@ TEST(ArchiveReading, ReadContentAsyncInterruptedBeforeTheFirstEntryIsCancelled)
     const std::unique_ptr<IArchive> handler = NewHandler();
     Testing::ArchiveSignals received(handler.get());
 
-    handler->ReadContentAsync(fifo);  // the worker waits for the archive's first bytes
+    handler->ReadContentAsync(fifo); // the worker waits for the archive's first bytes
     handler->Interrupt();
     std::thread feeder = Testing::FeedFifo(fifo, Testing::ReadFile(sample));
     const bool completed = received.WaitForCompletion();
@@ -236,4 +237,38 @@ TEST(ArchiveReading, UncompressedSizeSumsEntriesAndThrowsForBrokenArchives)
     EXPECT_THROW(handler->GetUncompressedSize(hostileDir + "damaged_second_header.tar.gz"), CoreException);
     EXPECT_THROW(handler->GetUncompressedSize(hostileDir + "truncated_member_data.tar.gz"), CoreException);
     EXPECT_THROW(handler->GetUncompressedSize(tree.Join("missing.zip")), CoreException);
+}
+
+TEST(ArchiveReading, UncompressedSizeRefusesClaimsThatDoNotAddUp)
+{
+    // Headers may claim any size: two of the largest overflow the sum, and a
+    // negative one would make it shrink; either would pass a space check.
+    struct Case {
+        const char* name;
+        QByteArray mtree;
+        const char* offender;
+    };
+    const Case cases[] = {
+        {"overflowing",
+         "#mtree\nzolva-none-1 type=file size=9223372036854775807\n"
+         "zolva-none-2 type=file size=9223372036854775807\n",
+         "entry 'zolva-none-2' claims 9223372036854775807 bytes"},
+        {"largest single", "#mtree\nzolva-none-1 type=file size=9223372036854775807\n", nullptr},
+    };
+    Testing::TempTree tree;
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tree.WriteFile(QString(c.name) + ".mtree", c.mtree);
+        if (!c.offender) {
+            EXPECT_EQ(handler->GetUncompressedSize(path), std::numeric_limits<qint64>::max());
+            continue;
+        }
+        try {
+            handler->GetUncompressedSize(path);
+            ADD_FAILURE() << "no exception";
+        } catch (const CoreException& e) {
+            EXPECT_TRUE(e.GetReason().endsWith(c.offender)) << e.GetReason().toStdString();
+        }
+    }
 }

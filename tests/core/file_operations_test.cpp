@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,9 +32,56 @@ TEST(RemoveFSEntries, RemovesListedFilesAndOnlyEmptyFolders)
     temp.WriteFile("gone.txt");
     temp.MakeDir("p/q/r");
     ASSERT_TRUE(QFile::link(temp.Join("full"), temp.Join("link")));
-    IO::RemoveFSEntries({temp.Join("full"), temp.Join("gone.txt"), temp.Join("link"), temp.Join("p"),
-                         temp.Join("p/q"), temp.Join("p/q/r"), temp.Join("missing")});
+    IO::RemoveFSEntries({temp.Join("full"), temp.Join("gone.txt"), temp.Join("link"), temp.Join("p"), temp.Join("p/q"),
+                         temp.Join("p/q/r"), temp.Join("missing")});
     EXPECT_EQ(Entries(temp.Path()), QStringList({"full", "full/keep.txt"}));
+}
+
+// Makes `depth` nested folders "d" below `root` (relative to open folders,
+// as the path soon outgrows what one call may name) with a file in the
+// deepest; returns the paths of the folders and then the file.
+QList<QString> MakeDeepTree(const QString& root, int depth)
+{
+    QList<QString> paths;
+    QString path = root;
+    int folder = ::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY);
+    for (int i = 0; i < depth && folder >= 0; ++i) {
+        EXPECT_EQ(::mkdirat(folder, "d", 0755), 0);
+        const int next = ::openat(folder, "d", O_PATH | O_DIRECTORY);
+        ::close(folder);
+        folder = next;
+        path += "/d";
+        paths.append(path);
+    }
+    const int file = ::openat(folder, "f", O_WRONLY | O_CREAT, 0644);
+    EXPECT_GE(file, 0);
+    ::close(file);
+    ::close(folder);
+    paths.append(path + "/f");
+    return paths;
+}
+
+TEST(RemoveFSEntries, RemovesEntriesBeyondThePathLimit)
+{
+    TempTree temp;
+    const QList<QString> created = MakeDeepTree(temp.MakeDir("deep"), 3000);
+    ASSERT_GT(created.last().size(), PATH_MAX);
+    IO::RemoveFSEntries(QList<QString>{temp.Join("deep")} + created);
+    EXPECT_TRUE(QDir(temp.Path()).isEmpty()) << "the whole tree is gone";
+}
+
+TEST(RemoveFSEntries, NeverFollowsAFolderReplacedByALink)
+{
+    TempTree temp;
+    temp.WriteFile("outside/b/file.txt", "not ours");
+    temp.WriteFile("made/b/file.txt", "ours");
+    const QList<QString> created = {temp.Join("made/b/file.txt"), temp.Join("made/b"), temp.Join("made")};
+    // After the entries were made, their folder became a link to another one.
+    ASSERT_TRUE(QDir(temp.Join("made")).removeRecursively());
+    ASSERT_TRUE(QFile::link(temp.Join("outside"), temp.Join("made")));
+    IO::RemoveFSEntries(created);
+    EXPECT_EQ(ReadFile(temp.Join("outside/b/file.txt")), "not ours");
+    EXPECT_EQ(Entries(temp.Path()), QStringList({"outside", "outside/b", "outside/b/file.txt"}));
 }
 
 TEST(RemoveFile, MissingFileIsOnlyAWarning)
@@ -76,7 +125,7 @@ TEST(CopyFileQ, KeepsOrReplacesTheDestination)
     TempTree temp;
     const QString source = temp.WriteFile("src.txt", "new");
     const QString target = temp.WriteFile("out/dst.txt", "old");
-    IO::CopyFileQ(temp.Join("missing"), target, false);  // nothing to do, the source is not even looked at
+    IO::CopyFileQ(temp.Join("missing"), target, false); // nothing to do, the source is not even looked at
     EXPECT_EQ(ReadFile(target), "old");
     IO::CopyFileQ(source, target, true);
     EXPECT_EQ(ReadFile(target), "new");
@@ -86,7 +135,8 @@ TEST(CopyFileQ, KeepsOrReplacesTheDestination)
         IO::CopyFileQ(temp.Join("missing"), temp.Join("x"), true);
         FAIL() << "no exception";
     } catch (const IO::FileNotFoundException& e) {
-        EXPECT_EQ(e.GetReason(), QString("<CopyFileQ>: source file to copy '%1' is not found.").arg(temp.Join("missing")));
+        EXPECT_EQ(e.GetReason(),
+                  QString("<CopyFileQ>: source file to copy '%1' is not found.").arg(temp.Join("missing")));
         EXPECT_EQ(e.GetFile(), temp.Join("missing"));
     }
 }
@@ -237,4 +287,4 @@ TEST(CreateTestFile, CreatesAFileOfTheSize)
     EXPECT_FALSE(IO::CreateTestFile(temp.Join("blocker/x"), 10));
 }
 
-}  // namespace
+} // namespace
