@@ -60,11 +60,9 @@ bool verify(const QString& path, const QString& signaturePath)
         return false;
     default:
         Log::LogError(QString("Signature verification for file '%1' failed  with code %2. Details provided: '%3'")
-                          .arg(path)
-                          .arg(result.status)
-                          .arg(details));
+                          .arg(path, QString::number(result.status), details));
         return false;
     }
 }
 
-}  // namespace ZolvaInstaller::Core::Utils::Signature
+} // namespace ZolvaInstaller::Core::Utils::Signature

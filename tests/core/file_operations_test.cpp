@@ -1,6 +1,7 @@
 #include "core/io/file_operations.h"
 
 #include "core/io/io_exception.h"
+#include "tests/core/thread_log_capture.h"
 #include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
 
@@ -285,6 +286,16 @@ TEST(CreateTestFile, CreatesAFileOfTheSize)
     EXPECT_EQ(QFileInfo(temp.Join("a/b/sized")).size(), 12345);
     temp.WriteFile("blocker");
     EXPECT_FALSE(IO::CreateTestFile(temp.Join("blocker/x"), 10));
+}
+
+TEST(CreateTestFile, LogsThePathAsItIs)
+{
+    TempTree temp;
+    const QString path = temp.Join("size%2of%1");
+    ThreadLogCapture log;
+    EXPECT_TRUE(IO::CreateTestFile(path, 7));
+    EXPECT_EQ(log.Count("MESSAGE : Create test file " + path + " of size 7 bytes."), 1)
+        << log.Lines().join('\n').toStdString();
 }
 
 } // namespace
