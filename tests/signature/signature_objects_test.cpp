@@ -163,7 +163,12 @@ TEST(Signers, ContentInfosAndFixedAnswers)
     std::string error = "untouched";
     EXPECT_EQ(signer.Process(false, false, false, true, error), ProcessingResult::NotSigned);
     EXPECT_EQ(error, "untouched");
-    EXPECT_THROW(signer.BuildContentInfo(HashAlgorithm::SHA256, false), NotImplementedException);
+    try {
+        signer.BuildContentInfo(HashAlgorithm::SHA256, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const NotImplementedException& e) {
+        EXPECT_STREQ(e.what(), "Not implemented: BuildContentInfo method with hash algorithm specification");
+    }
     EXPECT_FALSE(signer.IsCatSpecificContentInfo());
     EXPECT_EQ(signer.GetDigest(), nullptr);
     EXPECT_EQ(signer.GetFileType(), 4);
