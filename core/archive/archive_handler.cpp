@@ -28,7 +28,7 @@ QMap<QString, QString> FilterOf(const QList<QString>& names)
     return filter;
 }
 
-} // namespace
+}  // namespace
 
 ArchiveHandler::ArchiveHandler() = default;
 
@@ -37,7 +37,7 @@ ArchiveHandler::~ArchiveHandler()
     Interrupt();
     WaitForWorker();
     if (worker.joinable()) {
-        worker.detach(); // deleted by its own worker from a Completed receiver: it ends right after
+        worker.detach();  // deleted by its own worker from a Completed receiver: it ends right after
     }
 }
 
@@ -236,7 +236,7 @@ void ArchiveHandler::ExtractWithFilter(QMap<QString, QString> filter, const QStr
         Publish(pass.Written(), record);
         RemoveCreated();
     } catch (...) {
-        Publish(pass.Written(), record); // so that the caller can still roll back
+        Publish(pass.Written(), record);  // so that the caller can still roll back
         throw;
     }
     Log::LogDebug("extractWithFilter: finished for '{}'.", archivePath);
@@ -449,4 +449,4 @@ void ArchiveHandler::clear()
     ResetInterrupt();
 }
 
-} // namespace ZolvaInstaller::Core::Archive
+}  // namespace ZolvaInstaller::Core::Archive

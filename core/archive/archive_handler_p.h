@@ -95,4 +95,4 @@ private:
     std::thread worker;
 };
 
-} // namespace ZolvaInstaller::Core::Archive
+}  // namespace ZolvaInstaller::Core::Archive

@@ -38,4 +38,4 @@ std::string decodeEntry(archive* handle, std::size_t limit)
     }
 }
 
-} // namespace ZolvaInstaller::Core::Archive
+}  // namespace ZolvaInstaller::Core::Archive

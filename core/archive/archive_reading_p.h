@@ -17,4 +17,4 @@ void verifyReturn(int result, int expected, const char* operation, const char* d
 // or the data grows beyond `limit` bytes.
 std::string decodeEntry(archive* handle, std::size_t limit = std::string().max_size());
 
-} // namespace ZolvaInstaller::Core::Archive
+}  // namespace ZolvaInstaller::Core::Archive

@@ -35,7 +35,7 @@ const char* const extractLabel = "extract::archive_read_extract";
 [[noreturn]] void Refuse(const QString& reason)
 {
     verifyReturn(ARCHIVE_FAILED, ARCHIVE_OK, extractLabel, reason.toUtf8().constData());
-    throw CoreException(reason); // not reached: the result differs
+    throw CoreException(reason);  // not reached: the result differs
 }
 
 bool IsSpecialFile(unsigned int type)
@@ -67,7 +67,7 @@ struct EntryDeleter {
     void operator()(archive_entry* entry) const { archive_entry_free(entry); }
 };
 
-} // namespace
+}  // namespace
 
 DiskExtraction::DiskExtraction(QMap<QString, QString> filter, const QString& destination, CreationRecord& record)
     : filter(std::move(filter)), withoutDestination(destination.isEmpty()), base(destination),
@@ -182,10 +182,10 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
         return;
     }
     if ((result == ARCHIVE_WARN || result == ARCHIVE_FAILED) && type == AE_IFLNK) {
-        return; // a link libarchive would not make is left out
+        return;  // a link libarchive would not make is left out
     }
     written.append(target.listed);
     verifyReturn(result, ARCHIVE_OK, extractLabel, archive_error_string(entry.GetArchivePtr()));
 }
 
-} // namespace ZolvaInstaller::Core::Archive
+}  // namespace ZolvaInstaller::Core::Archive

@@ -73,4 +73,4 @@ public slots:
     virtual void Interrupt() = 0;
 };
 
-} // namespace ZolvaInstaller::Core::Archive
+}  // namespace ZolvaInstaller::Core::Archive

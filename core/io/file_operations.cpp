@@ -136,7 +136,7 @@ bool RenameReplacing(const QString& source, const QString& destination)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool MoveFileEntry(const QString& source, const QString& destination)
 {
@@ -249,7 +249,7 @@ void RemoveEmptyDirectoriesDown(const QString& directory)
     const QDir dir(directory);
     for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort)) {
         if (sub.isSymLink()) {
-            continue; // a link is not part of the tree
+            continue;  // a link is not part of the tree
         }
         RemoveEmptyDirectoriesDown(sub.absoluteFilePath());
     }
@@ -406,7 +406,7 @@ bool CopyTree(const QString& source, const QString& destination)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool CopyDirectoryRecursively(QString source, QString destination)
 {
@@ -482,4 +482,4 @@ bool CreateTestFile(const QString& path, quint64 size)
     return false;
 }
 
-} // namespace ZolvaInstaller::Core::IO
+}  // namespace ZolvaInstaller::Core::IO

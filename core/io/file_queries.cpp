@@ -42,7 +42,8 @@ QString GetLongPath(const QString& path)
 
 namespace {
 
-QStorageInfo ReadyVolume(const QString& path, const char* noDirectoryText, const char* notReadyText, QString& existing)
+QStorageInfo ReadyVolume(const QString& path, const char* noDirectoryText, const char* notReadyText,
+                         QString& existing)
 {
     existing = GetExistingDir(path);
     if (existing.isEmpty()) {
@@ -55,23 +56,25 @@ QStorageInfo ReadyVolume(const QString& path, const char* noDirectoryText, const
     return volume;
 }
 
-} // namespace
+}  // namespace
 
 qint64 GetFreeDiskSpace(const QString& path)
 {
     QString existing;
-    const QStorageInfo volume = ReadyVolume(
-        path, "Cannot get free space: failed to get last existing directory in the path '%1'.",
-        "Cannot get free space: volume containing '%1' folder is not valid or not ready to work with.", existing);
+    const QStorageInfo volume =
+        ReadyVolume(path, "Cannot get free space: failed to get last existing directory in the path '%1'.",
+                    "Cannot get free space: volume containing '%1' folder is not valid or not ready to work with.",
+                    existing);
     return volume.bytesAvailable();
 }
 
 QString GetRootPath(const QString& path)
 {
     QString existing;
-    const QStorageInfo volume = ReadyVolume(
-        path, "Cannot get root path: failed to get last existing directory in the path '%1'.",
-        "Cannot get root path: volume containing '%1' folder is not valid or not ready to work with.", existing);
+    const QStorageInfo volume =
+        ReadyVolume(path, "Cannot get root path: failed to get last existing directory in the path '%1'.",
+                    "Cannot get root path: volume containing '%1' folder is not valid or not ready to work with.",
+                    existing);
     return QDir::toNativeSeparators(volume.rootPath());
 }
 
@@ -154,4 +157,4 @@ bool IsPathMaliciousRecursive(const QString&)
     return false;
 }
 
-} // namespace ZolvaInstaller::Core::IO
+}  // namespace ZolvaInstaller::Core::IO

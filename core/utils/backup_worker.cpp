@@ -377,4 +377,4 @@ void BackupWorker::logOperation(const QString& path, OperationType operation)
     Log::LogInfo(prefix + operationMessage[static_cast<int>(operation)] + path);
 }
 
-} // namespace ZolvaInstaller::Core::Utils
+}  // namespace ZolvaInstaller::Core::Utils

@@ -90,6 +90,6 @@ private:
     QMap<QString, QString>& links;
 };
 
-} // namespace ZolvaInstaller::Core::Utils
+}  // namespace ZolvaInstaller::Core::Utils
 
 Q_DECLARE_METATYPE(ZolvaInstaller::Core::Utils::OperationType)

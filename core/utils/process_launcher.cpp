@@ -27,14 +27,14 @@ int ReportedExitCode(const QProcess& process, bool finished)
     return code != 0 ? code : -1;
 }
 
-} // namespace
+}  // namespace
 
 QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory)
 {
     const QFileInfo info(program);
     const QString path = info.absoluteFilePath();
-    Log::LogInfo(
-        QString("Create process of '%1' with parameters: %2.").arg(path, CommandLine::MaskedArgumentLine(arguments)));
+    Log::LogInfo(QString("Create process of '%1' with parameters: %2.")
+                     .arg(path, CommandLine::MaskedArgumentLine(arguments)));
     if (!info.exists()) {
         Log::LogError(QString("'%1' does not exist.").arg(path));
         return nullptr;
@@ -123,7 +123,8 @@ int LaunchProcess(const QString& program, const QList<QString>& arguments, QStri
                      .arg(CommandLine::MaskedArgumentLine(QList<QString>{program} + elevatedArguments)));
     // The program's output reaches this process's standard output directly;
     // nothing goes through a file in a shared folder.
-    const int code = Platform::Elevation().RunElevated(program, elevatedArguments, info.absolutePath(), prompt);
+    const int code =
+        Platform::Elevation().RunElevated(program, elevatedArguments, info.absolutePath(), prompt);
     Log::LogInfo(QString("<LaunchProcess>: child process finished with exit code: '%1'.").arg(code));
     return code;
 }
@@ -180,4 +181,4 @@ int ShellUtils::ShellCommandStatusOutput(const std::string& command, std::string
     return status;
 }
 
-} // namespace ZolvaInstaller::Core::Utils
+}  // namespace ZolvaInstaller::Core::Utils

@@ -72,4 +72,4 @@ auto CallDynamicLibraryFunction(const QString& libraryPath, const QString& funct
     return function(std::forward<Args>(args)...);
 }
 
-} // namespace ZolvaInstaller::Core::Utils
+}  // namespace ZolvaInstaller::Core::Utils

@@ -65,4 +65,4 @@ bool verify(const QString& path, const QString& signaturePath)
     }
 }
 
-} // namespace ZolvaInstaller::Core::Utils::Signature
+}  // namespace ZolvaInstaller::Core::Utils::Signature

@@ -61,7 +61,7 @@ void WriteMember(archive* a, const ArchiveMember& member)
     }
 }
 
-} // namespace
+}  // namespace
 
 void WriteArchive(const QString& path, const char* format, const char* filter, const QList<ArchiveMember>& members)
 {

@@ -12,7 +12,7 @@ struct ArchiveMember {
 
     QString name;
     Kind kind = Kind::File;
-    QByteArray content; // files
+    QByteArray content;  // files
     QString link;       // symbolic and hard links
 };
 
@@ -26,4 +26,4 @@ QByteArray Gzip(const QByteArray& data);
 // `size` zero bytes as one gzip stream, compressed piece by piece.
 QByteArray GzipOfZeros(qint64 size);
 
-} // namespace ZolvaInstaller::Testing
+}  // namespace ZolvaInstaller::Testing

@@ -51,7 +51,7 @@ QString WriteTarWithDamagedTail(const Testing::TempTree& tree, const QList<Archi
     for (int i = 0; i < intact; ++i) {
         offset += 512 + (members[i].content.size() + 511) / 512 * 512;
     }
-    bytes.replace(offset + 148, 8, "0000000\0", 8); // a wrong header checksum
+    bytes.replace(offset + 148, 8, "0000000\0", 8);  // a wrong header checksum
     Testing::WriteFileAt(path, bytes);
     return path;
 }
@@ -89,7 +89,7 @@ QList<QString> NamesOf(const QList<ArchiveMember>& members)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ArchiveFactory, CreatesOnlyTheHandlerOfItsExactName)
 {
@@ -111,7 +111,7 @@ TEST(ArchiveExtraction, ExtractCreatesTheDestinationAndListsEveryTargetInArchive
     const QString archivePath = WriteTgz(tree, "sample.tgz", sampleMembers);
     const QString destination = tree.Join("new/level/dest");
     const std::unique_ptr<IArchive> handler = NewHandler();
-    handler->Interrupt(); // lost: an operation starts from a cleared mark, and synchronous ones never look
+    handler->Interrupt();  // lost: an operation starts from a cleared mark, and synchronous ones never look
     handler->Extract(archivePath, destination);
 
     ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
@@ -326,7 +326,7 @@ TEST(ArchiveExtraction, InterruptedAsyncExtractionIsCancelledAndRolledBack)
     const std::unique_ptr<IArchive> handler = NewHandler();
     Testing::ArchiveSignals received(handler.get());
 
-    handler->ExtractAsync(fifo, destination); // the worker waits for the archive's bytes
+    handler->ExtractAsync(fifo, destination);  // the worker waits for the archive's bytes
     handler->Interrupt();
     std::thread feeder = Testing::FeedFifo(fifo, Testing::ReadFile(archivePath));
     const bool completed = received.WaitForCompletion();

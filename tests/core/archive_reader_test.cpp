@@ -52,14 +52,14 @@ QString WriteSample(const Testing::TempTree& tree)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ArchiveReading, VerifyReturnThrowsOnlyForAnotherResult)
 {
     struct Case {
         int result;
         const char* detail;
-        QString expected; // empty: no exception
+        QString expected;  // empty: no exception
     };
     const Case cases[] = {
         {0, "ignored", ""},
@@ -194,7 +194,7 @@ TEST(ArchiveReading, ReadContentAsyncReportsOnceThroughTheInterface)
 
     handler->ReadContentAsync(hostileDir + "damaged_second_header.tar.gz");
     ASSERT_TRUE(received.WaitForCompletion(2));
-    handler.reset(); // waits for the worker, so nothing more can be queued
+    handler.reset();  // waits for the worker, so nothing more can be queued
     Testing::ArchiveSignals::DeliverPending();
     ASSERT_EQ(received.completions.size(), 2);
     EXPECT_EQ(received.completions.last().first, ReturnCode::Error);
@@ -210,7 +210,7 @@ TEST(ArchiveReading, ReadContentAsyncInterruptedBeforeTheFirstEntryIsCancelled)
     const std::unique_ptr<IArchive> handler = NewHandler();
     Testing::ArchiveSignals received(handler.get());
 
-    handler->ReadContentAsync(fifo); // the worker waits for the archive's first bytes
+    handler->ReadContentAsync(fifo);  // the worker waits for the archive's first bytes
     handler->Interrupt();
     std::thread feeder = Testing::FeedFifo(fifo, Testing::ReadFile(sample));
     const bool completed = received.WaitForCompletion();

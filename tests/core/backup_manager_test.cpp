@@ -68,7 +68,7 @@ QString MakeApp(const TempTree& tree, int extraFiles = 0)
     return tree.Join("app");
 }
 
-} // namespace
+}  // namespace
 
 // What a backup of MakeApp's tree brings back: everything but the hidden
 // entries and the link to nothing.

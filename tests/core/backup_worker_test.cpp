@@ -75,7 +75,7 @@ protected:
     QList<ReturnCode> completed;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BackupWorkerTest, CreationCopiesFoldersFilesThenLinksAndCountsProgress)
 {

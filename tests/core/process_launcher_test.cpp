@@ -85,8 +85,8 @@ TEST(LaunchProcessWithTimeout, CrashIsAFailureWithANonZeroCode)
     TempTree temp;
     QString output;
     int exitCode = 0;
-    EXPECT_TRUE(
-        Utils::LaunchProcess(Script(temp, "crash.sh", "kill -SEGV $$"), {}, QString(), output, exitCode, 10000));
+    EXPECT_TRUE(Utils::LaunchProcess(Script(temp, "crash.sh", "kill -SEGV $$"), {}, QString(), output, exitCode,
+                                     10000));
     EXPECT_NE(exitCode, 0);
 }
 
@@ -144,8 +144,8 @@ TEST_F(ElevatedLaunch, ArgumentsArriveUnchangedWithAdminLast)
 {
     TempTree temp;
     const QString record = temp.Join("arguments");
-    const QString script = Script(
-        temp, "record.sh", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'; exit 7");
+    const QString script =
+        Script(temp, "record.sh", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.toUtf8() + "'; exit 7");
     EXPECT_EQ(Utils::LaunchProcess(script, kAwkwardArguments, true, true), 7);
     EXPECT_EQ(DirectElevation::askedArguments.last(), "--admin");
     EXPECT_EQ(DirectElevation::askedFolder, temp.Path());
@@ -162,8 +162,8 @@ TEST(ElevationCommand, IsAnArgumentVectorWithThePassedEnvironment)
     const QList<QString> console = Platform::ElevationCommand("/opt/x/installer", {}, QString(), {}, false);
     EXPECT_EQ(console, QList<QString>({"sudo", "-n", "--", "/usr/bin/env", "/opt/x/installer"}));
     const QList<QString> withEquals = Platform::ElevationCommand("/opt/a=b/run", {"x"}, QString(), {}, false);
-    EXPECT_EQ(withEquals.mid(3),
-              QList<QString>({"/usr/bin/env", "/bin/sh", "-c", "exec \"$0\" \"$@\"", "/opt/a=b/run", "x"}));
+    EXPECT_EQ(withEquals.mid(3), QList<QString>({"/usr/bin/env", "/bin/sh", "-c", "exec \"$0\" \"$@\"",
+                                                 "/opt/a=b/run", "x"}));
 }
 
 TEST(ShellUtils, StatusAndOutput)
@@ -189,9 +189,9 @@ TEST(CallDynamicLibraryFunction, CallsTheFunctionOrSaysWhyNot)
     char buffer[64] = {};
     int size = sizeof(buffer);
     using Function = int(char*, int&, const char*);
-    EXPECT_EQ(
-        Utils::CallDynamicLibraryFunction<Function>(TEST_FUNCTIONS_LIBRARY, "ZolvaTestFunction", buffer, size, "text"),
-        42);
+    EXPECT_EQ(Utils::CallDynamicLibraryFunction<Function>(TEST_FUNCTIONS_LIBRARY, "ZolvaTestFunction", buffer, size,
+                                                          "text"),
+              42);
     EXPECT_STREQ(buffer, "seen:text");
     EXPECT_EQ(size, 9);
     try {
@@ -208,4 +208,4 @@ TEST(CallDynamicLibraryFunction, CallsTheFunctionOrSaysWhyNot)
     }
 }
 
-} // namespace
+}  // namespace

@@ -106,4 +106,4 @@ TEST(SignatureFileName, IsThePathWithSig)
     EXPECT_TRUE(Utils::Signature::GetFileName("").isEmpty());
 }
 
-} // namespace
+}  // namespace
