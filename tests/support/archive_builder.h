@@ -12,8 +12,9 @@ struct ArchiveMember {
 
     QString name;
     Kind kind = Kind::File;
-    QByteArray content;  // files
-    QString link;       // symbolic and hard links
+    QByteArray content;   // files
+    QString link;         // symbolic and hard links
+    int permissions = -1; // files and folders; -1 for 0644 and 0755
 };
 
 // Writes an archive of the members in the given order. `format` is a
@@ -26,4 +27,4 @@ QByteArray Gzip(const QByteArray& data);
 // `size` zero bytes as one gzip stream, compressed piece by piece.
 QByteArray GzipOfZeros(qint64 size);
 
-}  // namespace ZolvaInstaller::Testing
+} // namespace ZolvaInstaller::Testing
