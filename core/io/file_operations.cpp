@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace ZolvaInstaller::Core::IO {
 
@@ -71,30 +72,75 @@ public:
 private:
     static QByteArray NameOf(const QString& path) { return QFile::encodeName(path.mid(path.lastIndexOf('/') + 1)); }
 
+    // The folder that holds the path, moved to from the folder open before:
+    // up to the folder both share (each step checked against the folder that
+    // was there on the way down), then down segment by segment.
     int OpenParentOf(const QString& path)
     {
-        const QString parent = path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1));
-        if (descriptor >= 0 && parent == openPath) {
-            return descriptor;
+        const QStringList target = path.left(path.lastIndexOf('/')).split('/', Qt::SkipEmptyParts);
+        if (descriptor < 0 && !OpenRoot()) {
+            return -1;
         }
-        Close();
-        int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        for (const QString& segment : parent.split('/', Qt::SkipEmptyParts)) {
-            if (current < 0) {
-                break;
+        qsizetype common = 0;
+        while (common < openSegments.size() && common < target.size() && openSegments[common] == target[common]) {
+            ++common;
+        }
+        while (openSegments.size() > common) {
+            openSegments.removeLast();
+            identities.removeLast();
+            if (!Step(QStringLiteral("..")) || Identity() != identities.last()) {
+                // Moved since we came down: start again from the root.
+                if (!OpenRoot()) {
+                    return -1;
+                }
+                common = 0;
             }
-            const int next = ::openat(current, QFile::encodeName(segment).constData(),
-                                      O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        while (openSegments.size() < target.size()) {
+            const QString& segment = target[openSegments.size()];
+            if (!Step(segment)) {
+                return -1;
+            }
+            openSegments.append(segment);
+            identities.append(Identity());
+        }
+        return descriptor;
+    }
+
+    bool OpenRoot()
+    {
+        Close();
+        descriptor = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return false;
+        }
+        identities.append(Identity());
+        return true;
+    }
+
+    // Moves the open folder one segment, never through a link.
+    bool Step(const QString& segment)
+    {
+        const int next =
+            ::openat(descriptor, QFile::encodeName(segment).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
             const int error = errno;
-            ::close(current);
+            Close();
             errno = error;
-            current = next;
+            return false;
         }
-        if (current >= 0) {
-            descriptor = current;
-            openPath = parent;
+        ::close(descriptor);
+        descriptor = next;
+        return true;
+    }
+
+    std::pair<dev_t, ino_t> Identity() const
+    {
+        struct stat status;
+        if (::fstat(descriptor, &status) != 0) {
+            return {};
         }
-        return current;
+        return {status.st_dev, status.st_ino};
     }
 
     void Close()
@@ -103,11 +149,15 @@ private:
             ::close(descriptor);
         }
         descriptor = -1;
-        openPath.clear();
+        openSegments.clear();
+        identities.clear();
     }
 
     int descriptor = -1;
-    QString openPath;
+    // The segments from the root to the open folder, and what each folder on
+    // the way was (the root's first).
+    QStringList openSegments;
+    QList<std::pair<dev_t, ino_t>> identities;
 };
 
 // rename(2) replaces an existing destination in one step. Across volumes the

@@ -414,7 +414,7 @@ TEST(ArchiveExtraction, EntriesBeyondThePathLimitsAreRefusedAndNothingStays)
     QString deepFolder;
     QList<ArchiveMember> deepMembers;
     while (deepFolder.size() < PATH_MAX) {
-        deepFolder += "d/";
+        deepFolder += QString(200, 'd') + '/';
         deepMembers.append({deepFolder, Kind::Directory, {}, {}});
     }
     deepMembers.append({deepFolder + "file", Kind::File, "deep", {}});

@@ -38,20 +38,21 @@ TEST(RemoveFSEntries, RemovesListedFilesAndOnlyEmptyFolders)
     EXPECT_EQ(Entries(temp.Path()), QStringList({"full", "full/keep.txt"}));
 }
 
-// Makes `depth` nested folders "d" below `root` (relative to open folders,
-// as the path soon outgrows what one call may name) with a file in the
-// deepest; returns the paths of the folders and then the file.
+// Makes `depth` nested folders of long names below `root` (relative to open
+// folders, as the path soon outgrows what one call may name) with a file in
+// the deepest; returns the paths of the folders and then the file.
 QList<QString> MakeDeepTree(const QString& root, int depth)
 {
+    const QByteArray name(200, 'd');
     QList<QString> paths;
     QString path = root;
     int folder = ::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY);
     for (int i = 0; i < depth && folder >= 0; ++i) {
-        EXPECT_EQ(::mkdirat(folder, "d", 0755), 0);
-        const int next = ::openat(folder, "d", O_PATH | O_DIRECTORY);
+        EXPECT_EQ(::mkdirat(folder, name.constData(), 0755), 0);
+        const int next = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY);
         ::close(folder);
         folder = next;
-        path += "/d";
+        path += '/' + QString::fromLatin1(name);
         paths.append(path);
     }
     const int file = ::openat(folder, "f", O_WRONLY | O_CREAT, 0644);
@@ -65,8 +66,8 @@ QList<QString> MakeDeepTree(const QString& root, int depth)
 TEST(RemoveFSEntries, RemovesEntriesBeyondThePathLimit)
 {
     TempTree temp;
-    const QList<QString> created = MakeDeepTree(temp.MakeDir("deep"), 3000);
-    ASSERT_GT(created.last().size(), PATH_MAX);
+    const QList<QString> created = MakeDeepTree(temp.MakeDir("deep"), 50);
+    ASSERT_GT(created.last().size(), 2 * PATH_MAX);
     IO::RemoveFSEntries(QList<QString>{temp.Join("deep")} + created);
     EXPECT_TRUE(QDir(temp.Path()).isEmpty()) << "the whole tree is gone";
 }
