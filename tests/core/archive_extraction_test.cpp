@@ -1,6 +1,6 @@
 #include "core/archive/archive_factory.h"
 #include "core/archive/i_archive.h"
-#include "tests/core/archive_builder.h"
+#include "tests/support/archive_builder.h"
 #include "tests/core/archive_test_support.h"
 #include "tests/support/temp_tree.h"
 

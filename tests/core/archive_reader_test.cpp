@@ -3,7 +3,7 @@
 #include "core/archive/archive_reading_p.h"
 #include "core/archive/i_archive.h"
 #include "core/core_exception.h"
-#include "tests/core/archive_builder.h"
+#include "tests/support/archive_builder.h"
 #include "tests/core/archive_test_support.h"
 #include "tests/support/temp_tree.h"
 

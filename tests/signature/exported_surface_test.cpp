@@ -35,7 +35,7 @@ TEST(ExportedSurface, LibraryExportsOnlyItsEntryFunctions)
 
 TEST(ExportedSurface, ReleaseBinariesCarryNoTestTrustHook)
 {
-    const QStringList binaries = QString(ZOLVA_RELEASE_BINARIES).split(';', Qt::SkipEmptyParts);
+    const QStringList binaries = QString(ZOLVA_RELEASE_BINARIES).split(':', Qt::SkipEmptyParts);
     ASSERT_FALSE(binaries.isEmpty());
     for (const QString& binary : binaries) {
         const QByteArray strings = RunTool("strings", {binary});
@@ -46,4 +46,4 @@ TEST(ExportedSurface, ReleaseBinariesCarryNoTestTrustHook)
     }
 }
 
-}  // namespace
+} // namespace

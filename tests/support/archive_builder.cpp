@@ -1,4 +1,4 @@
-#include "tests/core/archive_builder.h"
+#include "tests/support/archive_builder.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -32,12 +32,12 @@ void WriteMember(archive* a, const ArchiveMember& member)
     switch (member.kind) {
     case ArchiveMember::Kind::File:
         archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_perm(entry, member.permissions < 0 ? 0644 : member.permissions);
         archive_entry_set_size(entry, member.content.size());
         break;
     case ArchiveMember::Kind::Directory:
         archive_entry_set_filetype(entry, AE_IFDIR);
-        archive_entry_set_perm(entry, 0755);
+        archive_entry_set_perm(entry, member.permissions < 0 ? 0755 : member.permissions);
         break;
     case ArchiveMember::Kind::Symlink:
         archive_entry_set_filetype(entry, AE_IFLNK);
@@ -60,7 +60,7 @@ void WriteMember(archive* a, const ArchiveMember& member)
     }
 }
 
-}  // namespace
+} // namespace
 
 void WriteArchive(const QString& path, const char* format, const char* filter, const QList<ArchiveMember>& members)
 {
@@ -99,4 +99,4 @@ QByteArray Gzip(const QByteArray& data)
     return out;
 }
 
-}  // namespace ZolvaInstaller::Testing
+} // namespace ZolvaInstaller::Testing

@@ -12,8 +12,9 @@ struct ArchiveMember {
 
     QString name;
     Kind kind = Kind::File;
-    QByteArray content;  // files
-    QString link;       // symbolic and hard links
+    QByteArray content;   // files
+    QString link;         // symbolic and hard links
+    int permissions = -1; // files and folders; -1 for 0644 and 0755
 };
 
 // Writes an archive of the members in the given order. `format` is a
@@ -24,4 +25,4 @@ void WriteArchive(const QString& path, const char* format, const char* filter, c
 // The bytes as one gzip stream.
 QByteArray Gzip(const QByteArray& data);
 
-}  // namespace ZolvaInstaller::Testing
+} // namespace ZolvaInstaller::Testing

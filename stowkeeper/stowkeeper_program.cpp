@@ -1,0 +1,140 @@
+#include "stowkeeper/stowkeeper_program.h"
+
+#include "core/core_constants.h"
+#include "core/core_enums.h"
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/log/log_naming_policy.h"
+#include "core/utils/single_instance.h"
+#include "core/utils/translation_file.h"
+#include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
+#include "stowkeeper/user_visible_strings.h"
+#include "stowkeeper/utils/standard_error_writer.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QStringList>
+
+#include <iostream>
+#include <memory>
+
+namespace ZolvaInstaller::Stowkeeper {
+
+Core::LogNamingPolicyUnified logNamingPolicy(QStringLiteral("stk"));
+
+namespace {
+
+using Core::Log;
+using Core::CommandLine::StowkeeperCommandLineParser;
+using Core::Utils::StandardErrorWriter;
+
+constexpr int success = static_cast<int>(Core::ReturnCode::Success);
+constexpr int failure = static_cast<int>(Core::ReturnCode::Error);
+constexpr int invalidCommandLine = static_cast<int>(Core::ReturnCode::InvalidCommandLine);
+
+void LogClosingLine(int code)
+{
+    Log::LogInfo(QString("<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE %1 <<<").arg(code));
+}
+
+// Moves the log to the folder of "log-dir". Returns whether the log folder is
+// still to be chosen (no usable folder given).
+bool ApplyLogDir(const StowkeeperCommandLineParser& parser)
+{
+    if (!parser.IsSet(StowkeeperCommandLineParser::LogDir)) {
+        return true;
+    }
+    logNamingPolicy.SetLogDir(parser.GetValue(StowkeeperCommandLineParser::LogDir));
+    if (Log::UpdateLocation(logNamingPolicy)) {
+        return false;
+    }
+    logNamingPolicy.SetLogDir(QString());
+    return true;
+}
+
+int PrintHelp(const StowkeeperCommandLineParser& parser, const QString& programPath)
+{
+    Log::LogInfo("Application usage help requested by user");
+    std::cout << parser.GetHelpString(programPath, false).toLocal8Bit().constData() << std::endl;
+    return failure;
+}
+
+// Carries out the validated command line. The package processor, which needs
+// the manifest loader and the cache database, is not part of this build yet:
+// a run that gets this far fails with a reason instead of pretending to work.
+[[noreturn]] void RunPackageOperation(const StowkeeperCommandLineParser&, bool)
+{
+    throw Core::CoreException(QStringLiteral("Package operations are not available in this build of stowkeeper."));
+}
+
+// Steps from the translation to the package operation; every failure is an
+// exception for the caller.
+int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& parser,
+                   std::unique_ptr<Core::Utils::TranslationFile>& translation)
+{
+    translation = std::make_unique<Core::Utils::TranslationFile>();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    translation->Load(QStringLiteral("stk"), Core::Utils::TranslationFile::DefaultLocale());
+
+    const QString programPath = arguments.value(0);
+    if (arguments.size() < 2 || arguments.at(1) == QLatin1String("/?")) {
+        return PrintHelp(parser, programPath);
+    }
+    if (!parser.Parse(arguments)) {
+        StandardErrorWriter::Message(UserVisibleStrings::CommandLineErrorStepParsing, false);
+        return invalidCommandLine;
+    }
+    const bool chooseLogFolder = ApplyLogDir(parser);
+    if (parser.IsSet(StowkeeperCommandLineParser::Help)) {
+        return PrintHelp(parser, programPath);
+    }
+    QString error;
+    if (!parser.Validate(error)) {
+        StandardErrorWriter::Message(QString("Command line arguments validation error: %1").arg(error), true);
+        return invalidCommandLine;
+    }
+    RunPackageOperation(parser, chooseLogFolder);
+    return success;
+}
+
+} // namespace
+
+int RunProgram(int argc, char* argv[])
+{
+    Log::UpdateLocation(logNamingPolicy);
+    Log::OpenLogFile(QString(), false, false);
+    Log::SetDebugLogLevel(true);
+
+    Core::Utils::SingleInstance instance(Core::stowkeeperLockFileName);
+    if (!instance.EnsureSingle()) {
+        Log::LogError("Another instance of stowkeeper is running. Exiting.");
+        LogClosingLine(failure);
+        Log::CloseLogFile(false);
+        return failure;
+    }
+
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    Log::LogInfo("Starting stowkeeper.");
+
+    int code = failure;
+    {
+        StowkeeperCommandLineParser parser;
+        std::unique_ptr<Core::Utils::TranslationFile> translation;
+        try {
+            code = RunCommandLine(arguments, parser, translation);
+        } catch (const Core::CoreException& exception) {
+            StandardErrorWriter::Message(QString("Error: %1").arg(exception.GetReason()), true);
+            code = failure;
+        } catch (...) {
+            StandardErrorWriter::Message(QStringLiteral("Caught an unknown exception."), true);
+            code = failure;
+        }
+        translation.reset();
+        LogClosingLine(code);
+        Log::CloseLogFile(false);
+    }
+    return code;
+}
+
+} // namespace ZolvaInstaller::Stowkeeper

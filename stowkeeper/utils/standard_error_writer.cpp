@@ -1,0 +1,44 @@
+#include "stowkeeper/utils/standard_error_writer.h"
+
+#include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
+
+#include <iostream>
+
+namespace ZolvaInstaller::Core::Utils {
+
+StandardErrorWriter& StandardErrorWriter::Instance()
+{
+    static StandardErrorWriter writer;
+    return writer;
+}
+
+void StandardErrorWriter::Message(const QString& text, bool log)
+{
+    Instance();
+    MessageToStandardError(text, log);
+}
+
+void StandardErrorWriter::Message(const char* key, bool log)
+{
+    Instance();
+    MessageToStandardError(key, log);
+}
+
+void StandardErrorWriter::MessageToStandardError(const QString& text, bool log)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::cerr.write(bytes.constData(), bytes.size());
+    std::cerr << '\n';
+    std::cerr.flush();
+    if (log) {
+        Log::Instance().Message(Log::error, false, text);
+    }
+}
+
+void StandardErrorWriter::MessageToStandardError(const char* key, bool log)
+{
+    MessageToStandardError(UserVisibleStringsBase::Translate(key), log);
+}
+
+} // namespace ZolvaInstaller::Core::Utils

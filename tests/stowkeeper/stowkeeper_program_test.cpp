@@ -1,0 +1,139 @@
+// The stowkeeper program as the installer starts it: exit code, standard
+// output and standard error, and what it logged.
+#include "tests/support/log_test_support.h"
+#include "tests/support/test_package.h"
+
+#include <QDir>
+#include <QLockFile>
+
+#include <gtest/gtest.h>
+
+using namespace ZolvaInstaller::Testing;
+
+namespace {
+
+class StowkeeperProgramTest : public ::testing::Test {
+protected:
+    TestRunResult Start(const QStringList& arguments) const
+    {
+        const TestRunResult run = package.Run(arguments);
+        EXPECT_FALSE(run.crashed) << arguments.join(' ').toStdString();
+        return run;
+    }
+
+    // The texts of the one log file that the run left in the log folder.
+    QStringList Logged() const
+    {
+        const QDir logs(package.LogFolder());
+        const QStringList files = logs.entryList({"*.log"}, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << files.join(' ').toStdString();
+        return files.isEmpty() ? QStringList() : LogTexts(logs.filePath(files.first()));
+    }
+
+    // No unified package: only the back end, its manifest and a private HOME.
+    const TestPackage package{TestPackageDescription()};
+    const QString logs = package.LogFolder();
+};
+
+struct ExitCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    bool printsHelp;
+    QString standardError;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StowkeeperExitTest : public StowkeeperProgramTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(StowkeeperExitTest, EndsWithTheCodeAndTextsOfItsPath)
+{
+    const ExitCase& c = GetParam();
+    const TestRunResult run = Start(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    const QString usageLine =
+        QString("[CommandLineHelpTextSectionUsage|ApplicationName[%1]]").arg(package.StowkeeperProgram());
+    EXPECT_EQ(run.standardOutput.startsWith(usageLine), c.printsHelp) << run.standardOutput.toStdString();
+    if (!c.printsHelp) {
+        EXPECT_EQ(run.standardOutput, QString());
+    }
+    EXPECT_EQ(run.standardError, c.standardError);
+}
+
+const QString productError = "Command line arguments validation error: Product id or version are not specified in "
+                             "the command line\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, StowkeeperExitTest,
+    ::testing::Values(
+        ExitCase{"NoArgument", {}, 1, true, {}},
+        ExitCase{"QuestionMarkFirst", {"/?", "--action", "bogus"}, 1, true, {}},
+        ExitCase{"QuestionMarkElsewhereIsAValue",
+                 {"--action", "/?"},
+                 3,
+                 false,
+                 "Command line arguments validation error: "
+                 "[CommandLineErrorStepValidationParameterInvalidValueGeneral|Name[action]]\n"},
+        ExitCase{"HelpBeforeValidation", {"--help", "--action", "Install"}, 1, true, {}},
+        ExitCase{"ParseFailure", {"--force", "yes", "--action", "remove"}, 3, false, "[CommandLineErrorStepParsing]\n"},
+        ExitCase{"MissingAction",
+                 {"--product-id", "p", "--product-ver", "1"},
+                 3,
+                 false,
+                 "Command line arguments validation error: "
+                 "[CommandLineErrorStepValidationParameterMissed|Name[action]]\n"},
+        ExitCase{"MissingProduct", {"--action", "install", "--product-id", "p"}, 3, false, productError},
+        ExitCase{"DownloadDirDoesNotStandInForTheProduct",
+                 {"--action", "remove", "--download-dir", "/tmp", "--product-ver", "1"},
+                 3,
+                 false,
+                 productError}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StowkeeperProgramTest, ValidationFailureIsLoggedInTheGivenLogFolderBeforeTheClosingLine)
+{
+    const TestRunResult run = Start({"--log-dir", logs, "--action", "repair", "--product-id", "p"});
+    EXPECT_EQ(run.exitCode, 3);
+    const QStringList texts = Logged();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.contains("Starting stowkeeper."));
+    EXPECT_TRUE(texts.contains(productError.trimmed())) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts.last(), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 3 <<<");
+}
+
+// A run that passes validation reaches the package operation; every failure
+// there is reported as "Error: " and the reason, with exit code 1.
+TEST_F(StowkeeperProgramTest, AFailedOperationIsReportedOnStandardErrorAndInTheLog)
+{
+    const TestRunResult run = Start({"--log-dir", logs, "--action", "complete-session"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardError.startsWith("Error: ")) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.endsWith('\n'));
+    EXPECT_EQ(run.standardOutput, QString());
+    const QStringList texts = Logged();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.contains(run.standardError.trimmed()));
+    EXPECT_EQ(texts.last(), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 1 <<<");
+}
+
+TEST_F(StowkeeperProgramTest, ASecondInstanceStopsAtOnceWithoutOutput)
+{
+    QLockFile lock(QDir(package.RuntimeFolder()).filePath(".stowkeeper_lock_file"));
+    ASSERT_TRUE(lock.tryLock(0));
+    const TestRunResult run = Start({"--log-dir", logs, "--action", "complete-session"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardOutput, QString());
+    EXPECT_EQ(run.standardError, QString());
+    EXPECT_TRUE(QDir(logs).entryList({"*.log"}, QDir::Files).isEmpty())
+        << "the command line was not read, so the log stayed in the default folder";
+
+    lock.unlock();
+    const TestRunResult after = Start({"--log-dir", logs, "--action", "install"});
+    EXPECT_EQ(after.exitCode, 3) << "with the lock free the same program gets to validation";
+}
+
+} // namespace

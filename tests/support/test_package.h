@@ -1,0 +1,235 @@
+#pragma once
+
+#include "core/checksum_algorithm.h"
+#include "core/commandline/stowkeeper_command_line_builder.h"
+#include "tests/support/temp_tree.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A signed offline package written at test time from a short description,
+// with a copy of the back end beside it and a private HOME for its runs:
+//
+//   <root>/package/packagemanifest.json (+ .sig)  the package manifest
+//   <root>/package/<object id>/manifest.json (+ .sig) and the payloads,
+//                                                 one folder per unified package
+//   <root>/stowkeeper/stowkeeper.json (+ .sig)    the back end's manifest
+//   <root>/stowkeeper/Stowkeeper.app/Contents/MacOS/stowkeeper
+//   <root>/home                                   HOME of back-end runs; the
+//                                                 database and the unified-packages
+//                                                 cache lie below it
+//   <root>/runtime                                XDG_RUNTIME_DIR (lock files)
+//   <root>/logs                                   a log folder for runs
+//
+// Every manifest is signed with the test PKI's trusted signer unless the
+// description says otherwise; checksums are SHA-256 unless a payload asks
+// for others. Back-end runs in Environment() trust the test root.
+namespace ZolvaInstaller::Testing {
+
+// One member of a payload archive.
+struct TestFile {
+    QString name; // path inside the archive, "/" separated
+    QByteArray content;
+    bool executable = false; // mode 0755 instead of 0644
+};
+
+enum class PayloadKind {
+    File,   // `content` as it is
+    Script, // `content` as a shell script, executable unless told otherwise
+    Zip,    // `files` as a zip archive
+    Tgz,    // `files` as a gzip-compressed tar archive
+    Cup,    // `files` with a signed "filelist.json" (and its ".sig") at the top, as a zip archive
+};
+
+struct TestPayload {
+    PayloadKind kind = PayloadKind::File;
+    // Relative to the unified package's folder, as the manifest names it.
+    QString fileName;
+    QByteArray content;
+    // Archive members. In a cup archive their names are written
+    // percent-encoded ("/"-separated URL paths), in the file list and in the
+    // archive alike.
+    QList<TestFile> files;
+    // Cup: first part of a member's name -> target folder (may hold variables
+    // such as "[InstallDir]").
+    QMap<QString, QString> folderMapping;
+    bool signFileList = true; // Cup
+    bool cache = false;
+    bool executable = true; // Script only
+    QList<Core::ChecksumAlgorithm> checksums{Core::ChecksumAlgorithm::Sha256};
+
+    static TestPayload Plain(const QString& fileName, const QByteArray& content);
+    // "#!/bin/sh" and a line break are put in front of `body`.
+    static TestPayload Script(const QString& fileName, const QByteArray& body);
+    static TestPayload Zip(const QString& fileName, const QList<TestFile>& files);
+    static TestPayload Tgz(const QString& fileName, const QList<TestFile>& files);
+    static TestPayload Cup(const QString& fileName, const QList<TestFile>& files,
+                           const QMap<QString, QString>& folderMapping);
+};
+
+// A program with its arguments (install, repair and remove parameters).
+struct TestCommand {
+    QString fileName;
+    QStringList parameters;
+};
+
+struct TestDependency {
+    QString id;
+    QString version = "[1.0,)"; // a version range
+    QString type = "required";
+    QStringList productTags;
+};
+
+struct TestCustomAction {
+    QString id;
+    QString fileName;
+    QString executionType = "post-install";
+    QStringList parameters;
+    QString function;
+    QString workingDirectory;
+    QString condition; // empty: none
+    bool ignoreFailure = false;
+    bool deferred = false;
+};
+
+struct TestShortcut {
+    QString id;
+    QString fileName;
+    QString title;
+    QString directory;
+    QString language = "en-us";
+    QString condition; // empty: none
+};
+
+// A component or product manifest.
+struct TestUnifiedPackage {
+    QString id;
+    QString version = "1.0";
+    QString language; // empty: language-neutral
+    // Any manifest type name: "product", "component", "zip", "tgz", "cup", "exe", ...
+    QString type = "component";
+    bool visible = true;
+    QList<TestPayload> payloads;
+    std::optional<TestCommand> installParameters;
+    std::optional<TestCommand> repairParameters;
+    std::optional<TestCommand> removeParameters;
+    QList<int> successExitCodes;        // empty: not written
+    QList<int> rebootRequiredExitCodes; // empty: not written
+    QList<TestDependency> dependencies;
+    QList<TestCustomAction> customActions;
+    QList<TestShortcut> shortcuts;
+    QStringList productTags;
+    QString detectCondition; // empty: none
+    // The installation directory for macOS and Linux; nothing is written when
+    // all three are empty.
+    QString installDirId;
+    QString installDirPerMachine;
+    QString installDirPerUser;
+    qint64 installSize = 0; // 0: not written
+    bool sign = true;
+    // Further root members: key -> JSON text of the value (object, array,
+    // string, integer or boolean), for keys the fields above do not cover.
+    QMap<QString, QString> extraMembers;
+};
+
+struct TestStowkeeper {
+    QString id = "zolva.stowkeeper";
+    QString version = "1.0.0.1";
+    QString logFolderPrefix = "stowkeeper";
+    // The program copied into the bundle; empty: the build's stowkeeper.
+    QString program;
+    bool sign = true;
+};
+
+struct TestPackageDescription {
+    QString id = "zolva.test.package";
+    QString version = "1.0";
+    QString productLineId = "zolva.test";
+    QString productLineName = "Zolva Test";
+    QString productLineVersion = "2024";
+    QString productDisplayVersion = "2024.1";
+    QString productRelease = "gold";
+    QString buildDate = "2024-01-15T10:00:00";
+    bool sign = true; // the package manifest
+    // The unified packages: each gets its folder and manifest and is carried
+    // inline by the package manifest, in this order.
+    QList<TestUnifiedPackage> packages;
+    TestStowkeeper stowkeeper;
+};
+
+// What a back-end run left.
+struct TestRunResult {
+    int exitCode = -1;
+    bool crashed = false; // did not start, did not end in time, or ended by a signal
+    QString standardOutput;
+    QString standardError;
+};
+
+// The written package. Building throws std::runtime_error (with the reason)
+// when anything cannot be written; the whole tree goes with the object.
+class TestPackage {
+public:
+    enum class Role { PerMachine, PerUser };
+
+    explicit TestPackage(const TestPackageDescription& description);
+
+    const TestPackageDescription& Description() const { return description; }
+    QString Root() const { return tree.Path(); }
+    QString Home() const;
+    QString RuntimeFolder() const;
+    QString LogFolder() const;
+
+    // The offline package; also the download cache a run is given.
+    QString PackageFolder() const;
+    QString PackageManifestPath() const;
+    // The folder, manifest and payload of the first unified package with the
+    // id; throws std::out_of_range for an id that is not described.
+    QString UnifiedPackageFolder(const QString& id) const;
+    QString ManifestPath(const QString& id) const;
+    QString PayloadPath(const QString& id, const QString& fileName) const;
+    QString ObjectId(const QString& id) const;
+
+    QString StowkeeperFolder() const;
+    QString StowkeeperManifestPath() const;
+    QString StowkeeperProgram() const;
+    // As the back-end manifest names them, and resolved for this HOME.
+    static QString DatabaseLocation(Role role);
+    static QString UnifiedPackagesCacheLocation(Role role);
+    QString DatabaseFile(Role role) const;
+    QString UnifiedPackagesCacheFolder(Role role) const;
+
+    // The environment of a back-end run: this HOME and runtime folder, no
+    // XDG folders of the caller, and the test root trusted.
+    QProcessEnvironment Environment() const;
+
+    // The back end's command line for a unified package as the installer
+    // writes it: the action, component-manifest, log-dir, the owning product
+    // (the first package of type product, else the package itself) and, for
+    // install, package-id and package-ver (the package manifest's),
+    // download-cache and install-dir.
+    Core::CommandLine::StowkeeperCommandLineBuilder CommandLine(const QString& action, const QString& id,
+                                                                const QString& installDir = QString()) const;
+
+    // Runs the copied back end with the arguments (the program is put in
+    // front) and this package's environment, waiting at most `timeoutMs`.
+    TestRunResult Run(const QStringList& arguments, int timeoutMs = 60000) const;
+
+private:
+    const TestUnifiedPackage& Find(const QString& id) const;
+    void WriteUnifiedPackage(const TestUnifiedPackage& package);
+    void WritePackageManifest();
+    void WriteStowkeeper();
+
+    TestPackageDescription description;
+    TempTree tree;
+    // The manifest text of each unified package, in description order.
+    QList<QString> manifestTexts;
+};
+
+} // namespace ZolvaInstaller::Testing
