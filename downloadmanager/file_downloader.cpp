@@ -71,6 +71,7 @@ void FileDownloader::Finish(ResponseCode code)
 
 void FileDownloader::Execute()
 {
+    executed = true;
     stopped = false;
     downloaded = false;
     split = false;
@@ -136,8 +137,9 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
     Log::LogInfo(QString("Download file chunk of '%1', range '%2'.").arg(url, QString::fromLatin1(range)));
 
     QNetworkReply* reply = managerProvider().get(request);
-    // Bounded: the network layer reads ahead only this much of a range.
-    reply->setReadBufferSize(1024 * 1024);
+    // Bounded: the network layer reads ahead at most this much of a range
+    // (and no more than the range, so small ranges stay cheap).
+    reply->setReadBufferSize(qint64(std::min<quint64>(chunk->Length(), 1024 * 1024)));
     chunk->SetReply(reply);
     chunk->disconnect(this);
     connect(reply, &QNetworkReply::readyRead, chunk.get(), &ChunkDownloader::DataAvailable);
@@ -210,6 +212,12 @@ void FileDownloader::ResumeDownload()
     if (downloaded) {
         Log::LogWarning(QString("Resume download file: Already downloaded: '%1'").arg(url));
         Finish(RC_OK);
+        return;
+    }
+    if (!executed) {
+        // Stopped before it ever started (its batch was cancelled while the
+        // size was asked for): a resume is its first run.
+        Execute();
         return;
     }
     if (!stopped) {

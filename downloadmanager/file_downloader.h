@@ -89,6 +89,7 @@ private:
     std::atomic<bool> stopped{false};
     mutable QMutex chunksMutex;
     QList<std::shared_ptr<ChunkDownloader>> chunks;
+    bool executed = false;
     bool split = false;
     quint64 maxChunksCount = defaultMaxChunksCount;
     quint64 chunkSize = defaultChunkSize;

@@ -1,6 +1,7 @@
 #include "downloadmanager/network_access_manager.h"
 
 #include "core/utils/platform_info.h"
+#include "downloadmanager/proxy_settings.h"
 #include "downloadmanager/suppressed_internet_network_reply.h"
 
 namespace ZolvaInstaller::Core::DownloadManager {
@@ -10,6 +11,7 @@ const char* const suppressedReplyBody = "<html><body><h1>Internet connection is 
 NetworkAccessManager::NetworkAccessManager(QObject* parent)
     : QNetworkAccessManager(parent), suppressed(Utils::IsInternetSuppressed())
 {
+    setProxyFactory(new ProxyFactory);
 }
 
 QNetworkReply* NetworkAccessManager::createRequest(QNetworkAccessManager::Operation op, const QNetworkRequest& request,

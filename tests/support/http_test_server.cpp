@@ -64,6 +64,7 @@ struct Answer {
     qint64 bodyStart = 0;
     qint64 bodyLength = 0;
     qint64 dropAfter = -1;
+    int dropMs = 0;
     qint64 stallAfter = -1;
     int stallMs = 0;
     int stallBeforeMs = -1;
@@ -184,6 +185,7 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
                 break;
             case Kind::DropAfter:
                 answer.dropAfter = fault.bytes;
+                answer.dropMs = fault.milliseconds;
                 break;
             case Kind::StallBeforeHeaders:
                 answer.stallBeforeMs = fault.milliseconds;
@@ -338,7 +340,11 @@ private:
         if (answer.dropAfter >= 0 && sent >= std::min(answer.dropAfter, answer.bodyLength) &&
             answer.dropAfter < answer.bodyLength) {
             sending = false;
-            socket->disconnectFromHost();
+            if (answer.dropMs > 0) {
+                QTimer::singleShot(answer.dropMs, socket, [socket = socket] { socket->disconnectFromHost(); });
+            } else {
+                socket->disconnectFromHost();
+            }
             return;
         }
         if (sent >= answer.bodyLength) {
