@@ -137,7 +137,9 @@ IReplyRequest* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
         emit handle->finishedInternalQueued(NetResponse{RC_FILE_SYSTEM_ERROR, {}});
         return handle;
     }
-    const QNetworkRequest request = RequestFor(job.url);
+    QNetworkRequest request = RequestFor(job.url);
+    // The file as stored, so that its length is the answer's Content-Length.
+    request.setRawHeader("Accept-Encoding", "identity");
     Log::LogInfo(QString("<GetFileAsync>: request '%1'.").arg(request.url().toString()));
     QNetworkReply* reply = networkAccessManager.get(request);
     handle->SetReply(reply);

@@ -21,16 +21,29 @@ void ReplyRequestFile::downloadFileReadyRead()
         return;
     }
     const QByteArray data = transfer->readAll();
-    if (writeError) {
+    if (writeError || lengthError) {
         return;
     }
-    const qint64 written = file.write(data);
+    const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && written + data.size() > length.toLongLong()) {
+        lengthError = true;
+        Log::LogInfo("Download manager: the answer is longer than its Content-Length [{0}]", length.toLongLong());
+        AbortTransfer();
+        return;
+    }
+    const qint64 count = file.write(data);
     // A full disk may show only when the block leaves the file's buffer.
-    if (written == data.size() && file.flush()) {
+    if (count == data.size() && file.flush()) {
+        written += count;
         return;
     }
     writeError = true;
-    Log::LogInfo("Write data to file error: received size[{0}] written size[{1}]", data.size(), written);
+    Log::LogInfo("Write data to file error: received size[{0}] written size[{1}]", data.size(), count);
+    AbortTransfer();
+}
+
+void ReplyRequestFile::AbortTransfer()
+{
     if (reply && reply->isRunning() && !reply->isFinished()) {
         QNetworkReply* running = reply;
         reply = nullptr;
@@ -62,12 +75,20 @@ void ReplyRequestFile::downloadFileFinished()
         response.code = RC_FILE_SYSTEM_ERROR;
         Log::LogUserInterfaceError(FileSaveFailedText(path));
     }
+    const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
+    if (!writeError &&
+        (lengthError || (error == QNetworkReply::NoError && length.isValid() && written != length.toLongLong()))) {
+        response.code = RC_REQUESTED_CONTENT_ERROR;
+        Log::LogInfo("Download manager: received [{0}] bytes of a file of [{1}]", written, length.toLongLong());
+    }
     if (error == QNetworkReply::NoError) {
         file.close();
         if (file.error() != QFileDevice::NoError && !writeError) {
             response.code = RC_FILE_SYSTEM_ERROR;
             Log::LogUserInterfaceError(FileSaveFailedText(path));
         }
+    } else if (lengthError) {
+        file.close();
     } else {
         file.close();
         if (!writeError) {

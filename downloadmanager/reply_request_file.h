@@ -9,7 +9,10 @@ namespace ZolvaInstaller::Core::DownloadManager {
 
 // The handle of a single-file download: the answer is written to the file
 // block by block as it arrives; `finished` carries the code (the body stays
-// empty). Any HTTP error answer (4xx, 5xx) is a failure.
+// empty). Any HTTP error answer (4xx, 5xx) is a failure, and so is a file
+// whose length differs from the answer's Content-Length (the network layer
+// can send a request again by itself after a dropped connection, and then
+// delivers the start of the file twice).
 class ReplyRequestFile : public IReplyRequest {
     Q_OBJECT
 
@@ -23,8 +26,12 @@ public slots:
     void downloadFileReadyRead();
 
 private:
+    void AbortTransfer();
+
     QFile file;
     bool writeError = false;
+    bool lengthError = false;
+    qint64 written = 0;
     QNetworkReply* reply = nullptr;
 };
 

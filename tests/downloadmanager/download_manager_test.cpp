@@ -108,6 +108,29 @@ TEST_F(SingleRequestTest, UnusableTargetFailsWithoutTraffic)
             .arg(QFileInfo(existing).absoluteFilePath())));
 }
 
+// After a connection drops in the middle of a file, the network layer may
+// send the request again by itself and deliver the file's start twice; the
+// download must then fail rather than report a wrong file as complete.
+TEST_F(SingleRequestTest, DroppedTransferNeverGivesAWrongFile)
+{
+    const QByteArray content = PatternContent(300000);
+    server.Serve("/f", content);
+    for (int round = 0; round < 20; ++round) {
+        // A kept-alive connection first, which the next request reuses.
+        ASSERT_EQ(manager->GetFile(Job{server.Url("/f"), target.Join("warm")}, true).code, RC_OK);
+        server.ClearFaults();
+        server.AddFault("/f", HttpFault::Make(HttpFault::Kind::DropAfter, 100).Times(1));
+        const QString path = target.Join(QString("f%1").arg(round));
+        const NetResponse response = manager->GetFile(Job{server.Url("/f"), path}, true);
+        if (response.code == RC_OK) {
+            ASSERT_EQ(ReadFile(path), content) << "round " << round;
+        }
+    }
+    for (const auto& request : server.Requests("GET")) {
+        EXPECT_EQ(request.Header("accept-encoding"), "identity");
+    }
+}
+
 TEST_F(SingleRequestTest, FullDiskIsAFileSystemError)
 {
     if (geteuid() != 0) {
