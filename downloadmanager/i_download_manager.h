@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloadmanager/download_fwd.h"
 #include "downloadmanager/job.h"
 #include "downloadmanager/net_response.h"
 
@@ -10,9 +11,6 @@
 #include <QString>
 
 namespace ZolvaInstaller::Core::DownloadManager {
-
-class IReplyRequest;
-class ReplyJobsDownload;
 
 // The installer's only HTTP(S) client. Handles returned by the operations
 // have no parent, live in the calling thread and belong to the caller.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloadmanager/net_response.h"
+#include "tests/support/environment_override.h"
 
 #include <QByteArray>
 #include <QSignalSpy>
@@ -15,36 +16,6 @@ inline void PrintTo(ResponseCode code, std::ostream* out)
 } // namespace ZolvaInstaller::Core::DownloadManager
 
 namespace ZolvaInstaller::Testing {
-
-// Sets (or, with a null value, removes) an environment variable for the
-// life of the object, then restores it.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const char* value) : name(name), had(qEnvironmentVariableIsSet(name))
-    {
-        old = qgetenv(name);
-        if (value) {
-            qputenv(name, value);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    ~EnvironmentOverride()
-    {
-        if (had) {
-            qputenv(name, old);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    EnvironmentOverride(const EnvironmentOverride&) = delete;
-    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
-private:
-    const char* name;
-    bool had;
-    QByteArray old;
-};
 
 // Content that differs at every offset a range could start, so a range
 // written at the wrong place shows.
