@@ -139,7 +139,7 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
     QNetworkReply* reply = managerProvider().get(request);
     // Bounded: the network layer reads ahead at most this much of a range
     // (and no more than the range, so small ranges stay cheap).
-    reply->setReadBufferSize(qint64(std::min<quint64>(chunk->Length(), 1024 * 1024)));
+    reply->setReadBufferSize(qint64(std::min<quint64>(chunk->Length(), 256 * 1024)));
     chunk->SetReply(reply);
     chunk->disconnect(this);
     connect(reply, &QNetworkReply::readyRead, chunk.get(), &ChunkDownloader::DataAvailable);
