@@ -109,8 +109,9 @@ QHash<QString, QVariant> CustomSearcher::searchViaExecutableCall() const
         return {};
     }
 
-    QProcess process;
+    // The output outlives the process, whose handlers write into it.
     QByteArray output;
+    QProcess process;
     const auto readOutput = [&] { output += process.readAllStandardOutput(); };
     const auto readErrors = [&] {
         const QByteArray errors = process.readAllStandardError();

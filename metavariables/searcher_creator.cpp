@@ -1,6 +1,5 @@
 #include "metavariables/searcher_creator.h"
 
-#include "datamodel/payload/payload.h"
 #include "datamodel/searchers/searcher.h"
 #include "metavariables/custom_searcher.h"
 #include "metavariables/environment_searcher.h"

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "datamodel/payload/payload.h"
+
 #include <QList>
 
 #include <memory>
 
 namespace ZolvaInstaller::DataModel {
-class Payload;
 class Searcher;
 } // namespace ZolvaInstaller::DataModel
 
