@@ -2,6 +2,7 @@
 
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
+#include "manifestloader/payload_converters.h"
 
 namespace ZolvaInstaller {
 
@@ -13,7 +14,9 @@ namespace ZolvaInstaller {
 // load at any time.
 //
 // Each family of converters adds itself to the bases below.
-class ManifestLoader : public ManifestFileLoading, public virtual ManifestConverters {
+class ManifestLoader : public ManifestFileLoading,
+                       public virtual ManifestConverters,
+                       public virtual PayloadConverters {
 public:
     ManifestLoader() = delete;
 };
