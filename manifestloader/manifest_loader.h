@@ -1,7 +1,9 @@
 #pragma once
 
+#include "manifestloader/execution_condition_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
+#include "manifestloader/package_execution_converters.h"
 #include "manifestloader/payload_converters.h"
 
 namespace ZolvaInstaller {
@@ -16,7 +18,9 @@ namespace ZolvaInstaller {
 // Each family of converters adds itself to the bases below.
 class ManifestLoader : public ManifestFileLoading,
                        public virtual ManifestConverters,
-                       public virtual PayloadConverters {
+                       public virtual PayloadConverters,
+                       public virtual ExecutionConditionConverters,
+                       public virtual PackageExecutionConverters {
 public:
     ManifestLoader() = delete;
 };
