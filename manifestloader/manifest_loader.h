@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manifestloader/execution_condition_converters.h"
+#include "manifestloader/ide_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
 #include "manifestloader/package_execution_converters.h"
@@ -20,7 +21,8 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual ManifestConverters,
                        public virtual PayloadConverters,
                        public virtual ExecutionConditionConverters,
-                       public virtual PackageExecutionConverters {
+                       public virtual PackageExecutionConverters,
+                       public virtual IDEConverters {
 public:
     ManifestLoader() = delete;
 };
