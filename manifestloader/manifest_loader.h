@@ -2,6 +2,7 @@
 
 #include "manifestloader/execution_condition_converters.h"
 #include "manifestloader/ide_converters.h"
+#include "manifestloader/localized_config_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
 #include "manifestloader/package_execution_converters.h"
@@ -22,7 +23,8 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual PayloadConverters,
                        public virtual ExecutionConditionConverters,
                        public virtual PackageExecutionConverters,
-                       public virtual IDEConverters {
+                       public virtual IDEConverters,
+                       public virtual LocalizedConfigConverters {
 public:
     ManifestLoader() = delete;
 };
