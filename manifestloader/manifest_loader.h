@@ -7,6 +7,7 @@
 #include "manifestloader/manifest_file_loading.h"
 #include "manifestloader/package_execution_converters.h"
 #include "manifestloader/payload_converters.h"
+#include "manifestloader/prerequisite_converters.h"
 
 namespace ZolvaInstaller {
 
@@ -24,7 +25,8 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual ExecutionConditionConverters,
                        public virtual PackageExecutionConverters,
                        public virtual IDEConverters,
-                       public virtual LocalizedConfigConverters {
+                       public virtual LocalizedConfigConverters,
+                       public virtual PreRequisiteConverters {
 public:
     ManifestLoader() = delete;
 };
