@@ -46,11 +46,6 @@ QStringList Ids(const QList<PluginDependency>& dependencies)
     return texts;
 }
 
-template <class Converter> auto Convert(Converter converter, const QString& text)
-{
-    return converter(Json(text).Object());
-}
-
 class IDEConverterTest : public MainLogTest {};
 
 TEST_F(IDEConverterTest, AnIntegrationBlockFillsOnlyTheClientsItNames)

@@ -70,6 +70,12 @@ private:
     std::unique_ptr<Core::Json::JsonDocument> document;
 };
 
+// The value a converter makes of a JSON text.
+template <class Converter> auto Convert(Converter converter, const QString& text)
+{
+    return converter(Json(text).Object());
+}
+
 // What converting a JSON text with `converter` throws; Nothing() when it
 // returns a value.
 template <class Converter> Outcome Converting(Converter converter, const QString& text)

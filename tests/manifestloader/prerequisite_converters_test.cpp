@@ -19,11 +19,6 @@ using DataModel::PreRequisiteType;
 
 const char* const idClass = "N14ZolvaInstaller9DataModel14PreRequisiteIdE";
 
-template <class Converter> auto Convert(Converter converter, const QString& text)
-{
-    return converter(Json(text).Object());
-}
-
 class PreRequisiteConverterTest : public MainLogTest {};
 
 TEST_F(PreRequisiteConverterTest, PreRequisiteIdTypeIsLowerCasedAndAnUnknownOneKeepsWarning)
