@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manifestloader/dependency_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
 
@@ -13,7 +14,9 @@ namespace ZolvaInstaller {
 // load at any time.
 //
 // Each family of converters adds itself to the bases below.
-class ManifestLoader : public ManifestFileLoading, public virtual ManifestConverters {
+class ManifestLoader : public ManifestFileLoading,
+                       public virtual ManifestConverters,
+                       public virtual DependencyConverters {
 public:
     ManifestLoader() = delete;
 };
