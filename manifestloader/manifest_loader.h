@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manifestloader/condition_converters.h"
 #include "manifestloader/dependency_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
@@ -16,7 +17,8 @@ namespace ZolvaInstaller {
 // Each family of converters adds itself to the bases below.
 class ManifestLoader : public ManifestFileLoading,
                        public virtual ManifestConverters,
-                       public virtual DependencyConverters {
+                       public virtual DependencyConverters,
+                       public virtual ConditionConverters {
 public:
     ManifestLoader() = delete;
 };
