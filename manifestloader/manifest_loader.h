@@ -1,5 +1,7 @@
 #pragma once
 
+#include "manifestloader/condition_converters.h"
+#include "manifestloader/dependency_converters.h"
 #include "manifestloader/execution_condition_converters.h"
 #include "manifestloader/ide_converters.h"
 #include "manifestloader/localized_config_converters.h"
@@ -21,6 +23,8 @@ namespace ZolvaInstaller {
 // Each family of converters adds itself to the bases below.
 class ManifestLoader : public ManifestFileLoading,
                        public virtual ManifestConverters,
+                       public virtual DependencyConverters,
+                       public virtual ConditionConverters,
                        public virtual PayloadConverters,
                        public virtual ExecutionConditionConverters,
                        public virtual PackageExecutionConverters,
