@@ -2,6 +2,7 @@
 
 #include "manifestloader/condition_converters.h"
 #include "manifestloader/dependency_converters.h"
+#include "manifestloader/display_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
 
@@ -18,7 +19,8 @@ namespace ZolvaInstaller {
 class ManifestLoader : public ManifestFileLoading,
                        public virtual ManifestConverters,
                        public virtual DependencyConverters,
-                       public virtual ConditionConverters {
+                       public virtual ConditionConverters,
+                       public virtual DisplayConverters {
 public:
     ManifestLoader() = delete;
 };
