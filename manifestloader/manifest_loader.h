@@ -2,6 +2,7 @@
 
 #include "manifestloader/condition_converters.h"
 #include "manifestloader/dependency_converters.h"
+#include "manifestloader/directory_converters.h"
 #include "manifestloader/display_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
@@ -20,7 +21,8 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual ManifestConverters,
                        public virtual DependencyConverters,
                        public virtual ConditionConverters,
-                       public virtual DisplayConverters {
+                       public virtual DisplayConverters,
+                       public virtual DirectoryConverters {
 public:
     ManifestLoader() = delete;
 };
