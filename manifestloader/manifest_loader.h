@@ -2,6 +2,8 @@
 
 #include "manifestloader/condition_converters.h"
 #include "manifestloader/dependency_converters.h"
+#include "manifestloader/directory_converters.h"
+#include "manifestloader/display_converters.h"
 #include "manifestloader/execution_condition_converters.h"
 #include "manifestloader/ide_converters.h"
 #include "manifestloader/localized_config_converters.h"
@@ -25,6 +27,8 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual ManifestConverters,
                        public virtual DependencyConverters,
                        public virtual ConditionConverters,
+                       public virtual DisplayConverters,
+                       public virtual DirectoryConverters,
                        public virtual PayloadConverters,
                        public virtual ExecutionConditionConverters,
                        public virtual PackageExecutionConverters,
