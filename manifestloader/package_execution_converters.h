@@ -32,6 +32,10 @@ public:
     // repeated code is dropped with a warning. Without success codes only 0
     // is a success.
     static DataModel::ExitCodes JsonObjectToExitCodes(const Core::Json::JsonObject& json);
+    // The add/remove-programs record: "id" (id format checked), "publisher"
+    // ("Zolva Corporation" when absent), "helpLink", "urlInfoAbout",
+    // "urlUpdateInfo" and the media resource "icon"; nothing is required.
+    static DataModel::ARP JsonObjectToArp(const Core::Json::JsonObject& json);
     // A provided package: a bare header with "id" and "version" required,
     // "language" and "type" optional (component when absent; matched
     // exactly).
