@@ -3,6 +3,13 @@
 #include "core/version.h"
 #include "core/version_range.h"
 #include "datamodel/actions/condition.h"
+#include "datamodel/ide/eclipse.h"
+#include "datamodel/ide/eclipse_package.h"
+#include "datamodel/ide/ide_integration.h"
+#include "datamodel/ide/plugin_dependency.h"
+#include "datamodel/ide/visual_studio.h"
+#include "datamodel/ide/vsix_package.h"
+#include "datamodel/ide/xcode.h"
 #include "manifestloader/condition_converters.h"
 
 namespace ZolvaInstaller {

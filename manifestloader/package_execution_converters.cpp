@@ -1,7 +1,13 @@
 #include "manifestloader/package_execution_converters.h"
 
+#include "datamodel/actions/execute_parameters.h"
+#include "datamodel/actions/exit_codes.h"
 #include "datamodel/display/media_resource.h"
 #include "datamodel/enum_texts.h"
+#include "datamodel/manifest.h"
+#include "datamodel/package/arp.h"
+#include "datamodel/payload/msi_info.h"
+#include "datamodel/payload/msi_transform.h"
 #include "manifestloader/display_converters.h"
 
 namespace ZolvaInstaller {

@@ -1,13 +1,16 @@
 #pragma once
 
-#include "datamodel/prerequisites/blocking_process.h"
-#include "datamodel/prerequisites/custom_prerequisite.h"
-#include "datamodel/prerequisites/prerequisite_id.h"
-#include "datamodel/prerequisites/prerequisite_message.h"
-#include "datamodel/prerequisites/prerequisites.h"
 #include "manifestloader/manifest_converters.h"
 
 namespace ZolvaInstaller {
+
+namespace DataModel {
+class BlockingProcess;
+class CustomPreRequisite;
+class PreRequisiteId;
+class PreRequisiteMessage;
+class PreRequisites;
+} // namespace DataModel
 
 // A manifest's "preRequisites" block and its parts.
 //

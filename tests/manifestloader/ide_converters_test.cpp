@@ -1,5 +1,12 @@
 #include "manifestloader/manifest_loader.h"
 
+#include "datamodel/ide/eclipse.h"
+#include "datamodel/ide/eclipse_package.h"
+#include "datamodel/ide/ide_integration.h"
+#include "datamodel/ide/plugin_dependency.h"
+#include "datamodel/ide/visual_studio.h"
+#include "datamodel/ide/vsix_package.h"
+#include "datamodel/ide/xcode.h"
 #include "tests/manifestloader/loader_test_support.h"
 #include "tests/support/log_test_support.h"
 

@@ -1,5 +1,12 @@
 #include "manifestloader/manifest_loader.h"
 
+#include "datamodel/actions/condition.h"
+#include "datamodel/actions/execute_parameters.h"
+#include "datamodel/actions/exit_codes.h"
+#include "datamodel/manifest.h"
+#include "datamodel/package/arp.h"
+#include "datamodel/payload/msi_info.h"
+#include "datamodel/payload/msi_transform.h"
 #include "tests/manifestloader/loader_test_support.h"
 #include "tests/support/log_test_support.h"
 

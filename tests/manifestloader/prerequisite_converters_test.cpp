@@ -1,6 +1,11 @@
 #include "manifestloader/manifest_loader.h"
 
 #include "datamodel/actions/installation_condition.h"
+#include "datamodel/prerequisites/blocking_process.h"
+#include "datamodel/prerequisites/custom_prerequisite.h"
+#include "datamodel/prerequisites/prerequisite_id.h"
+#include "datamodel/prerequisites/prerequisite_message.h"
+#include "datamodel/prerequisites/prerequisites.h"
 #include "tests/manifestloader/loader_test_support.h"
 #include "tests/support/log_test_support.h"
 
