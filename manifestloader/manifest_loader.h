@@ -1,5 +1,9 @@
 #pragma once
 
+#include "manifestloader/condition_converters.h"
+#include "manifestloader/dependency_converters.h"
+#include "manifestloader/directory_converters.h"
+#include "manifestloader/display_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
 
@@ -13,7 +17,12 @@ namespace ZolvaInstaller {
 // load at any time.
 //
 // Each family of converters adds itself to the bases below.
-class ManifestLoader : public ManifestFileLoading, public virtual ManifestConverters {
+class ManifestLoader : public ManifestFileLoading,
+                       public virtual ManifestConverters,
+                       public virtual DependencyConverters,
+                       public virtual ConditionConverters,
+                       public virtual DisplayConverters,
+                       public virtual DirectoryConverters {
 public:
     ManifestLoader() = delete;
 };

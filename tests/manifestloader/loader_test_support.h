@@ -3,6 +3,8 @@
 #include "core/core_exception.h"
 #include "core/json/json_document.h"
 #include "core/json/json_object.h"
+#include "core/version_range.h"
+#include "datamodel/any_version_range.h"
 
 #include <QString>
 
@@ -11,9 +13,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 namespace ZolvaInstaller::Testing {
@@ -68,5 +72,33 @@ public:
 private:
     std::unique_ptr<Core::Json::JsonDocument> document;
 };
+
+// Converts the JSON text with `convert` and expects `expected` of it; gives
+// the converted value when nothing was thrown, as expected.
+template <class Convert>
+auto Converted(const char* text, const Outcome& expected, Convert&& convert)
+    -> std::optional<std::invoke_result_t<Convert&, const Core::Json::JsonObject&>>
+{
+    const Json json(text);
+    std::optional<std::invoke_result_t<Convert&, const Core::Json::JsonObject&>> value;
+    EXPECT_EQ(Attempt([&] { value.emplace(convert(json.Object())); }), expected) << text;
+    if (expected != Nothing()) {
+        value.reset();
+    }
+    return value;
+}
+
+// The loader's text for a required key that is absent.
+inline QString MissingField(const QString& type, const QString& key)
+{
+    return QString("'%1' field '%2' not found").arg(type, key);
+}
+
+// A version range as the data model prints it, from short bracket notation;
+// an empty text stands for the any-version default.
+inline QString RangeText(const QString& text)
+{
+    return text.isEmpty() ? DataModel::AnyVersionRange().ToString() : Core::VersionRange(text).ToString();
+}
 
 } // namespace ZolvaInstaller::Testing
