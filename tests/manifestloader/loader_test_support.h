@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -72,6 +73,40 @@ public:
 private:
     std::unique_ptr<Core::Json::JsonDocument> document;
 };
+
+// The value a converter makes of a JSON text.
+template <class Converter> auto Convert(Converter converter, const QString& text)
+{
+    return converter(Json(text).Object());
+}
+
+// What converting a JSON text with `converter` throws; Nothing() when it
+// returns a value.
+template <class Converter> Outcome Converting(Converter converter, const QString& text)
+{
+    const Json json(text);
+    return Attempt([&] { (void)converter(json.Object()); });
+}
+
+// One JSON text and what converting it must throw.
+struct ConversionCase {
+    const char* json;
+    Outcome expected;
+};
+
+template <class Converter, std::size_t N> void ExpectConversions(Converter converter, const ConversionCase (&cases)[N])
+{
+    for (const ConversionCase& c : cases) {
+        EXPECT_EQ(Converting(converter, QString::fromUtf8(c.json)), c.expected) << c.json;
+    }
+}
+
+// The loader's text for a required enumeration key that is absent or holds
+// an unknown text.
+inline QString NotFound(const QString& mangledClass, const QString& key)
+{
+    return QString("%1 field '%2' is not found.").arg(mangledClass, key);
+}
 
 // Converts the JSON text with `convert` and expects `expected` of it; gives
 // the converted value when nothing was thrown, as expected.
