@@ -1,7 +1,17 @@
 #pragma once
 
+#include "manifestloader/condition_converters.h"
+#include "manifestloader/dependency_converters.h"
+#include "manifestloader/directory_converters.h"
+#include "manifestloader/display_converters.h"
+#include "manifestloader/execution_condition_converters.h"
+#include "manifestloader/ide_converters.h"
+#include "manifestloader/localized_config_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
+#include "manifestloader/package_execution_converters.h"
+#include "manifestloader/payload_converters.h"
+#include "manifestloader/prerequisite_converters.h"
 
 namespace ZolvaInstaller {
 
@@ -13,7 +23,18 @@ namespace ZolvaInstaller {
 // load at any time.
 //
 // Each family of converters adds itself to the bases below.
-class ManifestLoader : public ManifestFileLoading, public virtual ManifestConverters {
+class ManifestLoader : public ManifestFileLoading,
+                       public virtual ManifestConverters,
+                       public virtual DependencyConverters,
+                       public virtual ConditionConverters,
+                       public virtual DisplayConverters,
+                       public virtual DirectoryConverters,
+                       public virtual PayloadConverters,
+                       public virtual ExecutionConditionConverters,
+                       public virtual PackageExecutionConverters,
+                       public virtual IDEConverters,
+                       public virtual LocalizedConfigConverters,
+                       public virtual PreRequisiteConverters {
 public:
     ManifestLoader() = delete;
 };

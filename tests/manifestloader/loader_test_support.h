@@ -3,17 +3,22 @@
 #include "core/core_exception.h"
 #include "core/json/json_document.h"
 #include "core/json/json_object.h"
+#include "core/version_range.h"
+#include "datamodel/any_version_range.h"
 
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 namespace ZolvaInstaller::Testing {
@@ -68,5 +73,67 @@ public:
 private:
     std::unique_ptr<Core::Json::JsonDocument> document;
 };
+
+// The value a converter makes of a JSON text.
+template <class Converter> auto Convert(Converter converter, const QString& text)
+{
+    return converter(Json(text).Object());
+}
+
+// What converting a JSON text with `converter` throws; Nothing() when it
+// returns a value.
+template <class Converter> Outcome Converting(Converter converter, const QString& text)
+{
+    const Json json(text);
+    return Attempt([&] { (void)converter(json.Object()); });
+}
+
+// One JSON text and what converting it must throw.
+struct ConversionCase {
+    const char* json;
+    Outcome expected;
+};
+
+template <class Converter, std::size_t N> void ExpectConversions(Converter converter, const ConversionCase (&cases)[N])
+{
+    for (const ConversionCase& c : cases) {
+        EXPECT_EQ(Converting(converter, QString::fromUtf8(c.json)), c.expected) << c.json;
+    }
+}
+
+// The loader's text for a required enumeration key that is absent or holds
+// an unknown text.
+inline QString NotFound(const QString& mangledClass, const QString& key)
+{
+    return QString("%1 field '%2' is not found.").arg(mangledClass, key);
+}
+
+// Converts the JSON text with `convert` and expects `expected` of it; gives
+// the converted value when nothing was thrown, as expected.
+template <class Convert>
+auto Converted(const char* text, const Outcome& expected, Convert&& convert)
+    -> std::optional<std::invoke_result_t<Convert&, const Core::Json::JsonObject&>>
+{
+    const Json json(text);
+    std::optional<std::invoke_result_t<Convert&, const Core::Json::JsonObject&>> value;
+    EXPECT_EQ(Attempt([&] { value.emplace(convert(json.Object())); }), expected) << text;
+    if (expected != Nothing()) {
+        value.reset();
+    }
+    return value;
+}
+
+// The loader's text for a required key that is absent.
+inline QString MissingField(const QString& type, const QString& key)
+{
+    return QString("'%1' field '%2' not found").arg(type, key);
+}
+
+// A version range as the data model prints it, from short bracket notation;
+// an empty text stands for the any-version default.
+inline QString RangeText(const QString& text)
+{
+    return text.isEmpty() ? DataModel::AnyVersionRange().ToString() : Core::VersionRange(text).ToString();
+}
 
 } // namespace ZolvaInstaller::Testing
