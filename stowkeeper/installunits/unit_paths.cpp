@@ -1,0 +1,66 @@
+#include "stowkeeper/installunits/unit_paths_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace ZolvaInstaller::InstallUnits {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The path with every link of its existing part resolved.
+QString Resolved(const QString& path)
+{
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::path(QFile::encodeName(path).toStdString()), error);
+    return error ? QString() : QFile::decodeName(QByteArray::fromStdString(resolved.string()));
+}
+
+bool IsSameOrBelow(const QString& folder, const QString& path)
+{
+    return path == folder || IsBelow(folder, path);
+}
+
+} // namespace
+
+QString CleanAbsolutePath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool IsBelow(const QString& folder, const QString& path)
+{
+    if (folder.endsWith('/')) {
+        return path.size() > folder.size() && path.startsWith(folder);
+    }
+    return path.size() > folder.size() + 1 && path.startsWith(folder) && path.at(folder.size()) == '/';
+}
+
+FolderContainment::FolderContainment(const QString& folder)
+    : folder(CleanAbsolutePath(folder)), resolvedFolder(Resolved(this->folder))
+{
+}
+
+bool FolderContainment::Contains(const QString& path)
+{
+    if (!IsBelow(folder, path) || resolvedFolder.isEmpty()) {
+        return false;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const auto known = parents.constFind(parent);
+    if (known != parents.cend()) {
+        return known.value();
+    }
+    const QString resolvedParent = Resolved(parent);
+    const bool inside = !resolvedParent.isEmpty() && IsSameOrBelow(resolvedFolder, resolvedParent);
+    parents.insert(parent, inside);
+    return inside;
+}
+
+} // namespace ZolvaInstaller::InstallUnits
