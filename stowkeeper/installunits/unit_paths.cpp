@@ -1,9 +1,13 @@
 #include "stowkeeper/installunits/unit_paths_p.h"
 
+#include "core/log/log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -26,7 +30,41 @@ bool IsSameOrBelow(const QString& folder, const QString& path)
     return path == folder || IsBelow(folder, path);
 }
 
+QString ParentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+bool IsEmptyFolder(const QString& path)
+{
+    std::error_code error;
+    const fs::path native(QFile::encodeName(path).toStdString());
+    return fs::is_directory(fs::symlink_status(native, error)) && !error && fs::is_empty(native, error) && !error;
+}
+
 } // namespace
+
+void RemoveEmptyFoldersBelow(const QString& folder, const QList<QString>& paths)
+{
+    QSet<QString> holders;
+    for (const QString& path : paths) {
+        holders.insert(ParentOf(path));
+    }
+    QList<QString> deepestFirst(holders.cbegin(), holders.cend());
+    std::sort(deepestFirst.begin(), deepestFirst.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& holder : std::as_const(deepestFirst)) {
+        for (QString current = holder; IsBelow(folder, current) && IsEmptyFolder(current);
+             current = ParentOf(current)) {
+            if (!QDir().rmdir(current)) {
+                Core::Log::LogWarning(QString("Failed to remove empty folder '%1'.").arg(current));
+                break;
+            }
+            Core::Log::LogInfo(QString("Removed empty folder '%1'.").arg(current));
+        }
+    }
+}
 
 QString CleanAbsolutePath(const QString& path)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 namespace ZolvaInstaller::InstallUnits {
@@ -12,6 +13,10 @@ QString CleanAbsolutePath(const QString& path);
 // Whether the clean path lies below the clean folder (the folder itself is
 // not below itself).
 bool IsBelow(const QString& folder, const QString& path);
+
+// Deletes the folders that hold the paths, and their parents, while they are
+// empty folders (not links) below `folder`; `folder` itself stays.
+void RemoveEmptyFoldersBelow(const QString& folder, const QList<QString>& paths);
 
 // Tells whether paths lie below one folder also on disk: the path must be
 // below the folder by name, and the folder that holds it, with every link on
