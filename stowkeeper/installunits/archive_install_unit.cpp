@@ -192,7 +192,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
         }
     }
     Core::IO::RemoveFSEntries(removed);
-    RemoveEmptyFoldersBelow(installation.Folder(), removed);
+    RemoveEmptyFolders({installation.Folder()}, removed, false);
 }
 
 ArchiveInstallUnit::ArchiveInstallUnit(const QString& archivePath, const QList<DataModel::CheckSum>& checksums,

@@ -45,18 +45,28 @@ bool IsEmptyFolder(const QString& path)
 
 } // namespace
 
-void RemoveEmptyFoldersBelow(const QString& folder, const QList<QString>& paths)
+void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo)
 {
-    QSet<QString> holders;
+    const auto within = [&](const QString& folder) {
+        return std::any_of(bounds.cbegin(), bounds.cend(), [&](const QString& bound) {
+            return IsBelow(bound, folder) || (boundsToo && bound == folder);
+        });
+    };
+    QSet<QString> starts;
     for (const QString& path : paths) {
-        holders.insert(ParentOf(path));
+        starts.insert(ParentOf(path));
     }
-    QList<QString> deepestFirst(holders.cbegin(), holders.cend());
+    QList<QString> deepestFirst(starts.cbegin(), starts.cend());
     std::sort(deepestFirst.begin(), deepestFirst.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    for (const QString& holder : std::as_const(deepestFirst)) {
-        for (QString current = holder; IsBelow(folder, current) && IsEmptyFolder(current);
-             current = ParentOf(current)) {
+    if (boundsToo) {
+        QList<QString> sortedBounds = bounds;
+        std::sort(sortedBounds.begin(), sortedBounds.end(),
+                  [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        deepestFirst.append(sortedBounds);
+    }
+    for (const QString& start : std::as_const(deepestFirst)) {
+        for (QString current = start; within(current) && IsEmptyFolder(current); current = ParentOf(current)) {
             if (!QDir().rmdir(current)) {
                 Core::Log::LogWarning(QString("Failed to remove empty folder '%1'.").arg(current));
                 break;

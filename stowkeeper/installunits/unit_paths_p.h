@@ -14,9 +14,11 @@ QString CleanAbsolutePath(const QString& path);
 // not below itself).
 bool IsBelow(const QString& folder, const QString& path);
 
-// Deletes the folders that hold the paths, and their parents, while they are
-// empty folders (not links) below `folder`; `folder` itself stays.
-void RemoveEmptyFoldersBelow(const QString& folder, const QList<QString>& paths);
+// Deletes the folder that holds each path, and its parents, while they are
+// empty folders (not links) below one of the bounds; a bound itself goes too
+// when `boundsToo` is set (after the paths, deepest first). Nothing above the
+// bounds is touched. Bounds and paths must be clean and absolute.
+void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo);
 
 // Tells whether paths lie below one folder also on disk: the path must be
 // below the folder by name, and the folder that holds it, with every link on
