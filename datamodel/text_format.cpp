@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <array>
+
 namespace ZolvaInstaller::DataModel::TextFormat {
 
 namespace {
@@ -22,12 +24,47 @@ bool Matches(const QRegularExpression& expression, const QString& text)
     return expression.match(text).hasMatch();
 }
 
+// The characters of a format that is one character class: ASCII letters and
+// digits and the characters of `extra`. These formats are read without a
+// regular expression, because every id and checksum of a manifest passes
+// here.
+class CharacterSet {
+public:
+    constexpr explicit CharacterSet(const char* extra) : allowed()
+    {
+        for (char16_t c = 0; c < 128; ++c) {
+            allowed[c] = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        }
+        for (; *extra; ++extra) {
+            allowed[size_t(*extra)] = true;
+        }
+    }
+
+    // Whether the text is not empty and holds only characters of the set.
+    bool Spans(QStringView text) const
+    {
+        if (text.isEmpty()) {
+            return false;
+        }
+        const char16_t* c = text.utf16();
+        for (const char16_t* end = c + text.size(); c != end; ++c) {
+            if (*c >= 128 || !allowed[*c]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::array<bool, 128> allowed;
+};
+
 } // namespace
 
 bool IsId(const QString& text)
 {
-    static const QRegularExpression id = Compiled("[A-Za-z0-9{}._-]+");
-    return Matches(id, text) && text != u"." && text != u"..";
+    static constexpr CharacterSet id("{}._-");
+    return id.Spans(text) && text != u"." && text != u"..";
 }
 
 bool IsGuid(const QString& text)
@@ -38,26 +75,26 @@ bool IsGuid(const QString& text)
 
 bool IsChecksumValue(const QString& text)
 {
-    static const QRegularExpression checksum = Compiled("[A-Za-z0-9]+");
-    return Matches(checksum, text);
+    static constexpr CharacterSet checksum("");
+    return checksum.Spans(text);
 }
 
 bool IsProductTag(const QString& text)
 {
-    static const QRegularExpression tag = Compiled("[A-Za-z0-9._-]+");
-    return Matches(tag, text);
+    static constexpr CharacterSet tag("._-");
+    return tag.Spans(text);
 }
 
 bool IsDebName(const QString& text)
 {
-    static const QRegularExpression deb = Compiled("[A-Za-z0-9.+-]+");
-    return Matches(deb, text);
+    static constexpr CharacterSet deb(".+-");
+    return deb.Spans(text);
 }
 
 bool IsRpmName(const QString& text)
 {
-    static const QRegularExpression rpm = Compiled("[A-Za-z0-9._+-]+");
-    return Matches(rpm, text);
+    static constexpr CharacterSet rpm("._+-");
+    return rpm.Spans(text);
 }
 
 void Require(bool valid, const char* reason, const QString& text)

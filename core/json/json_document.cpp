@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
@@ -15,11 +16,16 @@
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/memorystream.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::Json {
 
@@ -105,11 +111,11 @@ rapidjson::ParseResult Parse(Document& document, Stream& stream, std::optional<s
 // A UTF-8 file read directly, as the encoding-detecting reader would read it:
 // that reader validates the text (here the parser does) and looks one
 // character ahead, so while text remains its positions are one further.
-class Utf8File {
+template <class Bytes> class Utf8File {
 public:
     using Ch = char;
 
-    Utf8File(rapidjson::FileReadStream& bytes, size_t size) : bytes(bytes), size(size) {}
+    Utf8File(Bytes& bytes, size_t size) : bytes(bytes), size(size) {}
 
     Ch Peek() const { return bytes.Peek(); }
     Ch Take() { return bytes.Take(); }
@@ -126,7 +132,7 @@ public:
     size_t PutEnd(Ch*) { return 0; }
 
 private:
-    rapidjson::FileReadStream& bytes;
+    Bytes& bytes;
     size_t size;
 };
 
@@ -137,7 +143,7 @@ struct Encoding {
     bool hasMark = false;
 };
 
-Encoding DetectEncoding(const rapidjson::FileReadStream& bytes)
+template <class Bytes> Encoding DetectEncoding(const Bytes& bytes)
 {
     const char* head = bytes.Peek4();
     if (!head) {
@@ -146,6 +152,27 @@ Encoding DetectEncoding(const rapidjson::FileReadStream& bytes)
     rapidjson::MemoryStream start(head, 4);
     const rapidjson::AutoUTFInputStream<unsigned, rapidjson::MemoryStream> probe(start);
     return {probe.GetType(), probe.HasBOM()};
+}
+
+// Parses the bytes of a file, whole or streamed, as a file is parsed: UTF-8
+// directly, other encodings through the detecting reader. `size` is where
+// the bytes end when it is known.
+template <class Bytes>
+rapidjson::ParseResult ParseFileBytes(Document& document, Bytes& bytes, std::optional<size_t> size)
+{
+    const Encoding encoding = DetectEncoding(bytes);
+    if (encoding.type == rapidjson::kUTF8 && size) {
+        // The common case, read without converting each character.
+        if (encoding.hasMark) {
+            bytes.Take();
+            bytes.Take();
+            bytes.Take();
+        }
+        Utf8File<Bytes> text(bytes, *size);
+        return Parse<rapidjson::UTF8<>, rapidjson::kParseValidateEncodingFlag>(document, text, size);
+    }
+    rapidjson::AutoUTFInputStream<unsigned, Bytes> text(bytes);
+    return Parse<rapidjson::AutoUTF<unsigned>>(document, text, size);
 }
 
 // Buffers the writer's output for a file that is replaced as a whole.
@@ -224,30 +251,84 @@ int JsonDocument::ParseJsonFile(const QString& path)
     }
     const auto buffer = std::make_unique<char[]>(streamBufferSize);
     rapidjson::FileReadStream bytes(file, buffer.get(), streamBufferSize);
-    const Encoding encoding = DetectEncoding(bytes);
-    if (encoding.type == rapidjson::kUTF8 && size) {
-        // The common case, read without converting each character.
-        if (encoding.hasMark) {
-            bytes.Take();
-            bytes.Take();
-            bytes.Take();
-        }
-        Utf8File text(bytes, *size);
-        tree->lastParse = Parse<rapidjson::UTF8<>, rapidjson::kParseValidateEncodingFlag>(tree->document, text, size);
-    } else {
-        rapidjson::AutoUTFInputStream<unsigned, rapidjson::FileReadStream> text(bytes);
-        tree->lastParse = Parse<rapidjson::AutoUTF<unsigned>>(tree->document, text, size);
-    }
+    tree->lastParse = ParseFileBytes(tree->document, bytes, size);
     std::fclose(file);
+    return FinishFileParse(path);
+}
+
+int JsonDocument::FinishFileParse(const QString& path)
+{
     tree->parserFailedLast = tree->lastParse.IsError();
     if (!tree->lastParse.IsError()) {
         return 0;
     }
     return Fail(QString("Failed to parse Json from file '%1', at position %2, with error '%3'")
-                    .arg(path)
-                    .arg(tree->lastParse.Offset())
-                    .arg(GetParseErrorMessage()),
+                    .arg(path, QString::number(tree->lastParse.Offset()), GetParseErrorMessage()),
                 false);
+}
+
+int JsonDocument::ReadJsonFile(const QString& path, QByteArray& content, qint64 maxSize)
+{
+    content.clear();
+    errorText.clear();
+    tree->parserFailedLast = false;
+    // Not blocking, so that a named pipe in place of the file cannot hold the
+    // caller; reads of a regular file are not affected by the flag.
+    const int descriptor = ::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        return Fail(OpenFailureText(path), false);
+    }
+    const auto closeFile = qScopeGuard([descriptor] { ::close(descriptor); });
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return Fail("Json file '" + path + "' is found, failed to open", false);
+    }
+    const auto tooLarge = [&] {
+        Fail(QString("Json file '%1' is larger than %2 bytes").arg(path, QString::number(maxSize)), false);
+        return 2;
+    };
+    if (status.st_size > maxSize) {
+        return tooLarge();
+    }
+    // The size seen when opening is a hint: the file may grow or shrink
+    // while it is read, and no more than `maxSize` bytes are ever taken.
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(status.st_size, 0) + 1, maxSize + 1)));
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > maxSize) {
+                return tooLarge();
+            }
+            bytes.resize(qsizetype(std::min<qint64>(qint64(used) * 2 + 4096, maxSize + 1)));
+        }
+        const ssize_t got = ::read(descriptor, bytes.data() + used, size_t(bytes.size() - used));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return Fail("Json file '" + path +
+                            "' is found, failed to read: " + QString::fromLocal8Bit(std::strerror(errno)),
+                        false);
+        }
+        if (got == 0) {
+            break;
+        }
+        used += got;
+    }
+    bytes.truncate(used);
+    content = std::move(bytes);
+    return 0;
+}
+
+int JsonDocument::ParseJsonBytes(const QByteArray& content, const QString& path)
+{
+    errorText.clear();
+    tree->lastParse.Clear();
+    tree->parserFailedLast = false;
+    rapidjson::MemoryStream bytes(content.constData(), size_t(content.size()));
+    tree->lastParse = ParseFileBytes(tree->document, bytes, size_t(content.size()));
+    return FinishFileParse(path);
 }
 
 int JsonDocument::ParseJsonString(const QString& text)

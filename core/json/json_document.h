@@ -2,6 +2,7 @@
 
 #include "core/json/json_value_base.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -29,6 +30,16 @@ public:
     // white space after it. On failure the root keeps its previous value.
     int ParseJsonFile(const QString& path);
     int ParseJsonString(const QString& text);
+    // Reads a whole regular file into `content` in one pass, for a caller
+    // that checks the bytes before it parses them with ParseJsonBytes. A file
+    // larger than `maxSize` bytes is refused unread. Returns 0 when read, 1
+    // when the file cannot be opened or read (the texts of ParseJsonFile), 2
+    // when it is too large; a failure keeps and logs its text and leaves
+    // `content` empty.
+    int ReadJsonFile(const QString& path, QByteArray& content, qint64 maxSize);
+    // Parses the content of a file read before exactly as ParseJsonFile
+    // parses the file (encodings, strictness, positions, texts naming `path`).
+    int ParseJsonBytes(const QByteArray& content, const QString& path);
     // Writes the root value, indented by four spaces per level when
     // `pretty`. The file is replaced as a whole or not at all; missing
     // folders are created.
@@ -51,6 +62,8 @@ public:
 private:
     struct Tree;
     int Fail(const QString& text, bool asError);
+    // The result of a file's parse, logged as a failure when it is one.
+    int FinishFileParse(const QString& path);
 
     std::unique_ptr<Tree> tree;
     QString errorText;

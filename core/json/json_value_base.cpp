@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/json/json_array.h"
+#include "core/json/json_key_bytes_p.h"
 #include "core/json/json_object.h"
 #include "core/json/json_write_p.h"
 
@@ -49,11 +50,11 @@ JsonRapidValue::MemberIterator MemberAt(JsonRapidValue& object, JsonRapidMember*
 // The first member named `key` (its UTF-8 form up to the first NUL byte).
 JsonRapidMember* FindFirst(JsonRapidValue& object, const QString& key)
 {
-    const QByteArray utf8 = key.toUtf8();
-    const size_t length = std::strlen(utf8.constData());
+    const KeyBytes bytes(key);
+    const std::string_view name = bytes.Text();
     for (JsonRapidMember *member = FirstMember(object), *end = EndMember(object); member != end; ++member) {
-        if (member->name.GetStringLength() == length &&
-            std::memcmp(member->name.GetString(), utf8.constData(), length) == 0) {
+        if (member->name.GetStringLength() == name.size() &&
+            std::memcmp(member->name.GetString(), name.data(), name.size()) == 0) {
             return member;
         }
     }
@@ -327,6 +328,13 @@ JsonMemberIterator JsonValueBase::FindMember(const QString& key) const
     RequireObject(key);
     JsonRapidMember* member = FindFirst(*value, key);
     return member ? JsonMemberIterator(member, pool) : MemberEnd();
+}
+
+JsonRapidValue* JsonValueBase::FindMemberValue(const QString& key) const
+{
+    RequireObject(key);
+    JsonRapidMember* member = FindFirst(*value, key);
+    return member ? &member->value : nullptr;
 }
 
 JsonMemberIterator JsonValueBase::MemberBegin() const

@@ -89,6 +89,8 @@ public:
     bool HasMember(const QString& key) const;
     // The first member with the key, or MemberEnd().
     JsonMemberIterator FindMember(const QString& key) const;
+    // The value of the first member with the key, or null.
+    JsonRapidValue* FindMemberValue(const QString& key) const;
     JsonMemberIterator MemberBegin() const;
     JsonMemberIterator MemberEnd() const;
     JsonValueIterator ValueBegin() const;

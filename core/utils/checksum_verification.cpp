@@ -20,12 +20,36 @@ QCryptographicHash::Algorithm AsQtHashAlgorithm(ChecksumAlgorithm algorithm)
         QString("<AsQtHashAlgorithm>: Checksum algorithm %1 is not supported.").arg(static_cast<int>(algorithm)));
 }
 
-bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+namespace {
+
+bool CompareLogged(const QString& path, const QString& computed, const QString& expected)
 {
-    const QString computed = Crypto::FileHashAsString(path, AsQtHashAlgorithm(algorithm));
     Log::LogDebug(QString("<VerifyFileChecksum>: '%1' checksum is '%2', expected checksum: '%3'.")
                       .arg(path, computed, expected));
     return computed.toLower() == expected.toLower();
+}
+
+// Logs the outcome of a comparison, or why it could not be made.
+template <class Compare>
+bool Judge(const QString& path, Compare compare)
+{
+    try {
+        if (compare()) {
+            Log::LogInfo(QString("<VerifyFileChecksum>: Checksum of the file '%1' is correct.").arg(path));
+            return true;
+        }
+        Log::LogWarning(QString("<VerifyFileChecksum>: Checksum of the file '%1' is not correct.").arg(path));
+    } catch (const CoreException& e) {
+        Log::LogError(QString("File '%1' checksum verification failed. Reason: %2").arg(path, e.GetReason()));
+    }
+    return false;
+}
+
+}  // namespace
+
+bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+{
+    return CompareLogged(path, Crypto::FileHashAsString(path, AsQtHashAlgorithm(algorithm)), expected);
 }
 
 namespace ChecksumDetail {
@@ -43,16 +67,16 @@ bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QStrin
         Log::LogWarning(QString("<VerifyFileChecksum>: file '%1' does not exist.").arg(path));
         return false;
     }
-    try {
-        if (VerifyFileChecksum(path, algorithm, expected)) {
-            Log::LogInfo(QString("<VerifyFileChecksum>: Checksum of the file '%1' is correct.").arg(path));
-            return true;
-        }
-        Log::LogWarning(QString("<VerifyFileChecksum>: Checksum of the file '%1' is not correct.").arg(path));
-    } catch (const CoreException& e) {
-        Log::LogError(QString("File '%1' checksum verification failed. Reason: %2").arg(path, e.GetReason()));
-    }
-    return false;
+    return Judge(path, [&] { return VerifyFileChecksum(path, algorithm, expected); });
+}
+
+bool VerifyChosenContent(const QByteArray& content, const QString& path, ChecksumAlgorithm algorithm,
+                         const QString& expected)
+{
+    return Judge(path, [&] {
+        const QByteArray digest = QCryptographicHash::hash(content, AsQtHashAlgorithm(algorithm));
+        return CompareLogged(path, QString::fromLatin1(digest.toHex()), expected);
+    });
 }
 
 QString PayloadKey(const QString& baseFolder, const QString& fileName)

@@ -2,6 +2,7 @@
 
 #include "core/checksum_algorithm.h"
 
+#include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -53,6 +54,9 @@ namespace ChecksumDetail {
 void LogNoChecksums(const QString& path);
 // Verifies against one chosen checksum, logging the outcome; never throws.
 bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
+// The same for bytes read from the file at `path`.
+bool VerifyChosenContent(const QByteArray& content, const QString& path, ChecksumAlgorithm algorithm,
+                         const QString& expected);
 QString PayloadKey(const QString& baseFolder, const QString& fileName);
 QString ListedFileKey(const QString& file);
 }  // namespace ChecksumDetail
@@ -68,6 +72,20 @@ bool VerifyFileChecksum(const QString& path, const QList<Checksum>& checksums)
     }
     const Checksum& chosen = GetChecksumToVerify(checksums);
     return ChecksumDetail::VerifyChosen(path, chosen.GetAlgorithm(), chosen.GetValue());
+}
+
+// VerifyFileChecksum for `content`, the bytes already read from the file at
+// `path`: those bytes are hashed, so a file changed on disk after it was
+// read cannot pass for them. Logs what VerifyFileChecksum logs.
+template <ChecksumEntry Checksum>
+bool VerifyContentChecksum(const QByteArray& content, const QString& path, const QList<Checksum>& checksums)
+{
+    if (checksums.isEmpty()) {
+        ChecksumDetail::LogNoChecksums(path);
+        return true;
+    }
+    const Checksum& chosen = GetChecksumToVerify(checksums);
+    return ChecksumDetail::VerifyChosenContent(content, path, chosen.GetAlgorithm(), chosen.GetValue());
 }
 
 // Whether every listed file that is one of the payloads (resolved against

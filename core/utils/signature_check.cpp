@@ -2,6 +2,7 @@
 
 #include "core/io/file_queries.h"
 #include "core/log/log.h"
+#include "core/platform/sealed_memory_file.h"
 #include "signature/verify_detached.h"
 
 #include <QFileInfo>
@@ -44,13 +45,20 @@ bool Verify(const QString& path, const QString& signaturePath, SignatureState* s
     return valid;
 }
 
-bool verify(const QString& path, const QString& signaturePath)
+namespace {
+
+// The verifier's verdict on the file it reads at `readPath`, logged as the
+// verdict on the file at `path`.
+bool VerifyAs(const QString& readPath, const QString& path, const QString& signaturePath)
 {
-    const QByteArray file = IO::GetLongPath(path).toUtf8();
+    const QByteArray file = IO::GetLongPath(readPath).toUtf8();
     const QByteArray signature = IO::GetLongPath(signaturePath).toUtf8();
     const verify_detached_result result = verify_detached_x509(file.constData(), signature.constData(), true);
-    const QString details = result.message ? QString::fromUtf8(result.message) : QString();
+    QString details = result.message ? QString::fromUtf8(result.message) : QString();
     std::free(result.message);
+    if (readPath != path) {
+        details.replace(readPath, path);
+    }
     switch (result.status) {
     case 0:
         Log::LogInfo(QString("Signature for '%1' is valid.").arg(path));
@@ -60,11 +68,39 @@ bool verify(const QString& path, const QString& signaturePath)
         return false;
     default:
         Log::LogError(QString("Signature verification for file '%1' failed  with code %2. Details provided: '%3'")
-                          .arg(path)
-                          .arg(result.status)
-                          .arg(details));
+                          .arg(path, QString::number(result.status), details));
         return false;
     }
+}
+
+}  // namespace
+
+bool verify(const QString& path, const QString& signaturePath)
+{
+    return VerifyAs(path, path, signaturePath);
+}
+
+bool VerifyContent(const QByteArray& content, const QString& path, SignatureState* state)
+{
+    const QString signaturePath = GetFileName(path);
+    SignatureState found = SignatureChecked | SignedFileExists;
+    bool valid = false;
+    if (!QFileInfo::exists(signaturePath)) {
+        Log::LogError(QString("Signature file '%1' does not exist").arg(signaturePath));
+    } else {
+        found |= SignatureFileExists;
+        const Platform::SealedMemoryFile copy(content);
+        if (!copy.IsValid()) {
+            Log::LogError(QString("Signature verification for file '%1' failed: %2").arg(path, copy.GetErrorText()));
+        } else if (VerifyAs(copy.Path(), path, signaturePath)) {
+            found |= SignatureValid | SignatureTrusted;
+            valid = true;
+        }
+    }
+    if (state) {
+        *state = found;
+    }
+    return valid;
 }
 
 }  // namespace ZolvaInstaller::Core::Utils::Signature

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFlags>
 #include <QString>
 
@@ -24,6 +25,11 @@ namespace Signature {
 QString GetFileName(const QString& path);
 bool Verify(const QString& path, SignatureState* state = nullptr);
 bool Verify(const QString& path, const QString& signaturePath, SignatureState* state = nullptr);
+// Verify for `content`, the bytes already read from the file at `path`:
+// those bytes are checked against the signature file next to the path, so a
+// file changed on disk after it was read cannot pass for them. Logs what
+// Verify logs, naming the path.
+bool VerifyContent(const QByteArray& content, const QString& path, SignatureState* state = nullptr);
 // The signature library's verdict alone, logged.
 bool verify(const QString& path, const QString& signaturePath);
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "manifestloader/manifest_converters.h"
+#include "manifestloader/manifest_file_loading.h"
+
+namespace ZolvaInstaller {
+
+// Turns manifest files into the data model: the file entry points (FromFile,
+// FromFileChecked), the binders (SetValue, PushBackAllObj,
+// PushBackAllSimpleObj), the enumeration tables with their ConvertToEnum
+// family, the header reading and the converter of every manifest kind and
+// nested object. Static members only; it keeps no state, so any thread may
+// load at any time.
+//
+// Each family of converters adds itself to the bases below.
+class ManifestLoader : public ManifestFileLoading, public virtual ManifestConverters {
+public:
+    ManifestLoader() = delete;
+};
+
+} // namespace ZolvaInstaller
