@@ -46,10 +46,15 @@ struct ListedFile {
 
 enum class EntryKind { Missing, Folder, Link, File };
 
+fs::path NativePath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
 EntryKind KindOf(const QString& path)
 {
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(fs::path(QFile::encodeName(path).toStdString()), error);
+    const fs::file_status status = fs::symlink_status(NativePath(path), error);
     if (error || !fs::exists(status)) {
         return EntryKind::Missing;
     }
@@ -352,8 +357,20 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record)
     // to its temporary name first.
     QMap<QString, QString> extractionPlan;
     QMap<QString, const ListedFile*> movePlan;
+    // A file whose folder is missing is missing too; each folder is looked
+    // at once.
+    QHash<QString, bool> folderExists;
+    const auto mayExist = [&folderExists](const QString& path) {
+        const QString folder = ParentOf(path);
+        auto known = folderExists.find(folder);
+        if (known == folderExists.end()) {
+            known = folderExists.insert(folder, KindOf(folder) != EntryKind::Missing);
+        }
+        return known.value();
+    };
     for (const ListedFile& file : listed) {
-        if (KindOf(file.target) == EntryKind::File && Core::Utils::VerifyFileChecksum(file.target, file.checksums)) {
+        if (mayExist(file.target) && KindOf(file.target) == EntryKind::File &&
+            Core::Utils::VerifyFileChecksum(file.target, file.checksums)) {
             continue;
         }
         const QString temporary = Core::IO::GetTmpFileName(file.target);
@@ -368,24 +385,28 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record)
         throw Core::DataIntegrityViolationException(ArchiveIntegrityMessage(archivePath));
     }
 
+    QList<QString> inTheWay;
+    QSet<QString> newTargets;
     for (auto planned = movePlan.cbegin(); planned != movePlan.cend(); ++planned) {
         const QString folder = MappedFolder(planned.value()->key);
-        record.NoteTarget(folder, planned.value()->target);
-        record.NoteTarget(folder, planned.key());
+        if (!record.NoteTarget(folder, planned.value()->target)) {
+            newTargets.insert(planned.value()->target);
+        }
+        if (record.NoteTarget(folder, planned.key())) {
+            inTheWay.append(planned.key());
+        }
     }
     record.SaveReplaced();
     // Whatever lies at a temporary name goes first; a link there is removed
     // itself, never followed.
-    for (auto planned = movePlan.cbegin(); planned != movePlan.cend(); ++planned) {
-        const EntryKind kind = KindOf(planned.key());
-        if (kind == EntryKind::Folder) {
-            throw Core::IO::IOException(QString("Cannot extract to '%1': a folder is in the way.").arg(planned.key()));
+    for (const QString& temporary : std::as_const(inTheWay)) {
+        if (KindOf(temporary) == EntryKind::Folder) {
+            throw Core::IO::IOException(QString("Cannot extract to '%1': a folder is in the way.").arg(temporary));
         }
         std::error_code error;
-        if (kind != EntryKind::Missing &&
-            !fs::remove(fs::path(QFile::encodeName(planned.key()).toStdString()), error)) {
+        if (!fs::remove(NativePath(temporary), error) && error) {
             throw Core::IO::IOException(
-                QString("Cannot remove '%1': %2").arg(planned.key(), QString::fromLocal8Bit(error.message().c_str())));
+                QString("Cannot remove '%1': %2").arg(temporary, QString::fromLocal8Bit(error.message().c_str())));
         }
     }
 
@@ -402,16 +423,23 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record)
     for (auto planned = movePlan.cbegin(); planned != movePlan.cend(); ++planned) {
         const QString& temporary = planned.key();
         const ListedFile& file = *planned.value();
-        if (KindOf(temporary) == EntryKind::Missing) {
-            handler->Rollback();
-            throw Core::MalformedPackageException(QString("Package is malformed: %1 doesn't exist").arg(temporary));
-        }
         if (!containment.at(file.key).Contains(file.target)) {
             handler->Rollback();
             Malformed(file.entry, QString("leads out of its folder '%1'.").arg(MappedFolder(file.key)));
         }
+        // A new file is renamed into place at once; whatever else is at a
+        // target goes through the full move, which replaces files and links.
+        std::error_code error;
+        if (newTargets.contains(file.target) && !fs::exists(fs::symlink_status(NativePath(file.target), error)) &&
+            (fs::rename(NativePath(temporary), NativePath(file.target), error), !error)) {
+            continue;
+        }
         if (!Core::IO::MoveFileEntry(temporary, file.target)) {
+            const bool missing = KindOf(temporary) == EntryKind::Missing;
             handler->Rollback();
+            if (missing) {
+                throw Core::MalformedPackageException(QString("Package is malformed: %1 doesn't exist").arg(temporary));
+            }
             throw Core::IO::IOException(QString("Failed to move tmpFile from %1 to %2").arg(temporary, file.target));
         }
     }

@@ -52,12 +52,17 @@ bool IsStrictlyInside(const QString& folder, const QString& path)
 InstallJournal::InstallJournal() = default;
 InstallJournal::~InstallJournal() = default;
 
-void InstallJournal::NoteTarget(const QString& folder, const QString& path)
+bool InstallJournal::NoteTarget(const QString& folder, const QString& path)
 {
-    if (noted.contains(path) || replacedSet.contains(path) || existingFolders.contains(path)) {
-        return;
+    if (noted.contains(path)) {
+        return false;
     }
-    switch (KindOf(path)) {
+    if (replacedSet.contains(path) || existingFolders.contains(path)) {
+        return true;
+    }
+    // Nothing can be inside a folder that is still to be created.
+    const EntryKind kind = noted.contains(ParentOf(path)) ? EntryKind::Missing : KindOf(path);
+    switch (kind) {
     case EntryKind::Missing:
         NoteMissing(path);
         // A file or link in place of a folder on the way is replaced too.
@@ -69,14 +74,15 @@ void InstallJournal::NoteTarget(const QString& folder, const QString& path)
                 break;
             }
         }
-        break;
+        return false;
     case EntryKind::Other:
         NoteReplaced(folder, path);
-        break;
+        return true;
     case EntryKind::Folder:
         existingFolders.insert(path);
-        break;
+        return true;
     }
+    return false;
 }
 
 void InstallJournal::NoteFolder(const QString& path)

@@ -33,8 +33,8 @@ public:
     InstallJournal& operator=(const InstallJournal&) = delete;
 
     // `path` lies inside `folder` (both absolute and clean) and is about to
-    // be written.
-    void NoteTarget(const QString& folder, const QString& path);
+    // be written. Returns whether anything is at `path` now.
+    bool NoteTarget(const QString& folder, const QString& path);
     // `path` is a folder about to be created with its missing parents.
     void NoteFolder(const QString& path);
     // Copies every noted entry that will be replaced and is not saved yet.
