@@ -11,6 +11,19 @@ if(ZOLVA_SANITIZE)
   add_link_options(-fsanitize=${ZOLVA_SANITIZE})
 endif()
 
+# A fuzzing build instruments every library, not only the fuzzers' own files:
+# libFuzzer's coverage then reaches the code under test, and the sanitizers
+# check it. Reports from inside system headers that are known and harmless
+# are left out by the ignore list (see fuzz/README.md).
+if(FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "FUZZ=ON needs clang (libFuzzer)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/sanitizer_ignorelist.txt)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 find_program(ZOLVA_CCACHE ccache)
 if(ZOLVA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER ${ZOLVA_CCACHE})

@@ -59,8 +59,8 @@ public:
         items.append(std::move(entry));
     }
 
-    // The list itself, for changes in place; the index is rebuilt on the next
-    // look-up.
+    // The list itself, for changes in place that end before the next call
+    // of this object; the index is rebuilt on the next look-up.
     QList<T>& Edit()
     {
         positions.clear();
@@ -68,12 +68,22 @@ public:
         return items;
     }
 
+    // The list itself for a caller that may keep the reference and change
+    // the list whenever it likes: from then on every look-up rebuilds the
+    // index first, so it can never be stale.
+    QList<T>& Lend()
+    {
+        lent = true;
+        return Edit();
+    }
+
 private:
     void EnsureIndex()
     {
-        if (indexed) {
+        if (indexed && !lent) {
             return;
         }
+        positions.clear();
         for (qsizetype i = 0; i < items.size(); ++i) {
             positions.insert(KeyOf{}(items.at(i)), i);
         }
@@ -83,6 +93,7 @@ private:
     QList<T> items;
     QMultiHash<Key, qsizetype> positions;
     bool indexed = true;
+    bool lent = false;
 };
 
 namespace ListKey {

@@ -34,6 +34,9 @@ ZOLVA_SIGNATURE_EXCEPTION(OutOfRangeException, std::runtime_error, "Out of range
 ZOLVA_SIGNATURE_EXCEPTION(NotInitializedException, std::runtime_error, "Use of a non initialized object");
 ZOLVA_SIGNATURE_EXCEPTION(NotImplementedException, std::runtime_error, "Not implemented");
 ZOLVA_SIGNATURE_EXCEPTION(ArgumentException, std::runtime_error, "Invalid argument");
+// A signature that is well formed but rests on a digest algorithm this
+// library no longer trusts: a verification failure, not an internal error.
+ZOLVA_SIGNATURE_EXCEPTION(RefusedDigestException, std::runtime_error, "Digest algorithm refused");
 ZOLVA_SIGNATURE_PLAIN_EXCEPTION(DigestMismatchException);
 ZOLVA_SIGNATURE_PLAIN_EXCEPTION(InternalErrorException);
 ZOLVA_SIGNATURE_PLAIN_EXCEPTION(NotSupportedException);

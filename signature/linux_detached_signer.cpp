@@ -62,6 +62,9 @@ ProcessingResult LinuxDetachedSigner::Process(bool verify, bool, bool, bool chec
     } catch (const Pkcs7NotSignedException& e) {
         error = e.what();
         return ProcessingResult::InvalidSignature;
+    } catch (const RefusedDigestException& e) {
+        error = e.what();
+        return ProcessingResult::InvalidSignature;
     } catch (const std::exception& e) {
         error = e.what();
         return ProcessingResult::InternalError;

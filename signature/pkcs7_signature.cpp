@@ -65,6 +65,9 @@ ProcessingResult Pkcs7Signature::Verify(bool checkCertificate, std::string& erro
     } catch (const Pkcs7NotSignedException& e) {
         error += e.what();
         return ProcessingResult::InvalidSignature;
+    } catch (const RefusedDigestException& e) {
+        error += e.what();
+        return ProcessingResult::InvalidSignature;
     } catch (const InvalidFileStructureException& e) {
         error += e.what();
         return ProcessingResult::InvalidSignature;
@@ -93,6 +96,8 @@ auto Pkcs7Signature::WithValidatorErrors(Body body) -> decltype(body())
         }
         return body();
     } catch (const Pkcs7NotSignedException&) {
+        throw;
+    } catch (const RefusedDigestException&) {
         throw;
     } catch (const InvalidFileStructureException&) {
         throw;

@@ -62,14 +62,14 @@ X509* SignerCertificate(PKCS7* pkcs7, PKCS7_SIGNER_INFO* signer)
 }
 
 // The signer's digest algorithm; an RSA-signature identifier is taken for
-// its digest. MD5 no longer counts as a digest anyone may rely on.
+// its digest. MD5 no longer counts as a digest anyone may rely on: such a
+// signature is refused as invalid.
 HashAlgorithm SignerAlgorithm(PKCS7_SIGNER_INFO* signer)
 {
     const int nid = signer->digest_alg ? OBJ_obj2nid(signer->digest_alg->algorithm) : NID_undef;
     const HashAlgorithm algorithm = Digest::GetTypeByNid(nid);
     if (algorithm == HashAlgorithm::MD5) {
-        throw NotSupportedFileFormatException(
-            "The signature is built on a digest calculated with not supported hash algorithm");
+        throw RefusedDigestException("the signature rests on MD5, which no longer protects the signed content");
     }
     return algorithm;
 }

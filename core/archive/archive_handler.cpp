@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <exception>
 
 namespace ZolvaInstaller::Core::Archive {
@@ -135,6 +136,11 @@ void ArchiveHandler::ReadContent(const QString& archivePath)
     List(archivePath, false);
 }
 
+void ArchiveHandler::SetMemoryContentLimit(qint64 bytes)
+{
+    memoryContentLimit = std::max<qint64>(bytes, 0);
+}
+
 void ArchiveHandler::Rollback()
 {
     WaitForWorker();
@@ -171,7 +177,12 @@ qint64 ArchiveHandler::GetUncompressedSize(const QString& archivePath)
     FileArchiveIterator entries(archivePath);
     qint64 total = 0;
     while (entries.Next()) {
-        total += entries.GetSize();
+        const qint64 size = entries.GetSize();
+        if (size < 0 || qAddOverflow(total, size, &total)) {
+            throw CoreException(
+                QString("The sizes that the entries of '%1' claim do not add up to a size: entry '%2' claims %3 bytes")
+                    .arg(archivePath, entries.GetPathName(), QString::number(size)));
+        }
     }
     return total;
 }
@@ -256,11 +267,12 @@ void ArchiveHandler::ExtractFromMem(const QByteArray& data, const QString& desti
     try {
         MemoryArchiveIterator stream(data);
         std::string content;
+        const auto limit = static_cast<std::size_t>(qint64(memoryContentLimit));
         while (stream.Next()) {
             if (notify && isInterrupted()) {
                 break;
             }
-            content.append(decodeEntry(stream.GetArchivePtr()));
+            content.append(decodeEntry(stream.GetArchivePtr(), limit - content.size()));
         }
         if (notify && isInterrupted()) {
             status = ReturnCode::Cancel;

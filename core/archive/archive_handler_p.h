@@ -39,6 +39,7 @@ public:
     void ExtractToMemory(const QByteArray& data) override;
     void ExtractToFS(const QByteArray& data, const QString& destinationFile) override;
     void ReadContent(const QString& archivePath) override;
+    void SetMemoryContentLimit(qint64 bytes) override;
 
     void Rollback() override;
 
@@ -81,7 +82,8 @@ private:
     QString errorMessage;
     QByteArray memoryContent;
     QList<QString> filesList;
-    QList<QString> createdPaths;  // what the last operation created, for Rollback
+    QList<QString> createdPaths; // what the last operation created, for Rollback
+    std::atomic<qint64> memoryContentLimit{defaultMemoryContentLimit};
     bool interrupted = false;
 
     mutable std::mutex progressLock;

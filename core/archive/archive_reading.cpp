@@ -14,12 +14,11 @@ void verifyReturn(int result, int expected, const char* operation, const char* d
         return;
     }
     throw CoreException(QString("%1 failed with: %2; %3")
-                            .arg(QString::fromUtf8(operation))
-                            .arg(result)
-                            .arg(detail ? QString::fromUtf8(detail) : QString()));
+                            .arg(QString::fromUtf8(operation), QString::number(result),
+                                 detail ? QString::fromUtf8(detail) : QString()));
 }
 
-std::string decodeEntry(archive* handle)
+std::string decodeEntry(archive* handle, std::size_t limit)
 {
     std::string data;
     for (;;) {
@@ -31,6 +30,10 @@ std::string decodeEntry(archive* handle)
             return data;
         }
         verifyReturn(result, ARCHIVE_OK, "extract_to_memory::archive_read_data", archive_error_string(handle));
+        if (size > limit - data.size()) {
+            throw CoreException(QString("extract_to_memory: the uncompressed data is larger than the limit of %1 bytes")
+                                    .arg(QString::number(limit)));
+        }
         data.append(static_cast<const char*>(block), size);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct archive;
@@ -12,7 +13,8 @@ namespace ZolvaInstaller::Core::Archive {
 void verifyReturn(int result, int expected, const char* operation, const char* detail);
 
 // The whole data of the entry the read handle stands on, blocks appended in
-// the order they are read. Throws CoreException when a block cannot be read.
-std::string decodeEntry(archive* handle);
+// the order they are read. Throws CoreException when a block cannot be read
+// or the data grows beyond `limit` bytes.
+std::string decodeEntry(archive* handle, std::size_t limit = std::string().max_size());
 
 }  // namespace ZolvaInstaller::Core::Archive

@@ -7,9 +7,12 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 
+#include <QFile>
+
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <climits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -38,6 +41,23 @@ const char* const extractLabel = "extract::archive_read_extract";
 bool IsSpecialFile(unsigned int type)
 {
     return type == AE_IFCHR || type == AE_IFBLK || type == AE_IFIFO || type == AE_IFSOCK;
+}
+
+// Whether the system can name the path in one call: shorter than PATH_MAX
+// and no segment longer than NAME_MAX. What extraction makes beyond that
+// could not be removed again by its path.
+bool FitsThePathLimits(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() >= PATH_MAX) {
+        return false;
+    }
+    for (const QByteArray& segment : bytes.split('/')) {
+        if (segment.size() > NAME_MAX) {
+            return false;
+        }
+    }
+    return true;
 }
 
 struct WriterDeleter {
@@ -126,6 +146,11 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
     if (IsSpecialFile(type)) {
         Refuse(QString("Entry '%1' is a device, FIFO or socket; such entries are not extracted").arg(name));
     }
+    if (!FitsThePathLimits(target.onDisk)) {
+        Refuse(QString("Entry '%1' leads to a path longer than the system allows (%2 bytes, or %3 in one name)")
+                   .arg(name.left(200) + (name.size() > 200 ? "..." : ""), QString::number(PATH_MAX - 1),
+                        QString::number(NAME_MAX)));
+    }
 
     const std::unique_ptr<archive_entry, EntryDeleter> clone(archive_entry_clone(entry.GetEntry()));
     if (!clone) {
@@ -133,6 +158,9 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
     }
     if (const char* link = archive_entry_hardlink(entry.GetEntry())) {
         const QString linkTarget = HardlinkTargetFor(name, QString::fromUtf8(link));
+        if (!FitsThePathLimits(linkTarget)) {
+            Refuse(QString("Hard link '%1' points to a path longer than the system allows").arg(name.left(200)));
+        }
         archive_entry_set_hardlink(clone.get(), linkTarget.toUtf8().constData());
     }
     Log::LogDebug("Extraction of '{}' to '{}'.", name, target.listed);

@@ -44,7 +44,16 @@ public:
     virtual void ExtractToFS(const QByteArray& data, const QString& destinationFile) = 0;
     virtual void ReadContent(const QString& archivePath) = 0;
 
-    // Removes what the last extraction created; what existed before stays.
+    // The most bytes a memory extraction (to memory or to one file) may
+    // decompress; a stream that holds more fails with an error instead of
+    // exhausting memory. Applies from the next operation on.
+    static constexpr qint64 defaultMemoryContentLimit = qint64(256) << 20;
+    virtual void SetMemoryContentLimit(qint64 bytes) = 0;
+
+    // Removes the files, links and folders that the last extraction created
+    // (folders only once they are empty). A file that existed before and was
+    // overwritten is not put back: it keeps the archive's content. Whoever
+    // must be able to undo that keeps a backup of the files it replaces.
     virtual void Rollback() = 0;
 
     virtual QList<QString> GetFilesList() const = 0;
@@ -52,7 +61,8 @@ public:
     virtual ReturnCode GetStatus() const = 0;
     virtual QString GetErrorMessage() const = 0;
     // Sum of the entries' sizes; throws CoreException for an archive that
-    // cannot be read to its end.
+    // cannot be read to its end, and for sizes whose sum does not fit (or
+    // that are negative), as hostile headers can claim.
     virtual qint64 GetUncompressedSize(const QString& archivePath) = 0;
 
 signals:

@@ -129,6 +129,7 @@ bool CommandLineParserBase::Parse(QList<QString> arguments)
     parameters.clear();
     additionalParameters.clear();
     incorrectOptionsList.clear();
+    incorrectOptions.clear();
 
     if (arguments.isEmpty()) {
         Log::LogError("CommandLineParser: No application name given");
@@ -209,7 +210,8 @@ CommandLineParserBase::findPropertyDefinition(const QString& longName) const
 
 void CommandLineParserBase::noteIncorrectOption(const QString& name)
 {
-    if (!incorrectOptionsList.contains(name)) {
+    if (!incorrectOptions.contains(name)) {
+        incorrectOptions.insert(name);
         incorrectOptionsList.append(name);
     }
 }

@@ -126,6 +126,8 @@ private:
     QList<CommandLineParameterValidator> parameterValidators;
     QSet<QString> propertiesExtendedByFile;
     QList<QString> incorrectOptionsList;
+    // The same names, for the look-up before each addition.
+    QSet<QString> incorrectOptions;
     QList<PropertyDefinition> sortedPropertyDefinitions;
 };
 

@@ -49,4 +49,9 @@ void InstallerCommandLineBuilder::SetZolvaSwImprovementProgramConsent()
     SetOption(ZolvaSWImprovementProgramConsent, QStringLiteral("yes"));
 }
 
+void InstallerCommandLineBuilder::SetContinueWithOptionalError()
+{
+    SetOption(ContinueWithOptionalError, QStringLiteral("yes"));
+}
+
 } // namespace ZolvaInstaller::Core::CommandLine

@@ -18,6 +18,9 @@ public:
     void SetEula();
     // Consent to the software improvement program given ("yes").
     void SetZolvaSwImprovementProgramConsent();
+    // Going on past errors of optional components ("yes"). The installer's
+    // own parser does not read this option: it lists it as unknown.
+    void SetContinueWithOptionalError();
 };
 
 } // namespace ZolvaInstaller::Core::CommandLine

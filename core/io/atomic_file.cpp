@@ -3,9 +3,11 @@
 #include "core/platform/file_writeback.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +21,44 @@ namespace {
 // goes on, so that the final sync finds little left to do.
 constexpr std::int64_t writebackPiece = 8 << 20;
 
+// Links followed at most before the path counts as a loop, as the system
+// itself counts.
+constexpr int maxLinkHops = 40;
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The path with the links of its last segment followed, to the file that is
+// (or would be) written; a link to nothing gives the place it names. Empty,
+// with errno set, for a loop.
+QString FollowLinks(const QString& path)
+{
+    QString current = path;
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        struct stat status;
+        if (::lstat(Native(current).constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return current;
+        }
+        QByteArray text(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(Native(current).constData(), text.data(), std::size_t(text.size()));
+        if (length < 0) {
+            return current;
+        }
+        text.truncate(length);
+        const QString linkTarget = QFile::decodeName(text);
+        current = QFileInfo(linkTarget).isAbsolute() ? linkTarget : QFileInfo(current).path() + '/' + linkTarget;
+    }
+    errno = ELOOP;
+    return QString();
+}
+
 } // namespace
 
 AtomicFile::AtomicFile(const QString& path) : path(path) {}
@@ -29,41 +69,79 @@ AtomicFile::~AtomicFile()
         ::close(descriptor);
     }
     if (!committed && !temporaryPath.isEmpty()) {
-        ::unlink(QFile::encodeName(temporaryPath).constData());
+        ::unlink(Native(temporaryPath).constData());
     }
 }
 
 bool AtomicFile::Fail(const char* step)
 {
-    errorText =
-        QString("%1 '%2' failed: %3").arg(QLatin1String(step), path, QString::fromLocal8Bit(std::strerror(errno)));
+    errorText = QString("%1 '%2' failed: %3").arg(QLatin1String(step), path, ErrorText(errno));
     return false;
 }
 
 bool AtomicFile::Open()
 {
+    target = FollowLinks(path);
+    if (target.isEmpty()) {
+        return Fail("Following the links of");
+    }
+    struct stat existing;
+    const bool exists = ::stat(Native(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (exists && existing.st_nlink > 1) {
+        // A rename would leave the other names with the old content.
+        return OpenInPlace() || Fail("Opening");
+    }
+    if (CreateTemporary()) {
+        if (exists) {
+            ::fchmod(descriptor, existing.st_mode & 07777);
+            if (::geteuid() == 0) {
+                // Best effort: keep the file its owner's, as rewriting it in place would.
+                [[maybe_unused]] const int ignored = ::fchown(descriptor, existing.st_uid, existing.st_gid);
+            }
+        }
+        return true;
+    }
+    const int temporaryError = errno;
+    if (!exists || (temporaryError != EACCES && temporaryError != EPERM)) {
+        errno = temporaryError;
+        return Fail("Creating a temporary file for");
+    }
+    // The folder refuses new files; the file itself may still be writable.
+    if (OpenInPlace()) {
+        return true;
+    }
+    errorText = QString("Creating a temporary file beside '%1' failed: %2; writing it in place failed: %3")
+                    .arg(target, ErrorText(temporaryError), ErrorText(errno));
+    return false;
+}
+
+bool AtomicFile::CreateTemporary()
+{
     for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
-        temporaryPath = QString("%1.%2.tmp").arg(path).arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+        temporaryPath =
+            QString("%1.%2.tmp")
+                .arg(target,
+                     QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, QLatin1Char('0')));
         // The mode of a new file, before the process's umask.
-        descriptor =
-            ::open(QFile::encodeName(temporaryPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        descriptor = ::open(Native(temporaryPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno != EEXIST) {
             break;
         }
     }
     if (descriptor < 0) {
         temporaryPath.clear();
-        return Fail("Creating a temporary file for");
-    }
-    struct stat existing;
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        ::fchmod(descriptor, existing.st_mode & 07777);
-        if (::geteuid() == 0) {
-            // Best effort: keep the file its owner's, as rewriting it in place would.
-            [[maybe_unused]] const int ignored = ::fchown(descriptor, existing.st_uid, existing.st_gid);
-        }
+        return false;
     }
     return true;
+}
+
+bool AtomicFile::OpenInPlace()
+{
+    // Not truncated yet: until the new content is complete, a failure
+    // leaves as much of the old one as it can.
+    descriptor = ::open(Native(target).constData(), O_WRONLY | O_CLOEXEC);
+    inPlace = descriptor >= 0;
+    return inPlace;
 }
 
 bool AtomicFile::Write(const char* data, std::size_t size)
@@ -97,6 +175,9 @@ bool AtomicFile::Commit()
         errno = EBADF;
         return Fail("Writing");
     }
+    if (inPlace && ::ftruncate(descriptor, written) != 0) {
+        return Fail("Truncating");
+    }
     if (::fsync(descriptor) != 0) {
         return Fail("Syncing");
     }
@@ -105,7 +186,7 @@ bool AtomicFile::Commit()
     if (::close(closing) != 0) {
         return Fail("Closing");
     }
-    if (::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!inPlace && ::rename(Native(temporaryPath).constData(), Native(target).constData()) != 0) {
         return Fail("Replacing");
     }
     committed = true;

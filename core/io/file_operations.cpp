@@ -11,8 +11,14 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <utility>
 
 namespace ZolvaInstaller::Core::IO {
 
@@ -29,6 +35,130 @@ bool IsEmptyDirectory(const QString& path)
 {
     return QDir(path).isEmpty();
 }
+
+enum class EntryKind { Missing, Directory, Other };
+
+// Reaches entries through open folders, opened from the root one segment at
+// a time without following links. The last folder reached is kept open, so
+// entries of one folder cost one look-up each.
+class FolderWalk {
+public:
+    FolderWalk() = default;
+    FolderWalk(const FolderWalk&) = delete;
+    FolderWalk& operator=(const FolderWalk&) = delete;
+    ~FolderWalk() { Close(); }
+
+    // What is at the absolute, clean path (a link counts as Other).
+    EntryKind KindOf(const QString& path)
+    {
+        const int folder = OpenParentOf(path);
+        if (folder < 0) {
+            return EntryKind::Missing;
+        }
+        struct stat status;
+        if (::fstatat(folder, NameOf(path).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return EntryKind::Missing;
+        }
+        return S_ISDIR(status.st_mode) ? EntryKind::Directory : EntryKind::Other;
+    }
+
+    // Removes the entry (an empty folder when `directory`); errno tells why not.
+    bool Remove(const QString& path, bool directory)
+    {
+        const int folder = OpenParentOf(path);
+        return folder >= 0 && ::unlinkat(folder, NameOf(path).constData(), directory ? AT_REMOVEDIR : 0) == 0;
+    }
+
+private:
+    static QByteArray NameOf(const QString& path) { return QFile::encodeName(path.mid(path.lastIndexOf('/') + 1)); }
+
+    // The folder that holds the path, moved to from the folder open before:
+    // up to the folder both share (each step checked against the folder that
+    // was there on the way down), then down segment by segment.
+    int OpenParentOf(const QString& path)
+    {
+        const QStringList target = path.left(path.lastIndexOf('/')).split('/', Qt::SkipEmptyParts);
+        if (descriptor < 0 && !OpenRoot()) {
+            return -1;
+        }
+        qsizetype common = 0;
+        while (common < openSegments.size() && common < target.size() && openSegments[common] == target[common]) {
+            ++common;
+        }
+        while (openSegments.size() > common) {
+            openSegments.removeLast();
+            identities.removeLast();
+            if (!Step(QStringLiteral("..")) || Identity() != identities.last()) {
+                // Moved since we came down: start again from the root.
+                if (!OpenRoot()) {
+                    return -1;
+                }
+                common = 0;
+            }
+        }
+        while (openSegments.size() < target.size()) {
+            const QString& segment = target[openSegments.size()];
+            if (!Step(segment)) {
+                return -1;
+            }
+            openSegments.append(segment);
+            identities.append(Identity());
+        }
+        return descriptor;
+    }
+
+    bool OpenRoot()
+    {
+        Close();
+        descriptor = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return false;
+        }
+        identities.append(Identity());
+        return true;
+    }
+
+    // Moves the open folder one segment, never through a link.
+    bool Step(const QString& segment)
+    {
+        const int next =
+            ::openat(descriptor, QFile::encodeName(segment).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int error = errno;
+            Close();
+            errno = error;
+            return false;
+        }
+        ::close(descriptor);
+        descriptor = next;
+        return true;
+    }
+
+    std::pair<dev_t, ino_t> Identity() const
+    {
+        struct stat status;
+        if (::fstat(descriptor, &status) != 0) {
+            return {};
+        }
+        return {status.st_dev, status.st_ino};
+    }
+
+    void Close()
+    {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        descriptor = -1;
+        openSegments.clear();
+        identities.clear();
+    }
+
+    int descriptor = -1;
+    // The segments from the root to the open folder, and what each folder on
+    // the way was (the root's first).
+    QStringList openSegments;
+    QList<std::pair<dev_t, ino_t>> identities;
+};
 
 // rename(2) replaces an existing destination in one step. Across volumes the
 // file is first copied next to the destination and then renamed over it.
@@ -93,33 +223,41 @@ bool MoveFileEntry(const QString& source, const QString& destination)
 
 void RemoveFSEntries(const QList<QString>& paths)
 {
+    // Every entry is reached from an open folder, one segment at a time and
+    // without following links: paths longer than the system's limit are
+    // removed as well, and a folder replaced by a link since the entries were
+    // made never leads the removal elsewhere.
+    FolderWalk walk;
     QList<QString> directories;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isSymLink() && !info.exists()) {
+        const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        const EntryKind kind = walk.KindOf(absolute);
+        if (kind == EntryKind::Missing) {
             Log::LogWarning(QString("%1 does not exist. Nothing to remove.").arg(path));
             continue;
         }
-        if (info.isDir() && !info.isSymLink()) {
-            directories.append(info.absoluteFilePath());
+        if (kind == EntryKind::Directory) {
+            directories.append(absolute);
             continue;
         }
-        try {
-            RemoveFile(info.absoluteFilePath());
-        } catch (const CoreException& e) {
-            Log::LogError(QString("Unable to remove '%1', reason: '%2'.").arg(info.absoluteFilePath(), e.GetReason()));
+        if (walk.Remove(absolute, false)) {
+            Log::LogInfo(QString("<RemoveFile>: file '%1' is removed.").arg(absolute));
+        } else {
+            Log::LogError(QString("Unable to remove '%1', reason: '%2'.")
+                              .arg(absolute, QString::fromLocal8Bit(std::strerror(errno))));
         }
     }
     std::stable_sort(directories.begin(), directories.end(),
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& directory : directories) {
         Log::LogDebug(QString("Removing %1").arg(directory));
-        if (IsEmptyDirectory(directory)) {
-            if (!QDir().rmdir(directory)) {
-                Log::LogError(QString("Unable to remove %1").arg(directory));
-            }
-        } else {
+        if (walk.Remove(directory, true)) {
+            continue;
+        }
+        if (errno == ENOTEMPTY || errno == EEXIST) {
             Log::LogDebug(QString("Dir %1 is not empty.").arg(directory));
+        } else {
+            Log::LogError(QString("Unable to remove %1").arg(directory));
         }
     }
 }
@@ -381,15 +519,15 @@ bool CreateTestFile(const QString& path, quint64 size)
         return true;
     }
     try {
-        Log::LogInfo(QString("Create test file %1 of size %2 bytes.").arg(path).arg(size));
+        Log::LogInfo(QString("Create test file %1 of size %2 bytes.").arg(path, QString::number(size)));
         QFile file;
         if (CreatePathAndOpenFile(&file, path, QIODeviceBase::WriteOnly) && file.resize(qint64(size))) {
             file.close();
             return true;
         }
-        Log::LogWarning(QString("Fail to create file %1 of size %2 bytes.").arg(path).arg(size));
+        Log::LogWarning(QString("Fail to create file %1 of size %2 bytes.").arg(path, QString::number(size)));
     } catch (...) {
-        Log::LogWarning(QString("Cannot create file %1 of size %2 bytes.").arg(path).arg(size));
+        Log::LogWarning(QString("Cannot create file %1 of size %2 bytes.").arg(path, QString::number(size)));
     }
     return false;
 }

@@ -100,7 +100,7 @@ QString GetUserFriendlyNonExistingFileName(const QString& path, int attempts)
         return path;
     }
     for (int i = 1; i <= attempts; ++i) {
-        const QString candidate = QString("%1 (%2)").arg(path).arg(i);
+        const QString candidate = QString("%1 (%2)").arg(path, QString::number(i));
         if (!QFileInfo::exists(candidate)) {
             return candidate;
         }

@@ -342,8 +342,7 @@ int JsonDocument::ParseJsonString(const QString& text)
         return 0;
     }
     return Fail(QString("Failed to parse Json from string, at position %1, with error %2")
-                    .arg(tree->lastParse.Offset())
-                    .arg(GetParseErrorMessage()),
+                    .arg(QString::number(tree->lastParse.Offset()), GetParseErrorMessage()),
                 true);
 }
 
@@ -359,7 +358,7 @@ int JsonDocument::WriteJsonFile(const QString& path, bool pretty)
     };
     IO::AtomicFile file(path);
     if (!file.Open()) {
-        return failWrite(OpenFailureText(path));
+        return failWrite(OpenFailureText(path) + ": " + file.GetErrorText());
     }
     AtomicFileOutput output(file);
     const bool accepted = WriteJson(tree->document, output, pretty);

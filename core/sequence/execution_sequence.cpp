@@ -33,12 +33,14 @@ void ExecutionSequence::Execute()
     for (size_t index = 0; index < steps.size(); ++index) {
         ISequenceStep& step = *steps[index];
         try {
-            Log::LogInfo(QString("Executing step %1: %2").arg(index).arg(step.GetName()));
+            Log::LogInfo(QString("Executing step %1: %2").arg(QString::number(index), step.GetName()));
             step.Execute();
-            Log::LogInfo(QString("Succesfully finished execution of step %1: %2").arg(index).arg(step.GetName()));
+            Log::LogInfo(
+                QString("Succesfully finished execution of step %1: %2").arg(QString::number(index), step.GetName()));
             continue;
         } catch (const CoreException& e) {
-            Log::LogError(QString("Execution of step %1 failed with error: %2").arg(index).arg(e.GetReason()));
+            Log::LogError(
+                QString("Execution of step %1 failed with error: %2").arg(QString::number(index), e.GetReason()));
         }
         if (step.IsRollbackOnFailure()) {
             Log::LogInfo("Rollback is required.");
@@ -69,7 +71,7 @@ void ExecutionSequence::RollBackFrom(size_t failedStep)
     Log::LogInfo("Steps execution failed. Begin rollback sequence.");
     for (size_t index = failedStep + 1; index-- > 0;) {
         try {
-            Log::LogInfo(QString("Rolling back step %1: %2.").arg(index).arg(steps[index]->GetName()));
+            Log::LogInfo(QString("Rolling back step %1: %2.").arg(QString::number(index), steps[index]->GetName()));
             steps[index]->Rollback();
         } catch (...) {
             Log::LogError(

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <functional>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -32,7 +36,57 @@ QString ParentOf(const QString& entry)
     return QFileInfo(entry).path();
 }
 
-}  // namespace
+// A free name beside `destination` for its replacement while it is made.
+QString StagingPathFor(const QString& destination)
+{
+    const QFileInfo info(destination);
+    for (;;) {
+        const QString candidate =
+            QStringLiteral("%1/.%2.%3.part")
+                .arg(info.path(), info.fileName(), QString::number(QRandomGenerator::global()->generate(), 16));
+        if (!IsPresent(QFileInfo(candidate))) {
+            return candidate;
+        }
+    }
+}
+
+enum class Replacement { Done, SourceUnreadable, NotMade, NotRenamed };
+
+// Puts a copy of `source` (or a new link with the target text `link`) in
+// place of `destination` in one step: it is made beside the destination and
+// renamed over it, so whatever was at the destination stays as it was unless
+// the replacement is complete.
+Replacement ReplaceWith(const QString& destination, const std::function<bool(const QString&)>& make)
+{
+    const QString staging = StagingPathFor(destination);
+    if (!make(staging)) {
+        QFile::remove(staging);
+        return Replacement::NotMade;
+    }
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(destination).constData()) != 0) {
+        QFile::remove(staging);
+        return Replacement::NotRenamed;
+    }
+    return Replacement::Done;
+}
+
+Replacement ReplaceWithCopy(const QString& source, const QString& destination)
+{
+    const QFileInfo from(source);
+    if (!from.isFile() || !from.isReadable()) {
+        return Replacement::SourceUnreadable;
+    }
+    return ReplaceWith(destination, [&](const QString& staging) {
+        return IO::CopyFileDirect(QDir::toNativeSeparators(source), QDir::toNativeSeparators(staging));
+    });
+}
+
+Replacement ReplaceWithLink(const QString& target, const QString& destination)
+{
+    return ReplaceWith(destination, [&](const QString& staging) { return QFile::link(target, staging); });
+}
+
+} // namespace
 
 BackupWorker::BackupWorker(const QDir& sourceFolder, QDir backupFolder, QList<QString> files, QList<QString> folders,
                            QMap<QString, QString>& links, QList<QString>& backedUpFiles, QList<QString>& createdFolders,
@@ -146,15 +200,24 @@ ReturnCode BackupWorker::copy(const QDir& from, const QDir& to, bool creating)
         return creating ? undoInterruptedCreation() : interruption("Restoring backup is interrupted");
     };
 
+    // A restore also brings back the directory itself, and the folders above
+    // it, when they were removed after the backup.
+    if (!creating && !makeMissingFolders(to)) {
+        return fail(QString("Cannot restore directory '%1'").arg(to.absolutePath()));
+    }
+    const QString folderFailure = creating ? "Cannot backup directory '%1'" : "Cannot restore directory '%1'";
     for (const QString& folder : folders) {
         if (isInterrupted()) {
             return stop();
         }
         if (!makeSubpath(to, folder, creating)) {
-            return fail(QString("Cannot backup directory '%1'").arg(folder));
+            return fail(folderFailure.arg(folder));
         }
     }
 
+    // Each file and link is made beside its destination and then renamed
+    // over it: what is at the destination stays as it was unless its
+    // replacement is complete.
     for (const QString& entry : files) {
         if (isInterrupted()) {
             return stop();
@@ -164,10 +227,11 @@ ReturnCode BackupWorker::copy(const QDir& from, const QDir& to, bool creating)
         if (!makeSubpath(to, ParentOf(entry), creating)) {
             return fail(QString("Cannot create destination for '%1'").arg(destination));
         }
-        if (IsPresent(QFileInfo(destination)) && !QFile::remove(destination)) {
+        const Replacement copied = ReplaceWithCopy(source, destination);
+        if (copied == Replacement::NotRenamed) {
             return fail(QString("Cannot overwrite '%1'").arg(destination));
         }
-        if (!IO::CopyFileDirect(QDir::toNativeSeparators(source), QDir::toNativeSeparators(destination))) {
+        if (copied != Replacement::Done) {
             return fail(QString("Cannot copy '%1'").arg(source));
         }
         logOperation(source, OperationType::CopyFile);
@@ -182,10 +246,11 @@ ReturnCode BackupWorker::copy(const QDir& from, const QDir& to, bool creating)
         if (!makeSubpath(to, ParentOf(link.key()), creating)) {
             return fail(QString("Cannot create destination for '%1'").arg(destination));
         }
-        if (IsPresent(QFileInfo(destination)) && !QFile::remove(destination)) {
+        const Replacement made = ReplaceWithLink(link.value(), destination);
+        if (made == Replacement::NotRenamed) {
             return fail(QString("Cannot overwrite '%1'").arg(destination));
         }
-        if (!QFile::link(link.value(), destination)) {
+        if (made != Replacement::Done) {
             return fail(QString("Cannot copy link '%1'").arg(link.key()));
         }
         logOperation(link.key(), OperationType::CopyLink);
@@ -196,6 +261,21 @@ ReturnCode BackupWorker::copy(const QDir& from, const QDir& to, bool creating)
         emit Completed(ReturnCode::Success);
     }
     return ReturnCode::Success;
+}
+
+bool BackupWorker::makeMissingFolders(const QDir& folder)
+{
+    QString existing = QDir::cleanPath(folder.absolutePath());
+    QStringList missing;
+    while (!QFileInfo(existing).isDir()) {
+        const QFileInfo info(existing);
+        if (info.path() == existing) {
+            return false;
+        }
+        missing.prepend(info.fileName());
+        existing = info.path();
+    }
+    return missing.isEmpty() || makeSubpath(QDir(existing), missing.join('/'), false);
 }
 
 bool BackupWorker::makeSubpath(const QDir& base, const QString& relativePath, bool record)
@@ -223,8 +303,20 @@ bool BackupWorker::isInterrupted()
     return behavior.interruptible && interrupted.TakeIfSet();
 }
 
+void BackupWorker::forgetUncopiedLinks()
+{
+    for (auto link = links.begin(); link != links.end();) {
+        if (QFileInfo(backupFolder, link.key()).isSymLink()) {
+            ++link;
+        } else {
+            link = links.erase(link);
+        }
+    }
+}
+
 void BackupWorker::undoFailedCreation()
 {
+    forgetUncopiedLinks();
     const Behavior saved = overrideBehavior({false, false, false});
     RemoveBackup();
     overrideBehavior(saved);
@@ -233,6 +325,7 @@ void BackupWorker::undoFailedCreation()
 ReturnCode BackupWorker::undoInterruptedCreation()
 {
     // The copies are deleted again; progress runs back towards 0.
+    forgetUncopiedLinks();
     countingDown = 1;
     const Behavior saved = overrideBehavior({true, false, false});
     RemoveBackup();

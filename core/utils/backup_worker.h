@@ -22,6 +22,10 @@ enum class OperationType { CopyFile = 0, CopyLink = 1, DeleteFile = 2, CreateFol
 // progress count (bytes plus one per file or link) and stops when
 // interrupted; a creation that fails or is interrupted is undone.
 //
+// Every copy replaces its destination in one step, so a file or link that
+// cannot be copied leaves what was at its place untouched. A restore
+// recreates the directory and any folder of it that was removed since.
+//
 // The backed-up files, created folders and links belong to the manager and
 // are updated in place: together they describe what the backup holds.
 class BackupWorker : public QObject {
@@ -58,7 +62,12 @@ signals:
 private:
     ReturnCode copy(const QDir& from, const QDir& to, bool creating);
     bool makeSubpath(const QDir& base, const QString& relativePath, bool record);
+    // Creates `folder` and the missing folders above it (not recorded).
+    bool makeMissingFolders(const QDir& folder);
     bool isInterrupted();
+    // Drops the links that are not in the backup folder: a creation that
+    // stops early never copied them, so they are no part of the backup.
+    void forgetUncopiedLinks();
     void undoFailedCreation();
     ReturnCode undoInterruptedCreation();
     ReturnCode stopRemoval(const QList<QString>& failedFiles, const QList<QString>& failedFolders);

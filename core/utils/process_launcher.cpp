@@ -16,12 +16,12 @@ namespace ZolvaInstaller::Core::Utils {
 
 namespace {
 
-// The exit code to report for a process that has ended or failed: its own
-// code after a normal exit; otherwise never 0.
-int ReportedExitCode(const QProcess& process)
+// The exit code to report for a process that has ended, failed or run out
+// of time: its own code after a normal exit; otherwise never 0.
+int ReportedExitCode(const QProcess& process, bool finished)
 {
     const int code = process.exitCode();
-    if (process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::FailedToStart) {
+    if (finished && process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::FailedToStart) {
         return code;
     }
     return code != 0 ? code : -1;
@@ -71,7 +71,9 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
         exitCode = process->exitCode();
         return false;
     }
-    exitCode = ReportedExitCode(*process);
+    // A program still running here has run out of time: it is killed below
+    // and that is a failure, whatever code the process object holds.
+    exitCode = ReportedExitCode(*process, finished);
     if (!output.isEmpty()) {
         output += "\n";
     }
@@ -90,19 +92,27 @@ int LaunchProcess(const QString& program, const QList<QString>& arguments, QStri
     if (!elevated) {
         Log::LogInfo(QString("<LaunchProcess>: no uac restart needed, wait=%1.").arg(wait ? 1 : 0));
         QProcess process;
+        if (!wait) {
+            // Started on its own, so that it outlives this call and the
+            // process object: it keeps this process's standard streams.
+            process.setProgram(info.absoluteFilePath());
+            process.setArguments(arguments);
+            qint64 pid = 0;
+            if (!process.startDetached(&pid)) {
+                Log::LogError(QString("<LaunchProcess>: cannot start '%1': %2.")
+                                  .arg(info.absoluteFilePath(), process.errorString()));
+                return -1;
+            }
+            Log::LogInfo(QString("<LaunchProcess>: started process %1 without waiting.").arg(pid));
+            return 0;
+        }
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.setInputChannelMode(QProcess::ForwardedInputChannel);
         process.start(info.absoluteFilePath(), arguments, QIODevice::ReadWrite);
-        if (!wait) {
-            process.waitForStarted();
-            process.waitForFinished(0);
-            return process.error() == QProcess::FailedToStart ? ReportedExitCode(process) : 0;
-        }
-        process.waitForFinished(-1);
-        const int code = ReportedExitCode(process);
+        const bool finished = process.waitForFinished(-1);
+        const int code = ReportedExitCode(process, finished);
         Log::LogInfo(QString("<LaunchProcess>: process exit status is %1, exit code is %2.")
-                         .arg(int(process.exitStatus()))
-                         .arg(code));
+                         .arg(QString::number(int(process.exitStatus())), QString::number(code)));
         return code;
     }
 

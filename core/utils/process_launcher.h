@@ -22,14 +22,17 @@ QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments
 // Runs a program to its end within `timeoutMs` (-1: no limit), gathering its
 // merged output. Returns false when it started and finished normally (the
 // exit code is then the program's); true otherwise, with the reason appended
-// to the output. A program that did not end normally never reports code 0.
+// to the output. A program that did not end normally (it could not start,
+// crashed, or ran out of time and was killed) never reports code 0.
 bool LaunchProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory,
                    QString& output, int& exitCode, int timeoutMs);
 
 // Runs a program plainly or with administrator rights, its standard streams
 // being this process's own, and returns its exit code. An elevated run gets
 // "--admin" as its last argument; a dismissed or refused request is a
-// non-zero code. `output` is not used.
+// non-zero code. `output` is not used. A plain run without `wait` starts the
+// program detached, so it keeps running after the call, and returns 0 once
+// it has started (-1 when it could not start).
 int LaunchProcess(const QString& program, const QList<QString>& arguments, QString& output, bool wait, bool elevated);
 int LaunchProcess(const QString& program, const QList<QString>& arguments, bool wait, bool elevated);
 

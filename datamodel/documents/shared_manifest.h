@@ -23,8 +23,9 @@ public:
     void RemoveShortcut(const QString& id, const QString& path);
 
     QList<ShortcutReference> GetShortcuts() const { return shortcuts.Items(); }
-    // The list itself, for changes in place.
-    QList<ShortcutReference>& GetShortcutsByReference() { return shortcuts.Edit(); }
+    // The list itself, for changes in place at any time; the duplicate check
+    // of PushBackShortcut always sees the list as it is.
+    QList<ShortcutReference>& GetShortcutsByReference() { return shortcuts.Lend(); }
 
 private:
     IndexedList<ShortcutReference, ListKey::Id> shortcuts;

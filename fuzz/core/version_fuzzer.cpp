@@ -1,6 +1,10 @@
 // Random texts as versions: no crash; a version prints back to an equal
 // version with the same text; acceptance agrees with the grammar's regular
 // expression; two versions from one input compare consistently.
+//
+// The expression is only asked about texts of a length a version can have:
+// on very long texts the matcher runs out of its own stack and answers "no
+// match", which is no statement about the grammar.
 
 #include "core/core_exception.h"
 #include "core/version.h"
@@ -27,6 +31,10 @@ const QRegularExpression& Grammar()
     return grammar;
 }
 
+// Longer texts are still parsed and printed back, but not compared with the
+// expression.
+constexpr qsizetype oracleLength = 1024;
+
 void Check(bool condition)
 {
     if (!condition) {
@@ -34,16 +42,28 @@ void Check(bool condition)
     }
 }
 
+// Whether the grammar's expression accepts the text; nothing for a text too
+// long to ask it about.
+std::optional<bool> Accepted(const QString& cleaned)
+{
+    Check(Grammar().isValid());
+    if (cleaned.size() > oracleLength) {
+        return std::nullopt;
+    }
+    return Grammar().match(cleaned).hasMatch();
+}
+
 std::optional<Version> Parse(const QString& text)
 {
     const QString cleaned = text.simplified().remove(' ');
     try {
         Version version(text);
-        Check(Grammar().match(cleaned).hasMatch());
+        Check(Accepted(cleaned).value_or(true));
         return version;
     } catch (const LogicErrorException& e) {
         // Only a number too large for an int fails inside the grammar.
-        Check(Grammar().match(cleaned).hasMatch() == e.GetReason().startsWith("Failed to convert '"));
+        const bool tooLarge = e.GetReason().startsWith("Failed to convert '");
+        Check(Accepted(cleaned).value_or(tooLarge) == tooLarge);
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -360,6 +361,80 @@ TEST(ArchiveExtraction, DestroyingTheHandlerStopsAndWaitsForItsWorker)
 
     EXPECT_EQ(completedBeforeReturn, 1) << "the destructor returned before its worker ended";
     EXPECT_FALSE(QFileInfo::exists(destination)) << "the interrupted extraction is rolled back";
+}
+
+TEST(ArchiveExtraction, MemoryExtractionStopsAtItsLimit)
+{
+    Testing::TempTree tree;
+    const QByteArray twoMegabytes(2 << 20, 'z');
+    const QByteArray compressed = Testing::Gzip(twoMegabytes);
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->SetMemoryContentLimit(1 << 20);
+    const QString out = tree.Join("out.bin");
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "to a file" : "to memory");
+        if (toFile) {
+            handler->ExtractToFS(compressed, out);
+        } else {
+            handler->ExtractToMemory(compressed);
+        }
+        EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+        EXPECT_EQ(handler->GetErrorMessage(),
+                  "extract_to_memory: the uncompressed data is larger than the limit of 1048576 bytes");
+        EXPECT_TRUE(handler->GetMemoryContent().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    handler->SetMemoryContentLimit(2 << 20);
+    handler->ExtractToMemory(compressed);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Success) << "a stream of exactly the limit fits";
+    EXPECT_EQ(handler->GetMemoryContent(), twoMegabytes);
+}
+
+TEST(ArchiveExtraction, MemoryExtractionHasABuiltInLimit)
+{
+    // A small stream of zeros that decompresses to one mebibyte more than
+    // the built-in limit, made without holding it in memory.
+    const qint64 size = IArchive::defaultMemoryContentLimit + (1 << 20);
+    const QByteArray compressed = Testing::GzipOfZeros(size);
+    ASSERT_LT(compressed.size(), 2 << 20);
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->ExtractToMemory(compressed);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_TRUE(handler->GetErrorMessage().endsWith("larger than the limit of 268435456 bytes"))
+        << handler->GetErrorMessage().toStdString();
+    EXPECT_TRUE(handler->GetMemoryContent().isEmpty());
+}
+
+TEST(ArchiveExtraction, EntriesBeyondThePathLimitsAreRefusedAndNothingStays)
+{
+    struct Case {
+        const char* name;
+        QList<ArchiveMember> members;
+    };
+    QString deepFolder;
+    QList<ArchiveMember> deepMembers;
+    while (deepFolder.size() < PATH_MAX) {
+        deepFolder += QString(200, 'd') + '/';
+        deepMembers.append({deepFolder, Kind::Directory, {}, {}});
+    }
+    deepMembers.append({deepFolder + "file", Kind::File, "deep", {}});
+    const Case cases[] = {
+        {"too deep", deepMembers},
+        {"name too long",
+         {{"ok.txt", Kind::File, "fine", {}}, {"sub/" + QString(NAME_MAX + 1, 'n'), Kind::File, "long", {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::TempTree tree;
+        const QString archive = WriteTgz(tree, "long.tgz", c.members);
+        const QString destination = tree.Join("dest");
+        const std::unique_ptr<IArchive> handler = NewHandler();
+        handler->Extract(archive, destination);
+        EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+        EXPECT_TRUE(handler->GetErrorMessage().contains("leads to a path longer than the system allows"))
+            << handler->GetErrorMessage().left(300).toStdString();
+        EXPECT_FALSE(Testing::IsPresent(destination)) << "what the extraction made is removed again";
+    }
 }
 
 TEST(ArchiveExtraction, MemoryExtractionDecompressesIntoMemoryOrOneFile)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace ZolvaInstaller;
@@ -236,4 +237,38 @@ TEST(ArchiveReading, UncompressedSizeSumsEntriesAndThrowsForBrokenArchives)
     EXPECT_THROW(handler->GetUncompressedSize(hostileDir + "damaged_second_header.tar.gz"), CoreException);
     EXPECT_THROW(handler->GetUncompressedSize(hostileDir + "truncated_member_data.tar.gz"), CoreException);
     EXPECT_THROW(handler->GetUncompressedSize(tree.Join("missing.zip")), CoreException);
+}
+
+TEST(ArchiveReading, UncompressedSizeRefusesClaimsThatDoNotAddUp)
+{
+    // Headers may claim any size: two of the largest overflow the sum, and a
+    // negative one would make it shrink; either would pass a space check.
+    struct Case {
+        const char* name;
+        QByteArray mtree;
+        const char* offender;
+    };
+    const Case cases[] = {
+        {"overflowing",
+         "#mtree\nzolva-none-1 type=file size=9223372036854775807\n"
+         "zolva-none-2 type=file size=9223372036854775807\n",
+         "entry 'zolva-none-2' claims 9223372036854775807 bytes"},
+        {"largest single", "#mtree\nzolva-none-1 type=file size=9223372036854775807\n", nullptr},
+    };
+    Testing::TempTree tree;
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tree.WriteFile(QString(c.name) + ".mtree", c.mtree);
+        if (!c.offender) {
+            EXPECT_EQ(handler->GetUncompressedSize(path), std::numeric_limits<qint64>::max());
+            continue;
+        }
+        try {
+            handler->GetUncompressedSize(path);
+            ADD_FAILURE() << "no exception";
+        } catch (const CoreException& e) {
+            EXPECT_TRUE(e.GetReason().endsWith(c.offender)) << e.GetReason().toStdString();
+        }
+    }
 }

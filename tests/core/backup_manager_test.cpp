@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace ZolvaInstaller;
 using Core::ReturnCode;
@@ -68,7 +70,25 @@ QString MakeApp(const TempTree& tree, int extraFiles = 0)
 
 }  // namespace
 
-TEST(BackupManager, WholeDirectoryRoundTripLeavesItIdenticalAndNoBackupBehind)
+// What a backup of MakeApp's tree brings back: everything but the hidden
+// entries and the link to nothing.
+Testing::TreeSnapshot WithoutUnsaved(Testing::TreeSnapshot snapshot)
+{
+    snapshot.removeIf([](const auto& entry) { return entry.key().startsWith('.') || entry.key() == "broken"; });
+    return snapshot;
+}
+
+// Damages done to the application between its backup and the restore.
+struct Damage {
+    const char* name;
+    std::function<void(const TempTree&)> apply;
+    // Whether the entries a backup leaves out survive the damage.
+    bool unsavedSurvive;
+};
+
+class BackupRoundTrip : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(BackupRoundTrip, LeavesTheDirectoryAsItWasAndNoBackupBehind)
 {
     TempTree tree;
     const QString app = MakeApp(tree);
@@ -89,17 +109,84 @@ TEST(BackupManager, WholeDirectoryRoundTripLeavesItIdenticalAndNoBackupBehind)
     EXPECT_EQ(manager.EstimateRemoveBackupTask(), 5 + 10 + 4096);
     EXPECT_EQ(manager.EstimateRestoreTask(), 2 * (5 + 10 + 4096));
 
-    // Damage the application, then restore it.
-    tree.WriteFile("app/a.txt", "broken");
-    QFile::remove(tree.Join("app/bin/tool"));
-    QDir(tree.Join("app/lib")).removeRecursively();
-    QFile::remove(tree.Join("app/current"));
-    QDir(tree.Join("app/empty")).removeRecursively();
+    GetParam().apply(tree);
     EXPECT_EQ(manager.Restore(), ReturnCode::Success);
 
-    EXPECT_EQ(Testing::SnapshotTree(app), before);
+    EXPECT_EQ(Testing::SnapshotTree(app), GetParam().unsavedSurvive ? before : WithoutUnsaved(before));
     EXPECT_FALSE(Testing::IsPresent(backup));
     EXPECT_EQ(manager.EstimateRemoveBackupTask(), 0);
+    EXPECT_TRUE(log.Lines().filter(QRegularExpression("ERROR|backup directory")).isEmpty())
+        << log.Lines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BackupManager, BackupRoundTrip,
+    ::testing::Values(Damage{"FilesChangedAndFoldersRemoved",
+                             [](const TempTree& tree) {
+                                 tree.WriteFile("app/a.txt", "broken");
+                                 QFile::remove(tree.Join("app/bin/tool"));
+                                 QDir(tree.Join("app/lib")).removeRecursively();
+                                 QFile::remove(tree.Join("app/current"));
+                                 QDir(tree.Join("app/empty")).removeRecursively();
+                             },
+                             true},
+                      Damage{"WholeDirectoryRemoved",
+                             [](const TempTree& tree) { QDir(tree.Join("app")).removeRecursively(); }, false}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST(BackupManager, RestoreWithoutItsBackupCopyKeepsTheLiveFile)
+{
+    TempTree tree;
+    tree.WriteFile("app/a.txt", "live");
+    tree.WriteFile("app/sub/b.txt", "live too");
+    BackupManager manager(tree.Join("app"), {"a.txt", "sub/b.txt"});
+    ASSERT_EQ(manager.CreateBackup(tree.Join("bak")), ReturnCode::Success);
+    ASSERT_TRUE(QFile::remove(tree.Join("bak/a.txt")));
+
+    Testing::ThreadLogCapture log;
+    EXPECT_EQ(manager.Restore(), ReturnCode::Error);
+    EXPECT_EQ(log.Lines().last(), "ERROR : <BackupManager>: Cannot copy '" + tree.Join("bak/a.txt") + "'");
+    EXPECT_EQ(Testing::ReadFile(tree.Join("app/a.txt")), "live");
+    EXPECT_EQ(Testing::ReadFile(tree.Join("app/sub/b.txt")), "live too");
+    EXPECT_EQ(QDir(tree.Join("app")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"a.txt", "sub"}))
+        << "nothing is left beside the files";
+    EXPECT_EQ(Testing::ReadFile(tree.Join("bak/sub/b.txt")), "live too") << "a failed restore keeps the backup";
+}
+
+TEST(BackupManager, FailedCreationRecordsNoLinkAndALaterRestoreKeepsTheLiveOnes)
+{
+    TempTree tree;
+    const QString app = MakeApp(tree);
+    const Testing::TreeSnapshot before = Testing::SnapshotTree(app);
+    // A folder where the backup needs a file: the creation fails after its
+    // first file and before any link is copied.
+    tree.WriteFile("bak/bin/tool/in-the-way", "x");
+    BackupManager manager(app, {});
+    ASSERT_EQ(manager.CreateBackup(tree.Join("bak")), ReturnCode::Error);
+    EXPECT_EQ(manager.EstimateRemoveBackupTask(), 0);
+
+    Testing::ThreadLogCapture log;
+    EXPECT_EQ(manager.Restore(), ReturnCode::Error);
+    EXPECT_EQ(log.Lines(), QStringList({"ERROR : <BackupManager>: No backup to restore from"}));
+    EXPECT_EQ(Testing::SnapshotTree(app), before);
+    EXPECT_EQ(LinkText(app + "/current"), "lib/deep/x.so");
+}
+
+TEST(BackupManager, RestoreThatCannotMakeAFolderSaysSo)
+{
+    TempTree tree;
+    const QString app = MakeApp(tree);
+    BackupManager manager(app, {});
+    ASSERT_EQ(manager.CreateBackup(QString()), ReturnCode::Success);
+    QDir(tree.Join("app/empty")).removeRecursively();
+    tree.WriteFile("app/empty", "a file where a folder was");
+
+    Testing::ThreadLogCapture log;
+    EXPECT_EQ(manager.Restore(), ReturnCode::Error);
+    EXPECT_EQ(log.Lines().last(), "ERROR : <BackupManager>: Cannot restore directory 'empty/inner'");
+    EXPECT_EQ(Testing::ReadFile(tree.Join("app/empty")), "a file where a folder was");
+    EXPECT_TRUE(QFileInfo::exists(tree.Join("app_backup/a.txt")));
 }
 
 TEST(BackupManager, ContentEntriesAreCleanedCheckedAndDeduplicated)
@@ -235,7 +322,6 @@ TEST(BackupManager, AsyncRoundTripReportsRisingProgressAndOneCompletionEach)
     QObject::disconnect(&manager, nullptr, nullptr, nullptr);
 
     QDir(app).removeRecursively();
-    QDir().mkpath(app);
     Reports restore(manager);
     manager.RestoreAsync();
     ASSERT_TRUE(restore.WaitForCompletion());

@@ -129,8 +129,24 @@ TEST_F(BackupWorkerTest, FailedCreationIsUndone)
     EXPECT_TRUE(Testing::IsPresent(backup.filePath("unrelated.txt"))) << "only what the creation made is removed";
     EXPECT_EQ(log.Lines().last(), "ERROR : <BackupManager>: Cannot copy '" + source.filePath("missing.txt") + "'");
     EXPECT_TRUE(createdFolders.isEmpty());
-    // The link was never made; its entry is what the undo could not delete.
-    EXPECT_EQ(backedUpFiles, QList<QString>({"ln"}));
+    // The link was never copied: it is no part of the backup.
+    EXPECT_TRUE(backedUpFiles.isEmpty());
+    EXPECT_TRUE(links.isEmpty());
+
+    // So a later restore has nothing to bring back and leaves the live link.
+    EXPECT_EQ(Worker(backedUpFiles, {})->Restore(), ReturnCode::Error);
+    EXPECT_EQ(QFileInfo(tree.Join("src/ln")).symLinkTarget(), tree.Join("src/a.txt"));
+}
+
+TEST_F(BackupWorkerTest, InterruptedCreationRecordsNoLink)
+{
+    auto worker = Worker({"a.txt", "empty", "sub/b.txt"}, {".", "sub"});
+    QObject::connect(worker.get(), &BackupWorker::ProgressChanged, worker.get(), [&] { worker->Interrupt(); });
+    EXPECT_EQ(worker->CreateBackup(), ReturnCode::Cancel);
+    EXPECT_EQ(Totals(), QList<qlonglong>({4, 0}));
+    EXPECT_TRUE(backedUpFiles.isEmpty());
+    EXPECT_TRUE(createdFolders.isEmpty());
+    EXPECT_TRUE(links.isEmpty());
 }
 
 TEST_F(BackupWorkerTest, BackupFolderWithoutParentFailsOnFirstFolder)
@@ -197,6 +213,27 @@ TEST_F(BackupWorkerTest, RestoreThatCannotReplaceAFileKeepsTheBackup)
     EXPECT_EQ(log.Lines().last(), "ERROR : <BackupManager>: Cannot overwrite '" + tree.Join("src/empty") + "'");
     EXPECT_EQ(Testing::ReadFile(tree.Join("src/a.txt")), "aaa") << "restored before the failure";
     EXPECT_EQ(Testing::ReadFile(tree.Join("src/sub/b.txt")), "changed") << "after the failure";
+    EXPECT_EQ(Testing::SnapshotTree(backup.path()), saved);
+    EXPECT_EQ(completed, QList<ReturnCode>({ReturnCode::Error}));
+}
+
+TEST_F(BackupWorkerTest, RestoreWhoseBackupCopyIsGoneLeavesTheLiveFileAndTheBackup)
+{
+    ASSERT_EQ(Create(), ReturnCode::Success);
+    ASSERT_TRUE(QFile::remove(backup.filePath("sub/b.txt")));
+    const Testing::TreeSnapshot saved = Testing::SnapshotTree(backup.path());
+    tree.WriteFile("src/a.txt", "changed");
+    tree.WriteFile("src/sub/b.txt", "live");
+    completed.clear();
+
+    Testing::ThreadLogCapture log;
+    EXPECT_EQ(Worker(backedUpFiles, {})->Restore(), ReturnCode::Error);
+    EXPECT_EQ(log.Lines().last(), "ERROR : <BackupManager>: Cannot copy '" + backup.filePath("sub/b.txt") + "'");
+    EXPECT_EQ(Testing::ReadFile(tree.Join("src/a.txt")), "aaa") << "restored before the failure";
+    EXPECT_EQ(Testing::ReadFile(tree.Join("src/sub/b.txt")), "live");
+    EXPECT_EQ(QDir(tree.Join("src/sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"b.txt"}));
+    EXPECT_EQ(QFileInfo(tree.Join("src/ln")).symLinkTarget(), tree.Join("src/a.txt"));
     EXPECT_EQ(Testing::SnapshotTree(backup.path()), saved);
     EXPECT_EQ(completed, QList<ReturnCode>({ReturnCode::Error}));
 }

@@ -264,4 +264,18 @@ TEST(CommandLineBuilderTest, EveryInstallerSetterWritesAnOptionTheInstallerAccep
     EXPECT_EQ(parser.GetParameters().size(), 15);
 }
 
+TEST(CommandLineBuilderTest, ContinueWithOptionalErrorCarriesAValueItsValidatorAccepts)
+{
+    InstallerCommandLineBuilder builder;
+    builder.SetContinueWithOptionalError();
+    builder.SetSilent();
+    EXPECT_EQ(builder.GetArguments(false), QStringList({"--continue-with-optional-error", "yes", "--silent"}));
+    // The installer's parser does not register the option: it is reported,
+    // with its value taken along, and the rest still parses.
+    BootstrapperInstallerCommandLineParser parser;
+    ASSERT_TRUE(parser.Parse(QStringList{"installer"} + builder.GetArguments(false)));
+    EXPECT_EQ(parser.GetIncorrectOptionsList(), QList<QString>({"--continue-with-optional-error"}));
+    EXPECT_EQ(parser.GetParameters(), (Options{{Silent, ""}}));
+}
+
 } // namespace

@@ -289,6 +289,16 @@ TEST_F(CommandLineParserTest, OptionFileKeysAreNotLowerCasedAndSectionsAreUnknow
     EXPECT_EQ(incorrect, QList<QString>({"Silent", "extra/proxy", "q"}));
 }
 
+TEST_F(CommandLineParserTest, UnknownOptionsAreListedOnceInTheirOrderForEachParse)
+{
+    const QString file = files.WriteFile("options.ini", "zeta=1\nalpha=2\n");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Parse({"--nope", "--config", file, "--nope=again", "--other"}));
+        EXPECT_EQ(parser.GetIncorrectOptionsList(), QList<QString>({"--nope", "--other", "alpha", "zeta"}));
+    }
+}
+
 TEST_F(CommandLineParserTest, ListValueInAnOptionFileCountsAsEmpty)
 {
     const QString file = files.WriteFile("options.ini", "proxy=a,b\n");

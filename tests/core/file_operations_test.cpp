@@ -1,6 +1,7 @@
 #include "core/io/file_operations.h"
 
 #include "core/io/io_exception.h"
+#include "tests/core/thread_log_capture.h"
 #include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
 
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +36,54 @@ TEST(RemoveFSEntries, RemovesListedFilesAndOnlyEmptyFolders)
     IO::RemoveFSEntries({temp.Join("full"), temp.Join("gone.txt"), temp.Join("link"), temp.Join("p"),
                          temp.Join("p/q"), temp.Join("p/q/r"), temp.Join("missing")});
     EXPECT_EQ(Entries(temp.Path()), QStringList({"full", "full/keep.txt"}));
+}
+
+// Makes `depth` nested folders of long names below `root` (relative to open
+// folders, as the path soon outgrows what one call may name) with a file in
+// the deepest; returns the paths of the folders and then the file.
+QList<QString> MakeDeepTree(const QString& root, int depth)
+{
+    const QByteArray name(200, 'd');
+    QList<QString> paths;
+    QString path = root;
+    int folder = ::open(QFile::encodeName(root).constData(), O_PATH | O_DIRECTORY);
+    for (int i = 0; i < depth && folder >= 0; ++i) {
+        EXPECT_EQ(::mkdirat(folder, name.constData(), 0755), 0);
+        const int next = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY);
+        ::close(folder);
+        folder = next;
+        path += '/' + QString::fromLatin1(name);
+        paths.append(path);
+    }
+    const int file = ::openat(folder, "f", O_WRONLY | O_CREAT, 0644);
+    EXPECT_GE(file, 0);
+    ::close(file);
+    ::close(folder);
+    paths.append(path + "/f");
+    return paths;
+}
+
+TEST(RemoveFSEntries, RemovesEntriesBeyondThePathLimit)
+{
+    TempTree temp;
+    const QList<QString> created = MakeDeepTree(temp.MakeDir("deep"), 50);
+    ASSERT_GT(created.last().size(), 2 * PATH_MAX);
+    IO::RemoveFSEntries(QList<QString>{temp.Join("deep")} + created);
+    EXPECT_TRUE(QDir(temp.Path()).isEmpty()) << "the whole tree is gone";
+}
+
+TEST(RemoveFSEntries, NeverFollowsAFolderReplacedByALink)
+{
+    TempTree temp;
+    temp.WriteFile("outside/b/file.txt", "not ours");
+    temp.WriteFile("made/b/file.txt", "ours");
+    const QList<QString> created = {temp.Join("made/b/file.txt"), temp.Join("made/b"), temp.Join("made")};
+    // After the entries were made, their folder became a link to another one.
+    ASSERT_TRUE(QDir(temp.Join("made")).removeRecursively());
+    ASSERT_TRUE(QFile::link(temp.Join("outside"), temp.Join("made")));
+    IO::RemoveFSEntries(created);
+    EXPECT_EQ(ReadFile(temp.Join("outside/b/file.txt")), "not ours");
+    EXPECT_EQ(Entries(temp.Path()), QStringList({"outside", "outside/b", "outside/b/file.txt"}));
 }
 
 TEST(RemoveFile, MissingFileIsOnlyAWarning)
@@ -237,4 +288,14 @@ TEST(CreateTestFile, CreatesAFileOfTheSize)
     EXPECT_FALSE(IO::CreateTestFile(temp.Join("blocker/x"), 10));
 }
 
-}  // namespace
+TEST(CreateTestFile, LogsThePathAsItIs)
+{
+    TempTree temp;
+    const QString path = temp.Join("size%2of%1");
+    ThreadLogCapture log;
+    EXPECT_TRUE(IO::CreateTestFile(path, 7));
+    EXPECT_EQ(log.Count("MESSAGE : Create test file " + path + " of size 7 bytes."), 1)
+        << log.Lines().join('\n').toStdString();
+}
+
+} // namespace

@@ -50,6 +50,10 @@ TEST(FileQueries, UserFriendlyNamesNumberThenFallBackToAUuid)
                     .hasMatch())
         << uuidName.toStdString();
     EXPECT_TRUE(IO::GetUserFriendlyNonExistingFileName(path, 0).startsWith(path + " {"));
+
+    // Markers in the path are part of the name, not places to fill.
+    const QString marked = temp.WriteFile("a%1b%2.log");
+    EXPECT_EQ(IO::GetUserFriendlyNonExistingFileName(marked, 3), marked + " (1)");
 }
 
 TEST(FileQueries, CheckPathBits)

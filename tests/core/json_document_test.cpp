@@ -10,7 +10,10 @@
 #include <QStringEncoder>
 
 #include <cmath>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Core::Json;
@@ -278,7 +281,11 @@ TEST_F(JsonDocumentTest, FailedWriteLeavesTheOldFileIntact)
     MakeWorldUsable(temp.Path().toUtf8().constData());
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                       QFileDevice::ExeOther);
-    const QString expected = "Json file '" + guarded + "' is found, failed to open";
+    // Neither a file beside it nor the file itself may be written: the text
+    // gives both causes.
+    const QString expected = "Json file '" + guarded +
+                             "' is found, failed to open: Creating a temporary file beside '" + guarded +
+                             "' failed: Permission denied; writing it in place failed: Permission denied";
     const int status = RunUnprivileged([&] {
         JsonDocument replacement;
         replacement.ParseJsonString("{\"new\": 1}");
@@ -287,6 +294,77 @@ TEST_F(JsonDocumentTest, FailedWriteLeavesTheOldFileIntact)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(guarded), "{\"old\": true}");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"state.json"}));
+}
+
+TEST_F(JsonDocumentTest, WritableFileInAFolderThatRefusesNewFilesIsRewrittenInPlace)
+{
+    const QString folder = temp.MakeDir("readonly");
+    const QString path = temp.WriteFile("readonly/state.json", "{\"old\": \"a longer text than the new one\"}");
+    ASSERT_EQ(::chmod(path.toUtf8().constData(), 0666), 0);
+    MakeWorldUsable(temp.Path().toUtf8().constData());
+    ASSERT_EQ(::chmod(folder.toUtf8().constData(), 0555), 0);
+    const int status = RunUnprivileged([&] {
+        JsonDocument document;
+        document.ParseJsonString("{\"new\": 1}");
+        return document.WriteJsonFile(path, false);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(path), "{\"new\":1}");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"state.json"}));
+}
+
+TEST_F(JsonDocumentTest, WritesThroughLinksReachTheFileAndKeepTheLinks)
+{
+    struct Case {
+        const char* name;
+        // Makes the names and returns the one to write through, and the file
+        // that must hold the new content.
+        std::function<std::pair<QString, QString>(const TempTree&)> make;
+    };
+    const Case cases[] = {
+        {"relative symbolic link",
+         [](const TempTree& tree) {
+             const QString real = tree.WriteFile("real/state.json", "{}");
+             EXPECT_TRUE(QFile::link("real/state.json", tree.Join("link.json")));
+             return std::pair(tree.Join("link.json"), real);
+         }},
+        {"chain of symbolic links",
+         [](const TempTree& tree) {
+             const QString real = tree.WriteFile("real/state.json", "{}");
+             EXPECT_TRUE(QFile::link(real, tree.Join("real/first.json")));
+             EXPECT_TRUE(QFile::link("real/first.json", tree.Join("second.json")));
+             return std::pair(tree.Join("second.json"), real);
+         }},
+        {"link to a file yet to be made",
+         [](const TempTree& tree) {
+             tree.MakeDir("real");
+             EXPECT_TRUE(QFile::link("real/state.json", tree.Join("link.json")));
+             return std::pair(tree.Join("link.json"), tree.Join("real/state.json"));
+         }},
+        {"hard link",
+         [](const TempTree& tree) {
+             const QString real = tree.WriteFile("real/state.json", "{\"old\": \"longer than the new content\"}");
+             EXPECT_EQ(::link(real.toUtf8().constData(), tree.Join("other.json").toUtf8().constData()), 0);
+             return std::pair(tree.Join("other.json"), real);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        const auto [written, real] = c.make(tree);
+        const QString linkText = QFileInfo(written).symLinkTarget();
+        JsonDocument document;
+        document.ParseJsonString("{\"new\": 1}");
+        ASSERT_EQ(document.WriteJsonFile(written, false), 0) << document.GetErrorMessage().toStdString();
+        EXPECT_EQ(ReadFile(real), "{\"new\":1}");
+        EXPECT_EQ(ReadFile(written), "{\"new\":1}");
+        EXPECT_EQ(QFileInfo(written).symLinkTarget(), linkText) << "the link stays a link";
+        struct stat status;
+        ASSERT_EQ(::stat(real.toUtf8().constData(), &status), 0);
+        EXPECT_EQ(status.st_nlink, QFileInfo(written).isSymLink() ? 1u : 2u) << "hard links stay joined";
+        EXPECT_EQ(QDir(QFileInfo(real).path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".tmp"),
+                  QStringList());
+    }
 }
 
 } // namespace

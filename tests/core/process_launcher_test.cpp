@@ -73,8 +73,8 @@ TEST(LaunchProcessWithTimeout, TimeoutEndsTheChildAndAppendsTheReason)
     QString output;
     int exitCode = 0;
     EXPECT_TRUE(Utils::LaunchProcess(sleeper, {}, QString(), output, exitCode, 3000));
-    EXPECT_TRUE(output.startsWith("a\n")) << output.toStdString();
-    EXPECT_GT(output.size(), 2);
+    EXPECT_EQ(output, "a\nProcess operation timed out");
+    EXPECT_NE(exitCode, 0) << "a killed program did not succeed";
     const pid_t child = ReadFile(pidFile).trimmed().toInt();
     ASSERT_GT(child, 0);
     EXPECT_NE(kill(child, 0), 0) << "the timed-out child is still running";
@@ -97,6 +97,20 @@ TEST(LaunchProcessPlain, ReturnsTheExitCodeAndNeverZeroForACrash)
     EXPECT_EQ(Utils::LaunchProcess("/bin/true", {}, true, false), 0);
     EXPECT_NE(Utils::LaunchProcess(Script(temp, "crash.sh", "kill -KILL $$"), {}, true, false), 0);
     EXPECT_NE(Utils::LaunchProcess(temp.Join("missing"), {}, true, false), 0);
+}
+
+TEST(LaunchProcessPlain, WithoutWaitingTheProgramOutlivesTheCall)
+{
+    TempTree temp;
+    const QString marker = temp.Join("done");
+    const QString late = Script(temp, "late.sh", "sleep 1; touch \"$1\"");
+    EXPECT_EQ(Utils::LaunchProcess(late, {marker}, false, false), 0);
+    EXPECT_FALSE(QFile::exists(marker)) << "the call does not wait";
+    for (int i = 0; i < 300 && !QFile::exists(marker); ++i) {
+        usleep(50 * 1000);
+    }
+    EXPECT_TRUE(QFile::exists(marker)) << "the program was ended with the call";
+    EXPECT_NE(Utils::LaunchProcess(temp.Join("missing"), {}, false, false), 0);
 }
 
 // Runs the program directly, as the system's elevation would after the user

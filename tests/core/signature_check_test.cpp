@@ -37,10 +37,10 @@ protected:
     }
 
     // A signed manifest-like file and its signature from the test PKI.
-    QString SignedFile(const char* signatureCase)
+    QString SignedFile(const char* signatureCase, const QString& name = "manifest.json")
     {
         const TestPki& pki = TestPki::Get();
-        const QString path = temp.Join("manifest.json");
+        const QString path = temp.Join(name);
         QFile::copy(QString::fromStdString(pki.Data()), path);
         QFile::copy(QString::fromStdString(pki.Signature(signatureCase)), path + ".sig");
         return path;
@@ -62,7 +62,8 @@ TEST_F(SignatureCheckTest, ValidSignatureSetsEveryStateBit)
 
 TEST_F(SignatureCheckTest, TamperedOrForeignSignaturesFail)
 {
-    const QString path = SignedFile("sha256");
+    // Markers in the path stay as they are in the log line.
+    const QString path = SignedFile("sha256", "manifest%1.json");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     file.seek(10);

@@ -104,10 +104,17 @@ TEST(ConditionTest, KindsDifferOnlyInType)
     execution.SetExpression("[A] == 1");
     EXPECT_EQ(detection.GetExpression(), execution.GetExpression());
 
-    // Deleting through the base is clean (run under the sanitizers).
+    // Deleting through the base destroys the derived part too: the list it
+    // shares with a copy taken here is let go.
     std::unique_ptr<Condition> condition = std::make_unique<InstallationCondition>();
     condition->SetExpression("[B]");
     EXPECT_EQ(condition->GetExpression(), "[B]");
+    auto& installation = static_cast<InstallationCondition&>(*condition);
+    installation.PushBackSupportedHostArchitecture(HostArchitecture::x64);
+    const QList<HostArchitecture> architectures = installation.GetSupportedHostArchitectures();
+    EXPECT_FALSE(architectures.isDetached());
+    condition.reset();
+    EXPECT_TRUE(architectures.isDetached());
 }
 
 class ExitCodesTest : public LoggedTest {};

@@ -5,6 +5,9 @@
 #include "tests/datamodel/log_capture.h"
 #include "tests/datamodel/manifest_builders.h"
 
+#include <algorithm>
+#include <functional>
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::DataModel;
 using namespace ZolvaInstaller::Testing;
@@ -216,6 +219,45 @@ TEST_F(SharedManifestTest, UnparsableVersionTextFallsBackToTheOwnersText)
     EXPECT_EQ(reference.GetPackages().size(), 1);
     reference.PushBackPackage(Header("pkg", "1.0")); // the index still knows the owner
     EXPECT_EQ(reference.GetPackages().size(), 1);
+}
+
+TEST_F(SharedManifestTest, ChangesThroughAKeptReferenceNeverMisleadTheDuplicateCheck)
+{
+    // The reference is taken first and changed after later additions.
+    struct Case {
+        const char* name;
+        std::function<void(QList<ShortcutReference>&)> change;
+        ShortcutReference pushed;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"renamed entry frees its old id and path", [](QList<ShortcutReference>& list) { list[0].SetId("renamed"); },
+         Reference("app", "/Applications/App"), true},
+        {"removed entry leaves nothing behind", [](QList<ShortcutReference>& list) { list.removeFirst(); },
+         Reference("tool", "/Applications/Tool"), false},
+        {"entry added in place counts", [](QList<ShortcutReference>& list) { list.append(Reference("new", "/n")); },
+         Reference("new", "/n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedManifest manifest;
+        QList<ShortcutReference>& list = manifest.GetShortcutsByReference();
+        manifest.PushBackShortcut(Reference("app", "/Applications/App"));
+        manifest.PushBackShortcut(Reference("tool", "/Applications/Tool"));
+        c.change(list);
+        const qsizetype before = manifest.GetShortcuts().size();
+        manifest.PushBackShortcut(c.pushed);
+        EXPECT_EQ(manifest.GetShortcuts().size(), before + (c.kept ? 1 : 0));
+        if (!c.kept) {
+            // A real duplicate, or (after the removal) the entry that is still held.
+            const QList<ShortcutReference> held = manifest.GetShortcuts();
+            EXPECT_EQ(std::count_if(held.cbegin(), held.cend(),
+                                    [&](const ShortcutReference& r) {
+                                        return r.GetId() == c.pushed.GetId() && r.GetPath() == c.pushed.GetPath();
+                                    }),
+                      1);
+        }
+    }
 }
 
 TEST_F(SharedManifestTest, RemoveShortcutErasesOnlyUnownedReferences)

@@ -109,8 +109,9 @@ TEST_F(MixedAlgorithms, RsaSignatureIdentifierStandsForItsDigest)
 TEST_F(MixedAlgorithms, ASecondSignerWithAWeakOrUnknownDigestFailsTheWhole)
 {
     Outcome outcome = SignAndVerify({{"signer", EVP_sha256()}, {"signer2", EVP_md5()}});
-    EXPECT_EQ(outcome.status, 5) << outcome.message;
-    EXPECT_NE(outcome.message.find("not supported hash algorithm"), std::string::npos) << outcome.message;
+    EXPECT_EQ(outcome.status, 2) << outcome.message;
+    EXPECT_NE(outcome.message.find("Digest algorithm refused: the signature rests on MD5"), std::string::npos)
+        << outcome.message;
 
     // A second signer that claims a shorter digest than it was signed with.
     outcome = SignAndVerify({{"signer", EVP_sha512()}, {"signer2", EVP_sha512(), NID_sha1}});

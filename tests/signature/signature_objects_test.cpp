@@ -9,41 +9,54 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 using soapWrap::HashAlgorithm;
 using SignatureTesting::TestPki;
 
 namespace {
 
+// A digest that counts the live objects of its kind.
+class CountedDigest : public Digest {
+public:
+    explicit CountedDigest(HashAlgorithm algorithm) : Digest(algorithm) { ++live; }
+    ~CountedDigest() override { --live; }
+    static inline int live = 0;
+};
+
 std::unique_ptr<DigestBase> NewDigest(HashAlgorithm algorithm = HashAlgorithm::SHA256)
 {
-    return std::make_unique<Digest>(algorithm);
+    return std::make_unique<CountedDigest>(algorithm);
 }
 
 TEST(SignatureObject, DigestsAreFoundByIdentifier)
 {
-    JarSignature signature(soapWrap::Binary{});
+    auto signature = std::make_unique<JarSignature>(soapWrap::Binary{});
     auto first = NewDigest();
     DigestBase* a = first.get();
-    signature.SetDigest(0, std::move(first));
-    EXPECT_EQ(signature.GetDigest(0), a);
-    EXPECT_EQ(signature.GetDigest(1), nullptr);
-    signature.ReplaceDigest(0, NewDigest(HashAlgorithm::SHA1));
-    EXPECT_EQ(signature.GetDigest(0)->GetType(), HashAlgorithm::SHA1);
+    signature->SetDigest(0, std::move(first));
+    EXPECT_EQ(signature->GetDigest(0), a);
+    EXPECT_EQ(signature->GetDigest(1), nullptr);
+    signature->ReplaceDigest(0, NewDigest(HashAlgorithm::SHA1));
+    EXPECT_EQ(signature->GetDigest(0)->GetType(), HashAlgorithm::SHA1);
+    EXPECT_EQ(CountedDigest::live, 1) << "the replaced digest is freed";
 
     auto second = NewDigest(HashAlgorithm::SHA512);
     DigestBase* b = second.get();
-    signature.SetDigest(1, std::move(second));
-    EXPECT_EQ(signature.GetDigest(0)->GetType(), HashAlgorithm::SHA1);
-    EXPECT_EQ(signature.GetDigest(1), b);
-    EXPECT_EQ(signature.GetDigests().size(), 2u);
+    signature->SetDigest(1, std::move(second));
+    EXPECT_EQ(signature->GetDigest(0)->GetType(), HashAlgorithm::SHA1);
+    EXPECT_EQ(signature->GetDigest(1), b);
+    EXPECT_EQ(signature->GetDigests().size(), 2u);
     try {
-        signature.ReplaceDigest(0, NewDigest());
+        signature->ReplaceDigest(0, NewDigest());
         ADD_FAILURE();
     } catch (const NotImplementedException& e) {
         EXPECT_STREQ(e.what(), "Not implemented: Multiple digest replacement is not implemented.");
     }
-    // The signature owns its digests: destroying it frees them once (checked by the sanitizer build).
+    EXPECT_EQ(CountedDigest::live, 2);
+    // The signature owns its digests: destroying it frees them.
+    signature.reset();
+    EXPECT_EQ(CountedDigest::live, 0);
 }
 
 TEST(SignatureObject, AdditionalInformationAndFixedAnswers)
@@ -163,7 +176,12 @@ TEST(Signers, ContentInfosAndFixedAnswers)
     std::string error = "untouched";
     EXPECT_EQ(signer.Process(false, false, false, true, error), ProcessingResult::NotSigned);
     EXPECT_EQ(error, "untouched");
-    EXPECT_THROW(signer.BuildContentInfo(HashAlgorithm::SHA256, false), NotImplementedException);
+    try {
+        signer.BuildContentInfo(HashAlgorithm::SHA256, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const NotImplementedException& e) {
+        EXPECT_STREQ(e.what(), "Not implemented: BuildContentInfo method with hash algorithm specification");
+    }
     EXPECT_FALSE(signer.IsCatSpecificContentInfo());
     EXPECT_EQ(signer.GetDigest(), nullptr);
     EXPECT_EQ(signer.GetFileType(), 4);

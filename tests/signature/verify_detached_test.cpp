@@ -67,10 +67,9 @@ TEST_F(VerifyDetached, FixturesGiveTheirStatusAndMessage)
         {"ecsigner", 5,
          "Internal error occured while verifying %s. Error during processing PKCS7 structure: "
          "Unsupported format of the public key"},
-        {"md5", 5,
-         "Internal error occured while verifying %s. Error during processing PKCS7 structure: File operation "
-         "error: File format is not supported: The signature is built on a digest calculated with not supported "
-         "hash algorithm"},
+        {"md5", 2,
+         " has invalid signature. Digest algorithm refused: the signature rests on MD5, which no longer protects "
+         "the signed content"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Verify(data, pki.Signature(c.signature));

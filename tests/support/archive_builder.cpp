@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -96,6 +97,35 @@ QByteArray Gzip(const QByteArray& data)
     }
     Check(a.get(), archive_write_close(a.get()), "close");
     out.resize(qsizetype(used));
+    return out;
+}
+
+QByteArray GzipOfZeros(qint64 size)
+{
+    QByteArray out;
+    const auto collect = [](archive*, void* target, const void* buffer, size_t length) -> la_ssize_t {
+        static_cast<QByteArray*>(target)->append(static_cast<const char*>(buffer), qsizetype(length));
+        return la_ssize_t(length);
+    };
+    const Writer a(archive_write_new());
+    Check(a.get(), archive_write_set_format_raw(a.get()), "raw format");
+    Check(a.get(), archive_write_add_filter_gzip(a.get()), "gzip");
+    Check(a.get(), archive_write_open(a.get(), &out, nullptr, collect, nullptr), "open");
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, "zeros");
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_size(entry, size);
+    const int result = archive_write_header(a.get(), entry);
+    archive_entry_free(entry);
+    Check(a.get(), result, "header");
+    const QByteArray piece(1 << 20, '\0');
+    for (qint64 left = size; left > 0; left -= piece.size()) {
+        const size_t length = size_t(std::min<qint64>(left, piece.size()));
+        if (archive_write_data(a.get(), piece.constData(), length) != la_ssize_t(length)) {
+            Check(a.get(), ARCHIVE_FATAL, "data");
+        }
+    }
+    Check(a.get(), archive_write_close(a.get()), "close");
     return out;
 }
 

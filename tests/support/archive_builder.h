@@ -24,5 +24,7 @@ void WriteArchive(const QString& path, const char* format, const char* filter, c
 
 // The bytes as one gzip stream.
 QByteArray Gzip(const QByteArray& data);
+// `size` zero bytes as one gzip stream, compressed piece by piece.
+QByteArray GzipOfZeros(qint64 size);
 
 } // namespace ZolvaInstaller::Testing

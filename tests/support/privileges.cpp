@@ -23,6 +23,11 @@ int RunUnprivileged(const std::function<int()>& body)
         uid = nobody->pw_uid;
         gid = nobody->pw_gid;
     }
+    return RunAsUser(uid, gid, body);
+}
+
+int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body)
+{
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) {

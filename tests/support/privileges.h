@@ -13,8 +13,13 @@ bool IsRoot();
 // Folders the body touches must be usable by that user (see MakeWorldUsable).
 int RunUnprivileged(const std::function<int()>& body);
 
+// Runs `body` in a forked child process that, under root, first takes the
+// given user and group ids (which need not exist in the password database).
+// Returns as RunUnprivileged does.
+int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body);
+
 // Gives everyone access to a test folder so that an unprivileged child can
 // work in it.
 void MakeWorldUsable(const char* path);
 
-}  // namespace ZolvaInstaller::Testing
+} // namespace ZolvaInstaller::Testing

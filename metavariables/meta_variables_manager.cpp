@@ -1,0 +1,274 @@
+#include "metavariables/meta_variables_manager.h"
+
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/log/log_filter.h"
+#include "metavariables/i_searcher.h"
+
+namespace ZolvaInstaller::MetaVariables {
+
+namespace {
+
+using Core::Log;
+
+// The value as the log and the templates write it; empty for a value without
+// a text form.
+QString AsText(const QVariant& value)
+{
+    return value.toString();
+}
+
+// The leftmost reference at or after `from`: an opening bracket, one or more
+// characters other than a closing bracket, a closing bracket. `open` and
+// `close` are the positions of the two brackets.
+bool FindReference(const QString& text, qsizetype from, qsizetype& open, qsizetype& close)
+{
+    for (qsizetype at = text.indexOf(u'[', from); at >= 0; at = text.indexOf(u'[', at + 1)) {
+        if (at + 1 < text.size() && text.at(at + 1) != u']') {
+            const qsizetype end = text.indexOf(u']', at + 2);
+            if (end < 0) {
+                return false;
+            }
+            open = at;
+            close = end;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Info lines are many (several per look-up): LogIfLogged builds their texts
+// only when they will be written.
+
+// Expands the references of one ResolveAllNames call. A value is expanded on
+// its own before it replaces its reference, so a name counts as a loop only
+// while it is being expanded (it is on `path`), not because a sibling
+// reference already used it.
+class MetaVariablesManager::Resolution {
+public:
+    explicit Resolution(MetaVariablesManager& manager) : manager(manager) {}
+
+    bool Expand(const QString& text, QString& result)
+    {
+        result.clear();
+        qsizetype copied = 0;
+        qsizetype open = 0;
+        qsizetype close = 0;
+        while (FindReference(text, copied, open, close)) {
+            result.append(QStringView(text).mid(copied, open - copied));
+            copied = close + 1;
+            const QString name = text.mid(open + 1, close - open - 1);
+            if (const auto done = expanded.constFind(name); done != expanded.cend()) {
+                result.append(*done);
+                continue;
+            }
+            const QVariant value = manager.GetValue(name, false);
+            const bool looping = path.contains(name);
+            if (value.isNull() || looping) {
+                Log::LogWarning(
+                    QString("<MetaVariablesManager> Cannot resolve variable '%1'. Resolving stops.").arg(name));
+                if (looping) {
+                    Log::LogWarning("<MetaVariablesManager> Looping detected!");
+                }
+                return false;
+            }
+            const QString valueText = AsText(value);
+            Core::LogIfLogged(Log::info, [&] {
+                return QString("<MetaVariablesManager> '%1' is resolved to '%2'").arg(name, valueText);
+            });
+            path.append(name);
+            QString inner;
+            if (!Expand(valueText, inner)) {
+                return false;
+            }
+            path.removeLast();
+            result.append(inner);
+            expanded.insert(name, inner);
+        }
+        result.append(QStringView(text).mid(copied));
+        return true;
+    }
+
+private:
+    MetaVariablesManager& manager;
+    // The names whose values are being expanded, outermost first.
+    QList<QString> path;
+    // Names already expanded in this call, with their expanded texts.
+    QHash<QString, QString> expanded;
+};
+
+MetaVariablesManager::MetaVariablesManager(std::shared_ptr<MetaVariablesManager> parent) : parent(std::move(parent)) {}
+
+MetaVariablesManager::~MetaVariablesManager() = default;
+
+void MetaVariablesManager::SetVariable(const QString& name, const QVariant& value, std::shared_ptr<ISearcher> searcher,
+                                       bool updatable, bool setting)
+{
+    Core::LogIfLogged(Log::info, [&] {
+        return QString("<MetaVariablesManager> Setting value '%1' for variable '%2'").arg(AsText(value), name);
+    });
+    MetaVariableValue& entry = variables[name];
+    entry.value = value;
+    entry.searcher = std::move(searcher);
+    entry.updatable = updatable;
+    entry.setting = setting;
+}
+
+void MetaVariablesManager::UnsetVariable(const QString& name)
+{
+    Core::LogIfLogged(Log::info,
+                      [&] { return QString("<MetaVariablesManager> Unsetting value for variable '%1'").arg(name); });
+    variables.remove(name);
+}
+
+void MetaVariablesManager::SetParent(std::shared_ptr<MetaVariablesManager> newParent)
+{
+    parent = std::move(newParent);
+}
+
+void MetaVariablesManager::AddSearcher(const std::shared_ptr<ISearcher>& searcher)
+{
+    if (!searcher) {
+        return;
+    }
+    for (const SupportedVariable& supported : searcher->GetSupportedVariables()) {
+        SetVariable(supported.name, QVariant(), searcher, supported.updatable, supported.setting);
+    }
+}
+
+QVariant MetaVariablesManager::GetValue(const QString& name, bool onlyLookup)
+{
+    Core::LogIfLogged(Log::info, [&] {
+        return QString("<MetaVariablesManager> Requested value for '%1' (onlyLookup==%2).")
+            .arg(name, onlyLookup ? QStringLiteral("True") : QStringLiteral("False"));
+    });
+    auto found = variables.constFind(name);
+    if (found != variables.cend() && !found->value.isNull()) {
+        Core::LogIfLogged(Log::info, [&] {
+            return QString("<MetaVariablesManager> Returning previously defined value '%1'").arg(AsText(found->value));
+        });
+        return found->value;
+    }
+    if (onlyLookup) {
+        Core::LogIfLogged(Log::info, [&] {
+            return QString("<MetaVariablesManager> Value for '%1' variable is not defined.").arg(name);
+        });
+        if (parent) {
+            Core::LogIfLogged(Log::info, [&] {
+                return QString(
+                           "<MetaVariablesManager> Moving to look for '%1' in the parent environment (only lookup).")
+                    .arg(name);
+            });
+            return parent->GetValue(name, true);
+        }
+        return QVariant();
+    }
+    if (found != variables.cend() && found->searcher) {
+        // Held here: the searcher may overwrite its own entry while it runs.
+        const std::shared_ptr<ISearcher> searcher = found->searcher;
+        const bool updatable = found->updatable;
+        const bool setting = found->setting;
+        Core::LogIfLogged(Log::info, [&] {
+            return QString("<MetaVariablesManager> Value is not defined, executing searcher '%1'")
+                .arg(searcher->GetType());
+        });
+        const QHash<QString, QVariant> results = searcher->Execute(name);
+        for (auto result = results.cbegin(); result != results.cend(); ++result) {
+            Core::LogIfLogged(Log::info, [&] {
+                return QString("<MetaVariablesManager> Defining '%1' = '%2' returned by the searcher")
+                    .arg(result.key(), AsText(result.value()));
+            });
+            SetVariable(result.key(), result.value(), searcher, updatable, setting);
+        }
+        found = variables.constFind(name);
+        return found != variables.cend() ? found->value : QVariant();
+    }
+    if (parent) {
+        Core::LogIfLogged(Log::info, [&] {
+            return QString("<MetaVariablesManager> Var '%1' is not defined, moving to look in the parent environment")
+                .arg(name);
+        });
+        return parent->GetValue(name, false);
+    }
+    Core::LogIfLogged(Log::info, [&] {
+        return QString(
+                   "<MetaVariablesManager> Var '%1' is not defined. Searcher is not set. Parent is not set. Returning "
+                   "empty value.")
+            .arg(name);
+    });
+    return QVariant();
+}
+
+void MetaVariablesManager::ClearUpdatableValues()
+{
+    for (MetaVariableValue& entry : variables) {
+        if (entry.updatable) {
+            entry.value = QVariant();
+        }
+    }
+}
+
+QHash<QString, QString> MetaVariablesManager::GetSettings()
+{
+    // Names first: reading may run searchers that add entries to the table.
+    QList<QString> names;
+    for (auto entry = variables.cbegin(); entry != variables.cend(); ++entry) {
+        if (entry->setting) {
+            names.append(entry.key());
+        }
+    }
+    QHash<QString, QString> settings;
+    for (const QString& name : names) {
+        settings.insert(name, AsText(GetValue(name, false)));
+    }
+    return settings;
+}
+
+QString MetaVariablesManager::ResolveAllNames(const QString& text, bool& ok)
+{
+    Core::LogIfLogged(
+        Log::info, [&] { return QString("<MetaVariablesManager> Resolving all names, Input text is '%1'").arg(text); });
+    QString result;
+    ok = Resolution(*this).Expand(text, result);
+    if (!ok) {
+        result = text;
+    }
+    Core::LogIfLogged(Log::info, [&] {
+        return QString("<MetaVariablesManager> Resolving all names, Output text is '%1'").arg(result);
+    });
+    return result;
+}
+
+QString MetaVariablesManager::ResolveAllNames(const QString& text)
+{
+    bool ok = true;
+    return ResolveAllNames(text, ok);
+}
+
+QList<QString> MetaVariablesManager::ResolveAllNames(const QList<QString>& texts, bool& ok)
+{
+    ok = true;
+    QList<QString> resolved;
+    resolved.reserve(texts.size());
+    for (const QString& text : texts) {
+        resolved.append(ResolveAllNames(text, ok));
+        if (!ok) {
+            return texts;
+        }
+    }
+    return resolved;
+}
+
+QString Render(const QString& text, MetaVariablesManager& manager)
+{
+    bool ok = true;
+    const QString result = manager.ResolveAllNames(text, ok);
+    if (!ok) {
+        throw Core::CoreException(QString("Variable resolution error in template '%1'.").arg(text));
+    }
+    return result;
+}
+
+} // namespace ZolvaInstaller::MetaVariables

@@ -1,0 +1,73 @@
+#include "expression/expression.h"
+#include "expression/expression_qjs.h"
+
+#include "metavariables/meta_variables_manager.h"
+#include "tests/support/log_lines_test.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace ZolvaInstaller;
+using ConditionExpression = ZolvaInstaller::Expression::Expression;
+using Expression::ExpressionQJS;
+using MetaVariables::MetaVariablesManager;
+
+namespace {
+
+class Watchdog : public Testing::LogLinesTest {};
+
+TEST_F(Watchdog, EndlessScriptFailsInTimeAndTheEngineWorksAfterwards)
+{
+    MetaVariablesManager manager;
+    manager.SetVariable("A", QString("x"));
+    ConditionExpression expression(manager);
+
+    ASSERT_TRUE(expression.Calculate("Math.max(1,2)>1"));
+    EXPECT_TRUE(expression.Result());
+
+    const qsizetype mark = Mark();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(expression.Calculate("while(true){}"));
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_GE(elapsed, ExpressionQJS::kTimeLimit.count() - 50);
+    EXPECT_LE(elapsed, ExpressionQJS::kTimeLimit.count() + 1000);
+    EXPECT_FALSE(expression.Result());
+    EXPECT_EQ(LevelSince(mark, "ERROR"),
+              (QStringList{QString("<Expression> Compilation of expression \" while(true){} \" failed. Reason: "
+                                   "<ExpressionQJS>: error :evaluation stopped after %1 ms")
+                               .arg(ExpressionQJS::kTimeLimit.count())}));
+
+    for (const char* condition : {"Math.abs(-1)==1", "[A] == 'x'"}) {
+        ASSERT_TRUE(expression.Calculate(condition)) << condition;
+        EXPECT_TRUE(expression.Result()) << condition;
+    }
+}
+
+TEST(WatchdogThreads, EachThreadIsWatchedOnItsOwn)
+{
+    // An endless script on one thread does not stop evaluations on another.
+    std::atomic<bool> endlessFailed{false};
+    std::unique_ptr<QThread> endless(QThread::create([&] {
+        ExpressionQJS handler;
+        handler.Initialize("for(;;){}", {});
+        endlessFailed = !handler.Compile();
+    }));
+    endless->start();
+    int evaluated = 0;
+    ExpressionQJS quick;
+    quick.Initialize("n * 2", {{"n", 21}});
+    while (!endless->isFinished()) {
+        ASSERT_TRUE(quick.Compile());
+        ASSERT_EQ(quick.Value().toInt(), 42);
+        ++evaluated;
+        QThread::msleep(10);
+    }
+    endless->wait();
+    EXPECT_TRUE(endlessFailed);
+    EXPECT_GT(evaluated, 10);
+}
+
+} // namespace
