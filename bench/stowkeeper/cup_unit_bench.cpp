@@ -16,8 +16,8 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "datamodel/payload/check_sum.h"
+#include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/installunits/cup_install_unit.h"
-#include "stowkeeper/installunits/unit_variables.h"
 #include "tests/support/test_signer.h"
 
 #include <QCryptographicHash>
@@ -130,28 +130,6 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class Variables : public InstallUnits::IUnitVariables {
-public:
-    Variables(QString installDir, QString tempFolder, QString cacheFolder)
-        : installDir(std::move(installDir)), tempFolder(std::move(tempFolder)), cacheFolder(std::move(cacheFolder))
-    {
-    }
-    QString GetValue(const QString& name) override
-    {
-        return name == "TempFolder" ? tempFolder : name == "UnifiedPackagesCache" ? cacheFolder : QString();
-    }
-    QString ResolveAllNames(const QString& text, bool& ok) override
-    {
-        ok = true;
-        return QString(text).replace("[InstallDir]", installDir);
-    }
-
-private:
-    QString installDir;
-    QString tempFolder;
-    QString cacheFolder;
-};
-
 // The package, the folders of both sides and the log, made once.
 struct CupBench {
     QTemporaryDir work{qEnvironmentVariable("ZOLVA_BENCH_DIR", QDir::tempPath()) + "/zolva-cup-bench-XXXXXX"};
@@ -200,8 +178,11 @@ struct CupBench {
 
     std::unique_ptr<InstallUnits::CupInstallUnit> Unit(const QString& archiveName = "content.cup") const
     {
-        return std::make_unique<InstallUnits::CupInstallUnit>(
-            payload, archiveName, checksums, std::make_shared<Variables>(ours, work.filePath("tmp"), cache));
+        auto variables = std::make_shared<MetaVariables::MetaVariablesManager>();
+        variables->SetVariable("InstallDir", ours);
+        variables->SetVariable("TempFolder", work.filePath("tmp"));
+        variables->SetVariable("UnifiedPackagesCache", cache);
+        return std::make_unique<InstallUnits::CupInstallUnit>(payload, archiveName, checksums, variables);
     }
 
     void Run(benchmark::State& state, const std::function<void()>& operation) const

@@ -12,10 +12,10 @@
 #include "core/utils/checksum_verification.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/documents/file_list_manifest.h"
+#include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/installunits/file_list_loading.h"
 #include "stowkeeper/installunits/install_journal_p.h"
 #include "stowkeeper/installunits/unit_paths_p.h"
-#include "stowkeeper/installunits/unit_variables.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +86,8 @@ QString ArchiveIntegrityMessage(const QString& archivePath)
 class CupInstallUnit::CupUnitImpl {
 public:
     CupUnitImpl(const QString& payloadFolder, const QString& archiveFileName,
-                const QList<DataModel::CheckSum>& checksums, std::shared_ptr<IUnitVariables> variables)
+                const QList<DataModel::CheckSum>& checksums,
+                std::shared_ptr<MetaVariables::MetaVariablesManager> variables)
         : archivePath(QDir(payloadFolder).filePath(archiveFileName)), payloadFolder(payloadFolder),
           checksums(checksums), handler(Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive")),
           variables(std::move(variables))
@@ -123,7 +124,7 @@ private:
     const QString payloadFolder;
     const QList<DataModel::CheckSum> checksums;
     const std::unique_ptr<Core::Archive::IArchive> handler;
-    const std::shared_ptr<IUnitVariables> variables;
+    const std::shared_ptr<MetaVariables::MetaVariablesManager> variables;
 
     std::shared_ptr<DataModel::FileListManifest> fileList;
     // The file list's folder mapping, every value resolved.
@@ -211,8 +212,8 @@ void CupInstallUnit::CupUnitImpl::LoadFileListManifest(bool verifyArchive, Insta
     if (fileList) {
         return;
     }
-    const QString tempFolder = variables->GetValue(Core::tempFolderVariableName);
-    const QString cacheFolder = variables->GetValue(Core::unifiedPackagesCacheVariableName);
+    const QString tempFolder = variables->GetValue(Core::tempFolderVariableName).toString();
+    const QString cacheFolder = variables->GetValue(Core::unifiedPackagesCacheVariableName).toString();
     QList<QString> candidates;
     if (!cacheFolder.isEmpty()) {
         candidates.append(cacheFolder);
@@ -514,7 +515,8 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
 }
 
 CupInstallUnit::CupInstallUnit(const QString& payloadFolder, const QString& archiveFileName,
-                               const QList<DataModel::CheckSum>& checksums, std::shared_ptr<IUnitVariables> variables)
+                               const QList<DataModel::CheckSum>& checksums,
+                               std::shared_ptr<MetaVariables::MetaVariablesManager> variables)
     : impl(std::make_unique<CupUnitImpl>(payloadFolder, archiveFileName, checksums, std::move(variables)))
 {
 }

@@ -8,9 +8,11 @@
 
 #include <memory>
 
-namespace ZolvaInstaller::InstallUnits {
+namespace ZolvaInstaller::MetaVariables {
+class MetaVariablesManager;
+}
 
-class IUnitVariables;
+namespace ZolvaInstaller::InstallUnits {
 
 // Installs, repairs and removes a unified package that comes as one archive
 // (manifest type "cup"). The archive carries a signed file list,
@@ -28,13 +30,15 @@ class IUnitVariables;
 // Install that failed); any other Uninstall deletes the listed files, then
 // the folders that became empty, down to the mapped folders.
 //
-// The file list comes out of the archive when it is there, else from the
-// copy kept in the package's cache folder (the variable
-// "UnifiedPackagesCache"); it is read once per unit.
+// Names in the file list are resolved through the package variables. The
+// file list comes out of the archive when it is there, else from the copy
+// kept in the package's cache folder (the variable "UnifiedPackagesCache");
+// it is read once per unit.
 class CupInstallUnit : public IInstallUnit {
 public:
     CupInstallUnit(const QString& payloadFolder, const QString& archiveFileName,
-                   const QList<DataModel::CheckSum>& checksums, std::shared_ptr<IUnitVariables> variables);
+                   const QList<DataModel::CheckSum>& checksums,
+                   std::shared_ptr<MetaVariables::MetaVariablesManager> variables);
     ~CupInstallUnit() override;
     CupInstallUnit(const CupInstallUnit&) = delete;
     CupInstallUnit& operator=(const CupInstallUnit&) = delete;

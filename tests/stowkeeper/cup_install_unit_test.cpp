@@ -6,7 +6,7 @@
 #include "core/core_exception.h"
 #include "core/io/io_exception.h"
 #include "core/utils/signature_check.h"
-#include "stowkeeper/installunits/unit_variables.h"
+#include "metavariables/meta_variables_manager.h"
 #include "tests/stowkeeper/unit_test_support.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -24,33 +23,6 @@ using namespace ZolvaInstaller::Testing;
 using InstallUnits::CupInstallUnit;
 
 namespace {
-
-// Package variables held in a table; names in square brackets are replaced
-// until none is left.
-class TableVariables : public InstallUnits::IUnitVariables {
-public:
-    QString GetValue(const QString& name) override { return values.value(name); }
-    QString ResolveAllNames(const QString& text, bool& ok) override
-    {
-        static const QRegularExpression reference("\\[([^\\]]+)\\]");
-        QString result = text;
-        for (int round = 0; round < 20; ++round) {
-            const QRegularExpressionMatch match = reference.match(result);
-            if (!match.hasMatch()) {
-                ok = true;
-                return result;
-            }
-            if (!values.contains(match.captured(1))) {
-                break;
-            }
-            result.replace(match.capturedStart(), match.capturedLength(), values.value(match.captured(1)));
-        }
-        ok = false;
-        return text;
-    }
-
-    QMap<QString, QString> values;
-};
 
 TestFile Raw(const QString& name, const QByteArray& content)
 {
@@ -69,8 +41,9 @@ protected:
         tree.WriteFile("install/user.txt", "the user's own file");
         tree.WriteFile("outside/secret", "never touched");
         tree.MakeDir("tmp");
-        variables->values = {
-            {"InstallDir", installDir}, {"TempFolder", tree.Join("tmp")}, {"UnifiedPackagesCache", cacheFolder}};
+        variables->SetVariable("InstallDir", installDir);
+        variables->SetVariable("TempFolder", tree.Join("tmp"));
+        variables->SetVariable("UnifiedPackagesCache", cacheFolder);
     }
 
     // Writes the archive; `signer` names the certificate of the file list's signature.
@@ -119,7 +92,8 @@ protected:
     const QString archive = tree.Join("payload/content.cup");
     const QString installDir = tree.Join("install");
     const QString cacheFolder = tree.Join("cache/zolva.cup,v=1.0");
-    const std::shared_ptr<TableVariables> variables = std::make_shared<TableVariables>();
+    const std::shared_ptr<MetaVariables::MetaVariablesManager> variables =
+        std::make_shared<MetaVariables::MetaVariablesManager>();
     DataModel::CheckSum archiveChecksum;
 };
 
@@ -312,7 +286,7 @@ TEST_F(CupUnitTest, AfterAFailedInstallTheUnitHasNothingToRemove)
     ASSERT_TRUE(Succeeds([&] { Unit()->Install({}); }));
     const TreeSnapshot installed = Snapshot();
 
-    variables->values.remove("InstallDir");
+    variables->UnsetVariable("InstallDir");
     const auto unit = Unit();
     EXPECT_THROW(unit->Install({}), Core::CoreException);
     EXPECT_TRUE(Succeeds([&] { unit->Uninstall({}); }));
@@ -345,7 +319,7 @@ TEST_F(CupUnitTest, RemovalWithoutArchiveOrCopyFailsWithItsReason)
     } catch (const Core::IO::FileNotFoundException& e) {
         EXPECT_EQ(e.GetReason(), QString("Filelist manifest '%1/filelist.json' doesn't exist.").arg(cacheFolder));
     }
-    variables->values.remove("UnifiedPackagesCache");
+    variables->UnsetVariable("UnifiedPackagesCache");
     try {
         Unit()->Uninstall({});
         FAIL() << "no exception";
