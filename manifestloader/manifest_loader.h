@@ -1,7 +1,9 @@
 #pragma once
 
+#include "manifestloader/coexistence_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
+#include "manifestloader/searcher_converters.h"
 
 namespace ZolvaInstaller {
 
@@ -13,7 +15,10 @@ namespace ZolvaInstaller {
 // load at any time.
 //
 // Each family of converters adds itself to the bases below.
-class ManifestLoader : public ManifestFileLoading, public virtual ManifestConverters {
+class ManifestLoader : public ManifestFileLoading,
+                       public virtual ManifestConverters,
+                       public virtual SearcherConverters,
+                       public virtual CoexistenceConverters {
 public:
     ManifestLoader() = delete;
 };
