@@ -1,8 +1,16 @@
 #pragma once
 
 #include "manifestloader/coexistence_converters.h"
+#include "manifestloader/condition_converters.h"
+#include "manifestloader/dependency_converters.h"
+#include "manifestloader/execution_condition_converters.h"
+#include "manifestloader/ide_converters.h"
+#include "manifestloader/localized_config_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
+#include "manifestloader/package_execution_converters.h"
+#include "manifestloader/payload_converters.h"
+#include "manifestloader/prerequisite_converters.h"
 #include "manifestloader/searcher_converters.h"
 
 namespace ZolvaInstaller {
@@ -17,6 +25,14 @@ namespace ZolvaInstaller {
 // Each family of converters adds itself to the bases below.
 class ManifestLoader : public ManifestFileLoading,
                        public virtual ManifestConverters,
+                       public virtual DependencyConverters,
+                       public virtual ConditionConverters,
+                       public virtual PayloadConverters,
+                       public virtual ExecutionConditionConverters,
+                       public virtual PackageExecutionConverters,
+                       public virtual IDEConverters,
+                       public virtual LocalizedConfigConverters,
+                       public virtual PreRequisiteConverters,
                        public virtual SearcherConverters,
                        public virtual CoexistenceConverters {
 public:

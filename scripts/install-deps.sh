@@ -19,6 +19,8 @@ packages=(
   libssl-dev openssl libsqlite3-dev sqlite3
   libarchive-dev zlib1g-dev libbz2-dev liblzma-dev
   libspdlog-dev libfmt-dev rapidjson-dev
+  # the MIME database that media resources are checked against
+  shared-mime-info
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   libarchive-tools xvfb xauth attr

@@ -29,8 +29,9 @@ public:
     qint32 GetScaleFactor() const { return scaleFactor; }
     QString GetBase64() const { return base64; }
 
-    // The accepted MIME type texts: every type name of the MIME database in
-    // lower case and its aliases as listed. Built once per process.
+    // The accepted MIME type texts: every type name of the MIME database and
+    // every alias, in lower case. Built once per process, safely when several
+    // threads ask first at the same time.
     static const QSet<QString>& ValidMimeTypes();
 
 private:

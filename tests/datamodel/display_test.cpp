@@ -180,6 +180,11 @@ TEST(MediaResourceTest, MimeTypesComeFromTheDatabaseInLowerCase)
     MediaResource media;
     media.SetMimeType("IMAGE/PNG");
     EXPECT_EQ(media.GetMimeType(), "image/png");
+    // An alias the database spells with capitals, in either spelling.
+    for (const QString alias : {"image/x-MS-bmp", "image/x-ms-bmp"}) {
+        media.SetMimeType(alias);
+        EXPECT_EQ(media.GetMimeType(), "image/x-ms-bmp");
+    }
     media.SetMimeType("text/plain");
     EXPECT_EQ(media.GetMimeType(), "text/plain");
     for (const QString text : {"Image/Nonsense", "", "image/png\n"}) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -68,5 +69,43 @@ public:
 private:
     std::unique_ptr<Core::Json::JsonDocument> document;
 };
+
+// The value a converter makes of a JSON text.
+template <class Converter> auto Convert(Converter converter, const QString& text)
+{
+    return converter(Json(text).Object());
+}
+
+// What converting a JSON text with `converter` throws; Nothing() when it
+// returns a value.
+template <class Converter> Outcome Converting(Converter converter, const QString& text)
+{
+    const Json json(text);
+    return Attempt([&] { (void)converter(json.Object()); });
+}
+
+// One JSON text and what converting it must throw.
+struct ConversionCase {
+    const char* json;
+    Outcome expected;
+};
+
+template <class Converter, std::size_t N> void ExpectConversions(Converter converter, const ConversionCase (&cases)[N])
+{
+    for (const ConversionCase& c : cases) {
+        EXPECT_EQ(Converting(converter, QString::fromUtf8(c.json)), c.expected) << c.json;
+    }
+}
+
+// The missing-key and unknown-enumeration texts of the schema.
+inline QString Missing(const QString& mangledClass, const QString& key)
+{
+    return QString("'%1' field '%2' not found").arg(mangledClass, key);
+}
+
+inline QString NotFound(const QString& mangledClass, const QString& key)
+{
+    return QString("%1 field '%2' is not found.").arg(mangledClass, key);
+}
 
 } // namespace ZolvaInstaller::Testing

@@ -130,16 +130,6 @@ TEST_P(AbsentKeyTest, IsAnErrorOnlyWhenRequired)
     EXPECT_EQ(Attempt([&] { GetParam().bind(json.Object()); }), GetParam().expected);
 }
 
-QString Missing(const QString& type, const QString& key)
-{
-    return QString("'%1' field '%2' not found").arg(type, key);
-}
-
-QString NotFound(const QString& type, const QString& key)
-{
-    return QString("%1 field '%2' is not found.").arg(type, key);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, AbsentKeyTest,
     ::testing::Values(

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "datamodel/actions/condition.h"
+#include "manifestloader/manifest_converters.h"
+
+namespace ZolvaInstaller {
+
+// The condition under which a custom action runs.
+class ExecutionConditionConverters : public virtual ManifestConverters {
+public:
+    // The required string "expression", stored as written (an empty text
+    // too); nothing is evaluated while loading. A missing one throws
+    // ManifestSchemaException "'N14ZolvaInstaller9DataModel9ConditionE'
+    // field 'expression' not found".
+    static DataModel::ExecutionCondition JsonObjectToExecutionCondition(const Core::Json::JsonObject& json);
+};
+
+} // namespace ZolvaInstaller

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "datamodel/shortcuts/localized_config.h"
+#include "manifestloader/manifest_converters.h"
+
+namespace ZolvaInstaller {
+
+// The texts of a shortcut in one language.
+class LocalizedConfigConverters : public virtual ManifestConverters {
+public:
+    // "language", "directory", "title" (required, in this order) and
+    // "description", all strings. The language is stored as the data model
+    // normalises it ("en_US" becomes "en-us").
+    static DataModel::LocalizedConfig JsonObjectToLocalizedConfig(const Core::Json::JsonObject& json);
+};
+
+} // namespace ZolvaInstaller
