@@ -3,6 +3,7 @@
 #include "manifestloader/coexistence_converters.h"
 #include "manifestloader/condition_converters.h"
 #include "manifestloader/dependency_converters.h"
+#include "manifestloader/display_converters.h"
 #include "manifestloader/execution_condition_converters.h"
 #include "manifestloader/ide_converters.h"
 #include "manifestloader/localized_config_converters.h"
@@ -27,6 +28,7 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual ManifestConverters,
                        public virtual DependencyConverters,
                        public virtual ConditionConverters,
+                       public virtual DisplayConverters,
                        public virtual PayloadConverters,
                        public virtual ExecutionConditionConverters,
                        public virtual PackageExecutionConverters,
