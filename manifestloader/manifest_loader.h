@@ -2,6 +2,7 @@
 
 #include "manifestloader/coexistence_converters.h"
 #include "manifestloader/condition_converters.h"
+#include "manifestloader/custom_action_converters.h"
 #include "manifestloader/dependency_converters.h"
 #include "manifestloader/display_converters.h"
 #include "manifestloader/execution_condition_converters.h"
@@ -36,7 +37,8 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual LocalizedConfigConverters,
                        public virtual PreRequisiteConverters,
                        public virtual SearcherConverters,
-                       public virtual CoexistenceConverters {
+                       public virtual CoexistenceConverters,
+                       public virtual CustomActionConverters {
 public:
     ManifestLoader() = delete;
 };
