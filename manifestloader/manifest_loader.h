@@ -14,6 +14,7 @@
 #include "manifestloader/payload_converters.h"
 #include "manifestloader/prerequisite_converters.h"
 #include "manifestloader/searcher_converters.h"
+#include "manifestloader/shortcut_converters.h"
 
 namespace ZolvaInstaller {
 
@@ -38,7 +39,8 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual PreRequisiteConverters,
                        public virtual SearcherConverters,
                        public virtual CoexistenceConverters,
-                       public virtual CustomActionConverters {
+                       public virtual CustomActionConverters,
+                       public virtual ShortcutConverters {
 public:
     ManifestLoader() = delete;
 };
