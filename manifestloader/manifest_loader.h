@@ -10,6 +10,7 @@
 #include "manifestloader/localized_config_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
+#include "manifestloader/manifest_reference_converters.h"
 #include "manifestloader/package_execution_converters.h"
 #include "manifestloader/payload_converters.h"
 #include "manifestloader/prerequisite_converters.h"
@@ -40,7 +41,8 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual SearcherConverters,
                        public virtual CoexistenceConverters,
                        public virtual CustomActionConverters,
-                       public virtual ShortcutConverters {
+                       public virtual ShortcutConverters,
+                       public virtual ManifestReferenceConverters {
 public:
     ManifestLoader() = delete;
 };
