@@ -1,5 +1,7 @@
 #include "manifestloader/execution_condition_converters.h"
 
+#include "datamodel/actions/condition.h"
+
 namespace ZolvaInstaller {
 
 using namespace Qt::StringLiterals;

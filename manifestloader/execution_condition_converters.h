@@ -1,9 +1,12 @@
 #pragma once
 
-#include "datamodel/actions/condition.h"
 #include "manifestloader/manifest_converters.h"
 
 namespace ZolvaInstaller {
+
+namespace DataModel {
+class ExecutionCondition;
+} // namespace DataModel
 
 // The condition under which a custom action runs.
 class ExecutionConditionConverters : public virtual ManifestConverters {

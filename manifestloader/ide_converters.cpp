@@ -2,6 +2,15 @@
 
 #include "core/version.h"
 #include "core/version_range.h"
+#include "datamodel/actions/condition.h"
+#include "datamodel/ide/eclipse.h"
+#include "datamodel/ide/eclipse_package.h"
+#include "datamodel/ide/ide_integration.h"
+#include "datamodel/ide/plugin_dependency.h"
+#include "datamodel/ide/visual_studio.h"
+#include "datamodel/ide/vsix_package.h"
+#include "datamodel/ide/xcode.h"
+#include "manifestloader/condition_converters.h"
 
 namespace ZolvaInstaller {
 
@@ -24,13 +33,17 @@ using XcodeClient = IDEClient<Core::VersionRange, IDEPlugin>;
 namespace {
 
 // The keys that Eclipse and Visual Studio packages share after their
-// display name. The dependency lists are read into the package as an
-// IDEPlugin, so their errors name that class.
+// display name. The package is read as an IDEPlugin, so the errors of the
+// dependency lists name that class.
 void ReadPluginRelations(IDEPlugin* plugin, const JsonObject& json)
 {
     using Binding = ManifestFieldBinding;
     Binding::PushBackAllObj(u"dependencies"_s, json, plugin, &IDEPlugin::PushBackDependency,
                             &IDEConverters::JsonObjectToPluginDependency, {});
+    Binding::SetValue(u"installCondition"_s, plugin, json, &IDEPlugin::SetInstallationCondition,
+                      &ConditionConverters::JsonObjectToCondition, {});
+    Binding::SetValue(u"removeCondition"_s, plugin, json, &IDEPlugin::SetRemoveCondition,
+                      &ConditionConverters::JsonObjectToCondition, {});
     Binding::PushBackAllObj(u"deprecatedPackages"_s, json, plugin, &IDEPlugin::PushBackDeprecatedPackage,
                             &IDEConverters::JsonObjectToPluginDependency, {});
 }

@@ -1,15 +1,18 @@
 #pragma once
 
-#include "datamodel/ide/eclipse.h"
-#include "datamodel/ide/eclipse_package.h"
-#include "datamodel/ide/ide_integration.h"
-#include "datamodel/ide/plugin_dependency.h"
-#include "datamodel/ide/visual_studio.h"
-#include "datamodel/ide/vsix_package.h"
-#include "datamodel/ide/xcode.h"
 #include "manifestloader/manifest_converters.h"
 
 namespace ZolvaInstaller {
+
+namespace DataModel {
+class Eclipse;
+class EclipsePackage;
+class IDEIntegration;
+class PluginDependency;
+class VisualStudio;
+class VSIXPackage;
+class Xcode;
+} // namespace DataModel
 
 // A unified package's integration into Eclipse, Visual Studio and Xcode:
 // the clients with their supported versions, their plug-in packages and the

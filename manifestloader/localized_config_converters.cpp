@@ -1,5 +1,7 @@
 #include "manifestloader/localized_config_converters.h"
 
+#include "datamodel/shortcuts/localized_config.h"
+
 namespace ZolvaInstaller {
 
 using namespace Qt::StringLiterals;

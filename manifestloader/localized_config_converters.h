@@ -1,9 +1,12 @@
 #pragma once
 
-#include "datamodel/shortcuts/localized_config.h"
 #include "manifestloader/manifest_converters.h"
 
 namespace ZolvaInstaller {
+
+namespace DataModel {
+class LocalizedConfig;
+} // namespace DataModel
 
 // The texts of a shortcut in one language.
 class LocalizedConfigConverters : public virtual ManifestConverters {

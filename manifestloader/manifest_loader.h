@@ -4,6 +4,7 @@
 #include "manifestloader/condition_converters.h"
 #include "manifestloader/custom_action_converters.h"
 #include "manifestloader/dependency_converters.h"
+#include "manifestloader/directory_converters.h"
 #include "manifestloader/display_converters.h"
 #include "manifestloader/execution_condition_converters.h"
 #include "manifestloader/ide_converters.h"
@@ -32,6 +33,7 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual DependencyConverters,
                        public virtual ConditionConverters,
                        public virtual DisplayConverters,
+                       public virtual DirectoryConverters,
                        public virtual PayloadConverters,
                        public virtual ExecutionConditionConverters,
                        public virtual PackageExecutionConverters,

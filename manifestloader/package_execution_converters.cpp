@@ -1,12 +1,21 @@
 #include "manifestloader/package_execution_converters.h"
 
+#include "datamodel/actions/execute_parameters.h"
+#include "datamodel/actions/exit_codes.h"
+#include "datamodel/display/media_resource.h"
 #include "datamodel/enum_texts.h"
+#include "datamodel/manifest.h"
+#include "datamodel/package/arp.h"
+#include "datamodel/payload/msi_info.h"
+#include "datamodel/payload/msi_transform.h"
+#include "manifestloader/display_converters.h"
 
 namespace ZolvaInstaller {
 
 using namespace Qt::StringLiterals;
 using Core::Json::JsonObject;
 using Core::Json::JsonValueBase;
+using DataModel::ARP;
 using DataModel::Certificate;
 using DataModel::ExecuteParameters;
 using DataModel::ExitCodes;
@@ -56,6 +65,18 @@ ExitCodes PackageExecutionConverters::JsonObjectToExitCodes(const JsonObject& js
     PushBackAllSimpleObj(u"rebootRequired"_s, json, &codes, &ExitCodes::PushBackRebootRequiredExitCode,
                          &JsonValueBase::GetInt, {});
     return codes;
+}
+
+ARP PackageExecutionConverters::JsonObjectToArp(const JsonObject& json)
+{
+    ARP arp;
+    SetValue(u"id"_s, &arp, json, &ARP::SetId, &JsonValueBase::GetString, {});
+    SetValue(u"publisher"_s, &arp, json, &ARP::SetPublisher, &JsonValueBase::GetString, {});
+    SetValue(u"helpLink"_s, &arp, json, &ARP::SetHelpLink, &JsonValueBase::GetString, {});
+    SetValue(u"urlInfoAbout"_s, &arp, json, &ARP::SetUrlInfoAbout, &JsonValueBase::GetString, {});
+    SetValue(u"urlUpdateInfo"_s, &arp, json, &ARP::SetUrlUpdateInfo, &JsonValueBase::GetString, {});
+    SetValue(u"icon"_s, &arp, json, &ARP::SetIcon, &DisplayConverters::JsonObjectToMediaResource, {});
+    return arp;
 }
 
 Manifest PackageExecutionConverters::JsonObjectToProvide(const JsonObject& json)

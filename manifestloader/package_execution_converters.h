@@ -1,14 +1,17 @@
 #pragma once
 
-#include "datamodel/actions/execute_parameters.h"
-#include "datamodel/actions/exit_codes.h"
-#include "datamodel/manifest.h"
-#include "datamodel/package/arp.h"
-#include "datamodel/payload/msi_info.h"
-#include "datamodel/payload/msi_transform.h"
 #include "manifestloader/manifest_converters.h"
 
 namespace ZolvaInstaller {
+
+namespace DataModel {
+class ARP;
+class ExecuteParameters;
+class ExitCodes;
+class Manifest;
+class MsiInfo;
+class MsiTransform;
+} // namespace DataModel
 
 // The blocks of a unified package that say how its installer package or
 // program is run and registered, and which packages it provides. The loader
@@ -32,6 +35,10 @@ public:
     // repeated code is dropped with a warning. Without success codes only 0
     // is a success.
     static DataModel::ExitCodes JsonObjectToExitCodes(const Core::Json::JsonObject& json);
+    // The add/remove-programs record: "id" (id format checked), "publisher"
+    // ("Zolva Corporation" when absent), "helpLink", "urlInfoAbout",
+    // "urlUpdateInfo" and the media resource "icon"; nothing is required.
+    static DataModel::ARP JsonObjectToArp(const Core::Json::JsonObject& json);
     // A provided package: a bare header with "id" and "version" required,
     // "language" and "type" optional (component when absent; matched
     // exactly).

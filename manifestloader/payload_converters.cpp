@@ -1,5 +1,7 @@
 #include "manifestloader/payload_converters.h"
 
+#include "datamodel/payload/check_sum.h"
+#include "datamodel/payload/payload.h"
 #include "datamodel/relative_path.h"
 
 namespace ZolvaInstaller {

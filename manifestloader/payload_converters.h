@@ -1,10 +1,13 @@
 #pragma once
 
-#include "datamodel/payload/check_sum.h"
-#include "datamodel/payload/payload.h"
 #include "manifestloader/manifest_converters.h"
 
 namespace ZolvaInstaller {
+
+namespace DataModel {
+class CheckSum;
+class Payload;
+} // namespace DataModel
 
 // Payloads (the files a manifest names, with their checksums) and single
 // checksum objects.

@@ -1,5 +1,19 @@
 #include "manifestloader/prerequisite_converters.h"
 
+#include "datamodel/display/localized_resource.h"
+#include "datamodel/enum_texts.h"
+#include "datamodel/platforms/supported_ide.h"
+#include "datamodel/platforms/supported_operating_system.h"
+#include "datamodel/prerequisites/blocking_process.h"
+#include "datamodel/prerequisites/custom_prerequisite.h"
+#include "datamodel/prerequisites/native_dependency.h"
+#include "datamodel/prerequisites/prerequisite_id.h"
+#include "datamodel/prerequisites/prerequisite_message.h"
+#include "datamodel/prerequisites/prerequisites.h"
+#include "manifestloader/condition_converters.h"
+#include "manifestloader/dependency_converters.h"
+#include "manifestloader/display_converters.h"
+
 namespace ZolvaInstaller {
 
 using namespace Qt::StringLiterals;
@@ -8,6 +22,8 @@ using Core::Json::JsonValueBase;
 using DataModel::BlockingProcess;
 using DataModel::CustomPreRequisite;
 using DataModel::PreRequisiteId;
+using DataModel::PreRequisiteMessage;
+using DataModel::PreRequisites;
 
 namespace {
 
@@ -24,6 +40,49 @@ template <class Add> void ForEachArrayElement(const QString& key, const JsonObje
 }
 
 } // namespace
+
+PreRequisites PreRequisiteConverters::JsonObjectToPreRequisites(const JsonObject& json)
+{
+    PreRequisites preRequisites;
+    SetValue(u"requireAdminRights"_s, &preRequisites, json, &PreRequisites::SetRequireAdminRights,
+             &JsonValueBase::GetBool, {});
+    SetValue(u"requireTempFolder"_s, &preRequisites, json, &PreRequisites::SetRequireTempFolder,
+             &JsonValueBase::GetBool, {});
+    PushBackAllObj(u"blockingProcesses"_s, json, &preRequisites, &PreRequisites::PushBackBlockingProcess,
+                   &JsonObjectToBlockingProcess, {});
+    PushBackAllObj(u"custom"_s, json, &preRequisites, &PreRequisites::PushBackCustomPreRequisite,
+                   &JsonObjectToCustomPreRequisite, {});
+    PushBackAllSimpleObj(u"disableChildPreRequisites"_s, json, &preRequisites,
+                         &PreRequisites::PushBackDisableChildPreRequisite, &JsonValueBase::GetString, {});
+    PushBackAllObj(u"messages"_s, json, &preRequisites, &PreRequisites::PushBackMessage,
+                   &JsonObjectToPreRequisiteMessage, {});
+    PushBackAllObj(u"supportedIDE"_s, json, &preRequisites, &PreRequisites::PushBackSupportedIDE,
+                   &ConditionConverters::JsonObjectToSupportedIDE, {});
+    PushBackAllObj(u"supportedOS"_s, json, &preRequisites, &PreRequisites::SetSupportedOperatingSystem,
+                   &ConditionConverters::JsonObjectToSupportedOperatingSystem, {});
+    PushBackAllObj(u"nativeDependencies"_s, json, &preRequisites, &PreRequisites::PushBackNativeDependency,
+                   &DependencyConverters::JsonObjectToNativeDependency, {});
+    ForEachArrayElement(u"unsupportedFileSystems"_s, json, [&](const JsonValueBase& element) {
+        preRequisites.PushBackUnsupportedFileSystem(DataModel::FileSystemTypeMapper::FromString(element.GetString()));
+    });
+    ForEachArrayElement(u"supportedHostArchitecture"_s, json, [&](const JsonValueBase& element) {
+        preRequisites.PushBackSupportedHostArchitecture(ConvertToEnumArchitecture(element));
+    });
+    ForEachArrayElement(u"visualStudioRunning"_s, json, [&](const JsonValueBase& element) {
+        preRequisites.PushBackVisualStudioRunning(ConvertToEnumIDEVisualStudio(element));
+    });
+    return preRequisites;
+}
+
+PreRequisiteMessage PreRequisiteConverters::JsonObjectToPreRequisiteMessage(const JsonObject& json)
+{
+    static const QList<QString> required{u"localized"_s};
+    PreRequisiteMessage message;
+    SetValue(u"id"_s, &message, json, &PreRequisiteMessage::SetId, &JsonValueBase::GetString, required);
+    PushBackAllObj(u"localized"_s, json, &message, &PreRequisiteMessage::PushBackLocalizedResource,
+                   &DisplayConverters::JsonObjectToLocalizedResource, required);
+    return message;
+}
 
 BlockingProcess PreRequisiteConverters::JsonObjectToBlockingProcess(const JsonObject& json)
 {

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "datamodel/prerequisites/blocking_process.h"
-#include "datamodel/prerequisites/custom_prerequisite.h"
-#include "datamodel/prerequisites/prerequisite_id.h"
 #include "manifestloader/manifest_converters.h"
 
 namespace ZolvaInstaller {
+
+namespace DataModel {
+class BlockingProcess;
+class CustomPreRequisite;
+class PreRequisiteId;
+class PreRequisiteMessage;
+class PreRequisites;
+} // namespace DataModel
 
 // A manifest's "preRequisites" block and its parts.
 //
@@ -18,6 +23,21 @@ namespace ZolvaInstaller {
 // LogicErrorException "JSON value '<key>' is not array".
 class PreRequisiteConverters : public virtual ManifestConverters {
 public:
+    // Every key optional, read in this order: "requireAdminRights",
+    // "requireTempFolder" (booleans), "blockingProcesses", "custom" (objects),
+    // "disableChildPreRequisites" (strings), "messages", "supportedIDE",
+    // "supportedOS", "nativeDependencies" (objects), then the arrays
+    // "unsupportedFileSystems" (names in any case; an unknown one throws
+    // Core::CoreException), "supportedHostArchitecture" ("x86", "x64") and
+    // "visualStudioRunning" (years such as "2019").
+    //
+    // "supportedOS" holds one rule; where an array is given, each element
+    // replaces the one before, so the last stays in force.
+    static DataModel::PreRequisites JsonObjectToPreRequisites(const Core::Json::JsonObject& json);
+    // "id" (optional, so messages without one share the empty id) and
+    // "localized" (required: one localized resource or an array of them; an
+    // empty array will do).
+    static DataModel::PreRequisiteMessage JsonObjectToPreRequisiteMessage(const Core::Json::JsonObject& json);
     // "name", "path" (strings), "executeAtMode" (array of install modes).
     static DataModel::BlockingProcess JsonObjectToBlockingProcess(const Core::Json::JsonObject& json);
     // "expression", "fileName", "function" (strings), "certificateFileNames"

@@ -31,6 +31,9 @@ public:
     RoleDependentData<QString> GetWindowsPath() const { return windowsPath; }
     RoleDependentData<QString> GetPath() const { return macPath; }
     QString GetPathRestrictions() const { return macPathRestrictions; }
+    QString GetLinuxPathRestrictions() const { return linuxPathRestrictions; }
+    QString GetMacPathRestrictions() const { return macPathRestrictions; }
+    QString GetWindowsPathRestrictions() const { return windowsPathRestrictions; }
     bool GetFixed() const { return fixed; }
 
 private:

@@ -1,5 +1,12 @@
 #include "manifestloader/manifest_loader.h"
 
+#include "datamodel/ide/eclipse.h"
+#include "datamodel/ide/eclipse_package.h"
+#include "datamodel/ide/ide_integration.h"
+#include "datamodel/ide/plugin_dependency.h"
+#include "datamodel/ide/visual_studio.h"
+#include "datamodel/ide/vsix_package.h"
+#include "datamodel/ide/xcode.h"
 #include "tests/manifestloader/loader_test_support.h"
 #include "tests/support/log_test_support.h"
 
@@ -27,6 +34,7 @@ const char* const pluginClass = "N14ZolvaInstaller9DataModel9IDEPluginE";
 const char* const eclipsePackageClass = "N14ZolvaInstaller9DataModel14EclipsePackageE";
 const char* const vsixPackageClass = "N14ZolvaInstaller9DataModel11VSIXPackageE";
 const char* const dependencyClass = "N14ZolvaInstaller9DataModel16PluginDependencyE";
+const char* const conditionClass = "N14ZolvaInstaller9DataModel9ConditionE";
 
 template <class T> QStringList Texts(const QList<T>& values)
 {
@@ -95,6 +103,7 @@ TEST_F(IDEConverterTest, EclipsePackageReadsItsKeysAndAnEclipseStyleVersion)
     const EclipsePackage package = Convert(&ManifestLoader::JsonObjectToEclipsePackage, R"j({
         "id": "com.zolva.tools", "version": "1.2.3.v20230501", "fileName": "tools.zip", "displayName": "Tools",
         "dependencies": [{"id": "org.base", "version": "[1.0,2.0)"}, {"id": "org.other"}],
+        "installCondition": {"expression": "[EclipseFound]"}, "removeCondition": {"expression": ""},
         "deprecatedPackages": {"id": "com.zolva.old", "version": "(,1.0]"},
         "supportedTarget": ["embedded", "custom"]
     })j");
@@ -106,6 +115,8 @@ TEST_F(IDEConverterTest, EclipsePackageReadsItsKeysAndAnEclipseStyleVersion)
                                                            "org.other " + PluginDependency().GetVersion().ToString()}));
     EXPECT_EQ(Ids(package.GetDeprecatedPackages()),
               QStringList({"com.zolva.old " + VersionRange("(,1.0]").ToString()}));
+    EXPECT_EQ(package.GetInstallationCondition().GetExpression(), "[EclipseFound]");
+    EXPECT_EQ(package.GetRemoveCondition().GetExpression(), "");
     EXPECT_EQ(package.GetSupportedTargets(), QList({EclipsePluginTarget::embedded, EclipsePluginTarget::custom}));
     EXPECT_TRUE(Logged().isEmpty());
 
@@ -169,6 +180,14 @@ TEST_F(IDEConverterTest, EclipsePackageRefusals)
          Thrown<LogicErrorException>("JSON value 'dependencies' is not object")},
         {R"j({"id": "p", "version": "1", "fileName": "f", "deprecatedPackages": [{"id": "x y"}]})j",
          Thrown<LogicErrorException>("Incorrect id format: x y")},
+        {R"j({"id": "p", "version": "1", "fileName": "f", "installCondition": {"Expression": "true"}})j",
+         Thrown<ManifestSchemaException>(Missing(conditionClass, "expression"))},
+        {R"j({"id": "p", "version": "1", "fileName": "f", "removeCondition": "true"})j",
+         Thrown<LogicErrorException>("JSON value 'removeCondition' is not object")},
+        // The conditions are read between the two dependency lists.
+        {R"j({"id": "p", "version": "1", "fileName": "f", "deprecatedPackages": {"id": "x y"},
+              "removeCondition": {}})j",
+         Thrown<ManifestSchemaException>(Missing(conditionClass, "expression"))},
     };
     ExpectConversions(&ManifestLoader::JsonObjectToEclipsePackage, cases);
 }
@@ -222,12 +241,15 @@ TEST_F(IDEConverterTest, VsixPackageReadsItsKeysWithAnOptionalVersion)
 
     const VSIXPackage full = Convert(&ManifestLoader::JsonObjectToVSIXPackage, R"j({
         "id": "ext", "version": "2.5", "fileName": "e.vsix", "vsVersion": ["16.0", "17.0", "17.0.0"],
-        "displayName": "Extension", "dependencies": {"id": "base"}, "certificateFileNames": ["a.cer", "a.cer"]
+        "displayName": "Extension", "dependencies": {"id": "base"}, "installCondition": {"expression": "[VS2022]"},
+        "removeCondition": {"expression": "true"}, "certificateFileNames": ["a.cer", "a.cer"]
     })j");
     EXPECT_EQ(full.GetVersion(), Version("2.5"));
     EXPECT_EQ(full.GetDisplayName(), "Extension");
     EXPECT_EQ(Texts(full.GetVSVersions()), Texts(QList{Version("16.0"), Version("17.0")}));
     EXPECT_EQ(full.GetDependencies().size(), 1);
+    EXPECT_EQ(full.GetInstallationCondition().GetExpression(), "[VS2022]");
+    EXPECT_EQ(full.GetRemoveCondition().GetExpression(), "true");
     EXPECT_EQ(full.GetCertificateFileNames(), QList<QString>({"a.cer", "a.cer"}));
     EXPECT_EQ(Logged(), QStringList({"<VSIXPackage::PushBackVSVersion>. Package ext already has VSVersion 17.0.0"}));
 

@@ -1,5 +1,6 @@
 #include "manifestloader/manifest_loader.h"
 
+#include "datamodel/shortcuts/localized_config.h"
 #include "datamodel/shortcuts/shortcut.h"
 #include "tests/manifestloader/loader_test_support.h"
 #include "tests/support/log_test_support.h"

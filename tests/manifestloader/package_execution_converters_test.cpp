@@ -1,5 +1,12 @@
 #include "manifestloader/manifest_loader.h"
 
+#include "datamodel/actions/condition.h"
+#include "datamodel/actions/execute_parameters.h"
+#include "datamodel/actions/exit_codes.h"
+#include "datamodel/manifest.h"
+#include "datamodel/package/arp.h"
+#include "datamodel/payload/msi_info.h"
+#include "datamodel/payload/msi_transform.h"
 #include "tests/manifestloader/loader_test_support.h"
 #include "tests/support/log_test_support.h"
 
@@ -260,6 +267,39 @@ TEST(ProvideConverterTest, RefusesMissingKeysBadIdsAndTypesInAnotherCase)
         {R"({"id": "p", "version": "1", "type": 1})", Thrown<LogicErrorException>("JSON value 'type' is not string")},
     };
     ExpectConversions(&ManifestLoader::JsonObjectToProvide, cases);
+}
+
+TEST(ArpConverterTest, ReadsTheRecordAndKeepsTheDefaultPublisher)
+{
+    const DataModel::ARP bare = Convert(&ManifestLoader::JsonObjectToArp, R"({"id": "zolva.tools"})");
+    EXPECT_EQ(bare.GetId(), "zolva.tools");
+    EXPECT_EQ(bare.GetPublisher(), "Zolva Corporation");
+    EXPECT_EQ(bare.GetHelpLink(), "");
+    EXPECT_EQ(bare.GetIcon().GetFileName(), "");
+
+    const DataModel::ARP full = Convert(&ManifestLoader::JsonObjectToArp, R"({
+        "id": "{zolva-tools}", "publisher": "Someone Else", "helpLink": "https://help.invalid",
+        "urlInfoAbout": "https://about.invalid", "urlUpdateInfo": "https://update.invalid",
+        "icon": {"fileName": "icon.png", "mimeType": "IMAGE/PNG", "scaleFactor": 200}
+    })");
+    EXPECT_EQ(full.GetId(), "{zolva-tools}");
+    EXPECT_EQ(full.GetPublisher(), "Someone Else");
+    EXPECT_EQ(full.GetHelpLink(), "https://help.invalid");
+    EXPECT_EQ(full.GetUrlInfoAbout(), "https://about.invalid");
+    EXPECT_EQ(full.GetUrlUpdateInfo(), "https://update.invalid");
+    EXPECT_EQ(full.GetIcon().GetFileName(), "icon.png");
+    EXPECT_EQ(full.GetIcon().GetMimeType(), "image/png");
+    EXPECT_EQ(full.GetIcon().GetScaleFactor(), 200);
+
+    const ConversionCase cases[] = {
+        {R"({})", Nothing()},
+        {R"({"id": "zolva tools"})", Thrown<LogicErrorException>("Incorrect id format: zolva tools")},
+        {R"({"publisher": 1})", Thrown<LogicErrorException>("JSON value 'publisher' is not string")},
+        {R"({"icon": "icon.png"})", Thrown<LogicErrorException>("JSON value 'icon' is not object")},
+        {R"({"icon": {"mimeType": "image/nothing-such"}})",
+         Thrown<LogicErrorException>("Incorrect MIME type: image/nothing-such")},
+    };
+    ExpectConversions(&ManifestLoader::JsonObjectToArp, cases);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "manifestloader/manifest_loader.h"
 
 #include "datamodel/documents/bootstrapper_manifest.h"
+#include "datamodel/payload/check_sum.h"
+#include "datamodel/payload/payload.h"
 #include "tests/manifestloader/loader_test_support.h"
 
 #include <gtest/gtest.h>
