@@ -24,6 +24,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   libarchive-tools xvfb xauth attr
+  # local servers for the download tests and benchmarks
+  nginx curl tinyproxy time
 )
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null |

@@ -1,9 +1,7 @@
 #include "manifestloader/manifest_loader.h"
 
-#include "core/version_range.h"
 #include "datamodel/actions/condition.h"
 #include "datamodel/actions/installation_condition.h"
-#include "datamodel/any_version_range.h"
 #include "datamodel/platforms/supported_ide.h"
 #include "datamodel/platforms/supported_operating_system.h"
 #include "tests/manifestloader/loader_test_support.h"
@@ -21,19 +19,6 @@ using Core::LogicErrorException;
 using DataModel::HostArchitecture;
 using DataModel::IDE;
 using DataModel::PreRequisiteType;
-
-const QString anyVersion = DataModel::AnyVersionRange().ToString();
-
-QString Missing(const QString& type, const QString& key)
-{
-    return QString("'%1' field '%2' not found").arg(type, key);
-}
-
-// A range as the data model prints it; an empty text is any version.
-QString Range(const QString& text)
-{
-    return text.isEmpty() ? anyVersion : Core::VersionRange(text).ToString();
-}
 
 QStringList Definitions(const QList<DataModel::OperatingSystemDefinition>& definitions)
 {
@@ -56,7 +41,7 @@ QStringList Ides(const QList<DataModel::SupportedIDE>& ides)
 
 QString Ide(IDE ide, const QString& range = "")
 {
-    return QString::number(DataModel::ValueOf(ide)) + "@" + Range(range);
+    return QString::number(DataModel::ValueOf(ide)) + "@" + RangeText(range);
 }
 
 struct InstallationCase {
@@ -77,20 +62,17 @@ class JsonObjectToInstallationConditionTest : public ::testing::TestWithParam<In
 TEST_P(JsonObjectToInstallationConditionTest, Converts)
 {
     const InstallationCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::InstallationCondition condition;
-    ASSERT_EQ(Attempt([&] { condition = ManifestLoader::JsonObjectToInstallationCondition(json.Object()); }),
-              c.outcome);
-    if (c.outcome != Nothing()) {
+    const auto condition = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToInstallationCondition);
+    if (!condition) {
         return;
     }
-    EXPECT_EQ(condition.GetRequireAdminRights(), c.requireAdminRights);
-    EXPECT_EQ(condition.GetExpression(), c.expression);
-    EXPECT_EQ(condition.GetSupportedOperatingSystem().GetType(), c.osType);
-    EXPECT_EQ(Definitions(condition.GetSupportedOperatingSystem().GetSupportedOperatingSystems()), c.supported);
-    EXPECT_EQ(Definitions(condition.GetSupportedOperatingSystem().GetUnSupportedOperatingSystems()), c.unsupported);
-    EXPECT_EQ(Ides(condition.GetSupportedIDEs()), c.ides);
-    EXPECT_EQ(condition.GetSupportedHostArchitectures(), c.architectures);
+    EXPECT_EQ(condition->GetRequireAdminRights(), c.requireAdminRights);
+    EXPECT_EQ(condition->GetExpression(), c.expression);
+    EXPECT_EQ(condition->GetSupportedOperatingSystem().GetType(), c.osType);
+    EXPECT_EQ(Definitions(condition->GetSupportedOperatingSystem().GetSupportedOperatingSystems()), c.supported);
+    EXPECT_EQ(Definitions(condition->GetSupportedOperatingSystem().GetUnSupportedOperatingSystems()), c.unsupported);
+    EXPECT_EQ(Ides(condition->GetSupportedIDEs()), c.ides);
+    EXPECT_EQ(condition->GetSupportedHostArchitectures(), c.architectures);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                          .requireAdminRights = true,
                          .expression = "[OsVersion] >= '12' &&",
                          .osType = PreRequisiteType::critical,
-                         .supported = {"macOS-" + Range("[10.15,)")},
-                         .unsupported = {"macOS-" + Range("[11.0]")},
+                         .supported = {"macOS-" + RangeText("[10.15,)")},
+                         .unsupported = {"macOS-" + RangeText("[11.0]")},
                          .ides = {Ide(IDE::vs2019)},
                          .architectures = {HostArchitecture::x64, HostArchitecture::x86}},
         InstallationCase{.name = "IdesInArrayOrder",
@@ -133,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         InstallationCase{.name = "UnknownIde",
                          .json = R"j({"supportedIDE": [{"type": "xcode"}, {"type": "vs2012"}]})j",
                          .outcome = Thrown<LogicErrorException>("Incorrect IDE: vs2012")},
-        InstallationCase{
-            .name = "IdeWithoutType",
-            .json = R"j({"supportedIDE": {"version": "[1.0]"}})j",
-            .outcome = Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel12SupportedIDEE", "type"))},
+        InstallationCase{.name = "IdeWithoutType",
+                         .json = R"j({"supportedIDE": {"version": "[1.0]"}})j",
+                         .outcome = Thrown<ManifestSchemaException>(
+                             MissingField("N14ZolvaInstaller9DataModel12SupportedIDEE", "type"))},
         InstallationCase{.name = "SupportedOSAsAnArray",
                          .json = R"j({"supportedOS": [{"type": "critical"}]})j",
                          .outcome = Thrown<LogicErrorException>("JSON value 'supportedOS' is not object")},
@@ -162,16 +144,13 @@ class JsonObjectToSupportedOperatingSystemTest : public ::testing::TestWithParam
 TEST_P(JsonObjectToSupportedOperatingSystemTest, Converts)
 {
     const SupportedOSCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::SupportedOperatingSystem supported;
-    ASSERT_EQ(Attempt([&] { supported = ManifestLoader::JsonObjectToSupportedOperatingSystem(json.Object()); }),
-              c.outcome);
-    if (c.outcome != Nothing()) {
+    const auto supported = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToSupportedOperatingSystem);
+    if (!supported) {
         return;
     }
-    EXPECT_EQ(supported.GetType(), c.type);
-    EXPECT_EQ(Definitions(supported.GetSupportedOperatingSystems()), c.supported);
-    EXPECT_EQ(Definitions(supported.GetUnSupportedOperatingSystems()), c.unsupported);
+    EXPECT_EQ(supported->GetType(), c.type);
+    EXPECT_EQ(Definitions(supported->GetSupportedOperatingSystems()), c.supported);
+    EXPECT_EQ(Definitions(supported->GetUnSupportedOperatingSystems()), c.unsupported);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,16 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
         SupportedOSCase{.name = "BothLists",
                         .json = R"j({"supported": [{"type": "macos", "version": "[12.0,)"}, {"type": "ubuntu"}],
                                     "unsupported": {"type": "MacOS", "version": "[10.15,10.16]"}})j",
-                        .supported = {"macOS-" + Range("[12.0,)"), "Ubuntu-" + anyVersion},
-                        .unsupported = {"macOS-" + Range("[10.15,11.0]")}},
+                        .supported = {"macOS-" + RangeText("[12.0,)"), "Ubuntu-" + RangeText("")},
+                        .unsupported = {"macOS-" + RangeText("[10.15,11.0]")}},
         SupportedOSCase{.name = "ListsAreIndependent",
                         .json = R"j({"supported": {"type": "debian"}, "unsupported": {"type": "debian"}})j",
-                        .supported = {"Debian-" + anyVersion},
-                        .unsupported = {"Debian-" + anyVersion}},
+                        .supported = {"Debian-" + RangeText("")},
+                        .unsupported = {"Debian-" + RangeText("")}},
         SupportedOSCase{.name = "DefinitionWithoutType",
                         .json = R"j({"unsupported": [{"version": "[1.0]"}]})j",
                         .outcome = Thrown<ManifestSchemaException>(
-                            Missing("N14ZolvaInstaller9DataModel25OperatingSystemDefinitionE", "type"))},
+                            MissingField("N14ZolvaInstaller9DataModel25OperatingSystemDefinitionE", "type"))},
         SupportedOSCase{.name = "DefinitionAsANumber",
                         .json = R"j({"supported": [{"type": "debian"}, 5]})j",
                         .outcome = Thrown<LogicErrorException>("JSON value '' is not object")},
@@ -217,11 +196,9 @@ class JsonObjectToSupportedIDETest : public ::testing::TestWithParam<IdeCase> {}
 TEST_P(JsonObjectToSupportedIDETest, Converts)
 {
     const IdeCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::SupportedIDE ide;
-    ASSERT_EQ(Attempt([&] { ide = ManifestLoader::JsonObjectToSupportedIDE(json.Object()); }), c.outcome);
-    if (c.outcome == Nothing()) {
-        EXPECT_EQ(Ides({ide}), QStringList{c.ide});
+    const auto ide = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToSupportedIDE);
+    if (ide) {
+        EXPECT_EQ(Ides({*ide}), QStringList{c.ide});
     }
 }
 
@@ -242,10 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
         IdeCase{.name = "NameMustBeWhole",
                 .json = R"j({"type": "vs2019 "})j",
                 .outcome = Thrown<LogicErrorException>("Incorrect IDE: vs2019 ")},
-        IdeCase{
-            .name = "MissingTypeWithAVersion",
-            .json = R"j({"version": "[1.0]"})j",
-            .outcome = Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel12SupportedIDEE", "type"))},
+        IdeCase{.name = "MissingTypeWithAVersion",
+                .json = R"j({"version": "[1.0]"})j",
+                .outcome = Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel12SupportedIDEE",
+                                                                        "type"))},
         IdeCase{.name = "BadRange",
                 .json = R"j({"type": "xcode", "version": "15"})j",
                 .outcome = Thrown<LogicErrorException>("Incorrect version range format: 15")},
@@ -272,7 +249,7 @@ TEST(ExpressionConditionTest, ExpressionIsRequiredAndKeptVerbatim)
         {R"j({"expression": "((( not valid", "unknown": 1})j", "((( not valid", Nothing()},
         {R"j({"expression": ""})j", "", Nothing()},
         {R"j({"Expression": "x"})j", "",
-         Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel9ConditionE", "expression"))},
+         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel9ConditionE", "expression"))},
         {R"j({"expression": false})j", "", Thrown<LogicErrorException>("JSON value 'expression' is not string")},
     };
     for (const auto& convert : converters) {
@@ -309,10 +286,10 @@ TEST_F(ConditionDuplicatesTest, RepeatedEntriesAreKeptOnceWithAWarning)
     EXPECT_EQ(logged.filter("<InstallationCondition::PushBackSupportedIDE>").size(), 1);
     EXPECT_TRUE(logged.contains("<SupportedOS::PushBackSupportedOperatingSystem>. SupportedOperatingSystem already "
                                 "has OperatingSystemDefinition [Debian-" +
-                                anyVersion + "] in supported list"));
+                                RangeText("") + "] in supported list"));
     EXPECT_TRUE(logged.contains("<SupportedOS::PushBackUnSupportedOperatingSystem>. SupportedOperatingSystem already "
                                 "has OperatingSystemDefinition [macOS-" +
-                                Range("[11.0]") + "] in unSupported list"));
+                                RangeText("[11.0]") + "] in unSupported list"));
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "manifestloader/manifest_loader.h"
 
-#include "core/version_range.h"
-#include "datamodel/any_version_range.h"
 #include "datamodel/dependencies/dependency.h"
 #include "datamodel/platforms/operating_system_definition.h"
 #include "datamodel/prerequisites/native_dependency.h"
@@ -23,20 +21,6 @@ using DataModel::OperatingSystemType;
 
 const QString dependencyClass = "N14ZolvaInstaller9DataModel10DependencyE";
 const QString definitionClass = "N14ZolvaInstaller9DataModel25OperatingSystemDefinitionE";
-const QString anyVersion = DataModel::AnyVersionRange().ToString();
-
-QString Missing(const QString& type, const QString& key)
-{
-    return QString("'%1' field '%2' not found").arg(type, key);
-}
-
-// A range in the form the data model prints it, so that expectations can be
-// written in short bracket notation; an empty text is any version.
-QString Range(const QString& text)
-{
-    return text.isEmpty() ? anyVersion : Core::VersionRange(text).ToString();
-}
-
 struct DependencyCase {
     const char* name;
     const char* json;
@@ -56,21 +40,19 @@ class JsonObjectToDependencyTest : public ::testing::TestWithParam<DependencyCas
 TEST_P(JsonObjectToDependencyTest, Converts)
 {
     const DependencyCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::Dependency dependency;
-    ASSERT_EQ(Attempt([&] { dependency = ManifestLoader::JsonObjectToDependency(json.Object()); }), c.outcome);
-    if (c.outcome != Nothing()) {
+    const auto dependency = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToDependency);
+    if (!dependency) {
         return;
     }
-    EXPECT_EQ(dependency.GetId(), c.id);
-    EXPECT_EQ(dependency.GetVersion().ToString(), Range(c.version));
-    EXPECT_EQ(dependency.GetType(), c.type);
-    EXPECT_EQ(dependency.GetVisible(), c.visibility);
-    EXPECT_EQ(dependency.GetWhen().GetProductTags(), c.tags);
-    EXPECT_EQ(dependency.GetIgnoreExpressionFailure(), c.ignored[0]);
-    EXPECT_EQ(dependency.GetIgnoreInstallationConditionFailure(), c.ignored[1]);
-    EXPECT_EQ(dependency.GetIgnoreInstallationFailure(), c.ignored[2]);
-    EXPECT_EQ(dependency.GetExpression(), c.expression);
+    EXPECT_EQ(dependency->GetId(), c.id);
+    EXPECT_EQ(dependency->GetVersion().ToString(), RangeText(c.version));
+    EXPECT_EQ(dependency->GetType(), c.type);
+    EXPECT_EQ(dependency->GetVisible(), c.visibility);
+    EXPECT_EQ(dependency->GetWhen().GetProductTags(), c.tags);
+    EXPECT_EQ(dependency->GetIgnoreExpressionFailure(), c.ignored[0]);
+    EXPECT_EQ(dependency->GetIgnoreInstallationConditionFailure(), c.ignored[1]);
+    EXPECT_EQ(dependency->GetIgnoreInstallationFailure(), c.ignored[2]);
+    EXPECT_EQ(dependency->GetExpression(), c.expression);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,10 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                        .version = "[1.0]"},
         DependencyCase{.name = "MissingId",
                        .json = R"j({"version": "[1.0]"})j",
-                       .outcome = Thrown<ManifestSchemaException>(Missing(dependencyClass, "id"))},
+                       .outcome = Thrown<ManifestSchemaException>(MissingField(dependencyClass, "id"))},
         DependencyCase{.name = "MissingVersion",
                        .json = R"j({"id": "a", "type": "optional"})j",
-                       .outcome = Thrown<ManifestSchemaException>(Missing(dependencyClass, "version"))},
+                       .outcome = Thrown<ManifestSchemaException>(MissingField(dependencyClass, "version"))},
         DependencyCase{.name = "BadId",
                        .json = R"j({"id": "zolva core", "version": "[1.0]"})j",
                        .outcome = Thrown<LogicErrorException>("Incorrect id format: zolva core")},
@@ -160,16 +142,13 @@ class JsonObjectToOperatingSystemDefinitionTest : public ::testing::TestWithPara
 TEST_P(JsonObjectToOperatingSystemDefinitionTest, Converts)
 {
     const DefinitionCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::OperatingSystemDefinition definition;
-    ASSERT_EQ(Attempt([&] { definition = ManifestLoader::JsonObjectToOperatingSystemDefinition(json.Object()); }),
-              c.outcome);
-    if (c.outcome != Nothing()) {
+    const auto definition = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToOperatingSystemDefinition);
+    if (!definition) {
         return;
     }
-    EXPECT_EQ(definition.GetOperatingSystem(), c.system);
-    EXPECT_EQ(definition.GetOperatingSystemType(), c.family);
-    EXPECT_EQ(definition.GetVersion().ToString(), Range(c.version));
+    EXPECT_EQ(definition->GetOperatingSystem(), c.system);
+    EXPECT_EQ(definition->GetOperatingSystemType(), c.family);
+    EXPECT_EQ(definition->GetVersion().ToString(), RangeText(c.version));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      .outcome = Thrown<LogicErrorException>("Incorrect OS: windows")},
                       DefinitionCase{.name = "MissingType",
                                      .json = R"j({"version": "[1.0]"})j",
-                                     .outcome = Thrown<ManifestSchemaException>(Missing(definitionClass, "type"))},
+                                     .outcome = Thrown<ManifestSchemaException>(MissingField(definitionClass, "type"))},
                       DefinitionCase{.name = "BadRange",
                                      .json = R"j({"type": "debian", "version": "12"})j",
                                      .outcome = Thrown<LogicErrorException>("Incorrect version range format: 12")},
@@ -240,19 +219,17 @@ class JsonObjectToNativeDependencyTest : public ::testing::TestWithParam<NativeC
 TEST_P(JsonObjectToNativeDependencyTest, Converts)
 {
     const NativeCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::NativeDependency dependency;
-    ASSERT_EQ(Attempt([&] { dependency = ManifestLoader::JsonObjectToNativeDependency(json.Object()); }), c.outcome);
-    if (c.outcome != Nothing()) {
+    const auto dependency = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToNativeDependency);
+    if (!dependency) {
         return;
     }
-    EXPECT_EQ(dependency.GetType(), c.type);
-    EXPECT_EQ(dependency.GetDebName(), c.debName);
-    EXPECT_EQ(dependency.GetDebVersion().ToString(), Range(c.debVersion));
-    EXPECT_EQ(dependency.GetRpmName(), c.rpmName);
-    EXPECT_EQ(dependency.GetRpmVersion().ToString(), Range(c.rpmVersion));
+    EXPECT_EQ(dependency->GetType(), c.type);
+    EXPECT_EQ(dependency->GetDebName(), c.debName);
+    EXPECT_EQ(dependency->GetDebVersion().ToString(), RangeText(c.debVersion));
+    EXPECT_EQ(dependency->GetRpmName(), c.rpmName);
+    EXPECT_EQ(dependency->GetRpmVersion().ToString(), RangeText(c.rpmVersion));
     QStringList systems;
-    for (const auto& definition : dependency.GetSupportedOperatingSystems()) {
+    for (const auto& definition : dependency->GetSupportedOperatingSystems()) {
         systems.append(definition.ToString());
     }
     EXPECT_EQ(systems, c.systems);
@@ -270,19 +247,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  .debVersion = "[3.0,)",
                                  .rpmName = "openssl_libs+x",
                                  .rpmVersion = "[3.0.7]",
-                                 .systems = {"Ubuntu-" + Range("[22.4,)"), "Fedora-" + anyVersion}},
+                                 .systems = {"Ubuntu-" + RangeText("[22.4,)"), "Fedora-" + RangeText("")}},
                       NativeCase{.name = "OptionalIsStoredAsRecommended", .json = R"j({"type": "optional"})j"},
                       NativeCase{.name = "UnknownTypeKeepsRecommended", .json = R"j({"type": "mandatory"})j"},
                       NativeCase{.name = "OneSystemAsAnObject",
                                  .json = R"j({"supportedOS": {"type": "debian", "version": "[12.0]"}})j",
-                                 .systems = {"Debian-" + Range("[12.0]")}},
+                                 .systems = {"Debian-" + RangeText("[12.0]")}},
                       NativeCase{.name = "SameSystemWithAnotherRangeIsKept",
                                  .json = R"j({"supportedOS": [{"type": "debian", "version": "[11.0]"},
                                                {"type": "Debian", "version": "[12.0]"}]})j",
-                                 .systems = {"Debian-" + Range("[11.0]"), "Debian-" + Range("[12.0]")}},
+                                 .systems = {"Debian-" + RangeText("[11.0]"), "Debian-" + RangeText("[12.0]")}},
                       NativeCase{.name = "MacRangesRenumbered",
                                  .json = R"j({"supportedOS": {"type": "macos", "version": "[10.16,)"}})j",
-                                 .systems = {"macOS-" + Range("[11.0,)")}},
+                                 .systems = {"macOS-" + RangeText("[11.0,)")}},
                       NativeCase{.name = "DebNameWithABlank",
                                  .json = R"j({"debName": "lib ssl"})j",
                                  .outcome = Thrown<LogicErrorException>("Incorrect DEB name format: lib ssl")},
@@ -297,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  .outcome = Thrown<LogicErrorException>("Incorrect version range format: 3.0")},
                       NativeCase{.name = "SystemWithoutType",
                                  .json = R"j({"supportedOS": [{"type": "ubuntu"}, {"version": "[1.0]"}]})j",
-                                 .outcome = Thrown<ManifestSchemaException>(Missing(definitionClass, "type"))},
+                                 .outcome = Thrown<ManifestSchemaException>(MissingField(definitionClass, "type"))},
                       NativeCase{.name = "UnknownSystem",
                                  .json = R"j({"supportedOS": {"type": "beos"}})j",
                                  .outcome = Thrown<LogicErrorException>("Incorrect OS: beos")},
@@ -323,7 +300,7 @@ TEST_F(NativeDependencySystemsTest, ARepeatedSystemIsKeptOnceWithAWarning)
     Core::Log::FlushLogMessages();
     EXPECT_TRUE(Logged().contains("<NativeDependency::PushBackSupportedOperatingSystem>. NativeDependency already has "
                                   "OperatingSystemDefinition [Ubuntu-" +
-                                  Range("[22.4.0]") + "] in supported list"))
+                                  RangeText("[22.4.0]") + "] in supported list"))
         << Logged().join('\n').toStdString();
 }
 

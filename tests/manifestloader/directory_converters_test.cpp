@@ -70,17 +70,14 @@ class JsonObjectToInstallationDirectoryTest : public ::testing::TestWithParam<Di
 TEST_P(JsonObjectToInstallationDirectoryTest, Converts)
 {
     const DirectoryCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::InstallationDirectory directory;
-    ASSERT_EQ(Attempt([&] { directory = ManifestLoader::JsonObjectToInstallationDirectory(json.Object()); }),
-              c.outcome);
-    if (c.outcome != Nothing()) {
+    const auto directory = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToInstallationDirectory);
+    if (!directory) {
         return;
     }
-    EXPECT_EQ(Describe(directory), c.fields);
+    EXPECT_EQ(Describe(*directory), c.fields);
     // The running system's entries are macOS's.
-    EXPECT_EQ(Describe(directory.GetPath()), c.fields.value("mac"));
-    EXPECT_EQ(directory.GetPathRestrictions(), c.fields.value("mac.notAllowedSymbols"));
+    EXPECT_EQ(Describe(directory->GetPath()), c.fields.value("mac"));
+    EXPECT_EQ(directory->GetPathRestrictions(), c.fields.value("mac.notAllowedSymbols"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,14 +132,12 @@ class JsonObjectToDownloadDirectoryTest : public ::testing::TestWithParam<Direct
 TEST_P(JsonObjectToDownloadDirectoryTest, Converts)
 {
     const DirectoryCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::DownloadDirectory directory;
-    ASSERT_EQ(Attempt([&] { directory = ManifestLoader::JsonObjectToDownloadDirectory(json.Object()); }), c.outcome);
-    if (c.outcome != Nothing()) {
+    const auto directory = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToDownloadDirectory);
+    if (!directory) {
         return;
     }
-    EXPECT_EQ(Describe(directory), c.fields);
-    EXPECT_EQ(Describe(directory.GetPath()), c.fields.value("mac"));
+    EXPECT_EQ(Describe(*directory), c.fields);
+    EXPECT_EQ(Describe(directory->GetPath()), c.fields.value("mac"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

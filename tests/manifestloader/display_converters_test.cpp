@@ -20,11 +20,6 @@ using namespace ZolvaInstaller::Testing;
 using Core::LogicErrorException;
 using Fields = QMap<QString, QString>;
 
-QString Missing(const QString& type, const QString& key)
-{
-    return QString("'%1' field '%2' not found").arg(type, key);
-}
-
 // A media resource as "key=value" pairs of its fields, blank when it is the
 // default one.
 QString Describe(const DataModel::MediaResource& media)
@@ -99,11 +94,9 @@ class JsonObjectToMediaResourceTest : public ::testing::TestWithParam<MediaCase>
 TEST_P(JsonObjectToMediaResourceTest, Converts)
 {
     const MediaCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::MediaResource media;
-    ASSERT_EQ(Attempt([&] { media = ManifestLoader::JsonObjectToMediaResource(json.Object()); }), c.outcome);
-    if (c.outcome == Nothing()) {
-        EXPECT_EQ(Describe(media), c.media);
+    const auto media = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToMediaResource);
+    if (media) {
+        EXPECT_EQ(Describe(*media), c.media);
     }
 }
 
@@ -183,11 +176,9 @@ class JsonObjectToLinkResourceTest : public ::testing::TestWithParam<LinkCase> {
 TEST_P(JsonObjectToLinkResourceTest, Converts)
 {
     const LinkCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::LinkResource link;
-    ASSERT_EQ(Attempt([&] { link = ManifestLoader::JsonObjectToLinkResource(json.Object()); }), c.outcome);
-    if (c.outcome == Nothing()) {
-        EXPECT_EQ(Describe(link), c.link);
+    const auto link = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToLinkResource);
+    if (link) {
+        EXPECT_EQ(Describe(*link), c.link);
     }
 }
 
@@ -204,10 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                           .link = "eula|Licence|file:///x|eula.txt"},
                       LinkCase{.name = "MissingUrl",
                                .json = R"({"id": "eula", "title": "Licence", "fileName": "eula.txt"})",
-                               .outcome = Thrown<ManifestSchemaException>(Missing(linkClass, "url"))},
+                               .outcome = Thrown<ManifestSchemaException>(MissingField(linkClass, "url"))},
                       LinkCase{.name = "MissingTitle",
                                .json = R"({"url": "https://example.invalid"})",
-                               .outcome = Thrown<ManifestSchemaException>(Missing(linkClass, "title"))},
+                               .outcome = Thrown<ManifestSchemaException>(MissingField(linkClass, "title"))},
                       LinkCase{.name = "TitleAsAnObject",
                                .json = R"({"title": {}, "url": "u"})",
                                .outcome = Thrown<LogicErrorException>("JSON value 'title' is not string")}),
@@ -225,11 +216,9 @@ class JsonObjectToLocalizedResourceTest : public ::testing::TestWithParam<Locali
 TEST_P(JsonObjectToLocalizedResourceTest, Converts)
 {
     const LocalizedCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::LocalizedResource resource;
-    ASSERT_EQ(Attempt([&] { resource = ManifestLoader::JsonObjectToLocalizedResource(json.Object()); }), c.outcome);
-    if (c.outcome == Nothing()) {
-        EXPECT_EQ(Describe(resource), c.fields);
+    const auto resource = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToLocalizedResource);
+    if (resource) {
+        EXPECT_EQ(Describe(*resource), c.fields);
     }
 }
 
@@ -280,15 +269,15 @@ INSTANTIATE_TEST_SUITE_P(
                       .fields = {{"language", "en-us"}, {"title", "T"}}},
         LocalizedCase{.name = "MissingLanguageIsNamedFirst",
                       .json = R"({"description": "D"})",
-                      .outcome = Thrown<ManifestSchemaException>(Missing(localizedClass, "language"))},
+                      .outcome = Thrown<ManifestSchemaException>(MissingField(localizedClass, "language"))},
         LocalizedCase{.name = "MissingTitle",
                       .json = R"({"language": "en-us", "whatsIncludedTitle": "W", "arpName": "A",
                                   "description": "D", "version": "1", "consoleDescription": "C"})",
-                      .outcome = Thrown<ManifestSchemaException>(Missing(localizedClass, "title"))},
-        LocalizedCase{
-            .name = "LinkWithoutUrl",
-            .json = R"({"language": "en-us", "title": "T", "links": [{"title": "L"}]})",
-            .outcome = Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel12LinkResourceE", "url"))},
+                      .outcome = Thrown<ManifestSchemaException>(MissingField(localizedClass, "title"))},
+        LocalizedCase{.name = "LinkWithoutUrl",
+                      .json = R"({"language": "en-us", "title": "T", "links": [{"title": "L"}]})",
+                      .outcome = Thrown<ManifestSchemaException>(
+                          MissingField("N14ZolvaInstaller9DataModel12LinkResourceE", "url"))},
         LocalizedCase{.name = "LicenceWithAMadeUpType",
                       .json = R"({"language": "en-us", "title": "T", "licenseText": {"mimeType": "text/eula"}})",
                       .outcome = Thrown<LogicErrorException>("Incorrect MIME type: text/eula")},
@@ -325,19 +314,17 @@ class JsonObjectToDisplayTest : public ::testing::TestWithParam<DisplayCase> {};
 TEST_P(JsonObjectToDisplayTest, Converts)
 {
     const DisplayCase& c = GetParam();
-    const Json json(c.json);
-    DataModel::Display display;
-    ASSERT_EQ(Attempt([&] { display = ManifestLoader::JsonObjectToDisplay(json.Object()); }), c.outcome);
-    if (c.outcome != Nothing()) {
+    const auto display = Converted(c.json, c.outcome, ManifestLoader::JsonObjectToDisplay);
+    if (!display) {
         return;
     }
     QStringList icons;
-    for (const auto& icon : display.GetIcons()) {
+    for (const auto& icon : display->GetIcons()) {
         icons.append(icon.GetFileName());
     }
     EXPECT_EQ(icons, c.icons);
     Fields titles;
-    const auto& resources = display.GetAllLocalizedResources();
+    const auto& resources = display->GetAllLocalizedResources();
     for (auto it = resources.cbegin(); it != resources.cend(); ++it) {
         EXPECT_EQ(it.value().GetLanguage(), it.key());
         titles.insert(it.key(), it.value().GetTitle());
@@ -372,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{.name = "ResourceWithoutTitle",
                     .json = R"({"localized": [{"language": "en-us", "title": "T"}, {"language": "de"}]})",
                     .outcome = Thrown<ManifestSchemaException>(
-                        Missing("N14ZolvaInstaller9DataModel17LocalizedResourceE", "title"))},
+                        MissingField("N14ZolvaInstaller9DataModel17LocalizedResourceE", "title"))},
         DisplayCase{.name = "ResourceAsAString",
                     .json = R"({"localized": ["en-us"]})",
                     .outcome = Thrown<LogicErrorException>("JSON value '' is not object")}),

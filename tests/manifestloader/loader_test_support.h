@@ -3,6 +3,8 @@
 #include "core/core_exception.h"
 #include "core/json/json_document.h"
 #include "core/json/json_object.h"
+#include "core/version_range.h"
+#include "datamodel/any_version_range.h"
 
 #include <QString>
 
@@ -12,9 +14,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 namespace ZolvaInstaller::Testing {
@@ -106,6 +110,34 @@ inline QString Missing(const QString& mangledClass, const QString& key)
 inline QString NotFound(const QString& mangledClass, const QString& key)
 {
     return QString("%1 field '%2' is not found.").arg(mangledClass, key);
+}
+
+// Converts the JSON text with `convert` and expects `expected` of it; gives
+// the converted value when nothing was thrown, as expected.
+template <class Convert>
+auto Converted(const char* text, const Outcome& expected, Convert&& convert)
+    -> std::optional<std::invoke_result_t<Convert&, const Core::Json::JsonObject&>>
+{
+    const Json json(text);
+    std::optional<std::invoke_result_t<Convert&, const Core::Json::JsonObject&>> value;
+    EXPECT_EQ(Attempt([&] { value.emplace(convert(json.Object())); }), expected) << text;
+    if (expected != Nothing()) {
+        value.reset();
+    }
+    return value;
+}
+
+// The loader's text for a required key that is absent (as Missing).
+inline QString MissingField(const QString& type, const QString& key)
+{
+    return Missing(type, key);
+}
+
+// A version range as the data model prints it, from short bracket notation;
+// an empty text stands for the any-version default.
+inline QString RangeText(const QString& text)
+{
+    return text.isEmpty() ? DataModel::AnyVersionRange().ToString() : Core::VersionRange(text).ToString();
 }
 
 } // namespace ZolvaInstaller::Testing

@@ -1,0 +1,510 @@
+#include "downloadmanager/download_controller.h"
+
+#include "core/log/log.h"
+#include "downloadmanager/network_access_manager.h"
+#include "downloadmanager/tls_policy.h"
+#include "downloadmanager/url_replacer.h"
+
+#include <QEventLoop>
+#include <QMutex>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace ZolvaInstaller::Core::DownloadManager {
+
+namespace {
+
+QMutex checkUrlMutex;
+QString checkConnectionUrl;
+
+QString Replaced(const QString& url)
+{
+    return URLReplacer::instance().GetReplacedUrl(url);
+}
+
+} // namespace
+
+QString GetCheckConnectionURL()
+{
+    QMutexLocker lock(&checkUrlMutex);
+    return checkConnectionUrl;
+}
+
+void SetCheckConnectionURL(const QString& url)
+{
+    QMutexLocker lock(&checkUrlMutex);
+    checkConnectionUrl = url;
+}
+
+DownloadController::DownloadController(const QList<Job>& jobs, unsigned char attempts)
+    : attempts(qint8(attempts)), remainingAttempts(qint8(attempts))
+{
+    SetupSslConfiguration();
+    RegisterDownloadMetaTypes();
+    // The same file twice would be written by two downloaders at once; the
+    // batch fetches it once.
+    for (const Job& job : jobs) {
+        if (this->jobs.contains(job)) {
+            Log::LogWarning(QString("DownloadManager: duplicate job [%1] to [%2] is fetched once")
+                                .arg(Replaced(job.url), job.path));
+            continue;
+        }
+        this->jobs.append(job);
+    }
+    managerProvider = [this]() -> QNetworkAccessManager& { return GetNetworkAccessManager(); };
+}
+
+DownloadController::~DownloadController()
+{
+    qDeleteAll(fileDownloaders);
+    fileDownloaders.clear();
+    delete progressTimer;
+    progressTimer = nullptr;
+    qDeleteAll(accessManagers);
+    accessManagers.clear();
+    StopRetryDownloadTimer();
+}
+
+void DownloadController::SetupSslConfiguration()
+{
+    TlsPolicy::Install();
+}
+
+QNetworkAccessManager& DownloadController::GetNetworkAccessManager()
+{
+    QMutexLocker lock(&managersMutex);
+    if (accessManagers.isEmpty()) {
+        for (int i = 0; i < 3; ++i) {
+            accessManagers.append(new NetworkAccessManager);
+        }
+        nextManager = 0;
+        return *accessManagers.first();
+    }
+    nextManager = (nextManager + 1) % accessManagers.size();
+    return *accessManagers[nextManager];
+}
+
+quint64 DownloadController::AverageSpeed(const QList<quint64>& samples)
+{
+    quint64 speed = 0;
+    for (const quint64 sample : samples) {
+        speed += sample / quint64(samples.size());
+    }
+    return speed;
+}
+
+bool DownloadController::CheckInternetConnection(const QString& url, int timeoutMs)
+{
+    const QString target = url.isEmpty() ? GetCheckConnectionURL() : url;
+    if (target.isEmpty()) {
+        Log::LogError("DownloadManager URL to check internet connection invalid");
+        connectionVerified = false;
+        return false;
+    }
+    const QString replaced = Replaced(target);
+    QNetworkRequest request(QUrl(replaced, QUrl::TolerantMode));
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply* reply = managerProvider().head(request);
+    checkReply = reply;
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+    checkReply = nullptr;
+    if (!reply->isFinished()) {
+        // The thread was told to quit while the check waited.
+        reply->disconnect(&loop);
+        reply->abort();
+    }
+
+    const int error = reply->error();
+    Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]", reply->errorString(),
+                 error, replaced);
+    if (error == 0 || error >= 201) {
+        connectionVerified = true;
+    } else {
+        connectionVerified = false;
+        Log::LogInfo("DownloadManager connection error[{}]", reply->errorString());
+        if (!shuttingDown) {
+            Log::LogUserInterfaceError(
+                "Download failed.\nFailed to establish internet connection. Check your connection settings.");
+        }
+    }
+    reply->deleteLater();
+    Log::LogInfo("DownloadManager check connection: [{0}]", QString(connectionVerified ? "OK" : "ERROR"));
+    return connectionVerified;
+}
+
+void DownloadController::StartDownload()
+{
+    if (shuttingDown) {
+        return;
+    }
+    const bool anyUrl = std::any_of(jobs.cbegin(), jobs.cend(), [](const Job& job) { return !job.url.isEmpty(); });
+    if (!anyUrl) {
+        // Nothing to fetch: the batch is complete at once.
+        Log::LogInfo("DownloadManager: no job with a URL, nothing to download");
+        completed = true;
+        emit Finished(NetResponse{RC_OK, {}});
+        emit DownloadComplete();
+        return;
+    }
+    if (!connectionVerified) {
+        for (const Job& job : jobs) {
+            if (!job.url.isEmpty()) {
+                SetCheckConnectionURL(job.url);
+                break;
+            }
+        }
+        const QString checkUrl = GetCheckConnectionURL();
+        if (!checkUrl.isEmpty()) {
+            const bool reachable = CheckInternetConnection(checkUrl, CheckInternetConnectionTimeout);
+            if (shuttingDown) {
+                Release();
+                return;
+            }
+            if (!reachable) {
+                Log::LogError("DownloadManager stop execution due to connection error");
+                connectionSetupError = true;
+                if (stopped) {
+                    // Cancelled while the check waited: that cancel was the result.
+                    return;
+                }
+                emit Finished(NetResponse{RC_CONNECTION_SETUP_ERROR, {}});
+                return;
+            }
+        } else {
+            Log::LogWarning("DownloadManager no url to check connection. Incorrect user input");
+        }
+    }
+
+    completedJobs = 0;
+    for (const Job& job : jobs) {
+        if (job.url.isEmpty()) {
+            continue;
+        }
+        auto* downloader = new FileDownloader(job, FileDownloader::unknownSize, managerProvider);
+        fileDownloaders.append(downloader);
+        connect(downloader, &IReplyRequest::finished, this, &DownloadController::FileDownloaderCompletedEvent,
+                Qt::QueuedConnection);
+        Log::LogInfo(QString("Get file size and perform download [%1]").arg(Replaced(job.url)));
+        SendSizeProbe(job);
+    }
+}
+
+void DownloadController::SendSizeProbe(const Job& job)
+{
+    QNetworkRequest request(QUrl(Replaced(job.url), QUrl::TolerantMode));
+    request.setRawHeader("Accept-Encoding", "*");
+    QNetworkReply* reply = GetNetworkAccessManager().head(request);
+    connect(reply, &QNetworkReply::finished, this, [this, job, reply] { ProceedFileSize(job, reply); });
+}
+
+void DownloadController::ProceedFileSize(Job job, QNetworkReply* networkReply)
+{
+    if (!networkReply) {
+        return;
+    }
+    networkReply->deleteLater();
+    if (shuttingDown) {
+        return;
+    }
+    const QString url = Replaced(networkReply->url().toString());
+    const int error = networkReply->error();
+    if (error != QNetworkReply::NoError || networkReply->operation() != QNetworkAccessManager::HeadOperation) {
+        Log::LogInfo(QString("Download manager: qt response code: [%1]").arg(error));
+        Log::LogUserInterfaceError(
+            QString("Download failed.\nFailed to check file %1 on server. File does not exist or invalid.").arg(url));
+        ProcessDownloadJobError(NetResponse{TransferErrorCode(error), {}}, job);
+        return;
+    }
+    const quint64 size = networkReply->header(QNetworkRequest::ContentLengthHeader).toULongLong();
+    totalBytes += size;
+    Log::LogInfo(QString("Check file on server: [%1] File size: [%2] Total download size: [%3] Download to [%4]]")
+                     .arg(url)
+                     .arg(size)
+                     .arg(totalBytes.load())
+                     .arg(job.path));
+
+    FileDownloader* downloader = nullptr;
+    for (FileDownloader* candidate : fileDownloaders) {
+        if (candidate->GetJob() == job) {
+            downloader = candidate;
+            break;
+        }
+    }
+    if (!downloader) {
+        StartUpdateProgressTimer();
+        return;
+    }
+    if (downloader->IsSizeKnown()) {
+        Log::LogWarning(
+            QString("Ignore already received file size in previous request for [%1] File size: [%2] Download to [%3]")
+                .arg(url)
+                .arg(size)
+                .arg(job.path));
+        return;
+    }
+    downloader->SetFileSize(size);
+    if (stopped) {
+        Log::LogWarning(QString("Download stopped. Skip file download execution [%1] File size: [%2] Download to [%3]")
+                            .arg(url)
+                            .arg(size)
+                            .arg(job.path));
+    } else {
+        downloader->Execute();
+    }
+    StartUpdateProgressTimer();
+}
+
+quint64 DownloadController::ReceivedBytes() const
+{
+    quint64 sum = 0;
+    for (const FileDownloader* downloader : fileDownloaders) {
+        sum += downloader->GetReceivedBytes();
+    }
+    return sum;
+}
+
+void DownloadController::StartUpdateProgressTimer()
+{
+    if (progressTimer || shuttingDown) {
+        return;
+    }
+    progressTimer = new QTimer;
+    connect(progressTimer, &QTimer::timeout, this, &DownloadController::UpdateProgressTimeout);
+    progressTimer->start(progressInterval);
+    speedSamples.clear();
+    currentBytes = ReceivedBytes();
+}
+
+void DownloadController::StopUpdateProgressTimer()
+{
+    if (!progressTimer) {
+        return;
+    }
+    progressTimer->stop();
+    progressTimer->disconnect(this);
+    progressTimer->deleteLater();
+    progressTimer = nullptr;
+}
+
+void DownloadController::UpdateProgressTimeout()
+{
+    const quint64 sum = ReceivedBytes();
+    const quint64 previous = currentBytes;
+    const quint64 sample = sum > previous ? (sum - previous) * 1000 / quint64(progressInterval) : 0;
+    speedSamples.append(sample);
+    currentBytes = sum;
+    if (speedSamples.size() > maxSpeedSamples) {
+        speedSamples.removeFirst();
+    }
+    emit OnProgress(currentBytes, totalBytes, AverageSpeed(speedSamples));
+}
+
+void DownloadController::FileDownloaderCompletedEvent(NetResponse mNetResponse)
+{
+    if (shuttingDown || completed) {
+        return;
+    }
+    auto* downloader = qobject_cast<FileDownloader*>(sender());
+    if (!downloader) {
+        Log::LogError("Download manager: null file downloader sender pointer");
+        return;
+    }
+    const Job job = downloader->GetJob();
+    Log::LogInfo(QString("Finished job [%1] status [%2]").arg(Replaced(job.url), ResponseCodeName(mNetResponse.code)));
+    {
+        QMutexLocker lock(&completionMutex);
+        ++completedJobs;
+        Log::LogInfo("Completed jobs [{0}/{1}]", completedJobs.load(), fileDownloaders.size());
+    }
+    if (mNetResponse.code != RC_OK) {
+        ProcessDownloadJobError(mNetResponse, job);
+        return;
+    }
+    emit FileDownloadComplete(job, mNetResponse);
+    CompleteIfAllDownloaded();
+}
+
+void DownloadController::CompleteIfAllDownloaded()
+{
+    QMutexLocker lock(&completionMutex);
+    if (completed || stopped || fileDownloaders.isEmpty()) {
+        return;
+    }
+    for (const FileDownloader* downloader : fileDownloaders) {
+        if (!downloader->IsDownloaded()) {
+            return;
+        }
+    }
+    completed = true;
+    StopUpdateProgressTimer();
+    UpdateProgressTimeout();
+    emit Finished(NetResponse{RC_OK, {}});
+    emit DownloadComplete();
+}
+
+void DownloadController::ProcessDownloadJobError(const NetResponse& response, const Job& job)
+{
+    Log::LogWarning("ProcessDownloadJobError: file {0}", Replaced(job.url));
+    if (!retryPending) {
+        const bool retry =
+            (response.code == RC_ERROR || response.code > RC_FILE_SYSTEM_ERROR) && remainingAttempts != 0;
+        retryPending = retry;
+        if (retry) {
+            Log::LogWarning("DownloadManager: Download retry required. remaining attempts: {0}",
+                            int(remainingAttempts));
+        }
+    }
+    if (!retryPending) {
+        emit FileDownloadComplete(job, response);
+    }
+    if (!stopped) {
+        StopDownload(response, retryPending);
+    }
+}
+
+void DownloadController::StopDownload(const NetResponse& response, bool retry)
+{
+    stopped = true;
+    Log::LogInfo("Try to stop all jobs");
+    StopUpdateProgressTimer();
+    for (FileDownloader* downloader : QList<FileDownloader*>(fileDownloaders)) {
+        downloader->CancelDownload(response.code);
+    }
+    if (retry) {
+        StartRetryDownloadTimer();
+    } else {
+        StopRetryDownloadTimer();
+        remainingAttempts = attempts;
+        emit Finished(response);
+    }
+}
+
+void DownloadController::StartRetryDownloadTimer()
+{
+    --remainingAttempts;
+    StopRetryDownloadTimer();
+    Log::LogInfo("DownloadManager: Start Retry download timer for {0} ms .Download retry remaining attempts: {1} ",
+                 retryDelay, int(remainingAttempts));
+    retryTimer = new QTimer;
+    retryTimer->setSingleShot(true);
+    connect(retryTimer, &QTimer::timeout, this, &DownloadController::ResumeDownload);
+    retryTimer->start(retryDelay);
+}
+
+void DownloadController::StopRetryDownloadTimer()
+{
+    Log::LogInfo("DownloadManager: Reset retry download timer");
+    if (!retryTimer) {
+        return;
+    }
+    retryTimer->stop();
+    retryTimer->disconnect(this);
+    delete retryTimer;
+    retryTimer = nullptr;
+}
+
+void DownloadController::ResumeDownload()
+{
+    if (shuttingDown || completed) {
+        return;
+    }
+    retryPending = false;
+    if (retryTimer && sender() == retryTimer) {
+        // The timer that fired is done; keep no pending timer around.
+        retryTimer->deleteLater();
+        retryTimer = nullptr;
+    }
+    if (!stopped && !connectionSetupError) {
+        Log::LogWarning("Ignore resume download, already in progress");
+        return;
+    }
+    stopped = false;
+    StopRetryDownloadTimer();
+    if (connectionSetupError) {
+        connectionSetupError = false;
+        Log::LogInfo("Resume download after network setup error");
+        StartDownload();
+        return;
+    }
+    quint32 downloaded = 0;
+    for (const FileDownloader* downloader : fileDownloaders) {
+        downloaded += downloader->IsDownloaded() ? 1 : 0;
+    }
+    completedJobs = downloaded;
+    Log::LogInfo("Resume download. Completed jobs[{0}/{1}]", downloaded, fileDownloaders.size());
+    for (FileDownloader* downloader : QList<FileDownloader*>(fileDownloaders)) {
+        if (!downloader->IsSizeKnown()) {
+            Log::LogInfo("Resume: file size unknown, request file size [{0}] ", Replaced(downloader->GetJob().url));
+            SendSizeProbe(downloader->GetJob());
+        } else if (!downloader->IsDownloaded()) {
+            downloader->ResumeDownload();
+        }
+    }
+    StartUpdateProgressTimer();
+    CompleteIfAllDownloaded();
+}
+
+void DownloadController::ExternalCancel()
+{
+    if (shuttingDown || completed) {
+        return;
+    }
+    if (stopped && retryTimer) {
+        // Waiting for a retry: the retry is dropped and the batch ends cancelled.
+        Log::LogInfo("Get external cancel while waiting for a retry.");
+        StopRetryDownloadTimer();
+        retryPending = false;
+        remainingAttempts = attempts;
+        emit Finished(NetResponse{RC_CANCELED, {}});
+        for (const FileDownloader* downloader : fileDownloaders) {
+            if (!downloader->IsDownloaded()) {
+                emit FileDownloadComplete(downloader->GetJob(), NetResponse{RC_CANCELED, {}});
+            }
+        }
+        return;
+    }
+    if (stopped) {
+        Log::LogWarning("Get external cancel, but already stopped");
+        return;
+    }
+    Log::LogInfo("Get external cancel.");
+    StopRetryDownloadTimer();
+    StopDownload(NetResponse{RC_CANCELED, {}}, false);
+}
+
+void DownloadController::Shutdown()
+{
+    if (shuttingDown || completed) {
+        return;
+    }
+    Log::LogInfo("DownloadManager: the batch is released, stop all jobs");
+    shuttingDown = true;
+    stopped = true;
+    StopRetryDownloadTimer();
+    StopUpdateProgressTimer();
+    for (FileDownloader* downloader : fileDownloaders) {
+        downloader->disconnect(this);
+    }
+    qDeleteAll(fileDownloaders);
+    fileDownloaders.clear();
+    if (checkReply) {
+        // The connection check returns first; the start then releases the batch.
+        checkReply->abort();
+        return;
+    }
+    Release();
+}
+
+void DownloadController::Release()
+{
+    completed = true;
+    emit DownloadComplete();
+}
+
+} // namespace ZolvaInstaller::Core::DownloadManager

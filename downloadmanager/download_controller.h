@@ -1,0 +1,124 @@
+#pragma once
+
+#include "downloadmanager/file_downloader.h"
+#include "downloadmanager/job.h"
+#include "downloadmanager/net_response.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+
+#include <atomic>
+
+class QEventLoop;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+namespace ZolvaInstaller::Core::DownloadManager {
+
+// The time-out of a batch's connection check in milliseconds; the delay
+// before a batch is retried is the same by default.
+constexpr int CheckInternetConnectionTimeout = 10000;
+
+// The URL that connection checks use when they are given none: the first
+// job URL of the latest batch that started without a verified connection.
+// Shared by all controllers of the process.
+QString GetCheckConnectionURL();
+void SetCheckConnectionURL(const QString& url);
+
+// Runs one multi-file download in a thread of its own: checks once that the
+// network is reachable, probes the size of every file (HEAD), downloads each
+// file in ranges as soon as its size is known, reports progress every
+// interval, the end of every job and of the batch, retries a failed batch
+// after a delay while attempts remain, and obeys cancel and resume. Only the
+// end of the whole batch (DownloadComplete) ends the thread; after a failure
+// or a cancel the controller waits for a resume, or for Shutdown.
+class DownloadController : public QObject {
+    Q_OBJECT
+
+public:
+    DownloadController(const QList<Job>& jobs, unsigned char attempts);
+    ~DownloadController() override;
+
+    // Installs the process's TLS policy once.
+    static void SetupSslConfiguration();
+
+    // Sends a HEAD to `url` (or to the shared check URL when it is empty) and
+    // waits for the answer in a local event loop: true when the server
+    // answered at all, an HTTP error included.
+    bool CheckInternetConnection(const QString& url, int timeoutMs);
+
+    // The next of three access managers, in turn.
+    QNetworkAccessManager& GetNetworkAccessManager();
+
+    // Milliseconds between progress ticks (2000) and before a retry (10000);
+    // set before the thread starts.
+    void SetProgressInterval(int milliseconds) { progressInterval = milliseconds; }
+    int GetProgressInterval() const { return progressInterval; }
+    void SetRetryDelay(int milliseconds) { retryDelay = milliseconds; }
+    int GetRetryDelay() const { return retryDelay; }
+
+    // The speed shown for the kept samples (bytes per second): the sum of
+    // each sample divided by their number, each quotient rounded down.
+    static quint64 AverageSpeed(const QList<quint64>& samples);
+
+signals:
+    void OnProgress(unsigned long long current, unsigned long long total, unsigned long long speed);
+    void Finished(Core::DownloadManager::NetResponse mNetResponse);
+    void FileDownloadComplete(Core::DownloadManager::Job job, Core::DownloadManager::NetResponse mNetResponse);
+    void DownloadComplete();
+
+public slots:
+    void StartDownload();
+    void ProceedFileSize(Core::DownloadManager::Job job, QNetworkReply* networkReply);
+    void ResumeDownload();
+    void FileDownloaderCompletedEvent(Core::DownloadManager::NetResponse mNetResponse);
+    void ExternalCancel();
+    void UpdateProgressTimeout();
+    // Ends the batch quietly, whatever state it is in, and lets controller
+    // and thread go (DownloadComplete). Run when the holder's handle or the
+    // download manager goes away.
+    void Shutdown();
+
+private:
+    void SendSizeProbe(const Job& job);
+    void ProcessDownloadJobError(const NetResponse& response, const Job& job);
+    void StopDownload(const NetResponse& response, bool retry);
+    void StartRetryDownloadTimer();
+    void StopRetryDownloadTimer();
+    void StartUpdateProgressTimer();
+    void StopUpdateProgressTimer();
+    void CompleteIfAllDownloaded();
+    quint64 ReceivedBytes() const;
+    void Release();
+
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> connectionSetupError{false};
+    bool connectionVerified = false;
+    ManagerProvider managerProvider;
+    QList<QNetworkAccessManager*> accessManagers;
+    qsizetype nextManager = 0;
+    QMutex managersMutex;
+    QMutex completionMutex;
+    std::atomic<quint32> completedJobs{0};
+    QList<FileDownloader*> fileDownloaders;
+    std::atomic<quint64> currentBytes{0};
+    std::atomic<quint64> totalBytes{0};
+    QTimer* progressTimer = nullptr;
+    QTimer* retryTimer = nullptr;
+    int progressInterval = 2000;
+    int retryDelay = CheckInternetConnectionTimeout;
+    QList<quint64> speedSamples;
+    int maxSpeedSamples = 5;
+    QList<Job> jobs;
+    qint8 attempts;
+    qint8 remainingAttempts;
+    std::atomic<bool> retryPending{false};
+
+    QNetworkReply* checkReply = nullptr;
+    bool shuttingDown = false;
+    bool completed = false;
+};
+
+} // namespace ZolvaInstaller::Core::DownloadManager

@@ -1,0 +1,286 @@
+#include "downloadmanager/download_manager.h"
+
+#include "core/commandline/credential_mask.h"
+#include "core/io/file_operations.h"
+#include "core/log/log.h"
+#include "downloadmanager/download_controller.h"
+#include "downloadmanager/proxy_settings.h"
+#include "downloadmanager/reply_jobs_download.h"
+#include "downloadmanager/reply_request.h"
+#include "downloadmanager/reply_request_file.h"
+#include "downloadmanager/url_replacer.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QUrl>
+
+namespace ZolvaInstaller::Core::DownloadManager {
+
+namespace {
+
+QNetworkRequest RequestFor(const QString& url)
+{
+    QNetworkRequest request(QUrl(URLReplacer::instance().GetReplacedUrl(url), QUrl::TolerantMode));
+    request.setTransferTimeout(DownloadManager::requestTimeoutMs);
+    return request;
+}
+
+// The first of the proxy variables that is set and not empty.
+QByteArray EnvironmentProxy()
+{
+    for (const char* name : {"https_proxy", "http_proxy", "all_proxy"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return {};
+}
+
+QString EnvironmentNoProxy()
+{
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        const QString value = QString::fromLocal8Bit(qgetenv(name));
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString RemoveScheme(const QString& host)
+{
+    for (const char* scheme : {"http://", "https://"}) {
+        if (host.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) {
+            return host.mid(qsizetype(qstrlen(scheme)));
+        }
+    }
+    return host;
+}
+
+DownloadManager::DownloadManager() : retryDelay(CheckInternetConnectionTimeout)
+{
+    RegisterDownloadMetaTypes();
+    SetUseSystemProxy(true);
+}
+
+DownloadManager::~DownloadManager()
+{
+    emit releaseDownloads();
+    for (const QPointer<QThread>& thread : downloadThreads) {
+        if (thread) {
+            thread->wait();
+            delete thread.data();
+        }
+    }
+}
+
+bool DownloadManager::CheckInternetConnection(const QString& url, int timeoutMs)
+{
+    DownloadController controller({}, 2);
+    return controller.CheckInternetConnection(url, timeoutMs);
+}
+
+IReplyRequest* DownloadManager::PostRequest(const QString& url, const QByteArray& body,
+                                            const QMap<QByteArray, QByteArray>& headers)
+{
+    auto* handle = new ReplyRequest;
+    QNetworkRequest request = RequestFor(url);
+    const QString target = request.url().toString();
+    Log::LogInfo(QString("DownloadManager: Begin post request to '%1'.").arg(target));
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        request.setRawHeader(it.key(), it.value());
+    }
+    QNetworkReply* reply = networkAccessManager.post(request, body);
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [target] { Log::LogInfo(QString("DownloadManager: Completed post request to '%1'.").arg(target)); },
+        Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::finished, handle, &ReplyRequest::HTTPRequestFinished, Qt::QueuedConnection);
+    return handle;
+}
+
+IReplyRequest* DownloadManager::PostRequest(const QString& url, const QString& body,
+                                            const QMap<QByteArray, QByteArray>& headers)
+{
+    IDownloadManager* self = this;
+    return self->PostRequest(url, body.toUtf8(), headers);
+}
+
+IReplyRequest* DownloadManager::GetRequest(const QString& url, const QMap<QString, QString>& headers)
+{
+    auto* handle = new ReplyRequest;
+    QNetworkRequest request = RequestFor(url);
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    }
+    QNetworkReply* reply = networkAccessManager.get(request);
+    connect(reply, &QNetworkReply::finished, handle, &ReplyRequest::HTTPRequestFinished, Qt::QueuedConnection);
+    return handle;
+}
+
+IReplyRequest* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
+{
+    auto* handle = new ReplyRequestFile;
+    QFile& file = handle->File();
+    if (job.path.isEmpty() || (QFileInfo::exists(job.path) && !overwrite) ||
+        !IO::CreatePathAndOpenFile(&file, job.path, QIODevice::WriteOnly)) {
+        file.setFileName(job.path);
+        Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(file).absoluteFilePath()));
+        emit handle->finishedInternalQueued(NetResponse{RC_FILE_SYSTEM_ERROR, {}});
+        return handle;
+    }
+    QNetworkRequest request = RequestFor(job.url);
+    // The file as stored, so that its length is the answer's Content-Length.
+    request.setRawHeader("Accept-Encoding", "identity");
+    Log::LogInfo(QString("<GetFileAsync>: request '%1'.").arg(request.url().toString()));
+    QNetworkReply* reply = networkAccessManager.get(request);
+    handle->SetReply(reply);
+    connect(reply, &QNetworkReply::errorOccurred, handle, &ReplyRequestFile::downloadFailed, Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::readyRead, handle, &ReplyRequestFile::downloadFileReadyRead, Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::finished, handle, &ReplyRequestFile::downloadFileFinished, Qt::QueuedConnection);
+    return handle;
+}
+
+ReplyJobsDownload* DownloadManager::GetFilesAsync(const QList<Job>& jobs)
+{
+    Log::LogInfo("DownloadManager::GetFilesAsync");
+    auto* handle = new ReplyJobsDownload;
+    auto* controller = new DownloadController(jobs, quint8(retryAttempts));
+    controller->SetRetryDelay(retryDelay);
+    controller->SetProgressInterval(progressInterval);
+    auto* thread = new QThread;
+    controller->moveToThread(thread);
+
+    connect(thread, &QThread::started, controller, &DownloadController::StartDownload);
+    connect(handle, &ReplyJobsDownload::cancelDownload, controller, &DownloadController::ExternalCancel);
+    connect(handle, &ReplyJobsDownload::resumeDownload, controller, &DownloadController::ResumeDownload);
+    connect(controller, &DownloadController::FileDownloadComplete, handle, &ReplyJobsDownload::onJobComplete);
+    connect(controller, &DownloadController::OnProgress, handle, &ReplyJobsDownload::onProgress);
+    connect(controller, &DownloadController::Finished, handle, &ReplyJobsDownload::finished);
+    // Quit is thread-safe and called at once, so the thread ends even while
+    // the caller's thread waits for it.
+    connect(controller, &DownloadController::DownloadComplete, thread, &QThread::quit, Qt::DirectConnection);
+    connect(controller, &DownloadController::DownloadComplete, controller, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // A batch whose handle or manager goes away ends.
+    connect(handle, &QObject::destroyed, controller, &DownloadController::Shutdown);
+    connect(this, &DownloadManager::releaseDownloads, controller, &DownloadController::Shutdown);
+
+    downloadThreads.removeAll(QPointer<QThread>());
+    downloadThreads.append(thread);
+    thread->start(QThread::InheritPriority);
+    return handle;
+}
+
+NetResponse DownloadManager::GetFiles(const QList<Job>& jobs)
+{
+    QEventLoop loop;
+    IDownloadManager* self = this;
+    ReplyJobsDownload* handle = self->GetFilesAsync(jobs);
+    NetResponse result;
+    connect(handle, &ReplyJobsDownload::finished, handle, [&result](NetResponse response) { result = response; });
+    connect(handle, &ReplyJobsDownload::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+    handle->deleteLater();
+    return result;
+}
+
+NetResponse DownloadManager::GetFile(const Job& job, bool overwrite)
+{
+    QEventLoop loop;
+    IDownloadManager* self = this;
+    IReplyRequest* handle = self->GetFileAsync(job, overwrite);
+    NetResponse result;
+    connect(
+        handle, &IReplyRequest::finished, handle, [&result](NetResponse response) { result = response; },
+        Qt::DirectConnection);
+    connect(handle, &IReplyRequest::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+    handle->deleteLater();
+    return result;
+}
+
+void DownloadManager::SetUseSystemProxy(bool use)
+{
+    Log::LogInfo("DownloadManager use system proxy: [{0}]", use);
+    QNetworkProxyFactory::setUseSystemConfiguration(use);
+    if (use) {
+        ProxySettings::Instance().UseSystem();
+    }
+    setUseEnviromentProxySettings(use);
+}
+
+void DownloadManager::setUseEnviromentProxySettings(bool use)
+{
+    Log::LogInfo("DownloadManager set use enviroment proxy settings: [{0}]", use);
+    IDownloadManager* self = this;
+    if (!use) {
+        self->ResetProxy();
+        return;
+    }
+    QString value = QString::fromLocal8Bit(EnvironmentProxy());
+    if (value.isEmpty()) {
+        return;
+    }
+    if (!value.contains("://")) {
+        value.prepend("http://");
+    }
+    const QUrl url(value);
+    int port = url.port();
+    if (port <= 0) {
+        port = 8080;
+    }
+    self->SetProxy(url.host(), quint16(port), url.userName(QUrl::FullyDecoded), url.password(QUrl::FullyDecoded));
+    const QStringList bypass = ProxySettings::ParseNoProxy(EnvironmentNoProxy());
+    if (!bypass.isEmpty() && ProxySettings::Instance().GetMode() == ProxySettings::Mode::Proxy) {
+        Log::LogInfo(QString("DownloadManager: hosts that bypass the proxy: [%1]").arg(bypass.join(',')));
+        ProxySettings::Instance().UseProxy(ProxySettings::Instance().GetProxy(), bypass);
+    }
+}
+
+void DownloadManager::SetProxy(const QString& host, quint16 port, const QString& user, const QString& password)
+{
+    QNetworkProxy proxy(QNetworkProxy::HttpProxy);
+    proxy.setHostName(RemoveScheme(host));
+    proxy.setPort(port);
+    const QString shown = CommandLine::MaskCredentials(host);
+    Log::Instance().Message(Log::info, true, "Proxy configuration is set to [{0}:{1}]", shown, int(port));
+    Log::Instance().Message(Log::info, false, "Proxy configuration is set to [{0}:{1}]", shown, int(port));
+    if (!user.isEmpty() && !password.isEmpty()) {
+        Log::LogInfo("DownloadManager set proxy login/password");
+        proxy.setUser(user);
+        proxy.setPassword(password);
+    }
+    QNetworkProxy::setApplicationProxy(proxy);
+    ProxySettings::Instance().UseProxy(proxy);
+}
+
+void DownloadManager::ResetProxy()
+{
+    Log::LogInfo("DownloadManager reset proxy settings");
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    ProxySettings::Instance().UseNone();
+}
+
+void DownloadManager::SetReplaceUrl(const QString& from, const QString& to)
+{
+    URLReplacer::instance().SetReplacement(from, to);
+}
+
+void DownloadManager::SetDownloadRetryAttempts(qint8 attempts)
+{
+    // A negative count would let a failing batch retry (almost) for ever.
+    if (attempts >= 0 && attempts <= qint8(maxRetryAttempts)) {
+        retryAttempts = attempts;
+    }
+}
+
+} // namespace ZolvaInstaller::Core::DownloadManager

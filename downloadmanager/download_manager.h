@@ -1,0 +1,71 @@
+#pragma once
+
+#include "downloadmanager/i_download_manager.h"
+#include "downloadmanager/network_access_manager.h"
+
+#include <QList>
+#include <QPointer>
+
+class QThread;
+
+namespace ZolvaInstaller::Core::DownloadManager {
+
+// Takes the host name out of a text that may start with "http://" or
+// "https://" (in any letter case); at most one prefix is cut.
+QString RemoveScheme(const QString& host);
+
+// The one implementation of IDownloadManager. Its own requests (GET, POST,
+// single files) go through an access object of the thread that made it;
+// every multi-file download runs in a controller on a thread of its own. A
+// new manager turns on the system proxy configuration, and the proxy named by
+// https_proxy, http_proxy or all_proxy when one is set (no_proxy names the
+// hosts that bypass it). Destroying the manager ends the multi-file
+// downloads it started and waits for their threads.
+class DownloadManager : public IDownloadManager {
+    Q_OBJECT
+
+public:
+    DownloadManager();
+    ~DownloadManager() override;
+
+    bool CheckInternetConnection(const QString& url, int timeoutMs) override;
+    IReplyRequest* PostRequest(const QString& url, const QByteArray& body,
+                               const QMap<QByteArray, QByteArray>& headers) override;
+    IReplyRequest* PostRequest(const QString& url, const QString& body,
+                               const QMap<QByteArray, QByteArray>& headers) override;
+    IReplyRequest* GetRequest(const QString& url, const QMap<QString, QString>& headers) override;
+    IReplyRequest* GetFileAsync(const Job& job, bool overwrite) override;
+    ReplyJobsDownload* GetFilesAsync(const QList<Job>& jobs) override;
+    NetResponse GetFiles(const QList<Job>& jobs) override;
+    NetResponse GetFile(const Job& job, bool overwrite) override;
+    void SetUseSystemProxy(bool use) override;
+    void SetProxy(const QString& host, quint16 port, const QString& user, const QString& password) override;
+    void ResetProxy() override;
+    void SetReplaceUrl(const QString& from, const QString& to) override;
+    void SetDownloadRetryAttempts(qint8 attempts) override;
+
+    qint8 GetDownloadRetryAttempts() const { return retryAttempts; }
+    // Delay before a failed multi-file download is retried, and between its
+    // progress reports, for the downloads started afterwards.
+    void SetRetryDelay(int milliseconds) { retryDelay = milliseconds; }
+    void SetProgressInterval(int milliseconds) { progressInterval = milliseconds; }
+
+    // The transfer time-out of GET, POST and single-file requests.
+    static constexpr int requestTimeoutMs = 10000;
+
+signals:
+    // Tells the running multi-file downloads to end (the manager goes away).
+    void releaseDownloads();
+
+private:
+    void setUseEnviromentProxySettings(bool use);
+
+    NetworkAccessManager networkAccessManager;
+    const quint8 maxRetryAttempts = 10;
+    qint8 retryAttempts = 2;
+    int retryDelay;
+    int progressInterval = 2000;
+    QList<QPointer<QThread>> downloadThreads;
+};
+
+} // namespace ZolvaInstaller::Core::DownloadManager

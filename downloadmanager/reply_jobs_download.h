@@ -1,0 +1,28 @@
+#pragma once
+
+#include "downloadmanager/job.h"
+#include "downloadmanager/net_response.h"
+
+#include <QObject>
+
+namespace ZolvaInstaller::Core::DownloadManager {
+
+// The caller's handle of a multi-file download. It lives in the caller's
+// thread and re-emits the controller's signals there; the holder emits
+// cancelDownload and resumeDownload to steer the batch. Deleting the handle
+// ends a batch that is still running, stopped or waiting for a resume.
+class ReplyJobsDownload : public QObject {
+    Q_OBJECT
+
+public:
+    ReplyJobsDownload() { RegisterDownloadMetaTypes(); }
+
+signals:
+    void onProgress(unsigned long long current, unsigned long long total, unsigned long long speed);
+    void finished(Core::DownloadManager::NetResponse mNetResponse);
+    void onJobComplete(Core::DownloadManager::Job job, Core::DownloadManager::NetResponse mNetResponse);
+    void cancelDownload();
+    void resumeDownload();
+};
+
+} // namespace ZolvaInstaller::Core::DownloadManager

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "database/db/component.h"
+#include "database/db/install_dir.h"
+#include "database/db/package_record.h"
+#include "database/db/product.h"
+#include "tests/support/log_test_support.h"
+#include "tests/support/temp_tree.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace ZolvaInstaller::Testing {
+
+// What the sqlite3 command-line shell prints for the SQL on the file, one
+// line per row with columns separated by '|'. A failing shell fails the test.
+inline QStringList SqliteCli(const QString& file, const QString& sql)
+{
+    QProcess shell;
+    shell.start("sqlite3", {"-batch", file, sql});
+    if (!shell.waitForFinished(30000) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0) {
+        ADD_FAILURE() << "sqlite3 failed on " << sql.toStdString() << ": "
+                      << shell.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Records as the back end registers them.
+inline StowkeeperCommon::DB::Component MakeComponent(const QString& id, const QString& version,
+                                                     const QString& language = QString(""), const QString& type = "zip")
+{
+    StowkeeperCommon::DB::Component component;
+    component.SetId(id);
+    component.Set("version", version);
+    component.Set("language", language);
+    component.Set("type", type);
+    return component;
+}
+
+inline StowkeeperCommon::DB::Product MakeProduct(const QString& id, const QString& version,
+                                                 const QString& language = QString(""))
+{
+    StowkeeperCommon::DB::Product product;
+    product.SetId(id);
+    product.Set("version", version);
+    product.Set("language", language);
+    return product;
+}
+
+inline StowkeeperCommon::DB::InstallDir MakeDir(const QString& id, const QString& path)
+{
+    return StowkeeperCommon::DB::InstallDir(id, path, 0);
+}
+
+inline StowkeeperCommon::DB::PackageRecord MakePackage(const QString& id, const QString& version,
+                                                       const QString& installerId = "zolva.installer")
+{
+    StowkeeperCommon::DB::PackageRecord package;
+    package.SetId(id);
+    package.Set("version", version);
+    package.Set("installer_id", installerId);
+    package.Set("installer_cache_path", "/var/cache/zolva/" + id);
+    package.Set("download_cache_path", "/var/cache/zolva/downloads/" + id);
+    return package;
+}
+
+// Row counts of the four tables a registration writes, as the sqlite3 shell
+// reads them: component|component_owner|install_dir|package.
+inline QString RowCounts(const QString& file)
+{
+    return SqliteCli(file, "SELECT (SELECT count(*) FROM component), (SELECT count(*) FROM component_owner), "
+                           "(SELECT count(*) FROM install_dir), (SELECT count(*) FROM package);")
+        .value(0);
+}
+
+// A program of tests/database/helpers started with arguments; the caller
+// waits for it.
+struct ProbeProcess {
+    explicit ProbeProcess(const QStringList& arguments,
+                          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        process.setProcessEnvironment(environment);
+        process.start(DATABASE_PROBE_PROGRAM, arguments);
+    }
+    ~ProbeProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    // The next line the program prints (trimmed), waiting up to 30 s.
+    QString ReadLine()
+    {
+        while (!process.canReadLine() && process.waitForReadyRead(30000)) {
+        }
+        return QString::fromUtf8(process.readLine()).trimmed();
+    }
+    // The exit code, or -1 when it did not end normally within 60 s.
+    int Finish()
+    {
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        return process.exitCode();
+    }
+    QProcess process;
+};
+
+} // namespace ZolvaInstaller::Testing

@@ -1,0 +1,323 @@
+#include "downloadmanager/download_controller.h"
+#include "downloadmanager/tls_policy.h"
+#include "tests/downloadmanager/download_manager_test_support.h"
+#include "tests/downloadmanager/small_tmpfs.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/temp_tree.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace ZolvaInstaller::Core::DownloadManager;
+using ZolvaInstaller::Testing::BatchEvents;
+using ZolvaInstaller::Testing::HttpFault;
+using ZolvaInstaller::Testing::HttpTestServer;
+using ZolvaInstaller::Testing::PatternContent;
+using ZolvaInstaller::Testing::ReadFile;
+using ZolvaInstaller::Testing::SmallTmpfs;
+using ZolvaInstaller::Testing::TempTree;
+
+TEST(DownloadControllerTest, SpeedIsTheSumOfRoundedDownShares)
+{
+    EXPECT_EQ(DownloadController::AverageSpeed({1000, 1000, 1001}), 999u);
+    EXPECT_EQ(DownloadController::AverageSpeed({}), 0u);
+    EXPECT_EQ(DownloadController::AverageSpeed({7}), 7u);
+    EXPECT_EQ(DownloadController::AverageSpeed({5, 5, 5, 5, 6}), 5u);
+}
+
+TEST(DownloadControllerTest, DefaultsAndTlsPolicy)
+{
+    const DownloadController controller({}, 2);
+    EXPECT_EQ(controller.GetProgressInterval(), 2000);
+    EXPECT_EQ(controller.GetRetryDelay(), 10000);
+    EXPECT_EQ(CheckInternetConnectionTimeout, 10000);
+    EXPECT_TRUE(ZolvaInstaller::Core::DownloadManager::TlsPolicy::IsInstalled());
+}
+
+class BatchTest : public ZolvaInstaller::Testing::DownloadManagerTest {
+protected:
+    void SetUp() override
+    {
+        DownloadManagerTest::SetUp();
+        manager->SetRetryDelay(200);
+        manager->SetProgressInterval(100);
+    }
+
+    Job JobFor(const QByteArray& path) const
+    {
+        return Job{server.Url(QString::fromLatin1(path)), target.Join("out" + QString::fromLatin1(path))};
+    }
+
+    HttpTestServer server;
+    TempTree target;
+};
+
+// A connection check that finds no server ends the batch with a connection
+// error and no job result; a resume checks again and runs the batch.
+TEST_F(BatchTest, ConnectionCheckFailureThenResume)
+{
+    const QByteArray content = PatternContent(5000);
+    server.Serve("/a.bin", content);
+    server.StopListening();
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+    EXPECT_EQ(events.Outcomes(), QStringList({"finished RC_CONNECTION_SETUP_ERROR"}));
+    EXPECT_TRUE(ZolvaInstaller::Core::Log::GetUserInterfaceErrors().contains(
+        "Download failed.\nFailed to establish internet connection. Check your connection settings."));
+
+    server.Listen();
+    emit handle->resumeDownload();
+    ASSERT_TRUE(events.WaitForFinished(2));
+    EXPECT_EQ(events.Outcomes(),
+              QStringList({"finished RC_CONNECTION_SETUP_ERROR", "job a.bin RC_OK", "finished RC_OK"}));
+    EXPECT_EQ(ReadFile(JobFor("/a.bin").path), content);
+    EXPECT_TRUE(WaitForLogged("Resume download after network setup error"));
+}
+
+// The second of two files fails once: the first is reported as soon as it is
+// done, the second after the retry, then the last progress and the end.
+TEST_F(BatchTest, OneFailureIsRetriedAfterTheDelay)
+{
+    const QByteArray first = PatternContent(3000, 1);
+    const QByteArray second = PatternContent(3000, 2);
+    server.Serve("/a.bin", first);
+    server.Serve("/b.bin", second);
+    server.AddFault("/b.bin", HttpFault::Make(HttpFault::Kind::DropAfter, 10, 300).ForMethod("GET").Times(1));
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin"), JobFor("/b.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+
+    EXPECT_EQ(events.results, QList<ResponseCode>({RC_OK}));
+    EXPECT_TRUE(events.Outcomes().endsWith("finished RC_OK")) << events.events.join(", ").toStdString();
+    EXPECT_EQ(events.Outcomes().count("job a.bin RC_OK"), 1);
+    EXPECT_EQ(events.events.mid(events.events.size() - 3),
+              QStringList({"job b.bin RC_OK", "progress", "finished RC_OK"}));
+    ASSERT_FALSE(events.progress.isEmpty());
+    EXPECT_EQ(events.progress.last()[0], 6000u);
+    EXPECT_EQ(events.progress.last()[1], 6000u);
+    EXPECT_EQ(ReadFile(JobFor("/a.bin").path), first);
+    EXPECT_EQ(ReadFile(JobFor("/b.bin").path), second);
+    qsizetype getsOfB = 0;
+    for (const auto& request : server.Requests("GET")) {
+        getsOfB += request.target == "/b.bin" ? 1 : 0;
+    }
+    EXPECT_GE(getsOfB, 2) << "b is tried again";
+    EXPECT_TRUE(WaitForLogged("DownloadManager: Download retry required. remaining attempts: 2"));
+    EXPECT_TRUE(
+        WaitForLogged("DownloadManager: Start Retry download timer for 200 ms .Download retry remaining attempts: 1 "));
+}
+
+// With two retries a failing batch is tried three times, then the holder
+// gets the failing job and the end with its code.
+TEST_F(BatchTest, RetriesRunOutAfterThreeTries)
+{
+    server.Serve("/a.bin", PatternContent(2000));
+    server.AddFault("/a.bin", HttpFault::WithStatus(500).ForMethod("GET"));
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+    EXPECT_EQ(events.Outcomes(),
+              QStringList({"job a.bin RC_REQUESTED_CONTENT_ERROR", "finished RC_REQUESTED_CONTENT_ERROR"}));
+    EXPECT_EQ(server.Requests("GET").size(), 3);
+    QTest::qWait(500);
+    EXPECT_EQ(server.Requests("GET").size(), 3) << "no further try";
+}
+
+struct FullTarget {
+    const char* name;
+    bool tmpfs;
+};
+
+class FullDiskTest : public BatchTest, public ::testing::WithParamInterface<FullTarget> {};
+
+// A file-system error ends the batch at once with RC_FILE_SYSTEM_ERROR,
+// whatever attempts remain.
+TEST_P(FullDiskTest, FileSystemErrorIsNotRetried)
+{
+    server.Serve("/a.bin", PatternContent(512 * 1024));
+    SmallTmpfs disk(64);
+    Job job = JobFor("/a.bin");
+    if (GetParam().tmpfs) {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        ASSERT_TRUE(disk.IsMounted()) << "cannot mount a small tmpfs";
+        job.path = disk.Path() + "/a.bin";
+    } else {
+        job.path = "/dev/full";
+    }
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({job}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+    EXPECT_EQ(events.results, QList<ResponseCode>({RC_FILE_SYSTEM_ERROR}));
+    EXPECT_TRUE(events.Outcomes().contains("finished RC_FILE_SYSTEM_ERROR"));
+    const qsizetype gets = server.Requests("GET").size();
+    QTest::qWait(600);
+    EXPECT_EQ(server.Requests("GET").size(), gets) << "nothing is tried again";
+    EXPECT_EQ(CountLogged("Download retry required"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FullDiskTest,
+                         ::testing::Values(FullTarget{"SmallTmpfs", true}, FullTarget{"DevFull", false}),
+                         [](const ::testing::TestParamInfo<FullTarget>& info) { return info.param.name; });
+
+// A cancel reports the end first, then every unfinished file as cancelled;
+// a second cancel only logs.
+TEST_F(BatchTest, CancelReportsTheEndThenEachUnfinishedFile)
+{
+    server.Serve("/a.bin", PatternContent(2000, 1));
+    server.Serve("/b.bin", PatternContent(2000, 2));
+    server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::StallAfter, 10).ForMethod("GET"));
+    server.AddFault("/b.bin", HttpFault::Make(HttpFault::Kind::StallAfter, 10).ForMethod("GET"));
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin"), JobFor("/b.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests("GET").size() == 2; }, 20000));
+
+    emit handle->cancelDownload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.Outcomes().size() == 3; }, 20000));
+    const QStringList outcomes = events.Outcomes();
+    EXPECT_EQ(outcomes.first(), "finished RC_CANCELED");
+    EXPECT_TRUE(outcomes.contains("job a.bin RC_CANCELED"));
+    EXPECT_TRUE(outcomes.contains("job b.bin RC_CANCELED"));
+
+    emit handle->cancelDownload();
+    EXPECT_TRUE(WaitForLogged("Get external cancel, but already stopped"));
+    EXPECT_EQ(events.Outcomes().size(), 3);
+}
+
+// A cancel while the batch waits for its retry ends it at once instead of
+// letting the retry run later.
+TEST_F(BatchTest, CancelDuringTheRetryWaitEndsTheBatch)
+{
+    manager->SetRetryDelay(60000);
+    server.Serve("/a.bin", PatternContent(2000));
+    server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::DropAfter, 10).ForMethod("GET").Times(1));
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(WaitForLogged("DownloadManager: Start Retry download timer for 60000 ms"));
+    EXPECT_TRUE(events.Outcomes().isEmpty());
+
+    const qsizetype gets = server.Requests("GET").size();
+    emit handle->cancelDownload();
+    ASSERT_TRUE(events.WaitForFinished(1, 10000)) << "the cancel does not wait for the retry";
+    EXPECT_EQ(events.Outcomes(), QStringList({"finished RC_CANCELED", "job a.bin RC_CANCELED"}));
+    QTest::qWait(300);
+    EXPECT_EQ(server.Requests("GET").size(), gets) << "the retry does not run";
+}
+
+TEST_F(BatchTest, ResumeOfARunningBatchOnlyLogs)
+{
+    server.Serve("/a.bin", PatternContent(2000));
+    server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::StallAfter, 10, 500).ForMethod("GET"));
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests("GET").size() == 1; }, 20000));
+    emit handle->resumeDownload();
+    ASSERT_TRUE(events.WaitForFinished());
+    EXPECT_EQ(events.results, QList<ResponseCode>({RC_OK}));
+    EXPECT_TRUE(WaitForLogged("Ignore resume download, already in progress"));
+    EXPECT_EQ(server.Requests("GET").size(), 1);
+}
+
+// A batch with nothing to fetch, or with the same job twice, still ends.
+TEST_F(BatchTest, EmptyAndDuplicateBatchesFinish)
+{
+    {
+        std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({}));
+        BatchEvents events(handle.get());
+        ASSERT_TRUE(events.WaitForFinished());
+        EXPECT_EQ(events.Outcomes(), QStringList({"finished RC_OK"}));
+    }
+    {
+        std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({Job{"", target.Join("no-url")}}));
+        BatchEvents events(handle.get());
+        ASSERT_TRUE(events.WaitForFinished());
+        EXPECT_EQ(events.Outcomes(), QStringList({"finished RC_OK"}));
+    }
+    const QByteArray content = PatternContent(2500);
+    server.Serve("/a.bin", content);
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin"), JobFor("/a.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+    EXPECT_EQ(events.Outcomes(), QStringList({"job a.bin RC_OK", "finished RC_OK"}));
+    EXPECT_EQ(ReadFile(JobFor("/a.bin").path), content);
+    EXPECT_EQ(server.Requests("GET").size(), 1);
+}
+
+TEST_F(BatchTest, FileWithoutContentLengthIsEmpty)
+{
+    server.Serve("/a.bin", "ignored");
+    server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::NoContentLength).ForMethod("HEAD"));
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+    EXPECT_EQ(events.Outcomes(), QStringList({"job a.bin RC_OK", "finished RC_OK"}));
+    EXPECT_TRUE(QFileInfo::exists(JobFor("/a.bin").path));
+    EXPECT_EQ(QFileInfo(JobFor("/a.bin").path).size(), 0);
+    EXPECT_TRUE(server.Requests("GET").isEmpty());
+}
+
+// Progress reports the bytes received of the probed total; speeds are bytes
+// per second of the interval.
+TEST_F(BatchTest, ProgressCountsTowardsTheProbedTotal)
+{
+    server.Serve("/a.bin", PatternContent(4000, 1));
+    server.Serve("/b.bin", PatternContent(6000, 2));
+    server.AddFault("/b.bin", HttpFault::Make(HttpFault::Kind::StallAfter, 1000, 600).ForMethod("GET"));
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin"), JobFor("/b.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+    ASSERT_GE(events.progress.size(), 2);
+    unsigned long long previous = 0;
+    for (const auto& report : events.progress) {
+        EXPECT_GE(report[0], previous);
+        EXPECT_LE(report[0], 10000u);
+        previous = report[0];
+    }
+    EXPECT_EQ(events.progress.last()[0], 10000u);
+    EXPECT_EQ(events.progress.last()[1], 10000u);
+    // While b stalls, a is done and b has 1000 bytes: a tick sees 5000 of 10000.
+    bool sawStall = false;
+    for (const auto& report : events.progress) {
+        sawStall = sawStall || (report[0] == 5000 && report[1] == 10000);
+    }
+    EXPECT_TRUE(sawStall);
+}
+
+// A handle deleted while its batch waits ends the batch; a manager deleted
+// while a batch waits for its connection check ends it and its thread.
+TEST_F(BatchTest, DeletingHandleOrManagerEndsTheBatch)
+{
+    server.Serve("/a.bin", PatternContent(2000));
+    server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::StallAfter, 10).ForMethod("GET"));
+    ReplyJobsDownload* handle = manager->GetFilesAsync({JobFor("/a.bin")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests("GET").size() == 1; }, 20000));
+    delete handle;
+    EXPECT_TRUE(WaitForLogged("DownloadManager: the batch is released, stop all jobs"));
+
+    server.AddFault("/b.bin", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("HEAD"));
+    server.Serve("/b.bin", PatternContent(2000));
+    std::unique_ptr<ReplyJobsDownload> waiting(manager->GetFilesAsync({JobFor("/b.bin")}));
+    BatchEvents events(waiting.get());
+    const auto checkedB = [&] {
+        for (const auto& request : server.Requests("HEAD")) {
+            if (request.target == "/b.bin") {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(checkedB, 20000));
+    manager.reset();
+    EXPECT_EQ(CountLogged("DownloadManager: the batch is released, stop all jobs"), 2);
+    QTest::qWait(100);
+    EXPECT_TRUE(events.Outcomes().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+#include "downloadmanager/file_downloader.h"
+#include "downloadmanager/network_access_manager.h"
+#include "tests/downloadmanager/download_test_support.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/log_test_support.h"
+#include "tests/support/temp_tree.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace ZolvaInstaller::Core::DownloadManager;
+using ZolvaInstaller::Testing::CodeAt;
+using ZolvaInstaller::Testing::HttpFault;
+using ZolvaInstaller::Testing::HttpTestServer;
+using ZolvaInstaller::Testing::PatternContent;
+using ZolvaInstaller::Testing::ReadFile;
+using ZolvaInstaller::Testing::TempTree;
+
+constexpr quint64 MiB = 1024 * 1024;
+
+TEST(SplitRangesTest, RangeCountAndSizeFollowTheLimits)
+{
+    const struct {
+        const char* name;
+        quint64 fileSize;
+        quint64 chunkSize;
+        quint64 maxChunks;
+        quint64 expectedChunkSize;
+        qsizetype expectedCount;
+        ByteRange expectedLast;
+    } cases[] = {
+        {"100 MiB", 100 * MiB, 64 * MiB, 255, 64 * MiB, 2, {64 * MiB, 100 * MiB - 1}},
+        {"255 full ranges", 255 * 64 * MiB, 64 * MiB, 255, 64 * MiB, 255, {254 * 64 * MiB, 255 * 64 * MiB - 1}},
+        {"one byte more", 255 * 64 * MiB + 1, 64 * MiB, 255, 64 * MiB, 256, {255 * 64 * MiB, 255 * 64 * MiB}},
+        {"20 GiB", 21474836480ull, 64 * MiB, 255, 84215045, 256, {255ull * 84215045, 21474836480ull - 1}},
+        {"below one range", 1000, 1024, 255, 1024, 1, {0, 999}},
+        {"exactly one range", 1024, 1024, 255, 1024, 1, {0, 1023}},
+        {"small limits grow the range", 31, 10, 3, 10, 4, {30, 30}},
+        {"small limits with a larger quotient", 40, 10, 3, 13, 4, {39, 39}},
+    };
+    for (const auto& c : cases) {
+        quint64 chunk = c.chunkSize;
+        const QList<ByteRange> ranges = FileDownloader::SplitRanges(c.fileSize, chunk, c.maxChunks);
+        EXPECT_EQ(chunk, c.expectedChunkSize) << c.name;
+        ASSERT_EQ(ranges.size(), c.expectedCount) << c.name;
+        EXPECT_EQ(ranges.first().start, 0u) << c.name;
+        EXPECT_EQ(ranges.last(), c.expectedLast) << c.name;
+        for (qsizetype i = 1; i < ranges.size(); ++i) {
+            ASSERT_EQ(ranges[i].start, ranges[i - 1].end + 1) << c.name << " range " << i;
+            if (i + 1 < ranges.size()) {
+                ASSERT_EQ(ranges[i].end - ranges[i].start + 1, chunk) << c.name << " range " << i;
+            }
+        }
+    }
+    quint64 chunk = 64 * MiB;
+    EXPECT_TRUE(FileDownloader::SplitRanges(0, chunk, 255).isEmpty());
+}
+
+class FileDownloaderTest : public ZolvaInstaller::Testing::MainLogTest {
+protected:
+    std::unique_ptr<FileDownloader> Make(const QByteArray& path, quint64 size, quint64 chunkSize = 1024)
+    {
+        auto downloader = std::make_unique<FileDownloader>(
+            Job{server.Url(QString::fromLatin1(path)), target.Join("out" + QString::fromLatin1(path))}, size,
+            [this]() -> QNetworkAccessManager& { return manager; });
+        downloader->SetChunkSize(chunkSize);
+        downloader->SetTransferTimeout(10000);
+        return downloader;
+    }
+
+    // Runs `start` and waits for the next result.
+    static ResponseCode Run(FileDownloader& downloader, const std::function<void()>& start)
+    {
+        QSignalSpy finished(&downloader, &IReplyRequest::finished);
+        start();
+        if (finished.isEmpty() && !finished.wait(30000)) {
+            ADD_FAILURE() << "no result";
+            return RC_ERROR;
+        }
+        EXPECT_EQ(finished.count(), 1);
+        return CodeAt(finished);
+    }
+
+    QList<QByteArray> RangesRequested() const
+    {
+        QList<QByteArray> ranges;
+        for (const auto& request : server.Requests("GET")) {
+            ranges.append(request.Header("range"));
+        }
+        std::sort(ranges.begin(), ranges.end());
+        return ranges;
+    }
+
+    HttpTestServer server;
+    NetworkAccessManager manager;
+    TempTree target;
+};
+
+class BoundarySizeTest : public FileDownloaderTest, public ::testing::WithParamInterface<qint64> {};
+
+// Sizes one byte around the range boundaries give byte-identical files,
+// requested as the exact consecutive ranges, each without re-encoding.
+TEST_P(BoundarySizeTest, DownloadsByteIdenticalInExactRanges)
+{
+    const qint64 size = GetParam();
+    const QByteArray content = PatternContent(size);
+    server.Serve("/f.bin", content);
+    auto downloader = Make("/f.bin", quint64(size));
+
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_OK);
+    EXPECT_TRUE(downloader->IsDownloaded());
+    EXPECT_EQ(downloader->GetReceivedBytes(), quint64(size));
+    EXPECT_EQ(ReadFile(downloader->GetJob().path), content);
+
+    QList<QByteArray> expected;
+    for (qint64 start = 0; start < size; start += 1024) {
+        expected.append("bytes=" + QByteArray::number(start) + "-" +
+                        QByteArray::number(std::min<qint64>(start + 1024, size) - 1));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(RangesRequested(), expected);
+    for (const auto& request : server.Requests("GET")) {
+        EXPECT_EQ(request.Header("accept-encoding"), "identity");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundChunkBoundaries, BoundarySizeTest,
+                         ::testing::Values(1, 1023, 1024, 1025, 2047, 2048, 2049, 5 * 1024 + 1));
+
+TEST_F(FileDownloaderTest, EmptyFileIsCreatedWithoutRequest)
+{
+    server.Serve("/empty", "");
+    const QString path = target.WriteFile("out/empty", "old content");
+    auto downloader = Make("/empty", 0);
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_OK);
+    EXPECT_TRUE(downloader->IsDownloaded());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_TRUE(Logged().contains(QString("File size is 0 '%1', no needs to download").arg(path)));
+}
+
+// A connection dropped in the middle of a range stops the file; a resume
+// asks for the unfinished ranges again from their first byte and completes
+// the same bytes.
+TEST_F(FileDownloaderTest, DroppedConnectionMidRangeThenResume)
+{
+    const QByteArray content = PatternContent(4096);
+    server.Serve("/f.bin", content);
+    server.AddFault("/f.bin", HttpFault::Make(HttpFault::Kind::DropAfter, 100).ForRangeAt(2048).Times(1));
+    auto downloader = Make("/f.bin", 4096);
+
+    // The network layer may send the request again on a new connection by
+    // itself; the range then sees its data twice and fails as too long.
+    const ResponseCode failed = Run(*downloader, [&] { downloader->Execute(); });
+    EXPECT_TRUE(failed == RC_CONNECTION_SETUP_ERROR || failed == RC_REQUESTED_CONTENT_ERROR) << failed;
+    EXPECT_FALSE(downloader->IsDownloaded());
+    EXPECT_EQ(QFileInfo(downloader->GetJob().path).size(), 4096) << "the file keeps its full size";
+    const QList<ByteRange> pending = downloader->PendingRanges();
+    ASSERT_TRUE(pending.contains(ByteRange{2048, 3071}));
+
+    quint64 unfinished = 0;
+    for (const ByteRange& range : pending) {
+        unfinished += range.end - range.start + 1;
+    }
+    const int before = server.Requests("GET").size();
+    QSignalSpy finished(downloader.get(), &IReplyRequest::finished);
+    downloader->ResumeDownload();
+    EXPECT_EQ(downloader->GetReceivedBytes(), 4096 - unfinished) << "what unfinished ranges had received is dropped";
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(CodeAt(finished), RC_OK);
+    EXPECT_EQ(ReadFile(downloader->GetJob().path), content);
+
+    const auto requests = server.Requests("GET");
+    ASSERT_GE(requests.size(), before + pending.size());
+    QList<QByteArray> resumed;
+    for (qsizetype i = before; i < requests.size(); ++i) {
+        resumed.append(requests[i].Header("range"));
+    }
+    EXPECT_TRUE(resumed.contains("bytes=2048-3071"));
+}
+
+struct RangeFault {
+    const char* name;
+    HttpFault fault;
+};
+
+void PrintTo(const RangeFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+class RangeAnswerTest : public FileDownloaderTest, public ::testing::WithParamInterface<RangeFault> {};
+
+// An answer that is not exactly the range asked for fails the file without
+// writing past its size or at a wrong place; once the server behaves, a
+// resume completes it.
+TEST_P(RangeAnswerTest, WrongAnswerFailsTheRangeAndWritesNothingWrong)
+{
+    const QByteArray content = PatternContent(4096);
+    server.Serve("/f.bin", content);
+    server.AddFault("/f.bin", GetParam().fault.ForRangeAt(1024));
+    auto downloader = Make("/f.bin", 4096);
+
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_REQUESTED_CONTENT_ERROR);
+    const QByteArray written = ReadFile(downloader->GetJob().path);
+    ASSERT_EQ(written.size(), 4096) << "never larger than the file";
+    for (qsizetype i = 1024; i < 2048; ++i) {
+        if (written[i] != content[i] && written[i] != 0) {
+            FAIL() << "wrong byte written at " << i;
+        }
+    }
+
+    server.ClearFaults();
+    EXPECT_EQ(Run(*downloader, [&] { downloader->ResumeDownload(); }), RC_OK);
+    EXPECT_EQ(ReadFile(downloader->GetJob().path), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RangeAnswerTest,
+                         ::testing::Values(RangeFault{"IgnoresRange", HttpFault::Make(HttpFault::Kind::IgnoreRange)},
+                                           RangeFault{"ShortRange", HttpFault::Make(HttpFault::Kind::ShortRange, 10)},
+                                           RangeFault{"WrongRange", HttpFault::Make(HttpFault::Kind::WrongRange, 1)},
+                                           RangeFault{"Status416", HttpFault::WithStatus(416)},
+                                           RangeFault{"Status429", HttpFault::WithStatus(429)},
+                                           RangeFault{"Status500", HttpFault::WithStatus(500)}),
+                         [](const ::testing::TestParamInfo<RangeFault>& info) { return info.param.name; });
+
+// A server that ignores Range altogether cannot make the file grow.
+TEST_F(FileDownloaderTest, ServerIgnoringRangeGivesAnErrorAndNoOversizedFile)
+{
+    const QByteArray content = PatternContent(3000);
+    server.Serve("/f.bin", content);
+    server.AddFault("/f.bin", HttpFault::Make(HttpFault::Kind::IgnoreRange));
+    auto downloader = Make("/f.bin", 3000);
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_REQUESTED_CONTENT_ERROR);
+    EXPECT_EQ(QFileInfo(downloader->GetJob().path).size(), 3000);
+    EXPECT_FALSE(downloader->IsDownloaded());
+}
+
+class StallTest : public FileDownloaderTest, public ::testing::WithParamInterface<RangeFault> {};
+
+// A range that stays without data ends with the time-out, whether the
+// server stalls before its first byte or in the middle.
+TEST_P(StallTest, StalledRangeEndsWithTheTimeout)
+{
+    server.Serve("/f.bin", PatternContent(2048));
+    server.AddFault("/f.bin", GetParam().fault);
+    auto downloader = Make("/f.bin", 2048);
+    downloader->SetTransferTimeout(300);
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_CONNECTION_SETUP_ERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, StallTest,
+    ::testing::Values(RangeFault{"BeforeFirstByte", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders)},
+                      RangeFault{"MidTransfer", HttpFault::Make(HttpFault::Kind::StallAfter, 100)}),
+    [](const ::testing::TestParamInfo<RangeFault>& info) { return info.param.name; });
+
+TEST_F(FileDownloaderTest, CancelReportsOnceAndRepeatedCallsOnlyWarn)
+{
+    server.Serve("/f.bin", PatternContent(2048));
+    server.AddFault("/f.bin", HttpFault::Make(HttpFault::Kind::StallAfter, 10));
+    auto downloader = Make("/f.bin", 2048);
+    QSignalSpy finished(downloader.get(), &IReplyRequest::finished);
+    downloader->Execute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests("GET").size() == 2; }, 10000));
+
+    downloader->CancelDownload(RC_CANCELED);
+    downloader->CancelDownload(RC_ERROR);
+    QTest::qWait(100);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(CodeAt(finished), RC_CANCELED);
+    EXPECT_TRUE(downloader->IsStopped());
+    const QString url = downloader->GetJob().url;
+    EXPECT_TRUE(
+        Logged().contains(QString("Cancel download file called, but file download is already stopped: '%1'").arg(url)));
+}
+
+TEST_F(FileDownloaderTest, DownloadedFileIgnoresCancelAndReportsOkAgainOnResume)
+{
+    server.Serve("/f.bin", PatternContent(1500));
+    auto downloader = Make("/f.bin", 1500);
+    ASSERT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_OK);
+
+    QSignalSpy finished(downloader.get(), &IReplyRequest::finished);
+    downloader->CancelDownload(RC_CANCELED);
+    EXPECT_EQ(finished.count(), 0);
+    downloader->ResumeDownload();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(CodeAt(finished), RC_OK);
+    const QString url = downloader->GetJob().url;
+    EXPECT_TRUE(
+        Logged().contains(QString("Cancel download file called, but file is already downloaded: '%1'").arg(url)));
+    EXPECT_TRUE(Logged().contains(QString("Resume download file: Already downloaded: '%1'").arg(url)));
+}
+
+TEST_F(FileDownloaderTest, ResumeOfARunningDownloadOnlyLogs)
+{
+    server.Serve("/f.bin", PatternContent(2048));
+    server.AddFault("/f.bin", HttpFault::Make(HttpFault::Kind::StallAfter, 10, 300));
+    auto downloader = Make("/f.bin", 2048);
+    QSignalSpy finished(downloader.get(), &IReplyRequest::finished);
+    downloader->Execute();
+    downloader->ResumeDownload();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(CodeAt(finished), RC_OK);
+    EXPECT_EQ(server.Requests("GET").size(), 2) << "the resume asked for nothing";
+    EXPECT_TRUE(Logged().contains(
+        QString("Resume download file: download was not stopped: '%1'").arg(downloader->GetJob().url)));
+}
+
+// A target that cannot be created fails before any request; once the
+// obstacle is gone, a resume starts over.
+TEST_F(FileDownloaderTest, UncreatableTargetFailsThenResumeStartsOver)
+{
+    const QByteArray content = PatternContent(2000);
+    server.Serve("/f.bin", content);
+    const QString blocker = target.WriteFile("blocker", "a file where a folder should be");
+    FileDownloader downloader(Job{server.Url("/f.bin"), blocker + "/sub/f.bin"}, 2000,
+                              [this]() -> QNetworkAccessManager& { return manager; });
+    downloader.SetChunkSize(1024);
+    ZolvaInstaller::Core::Log::ClearUserInterfaceErrors();
+
+    EXPECT_EQ(Run(downloader, [&] { downloader.Execute(); }), RC_FILE_SYSTEM_ERROR);
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_TRUE(ZolvaInstaller::Core::Log::GetUserInterfaceErrors().contains(
+        QString("Download failed.\nFailed to save file %1 on disk - file system error occurred. Probably you are "
+                "running out of disk space.")
+            .arg(blocker + "/sub/f.bin")));
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    EXPECT_EQ(Run(downloader, [&] { downloader.ResumeDownload(); }), RC_OK);
+    EXPECT_EQ(ReadFile(blocker + "/sub/f.bin"), content);
+}
+
+} // namespace

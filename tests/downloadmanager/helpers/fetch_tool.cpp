@@ -1,0 +1,87 @@
+// zolva_fetch: downloads URLs into a folder with the download manager.
+//
+//   zolva_fetch <output-folder> [--list <file>] [--attempts <n>] [URL...]
+//
+// Each URL is saved under the last segment of its path; a list file holds one
+// URL per line; --attempts sets how often a failed batch is tried again (2). Prints one line per finished file and the
+// batch result, and exits with 0 when every file arrived, 1 when the batch failed, 3 for a wrong command line.
+#include "downloadmanager/download_manager.h"
+#include "downloadmanager/reply_jobs_download.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QUrl>
+
+#include <cstdio>
+
+using namespace ZolvaInstaller::Core::DownloadManager;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.isEmpty()) {
+        std::fprintf(stderr, "usage: zolva_fetch <output-folder> [--list <file>] [--attempts <n>] [URL...]\n");
+        return 3;
+    }
+    const QString folder = arguments.takeFirst();
+    QStringList urls;
+    int attempts = 2;
+    while (!arguments.isEmpty()) {
+        const QString argument = arguments.takeFirst();
+        if (argument == "--list") {
+            if (arguments.isEmpty()) {
+                std::fprintf(stderr, "--list needs a file\n");
+                return 3;
+            }
+            QFile list(arguments.takeFirst());
+            if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                std::fprintf(stderr, "cannot read %s\n", qPrintable(list.fileName()));
+                return 3;
+            }
+            for (const QByteArray& line : list.readAll().split('\n')) {
+                if (!line.trimmed().isEmpty()) {
+                    urls.append(QString::fromUtf8(line.trimmed()));
+                }
+            }
+        } else if (argument == "--attempts") {
+            bool ok = false;
+            attempts = arguments.isEmpty() ? -1 : arguments.takeFirst().toInt(&ok);
+            if (!ok || attempts < 0 || attempts > 10) {
+                std::fprintf(stderr, "--attempts needs a number from 0 to 10\n");
+                return 3;
+            }
+        } else {
+            urls.append(argument);
+        }
+    }
+
+    QList<Job> jobs;
+    for (const QString& url : urls) {
+        const QString name = QUrl(url).fileName();
+        if (name.isEmpty()) {
+            std::fprintf(stderr, "no file name in %s\n", qPrintable(url));
+            return 3;
+        }
+        jobs.append(Job{url, QDir(folder).absoluteFilePath(name)});
+    }
+
+    DownloadManager manager;
+    manager.SetDownloadRetryAttempts(qint8(attempts));
+    ReplyJobsDownload* handle = manager.GetFilesAsync(jobs);
+    QEventLoop loop;
+    NetResponse result;
+    QObject::connect(handle, &ReplyJobsDownload::onJobComplete, [](Job job, NetResponse response) {
+        std::printf("%s %s\n", qPrintable(ResponseCodeName(response.code)), qPrintable(job.path));
+    });
+    QObject::connect(handle, &ReplyJobsDownload::finished, [&](NetResponse response) {
+        result = response;
+        loop.quit();
+    });
+    loop.exec();
+    delete handle;
+    std::printf("batch %s\n", qPrintable(ResponseCodeName(result.code)));
+    return result.code == RC_OK ? 0 : 1;
+}
