@@ -17,6 +17,7 @@
 #include "manifestloader/prerequisite_converters.h"
 #include "manifestloader/searcher_converters.h"
 #include "manifestloader/shortcut_converters.h"
+#include "manifestloader/unified_package_converters.h"
 
 namespace ZolvaInstaller {
 
@@ -44,7 +45,8 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual CoexistenceConverters,
                        public virtual CustomActionConverters,
                        public virtual ShortcutConverters,
-                       public virtual ManifestReferenceConverters {
+                       public virtual ManifestReferenceConverters,
+                       public virtual UnifiedPackageConverters {
 public:
     ManifestLoader() = delete;
 };
