@@ -189,39 +189,42 @@ void WriteComponent(std::ostream& out, int c, std::mt19937& random)
         << R"(, "additionalDirs": {"[TempFolder]": 4096}}})";
 }
 
+// A generated file: `head`, then `count` array elements written by `write`,
+// then the closing brackets of the array and of the root object.
+template <class Write> std::string GeneratedFile(const std::string& name, const char* head, int count, Write write)
+{
+    const std::string path = TempPath(name);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::mt19937 random(count);
+    out << head;
+    for (int i = 0; i < count; ++i) {
+        out << (i ? ", " : "");
+        write(out, i, random);
+    }
+    out << "]}";
+    return path;
+}
+
 // A product manifest with `Components` components embedded.
 template <int Components> const std::string& ProductFile()
 {
-    static const ScratchPath scratch{[] {
-        const std::string path = TempPath("product-" + std::to_string(Components) + ".json");
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        std::mt19937 random(Components);
-        out << R"({"id": "com.zolva.suite", "version": "2025.1", "type": "product", "packages": [)";
-        for (int c = 0; c < Components; ++c) {
-            out << (c ? ", " : "");
-            WriteComponent(out, c, random);
-        }
-        out << "]}";
-        return path;
-    }()};
+    static const ScratchPath scratch{
+        GeneratedFile("product-" + std::to_string(Components) + ".json",
+                      R"({"id": "com.zolva.suite", "version": "2025.1", "type": "product", "packages": [)", Components,
+                      WriteComponent)};
     return scratch.path;
 }
 
 // A component with `Payloads` payloads and nothing else.
 template <int Payloads> const std::string& PayloadsFile()
 {
-    static const ScratchPath scratch{[] {
-        const std::string path = TempPath("payloads-" + std::to_string(Payloads) + ".json");
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        std::mt19937 random(Payloads);
-        out << R"({"id": "com.zolva.payloads", "version": "1.0", "type": "component", "payloads": [)";
-        for (int p = 0; p < Payloads; ++p) {
-            out << (p ? ", " : "") << R"({"fileName": "part/)" << p << R"(.cup", "size": )" << random() % 100000000
-                << R"(, "sha256": ")" << Hex(random, 64) << R"("})";
-        }
-        out << "]}";
-        return path;
-    }()};
+    static const ScratchPath scratch{
+        GeneratedFile("payloads-" + std::to_string(Payloads) + ".json",
+                      R"({"id": "com.zolva.payloads", "version": "1.0", "type": "component", "payloads": [)", Payloads,
+                      [](std::ostream& out, int p, std::mt19937& random) {
+                          out << R"({"fileName": "part/)" << p << R"(.cup", "size": )" << random() % 100000000
+                              << R"(, "sha256": ")" << Hex(random, 64) << R"("})";
+                      })};
     return scratch.path;
 }
 
