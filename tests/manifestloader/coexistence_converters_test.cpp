@@ -18,7 +18,7 @@ using DataModel::CoexistenceAction;
 using DataModel::Upgrade;
 
 const QString upgradeClass = "N14ZolvaInstaller9DataModel7UpgradeE";
-const QString anyVersion = DataModel::AnyVersionRange().ToString();
+const QString anyVersion = RangeText("");
 const QString noVersion = Core::VersionRange::GetNull().ToString();
 
 Upgrade ToUpgrade(const QString& text)
@@ -88,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"OnlyActionMatchesNoVersion", R"j({"action": "remove"})j", noVersion},
         RuleCase{"AnIdMatchesAnyVersion", R"j({"id": "zolva.a", "action": "remove"})j", anyVersion},
         RuleCase{"ALanguageMatchesAnyVersion", R"j({"language": "de_DE", "action": "remove"})j", anyVersion},
-        RuleCase{"TheVersionIsParsed", R"j({"version": "[1.0,2.0)", "action": "remove"})j",
-                 Core::VersionRange("[1.0,2.0)").ToString()},
+        RuleCase{"TheVersionIsParsed", R"j({"version": "[1.0,2.0)", "action": "remove"})j", RangeText("[1.0,2.0)")},
         RuleCase{"OtherCriteriaDoNotCount",
                  R"j({"action": "remove", "msiProductCode": "{01234567-89ab-cdef-0123-456789abcdef}",
                      "rpmName": "zolva"})j",
@@ -112,17 +111,17 @@ TEST(JsonObjectToUpgradeTest, ReadsEveryKey)
         "msiRemoveProperties": {"ZREMOVE": "1", "ALL": "yes"}, "unknown": {"x": 1}})j");
     EXPECT_EQ(u.GetId(), "zolva.old");
     EXPECT_EQ(u.GetLanguage(), "en-us");
-    EXPECT_EQ(u.GetVersion().ToString(), Core::VersionRange("(,3.0)").ToString());
+    EXPECT_EQ(u.GetVersion().ToString(), RangeText("(,3.0)"));
     EXPECT_EQ(u.GetAction(), CoexistenceAction::optionalRemove);
     EXPECT_FALSE(u.IsPreventDowngrade());
     EXPECT_TRUE(u.IsUpgradeMode());
     EXPECT_EQ(u.GetMsiProductCode(), "{01234567-89ab-cdef-0123-456789abcdef}");
     EXPECT_EQ(u.GetMsiUpgradeCode(), "{FEDCBA98-7654-3210-FEDC-BA9876543210}");
-    EXPECT_EQ(u.GetMsiProductVersion().ToString(), Core::VersionRange("[1.0,)").ToString());
+    EXPECT_EQ(u.GetMsiProductVersion().ToString(), RangeText("[1.0,)"));
     EXPECT_EQ(u.GetRpmName(), "zolva_old");
-    EXPECT_EQ(u.GetRpmVersion().ToString(), Core::VersionRange("[1.0]").ToString());
+    EXPECT_EQ(u.GetRpmVersion().ToString(), RangeText("[1.0]"));
     EXPECT_EQ(u.GetDebName(), "zolva-old");
-    EXPECT_EQ(u.GetDebVersion().ToString(), Core::VersionRange("[2.0,2.5]").ToString());
+    EXPECT_EQ(u.GetDebVersion().ToString(), RangeText("[2.0,2.5]"));
     EXPECT_EQ(u.GetMsiComponentCodes(),
               QList<QString>({"{00000000-0000-0000-0000-000000000001}", "{00000000-0000-0000-0000-000000000002}"}));
     EXPECT_EQ(u.GetMsiRemoveProperty(), (QMap<QString, QString>{{"ALL", "yes"}, {"ZREMOVE", "1"}}));

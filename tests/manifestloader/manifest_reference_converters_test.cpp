@@ -17,7 +17,7 @@ using DataModel::ManifestReference;
 using DataModel::ManifestType;
 
 const QString manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
-const QString anyVersion = DataModel::AnyVersionRange().ToString();
+const QString anyVersion = RangeText("");
 
 std::unique_ptr<ManifestReference> ToReference(const QString& text)
 {
@@ -69,7 +69,7 @@ TEST(ConvertToManifestReferenceTest, OnlyAChannelReferenceReadsItsPackageVersion
         const char* type;
         QString range;
     } cases[] = {
-        {"channelmanifest", Core::VersionRange("[2024.1,2025.0)").ToString()},
+        {"channelmanifest", RangeText("[2024.1,2025.0)")},
         {"packagemanifest", anyVersion},
         {"contentmanifest", anyVersion},
         {"product", anyVersion},

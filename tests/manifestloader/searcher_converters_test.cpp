@@ -17,12 +17,7 @@ using DataModel::Searcher;
 using DataModel::SearcherType;
 
 const QString searcherClass = "N14ZolvaInstaller9DataModel8SearcherE";
-const QString anyVersion = DataModel::AnyVersionRange().ToString();
-
-QString Range(const QString& text)
-{
-    return Core::VersionRange(text).ToString();
-}
+const QString anyVersion = RangeText("");
 
 Searcher ToSearcher(const QString& text)
 {
@@ -53,14 +48,14 @@ TEST(JsonObjectToSearcherTest, ReadsEveryKeyIntoItsField)
     EXPECT_EQ(s.GetCustomFunction(), "Probe");
     EXPECT_EQ(s.GetCustomOutputFormat(), "json");
     EXPECT_EQ(s.GetDebName(), "libzolva1.0+dfsg");
-    EXPECT_EQ(s.GetDebVersion().ToString(), Range("[1.0,2.0)"));
+    EXPECT_EQ(s.GetDebVersion().ToString(), RangeText("[1.0,2.0)"));
     EXPECT_EQ(s.GetDefaultValue(), "fallback");
     EXPECT_EQ(s.GetEnvironmentVar(), "ZOLVA_HOME");
     EXPECT_EQ(s.GetFileName(), "[InstallDir]/lib/a.so");
-    EXPECT_EQ(s.GetFileVersion().ToString(), Range("[3.1]"));
+    EXPECT_EQ(s.GetFileVersion().ToString(), RangeText("[3.1]"));
     EXPECT_TRUE(s.GetGlobal());
     EXPECT_EQ(s.GetMsiProductCode(), "{01234567-89ab-cdef-0123-456789ABCDEF}");
-    EXPECT_EQ(s.GetMsiProductVersion().ToString(), Range("(1.0,)"));
+    EXPECT_EQ(s.GetMsiProductVersion().ToString(), RangeText("(1.0,)"));
     EXPECT_EQ(s.GetMsiUpgradeCode(), "{11111111-2222-3333-4444-555555555555}");
     EXPECT_EQ(s.GetMsiInstallPath(), "C:/Zolva");
     EXPECT_EQ(s.GetRegistryData(), "data");
@@ -68,16 +63,16 @@ TEST(JsonObjectToSearcherTest, ReadsEveryKeyIntoItsField)
     EXPECT_EQ(s.GetRegistryType(), "REG_SZ");
     EXPECT_EQ(s.GetRegistryValue(), "Path");
     EXPECT_EQ(s.GetRpmName(), "zolva_tools+x");
-    EXPECT_EQ(s.GetRpmVersion().ToString(), Range("[2.0,3.0]"));
+    EXPECT_EQ(s.GetRpmVersion().ToString(), RangeText("[2.0,3.0]"));
     EXPECT_EQ(s.GetUpLanguage(), "de-de");
     EXPECT_EQ(s.GetUpName(), "zolva.compiler");
-    EXPECT_EQ(s.GetUpVersion().ToString(), Range("[4.0,5.0)"));
+    EXPECT_EQ(s.GetUpVersion().ToString(), RangeText("[4.0,5.0)"));
     EXPECT_EQ(s.GetUpProductLanguage(), "fr-fr");
     EXPECT_EQ(s.GetUpProductName(), "Zolva Suite");
-    EXPECT_EQ(s.GetUpProductVersion().ToString(), Range("[2024.1]"));
+    EXPECT_EQ(s.GetUpProductVersion().ToString(), RangeText("[2024.1]"));
     EXPECT_EQ(s.GetGraphUpLanguage(), "ja-jp");
     EXPECT_EQ(s.GetGraphUpName(), "zolva.debugger");
-    EXPECT_EQ(s.GetGraphUpVersion().ToString(), Range("(,9.0]"));
+    EXPECT_EQ(s.GetGraphUpVersion().ToString(), RangeText("(,9.0]"));
     // Lists keep their order and their repeats.
     EXPECT_EQ(s.GetIds(), QList<QString>({"CompilerDir", "CompilerDir", "Compiler"}));
     EXPECT_EQ(s.GetMsiComponentCodes(),

@@ -33,11 +33,6 @@ std::unique_ptr<UnifiedPackageManifest> ToPackage(const QString& text)
     return Convert(&ManifestLoader::ConvertToUnifiedPackageManifest, text);
 }
 
-QString Range(const QString& text)
-{
-    return Core::VersionRange(text).ToString();
-}
-
 template <class T, class Get> QStringList Each(const QList<T>& items, Get get)
 {
     QStringList texts;
@@ -112,7 +107,7 @@ TEST_F(UnifiedPackageTest, TheKitchenSinkComponentLoadsEveryField)
     EXPECT_EQ(install.GetSupportedOperatingSystem().GetType(), DataModel::PreRequisiteType::critical);
     EXPECT_EQ(Each(install.GetSupportedOperatingSystem().GetSupportedOperatingSystems(),
                    [](const auto& os) { return os.ToString(); }),
-              QStringList({"Ubuntu-" + Range("[22.4,)")}));
+              QStringList({"Ubuntu-" + RangeText("[22.4,)")}));
     EXPECT_EQ(Each(install.GetSupportedOperatingSystem().GetUnSupportedOperatingSystems(),
                    [](const auto& os) { return os.GetOperatingSystemString(); }),
               QStringList({"CentOS"}));
@@ -149,7 +144,7 @@ TEST_F(UnifiedPackageTest, TheKitchenSinkComponentLoadsEveryField)
     const DataModel::Coexistence coexistence = m.GetCoexistence();
     EXPECT_TRUE(coexistence.IsSXSMode());
     ASSERT_EQ(coexistence.GetUpgrades().size(), 2);
-    EXPECT_EQ(coexistence.GetUpgrades()[0].GetVersion().ToString(), Range("[2024.0,2025.1)"));
+    EXPECT_EQ(coexistence.GetUpgrades()[0].GetVersion().ToString(), RangeText("[2024.0,2025.1)"));
     EXPECT_FALSE(coexistence.GetUpgrades()[0].IsPreventDowngrade());
     EXPECT_EQ(coexistence.GetUpgrades()[1].GetAction(), DataModel::CoexistenceAction::optionalRemove);
     EXPECT_TRUE(coexistence.GetUpgrades()[1].GetVersion().IsNull());
@@ -169,7 +164,7 @@ TEST_F(UnifiedPackageTest, TheKitchenSinkComponentLoadsEveryField)
     const DataModel::Eclipse eclipse = m.GetIDEIntegration().GetEclipseIDE();
     EXPECT_EQ(eclipse.GetEmbeddedEclipsePath(), "ide/eclipse");
     EXPECT_EQ(Each(eclipse.GetSupportedVersions(), [](const auto& range) { return range.ToString(); }),
-              QStringList({Range("[4.20,)")}));
+              QStringList({RangeText("[4.20,)")}));
 
     // Lists: product tags from "PushBackProductTag" only, repeats dropped
     // where the data model refuses them and kept where it appends.
@@ -185,8 +180,9 @@ TEST_F(UnifiedPackageTest, TheKitchenSinkComponentLoadsEveryField)
     EXPECT_EQ(Each(m.GetProvides(), [](const auto& p) { return p.GetObjectId(); }),
               QStringList({"zolva.compiler,v=" + Core::Version("2025.1").ToString() + ",l=de-de",
                            "zolva.cc,v=" + Core::Version("25.1").ToString()}));
-    EXPECT_EQ(Each(m.GetDependencies(), [](const auto& d) { return d.GetId() + " " + d.GetVersion().ToString(); }),
-              QStringList({"zolva.runtime " + Range("[2025.1,2026.0)"), "zolva.debugger " + Range("[2025.1]")}));
+    EXPECT_EQ(
+        Each(m.GetDependencies(), [](const auto& d) { return d.GetId() + " " + d.GetVersion().ToString(); }),
+        QStringList({"zolva.runtime " + RangeText("[2025.1,2026.0)"), "zolva.debugger " + RangeText("[2025.1]")}));
     const DataModel::Dependency debugger = m.GetDependencies()[1];
     EXPECT_EQ(debugger.GetType(), DataModel::DependencyType::recommended);
     EXPECT_TRUE(debugger.IsInvisible());
