@@ -1,8 +1,8 @@
 #include "downloadmanager/download_controller.h"
 #include "downloadmanager/i_reply_request.h"
 #include "tests/downloadmanager/download_manager_test_support.h"
-#include "tests/downloadmanager/small_tmpfs.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
@@ -133,13 +133,9 @@ TEST_F(SingleRequestTest, DroppedTransferNeverGivesAWrongFile)
 
 TEST_F(SingleRequestTest, FullDiskIsAFileSystemError)
 {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "mounting a tmpfs needs root";
-    }
     SmallTmpfs disk(64);
-    ASSERT_TRUE(disk.IsMounted());
     server.Serve("/f.bin", PatternContent(1024 * 1024));
-    EXPECT_EQ(manager->GetFile(Job{server.Url("/f.bin"), disk.Path() + "/f.bin"}, true).code, RC_FILE_SYSTEM_ERROR);
+    EXPECT_EQ(manager->GetFile(Job{server.Url("/f.bin"), disk.FullFile("f.bin")}, true).code, RC_FILE_SYSTEM_ERROR);
 }
 
 TEST_F(SingleRequestTest, GetAndPostCarryBodyHeadersAndCodes)

@@ -9,7 +9,9 @@
 namespace ZolvaInstaller::Testing {
 
 // A tiny tmpfs mounted on a private folder for the life of the object: a
-// real full disk for write tests. Mounting needs root.
+// real full disk for write tests. Mounting needs root and a system that lets
+// this process mount; where it cannot, FullFile() names /dev/full instead,
+// which refuses every write with the same "no space" error.
 class SmallTmpfs {
 public:
     explicit SmallTmpfs(int kibibytes)
@@ -29,6 +31,8 @@ public:
 
     bool IsMounted() const { return mounted; }
     QString Path() const { return folder.path(); }
+    // A file name whose writes run out of space.
+    QString FullFile(const QString& name) const { return mounted ? folder.path() + "/" + name : "/dev/full"; }
 
 private:
     QTemporaryDir folder;
