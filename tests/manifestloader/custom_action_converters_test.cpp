@@ -88,16 +88,16 @@ TEST(JsonObjectToCustomActionTest, RefusesBadActions)
 {
     const ConversionCase cases[] = {
         {R"j({"fileName": "run", "executionType": "pre-install"})j",
-         Thrown<ManifestSchemaException>(Missing(actionClass, "id"))},
+         Thrown<ManifestSchemaException>(MissingField(actionClass, "id"))},
         {R"j({"id": "a", "function": "Run", "executionType": "pre-install"})j",
-         Thrown<ManifestSchemaException>(Missing(actionClass, "fileName"))},
+         Thrown<ManifestSchemaException>(MissingField(actionClass, "fileName"))},
         // Never the default post-install for a phase the manifest did not name.
         {R"j({"id": "a", "fileName": "run"})j",
          Thrown<ManifestSchemaException>(NotFound(actionClass, "executionType"))},
         {R"j({"id": "a", "fileName": "run", "executionType": "install"})j",
          Thrown<ManifestSchemaException>(NotFound(actionClass, "executionType"))},
         {R"j({"id": "a", "fileName": "run", "executionType": "pre-install", "executionCondition": {}})j",
-         Thrown<ManifestSchemaException>(Missing(conditionClass, "expression"))},
+         Thrown<ManifestSchemaException>(MissingField(conditionClass, "expression"))},
         {R"j({"id": "a b", "fileName": "run", "executionType": "pre-install"})j",
          Thrown<LogicErrorException>("Incorrect id format: a b")},
         // Keys are read in a fixed order: the condition before the file name.

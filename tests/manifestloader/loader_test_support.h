@@ -101,12 +101,8 @@ template <class Converter, std::size_t N> void ExpectConversions(Converter conve
     }
 }
 
-// The missing-key and unknown-enumeration texts of the schema.
-inline QString Missing(const QString& mangledClass, const QString& key)
-{
-    return QString("'%1' field '%2' not found").arg(mangledClass, key);
-}
-
+// The loader's text for a required enumeration key that is absent or holds
+// an unknown text.
 inline QString NotFound(const QString& mangledClass, const QString& key)
 {
     return QString("%1 field '%2' is not found.").arg(mangledClass, key);
@@ -127,10 +123,10 @@ auto Converted(const char* text, const Outcome& expected, Convert&& convert)
     return value;
 }
 
-// The loader's text for a required key that is absent (as Missing).
+// The loader's text for a required key that is absent.
 inline QString MissingField(const QString& type, const QString& key)
 {
-    return Missing(type, key);
+    return QString("'%1' field '%2' not found").arg(type, key);
 }
 
 // A version range as the data model prints it, from short bracket notation;

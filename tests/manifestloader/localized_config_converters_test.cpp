@@ -52,9 +52,11 @@ TEST_F(LocalizedConfigConverterTest, AnUnknownLanguageIsLoggedAndReadAsTheNeutra
 TEST_F(LocalizedConfigConverterTest, RefusesMissingAndMistypedKeysInOrder)
 {
     const ConversionCase cases[] = {
-        {R"({})", Thrown<ManifestSchemaException>(Missing(configClass, "language"))},
-        {R"({"language": "en_US", "title": "t"})", Thrown<ManifestSchemaException>(Missing(configClass, "directory"))},
-        {R"({"language": "en_US", "directory": "d"})", Thrown<ManifestSchemaException>(Missing(configClass, "title"))},
+        {R"({})", Thrown<ManifestSchemaException>(MissingField(configClass, "language"))},
+        {R"({"language": "en_US", "title": "t"})",
+         Thrown<ManifestSchemaException>(MissingField(configClass, "directory"))},
+        {R"({"language": "en_US", "directory": "d"})",
+         Thrown<ManifestSchemaException>(MissingField(configClass, "title"))},
         {R"({"language": 1, "directory": "d", "title": "t"})",
          Thrown<LogicErrorException>("JSON value 'language' is not string")},
         {R"({"language": "en", "directory": "d", "title": "t", "description": null})",

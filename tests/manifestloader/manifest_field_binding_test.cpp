@@ -147,14 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
                        Binding::SetValue("fileName", &payload, json, &DataModel::Payload::SetFileName,
                                          &JsonValueBase::GetString, {"fileName"});
                    },
-                   Thrown<ManifestSchemaException>(Missing(payloadClass, "fileName"))},
+                   Thrown<ManifestSchemaException>(MissingField(payloadClass, "fileName"))},
         AbsentCase{"KeysAreMatchedExactly", R"({"FileName": "a.zip"})",
                    [](const JsonObject& json) {
                        DataModel::Payload payload;
                        Binding::SetValue("fileName", &payload, json, &DataModel::Payload::SetFileName,
                                          &JsonValueBase::GetString, {"fileName"});
                    },
-                   Thrown<ManifestSchemaException>(Missing(payloadClass, "fileName"))},
+                   Thrown<ManifestSchemaException>(MissingField(payloadClass, "fileName"))},
         AbsentCase{"RequiredNamesAreMatchedExactly", "{}",
                    [](const JsonObject& json) {
                        DataModel::Payload payload;
@@ -169,15 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
                                          &DataModel::StowkeeperManifest::SetInstallationDirectorySize,
                                          &JsonValueBase::GetInt64, {"installationDirectorySize"});
                    },
-                   Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel22UnifiedPackageManifestE",
-                                                           "installationDirectorySize"))},
+                   Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel22UnifiedPackageManifestE",
+                                                                "installationDirectorySize"))},
         AbsentCase{"HeaderSetterOfAPackageState", "{}",
                    [](const JsonObject& json) {
                        DataModel::PackageState state;
                        Binding::SetValue("id", &state, json, &DataModel::PackageState::SetId, &JsonValueBase::GetString,
                                          {"id"});
                    },
-                   Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel8ManifestE", "id"))},
+                   Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel8ManifestE", "id"))},
         AbsentCase{"RequiredObject", "{}",
                    [](const JsonObject& json) {
                        DataModel::CustomAction action;
@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          &DataModel::CustomAction::SetExecutionCondition, ToCondition,
                                          {"executionCondition"});
                    },
-                   Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel12CustomActionE",
-                                                           "executionCondition"))},
+                   Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel12CustomActionE",
+                                                                "executionCondition"))},
         AbsentCase{
             "RequiredTable", "{}",
             [](const JsonObject& json) {
@@ -209,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                &DataModel::SupportedOperatingSystem::PushBackSupportedOperatingSystem,
                                                ToDefinition, {"supported"});
                    },
-                   Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel24SupportedOperatingSystemE",
-                                                           "supported"))},
+                   Thrown<ManifestSchemaException>(
+                       MissingField("N14ZolvaInstaller9DataModel24SupportedOperatingSystemE", "supported"))},
         AbsentCase{"ListOfABaseAdderNamesTheOwner", "{}",
                    [](const JsonObject& json) {
                        DataModel::CustomAction action;
@@ -218,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                      &DataModel::CustomAction::PushBackCertificateFileName,
                                                      &JsonValueBase::GetString, {"certificateFileNames"});
                    },
-                   Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel12CustomActionE",
-                                                           "certificateFileNames"))},
+                   Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel12CustomActionE",
+                                                                "certificateFileNames"))},
         AbsentCase{"ListOwnerAsItsBase", "{}",
                    [](const JsonObject& json) {
                        DataModel::CustomAction action;
@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                      &DataModel::Certificate::PushBackCertificateFileName,
                                                      &JsonValueBase::GetString, {"certificateFileNames"});
                    },
-                   Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel11CertificateE",
-                                                           "certificateFileNames"))}),
+                   Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel11CertificateE",
+                                                                "certificateFileNames"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetValueTest, TableFormLowerCasesAndDropsUnknownOptionalTexts)
@@ -304,7 +304,7 @@ TEST(SetValueTest, ObjectFormConvertsTheNestedObject)
     } cases[] = {
         {R"({"executionCondition": {"expression": "[A] == 1"}})", "[A] == 1", Nothing()},
         {R"({"executionCondition": {}})", "",
-         Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel9ConditionE", "expression"))},
+         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel9ConditionE", "expression"))},
         {R"({"executionCondition": {"expression": true}})", "",
          Thrown<LogicErrorException>("JSON value 'expression' is not string")},
         {R"({"executionCondition": null})", "",
@@ -356,7 +356,8 @@ TEST(PushBackAllObjTest, ArraysAndSingleObjectsAddEveryElementInOrder)
          Thrown<LogicErrorException>("Incorrect OS: beos")},
         {R"({"s": [{"type": "ubuntu"}, {}, {"type": "macos"}]})",
          {"Ubuntu"},
-         Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel25OperatingSystemDefinitionE", "type"))},
+         Thrown<ManifestSchemaException>(
+             MissingField("N14ZolvaInstaller9DataModel25OperatingSystemDefinitionE", "type"))},
     };
     for (const auto& c : cases) {
         const Json json(c.json);
@@ -484,7 +485,7 @@ TEST_P(ObjectSizeTest, FirstOfRepeatedKeysAndExactNamesAreFound)
                               Binding::SetValue("Url", &payload, object, &DataModel::Payload::SetUrl,
                                                 &JsonValueBase::GetString, {"Url"});
                           }),
-                          Thrown<ManifestSchemaException>(Missing(payloadClass, "Url")));
+                          Thrown<ManifestSchemaException>(MissingField(payloadClass, "Url")));
                 EXPECT_EQ(Attempt([&] {
                               Binding::SetValue("nul", &payload, object, &DataModel::Payload::SetUrl,
                                                 &JsonValueBase::GetString, {"nul"});

@@ -90,9 +90,9 @@ TEST(ConvertToManifestReferenceTest, RefusesBadReferences)
 {
     const ConversionCase cases[] = {
         {R"j({"version": "1.0", "type": "channelmanifest"})j",
-         Thrown<ManifestSchemaException>(Missing(manifestClass, "id"))},
+         Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
         {R"j({"id": "a", "type": "channelmanifest"})j",
-         Thrown<ManifestSchemaException>(Missing(manifestClass, "version"))},
+         Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
         {R"j({"id": "a", "version": "1.0"})j", Thrown<ManifestSchemaException>(NotFound(manifestClass, "type"))},
         {R"j({"id": "a", "version": "1.0", "type": "Channelmanifest"})j",
          Thrown<Core::CoreException>(
@@ -102,7 +102,7 @@ TEST(ConvertToManifestReferenceTest, RefusesBadReferences)
         {R"j({"id": "a", "version": "1.0", "type": "channelmanifest", "packageVersion": 2024})j",
          Thrown<LogicErrorException>("JSON value 'packageVersion' is not string")},
         {R"j({"id": "a", "version": "1.0", "type": "channelmanifest", "payloads": [{"url": "u"}]})j",
-         Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel7PayloadE", "fileName"))},
+         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel7PayloadE", "fileName"))},
         {R"j({"id": "a", "version": "1.0", "type": "channelmanifest", "payloads": [{"fileName": "a", "size": "1"}]})j",
          Thrown<LogicErrorException>("JSON value 'size' is not int64")},
     };

@@ -57,9 +57,10 @@ TEST(MsiTransformConverterTest, ReadsBothRequiredKeys)
 TEST(MsiTransformConverterTest, RefusesMissingAndMistypedKeys)
 {
     const ConversionCase cases[] = {
-        {R"({})", Thrown<ManifestSchemaException>(Missing(msiTransformClass, "fileName"))},
-        {R"({"fileName": "x.mst"})", Thrown<ManifestSchemaException>(Missing(msiTransformClass, "productLanguage"))},
-        {R"({"productLanguage": 1033})", Thrown<ManifestSchemaException>(Missing(msiTransformClass, "fileName"))},
+        {R"({})", Thrown<ManifestSchemaException>(MissingField(msiTransformClass, "fileName"))},
+        {R"({"fileName": "x.mst"})",
+         Thrown<ManifestSchemaException>(MissingField(msiTransformClass, "productLanguage"))},
+        {R"({"productLanguage": 1033})", Thrown<ManifestSchemaException>(MissingField(msiTransformClass, "fileName"))},
         {R"({"fileName": "x", "productLanguage": "1033"})",
          Thrown<LogicErrorException>("JSON value 'productLanguage' is not int")},
         {R"({"fileName": "x", "productLanguage": 1033.0})",
@@ -83,8 +84,8 @@ TEST(ExecutionConditionConverterTest, StoresTheExpressionAsWritten)
 TEST(ExecutionConditionConverterTest, RefusesAMissingOrMistypedExpression)
 {
     const ConversionCase cases[] = {
-        {R"({})", Thrown<ManifestSchemaException>(Missing(conditionClass, "expression"))},
-        {R"({"Expression": "true"})", Thrown<ManifestSchemaException>(Missing(conditionClass, "expression"))},
+        {R"({})", Thrown<ManifestSchemaException>(MissingField(conditionClass, "expression"))},
+        {R"({"Expression": "true"})", Thrown<ManifestSchemaException>(MissingField(conditionClass, "expression"))},
         {R"({"expression": 1})", Thrown<LogicErrorException>("JSON value 'expression' is not string")},
         {R"({"expression": null})", Thrown<LogicErrorException>("JSON value 'expression' is not string")},
     };
@@ -143,13 +144,13 @@ TEST(MsiInfoConverterTest, RefusesMissingCodesBadCodesAndBadTransforms)
     const QByteArray badTransform = with(R"(, "msiTransforms": [{"fileName": "a.mst"}])");
     const QByteArray stringTransform = with(R"(, "msiTransforms": "a.mst")");
     const ConversionCase cases[] = {
-        {noUpgrade.constData(), Thrown<ManifestSchemaException>(Missing(msiInfoClass, "upgradeCode"))},
-        {noProduct.constData(), Thrown<ManifestSchemaException>(Missing(msiInfoClass, "productCode"))},
+        {noUpgrade.constData(), Thrown<ManifestSchemaException>(MissingField(msiInfoClass, "upgradeCode"))},
+        {noProduct.constData(), Thrown<ManifestSchemaException>(MissingField(msiInfoClass, "productCode"))},
         {unbraced.constData(),
          Thrown<LogicErrorException>("Incorrect MSI product code format: 12345678-ABCD-ef01-2345-6789abcdef01")},
         {badUpgrade.constData(), Thrown<LogicErrorException>("Incorrect MSI upgrade code format: {1234}")},
         {badLanguage.constData(), Thrown<LogicErrorException>("JSON value 'productLanguage' is not int")},
-        {badTransform.constData(), Thrown<ManifestSchemaException>(Missing(msiTransformClass, "productLanguage"))},
+        {badTransform.constData(), Thrown<ManifestSchemaException>(MissingField(msiTransformClass, "productLanguage"))},
         {stringTransform.constData(), Thrown<LogicErrorException>("JSON value 'msiTransforms' is not object")},
     };
     ExpectConversions(&ManifestLoader::JsonObjectToMsiInfo, cases);
@@ -183,7 +184,7 @@ TEST(ExecuteParametersConverterTest, ReadsTheProgramItsParametersAndCertificates
 TEST(ExecuteParametersConverterTest, RefusesAMissingProgramAndMistypedLists)
 {
     const ConversionCase cases[] = {
-        {R"({"parameters": ["a"]})", Thrown<ManifestSchemaException>(Missing(parametersClass, "fileName"))},
+        {R"({"parameters": ["a"]})", Thrown<ManifestSchemaException>(MissingField(parametersClass, "fileName"))},
         {R"({"fileName": ["a"]})", Thrown<LogicErrorException>("JSON value 'fileName' is not string")},
         {R"({"fileName": "a", "parameters": ["a", 1]})", Thrown<LogicErrorException>("JSON value '' is not string")},
         {R"({"fileName": "a", "parameters": 1})", Thrown<LogicErrorException>("JSON value 'parameters' is not string")},
@@ -259,8 +260,8 @@ TEST(ProvideConverterTest, ReadsAHeaderWhoseTypeIsOptional)
 TEST(ProvideConverterTest, RefusesMissingKeysBadIdsAndTypesInAnotherCase)
 {
     const ConversionCase cases[] = {
-        {R"({"version": "1"})", Thrown<ManifestSchemaException>(Missing(manifestClass, "id"))},
-        {R"({"id": "p"})", Thrown<ManifestSchemaException>(Missing(manifestClass, "version"))},
+        {R"({"version": "1"})", Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
+        {R"({"id": "p"})", Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
         {R"({"id": "a b", "version": "1"})", Thrown<LogicErrorException>("Incorrect id format: a b")},
         {R"({"id": "p", "version": "1", "type": "Product"})",
          Thrown<CoreException>("'Product' is unknown manifest type name. Conversion to manifest type is failed.")},

@@ -73,8 +73,8 @@ TEST(PayloadConverterTest, AcceptsSizesAndNamesAsWritten)
 TEST(PayloadConverterTest, RefusesBadValuesInKeyOrder)
 {
     const ConversionCase cases[] = {
-        {R"({})", Thrown<ManifestSchemaException>(Missing(payloadClass, "fileName"))},
-        {R"({"FileName": "a"})", Thrown<ManifestSchemaException>(Missing(payloadClass, "fileName"))},
+        {R"({})", Thrown<ManifestSchemaException>(MissingField(payloadClass, "fileName"))},
+        {R"({"FileName": "a"})", Thrown<ManifestSchemaException>(MissingField(payloadClass, "fileName"))},
         // "cache" is read before "fileName".
         {R"({"cache": "yes"})", Thrown<LogicErrorException>("JSON value 'cache' is not bool")},
         {R"({"fileName": "a", "preDownload": 1})", Thrown<LogicErrorException>("JSON value 'preDownload' is not bool")},
@@ -140,7 +140,7 @@ TEST(CheckSumConverterTest, ReadsTheValueAndAnAlgorithmInAnyCase)
 TEST(CheckSumConverterTest, RefusesAMissingValueAndAnUnknownAlgorithm)
 {
     const ConversionCase cases[] = {
-        {R"({"algorithm": "sha256"})", Thrown<ManifestSchemaException>(Missing(checkSumClass, "checksum"))},
+        {R"({"algorithm": "sha256"})", Thrown<ManifestSchemaException>(MissingField(checkSumClass, "checksum"))},
         {R"({"checksum": "ab"})", Thrown<ManifestSchemaException>(NotFound(checkSumClass, "algorithm"))},
         {R"({"checksum": "ab", "algorithm": "md5"})",
          Thrown<ManifestSchemaException>(NotFound(checkSumClass, "algorithm"))},

@@ -108,7 +108,7 @@ TEST(JsonObjectToSearcherTest, RefusesBadDefinitions)
 {
     const QString guid = "{01234567-89ab-cdef-0123-456789abcdef}";
     const ConversionCase cases[] = {
-        {R"j({"fileName": "a.so"})j", Thrown<ManifestSchemaException>(Missing(searcherClass, "id"))},
+        {R"j({"fileName": "a.so"})j", Thrown<ManifestSchemaException>(MissingField(searcherClass, "id"))},
         {R"j({"id": 7})j", Thrown<LogicErrorException>("JSON value 'id' is not string")},
         {R"j({"id": ["V", 7]})j", Thrown<LogicErrorException>("JSON value '' is not string")},
         // The id is read after every single-value key: a bad criterion is

@@ -83,13 +83,15 @@ TEST(JsonObjectToShortcutTest, TheFirstTextsOfALanguageStay)
 TEST(JsonObjectToShortcutTest, RefusesBadShortcuts)
 {
     const ConversionCase cases[] = {
-        {R"j({"fileName": "run", "localized": []})j", Thrown<ManifestSchemaException>(Missing(shortcutClass, "id"))},
-        {R"j({"id": "a", "localized": []})j", Thrown<ManifestSchemaException>(Missing(shortcutClass, "fileName"))},
-        {R"j({"id": "a", "fileName": "run"})j", Thrown<ManifestSchemaException>(Missing(shortcutClass, "localized"))},
+        {R"j({"fileName": "run", "localized": []})j",
+         Thrown<ManifestSchemaException>(MissingField(shortcutClass, "id"))},
+        {R"j({"id": "a", "localized": []})j", Thrown<ManifestSchemaException>(MissingField(shortcutClass, "fileName"))},
+        {R"j({"id": "a", "fileName": "run"})j",
+         Thrown<ManifestSchemaException>(MissingField(shortcutClass, "localized"))},
         {R"j({"id": "a", "fileName": "run", "localized": [{"language": "de", "title": "T"}]})j",
-         Thrown<ManifestSchemaException>(Missing(configClass, "directory"))},
+         Thrown<ManifestSchemaException>(MissingField(configClass, "directory"))},
         {R"j({"id": "a", "fileName": "run", "localized": [], "installCondition": {"expr": "x"}})j",
-         Thrown<ManifestSchemaException>(Missing(conditionClass, "expression"))},
+         Thrown<ManifestSchemaException>(MissingField(conditionClass, "expression"))},
         {R"j({"id": "a", "fileName": "run", "localized": [], "icon": {"mimeType": "image/none-such"}})j",
          Thrown<LogicErrorException>("Incorrect MIME type: image/none-such")},
         {R"j({"id": "a", "fileName": "run", "localized": [], "icon": "ide.png"})j",

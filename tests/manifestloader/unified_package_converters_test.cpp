@@ -319,7 +319,7 @@ TEST_F(UnifiedPackageTest, RefusesBadManifests)
         QString json;
         Outcome expected;
     } cases[] = {
-        {"{}", Thrown<ManifestSchemaException>(Missing(manifestClass, "id"))},
+        {"{}", Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
         {R"j({"id": "a", "version": "1.0"})j", Thrown<ManifestSchemaException>(NotFound(manifestClass, "type"))},
         {R"j({"id": "a", "version": "1.0", "type": "Component"})j",
          Thrown<Core::CoreException>("'Component' is unknown manifest type name. Conversion to manifest type is "
@@ -327,14 +327,14 @@ TEST_F(UnifiedPackageTest, RefusesBadManifests)
         {body(R"("visible": "true")"), Thrown<LogicErrorException>("JSON value 'visible' is not bool")},
         {body(R"("installSubDir": ["a"])"), Thrown<LogicErrorException>("JSON value 'installSubDir' is not string")},
         {body(R"("msiInfo": {"productCode": "{0A1B2C3D-0000-1111-2222-333344445555}"})"),
-         Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel7MsiInfoE", "upgradeCode"))},
+         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel7MsiInfoE", "upgradeCode"))},
         {body(R"("removeParameters": {"parameters": "--purge"})"),
-         Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel17ExecuteParametersE", "fileName"))},
+         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel17ExecuteParametersE", "fileName"))},
         {body(R"("detectCondition": "[Installed]")"),
          Thrown<LogicErrorException>("JSON value 'detectCondition' is not object")},
         {body(R"("PushBackProductTag": ["suite", "hpc toolkit"])"),
          Thrown<LogicErrorException>("Incorrect productTag format: hpc toolkit")},
-        {body(R"("provides": [{"id": "b"}])"), Thrown<ManifestSchemaException>(Missing(manifestClass, "version"))},
+        {body(R"("provides": [{"id": "b"}])"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
         {body(R"("msiInstallProperties": {"ALL": 1})"), Thrown<LogicErrorException>("JSON value '' is not string")},
         {body(R"("msiRemoveUpgradeProperties": "ALL")"),
          Thrown<LogicErrorException>("JSON value 'msiRemoveUpgradeProperties' is not object")},
@@ -362,7 +362,7 @@ TEST_F(UnifiedPackageTest, ABadLateEntryDiscardsTheWholeManifest)
 
     std::unique_ptr<UnifiedPackageManifest> loaded;
     EXPECT_EQ(Attempt([&] { loaded = ManifestLoader::FromFile<UnifiedPackageManifest>(path); }),
-              Thrown<ManifestSchemaException>(Missing("N14ZolvaInstaller9DataModel8ShortcutE", "localized")));
+              Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel8ShortcutE", "localized")));
     EXPECT_FALSE(loaded);
     EXPECT_EQ(Logged().filter("Deserializing Unified Package Manifest from JSON").size(), 1);
     EXPECT_FALSE(Logged().last().endsWith("- done.")) << Logged().last().toStdString();

@@ -175,45 +175,19 @@ QString EncodedName(const QString& name)
     return QString::fromUtf8(QUrl::toPercentEncoding(name, "/"));
 }
 
-QList<ArchiveMember> Members(const QList<TestFile>& files, bool encodeNames)
+QList<ArchiveMember> Members(const QList<TestFile>& files)
 {
     QList<ArchiveMember> members;
     for (const TestFile& file : files) {
-        members.append(
-            FileMember(encodeNames ? EncodedName(file.name) : file.name, file.content, file.executable ? 0755 : 0644));
+        members.append(FileMember(file.name, file.content, file.executable ? 0755 : 0644));
     }
     return members;
 }
 
-// The signed file list of a cup archive and the archive itself.
-void WriteCupArchive(const QString& path, const TestPayload& payload, const TestUnifiedPackage& package,
-                     const QString& scratchFolder)
+// A member of a cup archive under the name its file list gives it.
+QString CupName(const TestFile& file)
 {
-    JsonObject list = Header(package.id + ".filelist", package.version, "filelistmanifest");
-    JsonArray files;
-    for (const TestFile& file : payload.files) {
-        JsonObject entry;
-        entry.InsertMember("fileName", EncodedName(file.name));
-        entry.InsertMember(
-            "sha256", QString::fromLatin1(QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex()));
-        files.PushBack(entry);
-    }
-    list.InsertMember("files", files);
-    JsonObject mapping;
-    for (auto folder = payload.folderMapping.cbegin(); folder != payload.folderMapping.cend(); ++folder) {
-        mapping.InsertMember(folder.key(), folder.value());
-    }
-    list.InsertMember("folderMapping", mapping);
-
-    const QString listPath = QDir(scratchFolder).filePath(Core::fileListManifestFileName);
-    WriteJson(listPath, list);
-    QList<ArchiveMember> members{FileMember(Core::fileListManifestFileName, ReadFile(listPath))};
-    if (payload.signFileList) {
-        SignFile(listPath);
-        members.append(FileMember(Core::fileListManifestFileName + ".sig", ReadFile(listPath + ".sig")));
-    }
-    members.append(Members(payload.files, true));
-    WriteArchive(path, "zip", "", members);
+    return file.encodeName ? EncodedName(file.name) : file.name;
 }
 
 JsonObject ExecuteParameters(const TestCommand& command)
@@ -294,6 +268,41 @@ void SignUnless(bool sign, const QString& path)
 }
 
 } // namespace
+
+void WriteCupArchive(const QString& path, const TestPayload& payload, const QString& id, const QString& version)
+{
+    JsonObject list = Header(id + ".filelist", version, "filelistmanifest");
+    JsonArray files;
+    for (const TestFile& file : payload.files) {
+        JsonObject entry;
+        entry.InsertMember("fileName", CupName(file));
+        entry.InsertMember(
+            "sha256", QString::fromLatin1(QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex()));
+        files.PushBack(entry);
+    }
+    list.InsertMember("files", files);
+    JsonObject mapping;
+    for (auto folder = payload.folderMapping.cbegin(); folder != payload.folderMapping.cend(); ++folder) {
+        mapping.InsertMember(folder.key(), folder.value());
+    }
+    list.InsertMember("folderMapping", mapping);
+
+    const TempTree scratch;
+    const QString listPath = scratch.Join(Core::fileListManifestFileName);
+    WriteJson(listPath, list);
+    QList<ArchiveMember> members{FileMember(Core::fileListManifestFileName, ReadFile(listPath))};
+    if (payload.signFileList) {
+        SignFile(listPath, payload.fileListSigner);
+        members.append(FileMember(Core::fileListManifestFileName + ".sig", ReadFile(listPath + ".sig")));
+    }
+    for (const TestFile& file : payload.files) {
+        if (file.inArchive) {
+            members.append(FileMember(CupName(file), file.content, file.executable ? 0755 : 0644));
+        }
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WriteArchive(path, payload.cupFormat.toLatin1().constData(), "", members);
+}
 
 TestPayload TestPayload::Plain(const QString& fileName, const QByteArray& content)
 {
@@ -537,7 +546,6 @@ void TestPackage::WriteUnifiedPackage(const TestUnifiedPackage& package)
     }
 
     JsonArray payloads;
-    const QString scratch = tree.Join(".scratch/" + ObjectId(package.id));
     for (const TestPayload& payload : package.payloads) {
         const QString path = QDir(folder).filePath(payload.fileName);
         switch (payload.kind) {
@@ -549,15 +557,14 @@ void TestPackage::WriteUnifiedPackage(const TestUnifiedPackage& package)
             break;
         case PayloadKind::Zip:
             QDir().mkpath(QFileInfo(path).absolutePath());
-            WriteArchive(path, "zip", "", Members(payload.files, false));
+            WriteArchive(path, "zip", "", Members(payload.files));
             break;
         case PayloadKind::Tgz:
             QDir().mkpath(QFileInfo(path).absolutePath());
-            WriteArchive(path, "pax", "gzip", Members(payload.files, false));
+            WriteArchive(path, "pax", "gzip", Members(payload.files));
             break;
         case PayloadKind::Cup:
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            WriteCupArchive(path, payload, package, scratch);
+            WriteCupArchive(path, payload, package.id, package.version);
             break;
         }
         payloads.PushBack(PayloadEntry(path, payload.fileName, payload.cache, payload.checksums));

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 
 // A signed offline package written at test time from a short description,
 // with a copy of the back end beside it and a private HOME for its runs:
@@ -37,6 +38,11 @@ struct TestFile {
     QString name; // path inside the archive, "/" separated
     QByteArray content;
     bool executable = false; // mode 0755 instead of 0644
+    // Cup: the name is written percent-encoded (false: as it is, in the file
+    // list and in the archive alike).
+    bool encodeName = true;
+    // Cup: false lists the file without putting it into the archive.
+    bool inArchive = true;
 };
 
 enum class PayloadKind {
@@ -59,7 +65,10 @@ struct TestPayload {
     // Cup: first part of a member's name -> target folder (may hold variables
     // such as "[InstallDir]").
     QMap<QString, QString> folderMapping;
-    bool signFileList = true; // Cup
+    bool signFileList = true;              // Cup
+    std::string fileListSigner = "signer"; // Cup: a signing certificate of the test PKI (see SignFile)
+    // Cup: the archive's libarchive format ("zip", or "pax" for a tar archive).
+    QString cupFormat = "zip";
     bool cache = false;
     bool executable = true; // Script only
     QList<Core::ChecksumAlgorithm> checksums{Core::ChecksumAlgorithm::Sha256};
@@ -72,6 +81,12 @@ struct TestPayload {
     static TestPayload Cup(const QString& fileName, const QList<TestFile>& files,
                            const QMap<QString, QString>& folderMapping);
 };
+
+// Writes the archive of a Cup payload: "filelist.json" (with the id and
+// version in its header; signed unless the payload says otherwise) and its
+// ".sig" at the top, then the files. Throws std::runtime_error on failure.
+void WriteCupArchive(const QString& path, const TestPayload& payload, const QString& id = "zolva.cup",
+                     const QString& version = "1.0");
 
 // A program with its arguments (install, repair and remove parameters).
 struct TestCommand {

@@ -1,0 +1,221 @@
+#include "stowkeeper/installunits/archive_install_unit.h"
+
+#include "core/archive/archive_factory.h"
+#include "core/archive/i_archive.h"
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/io_exception.h"
+#include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
+#include "stowkeeper/installunits/install_journal_p.h"
+#include "stowkeeper/installunits/unit_paths_p.h"
+#include "stowkeeper/utils/string_list.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallUnits {
+
+namespace {
+
+using Core::Log;
+
+// An entry name as a path inside the target folder; empty for a name that
+// does not lead inside it (the extraction refuses such entries).
+QString RelativeEntryPath(const QString& name)
+{
+    if (name.startsWith('/')) {
+        return QString();
+    }
+    QStringList kept;
+    for (const QString& part : name.split('/', Qt::SkipEmptyParts)) {
+        if (part == "..") {
+            return QString();
+        }
+        if (part != ".") {
+            kept.append(part);
+        }
+    }
+    return kept.join('/');
+}
+
+QString ListFileOf(const QMap<QString, QString>& parameters)
+{
+    const QString listFile = parameters.value(fileListCacheParameter);
+    if (listFile.isEmpty()) {
+        throw Core::ArgumentException("Extracted files list cache file name is not provided.");
+    }
+    return listFile;
+}
+
+} // namespace
+
+class ArchiveInstallUnit::ArchiveUnitImpl {
+public:
+    ArchiveUnitImpl(const QString& archivePath, const QList<DataModel::CheckSum>& checksums,
+                    const QString& installationFolder)
+        : archivePath(archivePath), installationFolder(installationFolder), checksums(checksums)
+    {
+    }
+
+    void Install(const QMap<QString, QString>& parameters);
+    void Uninstall(const QMap<QString, QString>& parameters);
+
+private:
+    enum class LastInstall { None, Done, Undone };
+
+    QString TargetFolderOf(const QMap<QString, QString>& parameters) const;
+    void RemoveListed(const QString& listFile, const QString& folder) const;
+
+    const QString archivePath;
+    const QString installationFolder;
+    const QList<DataModel::CheckSum> checksums;
+
+    // What this unit's last Install did, for an Uninstall that undoes it.
+    LastInstall lastInstall = LastInstall::None;
+    std::unique_ptr<InstallJournal> journal;
+    QString journalListFile;
+};
+
+QString ArchiveInstallUnit::ArchiveUnitImpl::TargetFolderOf(const QMap<QString, QString>& parameters) const
+{
+    const QString given = parameters.value(installDirParameter);
+    const QString folder = given.isEmpty() ? installationFolder : given;
+    if (folder.isEmpty()) {
+        throw Core::ArgumentException("INSTALLDIR parameter is not provided.");
+    }
+    return folder;
+}
+
+void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& parameters)
+{
+    // Until this install succeeds there is nothing of it to undo, and what an
+    // earlier install left is not this one's to remove.
+    lastInstall = LastInstall::Undone;
+    journal.reset();
+
+    const QString folder = CleanAbsolutePath(TargetFolderOf(parameters));
+    const QString listFile = ListFileOf(parameters);
+    const std::unique_ptr<Core::Archive::IArchive> handler =
+        Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
+    if (!Core::Utils::VerifyFileChecksum(archivePath, checksums)) {
+        throw Core::DataIntegrityViolationException(
+            QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
+                .arg(archivePath));
+    }
+
+    // Reading the archive once before writing tells what the extraction
+    // will create and replace; an archive that cannot be read to its end
+    // fails here, before anything is written.
+    handler->ReadContent(archivePath);
+    if (handler->GetStatus() != Core::ReturnCode::Success) {
+        throw Core::IO::IOException(
+            QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
+    }
+    auto record = std::make_unique<InstallJournal>();
+    record->NoteFolder(folder);
+    for (const QString& name : handler->GetFilesList()) {
+        const QString relative = RelativeEntryPath(name);
+        if (!relative.isEmpty()) {
+            record->NoteTarget(folder, folder + '/' + relative);
+        }
+    }
+    const QString list = CleanAbsolutePath(listFile);
+    record->NoteTarget(QFileInfo(list).path(), list);
+    record->SaveReplaced();
+
+    const auto undo = [&](const QString& reason) {
+        try {
+            record->Undo();
+        } catch (const Core::CoreException& e) {
+            Log::LogError(e.GetReason());
+            return QString("%1 Rolling back the extraction failed: %2").arg(reason, e.GetReason());
+        }
+        return reason;
+    };
+
+    handler->Extract(archivePath, folder);
+    if (handler->GetStatus() != Core::ReturnCode::Success) {
+        const QString reason =
+            QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage());
+        Log::LogError(reason);
+        handler->Rollback();
+        throw Core::IO::IOException(undo(reason));
+    }
+    try {
+        Core::Utils::StringList(handler->GetFilesList()).SaveToFile(listFile);
+    } catch (const Core::CoreException& e) {
+        throw Core::IO::IOException(undo(e.GetReason()));
+    }
+    journal = std::move(record);
+    journalListFile = listFile;
+    lastInstall = LastInstall::Done;
+}
+
+void ArchiveInstallUnit::ArchiveUnitImpl::Uninstall(const QMap<QString, QString>& parameters)
+{
+    const QString listFile = ListFileOf(parameters);
+    const LastInstall last = std::exchange(lastInstall, LastInstall::None);
+    if (last == LastInstall::Undone) {
+        Log::LogInfo(QString("The last installation of %1 did not complete and was undone; nothing to remove.")
+                         .arg(archivePath));
+        return;
+    }
+    if (last == LastInstall::Done && journalListFile == listFile) {
+        Log::LogInfo(QString("Undoing the installation of %1.").arg(archivePath));
+        const std::unique_ptr<InstallJournal> record = std::move(journal);
+        record->Undo();
+        return;
+    }
+    journal.reset();
+
+    RemoveListed(listFile, TargetFolderOf(parameters));
+    if (!QFile::remove(listFile)) {
+        Log::LogWarning(QString("Failed to remove %1").arg(listFile));
+    }
+    Core::IO::RemoveEmptyDirectoriesUp(QFileInfo(listFile).absolutePath());
+}
+
+void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, const QString& folder) const
+{
+    Core::Utils::StringList listed;
+    listed.LoadFromFile(listFile);
+    FolderContainment installation(folder);
+    QList<QString> removed;
+    for (const QString& entry : std::as_const(listed)) {
+        const QString path = CleanAbsolutePath(entry);
+        if (installation.Contains(path)) {
+            removed.append(path);
+        } else {
+            Log::LogWarning(QString("'%1' does not lie in the installation folder '%2' and is not removed.")
+                                .arg(entry, installation.Folder()));
+        }
+    }
+    Core::IO::RemoveFSEntries(removed);
+    RemoveEmptyFolders({installation.Folder()}, removed, false);
+}
+
+ArchiveInstallUnit::ArchiveInstallUnit(const QString& archivePath, const QList<DataModel::CheckSum>& checksums,
+                                       const QString& installationFolder)
+    : impl(std::make_unique<ArchiveUnitImpl>(archivePath, checksums, installationFolder))
+{
+}
+
+ArchiveInstallUnit::~ArchiveInstallUnit() = default;
+
+void ArchiveInstallUnit::Install(const QMap<QString, QString>& parameters)
+{
+    impl->Install(parameters);
+}
+
+void ArchiveInstallUnit::Repair(const QMap<QString, QString>& parameters)
+{
+    impl->Install(parameters);
+}
+
+void ArchiveInstallUnit::Uninstall(const QMap<QString, QString>& parameters)
+{
+    impl->Uninstall(parameters);
+}
+
+} // namespace ZolvaInstaller::InstallUnits

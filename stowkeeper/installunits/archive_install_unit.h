@@ -1,0 +1,41 @@
+#pragma once
+
+#include "datamodel/payload/check_sum.h"
+#include "stowkeeper/installunits/i_install_unit.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace ZolvaInstaller::InstallUnits {
+
+// Installs a zip or tgz payload by extracting all of it into the target
+// folder (the "INSTALLDIR" parameter, else the unit's installation folder)
+// and records the extracted paths in the list file ("FILE_LIST_CACHE").
+//
+// Install and Repair extract everything. A failed extraction leaves the
+// target as it was: what it created is deleted and what it replaced is put
+// back. Uninstall on the unit that installed undoes that installation the
+// same way (and does nothing after an Install that failed); any other
+// Uninstall deletes the listed entries that lie below the installation
+// folder, then the list file.
+class ArchiveInstallUnit : public IInstallUnit {
+public:
+    ArchiveInstallUnit(const QString& archivePath, const QList<DataModel::CheckSum>& checksums,
+                       const QString& installationFolder);
+    ~ArchiveInstallUnit() override;
+    ArchiveInstallUnit(const ArchiveInstallUnit&) = delete;
+    ArchiveInstallUnit& operator=(const ArchiveInstallUnit&) = delete;
+
+    void Install(const QMap<QString, QString>& parameters) override;
+    void Repair(const QMap<QString, QString>& parameters) override;
+    void Uninstall(const QMap<QString, QString>& parameters) override;
+
+    class ArchiveUnitImpl;
+
+private:
+    std::unique_ptr<ArchiveUnitImpl> impl;
+};
+
+} // namespace ZolvaInstaller::InstallUnits

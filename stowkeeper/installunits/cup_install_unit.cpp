@@ -1,0 +1,541 @@
+#include "stowkeeper/installunits/cup_install_unit.h"
+
+#include "core/archive/archive_factory.h"
+#include "core/archive/i_archive.h"
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
+#include "core/io/io_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
+#include "core/utils/signature_check.h"
+#include "datamodel/documents/file_list_manifest.h"
+#include "metavariables/meta_variables_manager.h"
+#include "stowkeeper/installunits/file_list_loading.h"
+#include "stowkeeper/installunits/install_journal_p.h"
+#include "stowkeeper/installunits/unit_paths_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace ZolvaInstaller::InstallUnits {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Core::Log;
+
+// One file of the file list with the path it is installed at.
+struct ListedFile {
+    QString entry;  // the name of its archive entry
+    QString key;    // the folder-mapping key its name starts with
+    QString target; // clean and absolute
+    QList<DataModel::CheckSum> checksums;
+};
+
+enum class EntryKind { Missing, Folder, Link, File };
+
+fs::path NativePath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+EntryKind KindOf(const QString& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(NativePath(path), error);
+    if (error || !fs::exists(status)) {
+        return EntryKind::Missing;
+    }
+    if (fs::is_symlink(status)) {
+        return EntryKind::Link;
+    }
+    return fs::is_directory(status) ? EntryKind::Folder : EntryKind::File;
+}
+
+QString ParentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+[[noreturn]] void Malformed(const QString& name, const QString& why)
+{
+    throw Core::MalformedPackageException(QString("Package is malformed: file name '%1' %2").arg(name, why));
+}
+
+QString ArchiveIntegrityMessage(const QString& archivePath)
+{
+    return QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
+        .arg(archivePath);
+}
+
+} // namespace
+
+class CupInstallUnit::CupUnitImpl {
+public:
+    CupUnitImpl(const QString& payloadFolder, const QString& archiveFileName,
+                const QList<DataModel::CheckSum>& checksums,
+                std::shared_ptr<MetaVariables::MetaVariablesManager> variables)
+        : archivePath(QDir(payloadFolder).filePath(archiveFileName)), payloadFolder(payloadFolder),
+          checksums(checksums), handler(Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive")),
+          variables(std::move(variables))
+    {
+    }
+
+    void Install();
+    void Uninstall();
+
+    // Reads the file list and resolves its folder mapping, once per unit.
+    // `verifyArchive`: the archive's copy is taken only when the archive
+    // passes its checksums; otherwise its signature alone vouches for it and
+    // the archive is checked before anything else is extracted from it.
+    // Copies the list to the package's cache folder, noting that in `record`
+    // when given.
+    void LoadFileListManifest(bool verifyArchive, InstallJournal* record);
+    // The target of a listed name; throws MalformedPackageException for a
+    // name that does not lead into its mapped folder.
+    ListedFile ResolveFileName(const DataModel::File& file) const;
+
+private:
+    enum class LastInstall { None, Done, Undone };
+
+    const QList<ListedFile>& Files();
+    QString MappedFolder(const QString& key) const { return mappedFolders.value(key); }
+    // Throws MalformedPackageException for a target reached through a link
+    // that leads out of its mapped folder.
+    void CheckContainment(const QList<ListedFile>& files) const;
+    void PrepareFolders(InstallJournal& record) const;
+    void KeepCopy(const QString& from, const QString& cacheFolder, InstallJournal* record) const;
+    void RunInstall(InstallJournal& record);
+
+    const QString archivePath;
+    const QString payloadFolder;
+    const QList<DataModel::CheckSum> checksums;
+    const std::unique_ptr<Core::Archive::IArchive> handler;
+    const std::shared_ptr<MetaVariables::MetaVariablesManager> variables;
+
+    std::shared_ptr<DataModel::FileListManifest> fileList;
+    // The file list's folder mapping, every value resolved.
+    QMap<QString, QString> folderMapping;
+    // The same folders, clean and absolute.
+    QMap<QString, QString> mappedFolders;
+    QList<ListedFile> files;
+    bool filesResolved = false;
+
+    // What this unit's last Install did, for an Uninstall that undoes it.
+    LastInstall lastInstall = LastInstall::None;
+    std::unique_ptr<InstallJournal> journal;
+};
+
+ListedFile CupInstallUnit::CupUnitImpl::ResolveFileName(const DataModel::File& file) const
+{
+    const QString entry = QDir(file.GetFileName()).path();
+    if (entry.startsWith('/')) {
+        Malformed(entry, "is absolute.");
+    }
+    const qsizetype slash = entry.indexOf('/');
+    const QString key = slash < 0 ? entry : entry.left(slash);
+    const auto folder = mappedFolders.constFind(key);
+    if (folder == mappedFolders.cend()) {
+        Malformed(entry, "does not start with a folder of the folder mapping.");
+    }
+    // The first part selects the folder as it is written; the rest is decoded
+    // before it is checked, so an encoded "/" or "." cannot climb out.
+    const QString decoded = slash < 0 ? QString() : QUrl::fromPercentEncoding(entry.mid(slash + 1).toUtf8());
+    for (const QString& part : decoded.split('/')) {
+        if (part.isEmpty() || part == "." || part == ".." || part.contains(QChar(0))) {
+            Malformed(entry, "has an empty, \".\" or \"..\" part.");
+        }
+    }
+    const QString target = folder.value() == "/" ? "/" + decoded : folder.value() + "/" + decoded;
+    if (!IsBelow(folder.value(), CleanAbsolutePath(target))) {
+        Malformed(entry, QString("leads out of its folder '%1'.").arg(folder.value()));
+    }
+    return {entry, key, target, file.GetCheckSums()};
+}
+
+const QList<ListedFile>& CupInstallUnit::CupUnitImpl::Files()
+{
+    if (filesResolved) {
+        return files;
+    }
+    QList<ListedFile> resolved;
+    QSet<QString> targets;
+    for (const DataModel::File& file : fileList->GetFiles()) {
+        resolved.append(ResolveFileName(file));
+        targets.insert(resolved.last().target);
+    }
+    // A file never lies inside another listed file, nor inside the temporary
+    // file of one, which may be a link the extraction made.
+    QSet<QString> checked;
+    for (const ListedFile& file : std::as_const(resolved)) {
+        for (QString folder = ParentOf(file.target); folder != "/" && !checked.contains(folder);
+             folder = ParentOf(folder)) {
+            checked.insert(folder);
+            if (targets.contains(folder) || (folder.endsWith(".tmp") && targets.contains(folder.chopped(4)))) {
+                Malformed(file.entry, QString("lies inside '%1', which the file list names as a file.").arg(folder));
+            }
+        }
+    }
+    files = resolved;
+    filesResolved = true;
+    return files;
+}
+
+void CupInstallUnit::CupUnitImpl::CheckContainment(const QList<ListedFile>& listed) const
+{
+    std::map<QString, FolderContainment> containment;
+    for (auto folder = mappedFolders.cbegin(); folder != mappedFolders.cend(); ++folder) {
+        containment.emplace(folder.key(), FolderContainment(folder.value()));
+    }
+    for (const ListedFile& file : listed) {
+        if (!containment.at(file.key).Contains(file.target)) {
+            Malformed(file.entry, QString("leads out of its folder '%1'.").arg(MappedFolder(file.key)));
+        }
+    }
+}
+
+void CupInstallUnit::CupUnitImpl::LoadFileListManifest(bool verifyArchive, InstallJournal* record)
+{
+    if (fileList) {
+        return;
+    }
+    const QString tempFolder = variables->GetValue(Core::tempFolderVariableName).toString();
+    const QString cacheFolder = variables->GetValue(Core::unifiedPackagesCacheVariableName).toString();
+    QList<QString> candidates;
+    if (!cacheFolder.isEmpty()) {
+        candidates.append(cacheFolder);
+    }
+
+    // The list is taken out of the archive into a private folder of its own.
+    std::unique_ptr<QTemporaryDir> scratch;
+    if (QFileInfo::exists(archivePath)) {
+        if (verifyArchive && !Core::Utils::VerifyFileChecksum(archivePath, checksums)) {
+            Log::LogError(ArchiveIntegrityMessage(archivePath));
+        } else {
+            scratch = std::make_unique<QTemporaryDir>(
+                Core::IO::JoinPath(tempFolder.isEmpty() ? QDir::tempPath() : tempFolder, "zolva-filelist-XXXXXX"));
+            if (!scratch->isValid()) {
+                Log::LogWarning(QString("Cannot create a private folder for the file list of %1: %2")
+                                    .arg(archivePath, scratch->errorString()));
+            } else {
+                const QString listPath = QDir(scratch->path()).filePath(Core::fileListManifestFileName);
+                handler->ExtractFilesWithMapping({{Core::fileListManifestFileName, listPath},
+                                                  {Core::Utils::Signature::GetFileName(Core::fileListManifestFileName),
+                                                   Core::Utils::Signature::GetFileName(listPath)}},
+                                                 archivePath);
+                if (handler->GetStatus() != Core::ReturnCode::Success) {
+                    Log::LogWarning("Failed to extract filelist.json and it's signature from {}", archivePath);
+                } else {
+                    candidates = {scratch->path()};
+                }
+            }
+        }
+    }
+
+    if (!candidates.isEmpty()) {
+        const QString from = candidates.first();
+        const QString path = QDir(from).filePath(Core::fileListManifestFileName);
+        Log::LogInfo(QString("Try to load file list manifest '%1'.").arg(path));
+        if (!QFileInfo::exists(path)) {
+            throw Core::IO::FileNotFoundException(QString("Filelist manifest '%1' doesn't exist.").arg(path), path);
+        }
+        std::shared_ptr<DataModel::FileListManifest> loaded = LoadSignedFileListManifest(path);
+        if (!loaded) {
+            throw Core::CoreException(QString("Failed to load filelist manifest '%1'").arg(path));
+        }
+        QMap<QString, QString> resolved;
+        QMap<QString, QString> folders;
+        const QMap<QString, QString> mapping = loaded->GetFolderMapping();
+        for (auto entry = mapping.cbegin(); entry != mapping.cend(); ++entry) {
+            bool ok = false;
+            const QString value = variables->ResolveAllNames(entry.value(), ok);
+            if (!ok) {
+                throw Core::CoreException(QString("Failed to resolve folderMapping variable: '%1'").arg(value));
+            }
+            resolved.insert(entry.key(), value);
+            folders.insert(entry.key(), CleanAbsolutePath(QDir(value).path()));
+        }
+        fileList = std::move(loaded);
+        folderMapping = resolved;
+        mappedFolders = folders;
+        try {
+            Files();
+        } catch (const Core::CoreException&) {
+            // A list with names that lead astray is neither kept nor used.
+            fileList.reset();
+            throw;
+        }
+        if (!cacheFolder.isEmpty() && from != cacheFolder) {
+            KeepCopy(from, cacheFolder, record);
+        }
+    }
+    scratch.reset();
+    if (!fileList) {
+        throw Core::CoreException("Cannot load unified package manifest file.");
+    }
+}
+
+void CupInstallUnit::CupUnitImpl::KeepCopy(const QString& from, const QString& cacheFolder,
+                                           InstallJournal* record) const
+{
+    const QString folder = CleanAbsolutePath(cacheFolder);
+    if (record) {
+        record->NoteFolder(folder);
+    }
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        Log::LogWarning(QString("CUP installation unable to create '%1'.").arg(cacheFolder));
+        return;
+    }
+    const QString listName = Core::fileListManifestFileName;
+    for (const QString& name : {listName, Core::Utils::Signature::GetFileName(listName)}) {
+        const QString source = QDir(from).filePath(name);
+        const QString target = QDir(folder).filePath(name);
+        if (record) {
+            record->NoteTarget(folder, target);
+            record->SaveReplaced();
+        }
+        // The copy replaces the one before only once it is complete.
+        const QString partial = target + ".part";
+        bool copied = false;
+        try {
+            Core::IO::CopyFileQ(source, partial, true);
+            copied = Core::IO::MoveFileEntry(partial, target);
+        } catch (const Core::CoreException& e) {
+            Log::LogWarning(e.GetReason());
+        }
+        if (!copied) {
+            QFile::remove(partial);
+            Core::IO::RemoveEmptyDirectoriesUp(folder);
+            Log::LogWarning(QString("Failed to copy file from %1 to %2").arg(source, target));
+            return;
+        }
+    }
+}
+
+void CupInstallUnit::CupUnitImpl::PrepareFolders(InstallJournal& record) const
+{
+    for (const QString& folder : mappedFolders) {
+        const QString existing = Core::IO::GetExistingDir(folder);
+        const QFileInfo info(existing);
+        if (existing.isEmpty() || !info.isDir()) {
+            throw Core::IO::IOException(QString("CUP cannot be install to '%1', because it is not a directory.")
+                                            .arg(existing.isEmpty() ? folder : info.absoluteFilePath()));
+        }
+        if (!info.isWritable()) {
+            throw Core::IO::IOException(QString("'%1' is not writable for current process. CUP cannot be installed.")
+                                            .arg(info.absoluteFilePath()));
+        }
+        if (!QFileInfo::exists(folder)) {
+            record.NoteFolder(folder);
+            if (!QDir().mkpath(folder)) {
+                Log::LogWarning(QString("CUP installation unable to create directory '%1'.").arg(folder));
+            }
+        }
+    }
+}
+
+void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record)
+{
+    LoadFileListManifest(false, &record);
+    const QList<ListedFile>& listed = Files();
+    CheckContainment(listed);
+    PrepareFolders(record);
+
+    // Only what is missing or differs at its target is extracted, each file
+    // to its temporary name first.
+    QMap<QString, QString> extractionPlan;
+    QMap<QString, const ListedFile*> movePlan;
+    // A file whose folder is missing is missing too; each folder is looked
+    // at once.
+    QHash<QString, bool> folderExists;
+    const auto mayExist = [&folderExists](const QString& path) {
+        const QString folder = ParentOf(path);
+        auto known = folderExists.find(folder);
+        if (known == folderExists.end()) {
+            known = folderExists.insert(folder, KindOf(folder) != EntryKind::Missing);
+        }
+        return known.value();
+    };
+    for (const ListedFile& file : listed) {
+        if (mayExist(file.target) && KindOf(file.target) == EntryKind::File &&
+            Core::Utils::VerifyFileChecksum(file.target, file.checksums)) {
+            continue;
+        }
+        const QString temporary = Core::IO::GetTmpFileName(file.target);
+        extractionPlan.insert(file.entry, temporary);
+        movePlan.insert(temporary, &file);
+    }
+    if (extractionPlan.isEmpty()) {
+        Log::LogInfo(QString("Every file of %1 is in place; nothing is extracted.").arg(archivePath));
+        return;
+    }
+    if (!Core::Utils::VerifyFileChecksum(archivePath, checksums)) {
+        throw Core::DataIntegrityViolationException(ArchiveIntegrityMessage(archivePath));
+    }
+
+    QList<QString> inTheWay;
+    QSet<QString> newTargets;
+    for (auto planned = movePlan.cbegin(); planned != movePlan.cend(); ++planned) {
+        const QString folder = MappedFolder(planned.value()->key);
+        if (!record.NoteTarget(folder, planned.value()->target)) {
+            newTargets.insert(planned.value()->target);
+        }
+        if (record.NoteTarget(folder, planned.key())) {
+            inTheWay.append(planned.key());
+        }
+    }
+    record.SaveReplaced();
+    // Whatever lies at a temporary name goes first; a link there is removed
+    // itself, never followed.
+    for (const QString& temporary : std::as_const(inTheWay)) {
+        if (KindOf(temporary) == EntryKind::Folder) {
+            throw Core::IO::IOException(QString("Cannot extract to '%1': a folder is in the way.").arg(temporary));
+        }
+        std::error_code error;
+        if (!fs::remove(NativePath(temporary), error) && error) {
+            throw Core::IO::IOException(
+                QString("Cannot remove '%1': %2").arg(temporary, QString::fromLocal8Bit(error.message().c_str())));
+        }
+    }
+
+    handler->ExtractFilesWithMapping(extractionPlan, archivePath);
+    if (handler->GetStatus() != Core::ReturnCode::Success) {
+        handler->Rollback();
+        throw Core::IO::IOException(QString("Failed to extract files from %1").arg(archivePath));
+    }
+
+    std::map<QString, FolderContainment> containment;
+    for (auto folder = mappedFolders.cbegin(); folder != mappedFolders.cend(); ++folder) {
+        containment.emplace(folder.key(), FolderContainment(folder.value()));
+    }
+    for (auto planned = movePlan.cbegin(); planned != movePlan.cend(); ++planned) {
+        const QString& temporary = planned.key();
+        const ListedFile& file = *planned.value();
+        if (!containment.at(file.key).Contains(file.target)) {
+            handler->Rollback();
+            Malformed(file.entry, QString("leads out of its folder '%1'.").arg(MappedFolder(file.key)));
+        }
+        // A new file is renamed into place at once; whatever else is at a
+        // target goes through the full move, which replaces files and links.
+        std::error_code error;
+        if (newTargets.contains(file.target) && !fs::exists(fs::symlink_status(NativePath(file.target), error)) &&
+            (fs::rename(NativePath(temporary), NativePath(file.target), error), !error)) {
+            continue;
+        }
+        if (!Core::IO::MoveFileEntry(temporary, file.target)) {
+            const bool missing = KindOf(temporary) == EntryKind::Missing;
+            handler->Rollback();
+            if (missing) {
+                throw Core::MalformedPackageException(QString("Package is malformed: %1 doesn't exist").arg(temporary));
+            }
+            throw Core::IO::IOException(QString("Failed to move tmpFile from %1 to %2").arg(temporary, file.target));
+        }
+    }
+}
+
+void CupInstallUnit::CupUnitImpl::Install()
+{
+    Log::LogInfo("Installation of unified package.");
+    if (!variables) {
+        throw Core::ArgumentException("Passed unified package variables is nullptr");
+    }
+    if (!QFileInfo::exists(archivePath)) {
+        throw Core::IO::FileNotFoundException(
+            QString("Unified package archive \"%1\" doesn't exist, it is required for installation.").arg(archivePath),
+            archivePath);
+    }
+    // Until this install succeeds there is nothing of it to undo, and what an
+    // earlier install left is not this one's to remove.
+    lastInstall = LastInstall::Undone;
+    journal.reset();
+    auto record = std::make_unique<InstallJournal>();
+    try {
+        RunInstall(*record);
+    } catch (const Core::CoreException&) {
+        try {
+            record->Undo();
+        } catch (const Core::CoreException& e) {
+            Log::LogError(
+                QString("Rolling back the failed installation of %1 failed: %2").arg(archivePath, e.GetReason()));
+        }
+        throw;
+    }
+    journal = std::move(record);
+    lastInstall = LastInstall::Done;
+}
+
+void CupInstallUnit::CupUnitImpl::Uninstall()
+{
+    if (!variables) {
+        throw Core::ArgumentException("Passed unified package variables is nullptr");
+    }
+    const LastInstall last = std::exchange(lastInstall, LastInstall::None);
+    if (last == LastInstall::Undone) {
+        Log::LogInfo(QString("The last installation of %1 did not complete and was undone; nothing to remove.")
+                         .arg(archivePath));
+        return;
+    }
+    if (last == LastInstall::Done) {
+        Log::LogInfo(QString("Undoing the installation of %1.").arg(archivePath));
+        const std::unique_ptr<InstallJournal> record = std::move(journal);
+        record->Undo();
+        return;
+    }
+
+    LoadFileListManifest(true, nullptr);
+    const QList<ListedFile>& listed = Files();
+    std::map<QString, FolderContainment> containment;
+    for (auto folder = mappedFolders.cbegin(); folder != mappedFolders.cend(); ++folder) {
+        containment.emplace(folder.key(), FolderContainment(folder.value()));
+    }
+    QList<QString> removed;
+    for (const ListedFile& file : listed) {
+        if (containment.at(file.key).Contains(file.target)) {
+            removed.append(file.target);
+        } else {
+            Log::LogWarning(QString("'%1' does not lie in the folder '%2' and is not removed.")
+                                .arg(file.target, MappedFolder(file.key)));
+        }
+    }
+    Core::IO::RemoveFSEntries(removed);
+    RemoveEmptyFolders(mappedFolders.values(), removed, true);
+}
+
+CupInstallUnit::CupInstallUnit(const QString& payloadFolder, const QString& archiveFileName,
+                               const QList<DataModel::CheckSum>& checksums,
+                               std::shared_ptr<MetaVariables::MetaVariablesManager> variables)
+    : impl(std::make_unique<CupUnitImpl>(payloadFolder, archiveFileName, checksums, std::move(variables)))
+{
+}
+
+CupInstallUnit::~CupInstallUnit() = default;
+
+void CupInstallUnit::Install(const QMap<QString, QString>&)
+{
+    impl->Install();
+}
+
+void CupInstallUnit::Repair(const QMap<QString, QString>&)
+{
+    impl->Install();
+}
+
+void CupInstallUnit::Uninstall(const QMap<QString, QString>&)
+{
+    impl->Uninstall();
+}
+
+} // namespace ZolvaInstaller::InstallUnits

@@ -1,0 +1,225 @@
+#include "stowkeeper/installunits/install_journal_p.h"
+
+#include "core/core_enums.h"
+#include "core/io/io_exception.h"
+#include "core/log/log.h"
+#include "core/utils/backup_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace ZolvaInstaller::InstallUnits {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class EntryKind { Missing, Folder, Other };
+
+// What is at the path itself; a link is never followed.
+EntryKind KindOf(const QString& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fs::path(QFile::encodeName(path).toStdString()), error);
+    if (error || !fs::exists(status)) {
+        return EntryKind::Missing;
+    }
+    return fs::is_directory(status) ? EntryKind::Folder : EntryKind::Other;
+}
+
+QString ParentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0 || path == "/") {
+        return QString();
+    }
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+bool IsStrictlyInside(const QString& folder, const QString& path)
+{
+    return folder.endsWith('/') ? path.size() > folder.size() && path.startsWith(folder)
+                                : path.startsWith(folder + '/');
+}
+
+} // namespace
+
+InstallJournal::InstallJournal() = default;
+InstallJournal::~InstallJournal() = default;
+
+bool InstallJournal::NoteTarget(const QString& folder, const QString& path)
+{
+    if (noted.contains(path)) {
+        return false;
+    }
+    if (replacedSet.contains(path) || existingFolders.contains(path)) {
+        return true;
+    }
+    // Nothing can be inside a folder that is still to be created.
+    const EntryKind kind = noted.contains(ParentOf(path)) ? EntryKind::Missing : KindOf(path);
+    switch (kind) {
+    case EntryKind::Missing:
+        NoteMissing(path);
+        // A file or link in place of a folder on the way is replaced too.
+        for (QString parent = ParentOf(path); !parent.isEmpty(); parent = ParentOf(parent)) {
+            if (!noted.contains(parent)) {
+                if (!existingFolders.contains(parent) && KindOf(parent) == EntryKind::Other) {
+                    NoteReplaced(folder, parent);
+                }
+                break;
+            }
+        }
+        return false;
+    case EntryKind::Other:
+        NoteReplaced(folder, path);
+        return true;
+    case EntryKind::Folder:
+        existingFolders.insert(path);
+        return true;
+    }
+    return false;
+}
+
+void InstallJournal::NoteFolder(const QString& path)
+{
+    if (!noted.contains(path) && !existingFolders.contains(path) && KindOf(path) == EntryKind::Missing) {
+        NoteMissing(path);
+    }
+}
+
+void InstallJournal::NoteMissing(const QString& path)
+{
+    noted.insert(path);
+    created.append(path);
+    for (QString parent = ParentOf(path); !parent.isEmpty(); parent = ParentOf(parent)) {
+        if (noted.contains(parent) || existingFolders.contains(parent)) {
+            return;
+        }
+        const EntryKind kind = KindOf(parent);
+        if (kind == EntryKind::Folder) {
+            existingFolders.insert(parent);
+            return;
+        }
+        if (kind == EntryKind::Other) {
+            return; // the caller decides whether it lies inside what may be replaced
+        }
+        noted.insert(parent);
+        created.append(parent);
+    }
+}
+
+void InstallJournal::NoteReplaced(const QString& folder, const QString& path)
+{
+    if (folder.isEmpty() || !IsStrictlyInside(folder, path) || replacedSet.contains(path)) {
+        return;
+    }
+    replacedSet.insert(path);
+    replaced.append(path);
+    toSave[folder].append(QDir(folder).relativeFilePath(path));
+}
+
+void InstallJournal::SaveReplaced()
+{
+    if (toSave.isEmpty()) {
+        return;
+    }
+    if (!backupRoot) {
+        backupRoot = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/zolva-unit-backup-XXXXXX");
+        if (!backupRoot->isValid()) {
+            const QString reason = backupRoot->errorString();
+            backupRoot.reset();
+            throw Core::IO::IOException(
+                QString("Cannot create a folder for the backup of replaced files: %1").arg(reason));
+        }
+    }
+    while (!toSave.isEmpty()) {
+        const QString folder = toSave.firstKey();
+        auto backup = std::make_unique<Core::Utils::BackupManager>(folder, toSave.first());
+        const QString destination = backupRoot->filePath(QString::number(backups.size()));
+        Core::Log::LogInfo(QString("Saving %1 entries of '%2' that the installation replaces to '%3'.")
+                               .arg(toSave.first().size())
+                               .arg(folder, destination));
+        if (backup->CreateBackup(destination) != Core::ReturnCode::Success) {
+            throw Core::IO::IOException(
+                QString("Cannot back up the entries that the installation replaces in '%1'.").arg(folder));
+        }
+        backups.push_back(std::move(backup));
+        toSave.remove(folder);
+    }
+}
+
+void InstallJournal::Undo()
+{
+    // An entry is reached only through folders: never through a link that
+    // appeared where the installation created or replaced something.
+    const auto reachable = [this](const QString& path) {
+        for (QString parent = ParentOf(path); !parent.isEmpty(); parent = ParentOf(parent)) {
+            if (!noted.contains(parent) && !replacedSet.contains(parent) && !existingFolders.contains(parent)) {
+                return true;
+            }
+            if (KindOf(parent) != EntryKind::Folder) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    QList<QString> failures;
+    QList<QString> folders;
+    for (auto it = created.crbegin(); it != created.crend(); ++it) {
+        const EntryKind kind = KindOf(*it);
+        if (kind == EntryKind::Missing || !reachable(*it)) {
+            continue;
+        }
+        if (kind == EntryKind::Folder) {
+            folders.append(*it);
+            continue;
+        }
+        std::error_code error;
+        if (!fs::remove(fs::path(QFile::encodeName(*it).toStdString()), error) || error) {
+            Core::Log::LogError(
+                QString("Rollback cannot remove '%1': %2").arg(*it, QString::fromLocal8Bit(error.message().c_str())));
+            failures.append(*it);
+        } else {
+            Core::Log::LogInfo(QString("Rollback removed '%1'.").arg(*it));
+        }
+    }
+    // A folder in place of a replaced entry must go before it comes back.
+    for (const QString& path : std::as_const(replaced)) {
+        if (KindOf(path) == EntryKind::Folder && reachable(path)) {
+            folders.append(path);
+        }
+    }
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& folder : std::as_const(folders)) {
+        if (!QDir().rmdir(folder)) {
+            Core::Log::LogWarning(QString("Rollback leaves folder '%1': it is not empty.").arg(folder));
+        }
+    }
+    for (const auto& backup : backups) {
+        if (backup->Restore() != Core::ReturnCode::Success) {
+            failures.append(backup->GetBackupFileList());
+        }
+    }
+
+    created.clear();
+    noted.clear();
+    existingFolders.clear();
+    toSave.clear();
+    replaced.clear();
+    replacedSet.clear();
+    backups.clear();
+    backupRoot.reset();
+    if (!failures.isEmpty()) {
+        throw Core::IO::IOException(
+            QString("Rollback could not restore every entry: %1").arg(failures.join(QStringLiteral(", "))));
+    }
+}
+
+} // namespace ZolvaInstaller::InstallUnits

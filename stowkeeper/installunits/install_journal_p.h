@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QTemporaryDir;
+
+namespace ZolvaInstaller::Core::Utils {
+class BackupManager;
+}
+
+namespace ZolvaInstaller::InstallUnits {
+
+// What one installation changes on disk, noted before it writes, so that
+// undoing it deletes only what it created and puts back what it replaced.
+//
+// Before writing, the installation notes every path it will write together
+// with the folder that holds it. Missing paths and missing folders on the way
+// are remembered as created; an existing file or link at the path, or in
+// place of one of its folders below the holding folder, is saved by
+// SaveReplaced (through the backup manager) into a private temporary folder.
+// The saved copies go with the journal.
+class InstallJournal {
+public:
+    InstallJournal();
+    ~InstallJournal();
+    InstallJournal(const InstallJournal&) = delete;
+    InstallJournal& operator=(const InstallJournal&) = delete;
+
+    // `path` lies inside `folder` (both absolute and clean) and is about to
+    // be written. Returns whether anything is at `path` now.
+    bool NoteTarget(const QString& folder, const QString& path);
+    // `path` is a folder about to be created with its missing parents.
+    void NoteFolder(const QString& path);
+    // Copies every noted entry that will be replaced and is not saved yet.
+    // Throws Core::IO::IOException when a copy cannot be made; nothing is
+    // written then.
+    void SaveReplaced();
+    // Deletes the files and links that were created, then the created
+    // folders that are empty, and puts the saved entries back. Goes on past
+    // failures and throws Core::IO::IOException at the end when an entry
+    // could not be put back. The journal is empty afterwards.
+    void Undo();
+
+private:
+    void NoteMissing(const QString& path);
+    void NoteReplaced(const QString& folder, const QString& path);
+
+    // Paths that did not exist when noted, in the order noted.
+    QList<QString> created;
+    QSet<QString> noted;
+    // Folders known to exist already.
+    QSet<QString> existingFolders;
+    // Holding folder -> entries inside it (relative) still to be saved.
+    QMap<QString, QList<QString>> toSave;
+    // Every entry saved or to be saved (absolute).
+    QList<QString> replaced;
+    QSet<QString> replacedSet;
+    std::unique_ptr<QTemporaryDir> backupRoot;
+    std::vector<std::unique_ptr<Core::Utils::BackupManager>> backups;
+};
+
+} // namespace ZolvaInstaller::InstallUnits

@@ -1,0 +1,114 @@
+#include "stowkeeper/installunits/unit_paths_p.h"
+
+#include "core/log/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace ZolvaInstaller::InstallUnits {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The path with every link of its existing part resolved.
+QString Resolved(const QString& path)
+{
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::path(QFile::encodeName(path).toStdString()), error);
+    return error ? QString() : QFile::decodeName(QByteArray::fromStdString(resolved.string()));
+}
+
+bool IsSameOrBelow(const QString& folder, const QString& path)
+{
+    return path == folder || IsBelow(folder, path);
+}
+
+QString ParentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+bool IsEmptyFolder(const QString& path)
+{
+    std::error_code error;
+    const fs::path native(QFile::encodeName(path).toStdString());
+    return fs::is_directory(fs::symlink_status(native, error)) && !error && fs::is_empty(native, error) && !error;
+}
+
+} // namespace
+
+void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo)
+{
+    const auto within = [&](const QString& folder) {
+        return std::any_of(bounds.cbegin(), bounds.cend(), [&](const QString& bound) {
+            return IsBelow(bound, folder) || (boundsToo && bound == folder);
+        });
+    };
+    QSet<QString> starts;
+    for (const QString& path : paths) {
+        starts.insert(ParentOf(path));
+    }
+    QList<QString> deepestFirst(starts.cbegin(), starts.cend());
+    std::sort(deepestFirst.begin(), deepestFirst.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    if (boundsToo) {
+        QList<QString> sortedBounds = bounds;
+        std::sort(sortedBounds.begin(), sortedBounds.end(),
+                  [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        deepestFirst.append(sortedBounds);
+    }
+    for (const QString& start : std::as_const(deepestFirst)) {
+        for (QString current = start; within(current) && IsEmptyFolder(current); current = ParentOf(current)) {
+            if (!QDir().rmdir(current)) {
+                Core::Log::LogWarning(QString("Failed to remove empty folder '%1'.").arg(current));
+                break;
+            }
+            Core::Log::LogInfo(QString("Removed empty folder '%1'.").arg(current));
+        }
+    }
+}
+
+QString CleanAbsolutePath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool IsBelow(const QString& folder, const QString& path)
+{
+    if (folder.endsWith('/')) {
+        return path.size() > folder.size() && path.startsWith(folder);
+    }
+    return path.size() > folder.size() + 1 && path.startsWith(folder) && path.at(folder.size()) == '/';
+}
+
+FolderContainment::FolderContainment(const QString& folder)
+    : folder(CleanAbsolutePath(folder)), resolvedFolder(Resolved(this->folder))
+{
+}
+
+bool FolderContainment::Contains(const QString& path)
+{
+    if (!IsBelow(folder, path) || resolvedFolder.isEmpty()) {
+        return false;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const auto known = parents.constFind(parent);
+    if (known != parents.cend()) {
+        return known.value();
+    }
+    const QString resolvedParent = Resolved(parent);
+    const bool inside = !resolvedParent.isEmpty() && IsSameOrBelow(resolvedFolder, resolvedParent);
+    parents.insert(parent, inside);
+    return inside;
+}
+
+} // namespace ZolvaInstaller::InstallUnits

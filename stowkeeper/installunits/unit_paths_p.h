@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace ZolvaInstaller::InstallUnits {
+
+// The path made absolute (against the current folder) and cleaned of ".",
+// ".." and doubled separators; links are not resolved.
+QString CleanAbsolutePath(const QString& path);
+
+// Whether the clean path lies below the clean folder (the folder itself is
+// not below itself).
+bool IsBelow(const QString& folder, const QString& path);
+
+// Deletes the folder that holds each path, and its parents, while they are
+// empty folders (not links) below one of the bounds; a bound itself goes too
+// when `boundsToo` is set (after the paths, deepest first). Nothing above the
+// bounds is touched. Bounds and paths must be clean and absolute.
+void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo);
+
+// Tells whether paths lie below one folder also on disk: the path must be
+// below the folder by name, and the folder that holds it, with every link on
+// the way resolved, must be the folder or lie below it. So an entry reached
+// through a link that leads out of the folder is not below it. The answer
+// for each holding folder is kept.
+class FolderContainment {
+public:
+    explicit FolderContainment(const QString& folder);
+
+    const QString& Folder() const { return folder; }
+    // `path` must be clean and absolute.
+    bool Contains(const QString& path);
+
+private:
+    QString folder;
+    QString resolvedFolder;
+    QHash<QString, bool> parents;
+};
+
+} // namespace ZolvaInstaller::InstallUnits

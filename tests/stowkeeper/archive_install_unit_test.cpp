@@ -1,0 +1,353 @@
+// The archive install unit: extraction of a zip or tgz payload into the
+// installation folder, its list of extracted paths, its removal and the
+// undoing of an installation.
+#include "stowkeeper/installunits/archive_install_unit.h"
+
+#include "core/core_exception.h"
+#include "core/io/io_exception.h"
+#include "stowkeeper/utils/string_list.h"
+#include "tests/stowkeeper/unit_test_support.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/log_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+using InstallUnits::ArchiveInstallUnit;
+using Member = ArchiveMember;
+
+namespace {
+
+enum class Format { Tgz, Zip };
+
+void PrintTo(Format format, std::ostream* os)
+{
+    *os << (format == Format::Tgz ? "tgz" : "zip");
+}
+
+Member File(const QString& name, const QByteArray& content, int permissions = 0644)
+{
+    return {name, Member::Kind::File, content, {}, permissions};
+}
+
+Member Folder(const QString& name)
+{
+    return {name, Member::Kind::Directory, {}, {}, -1};
+}
+
+Member Link(const QString& name, const QString& target)
+{
+    return {name, Member::Kind::Symlink, {}, target, -1};
+}
+
+QByteArray RandomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    for (char& byte : bytes) {
+        byte = char(generator.bounded(256));
+    }
+    return bytes;
+}
+
+// A tree the tests install into: "install" (the installation folder, with
+// files of its own), "outside" beside it, and the package's cache folder
+// holding the list file.
+class ArchiveUnitTest : public MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        tree.WriteFile("install/user.txt", "the user's own file");
+        tree.WriteFile("install/shared.txt", "the user's version");
+        tree.WriteFile("install/conf", "a file where a package may want a folder");
+        tree.WriteFile("outside/secret", "never touched");
+    }
+
+    QString WriteArchiveFile(const QList<Member>& members, Format format = Format::Tgz,
+                             const QString& name = "payload/package.archive")
+    {
+        const QString path = tree.Join(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (format == Format::Tgz) {
+            WriteArchive(path, "pax", "gzip", members);
+        } else {
+            WriteArchive(path, "zip", "", members);
+        }
+        return path;
+    }
+
+    std::unique_ptr<ArchiveInstallUnit> UnitFor(const QString& archive, const QString& folder = QString())
+    {
+        return std::make_unique<ArchiveInstallUnit>(archive, QList<DataModel::CheckSum>{Sha256Of(archive)},
+                                                    folder.isEmpty() ? installDir : folder);
+    }
+
+    QMap<QString, QString> Parameters() const { return {{InstallUnits::fileListCacheParameter, listFile}}; }
+
+    QStringList ListedPaths() const
+    {
+        Core::Utils::StringList listed;
+        listed.LoadFromFile(listFile);
+        listed.sort();
+        return listed;
+    }
+
+    TempTree tree;
+    const QString installDir = tree.Join("install");
+    const QString cacheFolder = tree.Join("cache/A,v=1.0");
+    const QString listFile = cacheFolder + "/filelist.cache";
+};
+
+class ArchiveFormatTest : public ArchiveUnitTest, public ::testing::WithParamInterface<Format> {};
+
+TEST_P(ArchiveFormatTest, InstallsEveryEntryAndRemovalTakesOnlyThose)
+{
+    const QString archive = WriteArchiveFile({File("bin/tool", "#!/bin/sh\necho tool\n", 0755),
+                                              File("share/doc/readme.txt", "read me"), Folder("var/empty/")},
+                                             GetParam());
+    const TreeSnapshot before = SnapshotTree(installDir);
+
+    UnitFor(archive)->Install(Parameters());
+
+    EXPECT_EQ(ReadFile(installDir + "/bin/tool"), "#!/bin/sh\necho tool\n");
+    EXPECT_TRUE(QFileInfo(installDir + "/bin/tool").isExecutable());
+    EXPECT_EQ(ReadFile(installDir + "/share/doc/readme.txt"), "read me");
+    EXPECT_TRUE(QFileInfo(installDir + "/var/empty").isDir());
+    EXPECT_EQ(ListedPaths(), (QStringList{installDir + "/bin/tool", installDir + "/share/doc/readme.txt",
+                                          installDir + "/var/empty/"}));
+
+    // A later run removes with a unit of its own.
+    UnitFor(archive)->Uninstall(Parameters());
+    // The folders that became empty go too.
+    EXPECT_EQ(SnapshotTree(installDir), before);
+    EXPECT_FALSE(IsPresent(listFile));
+    EXPECT_FALSE(IsPresent(tree.Join("cache"))) << "the package's empty cache folders go with the list file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArchiveFormatTest, ::testing::Values(Format::Tgz, Format::Zip),
+                         [](const auto& info) { return info.param == Format::Tgz ? "tgz" : "zip"; });
+
+TEST_F(ArchiveUnitTest, TheParametersNameTheTargetAndTheListFile)
+{
+    const QString archive = WriteArchiveFile({File("a.txt", "a")});
+    const QString other = tree.Join("other");
+    const QString inDir = InstallUnits::installDirParameter;
+    const QString list = InstallUnits::fileListCacheParameter;
+    struct Case {
+        const char* name;
+        QString unitFolder;
+        QMap<QString, QString> parameters;
+        QString installedAt; // empty: the install fails with `reason`
+        QString reason;
+    } cases[] = {
+        {"the parameter wins", installDir, {{inDir, other}, {list, listFile}}, other, ""},
+        {"an empty parameter falls back", installDir, {{inDir, ""}, {list, listFile}}, installDir, ""},
+        {"no folder at all", "", {{list, listFile}}, "", "INSTALLDIR parameter is not provided."},
+        {"no list file", installDir, {{inDir, other}}, "", "Extracted files list cache file name is not provided."},
+        {"an empty list file", installDir, {{list, ""}}, "", "Extracted files list cache file name is not provided."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(installDir + "/a.txt");
+        QFile::remove(other + "/a.txt");
+        ArchiveInstallUnit unit(archive, {Sha256Of(archive)}, c.unitFolder);
+        try {
+            unit.Install(c.parameters);
+            EXPECT_TRUE(c.reason.isEmpty());
+            EXPECT_EQ(ReadFile(c.installedAt + "/a.txt"), "a");
+        } catch (const Core::ArgumentException& e) {
+            EXPECT_EQ(e.GetReason(), c.reason);
+            EXPECT_FALSE(IsPresent(installDir + "/a.txt"));
+            EXPECT_FALSE(IsPresent(other + "/a.txt"));
+        }
+    }
+
+    // Removal needs the list file, and the folder its entries must lie in.
+    UnitFor(archive)->Install(Parameters());
+    const TreeSnapshot installed = SnapshotTree(tree.Path());
+    ArchiveInstallUnit noFolder(archive, {Sha256Of(archive)}, QString());
+    EXPECT_THROW(noFolder.Uninstall({{list, listFile}}), Core::ArgumentException);
+    EXPECT_THROW(UnitFor(archive)->Uninstall({}), Core::ArgumentException);
+    EXPECT_EQ(SnapshotTree(tree.Path()), installed);
+}
+
+TEST_F(ArchiveUnitTest, AnArchiveThatFailsItsChecksumIsNotExtracted)
+{
+    const QString archive = WriteArchiveFile({File("shared.txt", "the package's version")});
+    const TreeSnapshot before = SnapshotTree(tree.Path());
+    DataModel::CheckSum wrong = Sha256Of(archive);
+    wrong.SetValue(QString(64, '0'));
+    for (const QString& path : {archive, tree.Join("payload/missing.tgz")}) {
+        ArchiveInstallUnit unit(path, {wrong}, installDir);
+        try {
+            unit.Install(Parameters());
+            ADD_FAILURE() << "no exception";
+        } catch (const Core::DataIntegrityViolationException& e) {
+            EXPECT_EQ(e.GetReason(), QString("Failed to validate integrity of archive file %1, checksum is incorrect "
+                                             "or file is missing.")
+                                         .arg(path));
+        }
+    }
+    EXPECT_EQ(SnapshotTree(tree.Path()), before);
+}
+
+// Archives whose extraction must fail. Each first replaces a file of the
+// installation folder and adds one, so the failure has something to undo.
+struct HostileCase {
+    const char* name;
+    QList<Member> members;
+    bool truncate = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HostileArchiveTest : public ArchiveUnitTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileArchiveTest, WritesNothingOutsideAndLeavesTheFolderAsItWas)
+{
+    const HostileCase& c = GetParam();
+    QList<Member> members{File("shared.txt", "the package's version"), File("new/added.txt", "added")};
+    members.append(c.members);
+    const QString archive = WriteArchiveFile(members);
+    if (c.truncate) {
+        QFile file(archive);
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    }
+    const TreeSnapshot before = SnapshotTree(tree.Path());
+
+    EXPECT_THROW(UnitFor(archive)->Install(Parameters()), Core::IO::IOException);
+
+    EXPECT_EQ(SnapshotTree(tree.Path()), before);
+    EXPECT_FALSE(IsPresent("/zolva-unit-absolute-entry"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, HostileArchiveTest,
+                         ::testing::Values(HostileCase{"dotdot", {File("../outside/evil", "x")}},
+                                           HostileCase{"absolute", {File("/zolva-unit-absolute-entry", "x")}},
+                                           HostileCase{"climbing_midway", {File("new/../../outside/evil", "x")}},
+                                           HostileCase{"through_own_link",
+                                                       {Link("out", "../outside"), File("out/evil", "x")}},
+                                           HostileCase{"file_in_place_of_folder", {File("conf/app.ini", "x=1")}},
+                                           HostileCase{"truncated", {File("big.bin", RandomBytes(1 << 20))}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ArchiveUnitTest, AFullDiskDuringExtractionPutsBackWhatWasReplaced)
+{
+    tree.WriteFile("cache/A,v=1.0/filelist.cache", (installDir + "/shared.txt\n").toUtf8());
+    const QString archive = WriteArchiveFile({File("shared.txt", "the package's version"),
+                                              File("new/added.txt", "added"), File("big.bin", RandomBytes(1 << 20))});
+    const TreeSnapshot before = SnapshotTree(tree.Path());
+
+    // No file may grow beyond 256 KiB in the runner: big.bin fails half-way.
+    const RunnerResult run =
+        RunUnitRunner({"262144", "archive", archive, Sha256Of(archive).GetValue(), installDir, listFile, "install"});
+
+    EXPECT_EQ(run.exitCode, 10);
+    EXPECT_TRUE(run.standardError.startsWith(QString("Failed to extract files from %1").arg(archive)))
+        << run.standardError.toStdString();
+    EXPECT_EQ(SnapshotTree(tree.Path()), before);
+}
+
+TEST_F(ArchiveUnitTest, UninstallOnTheInstallingUnitUndoesTheInstallation)
+{
+    // An earlier list in the cache folder, and a file and a link that the
+    // package replaces.
+    tree.WriteFile("cache/A,v=1.0/filelist.cache", "an earlier list\n");
+    ASSERT_TRUE(QFile::link("user.txt", installDir + "/link"));
+    const QString archive =
+        WriteArchiveFile({File("shared.txt", "the package's version"), File("link", "a file where a link was"),
+                          File("lib/deep/libx.so", "x", 0755)});
+    const TreeSnapshot before = SnapshotTree(tree.Path());
+
+    const auto unit = UnitFor(archive);
+    ASSERT_TRUE(Succeeds([&] { unit->Install(Parameters()); }));
+    ASSERT_EQ(ReadFile(installDir + "/shared.txt"), "the package's version");
+    ASSERT_EQ(ReadFile(installDir + "/link"), "a file where a link was");
+
+    unit->Uninstall(Parameters());
+    EXPECT_EQ(SnapshotTree(tree.Path()), before);
+}
+
+TEST_F(ArchiveUnitTest, AfterAFailedInstallTheUnitHasNothingToRemove)
+{
+    const QString archive = WriteArchiveFile({File("a.txt", "a"), File("b.txt", "b")});
+    UnitFor(archive)->Install(Parameters());
+    const TreeSnapshot installed = SnapshotTree(tree.Path());
+
+    DataModel::CheckSum wrong = Sha256Of(archive);
+    wrong.SetValue(QString(64, 'f'));
+    ArchiveInstallUnit failing(archive, {wrong}, installDir);
+    EXPECT_THROW(failing.Install(Parameters()), Core::DataIntegrityViolationException);
+    failing.Uninstall(Parameters());
+
+    EXPECT_EQ(SnapshotTree(tree.Path()), installed) << "the earlier installation stays";
+    EXPECT_TRUE(Logged().contains(
+        QString("The last installation of %1 did not complete and was undone; nothing to remove.").arg(archive)));
+}
+
+TEST_F(ArchiveUnitTest, RemovalDeletesOnlyListedEntriesBelowTheInstallationFolder)
+{
+    tree.WriteFile("install/sub/listed.txt", "listed");
+    tree.WriteFile("outside/other", "also never touched");
+    ASSERT_TRUE(QFile::link("../outside", installDir + "/escape"));
+    const QStringList foreign{tree.Join("outside/secret"), installDir + "/escape/other",
+                              installDir + "/../outside/secret", installDir};
+    Core::Utils::StringList listed{installDir + "/sub/listed.txt", installDir + "/sub"};
+    listed.append(foreign);
+    listed.SaveToFile(listFile);
+    const TreeSnapshot outside = SnapshotTree(tree.Join("outside"));
+
+    UnitFor(WriteArchiveFile({}))->Uninstall(Parameters());
+
+    EXPECT_EQ(SnapshotTree(tree.Join("outside")), outside);
+    EXPECT_EQ(SnapshotTree(installDir).keys(), (QStringList{"conf", "escape", "shared.txt", "user.txt"}));
+    for (const QString& entry : foreign) {
+        EXPECT_TRUE(Logged().contains(
+            QString("'%1' does not lie in the installation folder '%2' and is not removed.").arg(entry, installDir)))
+            << entry.toStdString();
+    }
+}
+
+TEST_F(ArchiveUnitTest, AnEmptyArchiveWritesNoListAndItsRemovalFails)
+{
+    const QString archive = WriteArchiveFile({});
+    UnitFor(archive)->Install(Parameters());
+    EXPECT_FALSE(IsPresent(listFile));
+    EXPECT_TRUE(Logged().contains(QString("SaveToFile: string list is empty. Nothing to save to %1.").arg(listFile)));
+
+    try {
+        UnitFor(archive)->Uninstall(Parameters());
+        FAIL() << "no exception";
+    } catch (const Core::IO::FileNotFoundException& e) {
+        EXPECT_EQ(e.GetReason(), "LoadFromFile: File does not exist.");
+        EXPECT_EQ(e.GetFile(), listFile);
+    }
+}
+
+TEST_F(ArchiveUnitTest, RemovalOfEntriesAlreadyGoneStillClearsTheCache)
+{
+    const QString archive = WriteArchiveFile({File("a.txt", "a"), File("d/b.txt", "b")});
+    UnitFor(archive)->Install(Parameters());
+    QFile::remove(installDir + "/a.txt");
+    QFile::remove(installDir + "/d/b.txt");
+
+    UnitFor(archive)->Uninstall(Parameters());
+
+    EXPECT_FALSE(IsPresent(installDir + "/d"));
+    EXPECT_FALSE(IsPresent(cacheFolder));
+    for (const QString& gone : {installDir + "/a.txt", installDir + "/d/b.txt"}) {
+        EXPECT_TRUE(Logged().contains(QString("%1 does not exist. Nothing to remove.").arg(gone)));
+    }
+}
+
+} // namespace
