@@ -1,6 +1,8 @@
 #pragma once
 
+#include "manifestloader/coexistence_converters.h"
 #include "manifestloader/condition_converters.h"
+#include "manifestloader/custom_action_converters.h"
 #include "manifestloader/dependency_converters.h"
 #include "manifestloader/directory_converters.h"
 #include "manifestloader/display_converters.h"
@@ -9,9 +11,13 @@
 #include "manifestloader/localized_config_converters.h"
 #include "manifestloader/manifest_converters.h"
 #include "manifestloader/manifest_file_loading.h"
+#include "manifestloader/manifest_reference_converters.h"
 #include "manifestloader/package_execution_converters.h"
 #include "manifestloader/payload_converters.h"
 #include "manifestloader/prerequisite_converters.h"
+#include "manifestloader/searcher_converters.h"
+#include "manifestloader/shortcut_converters.h"
+#include "manifestloader/unified_package_converters.h"
 
 namespace ZolvaInstaller {
 
@@ -34,7 +40,13 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual PackageExecutionConverters,
                        public virtual IDEConverters,
                        public virtual LocalizedConfigConverters,
-                       public virtual PreRequisiteConverters {
+                       public virtual PreRequisiteConverters,
+                       public virtual SearcherConverters,
+                       public virtual CoexistenceConverters,
+                       public virtual CustomActionConverters,
+                       public virtual ShortcutConverters,
+                       public virtual ManifestReferenceConverters,
+                       public virtual UnifiedPackageConverters {
 public:
     ManifestLoader() = delete;
 };

@@ -1,12 +1,14 @@
-// Loading a large unified-package manifest (about 10 MB: thousands of
-// payloads, dependencies and searchers) through the plain file entry point
-// and the binders, against a bare rapidjson parse of the same file; and
-// binding every key of objects with 1,000 to 100,000 members, which must
-// stay linear in the number of members.
+// Loading through the plain file entry point and the unified-package
+// converter, each against a bare rapidjson parse of the same file: a large
+// component manifest (about 10 MB: thousands of payloads, dependencies and
+// searchers); a product with 250, 1,000 and 4,000 components embedded; a
+// component with 4,000 and 64,000 payloads; and binding every key of
+// objects with 1,000 to 100,000 members. The last three must stay linear.
 
 #include "bench/support/comparison.h"
 #include "core/json/json_value_base.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "datamodel/searchers/searcher.h"
 #include "manifestloader/manifest_loader.h"
 
 #include <QString>
@@ -30,87 +32,25 @@ using namespace Qt::StringLiterals;
 using Core::Json::JsonObject;
 using Core::Json::JsonValueBase;
 
-// A unified package read by the converter below.
-struct BenchPackage : DataModel::UnifiedPackageManifest {};
+// A product delivered with its components embedded: the header, then the
+// `packages` array, each element a whole unified package, as the documents
+// that embed packages hold them.
+struct BenchProduct : DataModel::Manifest {
+    QList<std::shared_ptr<DataModel::UnifiedPackageManifest>> packages;
+};
 
-// The converter shape that the unified package's own converter has, for
-// the parts measured here: the header, then the payload, dependency and
-// searcher lists, each element through its converter.
-class BenchPackageReading : public virtual ManifestConverters {
+class BenchProductReading : public virtual ManifestConverters {
 public:
-    static std::unique_ptr<BenchPackage> Convert(const JsonObject& json)
+    static std::unique_ptr<BenchProduct> Convert(const JsonObject& json)
     {
-        auto package = std::make_unique<BenchPackage>();
-        SetCommonManifestValue(package.get(), json);
-        SetValue(u"installationDirectorySize"_s, package.get(), json,
-                 &DataModel::UnifiedPackageManifest::SetInstallationDirectorySize, &JsonValueBase::GetInt64, {});
-        SetValue(u"visible"_s, package.get(), json, &DataModel::UnifiedPackageManifest::SetVisible,
-                 &JsonValueBase::GetBool, {});
-        PushBackAllSimpleObj(u"PushBackProductTag"_s, json, package.get(),
-                             &DataModel::UnifiedPackageManifest::PushBackProductTag, &JsonValueBase::GetString, {});
-        PushBackAllObj(u"payloads"_s, json, package.get(), &DataModel::UnifiedPackageManifest::PushBackPayload,
-                       ToPayload, {});
-        PushBackAllObj(u"dependencies"_s, json, package.get(), &DataModel::UnifiedPackageManifest::PushBackDependency,
-                       ToDependency, {});
-        PushBackAllObj(u"searchers"_s, json, package.get(), &DataModel::UnifiedPackageManifest::PushBackSearcher,
-                       ToSearcher, {});
-        return package;
-    }
-
-private:
-    static DataModel::Payload ToPayload(const JsonObject& json)
-    {
-        static const QList<QString> required{u"fileName"_s};
-        DataModel::Payload payload;
-        SetValue(u"cache"_s, &payload, json, &DataModel::Payload::SetCache, &JsonValueBase::GetBool, required);
-        SetValue(u"preDownload"_s, &payload, json, &DataModel::Payload::SetPreDownload, &JsonValueBase::GetBool,
-                 required);
-        SetValue(u"fileName"_s, &payload, json, &DataModel::Payload::SetFileName, &JsonValueBase::GetString, required);
-        SetValue(u"size"_s, &payload, json, &DataModel::Payload::SetSize, &JsonValueBase::GetInt64, required);
-        SetValue(u"url"_s, &payload, json, &DataModel::Payload::SetUrl, &JsonValueBase::GetString, required);
-        for (const auto& [key, algorithm] : {std::pair{u"sha256"_s, Core::ChecksumAlgorithm::Sha256},
-                                             std::pair{u"sha384"_s, Core::ChecksumAlgorithm::Sha384},
-                                             std::pair{u"sha512"_s, Core::ChecksumAlgorithm::Sha512}}) {
-            ReadIfPresent(key, json, [&, algorithm = algorithm](const JsonValueBase& value) {
-                DataModel::CheckSum checksum;
-                checksum.SetAlgorithm(algorithm);
-                checksum.SetValue(value.GetString());
-                payload.PushBackCheckSum(checksum);
-            });
-        }
-        return payload;
-    }
-
-    static DataModel::Dependency ToDependency(const JsonObject& json)
-    {
-        static const QList<QString> required{u"id"_s};
-        DataModel::Dependency dependency;
-        SetValue(u"id"_s, &dependency, json, &DataModel::Dependency::SetId, &JsonValueBase::GetString, required);
-        SetValue(u"version"_s, &dependency, json, &DataModel::Dependency::SetVersion, &JsonValueBase::GetString,
-                 required);
-        SetValue(u"type"_s, &dependency, json, &DataModel::Dependency::SetType, dependencyType, required);
-        SetValue(u"visible"_s, &dependency, json, &DataModel::Dependency::SetVisible, &JsonValueBase::GetBool,
-                 required);
-        ReadIfPresent(u"when"_s, json, [&](const JsonValueBase& when) {
-            PushBackAllSimpleObj(u"productTags"_s, when.GetJsonObject(), &dependency,
-                                 &DataModel::Dependency::PushBackProductTag, &JsonValueBase::GetString, {});
+        auto product = std::make_unique<BenchProduct>();
+        SetCommonManifestValue(product.get(), json);
+        ReadIfPresent(u"packages"_s, json, [&](const JsonValueBase& packages) {
+            for (const JsonValueBase& element : packages.GetJsonArray()) {
+                product->packages.append(ConvertElement(element, &ManifestLoader::ConvertToUnifiedPackageManifest));
+            }
         });
-        return dependency;
-    }
-
-    static DataModel::Searcher ToSearcher(const JsonObject& json)
-    {
-        DataModel::Searcher searcher;
-        SetValue(u"fileName"_s, &searcher, json, &DataModel::Searcher::SetFileName, &JsonValueBase::GetString, {});
-        SetValue(u"fileVersion"_s, &searcher, json, &DataModel::Searcher::SetFileVersion, &JsonValueBase::GetString,
-                 {});
-        SetValue(u"environmentVar"_s, &searcher, json, &DataModel::Searcher::SetEnvironmentVar,
-                 &JsonValueBase::GetString, {});
-        SetValue(u"defaultValue"_s, &searcher, json, &DataModel::Searcher::SetDefaultValue, &JsonValueBase::GetString,
-                 {});
-        SetValue(u"global"_s, &searcher, json, &DataModel::Searcher::SetGlobal, &JsonValueBase::GetBool, {});
-        PushBackAllSimpleObj(u"id"_s, json, &searcher, &DataModel::Searcher::PushBackId, &JsonValueBase::GetString, {});
-        return searcher;
+        return product;
     }
 };
 
@@ -138,8 +78,8 @@ public:
 
 namespace ZolvaInstaller {
 template <>
-struct ManifestDocumentConverter<Bench::BenchPackage>
-    : ManifestDocumentConverterOf<&Bench::BenchPackageReading::Convert> {
+struct ManifestDocumentConverter<Bench::BenchProduct>
+    : ManifestDocumentConverterOf<&Bench::BenchProductReading::Convert> {
 };
 template <>
 struct ManifestDocumentConverter<Bench::WideObject> : ManifestDocumentConverterOf<&Bench::BenchWideReading::Convert> {
@@ -178,7 +118,7 @@ const std::string& PackageFile()
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         std::mt19937 random(11);
         out << R"({"id": "com.zolva.big.component", "version": "12.4.0.1187", "type": "component", )"
-            << R"("language": "en-us", "visible": true, "installationDirectorySize": 987654321, )"
+            << R"("language": "en-us", "visible": true, "installSize": {"installDir": 987654321}, )"
             << R"("PushBackProductTag": ["suite", "tools"], "payloads": [)";
         const int payloads = 24000;
         for (int p = 0; p < payloads; ++p) {
@@ -199,13 +139,92 @@ const std::string& PackageFile()
             if (s % 2) {
                 out << R"("fileName": "[InstallDir]/lib/library)" << s << R"~(.so", "fileVersion": "[1.0,)")~";
             } else {
-                out << R"("environmentVar": "ZOLVA_VARIABLE_)" << s << R"(", "defaultValue": "value )" << s << '"';
+                out << R"("environmentVariable": "ZOLVA_VARIABLE_)" << s << R"(", "defaultValue": "value )" << s << '"';
             }
             out << R"(, "global": )" << (s % 4 ? "false" : "true") << "}";
         }
         out << "]}";
         return path;
     }()};
+    return scratch.path;
+}
+
+// One generated component of a product: a little of every kind of entry a
+// real component carries.
+void WriteComponent(std::ostream& out, int c, std::mt19937& random)
+{
+    out << R"({"id": "com.zolva.suite.component)" << c << R"(", "version": "2025.1.0.)" << c
+        << R"(", "type": "component", "language": "en-us", "visible": )" << (c % 3 ? "true" : "false")
+        << R"(, "installSubDir": "component)" << c << R"(", "mutuallyExclusiveGroup": "group)" << c % 10 << '"'
+        << R"(, "PushBackProductTag": ["suite", "edition)" << c % 4 << R"("])"
+        << R"(, "installDir": {"id": "dir)" << c
+        << R"(", "linux": {"perMachine": "/opt/zolva", "perUser": "[UserHome]/zolva"}, "fixed": false})"
+        << R"(, "display": {"localized": [{"language": "en-us", "title": "Component )" << c
+        << R"(", "description": "What component )" << c << R"( installs"}, {"language": "de-de", "title": "Komponente )"
+        << c << R"("}]})"
+        << R"(, "installCondition": {"expression": "[HostArchitecture] == 'x64'", "supportedHostArchitecture": ["x64"]})"
+        << R"(, "detectCondition": {"expression": "[Component)" << c << R"(Installed]"})"
+        << R"(, "coexistence": {"upgrades": [{"id": "com.zolva.suite.component)" << c
+        << R"~(", "version": "[2024.0,2025.1)", "action": "remove"}]})~";
+    out << R"(, "payloads": [)";
+    for (int p = 0; p < 5; ++p) {
+        out << (p ? ", " : "") << R"({"fileName": "c)" << c << "_" << p << R"(.cup", "size": )" << random() % 100000000
+            << R"(, "url": "https://downloads.example.invalid/c)" << c << "_" << p << R"(.cup", "sha256": ")"
+            << Hex(random, 64) << R"("})";
+    }
+    out << R"(], "dependencies": [)";
+    for (int d = 1; d <= 3; ++d) {
+        out << (d > 1 ? ", " : "") << R"({"id": "com.zolva.suite.component)" << (c + d) % 1000
+            << R"~(", "version": "[2025.1,2026.0)", "type": ")~" << (d == 1 ? "required" : "optional") << R"("})";
+    }
+    out << R"(], "searchers": [{"id": "Component)" << c << R"(Installed", "fileName": "[InstallDir]/bin/tool)" << c
+        << R"("}, {"id": ["Home)" << c << R"("], "environmentVariable": "ZOLVA_HOME", "defaultValue": "/opt"}])"
+        << R"(, "customActions": {"id": "register)" << c
+        << R"(", "fileName": "bin/register", "executionType": "post-install", "parameters": ["--component", ")" << c
+        << R"("]})"
+        << R"(, "shortcuts": {"id": "shortcut)" << c << R"(", "fileName": "bin/tool)" << c
+        << R"(", "localized": {"language": "en-us", "directory": "Zolva", "title": "Tool )" << c << R"("}})"
+        << R"(, "msiInstallProperties": {"ADDLOCAL": "ALL"})"
+        << R"(, "installSize": {"installDir": )" << random() % 1000000000
+        << R"(, "additionalDirs": {"[TempFolder]": 4096}}})";
+}
+
+// A generated file: `head`, then `count` array elements written by `write`,
+// then the closing brackets of the array and of the root object.
+template <class Write> std::string GeneratedFile(const std::string& name, const char* head, int count, Write write)
+{
+    const std::string path = TempPath(name);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::mt19937 random(count);
+    out << head;
+    for (int i = 0; i < count; ++i) {
+        out << (i ? ", " : "");
+        write(out, i, random);
+    }
+    out << "]}";
+    return path;
+}
+
+// A product manifest with `Components` components embedded.
+template <int Components> const std::string& ProductFile()
+{
+    static const ScratchPath scratch{
+        GeneratedFile("product-" + std::to_string(Components) + ".json",
+                      R"({"id": "com.zolva.suite", "version": "2025.1", "type": "product", "packages": [)", Components,
+                      WriteComponent)};
+    return scratch.path;
+}
+
+// A component with `Payloads` payloads and nothing else.
+template <int Payloads> const std::string& PayloadsFile()
+{
+    static const ScratchPath scratch{
+        GeneratedFile("payloads-" + std::to_string(Payloads) + ".json",
+                      R"({"id": "com.zolva.payloads", "version": "1.0", "type": "component", "payloads": [)", Payloads,
+                      [](std::ostream& out, int p, std::mt19937& random) {
+                          out << R"({"fileName": "part/)" << p << R"(.cup", "size": )" << random() % 100000000
+                              << R"(, "sha256": ")" << Hex(random, 64) << R"("})";
+                      })};
     return scratch.path;
 }
 
@@ -253,7 +272,7 @@ const bool memoryKept = [] {
 void BM_LoadUnifiedPackage(benchmark::State& state)
 {
     const QString path = QString::fromStdString(PackageFile());
-    const auto loaded = ManifestLoader::FromFile<Bench::BenchPackage>(path);
+    const auto loaded = ManifestLoader::FromFile<DataModel::UnifiedPackageManifest>(path);
     if (loaded->GetPayloads().size() != 24000 || loaded->GetDependencies().size() != 6000 ||
         loaded->GetSearchers().size() != 3000 || loaded->GetProductTags().size() != 2 ||
         loaded->GetDependencies().first().GetWhen().GetProductTags().size() != 2) {
@@ -262,7 +281,7 @@ void BM_LoadUnifiedPackage(benchmark::State& state)
     }
     size_t payloads = 0;
     for (auto _ : state) {
-        const auto package = ManifestLoader::FromFile<Bench::BenchPackage>(path);
+        const auto package = ManifestLoader::FromFile<DataModel::UnifiedPackageManifest>(path);
         payloads =
             size_t(package->GetPayloads().size() + package->GetDependencies().size() + package->GetSearchers().size());
         benchmark::DoNotOptimize(payloads);
@@ -291,21 +310,21 @@ void BM_RapidjsonParseUnifiedPackage(benchmark::State& state)
 
 // Ours and the reference in turns, so that both meet the same load of a
 // shared machine; the fastest round of each is compared.
-void BM_LoadAgainstParseInTurns(benchmark::State& state)
+template <class Document> void LoadAgainstParseInTurns(benchmark::State& state, const std::string& file)
 {
-    const QString path = QString::fromStdString(PackageFile());
+    const QString path = QString::fromStdString(file);
     double ours = 1e9;
     double reference = 1e9;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         {
-            const std::string text = ReadAll(PackageFile());
+            const std::string text = ReadAll(file);
             rapidjson::Document document;
             document.Parse(text.data(), text.size());
             benchmark::DoNotOptimize(document.MemberCount());
         }
         const auto middle = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ManifestLoader::FromFile<Bench::BenchPackage>(path)->GetPayloads().size());
+        benchmark::DoNotOptimize(ManifestLoader::FromFile<Document>(path).get());
         const auto end = std::chrono::steady_clock::now();
         reference = std::min(reference, std::chrono::duration<double, std::milli>(middle - start).count());
         ours = std::min(ours, std::chrono::duration<double, std::milli>(end - middle).count());
@@ -313,6 +332,59 @@ void BM_LoadAgainstParseInTurns(benchmark::State& state)
     state.counters["ours_ms"] = ours;
     state.counters["reference_ms"] = reference;
     state.counters["ratio"] = ours / reference;
+}
+
+void BM_LoadAgainstParseInTurns(benchmark::State& state)
+{
+    LoadAgainstParseInTurns<DataModel::UnifiedPackageManifest>(state, PackageFile());
+}
+
+void BM_LoadProductAgainstParseInTurns(benchmark::State& state)
+{
+    LoadAgainstParseInTurns<Bench::BenchProduct>(state, ProductFile<1000>());
+}
+
+// A product with its components embedded; the time per component must not
+// grow with the number of components.
+template <int Components> void BM_LoadProduct(benchmark::State& state)
+{
+    const QString path = QString::fromStdString(ProductFile<Components>());
+    const auto loaded = ManifestLoader::FromFile<Bench::BenchProduct>(path);
+    if (loaded->packages.size() != Components || loaded->packages.last()->GetPayloads().size() != 5 ||
+        loaded->packages.last()->GetShortcuts().size() != 1 ||
+        loaded->packages.last()->GetAdditionalDirectorySizes().size() != 1) {
+        state.SkipWithError("the product did not load completely");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ManifestLoader::FromFile<Bench::BenchProduct>(path)->packages.size());
+    }
+    // Seconds per component.
+    state.counters["per_component"] =
+        benchmark::Counter(Components, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+template <int Components> void BM_RapidjsonParseProduct(benchmark::State& state)
+{
+    RapidjsonParse(state, ProductFile<Components>());
+}
+
+// Adding payloads stays linear: each is checked against the file names held
+// through an index, not a walk over the list.
+template <int Payloads> void BM_LoadPayloads(benchmark::State& state)
+{
+    const QString path = QString::fromStdString(PayloadsFile<Payloads>());
+    for (auto _ : state) {
+        const auto package = ManifestLoader::FromFile<DataModel::UnifiedPackageManifest>(path);
+        if (package->GetPayloads().size() != Payloads) {
+            state.SkipWithError("payloads missing");
+        }
+    }
+}
+
+template <int Payloads> void BM_RapidjsonParsePayloads(benchmark::State& state)
+{
+    RapidjsonParse(state, PayloadsFile<Payloads>());
 }
 
 template <int Members> void BM_LoadWideObject(benchmark::State& state)
@@ -336,6 +408,17 @@ template <int Members> void BM_RapidjsonParseWideObject(benchmark::State& state)
 BENCHMARK(BM_LoadUnifiedPackage)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_RapidjsonParseUnifiedPackage)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_LoadAgainstParseInTurns)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_LoadProduct, 250)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RapidjsonParseProduct, 250)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_LoadProduct, 1000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RapidjsonParseProduct, 1000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_LoadProductAgainstParseInTurns)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_LoadProduct, 4000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RapidjsonParseProduct, 4000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_LoadPayloads, 4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RapidjsonParsePayloads, 4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_LoadPayloads, 64000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RapidjsonParsePayloads, 64000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_LoadWideObject, 1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_RapidjsonParseWideObject, 1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_LoadWideObject, 10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -344,6 +427,14 @@ BENCHMARK_TEMPLATE(BM_LoadWideObject, 100000)->Unit(benchmark::kMicrosecond)->Us
 BENCHMARK_TEMPLATE(BM_RapidjsonParseWideObject, 100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 ZOLVA_COMPARE("BM_LoadUnifiedPackage", "BM_RapidjsonParseUnifiedPackage", 2.0);
+// The product of 1,000 components is the figure to watch; the ratios at 250
+// and 4,000 components, and at 4,000 and 64,000 payloads, stay close to it
+// when loading is linear in the components and the payloads.
+ZOLVA_COMPARE("BM_LoadProduct<1000>", "BM_RapidjsonParseProduct<1000>", 0);
+ZOLVA_COMPARE("BM_LoadProduct<250>", "BM_RapidjsonParseProduct<250>", 0);
+ZOLVA_COMPARE("BM_LoadProduct<4000>", "BM_RapidjsonParseProduct<4000>", 0);
+ZOLVA_COMPARE("BM_LoadPayloads<4000>", "BM_RapidjsonParsePayloads<4000>", 0);
+ZOLVA_COMPARE("BM_LoadPayloads<64000>", "BM_RapidjsonParsePayloads<64000>", 0);
 // Binding stays linear in the members: the time per member grows by less
 // than twice from 1,000 to 100,000 members (cache misses), where a walk over
 // the members for every key would make it 100 times longer.
