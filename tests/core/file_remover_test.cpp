@@ -248,7 +248,9 @@ TEST(FileRemover, AsyncRunRemovesTreeAndReportsOnce)
 TEST(FileRemover, CancelDuringAsyncRunReportsCancel)
 {
     TempTree tree;
-    const QString root = MakeTree(tree, 200);
+    // Large enough that the worker cannot delete it all before the cancel,
+    // even on a loaded machine.
+    const QString root = MakeTree(tree, 5000);
     FileRemover remover(root, {}, true);
     EXPECT_EQ(ExecuteAndWait(remover, true), ReturnCode::Cancel);
     EXPECT_TRUE(Testing::IsPresent(root)) << "the run stops before the rest of the tree";
