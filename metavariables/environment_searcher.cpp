@@ -1,7 +1,5 @@
 #include "metavariables/environment_searcher.h"
 
-#include "core/log/log.h"
-
 #include <QProcessEnvironment>
 
 namespace ZolvaInstaller::MetaVariables {
@@ -16,9 +14,7 @@ EnvironmentSearcher::EnvironmentSearcher(MetaVariablesManager* manager, const QL
 
 QHash<QString, QVariant> EnvironmentSearcher::Execute(const QString& name)
 {
-    Core::Log::Instance().Message(
-        Core::Log::info, false,
-        QString("<MetaVariablesManager> Searcher '%1' is called for var '%2'").arg(GetType(), name));
+    LogCalled(name);
     const QString value = QProcessEnvironment::systemEnvironment().value(environmentVariable, defaultValue);
     return {{name, QVariant(value)}};
 }

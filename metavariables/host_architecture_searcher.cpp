@@ -1,7 +1,6 @@
 #include "metavariables/host_architecture_searcher.h"
 
 #include "core/core_constants.h"
-#include "core/log/log.h"
 
 #include <QSysInfo>
 
@@ -31,9 +30,7 @@ HostArchitectureSearcher::HostArchitectureSearcher(MetaVariablesManager* manager
 
 QHash<QString, QVariant> HostArchitectureSearcher::Execute(const QString& name)
 {
-    Core::Log::Instance().Message(
-        Core::Log::info, false,
-        QString("<MetaVariablesManager> Searcher '%1' is called for var '%2'").arg(GetType(), name));
+    LogCalled(name);
     return {{name, values.value(name, QVariant(false))}};
 }
 

@@ -70,6 +70,10 @@ protected:
     // The manager this searcher was created for (not owned; may be null).
     MetaVariablesManager* GetManager() const { return owner; }
 
+    // The info line every searcher writes first: which searcher runs for
+    // which name.
+    void LogCalled(const QString& name) const;
+
 private:
     QString type;
     QList<SupportedVariable> supportedVariables;

@@ -34,8 +34,7 @@ OperatingSystemSearcher::OperatingSystemSearcher(MetaVariablesManager* manager,
 QHash<QString, QVariant> OperatingSystemSearcher::Execute(const QString& name)
 {
     using Core::Log;
-    Log::Instance().Message(Log::info, false, "<MetaVariablesManager> Searcher '{}' is called for var '{}'", GetType(),
-                            name);
+    LogCalled(name);
     const Core::Utils::OperatingSystemInfo& system =
         information ? *information : Core::Utils::OperatingSystemInformation::Current();
     const QString texts[] = {system.GetVersion(), system.GetType(), system.GetFamily(), system.GetFriendlyName()};

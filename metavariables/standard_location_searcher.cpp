@@ -27,9 +27,7 @@ StandardLocationSearcher::StandardLocationSearcher(MetaVariablesManager* manager
 
 QHash<QString, QVariant> StandardLocationSearcher::Execute(const QString& name)
 {
-    Core::Log::Instance().Message(
-        Core::Log::info, false,
-        QString("<MetaVariablesManager> Searcher '%1' is called for var '%2'").arg(GetType(), name));
+    LogCalled(name);
     if (const auto location = locations.constFind(name); location != locations.cend()) {
         return {{name, QDir::toNativeSeparators(QStandardPaths::writableLocation(*location))}};
     }
