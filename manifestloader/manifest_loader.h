@@ -16,6 +16,8 @@
 #include "manifestloader/payload_converters.h"
 #include "manifestloader/prerequisite_converters.h"
 #include "manifestloader/searcher_converters.h"
+#include "manifestloader/session_manifest_converters.h"
+#include "manifestloader/shared_manifest_converters.h"
 #include "manifestloader/shortcut_converters.h"
 #include "manifestloader/unified_package_converters.h"
 
@@ -46,7 +48,9 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual CustomActionConverters,
                        public virtual ShortcutConverters,
                        public virtual ManifestReferenceConverters,
-                       public virtual UnifiedPackageConverters {
+                       public virtual UnifiedPackageConverters,
+                       public virtual SessionManifestConverters,
+                       public virtual SharedManifestConverters {
 public:
     ManifestLoader() = delete;
 };
