@@ -17,6 +17,8 @@
 #include "manifestloader/payload_converters.h"
 #include "manifestloader/prerequisite_converters.h"
 #include "manifestloader/searcher_converters.h"
+#include "manifestloader/session_manifest_converters.h"
+#include "manifestloader/shared_manifest_converters.h"
 #include "manifestloader/shortcut_converters.h"
 #include "manifestloader/stowkeeper_manifest_converters.h"
 #include "manifestloader/unified_package_converters.h"
@@ -50,7 +52,9 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual ManifestReferenceConverters,
                        public virtual UnifiedPackageConverters,
                        public virtual StowkeeperManifestConverters,
-                       public virtual FileListManifestConverters {
+                       public virtual FileListManifestConverters,
+                       public virtual SessionManifestConverters,
+                       public virtual SharedManifestConverters {
 public:
     ManifestLoader() = delete;
 };
