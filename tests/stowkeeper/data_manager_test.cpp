@@ -3,6 +3,7 @@
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/utils/instance_locations.h"
+#include "core/version.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "metavariables/meta_variables_manager.h"
@@ -319,13 +320,18 @@ TEST_F(DataManagerTest, VersionBannerGoesToTheUserLogAndTheMainLog)
     const QString userLog = QDir(folder.Path()).canonicalPath() + "/user.log";
     ASSERT_FALSE(Core::Log::OpenUserLogFile(userLog, false));
     const QString stars(60, '*');
-    const QStringList withoutManifest{"",    stars, "        Stowkeeper version: 0.0.0.0",
-                                      "    Stowkeeper SDK version: 4.3.2.886", stars, ""};
+    const QStringList withoutManifest{"",
+                                      stars,
+                                      "        Stowkeeper version: " + Core::Version().ToString(),
+                                      "    Stowkeeper SDK version: 4.3.2.886",
+                                      stars,
+                                      ""};
 
     qsizetype mark = Mark();
+    const qsizetype userMark = LogTexts(userLog).size();
     manager.LogStowkeeperInfo();
     EXPECT_EQ(LevelSince(mark, "MESSAGE"), withoutManifest);
-    EXPECT_EQ(LogTexts(userLog), withoutManifest);
+    EXPECT_EQ(LogTexts(userLog).mid(userMark), withoutManifest);
 
     manager.stowkeeperManifest = BackEndManifest();
     mark = Mark();
