@@ -24,6 +24,8 @@
 #include "manifestloader/payload_converters.h"
 #include "manifestloader/prerequisite_converters.h"
 #include "manifestloader/searcher_converters.h"
+#include "manifestloader/session_manifest_converters.h"
+#include "manifestloader/shared_manifest_converters.h"
 #include "manifestloader/shortcut_converters.h"
 #include "manifestloader/state_manifest_converters.h"
 #include "manifestloader/stowkeeper_manifest_converters.h"
@@ -59,6 +61,8 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual UnifiedPackageConverters,
                        public virtual StowkeeperManifestConverters,
                        public virtual FileListManifestConverters,
+                       public virtual SessionManifestConverters,
+                       public virtual SharedManifestConverters,
                        public virtual InstallerManifestConverters,
                        public virtual PackageManifestConverters,
                        public virtual ChannelManifestConverters,
