@@ -372,7 +372,7 @@ TEST_F(CustomActionStepTest, ACompletingRunWithoutASessionSaysSo)
     }
 }
 
-TEST_F(CustomActionStepTest, ARemoveKeepsCopiesForItsDeferredActionAndTheCompletingRunUsesThem)
+TEST_F(CustomActionStepTest, ARemoveKeepsCopiesOfTheManifestAndCachedPayloadsForItsDeferredActions)
 {
     TestPayload data = TestPayload::Plain("data.txt", "cached data");
     data.cache = true;

@@ -2,7 +2,10 @@
 // the shortcuts whose condition does not hold, the others only log.
 #include "stowkeeper/sequence/shortcut_steps.h"
 
+#include "datamodel/documents/shared_manifest.h"
+#include "datamodel/documents/shortcut_reference.h"
 #include "stowkeeper/data_manager.h"
+#include "tests/support/environment_guard.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
@@ -100,6 +103,45 @@ TEST_F(ShortcutStepsTest, WithoutShortcutsTheCreateStepWritesNothingAndTheRemove
     remove.Execute();
     remove.Rollback();
     EXPECT_EQ(StepLines(mark), (QStringList{"Remove shortcuts", "Rollback for RemoveShortcut. Nothing to do."}));
+}
+
+TEST_F(ShortcutStepsTest, TheSharedManifestIsWrittenBackAsItWasRead)
+{
+    const auto unit = Manager({Shortcut("false.one", "'[InstallDir]' == 'elsewhere'"), Shortcut("plain", "")});
+    EnvironmentGuard environment;
+    environment.Set("HOME", QFile::encodeName(package->Home()));
+    environment.Unset("SUDO_USER");
+    const auto open = [&] {
+        auto data = std::make_unique<DataManager>();
+        data->LoadStowkeeperManifest(package->StowkeeperManifestPath());
+        data->InitStowkeeperInstance(QString());
+        data->LoadSharedManifest();
+        return data;
+    };
+    QString sharedPath;
+    {
+        // An earlier run left shortcut references of another package.
+        auto data = open();
+        ASSERT_TRUE(data->sharedManifest);
+        DataModel::ShortcutReference reference;
+        reference.SetId("other.shortcut");
+        reference.SetPath(files.Join("Desktop/Other"));
+        data->sharedManifest->PushBackShortcut(reference);
+        sharedPath = data->sharedManifestPath;
+    }
+    const QByteArray before = ReadFile(sharedPath);
+    ASSERT_TRUE(before.contains("other.shortcut"));
+    {
+        auto data = open();
+        data->LoadUnifiedPackageManifest(package->ManifestPath("zolva.tool"));
+        data->SetInstallDir("zolva.dir", installDir);
+        CreateShortcutStep create(data.get(), "CreateShortcut");
+        create.Execute();
+        RemoveShortcutStep remove(data.get(), "RemoveShortcut");
+        remove.Execute();
+    }
+    EXPECT_EQ(ReadFile(sharedPath), before);
+    EXPECT_FALSE(IsPresent(files.Join("Desktop")));
 }
 
 } // namespace
