@@ -24,15 +24,10 @@ if(FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# ccache, when installed, through a small launcher that sets what a fresh
-# clone elsewhere needs to reuse the cache (see cmake/ccache_launcher.sh.in).
 find_program(ZOLVA_CCACHE ccache)
 if(ZOLVA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/ccache_launcher.sh.in ${PROJECT_BINARY_DIR}/ccache-launcher
-                 @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                 WORLD_READ WORLD_EXECUTE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${PROJECT_BINARY_DIR}/ccache-launcher)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${PROJECT_BINARY_DIR}/ccache-launcher)
+  set(CMAKE_C_COMPILER_LAUNCHER ${ZOLVA_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ZOLVA_CCACHE})
 endif()
 
 # Debug information is the bulk of link time; keep it light.

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+. scripts/ccache-env.sh
 
 # ---------------------------------------------------------------------------
 # Build folder. The main job has a folder of its own (default build-run/, or
