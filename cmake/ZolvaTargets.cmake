@@ -7,9 +7,7 @@
 #
 # zolva_add_test_suite(<module> LINKS <libs...>)
 #   One GoogleTest program per module from tests/<module>/*.cpp, with the
-#   shared main that creates a QCoreApplication. Its sources see GoogleTest
-#   and tests/support/qt_printers.h without including them (a precompiled
-#   header).
+#   shared main that creates a QCoreApplication.
 
 function(zolva_add_module target)
   cmake_parse_arguments(ARG "SHARED" "" "LINKS;PCH;EXCLUDE" ${ARGN})
@@ -43,11 +41,7 @@ function(zolva_add_test_suite module)
   set(_target ${module}_tests)
   add_executable(${_target} ${_sources})
   target_link_libraries(${_target} PRIVATE ${ARG_LINKS} zolva_test_support zolva_warnings)
-  # Every test source starts with GoogleTest and the printers for Qt values,
-  # compiled once per suite instead of once per source. The entries name no
-  # absolute path, so another checkout compiles the same header (and its
-  # compiler cache entries match).
-  target_precompile_headers(${_target} PRIVATE [["tests/support/qt_printers.h"]] <gtest/gtest.h>)
+  target_compile_options(${_target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/qt_printers.h)
   target_compile_definitions(${_target} PRIVATE
     ZOLVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     ZOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
