@@ -121,6 +121,8 @@ public:
     void SetIgnoreInstallationErrors(bool flag);
     bool IsIgnoreInstallationErrors() const { return ignoreInstallationErrors; }
 
+    std::shared_ptr<StowkeeperCommon::Session> session;
+
     // Decides realAction from requestedAction, the package status and the
     // records (stowkeeper/real_action_decision.cpp). A package that cannot
     // move (exe, msi, rpm) installed elsewhere for another product is
@@ -128,7 +130,6 @@ public:
     // Exceptions of the decision pass through and realAction stays.
     void CalculateRealAction();
 
-    std::shared_ptr<StowkeeperCommon::Session> session;
     Core::CommandLine::RequestedAction requestedAction = Core::CommandLine::RequestedAction::None;
     RealAction realAction = RealAction::None;
 
