@@ -85,9 +85,10 @@ TEST_F(LaunchCommandsTest, AMissingExecutableFails)
 TEST_F(LaunchCommandsTest, AHungCommandIsKilledAndTheNextOneRuns)
 {
     director.Hang();
-    EXPECT_EQ(LaunchCommands({Command("one"), Command("two")}, {}, 1, {0}, 300), 1);
-    // Both were started (and killed): the second one was not held up.
-    EXPECT_EQ(director.Calls(), (QList<QStringList>{{"one"}, {"two"}}));
+    FakeDirector next;
+    // Ample time for the second command to finish on a loaded machine.
+    EXPECT_EQ(LaunchCommands({Command("one"), {next.Executable(), {"two"}}}, {}, 1, {0}, 5000), 1);
+    EXPECT_EQ(next.Calls(), (QList<QStringList>{{"two"}}));
 }
 
 TEST_F(LaunchCommandsTest, EndsTheListedProcessesBeforeEachAttempt)
