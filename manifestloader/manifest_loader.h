@@ -7,6 +7,7 @@
 #include "manifestloader/directory_converters.h"
 #include "manifestloader/display_converters.h"
 #include "manifestloader/execution_condition_converters.h"
+#include "manifestloader/file_list_manifest_converters.h"
 #include "manifestloader/ide_converters.h"
 #include "manifestloader/localized_config_converters.h"
 #include "manifestloader/manifest_converters.h"
@@ -16,7 +17,10 @@
 #include "manifestloader/payload_converters.h"
 #include "manifestloader/prerequisite_converters.h"
 #include "manifestloader/searcher_converters.h"
+#include "manifestloader/session_manifest_converters.h"
+#include "manifestloader/shared_manifest_converters.h"
 #include "manifestloader/shortcut_converters.h"
+#include "manifestloader/stowkeeper_manifest_converters.h"
 #include "manifestloader/unified_package_converters.h"
 
 namespace ZolvaInstaller {
@@ -46,7 +50,11 @@ class ManifestLoader : public ManifestFileLoading,
                        public virtual CustomActionConverters,
                        public virtual ShortcutConverters,
                        public virtual ManifestReferenceConverters,
-                       public virtual UnifiedPackageConverters {
+                       public virtual UnifiedPackageConverters,
+                       public virtual StowkeeperManifestConverters,
+                       public virtual FileListManifestConverters,
+                       public virtual SessionManifestConverters,
+                       public virtual SharedManifestConverters {
 public:
     ManifestLoader() = delete;
 };

@@ -23,4 +23,22 @@ template <class Add> void ForEachMemberOf(const QString& key, const Core::Json::
     });
 }
 
+// For the lists of whole documents that are read only when they are arrays
+// (`packages`, `includes`, `files`): when `json` has the key and its value
+// is an array, `add` is called with each element in order; a value of any
+// other JSON type is ignored without a message. The elements carry no name,
+// so reading one as an object that is none throws "JSON value '' is not
+// object".
+template <class Add> void ForEachElementOfArray(const QString& key, const Core::Json::JsonObject& json, Add&& add)
+{
+    ManifestFieldBinding::ReadIfPresent(key, json, [&](const Core::Json::JsonValueBase& value) {
+        if (!value.IsArray()) {
+            return;
+        }
+        for (const Core::Json::JsonValueBase& element : value.GetJsonArray()) {
+            add(element);
+        }
+    });
+}
+
 } // namespace ZolvaInstaller

@@ -3,29 +3,14 @@
 #include "datamodel/payload/check_sum.h"
 #include "datamodel/payload/payload.h"
 #include "datamodel/relative_path.h"
+#include "manifestloader/checksum_key_reading_p.h"
 
 namespace ZolvaInstaller {
 
 using namespace Qt::StringLiterals;
-using Core::ChecksumAlgorithm;
 using Core::Json::JsonValueBase;
 using DataModel::CheckSum;
 using DataModel::Payload;
-
-namespace {
-
-// A checksum spelled as the key of its algorithm ("sha256": "<digest>").
-void ReadCheckSum(const QString& key, ChecksumAlgorithm algorithm, const Core::Json::JsonObject& json, Payload& payload)
-{
-    ManifestFieldBinding::ReadIfPresent(key, json, [&](const JsonValueBase& value) {
-        CheckSum checkSum;
-        checkSum.SetAlgorithm(algorithm);
-        checkSum.SetValue(value.GetString());
-        payload.PushBackCheckSum(checkSum);
-    });
-}
-
-} // namespace
 
 Payload PayloadConverters::JsonObjectToPayload(const Core::Json::JsonObject& json)
 {
@@ -37,9 +22,7 @@ Payload PayloadConverters::JsonObjectToPayload(const Core::Json::JsonObject& jso
     DataModel::CheckContainedRelativePath(payload.GetFileName());
     SetValue(u"size"_s, &payload, json, &Payload::SetSize, &JsonValueBase::GetInt64, required);
     SetValue(u"url"_s, &payload, json, &Payload::SetUrl, &JsonValueBase::GetString, required);
-    ReadCheckSum(u"sha256"_s, ChecksumAlgorithm::Sha256, json, payload);
-    ReadCheckSum(u"sha384"_s, ChecksumAlgorithm::Sha384, json, payload);
-    ReadCheckSum(u"sha512"_s, ChecksumAlgorithm::Sha512, json, payload);
+    ReadCheckSumKeys(json, payload);
     return payload;
 }
 

@@ -17,4 +17,13 @@ QString UsablePrivateFolder(const QString& wanted);
 // by nobody else.
 bool IsPrivateFolder(const QString& path);
 
+// Makes `path` a private folder when it is missing (mode 0700; missing
+// parents are created with the usual mode) and tells whether it is one
+// now (IsPrivateFolder). An existing folder is never changed.
+bool EnsurePrivateFolder(const QString& path);
+
+// Whether `path` is a regular file (not a symbolic link) owned by the
+// effective user and writable by nobody else.
+bool IsPrivateFile(const QString& path);
+
 }  // namespace ZolvaInstaller::Core::Platform

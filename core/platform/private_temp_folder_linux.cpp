@@ -1,7 +1,9 @@
 #include "core/platform/private_temp_folder.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -11,13 +13,39 @@
 
 namespace ZolvaInstaller::Core::Platform {
 
-bool IsPrivateFolder(const QString& path)
+namespace {
+
+// Whether `path` itself (a link is not followed) is of the file type `type`,
+// owned by the effective user and writable by nobody else.
+bool IsPrivate(const QString& path, mode_t type)
 {
     struct stat info {};
     if (lstat(QFile::encodeName(path).constData(), &info) != 0) {
         return false;
     }
-    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return (info.st_mode & S_IFMT) == type && info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+bool IsPrivateFolder(const QString& path)
+{
+    return IsPrivate(path, S_IFDIR);
+}
+
+bool EnsurePrivateFolder(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (mkdir(encoded.constData(), 0700) != 0 && errno == ENOENT) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        mkdir(encoded.constData(), 0700);
+    }
+    return IsPrivateFolder(path);
+}
+
+bool IsPrivateFile(const QString& path)
+{
+    return IsPrivate(path, S_IFREG);
 }
 
 QString UsablePrivateFolder(const QString& wanted)

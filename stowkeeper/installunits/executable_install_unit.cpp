@@ -6,44 +6,13 @@
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/process_launcher.h"
-#include "stowkeeper/installunits/unit_paths_p.h"
+#include "stowkeeper/installunits/payload_program.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <optional>
 
 namespace ZolvaInstaller::InstallUnits {
 
-namespace {
-
 using Core::Log;
-
-// Puts a file's permissions back when it goes out of scope.
-class PermissionRestorer {
-public:
-    PermissionRestorer(const QString& path, QFileDevice::Permissions original) : path(path), original(original) {}
-    ~PermissionRestorer()
-    {
-        if (!QFile::setPermissions(path, original)) {
-            Log::LogWarning(QString("<ProcessExecutable> cannot restore the permissions of '%1'").arg(path));
-        }
-    }
-    PermissionRestorer(const PermissionRestorer&) = delete;
-    PermissionRestorer& operator=(const PermissionRestorer&) = delete;
-
-private:
-    QString path;
-    QFileDevice::Permissions original;
-};
-
-QString ResolvedPath(const QString& path)
-{
-    return QFileInfo(path).canonicalFilePath();
-}
-
-} // namespace
 
 class ExecutableInstallUnit::ExecutableUnitImpl {
 public:
@@ -65,31 +34,13 @@ public:
 
 private:
     void CheckIntegrity() const;
-    bool IsListedPayload(const QString& path) const;
 };
-
-bool ExecutableInstallUnit::ExecutableUnitImpl::IsListedPayload(const QString& path) const
-{
-    const QString clean = CleanAbsolutePath(path);
-    for (const DataModel::Payload& payload : payloads) {
-        if (CleanAbsolutePath(QDir(payloadFolder).filePath(payload.GetFileName())) == clean) {
-            return true;
-        }
-    }
-    return false;
-}
 
 void ExecutableInstallUnit::ExecutableUnitImpl::CheckIntegrity() const
 {
     // A program in the payload folder came with the package: only a listed
     // payload, whose checksums say it is the one the package names, may run.
-    const QString folder = CleanAbsolutePath(payloadFolder);
-    const QString resolvedFolder = ResolvedPath(payloadFolder);
-    const QString resolvedProgram = ResolvedPath(program);
-    const bool inPayloadFolder =
-        IsBelow(folder, CleanAbsolutePath(program)) ||
-        (!resolvedFolder.isEmpty() && !resolvedProgram.isEmpty() && IsBelow(resolvedFolder, resolvedProgram));
-    if (inPayloadFolder && !IsListedPayload(program)) {
+    if (IsInPayloadFolder(payloadFolder, program) && !FindListedPayload(payloadFolder, payloads, program)) {
         throw Core::DataIntegrityViolationException(
             QString("Failed to validate integrity of executable file %1, it is not a payload of the package.")
                 .arg(program));
@@ -111,19 +62,17 @@ void ExecutableInstallUnit::ExecutableUnitImpl::ProcessExecutable() const
     }
     CheckIntegrity();
 
-    std::optional<PermissionRestorer> restorer;
-    if (!info.isExecutable()) {
+    ExecutePermissionGrant permission(program);
+    if (permission.IsNeeded()) {
         Log::LogWarning(
             QString("<ProcessExecutable> The file '%1' is not executable, attempt to set the required permissions")
                 .arg(program));
-        const QFileDevice::Permissions original = QFile::permissions(program);
-        if (!QFile::setPermissions(program, original | QFileDevice::ExeOwner)) {
+        if (!permission.Grant()) {
             throw Core::IO::IOException(
                 QString("<ProcessExecutable> failed to launch: failed to set the executable permissions for the file "
                         "'%1'!")
                     .arg(program));
         }
-        restorer.emplace(program, original);
     }
 
     Log::LogInfo(QString("Process executable file %1, with parameters: %2")

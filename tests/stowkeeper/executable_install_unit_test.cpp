@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/stat.h>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
@@ -35,31 +34,14 @@ DataModel::ExitCodes Codes(const QList<int>& success, const QList<int>& reboot)
     return codes;
 }
 
-// The permission bits as stat(2) gives them.
-mode_t ModeOf(const QString& path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(-1);
-}
-
 class ExecutableUnitTest : public MainLogTest {
 protected:
-    // A shell script in the payload folder.
-    QString Script(const QString& name, const QByteArray& body, mode_t mode = 0755)
+    QString Script(const QString& name, const QByteArray& body, mode_t mode = 0755) const
     {
-        const QString path = tree.WriteFile("payload/" + name, "#!/bin/sh\n" + body);
-        ::chmod(QFile::encodeName(path).constData(), mode);
-        return path;
+        return WriteScript(tree, "payload/" + name, body, mode);
     }
 
-    // The payload entry of a file in the payload folder, with its checksum as it is now.
-    DataModel::Payload Listed(const QString& name)
-    {
-        DataModel::Payload payload;
-        payload.SetFileName(name);
-        payload.PushBackCheckSum(Sha256Of(payloadFolder + "/" + name));
-        return payload;
-    }
+    DataModel::Payload Listed(const QString& name) const { return ListedPayload(payloadFolder, name); }
 
     // What a script wrote to the marker file; empty when it never ran.
     QString Marker() const { return IsPresent(marker) ? QString::fromUtf8(ReadFile(marker)) : QString(); }

@@ -3,11 +3,15 @@
 #include "core/checksum_algorithm.h"
 #include "core/core_exception.h"
 #include "datamodel/payload/check_sum.h"
+#include "datamodel/payload/payload.h"
 #include "tests/support/temp_tree.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,30 @@ inline DataModel::CheckSum Sha256Of(const QString& path)
     checksum.SetValue(
         QString::fromLatin1(QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex()));
     return checksum;
+}
+
+// The permission bits as stat(2) gives them; -1 when the file is missing.
+inline mode_t ModeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(-1);
+}
+
+// A shell script written below the tree with the mode.
+inline QString WriteScript(const TempTree& tree, const QString& relative, const QByteArray& body, mode_t mode)
+{
+    const QString path = tree.WriteFile(relative, "#!/bin/sh\n" + body);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+}
+
+// The payload entry of a file in the payload folder, with its checksum as it is now.
+inline DataModel::Payload ListedPayload(const QString& payloadFolder, const QString& name)
+{
+    DataModel::Payload payload;
+    payload.SetFileName(name);
+    payload.PushBackCheckSum(Sha256Of(payloadFolder + "/" + name));
+    return payload;
 }
 
 // Runs `operation` and fails the test with the reason of a CoreException it throws.

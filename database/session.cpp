@@ -1,0 +1,169 @@
+#include "database/session.h"
+
+#include "core/core_exception.h"
+#include "core/io/io_exception.h"
+#include "core/log/log.h"
+#include "core/platform/private_temp_folder.h"
+#include "datamodel/documents/session/session_manifest.h"
+#include "datamodel/id_format.h"
+#include "manifestloader/manifest_writer.h"
+#include "manifestloader/own_manifest_file.h"
+#include "manifestloader/session_manifest_converters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <cstdint>
+#include <unistd.h>
+
+namespace ZolvaInstaller::StowkeeperCommon {
+
+using namespace Qt::StringLiterals;
+using DataModel::SessionManifest;
+
+namespace {
+
+const QString tag = u"<Session>"_s;
+
+QString SessionFolder(const QString& directory)
+{
+    if (directory.isEmpty()) {
+        // The shared temporary folder itself is writable by everyone.
+        return QDir::cleanPath(QDir::tempPath() + u"/zolva-sessions-"_s + QString::number(::geteuid()));
+    }
+    return QDir::cleanPath(QDir(directory).absolutePath());
+}
+
+QString RefusedFolderText(const QString& folder)
+{
+    return u"%1 Session folder '%2' is refused: it must be a folder (not a symbolic link) of the effective user "
+           "that nobody else can write."_s.arg(tag, folder);
+}
+
+QString RefusedFileText(const QString& file)
+{
+    return u"%1 Session file '%2' is refused: it must be a regular file (not a symbolic link) of the effective "
+           "user that nobody else can write."_s.arg(tag, file);
+}
+
+// Empty when the folder and the file (if there is one) may be used, else
+// why not.
+QString Refusal(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!Core::Platform::EnsurePrivateFolder(folder)) {
+        return RefusedFolderText(folder);
+    }
+    if (OwnManifestFile::Exists(file) && !Core::Platform::IsPrivateFile(file)) {
+        return RefusedFileText(file);
+    }
+    return QString();
+}
+
+} // namespace
+
+Session::Session(const QString& id, const QString& directory)
+{
+    const QString sessionId = id.isEmpty() ? QString::fromLatin1(defaultSessionId) : id;
+    DataModel::CheckIdFormat(sessionId);
+    path = SessionFolder(directory) + u'/' + GenerateSessionObjectId(sessionId) + u".json"_s;
+
+    const QString refusal = Refusal(path);
+    if (!refusal.isEmpty()) {
+        Core::Log::LogError(refusal);
+        throw Core::DataIntegrityViolationException(refusal);
+    }
+    auto read = OwnManifestFile::Read<SessionManifest>(path, tag);
+    if (read.state == OwnManifestFile::State::Unreadable) {
+        throw Core::IO::IOException(u"%1 Session file '%2' cannot be read and cannot be kept aside."_s.arg(tag, path));
+    }
+    manifest = std::move(read.manifest);
+    if (!manifest) {
+        Core::Log::LogInfo(
+            u"%1 Session manifest with id %2 was not opened. New manifest will be created."_s.arg(tag, sessionId));
+        manifest = std::make_unique<SessionManifest>();
+        manifest->SetId(sessionId);
+        manifest->SetVersion(QString::fromLatin1(sessionManifestVersion));
+        manifest->SetType(DataModel::ManifestType::sessionmanifest);
+    }
+}
+
+Session::~Session() = default;
+
+QString Session::GenerateSessionId()
+{
+    const std::int64_t micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return u"zolva.sessionmanifest.%1"_s.arg(qint64(micros));
+}
+
+QString Session::GenerateSessionObjectId(const QString& id)
+{
+    return DataModel::Manifest::GenerateObjectId(id, QString::fromLatin1(sessionManifestVersion), QString());
+}
+
+void Session::SetEclipsePath(const QString& eclipsePath)
+{
+    manifest->SetEclipsePath(eclipsePath);
+}
+
+void Session::Append(const DataModel::DeferredCustomAction& action)
+{
+    manifest->PushBackDeferredCustomAction(action);
+}
+
+void Session::Append(const QList<DataModel::ActionInstall>& actions)
+{
+    for (const DataModel::ActionInstall& action : actions) {
+        manifest->PushBackEclipseActionInstall(action);
+    }
+}
+
+void Session::Append(const QList<DataModel::ActionRemove>& actions)
+{
+    for (const DataModel::ActionRemove& action : actions) {
+        manifest->PushBackEclipseActionRemove(action);
+    }
+}
+
+QString Session::GetEclipsePath() const
+{
+    return manifest->GetEclipsePath();
+}
+
+QList<DataModel::DeferredCustomAction> Session::GetDeferredCustomActions() const
+{
+    return manifest->GetDeferredCustomActionActions();
+}
+
+QList<DataModel::ActionInstall> Session::GetEclipseInstallActions() const
+{
+    return manifest->GetEclipseInstallActions();
+}
+
+QList<DataModel::ActionRemove> Session::GetEclipseRemoveActions() const
+{
+    return manifest->GetEclipseRemoveActions();
+}
+
+Core::ReturnCode Session::Save() const
+{
+    const QString refusal = Refusal(path);
+    if (!refusal.isEmpty()) {
+        Core::Log::LogError(refusal);
+        return Core::ReturnCode::Error;
+    }
+    if (ManifestWriter::WriteFile(*manifest, path) != Core::ReturnCode::Success) {
+        Core::Log::LogError(u"%1 Session file '%2' was not saved."_s.arg(tag, path));
+        return Core::ReturnCode::Error;
+    }
+    // A new file gets the mode the umask leaves; the next run accepts only a
+    // file nobody else can write.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return Core::ReturnCode::Success;
+}
+
+} // namespace ZolvaInstaller::StowkeeperCommon

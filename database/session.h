@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/core_enums.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace ZolvaInstaller::DataModel {
+class ActionInstall;
+class ActionRemove;
+class DeferredCustomAction;
+class SessionManifest;
+} // namespace ZolvaInstaller::DataModel
+
+namespace ZolvaInstaller::StowkeeperCommon {
+
+// The session file: the work that back-end runs of one installation session
+// defer to the run that completes it (deferred custom actions, Eclipse
+// plug-ins to install and remove). Every run of the session opens the file
+// of the session id in the same folder, adds its work and saves it; the
+// completing run reads it back.
+//
+// What the file holds may run later with administrator rights, so only a
+// private folder and file are used: the folder must be a real folder of the
+// effective user that nobody else can write (it is made so when missing),
+// and the file, when present, a regular file of that user that nobody else
+// can write. A file that cannot be read is kept aside as ".corrupt" with an
+// error line before the session starts empty.
+class Session {
+public:
+    static constexpr const char* defaultSessionId = "zolva.sessionmanifest.0";
+    static constexpr const char* sessionManifestVersion = "1.0";
+
+    // Opens the session `id` ("zolva.sessionmanifest.0" when empty) in
+    // `directory` (relative to the working folder; when empty, a private
+    // per-user folder in the temporary folder). Loads the file, or starts an
+    // empty session manifest when there is none or it cannot be read (logged).
+    // Throws Core::LogicErrorException "Incorrect id format: " plus the id
+    // for an id the data model refuses, before any path is built from it;
+    // Core::DataIntegrityViolationException when the folder or the file is
+    // refused; Core::IO::IOException when an unreadable file cannot be kept
+    // aside. Nothing is written here.
+    Session(const QString& id, const QString& directory);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // "zolva.sessionmanifest.<microseconds since 1970 UTC>".
+    static QString GenerateSessionId();
+    // The id's object id with version 1.0, as in
+    // "zolva.sessionmanifest.0,v=1.0"; the file is named after it plus ".json".
+    static QString GenerateSessionObjectId(const QString& id);
+
+    void SetEclipsePath(const QString& path);
+    // Always appended.
+    void Append(const DataModel::DeferredCustomAction& action);
+    // In order; an action with the id and version (range) of one the session
+    // holds is dropped with a warning.
+    void Append(const QList<DataModel::ActionInstall>& actions);
+    void Append(const QList<DataModel::ActionRemove>& actions);
+
+    QString GetEclipsePath() const;
+    QList<DataModel::DeferredCustomAction> GetDeferredCustomActions() const;
+    QList<DataModel::ActionInstall> GetEclipseInstallActions() const;
+    QList<DataModel::ActionRemove> GetEclipseRemoveActions() const;
+    const DataModel::SessionManifest& GetManifest() const { return *manifest; }
+
+    // The absolute path of the session file.
+    QString GetPath() const { return path; }
+
+    // Writes the whole session to its file, replacing it at once (the old
+    // file stays on any failure); a missing folder is made private first.
+    // Error, logged, when the folder or the file is refused or the file
+    // cannot be written; the content stays in memory. Never throws for that.
+    Core::ReturnCode Save() const;
+
+private:
+    std::unique_ptr<DataModel::SessionManifest> manifest;
+    QString path;
+};
+
+} // namespace ZolvaInstaller::StowkeeperCommon

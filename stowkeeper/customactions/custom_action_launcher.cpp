@@ -1,0 +1,139 @@
+#include "stowkeeper/customactions/custom_action_launcher.h"
+
+#include "core/commandline/credential_mask.h"
+#include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
+#include "core/utils/process_launcher.h"
+#include "stowkeeper/installunits/payload_program.h"
+#include "stowkeeper/utils/standard_error_writer.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace ZolvaInstaller::Core::Utils {
+
+namespace {
+
+using CommandLine::MaskedArgumentLine;
+
+const QString integrityFailure =
+    "Custom action failed to launch: can't validate integrity of files required for custom action execution!";
+
+void Fail(const QString& text)
+{
+    StandardErrorWriter::Message(text, true);
+}
+
+// Only a payload the signed manifest lists with checksums may run, and it and
+// every parameter that names a payload must match those checksums.
+bool IsIntact(const QString& fileName, const QList<QString>& parameters, const QString& payloadFolder,
+              const QList<DataModel::Payload>& payloads)
+{
+    const DataModel::Payload* own = InstallUnits::FindListedPayload(payloadFolder, payloads, fileName);
+    if (own == nullptr) {
+        Log::LogError(QString("<CustomActionLauncher> The file '%1' is not a payload of the package.").arg(fileName));
+        return false;
+    }
+    if (own->GetCheckSums().isEmpty()) {
+        Log::LogError(
+            QString("<CustomActionLauncher> The manifest lists no checksum for the file '%1'.").arg(fileName));
+        return false;
+    }
+    return ValidatePotentialPayload(payloadFolder, payloads, QList<QString>{fileName} + parameters);
+}
+
+} // namespace
+
+int CustomActionLauncher::LaunchExecutable(const QString& fileName, const QList<QString>& parameters,
+                                           const QString& workingDirectory, QString& output,
+                                           const QString& payloadFolder, const QList<DataModel::Payload>& payloads,
+                                           int waitLimitMs)
+{
+    output.clear();
+    const QString arguments = MaskedArgumentLine(parameters);
+    Log::LogInfo(
+        QString("<CustomActionLauncher> Running the application '%1' with parameters '%2'").arg(fileName, arguments));
+    const QString program = QFileInfo(fileName).absoluteFilePath();
+    if (!QFileInfo(program).isFile()) {
+        Fail(QString("Custom action failed to launch: the file '%1' does not exist!").arg(fileName));
+        output = "The file " + fileName + " does not exist!";
+        return 1;
+    }
+    if (!IsIntact(fileName, parameters, payloadFolder, payloads)) {
+        Fail(integrityFailure);
+        output = "Can't validate integrity of files required for custom action execution!";
+        return 1;
+    }
+
+    InstallUnits::ExecutePermissionGrant permission(program);
+    if (permission.IsNeeded()) {
+        Log::LogWarning(QString("<CustomActionLauncher> The file '%1' is not executable!").arg(fileName));
+        Log::LogWarning(QString("<CustomActionLauncher> Attempt to set permission for file '%1'!").arg(fileName));
+        if (!permission.Grant()) {
+            Fail(QString("Custom action failed to launch: the attempt to set the permission for the file '%1' was "
+                         "completed incorrectly!")
+                     .arg(fileName));
+            output = "The file " + fileName + " is not executable!";
+            return 1;
+        }
+    }
+
+    QString folder;
+    if (!workingDirectory.isEmpty() && QFileInfo(workingDirectory).isDir()) {
+        Log::LogInfo(QString("<CustomActionLauncher> Set workingDirectory to '%1'").arg(workingDirectory));
+        folder = workingDirectory;
+    }
+    int exitCode = 0;
+    const bool failed = LaunchProcess(program, parameters, folder, output, exitCode, waitLimitMs);
+    int result = 0;
+    if (failed || exitCode != 0) {
+        Fail(QString("During the execution of the application '%1' with arguments '%2' errors were received:\n%3")
+                 .arg(fileName, arguments, output));
+        result = 1;
+    } else {
+        Log::LogInfo(QString("Application output:\n%1").arg(output));
+    }
+    Log::LogInfo(QString("<CustomActionLauncher> The application '%1' completed with the code %2")
+                     .arg(fileName, QString::number(exitCode)));
+    return result;
+}
+
+int CustomActionLauncher::LaunchDynamicLibrary(const QString& fileName, const QString& function,
+                                               const QList<QString>& parameters, const QString& payloadFolder,
+                                               const QList<DataModel::Payload>& payloads)
+{
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    Log::LogInfo(QString("<CustomActionLauncher> The file '%1' and parameters '%2'")
+                     .arg(fileName, MaskedArgumentLine(parameters)));
+    if (!QFileInfo(path).isFile()) {
+        Fail(QString("Custom action failed to launch: the file '%1' does not exist").arg(fileName));
+        return 1;
+    }
+    if (!QLibrary::isLibrary(path)) {
+        Fail(QString("Custom action failed to launch: the file '%1' is not a library").arg(fileName));
+        return 1;
+    }
+    if (!IsIntact(fileName, parameters, payloadFolder, payloads)) {
+        Fail(integrityFailure);
+        return 1;
+    }
+    QLibrary library(path);
+    if (!library.load()) {
+        Log::LogError(QString("<CustomActionLauncher> %1").arg(library.errorString()));
+        Fail(QString("Custom action failed to launch: the library '%1' has not been loaded").arg(fileName));
+        return 1;
+    }
+    using Entry = int(const char*);
+    const auto entry = reinterpret_cast<Entry*>(library.resolve(function.toUtf8().constData()));
+    if (entry == nullptr) {
+        Fail(QString("Custom action failed to launch: the function '%1' has not been found").arg(function));
+        return 1;
+    }
+    const QByteArray text = parameters.join(' ').toUtf8();
+    const int returned = entry(text.constData());
+    Log::LogInfo(
+        QString("<CustomActionLauncher> The function '%1' returned value %2").arg(function, QString::number(returned)));
+    return returned;
+}
+
+} // namespace ZolvaInstaller::Core::Utils

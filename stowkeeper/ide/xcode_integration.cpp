@@ -1,0 +1,94 @@
+#include "stowkeeper/ide/xcode_integration.h"
+
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/log/log.h"
+#include "core/platform/developer_folder.h"
+#include "stowkeeper/utils/standard_error_writer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+namespace ZolvaInstaller::IntegrationTools {
+
+using Core::Log;
+using Core::Utils::StandardErrorWriter;
+
+namespace {
+
+const QString prefix = QStringLiteral("<IDEIntegration><Xcode>: ");
+
+// Major and minor of the version, or false (with the error line) when
+// either is missing.
+bool SplitVersion(const QString& version, QString& major, QString& minor)
+{
+    ParseXcodeVersion(version, major, minor);
+    if (major.isEmpty() || minor.isEmpty()) {
+        Log::LogError(prefix + QString("Cannot separate major or minor part of Xcode version %1").arg(version));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString pluginsDirectory()
+{
+    return Core::Platform::DeveloperSupportFolder();
+}
+
+void ParseXcodeVersion(const QString& version, QString& major, QString& minor)
+{
+    const QList<QString> parts = version.split('.');
+    if (!parts.isEmpty()) {
+        major = parts[0];
+    }
+    if (parts.size() >= 2) {
+        minor = parts[1];
+    }
+}
+
+int XcodeIntegration::IntegrateInXcode(const QString& version)
+{
+    QString major;
+    QString minor;
+    if (!SplitVersion(version, major, minor)) {
+        return 1;
+    }
+    const QString target = pluginsDirectory() + major;
+    const QFileInfo targetInfo(target);
+    if (!targetInfo.exists() && !targetInfo.isSymLink()) {
+        StandardErrorWriter::Message(prefix + QString("Target %1 does not exist, link will not be created").arg(target),
+                                     true);
+        return 1;
+    }
+    const QString link = target + "." + minor;
+    if (!QFile::link(target, link)) {
+        StandardErrorWriter::Message(prefix + QString("Failed to create link %1 to target %2").arg(link, target), true);
+        return 1;
+    }
+    Log::LogInfo(prefix + QString("Created link %1 to target %2").arg(link, target));
+    return 0;
+}
+
+int XcodeIntegration::UnintegrateFromXcode(const QString& version)
+{
+    QString major;
+    QString minor;
+    if (!SplitVersion(version, major, minor)) {
+        return 1;
+    }
+    const QString link = pluginsDirectory() + major + "." + minor;
+    try {
+        Core::IO::RemoveFile(link);
+    } catch (const Core::CoreException& error) {
+        StandardErrorWriter::Message(
+            prefix + QString("Unable to remove '%1', reason: '%2'.").arg(link, error.GetReason()), true);
+        return 1;
+    }
+    Log::LogInfo(prefix + QString("Removed link %1").arg(link));
+    return 0;
+}
+
+} // namespace ZolvaInstaller::IntegrationTools

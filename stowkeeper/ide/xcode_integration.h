@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace ZolvaInstaller::IntegrationTools {
+
+// The IDE's developer support folder, with a closing slash, in which a
+// plug-in folder exists per IDE major version.
+QString pluginsDirectory();
+
+// The first two dot-separated parts of an IDE version text (empty parts
+// kept): `major` takes the first when there is one, `minor` the second when
+// there are two; otherwise they keep what they held.
+void ParseXcodeVersion(const QString& version, QString& major, QString& minor);
+
+// Makes the plug-in folder of an IDE major version visible to one exact
+// major.minor version by a symbolic link "<major>.<minor>" to the folder
+// "<major>" in the developer support folder. Results are 0 or 1; nothing
+// throws.
+class XcodeIntegration {
+public:
+    // 1 when the version has no major or minor part, the major folder does
+    // not exist, or the link cannot be made (also when the link is there).
+    static int IntegrateInXcode(const QString& version);
+    // Removes the link, never its target; a link that is gone counts as
+    // removed. 1 when the version has no major or minor part or the link
+    // cannot be removed.
+    static int UnintegrateFromXcode(const QString& version);
+};
+
+} // namespace ZolvaInstaller::IntegrationTools

@@ -1,0 +1,55 @@
+#include "stowkeeper/installunits/payload_program.h"
+
+#include "core/log/log.h"
+#include "stowkeeper/installunits/unit_paths_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallUnits {
+
+const DataModel::Payload* FindListedPayload(const QString& payloadFolder, const QList<DataModel::Payload>& payloads,
+                                            const QString& path)
+{
+    const QString clean = CleanAbsolutePath(path);
+    for (const DataModel::Payload& payload : payloads) {
+        if (CleanAbsolutePath(QDir(payloadFolder).filePath(payload.GetFileName())) == clean) {
+            return &payload;
+        }
+    }
+    return nullptr;
+}
+
+bool IsInPayloadFolder(const QString& payloadFolder, const QString& path)
+{
+    if (IsBelow(CleanAbsolutePath(payloadFolder), CleanAbsolutePath(path))) {
+        return true;
+    }
+    const QString resolvedFolder = QFileInfo(payloadFolder).canonicalFilePath();
+    const QString resolvedPath = QFileInfo(path).canonicalFilePath();
+    return !resolvedFolder.isEmpty() && !resolvedPath.isEmpty() && IsBelow(resolvedFolder, resolvedPath);
+}
+
+ExecutePermissionGrant::ExecutePermissionGrant(const QString& path)
+    : path(path), original(QFile::permissions(path)), needed(!QFileInfo(path).isExecutable())
+{
+}
+
+ExecutePermissionGrant::~ExecutePermissionGrant()
+{
+    if (changed && !QFile::setPermissions(path, original)) {
+        Core::Log::LogWarning(QString("Cannot restore the permissions of '%1'.").arg(path));
+    }
+}
+
+bool ExecutePermissionGrant::Grant()
+{
+    if (!needed || changed) {
+        return true;
+    }
+    changed = QFile::setPermissions(path, original | QFileDevice::ExeOwner);
+    return changed;
+}
+
+} // namespace ZolvaInstaller::InstallUnits

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "datamodel/payload/payload.h"
+
+#include <QFileDevice>
+#include <QList>
+#include <QString>
+
+namespace ZolvaInstaller::InstallUnits {
+
+// What the back end checks before it runs a program or library a package
+// brought, shared by the executable unit and the custom actions.
+
+// The payload whose file (inside the payload folder) is `path`, compared as
+// clean absolute paths; null when the path names none of them.
+const DataModel::Payload* FindListedPayload(const QString& payloadFolder, const QList<DataModel::Payload>& payloads,
+                                            const QString& path);
+
+// Whether the path lies below the payload folder, by name or once links are
+// resolved.
+bool IsInPayloadFolder(const QString& payloadFolder, const QString& path);
+
+// Gives a file that this process cannot execute the execute permission for
+// its owner, and puts the permissions it had back when the object goes out of
+// scope, on every path. A file that is executable already is left alone.
+class ExecutePermissionGrant {
+public:
+    explicit ExecutePermissionGrant(const QString& path);
+    ~ExecutePermissionGrant();
+    ExecutePermissionGrant(const ExecutePermissionGrant&) = delete;
+    ExecutePermissionGrant& operator=(const ExecutePermissionGrant&) = delete;
+
+    // Whether the file lacked the permission when the object was made.
+    bool IsNeeded() const { return needed; }
+    // Adds the permission when it is needed; false when that failed.
+    bool Grant();
+
+private:
+    QString path;
+    QFileDevice::Permissions original;
+    bool needed = false;
+    bool changed = false;
+};
+
+} // namespace ZolvaInstaller::InstallUnits

@@ -1,0 +1,52 @@
+#include "stowkeeper/sequence/package_cache_copy.h"
+
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "datamodel/relative_path.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::Stowkeeper::Sequence {
+
+using Core::Log;
+
+void PackageCacheCopy::Copy(const QString& sourceFolder, const QString& targetFolder, const QList<QString>& names)
+{
+    for (const QString& name : names) {
+        if (name.isEmpty() || !DataModel::IsContainedRelativePath(name)) {
+            throw Core::CoreException(
+                QString("The file name '%1' leaves the package cache folder '%2'. Nothing is copied.")
+                    .arg(name, targetFolder));
+        }
+    }
+    target = targetFolder;
+    for (const QString& name : names) {
+        const QString destination = Core::IO::JoinPath(targetFolder, name);
+        Core::IO::CopyFileQ(Core::IO::JoinPath(sourceFolder, name), destination, true);
+        copied.append(destination);
+    }
+}
+
+bool PackageCacheCopy::Undo()
+{
+    bool removed = true;
+    while (!copied.isEmpty()) {
+        const QString file = copied.takeLast();
+        if (QFileInfo::exists(file) && !QFile::remove(file)) {
+            Log::LogError(QString("Cannot remove the cached file '%1'.").arg(file));
+            removed = false;
+        }
+    }
+    if (QFileInfo(target).isDir()) {
+        // Folders of payloads named with sub-folders, then the cache folder
+        // itself, each only when nothing else lies in it.
+        Core::IO::RemoveEmptyDirectoriesDown(target);
+    }
+    return removed;
+}
+
+} // namespace ZolvaInstaller::Stowkeeper::Sequence

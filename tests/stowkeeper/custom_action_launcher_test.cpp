@@ -1,0 +1,278 @@
+// Custom actions run through their launchers: programs of the package with
+// an argument vector and a bounded wait, library functions in this process,
+// and nothing at all unless the files pass the manifest's checksums.
+#include "stowkeeper/customactions/custom_action_launcher.h"
+#include "stowkeeper/customactions/dynamic_custom_action.h"
+#include "stowkeeper/customactions/executable_custom_action.h"
+
+#include "tests/stowkeeper/unit_test_support.h"
+#include "tests/support/environment_guard.h"
+#include "tests/support/log_test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+using Core::Utils::CustomActionLauncher;
+using StowkeeperCommon::DynamicCustomAction;
+using StowkeeperCommon::ExecutableCustomAction;
+
+namespace {
+
+const QString integrityFailure =
+    "Custom action failed to launch: can't validate integrity of files required for custom action execution!";
+
+class CustomActionLauncherTest : public MainLogTest {
+protected:
+    QString Script(const QString& name, const QByteArray& body, mode_t mode = 0755) const
+    {
+        return WriteScript(tree, "payload/" + name, body, mode);
+    }
+
+    DataModel::Payload Listed(const QString& name) const { return ListedPayload(payloadFolder, name); }
+
+    // A payload entry whose checksum is that of other content.
+    static DataModel::Payload ListedAs(const QString& name, const QByteArray& content)
+    {
+        TempTree other;
+        DataModel::Payload payload;
+        payload.SetFileName(name);
+        payload.PushBackCheckSum(Sha256Of(other.WriteFile("file", content)));
+        return payload;
+    }
+
+    QString Marker() const { return IsPresent(marker) ? QString::fromUtf8(ReadFile(marker)) : QString(); }
+
+    // Whether the text (possibly of several lines) was logged.
+    bool LoggedError(const QString& text) const { return Logged().join('\n').contains(text); }
+
+    TempTree tree;
+    const QString payloadFolder = tree.MakeDir("payload");
+    const QString marker = tree.Join("marker");
+    const QByteArray markerLine = "echo \"ran $*\" >> '" + marker.toUtf8() + "'\n";
+};
+
+TEST_F(CustomActionLauncherTest, AProgramGetsEachParameterAsOneArgumentAndItsWorkingFolder)
+{
+    const QString program =
+        Script("action.sh", "pwd > '" + marker.toUtf8() + "'\nfor a in \"$@\"; do echo \"[$a]\" >> '" +
+                                marker.toUtf8() + "'; done\necho said so\n");
+    const QString work = tree.MakeDir("work");
+    const QStringList parameters{"a b", "; touch '" + tree.Join("injected") + "'", "$HOME", ""};
+    const QString argumentLines = "[a b]\n[; touch '" + tree.Join("injected") + "']\n[$HOME]\n[]\n";
+    const struct Case {
+        const char* name;
+        QString workingDirectory;
+        QString expectedFolder;
+    } cases[] = {
+        {"an existing folder", work, QDir(work).canonicalPath()},
+        {"no folder: the current one", "", QDir::current().canonicalPath()},
+        {"a missing folder: the current one", tree.Join("missing"), QDir::current().canonicalPath()},
+        {"a file: the current one", program, QDir::current().canonicalPath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(marker);
+        QString output;
+        EXPECT_EQ(CustomActionLauncher::LaunchExecutable(program, parameters, c.workingDirectory, output, payloadFolder,
+                                                         {Listed("action.sh")}),
+                  0);
+        EXPECT_EQ(Marker(), c.expectedFolder + "\n" + argumentLines);
+        EXPECT_EQ(output, "said so\n");
+        EXPECT_FALSE(IsPresent(tree.Join("injected")));
+    }
+    EXPECT_TRUE(Logged().contains(QString("<CustomActionLauncher> Set workingDirectory to '%1'").arg(work)));
+}
+
+TEST_F(CustomActionLauncherTest, ANonZeroExitCodeFailsTheActionUnlessItIgnoresFailures)
+{
+    const QString program = Script("action.sh", "echo broken\nexit 3\n");
+    QString output;
+    EXPECT_EQ(CustomActionLauncher::LaunchExecutable(program, {"x"}, {}, output, payloadFolder, {Listed("action.sh")}),
+              1);
+    EXPECT_EQ(output, "broken\n");
+    EXPECT_TRUE(LoggedError(
+        QString("During the execution of the application '%1' with arguments 'x' errors were received:\nbroken\n")
+            .arg(program)));
+    EXPECT_TRUE(Logged().contains(
+        QString("<CustomActionLauncher> The application '%1' completed with the code 3").arg(program)));
+
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore);
+        ExecutableCustomAction action("act.id", program, {}, {}, ignore, payloadFolder, {Listed("action.sh")});
+        EXPECT_EQ(action.Execute(), ignore ? 0 : 1);
+        EXPECT_TRUE(Logged().contains("<ExecutableCustomAction> The Custom Action 'act.id' completed incorrectly"));
+    }
+    const QString goodProgram = Script("good.sh", "exit 0\n");
+    ExecutableCustomAction good("good.id", goodProgram, {}, {}, false, payloadFolder, {Listed("good.sh")});
+    EXPECT_EQ(good.Execute(), 0);
+    EXPECT_TRUE(Logged().contains("<ExecutableCustomAction> The Custom Action 'good.id' is started"));
+    EXPECT_TRUE(Logged().contains("<ExecutableCustomAction> The Custom Action 'good.id' completed correctly"));
+}
+
+TEST_F(CustomActionLauncherTest, AProgramWithoutExecutePermissionRunsAndGetsItsModeBack)
+{
+    for (const int exitCode : {0, 1}) {
+        SCOPED_TRACE(exitCode);
+        QFile::remove(marker);
+        const QString program = Script("action.sh", markerLine + "exit " + QByteArray::number(exitCode) + "\n", 0640);
+        QString output;
+        EXPECT_EQ(CustomActionLauncher::LaunchExecutable(program, {}, {}, output, payloadFolder, {Listed("action.sh")}),
+                  exitCode == 0 ? 0 : 1);
+        EXPECT_EQ(Marker(), "ran \n");
+        EXPECT_EQ(ModeOf(program), mode_t(0640));
+        EXPECT_TRUE(Logged().contains(QString("<CustomActionLauncher> The file '%1' is not executable!").arg(program)));
+    }
+}
+
+TEST_F(CustomActionLauncherTest, NothingRunsOrChangesUnlessTheFilesMatchTheManifest)
+{
+    const QString action = Script("action.sh", markerLine, 0644);
+    const QString data = tree.WriteFile("payload/data.txt", "data");
+    const QString stray = Script("stray.sh", markerLine, 0644);
+    DataModel::Payload unchecked;
+    unchecked.SetFileName("action.sh");
+    const DataModel::Payload actionChanged = ListedAs("action.sh", "#!/bin/sh\nexit 0\n");
+    const DataModel::Payload dataChanged = ListedAs("data.txt", "data as the manifest knew it");
+    const QString linkOutside = tree.Join("outside-link.sh");
+    ASSERT_TRUE(QFile::link(action, linkOutside));
+
+    const struct Case {
+        const char* name;
+        QString program;
+        QList<DataModel::Payload> payloads;
+        QStringList parameters;
+    } cases[] = {
+        {"not a payload", stray, {Listed("action.sh")}, {}},
+        {"a package without payloads", action, {}, {}},
+        {"a payload without checksums", action, {unchecked}, {}},
+        {"the same file through a link from outside", linkOutside, {Listed("action.sh")}, {}},
+        {"the program changed", action, {actionChanged}, {}},
+        {"a parameter names a changed payload", action, {Listed("action.sh"), dataChanged}, {"--in", data}},
+        {"the same parameter through '..'",
+         action,
+         {Listed("action.sh"), dataChanged},
+         {payloadFolder + "/sub/../data.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mode_t before = ModeOf(c.program);
+        QString output;
+        EXPECT_EQ(
+            CustomActionLauncher::LaunchExecutable(c.program, c.parameters, {}, output, payloadFolder, c.payloads), 1);
+        EXPECT_EQ(output, "Can't validate integrity of files required for custom action execution!");
+        EXPECT_EQ(Marker(), QString());
+        EXPECT_EQ(ModeOf(c.program), before);
+        EXPECT_TRUE(LoggedError(integrityFailure));
+    }
+
+    // Words and files that are no payloads are not checked.
+    QString output;
+    EXPECT_EQ(CustomActionLauncher::LaunchExecutable(action, {"--quiet", data, tree.Join("elsewhere")}, {}, output,
+                                                     payloadFolder, {Listed("action.sh"), Listed("data.txt")}),
+              0);
+    EXPECT_EQ(Marker(), QString("ran --quiet %1 %2\n").arg(data, tree.Join("elsewhere")));
+}
+
+TEST_F(CustomActionLauncherTest, AMissingProgramIsReported)
+{
+    const QString program = payloadFolder + "/missing.sh";
+    QString output;
+    EXPECT_EQ(CustomActionLauncher::LaunchExecutable(program, {}, {}, output, payloadFolder, {}), 1);
+    EXPECT_EQ(output, "The file " + program + " does not exist!");
+    EXPECT_TRUE(LoggedError(QString("Custom action failed to launch: the file '%1' does not exist!").arg(program)));
+}
+
+TEST_F(CustomActionLauncherTest, AProgramThatOutlivesTheWaitIsKilledAndFails)
+{
+    const QString pidFile = tree.Join("pid");
+    const QString program = Script("action.sh", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n", 0644);
+    ExecutableCustomAction action("slow.id", program, {}, {}, false, payloadFolder, {Listed("action.sh")});
+    action.SetWaitLimit(500);
+    EXPECT_EQ(action.Execute(), 1);
+    const pid_t pid = ReadFile(pidFile).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the program was left running";
+    EXPECT_EQ(ModeOf(program), mode_t(0644));
+}
+
+class LibraryActionTest : public CustomActionLauncherTest {
+protected:
+    void SetUp() override
+    {
+        CustomActionLauncherTest::SetUp();
+        ASSERT_TRUE(QFile::copy(CUSTOM_ACTION_TEST_LIBRARY, library));
+        environment.Set("CUSTOM_ACTION_LIBRARY_MARKER", QFile::encodeName(marker));
+    }
+
+    EnvironmentGuard environment;
+
+    const QString library = payloadFolder + "/libactions.so";
+};
+
+TEST_F(LibraryActionTest, TheFunctionGetsTheParametersAsOneTextAndItsResultIsTheActions)
+{
+    const QList<DataModel::Payload> payloads{Listed("libactions.so")};
+    EXPECT_EQ(CustomActionLauncher::LaunchDynamicLibrary(library, "RecordText", {"a b", "c"}, payloadFolder, payloads),
+              0);
+    EXPECT_EQ(CustomActionLauncher::LaunchDynamicLibrary(library, "RecordText", {}, payloadFolder, payloads), 0);
+    EXPECT_EQ(Marker(), "[a b c]\n[]\n");
+    EXPECT_TRUE(Logged().contains("<CustomActionLauncher> The function 'RecordText' returned value 0"));
+
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore);
+        DynamicCustomAction action("lib.id", library, "ReturnSeven", {}, ignore, payloadFolder, payloads);
+        EXPECT_EQ(action.Execute(), ignore ? 0 : 7);
+        EXPECT_TRUE(Logged().contains("<DynamicCustomAction> The Custom Action 'lib.id' completed incorrectly"));
+    }
+}
+
+TEST_F(LibraryActionTest, FailuresToCallTheFunctionAreResultOne)
+{
+    const QString text = tree.WriteFile("payload/notes.txt", "not a library");
+    const QString fake = tree.WriteFile("payload/libfake.so", "not a library either");
+    const DataModel::Payload otherLibrary = ListedAs("libactions.so", "another library");
+    const struct Case {
+        const char* name;
+        QString file;
+        QString function;
+        QList<DataModel::Payload> payloads;
+        QString message;
+    } cases[] = {
+        {"missing",
+         payloadFolder + "/libnone.so",
+         "RecordText",
+         {Listed("libactions.so")},
+         QString("Custom action failed to launch: the file '%1' does not exist").arg(payloadFolder + "/libnone.so")},
+        {"no library",
+         text,
+         "RecordText",
+         {Listed("notes.txt")},
+         QString("Custom action failed to launch: the file '%1' is not a library").arg(text)},
+        {"changed since the manifest", library, "RecordText", {otherLibrary}, integrityFailure},
+        {"not a payload", library, "RecordText", {Listed("notes.txt")}, integrityFailure},
+        {"cannot be loaded",
+         fake,
+         "RecordText",
+         {Listed("libfake.so")},
+         QString("Custom action failed to launch: the library '%1' has not been loaded").arg(fake)},
+        {"no such function",
+         library,
+         "Missing",
+         {Listed("libactions.so")},
+         "Custom action failed to launch: the function 'Missing' has not been found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CustomActionLauncher::LaunchDynamicLibrary(c.file, c.function, {"x"}, payloadFolder, c.payloads), 1);
+        EXPECT_TRUE(LoggedError(c.message)) << c.message.toStdString();
+    }
+    EXPECT_EQ(Marker(), QString());
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "stowkeeper/ide/eclipse_instance.h"
+
+#include "tests/stowkeeper/ide/fake_director.h"
+#include "tests/support/log_lines_test.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+using Core::Utils::EclipseComponent;
+using Core::Utils::EclipseInstance;
+
+namespace {
+
+QStringList Described(const QList<EclipseComponent>& components)
+{
+    QStringList texts;
+    for (const EclipseComponent& component : components) {
+        texts.append(component.GetId() + " " + component.GetVersion());
+    }
+    return texts;
+}
+
+class EclipseInstanceTest : public LogLinesTest {
+protected:
+    FakeDirector director;
+};
+
+struct ListingCase {
+    const char* name;
+    QByteArray output;
+    QStringList components;
+};
+
+TEST_F(EclipseInstanceTest, ReadsTheListingExceptItsLastLine)
+{
+    const QList<ListingCase> cases = {
+        {"summary line closes the list", "a/1.0\nb/2.0\nOperation completed.\n", {"a 1.0", "b 2.0"}},
+        {"the last line is never a component", "a/1.0\nb/2.0\n", {"a 1.0"}},
+        {"extra pieces and lines without a slash", "x/1.0/extra\nno slash here\n//y//3.1\nend\n", {"x 1.0", "y 3.1"}},
+        {"blank lines do not count as the last line", "a/1.0\n\n\nb/2.0\n\nend\n\n\n", {"a 1.0", "b 2.0"}},
+        {"empty output", "", {}},
+    };
+    for (const ListingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        director.SetListing(c.output);
+        EclipseInstance instance;
+        ASSERT_TRUE(instance.SetPath(director.Executable()));
+        EXPECT_EQ(Described(instance.GetComponents()), c.components);
+        EXPECT_EQ(instance.GetPath(), director.Executable());
+    }
+    EXPECT_EQ(director.CallLines().value(0), "-listInstalledRoots");
+}
+
+TEST_F(EclipseInstanceTest, LooksComponentsUpCaseSensitively)
+{
+    director.SetRoots({"Org.X/1.0", "b/2.0", "b/3.0"});
+    EclipseInstance instance;
+    ASSERT_TRUE(instance.SetPath(director.Executable()));
+    EXPECT_TRUE(instance.IsComponentInstalled("Org.X"));
+    EXPECT_FALSE(instance.IsComponentInstalled("org.x"));
+    EXPECT_EQ(instance.GetComponentVersion("org.x"), "");
+    EXPECT_EQ(instance.GetComponentVersion("b"), "2.0");
+}
+
+TEST_F(EclipseInstanceTest, UpdateSeesChangesOfTheInstallation)
+{
+    director.SetRoots({"a/1.0", "b/2.0"});
+    EclipseInstance instance;
+    ASSERT_TRUE(instance.SetPath(director.Executable()));
+    director.SetRoots({"b/2.0"});
+    ASSERT_TRUE(instance.UpdateComponentsList());
+    EXPECT_FALSE(instance.IsComponentInstalled("a"));
+    EXPECT_EQ(director.Calls().size(), 2);
+}
+
+TEST_F(EclipseInstanceTest, AMissingExecutableKeepsTheOldPath)
+{
+    director.SetRoots({"a/1.0"});
+    EclipseInstance instance;
+    ASSERT_TRUE(instance.SetPath(director.Executable()));
+    const qsizetype mark = Mark();
+    const QString missing = director.Folder("nowhere/eclipse");
+    EXPECT_FALSE(instance.SetPath(missing));
+    EXPECT_EQ(instance.GetPath(), director.Executable());
+    EXPECT_EQ(LevelSince(mark, "ERROR"), QStringList{QString("Eclipse executable file '%1' does not exist").arg(missing)});
+}
+
+TEST_F(EclipseInstanceTest, AFailedListingEmptiesPathAndList)
+{
+    director.SetRoots({"a/1.0"});
+    EclipseInstance instance;
+    ASSERT_TRUE(instance.SetPath(director.Executable()));
+    director.FailWhenContains({"-listInstalledRoots"});
+    const qsizetype mark = Mark();
+    EXPECT_FALSE(instance.SetPath(director.Executable()));
+    EXPECT_EQ(instance.GetPath(), "");
+    EXPECT_TRUE(instance.GetComponents().isEmpty());
+    const QStringList errors = LevelSince(mark, "ERROR");
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith(QString("Failed to execute %1 with arguments: -nosplash -application "
+                                             "org.eclipse.equinox.p2.director -listInstalledRoots. Exit code: 13.")
+                                         .arg(director.Executable())))
+        << errors[0].toStdString();
+    EXPECT_EQ(errors[1], "Failed to fetch plugins installed into Eclipse instance " + director.Executable());
+}
+
+TEST_F(EclipseInstanceTest, AHungDirectorIsKilledAndTheListingFails)
+{
+    director.SetRoots({"a/1.0"});
+    director.Hang();
+    EclipseInstance instance;
+    instance.SetTimeout(300);
+    EXPECT_FALSE(instance.SetPath(director.Executable()));
+    EXPECT_TRUE(instance.GetComponents().isEmpty());
+    EXPECT_EQ(instance.GetPath(), "");
+}
+
+} // namespace
