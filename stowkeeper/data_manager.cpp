@@ -2,6 +2,7 @@
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
+#include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
 #include "core/utils/user_identity.h"
@@ -9,6 +10,11 @@
 #include "datamodel/documents/shared_manifest.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "database/session.h"
+#include "manifestloader/manifest_writer.h"
+#include "manifestloader/own_manifest_file.h"
+#include "manifestloader/shared_manifest_converters.h"
+#include "manifestloader/stowkeeper_manifest_converters.h"
 #include "manifestloader/unified_package_converters.h"
 #include "metavariables/meta_variables_manager.h"
 #include "metavariables/standard_location_searcher.h"
@@ -16,6 +22,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <exception>
 
 namespace ZolvaInstaller::Stowkeeper {
 
@@ -43,7 +51,105 @@ DataManager::DataManager()
 {
 }
 
-DataManager::~DataManager() = default;
+DataManager::~DataManager()
+{
+    SaveAtEnd();
+}
+
+void DataManager::SaveAtEnd() noexcept
+{
+    // Each save on its own: a failed session save must not cost the shared
+    // manifest its save, and nothing may leave a destructor.
+    const auto attempt = [this](const QString& what, const auto& save) noexcept {
+        QString reason;
+        try {
+            if (save() == Core::ReturnCode::Success) {
+                return;
+            }
+        } catch (const Core::CoreException& e) {
+            reason = e.GetReason();
+        } catch (const std::exception& e) {
+            reason = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            reason = QStringLiteral("unknown exception");
+        }
+        ReportSaveFailure(reason.isEmpty() ? QString("Failed to save %1.").arg(what)
+                                           : QString("Failed to save %1: %2").arg(what, reason));
+    };
+    if (session) {
+        attempt(QString("session manifest '%1'").arg(session->GetPath()), [this] { return session->Save(); });
+    }
+    if (sharedManifest) {
+        attempt(QString("shared manifest '%1'").arg(sharedManifestPath), [this] {
+            if (!sharedManifestWritable) {
+                throw Core::CoreException(
+                    QStringLiteral("the unreadable file in its place could not be kept aside, so it is left as it is"));
+            }
+            return SaveSharedManifest();
+        });
+    }
+}
+
+void DataManager::ReportSaveFailure(const QString& text) noexcept
+{
+    Log::LogError(text);
+    try {
+        if (saveReport) {
+            saveReport->failures.append(text);
+        }
+    } catch (...) {
+    }
+}
+
+void DataManager::LoadStowkeeperManifest(const QString& path)
+{
+    Log::LogInfo(QString("Loading stowkeeper manifest %1").arg(path));
+    stowkeeperManifest = LoadSignedManifest<DataModel::StowkeeperManifest>(path, stowkeeperManifestPath);
+    LogStowkeeperInfo();
+    Log::LogInfo("Stowkeeper manifest is loaded. Initializing global variables.");
+    InitGlobalVars();
+}
+
+void DataManager::LoadSharedManifest()
+{
+    if (!stowkeeperManifest || !instance) {
+        Log::LogInfo("Failed to load shared manifest because stowkeeper.json manifest has not been loaded or stowkeeper "
+                     "instance has not been created yet.");
+        return;
+    }
+    // Names left unresolved are no error here.
+    const QString databaseFile = globalVariables->ResolveAllNames(instance->GetDatabaseFile());
+    const QString fileName = globalVariables->ResolveAllNames(Core::sharedManifestFileName);
+    sharedManifestPath = Core::IO::JoinPath(QFileInfo(databaseFile).absolutePath(), fileName);
+    Log::LogInfo(QString("Loading shared manifest %1").arg(sharedManifestPath));
+
+    auto read = OwnManifestFile::Read<DataModel::SharedManifest>(sharedManifestPath, QStringLiteral("<DataManager>"));
+    sharedManifestWritable = read.state != OwnManifestFile::State::Unreadable;
+    if (read.state == OwnManifestFile::State::Loaded) {
+        sharedManifest = std::move(read.manifest);
+        Log::LogInfo("Shared manifest is loaded.");
+        return;
+    }
+    Log::LogInfo("Shared manifest not found. New shared manifest will be created.");
+    auto created = std::make_shared<DataModel::SharedManifest>();
+    created->SetId(QStringLiteral("zolva.installer.shared"));
+    created->SetVersion(QStringLiteral("1.0"));
+    sharedManifest = std::move(created);
+}
+
+Core::ReturnCode DataManager::SaveSharedManifest() const
+{
+    if (!sharedManifest) {
+        Log::LogError("There is no shared manifest to save.");
+        return Core::ReturnCode::Error;
+    }
+    return ManifestWriter::WriteFile(*sharedManifest, sharedManifestPath);
+}
+
+void DataManager::InitSession(const QString& sessionId, const QString& folder)
+{
+    session = std::make_shared<StowkeeperCommon::Session>(sessionId, folder);
+}
 
 void DataManager::LoadUnifiedPackageManifest(const QString& path)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/core_enums.h"
 #include "database/db/component.h"
 #include "database/db/package_record.h"
 #include "database/db/product.h"
@@ -8,6 +9,7 @@
 #include "stowkeeper/real_action.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -22,6 +24,9 @@ class MetaVariablesManager;
 namespace ZolvaInstaller::Core::Utils {
 class StowkeeperInstance;
 }
+namespace ZolvaInstaller::StowkeeperCommon {
+class Session;
+}
 
 namespace ZolvaInstaller::Stowkeeper {
 
@@ -35,11 +40,31 @@ namespace ZolvaInstaller::Stowkeeper {
 // main thread.
 class DataManager {
 public:
+    // What the destructor's saves came to, for the owner of the run, who
+    // reads it after the data manager is gone: one line per manifest that
+    // could not be saved (each also logged as an error).
+    struct SaveReport {
+        QStringList failures;
+    };
+
     // Both variable managers exist, without parent; everything else is empty.
     DataManager();
+    // Saves the session manifest (when a session was opened) and the shared
+    // manifest (when LoadSharedManifest got past its first check). Never
+    // throws; a save that fails is logged as an error and added to the save
+    // report.
     ~DataManager();
     DataManager(const DataManager&) = delete;
     DataManager& operator=(const DataManager&) = delete;
+
+    // Where the destructor reports failed saves.
+    void SetSaveReport(std::shared_ptr<SaveReport> report) { saveReport = std::move(report); }
+
+    // The back end's own manifest, read from `path` only when its detached
+    // signature verifies for the bytes read (else Core::CoreException
+    // "Signature verification failed." and nothing is stored); then the
+    // version banner and the global variables (InitGlobalVars).
+    void LoadStowkeeperManifest(const QString& path);
 
     // The package's unified-package manifest, read from `path` only when its
     // detached signature verifies for the bytes read (else
@@ -62,6 +87,21 @@ public:
     // user otherwise. Core::InvalidOperationException without a back-end
     // manifest.
     void InitStowkeeperInstance(const QString& instanceId);
+    // The shared manifest next to the instance's cache database. Without a
+    // back-end manifest or an instance it only logs (and nothing is saved at
+    // the end). A missing file starts a new shared manifest; a file that
+    // cannot be read is first kept aside as "<name>.corrupt" with an error
+    // line, and when even that fails the file stays untouched: the new
+    // manifest is used but never written over it.
+    void LoadSharedManifest();
+    // Writes `sharedManifest` to `sharedManifestPath`, replacing the file at
+    // once or not at all.
+    Core::ReturnCode SaveSharedManifest() const;
+
+    // Opens the session manifest of the id in the folder (Session), replacing
+    // an earlier one.
+    void InitSession(const QString& sessionId, const QString& folder);
+
     // The instance's unified-packages cache with its variables resolved.
     // Core::CoreException without an instance or when a name has no value.
     QString GetUnifiedPackagesCachePath() const;
@@ -81,6 +121,7 @@ public:
     void SetIgnoreInstallationErrors(bool flag);
     bool IsIgnoreInstallationErrors() const { return ignoreInstallationErrors; }
 
+    std::shared_ptr<StowkeeperCommon::Session> session;
     Core::CommandLine::RequestedAction requestedAction = Core::CommandLine::RequestedAction::None;
     RealAction realAction = RealAction::None;
 
@@ -104,6 +145,15 @@ public:
 
     bool forced = false;
     bool ignoreInstallationErrors = false;
+
+private:
+    void SaveAtEnd() noexcept;
+    void ReportSaveFailure(const QString& text) noexcept;
+
+    // False when an unreadable shared manifest could not be kept aside: the
+    // file in its place must not be overwritten.
+    bool sharedManifestWritable = true;
+    std::shared_ptr<SaveReport> saveReport;
 };
 
 } // namespace ZolvaInstaller::Stowkeeper

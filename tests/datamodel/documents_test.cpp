@@ -275,7 +275,7 @@ TEST_F(DocumentsTest, RefusedDatesKeepTheEarlierDate)
         EXPECT_TRUE(date.text().isEmpty());
         date.set("2023-05-01T10:20:30");
         EXPECT_EQ(date.text(), "2023-05-01T10:20:30");
-        for (const QString bad : {"01.05.2023", "2023-02-30T10:00:00"}) {
+        for (const QString bad : {"01.05.2023", "2023-02-30T10:00:00", "2023/05/01T10:20:30"}) {
             EXPECT_TRUE(ThrowsLogicError([&] { date.set(bad); }, date.reason + bad));
             EXPECT_EQ(date.text(), "2023-05-01T10:20:30");
         }

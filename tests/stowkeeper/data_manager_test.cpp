@@ -3,19 +3,25 @@
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/utils/instance_locations.h"
+#include "database/session.h"
+#include "datamodel/actions/deferred_custom_action.h"
+#include "datamodel/documents/shared_manifest.h"
 #include "core/version.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "manifestloader/manifest_writer.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/support/environment_override.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/privileges.h"
 #include "tests/support/test_package.h"
+#include "tests/support/test_pki.h"
 #include "tests/support/test_signer.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -158,15 +164,26 @@ TEST_P(RefusedPackageManifestTest, FailsWithTheSignatureReasonAndStoresNothing)
     EXPECT_FALSE(manager.packageVariables->GetValue(Core::payloadVariableName).isValid());
 }
 
+TEST_P(RefusedPackageManifestTest, BackEndManifestFailsTheSameWayAndSetsUpNothing)
+{
+    const TestPackage package(OneComponent());
+    const QString path = package.StowkeeperManifestPath();
+    GetParam().spoil(path);
+
+    EXPECT_EQ(ReasonOf([&] { manager.LoadStowkeeperManifest(path); }), "Signature verification failed.");
+    EXPECT_FALSE(manager.stowkeeperManifest);
+    EXPECT_TRUE(manager.stowkeeperManifestPath.isEmpty());
+    EXPECT_TRUE(manager.globalVariables->GetVariables().isEmpty()) << "no standard locations were added";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedPackageManifestTest,
     ::testing::Values(
         RefusedManifestCase{"Unsigned", [](const QString& path) { QFile::remove(path + ".sig"); }},
         RefusedManifestCase{"ChangedAfterSigning",
                             [](const QString& path) {
-                                QByteArray bytes = ReadFile(path);
-                                bytes.replace("\"3.2\"", "\"3.3\"");
-                                WriteFileAt(path, bytes);
+                                // Still the same JSON document, but not the signed bytes.
+                                WriteFileAt(path, " " + ReadFile(path));
                             }},
         RefusedManifestCase{"SignedUnderAnUntrustedRoot", [](const QString& path) { SignFile(path, "stranger"); }},
         RefusedManifestCase{"SignatureOfAnotherFile",
@@ -339,12 +356,14 @@ TEST_F(DataManagerTest, VersionBannerGoesToTheUserLogAndTheMainLog)
     EXPECT_EQ(LevelSince(mark, "MESSAGE").value(2), "        Stowkeeper version: 1.0.0.1");
 }
 
-// The probe program's answer for the instance: the instance's database file
-// and resolved unified-packages cache, as a fresh process (which asks for its
-// rights once) sees them. Plain C calls only: it also runs in a forked child.
-std::string ProbeInstance(const std::string& instanceId)
+// The probe program's answer for the back-end manifest and instance: the
+// instance's database file, its resolved unified-packages cache and the
+// shared manifest's path, as a fresh process (which asks for its rights once)
+// sees them. Plain C calls only: it also runs in a forked child.
+std::string ProbeInstance(const std::string& rootPem, const std::string& manifest, const std::string& instanceId)
 {
-    const std::string command = std::string(DATA_MANAGER_PROBE_PROGRAM) + " '" + instanceId + "'";
+    const std::string command =
+        std::string(DATA_MANAGER_PROBE_PROGRAM) + " '" + rootPem + "' '" + manifest + "' '" + instanceId + "'";
     std::FILE* probe = popen(command.c_str(), "r");
     if (!probe) {
         return "cannot start";
@@ -363,18 +382,268 @@ TEST_F(DataManagerTest, AdministratorAndUserRunsOfOneInstanceUseTheirOwnLocation
     if (!IsRoot()) {
         GTEST_SKIP() << "needs root to compare an administrator run with a user run";
     }
-    TempTree home;
-    MakeWorldUsable(home.Path().toLocal8Bit().constData());
-    const EnvironmentOverride homeOverride("HOME", home.Path().toUtf8().constData());
+    const TestPackage package(OneComponent());
+    MakeWorldUsable(package.Root().toLocal8Bit().constData());
+    MakeWorldUsable(package.Home().toLocal8Bit().constData());
+    const EnvironmentOverride homeOverride("HOME", package.Home().toUtf8().constData());
+    const std::string manifest = package.StowkeeperManifestPath().toStdString();
+    // Where the user run can read it.
+    const QString rootPem = package.Root() + "/root.pem";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPki::Get().Path("root.pem")), rootPem));
+    const std::string pem = rootPem.toStdString();
     const auto expected = [&](const char* owner) {
-        return QString("[UserHome]/%1/stowkeeper/instances/team/stowkeeper.db\n%2/%1/stowkeeper/instances/team/packages\n")
-            .arg(owner, home.Path())
+        return QString("[UserHome]/%1/stowkeeper/instances/team/stowkeeper.db\n"
+                       "%2/%1/stowkeeper/instances/team/packages\n"
+                       "%2/%1/stowkeeper/instances/team/shared.json\n")
+            .arg(owner, package.Home())
             .toStdString();
     };
 
-    EXPECT_EQ(ProbeInstance("team"), expected("machine"));
+    EXPECT_EQ(ProbeInstance(pem, manifest, "team"), expected("machine"));
     const std::string userAnswer = expected("user");
-    EXPECT_EQ(RunUnprivileged([&] { return ProbeInstance("team") == userAnswer ? 0 : 1; }), 0);
+    EXPECT_EQ(RunUnprivileged([&] { return ProbeInstance(pem, manifest, "team") == userAnswer ? 0 : 1; }), 0)
+        << "the user run answers " << userAnswer;
+}
+
+TEST_F(DataManagerTest, SignedBackEndManifestLoadsWithItsBannerAndTheStandardLocations)
+{
+    const TestPackage package(OneComponent());
+    const EnvironmentOverride homeOverride("HOME", package.Home().toUtf8().constData());
+    const QString path = package.StowkeeperManifestPath();
+
+    const qsizetype mark = Mark();
+    manager.LoadStowkeeperManifest(path);
+
+    ASSERT_TRUE(manager.stowkeeperManifest);
+    EXPECT_EQ(manager.stowkeeperManifest->GetId(), "zolva.stowkeeper");
+    EXPECT_EQ(manager.stowkeeperManifestPath, path);
+    EXPECT_EQ(manager.globalVariables->GetValue(Core::userHomeVariableName).toString(), package.Home());
+    const QStringList lines = LevelSince(mark, "MESSAGE");
+    const qsizetype loading = lines.indexOf(QString("Loading stowkeeper manifest %1").arg(path));
+    const qsizetype banner = lines.indexOf("        Stowkeeper version: 1.0.0.1");
+    const qsizetype loaded = lines.indexOf("Stowkeeper manifest is loaded. Initializing global variables.");
+    EXPECT_NE(loading, -1);
+    EXPECT_LT(loading, banner);
+    EXPECT_LT(banner, loaded) << lines.join('\n').toStdString();
+
+    manager.InitStowkeeperInstance(QString());
+    const TestPackage::Role role = IsRoot() ? TestPackage::Role::PerMachine : TestPackage::Role::PerUser;
+    EXPECT_EQ(manager.instance->GetDatabaseFile(), TestPackage::DatabaseLocation(role));
+    EXPECT_EQ(manager.GetUnifiedPackagesCachePath(), package.UnifiedPackagesCacheFolder(role));
+}
+
+// Runs with the test package's back end and a default instance in its HOME;
+// the shared manifest lies next to the database of this process's role.
+class SharedManifestTest : public DataManagerTest {
+protected:
+    SharedManifestTest() : homeOverride("HOME", package.Home().toUtf8().constData()) {}
+
+    std::unique_ptr<DataManager> Loaded() const
+    {
+        auto loaded = std::make_unique<DataManager>();
+        loaded->LoadStowkeeperManifest(package.StowkeeperManifestPath());
+        loaded->InitStowkeeperInstance(QString());
+        loaded->LoadSharedManifest();
+        return loaded;
+    }
+
+    QString SharedPath() const
+    {
+        const TestPackage::Role role = IsRoot() ? TestPackage::Role::PerMachine : TestPackage::Role::PerUser;
+        return QFileInfo(package.DatabaseFile(role)).absolutePath() + "/shared.json";
+    }
+
+    static DataModel::ShortcutReference Shortcut(const QString& id)
+    {
+        DataModel::ShortcutReference shortcut;
+        shortcut.SetId(id);
+        shortcut.SetPath("/usr/share/applications/" + id + ".desktop");
+        return shortcut;
+    }
+
+    const TestPackage package{OneComponent()};
+    const EnvironmentOverride homeOverride;
+};
+
+TEST_F(SharedManifestTest, WithoutBackEndManifestOrInstanceNothingIsLoadedNorSaved)
+{
+    const QString message = "Failed to load shared manifest because stowkeeper.json manifest has not been loaded or "
+                            "stowkeeper instance has not been created yet.";
+    {
+        DataManager withoutAnything;
+        qsizetype mark = Mark();
+        withoutAnything.LoadSharedManifest();
+        EXPECT_EQ(LevelSince(mark, "MESSAGE"), QStringList{message});
+        EXPECT_FALSE(withoutAnything.sharedManifest);
+        EXPECT_TRUE(withoutAnything.sharedManifestPath.isEmpty());
+
+        DataManager withoutInstance;
+        withoutInstance.LoadStowkeeperManifest(package.StowkeeperManifestPath());
+        mark = Mark();
+        withoutInstance.LoadSharedManifest();
+        EXPECT_EQ(LevelSince(mark, "MESSAGE"), QStringList{message});
+        EXPECT_FALSE(withoutInstance.sharedManifest);
+    }
+    EXPECT_FALSE(IsPresent(SharedPath())) << "nothing written at the end of the run";
+    EXPECT_TRUE(LevelSince(0, "ERROR").isEmpty());
+}
+
+TEST_F(SharedManifestTest, AMissingFileStartsANewManifestThatTheEndOfTheRunWritesAndTheNextRunReads)
+{
+    {
+        const qsizetype mark = Mark();
+        const std::unique_ptr<DataManager> first = Loaded();
+        EXPECT_EQ(first->sharedManifestPath, SharedPath());
+        ASSERT_TRUE(first->sharedManifest);
+        EXPECT_EQ(first->sharedManifest->GetId(), "zolva.installer.shared");
+        EXPECT_EQ(first->sharedManifest->GetVersion().ToString(), "1.0");
+        EXPECT_EQ(first->sharedManifest->GetType(), DataModel::ManifestType::sharedmanifest);
+        const QStringList lines = LevelSince(mark, "MESSAGE");
+        EXPECT_TRUE(lines.contains(QString("Loading shared manifest %1").arg(SharedPath())));
+        EXPECT_TRUE(lines.contains("Shared manifest not found. New shared manifest will be created."));
+        EXPECT_FALSE(IsPresent(SharedPath())) << "written only when the run ends";
+        first->sharedManifest->PushBackShortcut(Shortcut("tool"));
+    }
+    ASSERT_TRUE(IsPresent(SharedPath()));
+
+    const qsizetype mark = Mark();
+    const std::unique_ptr<DataManager> second = Loaded();
+    EXPECT_TRUE(LevelSince(mark, "MESSAGE").contains("Shared manifest is loaded."));
+    ASSERT_TRUE(second->sharedManifest);
+    EXPECT_EQ(second->sharedManifest->GetId(), "zolva.installer.shared");
+    ASSERT_EQ(second->sharedManifest->GetShortcuts().size(), 1);
+    EXPECT_EQ(second->sharedManifest->GetShortcuts().first().GetId(), "tool");
+}
+
+TEST_F(SharedManifestTest, ACorruptFileIsKeptAsideAndANewManifestReplacesIt)
+{
+    const QByteArray corrupt = "{ \"id\": \"zolva.installer.shared\", broken";
+    WriteFileAt(SharedPath(), corrupt);
+    {
+        const qsizetype mark = Mark();
+        const std::unique_ptr<DataManager> run = Loaded();
+        ASSERT_TRUE(run->sharedManifest);
+        EXPECT_EQ(run->sharedManifest->GetId(), "zolva.installer.shared");
+        EXPECT_TRUE(run->sharedManifest->GetShortcuts().isEmpty());
+        EXPECT_EQ(ReadFile(SharedPath() + ".corrupt"), corrupt);
+        EXPECT_FALSE(IsPresent(SharedPath()));
+        const QStringList errors = LevelSince(mark, "ERROR");
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [&](const QString& e) { return e.contains(SharedPath() + ".corrupt"); }))
+            << LinesSince(mark).join('\n').toStdString();
+        EXPECT_TRUE(LevelSince(mark, "MESSAGE").contains("Shared manifest not found. New shared manifest will be created."));
+    }
+    EXPECT_EQ(ReadFile(SharedPath() + ".corrupt"), corrupt) << "the kept copy survives the run";
+    const qsizetype mark = Mark();
+    const std::unique_ptr<DataManager> next = Loaded();
+    EXPECT_TRUE(LevelSince(mark, "MESSAGE").contains("Shared manifest is loaded.")) << "the end of the run wrote a good file";
+}
+
+TEST_F(SharedManifestTest, AFailedSaveIsReportedAndTheOtherSaveStillHappens)
+{
+    const TempTree sessionFolder;
+    const QString sessionFiles = sessionFolder.Join("sessions");
+    const QString sessionId = "zolva.sessionmanifest.42";
+    const auto report = std::make_shared<DataManager::SaveReport>();
+    const QString databaseFolder = QFileInfo(SharedPath()).absolutePath();
+    qsizetype mark = 0;
+    {
+        const std::unique_ptr<DataManager> run = Loaded();
+        run->SetSaveReport(report);
+        run->InitSession(sessionId, sessionFiles);
+        run->sharedManifest->PushBackShortcut(Shortcut("kept"));
+        // The session's folder becomes a plain file: no session file can be written there, not even by root.
+        QDir(sessionFiles).removeRecursively();
+        WriteFileAt(sessionFiles, "in the way");
+        mark = Mark();
+    }
+    ASSERT_EQ(report->failures.size(), 1) << report->failures.join('\n').toStdString();
+    EXPECT_TRUE(report->failures.first().startsWith("Failed to save session manifest")) << report->failures.first().toStdString();
+    EXPECT_TRUE(LevelSince(mark, "ERROR").contains(report->failures.first()));
+    EXPECT_TRUE(IsPresent(SharedPath())) << "the shared manifest is saved although the session save failed";
+
+    report->failures.clear();
+    {
+        const std::unique_ptr<DataManager> run = Loaded();
+        run->SetSaveReport(report);
+        run->InitSession(sessionId, sessionFolder.Join("other"));
+        ASSERT_TRUE(QDir(databaseFolder).removeRecursively());
+        WriteFileAt(databaseFolder, "in the way");
+        mark = Mark();
+    }
+    ASSERT_EQ(report->failures.size(), 1) << report->failures.join('\n').toStdString();
+    EXPECT_TRUE(report->failures.first().startsWith(QString("Failed to save shared manifest '%1'").arg(SharedPath())))
+        << report->failures.first().toStdString();
+    EXPECT_TRUE(LevelSince(mark, "ERROR").contains(report->failures.first()));
+    const StowkeeperCommon::Session saved(sessionId, sessionFolder.Join("other"));
+    EXPECT_TRUE(IsPresent(saved.GetPath())) << "the session is saved although the shared manifest save failed";
+}
+
+TEST_F(SharedManifestTest, AnUnreadableFileThatCannotBeKeptAsideIsNeverOverwritten)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to prepare a folder that the run may read but not change";
+    }
+    const QString folder = QFileInfo(SharedPath()).absolutePath();
+    const QByteArray corrupt = "not json at all";
+    WriteFileAt(SharedPath(), corrupt);
+    // The user run may read the folder but not rename in it.
+    MakeWorldUsable(package.Root().toLocal8Bit().constData());
+    MakeWorldUsable(package.Home().toLocal8Bit().constData());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                      QFile::ExeOther);
+    QFile::setPermissions(SharedPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    auto manifest = BackEndManifest();
+    DataModel::RoleDependentData<QString> database;
+    database.SetPerMachine(QDir(folder).filePath("stowkeeper.db"));
+    database.SetPerUser(QDir(folder).filePath("stowkeeper.db"));
+    manifest->SetDatabaseLocation(database);
+
+    const int result = RunUnprivileged([&] {
+        const auto report = std::make_shared<DataManager::SaveReport>();
+        {
+            DataManager run;
+            run.SetSaveReport(report);
+            run.stowkeeperManifest = manifest;
+            run.InitStowkeeperInstance(QString());
+            run.LoadSharedManifest();
+            if (!run.sharedManifest || run.sharedManifest->GetId() != "zolva.installer.shared") {
+                return 1;
+            }
+        }
+        if (report->failures.size() != 1 || !report->failures.first().startsWith("Failed to save shared manifest")) {
+            return 2;
+        }
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(SharedPath()), corrupt);
+    EXPECT_FALSE(IsPresent(SharedPath() + ".corrupt"));
+    const QStringList errors = LevelSince(0, "ERROR");
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [](const QString& e) { return e.contains("cannot be kept aside"); }))
+        << errors.join('\n').toStdString();
+}
+
+TEST_F(DataManagerTest, SessionOpenedForTheRunIsSavedWhenTheRunEnds)
+{
+    const TempTree folder;
+    const QString sessions = folder.Join("sessions");
+    const QString id = "zolva.sessionmanifest.7";
+    {
+        DataManager run;
+        run.InitSession(id, sessions);
+        ASSERT_TRUE(run.session);
+        DataModel::DeferredCustomAction action;
+        action.SetId("after");
+        action.SetFileName("/opt/tool/after.sh");
+        run.session->Append(action);
+        EXPECT_FALSE(IsPresent(run.session->GetPath())) << "written only when the run ends";
+    }
+    const StowkeeperCommon::Session reopened(id, sessions);
+    EXPECT_EQ(QFileInfo(reopened.GetPath()).fileName(), "zolva.sessionmanifest.7,v=1.0.json");
+    ASSERT_EQ(reopened.GetDeferredCustomActions().size(), 1);
+    EXPECT_EQ(reopened.GetDeferredCustomActions().first().GetFileName(), "/opt/tool/after.sh");
 }
 
 } // namespace

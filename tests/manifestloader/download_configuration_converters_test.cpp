@@ -1,0 +1,107 @@
+#include "manifestloader/manifest_loader.h"
+
+#include "datamodel/documents/download_configuration_manifest.h"
+#include "datamodel/documents/startup_product.h"
+#include "tests/manifestloader/document_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+using Core::LogicErrorException;
+using DataModel::DownloadConfigurationManifest;
+using DataModel::StartupProduct;
+
+const QString configurationClass = "N14ZolvaInstaller9DataModel29DownloadConfigurationManifestE";
+const QString manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
+
+// The smallest valid download configuration.
+const Members minimal = {
+    {"id", R"("zolva.download")"},
+    {"version", R"("1.0")"},
+    {"type", R"("downloadconfig")"},
+    {"startupProduct", R"({"id": "zolva.suite"})"},
+    {"packages", "[]"},
+};
+
+std::unique_ptr<DownloadConfigurationManifest> ToConfiguration(const QString& text)
+{
+    return Convert(&ManifestLoader::ConvertToDownloadConfigurationManifest, text);
+}
+
+class DownloadConfigurationTest : public DocumentTest {};
+
+TEST_F(DownloadConfigurationTest, LoadsTheStartupProductDisplayAndPackageHeaders)
+{
+    const auto m = ToConfiguration(ObjectText(With(
+        {{"startupProduct",
+          R"({"id": "zolva.suite", "packageId": "zolva.suite.packages", "version": "2025.1", "language": "de_DE"})"},
+         {"packages", R"([{"id": "zolva.suite", "version": "2025.1", "type": "product", "visible": true},
+                          {"id": "zolva.compiler", "version": "2025.1", "type": "component"},
+                          {"id": "zolva.compiler", "version": "2025.1", "type": "component", "language": "de"},
+                          {"id": "zolva.compiler", "version": "2025.1", "type": "component"}])"}},
+        With(minimal, {{"manifestVersion", R"("1.1")"},
+                       {"display", R"({"localized": [{"language": "en-us", "title": "Zolva Suite"}]})"}}))));
+    EXPECT_EQ(m->GetManifestVersion().ToString(), Core::Version("1.1").ToString());
+    const StartupProduct product = m->GetStartupProduct();
+    EXPECT_EQ(QStringList({product.GetId(), product.GetPackageId(), product.GetLanguage()}),
+              QStringList({"zolva.suite", "zolva.suite.packages", "de-de"}));
+    EXPECT_EQ(product.GetVersion().ToString(), Core::Version("2025.1").ToString());
+    EXPECT_EQ(m->GetDisplay().GetLocalizedResource("en-us").GetTitle(), "Zolva Suite");
+    EXPECT_EQ(
+        Each(m->GetPackages(),
+             [](const auto& p) { return p.GetId() + "/" + QString::number(int(p.GetType())) + "/" + p.GetLanguage(); }),
+        QStringList({"zolva.suite/1/", "zolva.compiler/0/", "zolva.compiler/0/de-de"}));
+    ASSERT_EQ(Warnings().size(), 1);
+    EXPECT_TRUE(Warnings().first().startsWith("<DownloadConfigurationManifest::PushBackPackage>."));
+    EXPECT_EQ(Logged().filter("Deserializing Download Configiration Manifest from JSON").size(), 2);
+}
+
+TEST_F(DownloadConfigurationTest, TheSmallestDocumentKeepsItsDefaults)
+{
+    const auto m = ToConfiguration(ObjectText(minimal));
+    EXPECT_TRUE(m->GetPackages().isEmpty());
+    const StartupProduct product = m->GetStartupProduct();
+    EXPECT_EQ(QStringList({product.GetId(), product.GetPackageId(), product.GetLanguage()}),
+              QStringList({"zolva.suite", "", ""}));
+    EXPECT_EQ(product.GetVersion().ToString(), Core::Version().ToString());
+    EXPECT_TRUE(m->GetDisplay().GetAllLocalizedResources().isEmpty());
+
+    // One object stands for a list of one header.
+    const auto single = ToConfiguration(
+        ObjectText(With({{"packages", R"({"id": "zolva.tool", "version": "1.0", "type": "zip"})"}}, minimal)));
+    EXPECT_EQ(Each(single->GetPackages(), [](const auto& p) { return p.GetId(); }), QStringList({"zolva.tool"}));
+}
+
+TEST_F(DownloadConfigurationTest, RefusesBadDocuments)
+{
+    const struct {
+        QString json;
+        Outcome expected;
+    } cases[] = {
+        {ObjectText(minimal, "id"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
+        {ObjectText(minimal, "startupProduct"),
+         Thrown<ManifestSchemaException>(MissingField(configurationClass, "startupProduct"))},
+        {ObjectText(minimal, "packages"),
+         Thrown<ManifestSchemaException>(MissingField(configurationClass, "packages"))},
+        {ObjectText(With({{"startupProduct", R"({"packageId": "p"})"}}, minimal)),
+         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel14StartupProductE", "id"))},
+        {ObjectText(With({{"startupProduct", R"({"id": "zolva.suite", "version": "v2"})"}}, minimal)),
+         Thrown<LogicErrorException>("Incorrect version format: v2")},
+        {ObjectText(With({{"packages", R"([{"id": "zolva.suite", "version": "2025.1"}])"}}, minimal)),
+         Thrown<ManifestSchemaException>(NotFound(manifestClass, "type"))},
+        {ObjectText(With({{"packages", R"(["zolva.suite"])"}}, minimal)),
+         Thrown<LogicErrorException>("JSON value '' is not object")},
+        {R"({"id": "a", "version": "1.0", "type": "statemanifest"})",
+         Thrown<ManifestSchemaException>(
+             "Manifest type 'statemanifest' doesn't match expected type 'downloadconfig'.")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Converting(&ManifestLoader::ConvertToDownloadConfigurationManifest, c.json), c.expected)
+            << c.json.toStdString();
+    }
+}
+
+} // namespace
