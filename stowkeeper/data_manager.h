@@ -122,6 +122,14 @@ public:
     bool IsIgnoreInstallationErrors() const { return ignoreInstallationErrors; }
 
     std::shared_ptr<StowkeeperCommon::Session> session;
+
+    // Decides realAction from requestedAction, the package status and the
+    // records (stowkeeper/real_action_decision.cpp). A package that cannot
+    // move (exe, msi, rpm) installed elsewhere for another product is
+    // registered where it is: the installation directory is set to that one.
+    // Exceptions of the decision pass through and realAction stays.
+    void CalculateRealAction();
+
     Core::CommandLine::RequestedAction requestedAction = Core::CommandLine::RequestedAction::None;
     RealAction realAction = RealAction::None;
 

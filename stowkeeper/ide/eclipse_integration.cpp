@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "database/session.h"
 #include "datamodel/any_version_range.h"
 #include "datamodel/ide/eclipse.h"
 #include "expression/expression.h"
@@ -65,7 +66,59 @@ bool InstallationProvides(const Core::Utils::EclipseInstance& instance, const Da
     return !version.isEmpty() && dependency.GetVersion().MatchRange(buildVersion(version));
 }
 
+// Runs a preparation and then either stores its work in the session or
+// carries it out; nothing escapes as an exception.
+template <class Prepare, class Store>
+int Integrate(const DataModel::Eclipse& eclipse, const QString& path,
+              const std::shared_ptr<StowkeeperCommon::Session>& session, Prepare prepare, Store store)
+{
+    if (eclipse.GetPackages().isEmpty()) {
+        Log::LogWarning(prefix + "There are no packages to integrate in Eclipse");
+        return 0;
+    }
+    try {
+        const EclipseWork work = prepare();
+        if (session) {
+            store(*session, work);
+            return 0;
+        }
+        return EclipseIntegration::MakeEclipseIntegration(path, work.removals, work.installations);
+    } catch (const Core::CoreException& error) {
+        Log::LogError(prefix + QString("Integration failed: %1").arg(error.GetReason()));
+    } catch (const std::exception& error) {
+        Log::LogError(prefix + QString("Integration failed: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+    return 1;
+}
+
 } // namespace
+
+int EclipseIntegration::IntegrateInEclipse(const DataModel::Eclipse& eclipse, const QString& path,
+                                           const std::shared_ptr<StowkeeperCommon::Session>& session,
+                                           MetaVariables::MetaVariablesManager& variables)
+{
+    return Integrate(
+        eclipse, path, session, [&] { return PrepareIntegration(eclipse, variables); },
+        [&](StowkeeperCommon::Session& stored, const EclipseWork& work) {
+            Log::LogDebug(prefix + "Storing data for integration to session manifest");
+            stored.SetEclipsePath(path);
+            stored.Append(work.installations);
+            stored.Append(work.removals);
+        });
+}
+
+int EclipseIntegration::UnintegrateFromEclipse(const DataModel::Eclipse& eclipse, const QString& path,
+                                               const std::shared_ptr<StowkeeperCommon::Session>& session,
+                                               MetaVariables::MetaVariablesManager& variables)
+{
+    return Integrate(
+        eclipse, path, session, [&] { return PrepareUnintegration(eclipse, variables); },
+        [&](StowkeeperCommon::Session& stored, const EclipseWork& work) {
+            Log::LogDebug(prefix + "Storing data for unintegration to session manifest");
+            stored.SetEclipsePath(path);
+            stored.Append(work.removals);
+        });
+}
 
 Core::Version buildVersion(const QString& text)
 {

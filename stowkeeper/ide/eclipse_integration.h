@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace ZolvaInstaller::DataModel {
 class Eclipse;
 }
@@ -15,6 +17,9 @@ class MetaVariablesManager;
 }
 namespace ZolvaInstaller::Core::Utils {
 class EclipseInstance;
+}
+namespace ZolvaInstaller::StowkeeperCommon {
+class Session;
 }
 
 namespace ZolvaInstaller::IntegrationTools {
@@ -31,6 +36,18 @@ struct EclipseWork {
 // 0 (success) or 1 (failure); nothing throws.
 class EclipseIntegration {
 public:
+    // Integrates the block into the Eclipse executable at `path`. With a
+    // session nothing is started: the path and the work are stored in the
+    // session for the run that completes it, and the result is 0.
+    static int IntegrateInEclipse(const DataModel::Eclipse& eclipse, const QString& path,
+                                  const std::shared_ptr<StowkeeperCommon::Session>& session,
+                                  MetaVariables::MetaVariablesManager& variables);
+    // Takes the block's plug-ins away again; with a session only the path
+    // and the removals are stored.
+    static int UnintegrateFromEclipse(const DataModel::Eclipse& eclipse, const QString& path,
+                                      const std::shared_ptr<StowkeeperCommon::Session>& session,
+                                      MetaVariables::MetaVariablesManager& variables);
+
     // The work to integrate the block: for every plug-in whose installation
     // condition holds, removals of its deprecated plug-ins and of any
     // version of itself, then its installation when its file name resolves.

@@ -1,8 +1,8 @@
 // Writable installation locations with room for their needs, summed per volume.
 #include "stowkeeper/sequence/installation_paths_check.h"
 
-#include "core/core_exception.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/stowkeeper/failure_of.h"
 #include "tests/support/privileges.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_tree.h"
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
@@ -39,16 +38,6 @@ public:
     QMap<QString, quint64> free;
     mutable QStringList asked;
 };
-
-QString FailureOf(const std::function<void()>& check)
-{
-    try {
-        check();
-    } catch (const Core::CoreException& e) {
-        return e.GetReason();
-    }
-    return QString();
-}
 
 class InstallationPathsCheckTest : public ::testing::Test {
 protected:

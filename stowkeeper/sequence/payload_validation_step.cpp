@@ -1,0 +1,35 @@
+#include "stowkeeper/sequence/payload_validation_step.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "metavariables/meta_variables_manager.h"
+#include "stowkeeper/data_manager.h"
+#include "stowkeeper/sequence/step_data.h"
+
+namespace ZolvaInstaller::Stowkeeper::Sequence {
+
+PayloadValidationStep::PayloadValidationStep(DataManager* dataManager, const QString& name, PayloadVerifier verifier)
+    : BaseSequenceStep(dataManager, name), verifier(std::move(verifier))
+{
+}
+
+void PayloadValidationStep::Execute()
+{
+    DataManager& data = *GetDataManager();
+    for (const DataModel::Payload& payload : LoadedUnifiedPackageManifest(data).GetPayloads()) {
+        const QString folder = data.packageVariables->GetValue(Core::payloadVariableName).toString();
+        if (!verifier(payload, Core::IO::JoinPath(folder, payload.GetFileName()))) {
+            throw Core::CoreException("Unified package payload didn't pass integrity checks.");
+        }
+    }
+}
+
+void PayloadValidationStep::Rollback()
+{
+    Core::Log::LogInfo(QString("Rollback for %1. Nothing to do.").arg(GetName()));
+}
+
+} // namespace ZolvaInstaller::Stowkeeper::Sequence

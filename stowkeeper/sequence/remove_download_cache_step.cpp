@@ -1,0 +1,96 @@
+#include "stowkeeper/sequence/remove_download_cache_step.h"
+
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/utils/instance_locations.h"
+#include "datamodel/documents/stowkeeper_manifest.h"
+#include "datamodel/enum_texts.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "metavariables/meta_variables_manager.h"
+#include "stowkeeper/data_manager.h"
+#include "stowkeeper/sequence/download_cache_references.h"
+#include "stowkeeper/sequence/folder_removal.h"
+#include "stowkeeper/sequence/step_data.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::Stowkeeper::Sequence {
+
+namespace {
+
+using Core::Log;
+
+// The location of this process's role, its names resolved through the
+// package variables.
+QString ForRole(const DataModel::RoleDependentData<QString>& location, MetaVariables::MetaVariablesManager& variables)
+{
+    return variables.ResolveAllNames(location.GetCurrent());
+}
+
+DownloadCacheQuery QueryOf(const DataManager& data)
+{
+    DownloadCacheQuery query;
+    const bool product =
+        !data.componentData.GetType().isEmpty() &&
+        DataModel::ManifestTypeMapper::FromString(data.componentData.GetType()) == DataModel::ManifestType::product;
+    const StowkeeperCommon::DB::Component& identity = product ? data.productData : data.componentData;
+    query.id = identity.GetId();
+    query.version = identity.GetVersion();
+    query.language = identity.GetLanguage();
+    query.downloadCachePath = data.packageData.GetDownloadCachePath();
+    query.ownInstanceId = data.instance ? data.instance->id : QString();
+    query.installerCacheRoot = data.globalVariables->GetValue("InstallerCacheRootPath").toString();
+    if (data.stowkeeperManifest) {
+        query.unifiedPackagesCacheDir =
+            ForRole(data.stowkeeperManifest->GetUnifiedPackagesCacheLocation(), *data.packageVariables);
+        query.databaseFile = ForRole(data.stowkeeperManifest->GetDatabaseLocation(), *data.packageVariables);
+    }
+    return query;
+}
+
+} // namespace
+
+void RemoveDownloadCacheStep::Execute()
+{
+    const DataManager& data = *GetDataManager();
+    const QString downloadCache = data.packageData.GetDownloadCachePath();
+    if (downloadCache.isEmpty()) {
+        Log::LogInfo("Download cache path is not specified. Nothing to remove.");
+        return;
+    }
+    const DownloadCacheQuery query = QueryOf(data);
+    Log::LogDebug(QString("originInstallerCachePath = '%1'").arg(query.installerCacheRoot));
+    if (IsDownloadCacheReferencedElsewhere(query)) {
+        Log::LogInfo("Download cache path is shared between instances. Cannot be removed");
+        return;
+    }
+    const QString folder =
+        QFileInfo(Core::IO::JoinPath(downloadCache, LoadedUnifiedPackageManifest(data).GetObjectId())).absoluteFilePath();
+    if (!QFileInfo(folder).isDir()) {
+        Log::LogWarning(QString("'%1' is not a directory. Will not be removed.").arg(folder));
+        return;
+    }
+    Log::LogInfo(QString("Removing package'a download cache dir: '%1'").arg(folder));
+    if (RemoveFolderTree(folder)) {
+        Log::LogInfo("Package'a download cache dir is removed.");
+    } else {
+        Log::LogWarning(QString("Unable to remove package'a download cache dir '%1'.").arg(folder));
+    }
+    Log::LogInfo(QString("Try to remove download cache dir if it is empty '%1'.").arg(downloadCache));
+    if (QDir().rmdir(downloadCache)) {
+        Log::LogInfo(QString("'%1' is removed.").arg(downloadCache));
+    }
+}
+
+void RemoveDownloadCacheStep::Rollback()
+{
+    Log::LogInfo(QString("Rollback for %1. Nothing to do.").arg(GetName()));
+}
+
+bool RemoveDownloadCacheStep::IsRollbackOnFailure() const
+{
+    return false;
+}
+
+} // namespace ZolvaInstaller::Stowkeeper::Sequence

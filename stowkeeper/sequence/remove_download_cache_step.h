@@ -1,0 +1,21 @@
+#pragma once
+
+#include "stowkeeper/sequence/base_sequence_step.h"
+
+namespace ZolvaInstaller::Stowkeeper::Sequence {
+
+// Deletes the package's folder in the download cache that its package
+// record names, unless another installation instance's cache database still
+// records the package with that download cache. Then the download cache
+// itself goes when it is empty. A failure of this step does not roll the
+// removal back.
+class RemoveDownloadCacheStep : public BaseSequenceStep {
+public:
+    using BaseSequenceStep::BaseSequenceStep;
+
+    void Execute() override;
+    void Rollback() override;
+    bool IsRollbackOnFailure() const override;
+};
+
+} // namespace ZolvaInstaller::Stowkeeper::Sequence
