@@ -115,6 +115,11 @@ void Session::Append(const DataModel::DeferredCustomAction& action)
     manifest->PushBackDeferredCustomAction(action);
 }
 
+void Session::RemoveDeferredCustomActions(qsizetype from)
+{
+    manifest->RemoveDeferredCustomActionsFrom(from);
+}
+
 void Session::Append(const QList<DataModel::ActionInstall>& actions)
 {
     for (const DataModel::ActionInstall& action : actions) {

@@ -56,6 +56,9 @@ public:
     void SetEclipsePath(const QString& path);
     // Always appended.
     void Append(const DataModel::DeferredCustomAction& action);
+    // Takes back the deferred custom actions from position `from` on, as a
+    // run does when the operation that appended them is rolled back.
+    void RemoveDeferredCustomActions(qsizetype from);
     // In order; an action with the id and version (range) of one the session
     // holds is dropped with a warning.
     void Append(const QList<DataModel::ActionInstall>& actions);

@@ -11,6 +11,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "manifestloader/manifest_writer.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/stowkeeper/unit_test_support.h"
 #include "tests/support/environment_override.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/privileges.h"
@@ -47,16 +48,6 @@ class DataManagerTest : public LogLinesTest {
 protected:
     static void SetUpTestSuite() { TrustTestRoot(); }
 
-    // The reason of the CoreException `operation` throws; empty when it throws none.
-    static QString ReasonOf(const std::function<void()>& operation)
-    {
-        try {
-            operation();
-        } catch (const Core::CoreException& e) {
-            return e.GetReason();
-        }
-        return QString();
-    }
 
     // A back-end manifest as the test package's stowkeeper.json describes its
     // locations.

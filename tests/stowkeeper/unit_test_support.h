@@ -63,6 +63,17 @@ template <class Operation> bool Succeeds(Operation&& operation)
     }
 }
 
+// The reason of the CoreException `operation` throws; empty when it throws none.
+template <class Operation> QString ReasonOf(Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const Core::CoreException& e) {
+        return e.GetReason();
+    }
+    return QString();
+}
+
 struct RunnerResult {
     int exitCode = -1;
     QString standardError;

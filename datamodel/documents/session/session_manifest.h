@@ -33,6 +33,14 @@ public:
     void PushBackVSActionRemove(const VSActionRemove& action);
     // Appends every action, repeats too.
     void PushBackDeferredCustomAction(const DeferredCustomAction& action) { deferredCustomActions.append(action); }
+    // Drops the deferred custom actions from position `from` on (nothing for
+    // a position at or past the end).
+    void RemoveDeferredCustomActionsFrom(qsizetype from)
+    {
+        if (from >= 0 && from < deferredCustomActions.size()) {
+            deferredCustomActions.resize(from);
+        }
+    }
 
     QString GetEclipsePath() const { return eclipsePath; }
     QList<ActionInstall> GetEclipseInstallActions() const { return eclipseInstallActions.Items(); }

@@ -3,6 +3,7 @@
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/ide/eclipse_integration.h"
 #include "stowkeeper/ide/session_completer.h"
+#include "tests/stowkeeper/ide/eclipse_block.h"
 #include "tests/stowkeeper/ide/fake_director.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
@@ -19,17 +20,6 @@ namespace {
 // Integration with and without a session, and the completion of a session.
 class EclipseSessionTest : public LogLinesTest {
 protected:
-    DataModel::Eclipse Block(const QString& id, const QString& file) const
-    {
-        DataModel::EclipsePackage package;
-        package.SetId(id);
-        package.SetVersion("1.0.0");
-        package.SetFileName(file);
-        DataModel::Eclipse eclipse;
-        eclipse.PushBackPackage(package);
-        return eclipse;
-    }
-
     std::shared_ptr<StowkeeperCommon::Session> Open() const
     {
         return std::make_shared<StowkeeperCommon::Session>("zolva.sessionmanifest.3", sessions.Path());
@@ -43,7 +33,7 @@ protected:
 TEST_F(EclipseSessionTest, WithoutSessionTheWorkRunsAtOnce)
 {
     director.SetRoots({"p.one/0.9.0"});
-    const DataModel::Eclipse block = Block("p.one", director.Repository("repos/one", "1.0.0"));
+    const DataModel::Eclipse block = EclipseBlock("p.one", director.Repository("repos/one", "1.0.0"));
     EXPECT_EQ(EclipseIntegration::IntegrateInEclipse(block, director.Executable(), nullptr, variables), 0);
     EXPECT_EQ(director.Roots(), QStringList{"p.one/1.0.0"});
     EXPECT_EQ(EclipseIntegration::UnintegrateFromEclipse(block, director.Executable(), nullptr, variables), 0);
@@ -58,10 +48,10 @@ TEST_F(EclipseSessionTest, WithSessionNothingStartsAndTheWorkIsStored)
 {
     const auto session = Open();
     // Even a plug-in whose file is missing: nothing is checked now.
-    const DataModel::Eclipse block = Block("p.one", director.Folder("repos/missing"));
+    const DataModel::Eclipse block = EclipseBlock("p.one", director.Folder("repos/missing"));
     EXPECT_EQ(EclipseIntegration::IntegrateInEclipse(block, director.Executable(), session, variables), 0);
     EXPECT_EQ(EclipseIntegration::IntegrateInEclipse(block, director.Executable(), session, variables), 0);
-    EXPECT_EQ(EclipseIntegration::UnintegrateFromEclipse(Block("p.two", "x"), "/other/eclipse", session, variables), 0);
+    EXPECT_EQ(EclipseIntegration::UnintegrateFromEclipse(EclipseBlock("p.two", "x"), "/other/eclipse", session, variables), 0);
     EXPECT_TRUE(director.Calls().isEmpty());
     EXPECT_EQ(session->GetEclipsePath(), "/other/eclipse");
     ASSERT_EQ(session->GetEclipseInstallActions().size(), 1);
@@ -88,10 +78,10 @@ TEST_F(EclipseSessionTest, CompletionRunsTheSavedWorkRemovalsFirst)
     director.SetRoots({"p.gone/1.0.0"});
     {
         const auto session = Open();
-        ASSERT_EQ(EclipseIntegration::IntegrateInEclipse(Block("p.one", director.Repository("repos/one", "1.0.0")),
+        ASSERT_EQ(EclipseIntegration::IntegrateInEclipse(EclipseBlock("p.one", director.Repository("repos/one", "1.0.0")),
                                                          "/first/eclipse", session, variables),
                   0);
-        ASSERT_EQ(EclipseIntegration::UnintegrateFromEclipse(Block("p.gone", "x"), director.Executable(), session,
+        ASSERT_EQ(EclipseIntegration::UnintegrateFromEclipse(EclipseBlock("p.gone", "x"), director.Executable(), session,
                                                              variables),
                   0);
         ASSERT_EQ(session->Save(), Core::ReturnCode::Success);

@@ -1,0 +1,41 @@
+#include "stowkeeper/sequence/ide_integration_remove_step.h"
+
+#include "core/log/log.h"
+#include "datamodel/ide/eclipse.h"
+#include "stowkeeper/data_manager.h"
+#include "stowkeeper/ide/eclipse_integration.h"
+#include "stowkeeper/ide/xcode_integration.h"
+#include "stowkeeper/sequence/ide_parts_p.h"
+
+namespace ZolvaInstaller::Stowkeeper::Sequence {
+
+using IntegrationTools::EclipseIntegration;
+using IntegrationTools::XcodeIntegration;
+
+IDEIntegrationRemoveStep::IDEIntegrationRemoveStep(DataManager* dataManager, const QString& name)
+    : BaseSequenceStep(dataManager, name)
+{
+}
+
+void IDEIntegrationRemoveStep::Execute()
+{
+    DataManager& data = *GetDataManager();
+    const DataModel::Eclipse eclipse = EclipseBlockOf(data);
+    const IDEParts parts = RunIDEParts(
+        GetName(), *data.packageVariables,
+        {[](const QString& version) { return XcodeIntegration::UnintegrateFromXcode(version); },
+         "Failed to unintegrate from Xcode (version: %1)"},
+        {[&](const QString& path) {
+             return EclipseIntegration::UnintegrateFromEclipse(eclipse, path, data.session, *data.packageVariables);
+         },
+         "Failed to unintegrate from Eclipse (path: %1)"});
+    xcodeVersion = parts.xcodeVersion;
+    eclipsePath = parts.eclipsePath;
+}
+
+void IDEIntegrationRemoveStep::Rollback()
+{
+    Core::Log::LogInfo(QString("No specific rollback functionality for %1").arg(GetName()));
+}
+
+} // namespace ZolvaInstaller::Stowkeeper::Sequence
