@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProxyCase{"HttpSchemeKept", "http://proxy.example:3128", "http://proxy.example:3128"},
                       ProxyCase{"HttpsSchemeGetsHttpInFront", "https://p:1", "http://https://p:1"},
                       ProxyCase{"UpperCaseSchemeIsNoScheme", "HTTP://p:1", "http://HTTP://p:1"},
-                      ProxyCase{"EmptyStaysEmpty", "", ""},
-                      ProxyCase{"UnsetStaysUnset", std::nullopt, std::nullopt}),
+                      ProxyCase{"EmptyStaysEmpty", "", ""}, ProxyCase{"UnsetStaysUnset", std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });
 
 TEST(ProxyEnvironmentClearTest, BothVariablesNameNoProxyAfterwards)
