@@ -5,9 +5,11 @@
 #   so adding a file to a module needs no edit here. Includes are written from
 #   the repository root.
 #
-# zolva_add_test_suite(<module> LINKS <libs...>)
+# zolva_add_test_suite(<module> LINKS <libs...> [EXCLUDE <regex...>] [LABELS <labels...>])
 #   One GoogleTest program per module from tests/<module>/*.cpp, with the
-#   shared main that creates a QCoreApplication.
+#   shared main that creates a QCoreApplication. EXCLUDE leaves out sources
+#   (a subfolder that is a suite of its own); LABELS are ctest labels of its
+#   tests.
 
 function(zolva_add_module target)
   cmake_parse_arguments(ARG "SHARED" "" "LINKS;PCH;EXCLUDE" ${ARGN})
@@ -33,11 +35,14 @@ function(zolva_add_module target)
 endfunction()
 
 function(zolva_add_test_suite module)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE;LABELS" ${ARGN})
   # Helper programs that tests start live in helpers/ and are not part of the suite.
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER _sources EXCLUDE REGEX "/helpers/")
+  foreach(_pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER _sources EXCLUDE REGEX "${_pattern}")
+  endforeach()
   set(_target ${module}_tests)
   add_executable(${_target} ${_sources})
   target_link_libraries(${_target} PRIVATE ${ARG_LINKS} zolva_test_support zolva_warnings)
@@ -48,7 +53,7 @@ function(zolva_add_test_suite module)
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
 endfunction()
 
 # zolva_bundle_layout(<target> <BundleName>)

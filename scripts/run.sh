@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the programs and runs the most
-# useful one that exists.
+# useful one that exists. For now that is the back end's sample run: the real
+# stowkeeper program installs a signed sample package into a temporary folder,
+# repairs it after one of its files was deleted, and removes it, printing what
+# each step did. The sample is signed with the build's test certificate
+# authority, which only the sample's runs of the back end trust.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,21 +18,15 @@ scripts/install-deps.sh
 # programs are configured here.
 build=${BUILD_DIR:-build-run}
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B "$build" -G Ninja -DZOLVA_BUILD_TESTS=OFF -DZOLVA_BUILD_BENCH=OFF >/dev/null
+# The sample lives with the test support (it builds a signed package with the
+# test certificate authority), so tests are configured; benchmarks are not.
+cmake -S . -B "$build" -G Ninja -DZOLVA_BUILD_TESTS=ON -DZOLVA_BUILD_BENCH=OFF >/dev/null
 
 # ---------------------------------------------------------------------------
 # Sample run: uses "$build" and "$jobs" from above.
-# For now deploy-ledger, which records an installation into a history file in
-# a temporary home folder.
-cmake --build "$build" -j "$jobs" --target deploy-ledger
+cmake --build "$build" -j "$jobs" --target stowkeeper_sample_run
 
-home=$(mktemp -d)
-logs=$(mktemp -d)
-trap 'rm -rf "$home" "$logs"' EXIT
-
-HOME="$home" "$build/deploy-ledger/deploy-ledger" /opt/example "$logs"
-echo "History file $home/.zolva/zolva-sw-deploy-ledger.json:"
-cat "$home/.zolva/zolva-sw-deploy-ledger.json"
-echo
-echo "Log:"
-cat "$logs/zolva-sw-deploy-ledger.json.log"
+# The sample run: writes the package and the back end's copy into a temporary
+# folder of its own, removed when it ends; exits 0 only when every step did
+# what it should.
+"$build/tests/stowkeeper/stowkeeper_sample_run"

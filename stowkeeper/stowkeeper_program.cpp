@@ -8,6 +8,8 @@
 #include "core/utils/single_instance.h"
 #include "core/utils/translation_file.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
+#include "stowkeeper/package_processor.h"
+#include "stowkeeper/proxy_environment.h"
 #include "stowkeeper/user_visible_strings.h"
 #include "stowkeeper/utils/standard_error_writer.h"
 
@@ -59,12 +61,18 @@ int PrintHelp(const StowkeeperCommandLineParser& parser, const QString& programP
     return failure;
 }
 
-// Carries out the validated command line. The package processor, which needs
-// the manifest loader and the cache database, is not part of this build yet:
-// a run that gets this far fails with a reason instead of pretending to work.
-[[noreturn]] void RunPackageOperation(const StowkeeperCommandLineParser&, bool)
+// Carries out the validated command line; every failure arrives as an
+// exception. The processor (and with it the data manager, which saves the
+// session and shared manifests) is gone before this returns or throws.
+void RunPackageOperation(const StowkeeperCommandLineParser& parser, bool chooseLogFolder)
 {
-    throw Core::CoreException(QStringLiteral("Package operations are not available in this build of stowkeeper."));
+    PackageProcessor processor;
+    processor.LoadStowkeeperManifest();
+    processor.InitStowkeeperInstance(parser.GetValue(StowkeeperCommandLineParser::Instance));
+    processor.LoadSharedManifest();
+    processor.Initialize(parser, chooseLogFolder);
+    processor.Execute();
+    ClearProxyEnvironment();
 }
 
 // Steps from the translation to the package operation; every failure is an

@@ -15,6 +15,10 @@ public:
     QString GetType() const { return Get<QString>(QStringLiteral("type")); }
     QString GetVersion() const { return Get<QString>(QStringLiteral("version")); }
     QString GetLanguage() const { return Get<QString>(QStringLiteral("language")); }
+
+    void SetVersion(const QString& version) { Set(QStringLiteral("version"), version); }
+    void SetLanguage(const QString& language) { Set(QStringLiteral("language"), language); }
+    void SetType(const QString& type) { Set(QStringLiteral("type"), type); }
 };
 
 } // namespace ZolvaInstaller::StowkeeperCommon::DB

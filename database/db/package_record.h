@@ -16,6 +16,11 @@ public:
     QString GetInstallerId() const { return Get<QString>(QStringLiteral("installer_id")); }
     QString GetInstallerCachePath() const { return Get<QString>(QStringLiteral("installer_cache_path")); }
     QString GetDownloadCachePath() const { return Get<QString>(QStringLiteral("download_cache_path")); }
+
+    void SetVersion(const QString& version) { Set(QStringLiteral("version"), version); }
+    void SetInstallerId(const QString& id) { Set(QStringLiteral("installer_id"), id); }
+    void SetDownloadCachePath(const QString& path) { Set(QStringLiteral("download_cache_path"), path); }
+    void SetInstallerCachePath(const QString& path) { Set(QStringLiteral("installer_cache_path"), path); }
 };
 
 } // namespace ZolvaInstaller::StowkeeperCommon::DB

@@ -109,9 +109,12 @@ TEST_F(StowkeeperProgramTest, ValidationFailureIsLoggedInTheGivenLogFolderBefore
 // there is reported as "Error: " and the reason, with exit code 1.
 TEST_F(StowkeeperProgramTest, AFailedOperationIsReportedOnStandardErrorAndInTheLog)
 {
-    const TestRunResult run = Start({"--log-dir", logs, "--action", "complete-session"});
+    // A repair with neither a manifest nor the component's id and version.
+    const TestRunResult run =
+        Start({"--log-dir", logs, "--action", "repair", "--product-id", "p", "--product-ver", "1"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardError.startsWith("Error: ")) << run.standardError.toStdString();
+    EXPECT_EQ(run.standardError, "Error: Component id and version are not specified in command line. Cannot obtain "
+                                 "package data from Cache DB.\n");
     EXPECT_TRUE(run.standardError.endsWith('\n'));
     EXPECT_EQ(run.standardOutput, QString());
     const QStringList texts = Logged();

@@ -6,7 +6,9 @@
 
      ZOLVA_FAULT_KILL_AT  N (1 for the first call); unset or 0: never kill
      ZOLVA_FAULT_PATH     counted are only calls on files whose path contains
-                          this text (a database and its journal, say) */
+                          this text (a database and its journal, say)
+     ZOLVA_FAULT_STOP     set (to anything): stop with SIGSTOP instead, so a
+                          test can change the world before it sends SIGCONT */
 #define _GNU_SOURCE 1
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 
 static long killAt = -1; /* -1: not read yet */
 static const char* pathPart = NULL;
+static int stopInstead = 0;
 static long calls = 0;
 
 static void ReadSettings(void)
@@ -31,6 +34,7 @@ static void ReadSettings(void)
     const char* at = getenv("ZOLVA_FAULT_KILL_AT");
     killAt = at ? atol(at) : 0;
     pathPart = getenv("ZOLVA_FAULT_PATH");
+    stopInstead = getenv("ZOLVA_FAULT_STOP") != NULL;
 }
 
 static int Watched(const char* path)
@@ -51,12 +55,17 @@ static int WatchedFd(int fd)
     return Watched(path);
 }
 
-/* Counts one call on a watched file and dies when it is the chosen one. */
+/* Counts one call on a watched file and dies (or stops, once) when it is
+   the chosen one. */
 static void Count(int watched)
 {
     ReadSettings();
     if (killAt > 0 && watched && ++calls >= killAt) {
-        raise(SIGKILL);
+        if (!stopInstead) {
+            raise(SIGKILL);
+        } else if (calls == killAt) {
+            raise(SIGSTOP);
+        }
     }
 }
 

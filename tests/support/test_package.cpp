@@ -516,6 +516,11 @@ TestRunResult TestPackage::Run(const QStringList& arguments, int timeoutMs) cons
     process.setProcessEnvironment(Environment());
     process.setWorkingDirectory(Root());
     process.start(StowkeeperProgram(), arguments);
+    return FinishRun(process, timeoutMs);
+}
+
+TestRunResult FinishRun(QProcess& process, int timeoutMs)
+{
     TestRunResult result;
     const bool finished = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs);
     if (!finished) {

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 #include <optional>
 #include <string>
 
@@ -185,6 +187,10 @@ struct TestRunResult {
     QString standardOutput;
     QString standardError;
 };
+
+// Waits at most `timeoutMs` for a started back-end run to end (killing it
+// when it does not) and collects what it left.
+TestRunResult FinishRun(QProcess& process, int timeoutMs = 60000);
 
 // The written package. Building throws std::runtime_error (with the reason)
 // when anything cannot be written; the whole tree goes with the object.

@@ -1,0 +1,48 @@
+#include "stowkeeper/actions/remove_action.h"
+
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/sequence/execution_sequence.h"
+#include "stowkeeper/actions/unregister_action.h"
+#include "stowkeeper/sequence/custom_action_step.h"
+#include "stowkeeper/sequence/ide_integration_remove_step.h"
+#include "stowkeeper/sequence/payload_validation_step.h"
+#include "stowkeeper/sequence/payload_verifiers.h"
+#include "stowkeeper/sequence/remove_download_cache_step.h"
+#include "stowkeeper/sequence/remove_package_cache_step.h"
+#include "stowkeeper/sequence/shortcut_steps.h"
+#include "stowkeeper/sequence/unit_steps.h"
+
+#include <memory>
+
+namespace ZolvaInstaller::Stowkeeper {
+
+void RemoveAction::Execute()
+{
+    using namespace Sequence;
+    Core::Log::LogInfo("Run remove sequence");
+    DataManager* data = GetDataManager();
+    try {
+        Core::Sequence::ExecutionSequence sequence;
+        sequence.AddStep(std::make_unique<PayloadValidationStep>(data, "PayloadValidation", CachedPayloadVerify));
+        sequence.AddStep(std::make_unique<IDEIntegrationRemoveStep>(data, "RemoveIDEIntegration"));
+        sequence.AddStep(std::make_unique<CustomActionStep>(data, "PreRemoveCustomAction", CustomActionType::Pre));
+        sequence.AddStep(std::make_unique<RemoveShortcutStep>(data, "RemoveShortcut"));
+        sequence.AddStep(std::make_unique<UnitRemoveStep>(data));
+        sequence.AddStep(
+            std::make_unique<PostRemoveCustomActionStep>(data, "PostRemoveCustomAction", CustomActionType::Post));
+        sequence.AddStep(std::make_unique<RemovePackageCacheStep>(data, "RemovePackageCache"));
+        sequence.AddStep(std::make_unique<RemoveDownloadCacheStep>(data, "RemoveDownloadCache"));
+        sequence.Execute();
+        Core::Log::LogInfo("Unified package is removed.");
+    } catch (const Core::CoreException& exception) {
+        Core::Log::LogError(
+            QString("Unrecoverable error occurred during remove operations (%1).").arg(exception.GetReason()));
+        throw;
+    }
+    Core::Log::LogInfo("Un-register component");
+    UnregisterAction(data, GetDB()).Execute();
+    Core::Log::LogInfo("Unified package is un-registered.");
+}
+
+} // namespace ZolvaInstaller::Stowkeeper

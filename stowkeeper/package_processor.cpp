@@ -1,0 +1,363 @@
+#include "stowkeeper/package_processor.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/log/log_naming_policy.h"
+#include "core/utils/instance_locations.h"
+#include "core/utils/user_identity.h"
+#include "database/db/cache_database.h"
+#include "database/db/installed_component_folders.h"
+#include "database/package_status.h"
+#include "datamodel/documents/stowkeeper_manifest.h"
+#include "datamodel/enum_texts.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "metavariables/meta_variables_manager.h"
+#include "stowkeeper/actions/complete_session_action.h"
+#include "stowkeeper/actions/install_action.h"
+#include "stowkeeper/actions/register_action.h"
+#include "stowkeeper/actions/remove_action.h"
+#include "stowkeeper/actions/repair_action.h"
+#include "stowkeeper/actions/unregister_action.h"
+#include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
+#include "stowkeeper/data_manager.h"
+#include "stowkeeper/proxy_environment.h"
+#include "stowkeeper/real_action_name.h"
+#include "stowkeeper/searchers_initializer.h"
+#include "stowkeeper/stowkeeper_program.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::Stowkeeper {
+
+namespace {
+
+using Core::Log;
+using Core::CommandLine::RequestedAction;
+using Core::CommandLine::StowkeeperCommandLineParser;
+using Parser = StowkeeperCommandLineParser;
+
+bool IsProductType(const QString& typeName)
+{
+    return !typeName.isEmpty() &&
+           DataModel::ManifestTypeMapper::FromString(typeName) == DataModel::ManifestType::product;
+}
+
+template <class Action> PackageProcessor::ActionFactory Factory()
+{
+    return [](DataManager* dataManager, StowkeeperCommon::DB::CacheDatabase* database) {
+        return std::make_unique<Action>(dataManager, database);
+    };
+}
+
+} // namespace
+
+const std::map<RealAction, PackageProcessor::ActionFactory> PackageProcessor::actionFactories = {
+    {RealAction::Install, Factory<InstallAction>()},
+    {RealAction::Repair, Factory<RepairAction>()},
+    {RealAction::Remove, Factory<RemoveAction>()},
+    {RealAction::RegisterOnly, Factory<RegisterAction>()},
+    {RealAction::UnRegisterOnly, Factory<UnregisterAction>()},
+    {RealAction::CompleteSession, Factory<CompleteSessionAction>()},
+};
+
+PackageProcessor::PackageProcessor()
+    : dataManager(std::make_shared<DataManager>()), ownManifestFileName(Core::stowkeeperManifestFileName)
+{
+    NormalizeProxyEnvironment();
+}
+
+PackageProcessor::~PackageProcessor()
+{
+    installedComponents.reset();
+    database.reset();
+    dataManager.reset();
+}
+
+void PackageProcessor::OpenCacheDatabase(Core::Database::OpenMode mode)
+{
+    if (!dataManager->instance) {
+        throw Core::InvalidOperationException(
+            QStringLiteral("Cannot open the cache database, because stowkeeper instance has not been created yet."));
+    }
+    const QString file = dataManager->globalVariables->ResolveAllNames(dataManager->instance->GetDatabaseFile());
+    installedComponents.reset();
+    database = std::make_unique<StowkeeperCommon::DB::CacheDatabase>(file, mode);
+    database->SetOnConflictAction(Core::Database::ConflictAction::Ignore);
+    installedComponents = std::make_unique<StowkeeperCommon::DB::InstalledComponentFolders>(*database);
+}
+
+void PackageProcessor::LoadStowkeeperManifest()
+{
+    Log::LogInfo("Loading stowkeeper manifest to data manager.");
+    dataManager->LoadStowkeeperManifest(Core::IO::JoinPath(Core::Utils::ApplicationStartupPath(), ownManifestFileName));
+    Log::LogInfo("Loading stowkeeper manifest to data manager - completed!");
+}
+
+void PackageProcessor::InitStowkeeperInstance(const QString& instanceId)
+{
+    Log::LogInfo("Initializing stowkeeper instance");
+    dataManager->InitStowkeeperInstance(instanceId);
+    Log::LogInfo("Initializing stowkeeper instance - completed");
+}
+
+void PackageProcessor::LoadSharedManifest()
+{
+    Log::LogInfo("Loading shared manifest to data manager.");
+    dataManager->LoadSharedManifest();
+}
+
+void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
+{
+    Log::LogInfo("Init stowkeeper data from command line options.");
+    dataManager->requestedAction = parser.GetAction();
+    dataManager->SetAdditionalParameters(parser);
+
+    Log::LogInfo("Open stowkeeper database connection and load package install status.");
+    if (!dataManager->stowkeeperManifest) {
+        throw Core::InvalidOperationException(
+            QStringLiteral("Stowkeeper cannot be initialized, because STK manifest is not loaded."));
+    }
+    OpenCacheDatabase(Core::Database::OpenMode::ReadWrite);
+
+    if (chooseLogFolder) {
+        logNamingPolicy.SetLogFolderPrefix(dataManager->stowkeeperManifest->GetLogFolderPrefix());
+        if (!Log::UpdateLocation(logNamingPolicy)) {
+            logNamingPolicy.SetLogFolderPrefix(QString());
+        }
+    }
+    dataManager->globalVariables->SetVariable(QStringLiteral("log-dir"), logNamingPolicy.GetLogDir());
+
+    if (parser.IsSet(Parser::IgnoreErrors)) {
+        Log::LogInfo("Ignore installation errors option is set.");
+        dataManager->SetIgnoreInstallationErrors(true);
+    }
+    const RequestedAction requested = dataManager->requestedAction;
+    if (requested == RequestedAction::Install) {
+        CheckInstallDir(parser.GetValue(Parser::InstallDir), parser.GetValue(Parser::InstallDirId));
+    }
+    if (parser.IsSet(Parser::Session)) {
+        Log::LogInfo("Session identifier is passed.");
+        const QString sessionId = parser.GetValue(Parser::Session);
+        dataManager->globalVariables->SetVariable(QStringLiteral("session"), sessionId);
+        dataManager->InitSession(sessionId, QFileInfo(Log::GetLogFilePath(false)).absolutePath());
+    }
+    if (requested == RequestedAction::CompleteSession) {
+        Log::LogInfo("Init stowkeeper data from command line options for CompleteSession action - completed!");
+        ApplyLogId(dataManager->globalVariables->GetValue(QStringLiteral("session")).toString());
+        return;
+    }
+
+    InitializeProductData(parser);
+    LoadUnifiedPackageManifest(parser);
+    QueryPackageStatus(parser);
+
+    if (requested == RequestedAction::Install) {
+        Log::LogInfo("Intialize install dir, package and component data.");
+        dataManager->SetInstallDir(parser.GetValue(Parser::InstallDirId), parser.GetValue(Parser::InstallDir));
+        InitializePackageData(parser);
+        InitializeComponentData(parser);
+    } else {
+        InitializeFromRegistrations();
+        if (!dataManager->unifiedPackageManifest) {
+            LoadManifestFromCacheFolders();
+        }
+    }
+
+    const DataModel::UnifiedPackageManifest& manifest = *dataManager->unifiedPackageManifest;
+    ApplyLogId(manifest.GetObjectId());
+    Log::LogInfo(QString("Install directory is initialized to: '%1'.").arg(dataManager->GetInstallDir()));
+    StowkeeperCommon::UpdatePackageInstallStatus(manifest, *dataManager->packageVariables, dataManager->packageStatus);
+
+    if (parser.IsSet(Parser::Force)) {
+        Log::LogInfo("Force CLI argument is passed.");
+        dataManager->SetForcedAction(true);
+    }
+    Log::LogInfo("Init stowkeeper data from command line options - completed!");
+}
+
+void PackageProcessor::Execute()
+{
+    Log::LogInfo("Init Unified Package status from cache and system databases.");
+    dataManager->CalculateRealAction();
+    const auto factory = actionFactories.find(dataManager->realAction);
+    if (factory == actionFactories.end()) {
+        Log::LogWarning(
+            QString("%1 real action has no implementation.").arg(GetRealActionName(dataManager->realAction)));
+        return;
+    }
+    const std::unique_ptr<Core::Sequence::IAction> action = factory->second(dataManager.get(), database.get());
+    action->Execute();
+}
+
+void PackageProcessor::InitializeProductData(const Parser& parser)
+{
+    Log::LogInfo("Initialize product data.");
+    StowkeeperCommon::DB::Product& product = dataManager->productData;
+    product.SetId(parser.GetValue(Parser::ProductId));
+    product.SetVersion(parser.GetValue(Parser::ProductVersion));
+    product.SetLanguage(parser.IsSet(Parser::ProductLanguage) ? parser.GetValue(Parser::ProductLanguage) : QString(""));
+}
+
+void PackageProcessor::InitializePackageData(const Parser& parser)
+{
+    Log::LogInfo("Initialize package data.");
+    if (dataManager->requestedAction != RequestedAction::Install) {
+        Log::LogInfo("This is not install action, so package info init is skipped.");
+        return;
+    }
+    StowkeeperCommon::DB::PackageRecord& package = dataManager->packageData;
+    package.SetId(parser.GetValue(Parser::PackageId));
+    package.SetVersion(parser.GetValue(Parser::PackageVersion));
+    package.SetInstallerId(parser.GetValue(Parser::InstallerId));
+    package.SetDownloadCachePath(parser.GetValue(Parser::DownloadCache));
+    package.SetInstallerCachePath(parser.GetValue(Parser::InstallerCache));
+}
+
+void PackageProcessor::InitializeComponentData(const Parser&)
+{
+    Log::LogInfo("Initialize component data.");
+    const std::shared_ptr<DataModel::UnifiedPackageManifest>& manifest = dataManager->unifiedPackageManifest;
+    if (!manifest) {
+        return;
+    }
+    Log::LogInfo("Unified package is loaded. Init component info from it.");
+    StowkeeperCommon::DB::Component& component = dataManager->componentData;
+    component.SetId(manifest->GetId());
+    component.SetVersion(manifest->GetVersion().ToString());
+    component.SetLanguage(manifest->GetLanguage());
+    component.SetType(DataModel::ManifestTypeMapper::ToString(manifest->GetType()));
+    if (manifest->GetType() == DataModel::ManifestType::product) {
+        StowkeeperCommon::DB::Product& product = dataManager->productData;
+        product.SetId(component.GetId());
+        product.SetVersion(component.GetVersion());
+        product.SetLanguage(component.GetLanguage());
+    }
+}
+
+void PackageProcessor::CheckInstallDir(const QString& installDir, const QString& installDirId)
+{
+    if (installDir.isEmpty()) {
+        return;
+    }
+    Log::LogInfo(QString("<PackageProcessor> Checking of InstallDir '%1' with InstallDirId '%2' in database")
+                     .arg(installDir, installDirId));
+    const QString stored = database->GetInstallDir(installDirId).GetPath();
+    if (stored.isEmpty()) {
+        Log::LogInfo(
+            QString("<PackageProcessor> Database does't contain record with InstallDirId '%1'").arg(installDirId));
+        return;
+    }
+    if (QDir(stored).path() != QDir(installDir).path()) {
+        throw Core::CoreException(QString("<PackageProcessor> Database contains record with InstallDirId '%1' and "
+                                          "InstalDir '%2', but InstallDir in database is not same as InstallDir in "
+                                          "command line '%3'.")
+                                      .arg(installDirId, stored, installDir));
+    }
+    Log::LogInfo(QString("<PackageProcessor> Database contains record with InstallDirId '%1' and InstallDir '%2'.")
+                     .arg(installDirId, stored));
+}
+
+void PackageProcessor::LoadUnifiedPackageManifest(const Parser& parser)
+{
+    Log::LogInfo("Load unified package manifest.");
+    try {
+        const QString path = parser.GetValue(Parser::ComponentManifest);
+        Log::LogInfo(QString("Try to load manifest '%1'.").arg(path));
+        dataManager->LoadUnifiedPackageManifest(path);
+        const DataModel::UnifiedPackageManifest& manifest = *dataManager->unifiedPackageManifest;
+        MetaVariables::SearchersInitializer::Initialize(dataManager->packageVariables, manifest.GetSearchers(),
+                                                        manifest.GetPayloads(), installedComponents.get());
+    } catch (const Core::CoreException&) {
+        if (dataManager->requestedAction == RequestedAction::Install) {
+            throw;
+        }
+        Log::LogError("Failed to load manifest file.");
+    }
+}
+
+void PackageProcessor::QueryPackageStatus(const Parser& parser)
+{
+    StowkeeperCommon::PackageStatus& status = dataManager->packageStatus;
+    if (dataManager->unifiedPackageManifest) {
+        Log::LogInfo("Manifest is loaded. Query package status.");
+        StowkeeperCommon::GetPackageInstallStatusFromCacheDatabase(*database, *dataManager->unifiedPackageManifest,
+                                                                   status);
+        return;
+    }
+    if (dataManager->requestedAction == RequestedAction::Install) {
+        throw Core::CoreException(QStringLiteral("Failed to load unified package manifest."));
+    }
+    if (!parser.IsSet(Parser::ComponentId) || !parser.IsSet(Parser::ComponentVersion)) {
+        throw Core::InvalidOperationException(QStringLiteral("Component id and version are not specified in command "
+                                                             "line. Cannot obtain package data from Cache DB."));
+    }
+    Log::LogInfo("Manifest is not loaded. Query package status using component id and version from command line "
+                 "options.");
+    StowkeeperCommon::GetPackageInstallStatusFromCacheDatabase(*database, parser.GetValue(Parser::ComponentId),
+                                                               parser.GetValue(Parser::ComponentVersion),
+                                                               parser.GetValue(Parser::ComponentLanguage), status);
+}
+
+void PackageProcessor::InitializeFromRegistrations()
+{
+    for (const StowkeeperCommon::DB::ComponentState& row : dataManager->packageStatus.states) {
+        const auto& [component, product, installDir, package] = row;
+        if (IsProductType(component.GetType())) {
+            Log::LogInfo("Intialize install dir, package and product data.");
+            dataManager->SetInstallDir(installDir.GetId(), installDir.GetPath());
+            dataManager->packageData = package;
+            dataManager->componentData = product;
+            return;
+        }
+        if (product == dataManager->productData) {
+            Log::LogInfo("Intialize install dir, package and component data.");
+            dataManager->SetInstallDir(installDir.GetId(), installDir.GetPath());
+            dataManager->packageData = package;
+            dataManager->componentData = component;
+            return;
+        }
+    }
+}
+
+void PackageProcessor::LoadManifestFromCacheFolders()
+{
+    Log::LogInfo("Package manifest is not loaded. Search for package manifest in cache directories.");
+    const StowkeeperCommon::DB::Component& component = dataManager->componentData;
+    const QString objectId =
+        DataModel::Manifest::GenerateObjectId(component.GetId(), component.GetVersion(), component.GetLanguage());
+    // The package folders of both caches hold the package's own manifest
+    // under the common manifest name.
+    QStringList candidates;
+    for (const QString& folder :
+         {dataManager->packageData.GetDownloadCachePath(), dataManager->packageData.GetInstallerCachePath()}) {
+        if (!folder.isEmpty()) {
+            candidates << Core::IO::JoinPath(folder, objectId, Core::manifestFileName);
+        }
+    }
+    for (const QString& candidate : candidates) {
+        Log::LogInfo(QString("Try to load manifest '%1'.").arg(candidate));
+        try {
+            dataManager->LoadUnifiedPackageManifest(candidate);
+            break;
+        } catch (const Core::CoreException& exception) {
+            Log::LogError(QString("Failed to load manifest. %1").arg(exception.GetReason()));
+        }
+    }
+    if (!dataManager->unifiedPackageManifest) {
+        throw Core::CoreException(QStringLiteral("Cannot load package manifest file."));
+    }
+}
+
+void PackageProcessor::ApplyLogId(const QString& id)
+{
+    if (id.isEmpty()) {
+        return;
+    }
+    logNamingPolicy.AddLogId(id);
+    Log::UpdateLocation(logNamingPolicy);
+}
+
+} // namespace ZolvaInstaller::Stowkeeper

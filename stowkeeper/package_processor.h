@@ -1,0 +1,81 @@
+#pragma once
+
+#include "stowkeeper/real_action.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace ZolvaInstaller::Core::CommandLine {
+class StowkeeperCommandLineParser;
+}
+namespace ZolvaInstaller::Core::Database {
+enum class OpenMode;
+}
+namespace ZolvaInstaller::Core::Sequence {
+class IAction;
+}
+namespace ZolvaInstaller::StowkeeperCommon::DB {
+class CacheDatabase;
+class InstalledComponentFolders;
+} // namespace ZolvaInstaller::StowkeeperCommon::DB
+
+namespace ZolvaInstaller::Stowkeeper {
+
+class DataManager;
+
+// Drives one back-end run after its command line was validated: loads the
+// back end's own manifest, instance and shared manifest, fills the run's data
+// manager from the command line, the package's manifest and the cache
+// database, decides the real action and runs the action object of it.
+// Every failure is thrown (Core::CoreException or a subclass).
+class PackageProcessor {
+public:
+    using ActionFactory = std::function<std::unique_ptr<Core::Sequence::IAction>(
+        DataManager* dataManager, StowkeeperCommon::DB::CacheDatabase* database)>;
+    // The action object of each real action that has one (None has none).
+    static const std::map<RealAction, ActionFactory> actionFactories;
+
+    // Creates the data manager and gives the proxy variables a scheme.
+    PackageProcessor();
+    // Closes the database, then releases the data manager (which saves the
+    // session and the shared manifest).
+    ~PackageProcessor();
+    PackageProcessor(const PackageProcessor&) = delete;
+    PackageProcessor& operator=(const PackageProcessor&) = delete;
+
+    void OpenCacheDatabase(Core::Database::OpenMode mode);
+    // The back end's manifest beside the application bundle.
+    void LoadStowkeeperManifest();
+    void InitStowkeeperInstance(const QString& instanceId);
+    void LoadSharedManifest();
+    // `chooseLogFolder`: no usable "log-dir" was given, so the manifest's
+    // log-folder prefix applies.
+    void Initialize(const Core::CommandLine::StowkeeperCommandLineParser& parser, bool chooseLogFolder);
+    // Decides the real action and runs its action object.
+    void Execute();
+
+    DataManager& GetDataManager() const { return *dataManager; }
+
+private:
+    void InitializeProductData(const Core::CommandLine::StowkeeperCommandLineParser& parser);
+    void InitializePackageData(const Core::CommandLine::StowkeeperCommandLineParser& parser);
+    void InitializeComponentData(const Core::CommandLine::StowkeeperCommandLineParser& parser);
+    void CheckInstallDir(const QString& installDir, const QString& installDirId);
+    void LoadUnifiedPackageManifest(const Core::CommandLine::StowkeeperCommandLineParser& parser);
+    void QueryPackageStatus(const Core::CommandLine::StowkeeperCommandLineParser& parser);
+    void InitializeFromRegistrations();
+    void LoadManifestFromCacheFolders();
+    void ApplyLogId(const QString& id);
+
+    std::shared_ptr<DataManager> dataManager;
+    QString ownManifestFileName;
+    std::unique_ptr<StowkeeperCommon::DB::CacheDatabase> database;
+    // The database as the installed-package searchers see it; lives as long
+    // as the database.
+    std::unique_ptr<StowkeeperCommon::DB::InstalledComponentFolders> installedComponents;
+};
+
+} // namespace ZolvaInstaller::Stowkeeper

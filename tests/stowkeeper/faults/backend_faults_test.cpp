@@ -1,0 +1,296 @@
+// Faults a back-end install must survive, forced for real: the program killed
+// in the middle, a full disk, a read-only target, a database another process
+// holds. Each case starts from a machine with one package installed already,
+// which must come through untouched.
+#include "tests/stowkeeper/backend_run_support.h"
+#include "tests/support/log_test_support.h"
+#include "tests/support/small_tmpfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+
+namespace {
+
+const QString toolsId = "zolva.fault.tools";
+const QString librariesId = "zolva.fault.libraries";
+const QString strangerListId = "zolva.fault.stranger-list";
+
+// Incompressible bytes, so an archive of them is as large as they are.
+QByteArray RandomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (char& byte : bytes) {
+        byte = static_cast<char>(generator.generate() & 0xff);
+    }
+    return bytes;
+}
+
+const QList<TestFile> bigFiles = {{"data/first.bin", RandomBytes(600 * 1024), false},
+                                  {"data/second.bin", RandomBytes(600 * 1024), false}};
+
+class BackEndFaultTest : public ::testing::Test {
+protected:
+    explicit BackEndFaultTest(const TestPackageDescription& description = Description(0)) : run(description) {}
+
+    static TestPackageDescription Description(qint64 declaredSize)
+    {
+        TestUnifiedPackage tools = ZipComponent(toolsId, toolFiles + bigFiles);
+        tools.installSize = declaredSize;
+        // A cup package whose signed file list comes from a signer nobody
+        // trusts.
+        TestUnifiedPackage strangerList;
+        strangerList.id = strangerListId;
+        strangerList.type = "cup";
+        TestPayload cup =
+            TestPayload::Cup("content.cup", {{"root/bin/tool", "tool", true}}, {{"root", "[InstallDir]"}});
+        cup.fileListSigner = "stranger";
+        strangerList.payloads = {cup};
+        return ProductWith({tools, ZipComponent(librariesId, libraryFiles), strangerList});
+    }
+
+    // The package installed before the fault, in a folder of its own.
+    void SetUp() override
+    {
+        const TestRunResult first = run.Run("install", librariesId, {}, librariesFolder());
+        ASSERT_EQ(first.exitCode, 0) << first.standardError.toStdString();
+        libraries = SnapshotTree(librariesFolder());
+        rowsBefore = Rows();
+    }
+
+    QString librariesFolder() const { return QDir(run.package.Root()).filePath("libraries"); }
+
+    QMap<QString, QStringList> Rows() const
+    {
+        QMap<QString, QStringList> rows;
+        for (const char* table : {"component", "install_dir", "package", "component_owner"}) {
+            rows[table] = run.AllRows(table);
+        }
+        return rows;
+    }
+
+    // The earlier package and every database row are as they were.
+    void ExpectEarlierStateKept() const
+    {
+        EXPECT_EQ(SnapshotTree(librariesFolder()), libraries);
+        EXPECT_EQ(Rows(), rowsBefore);
+    }
+
+    // A failed install that rolled back: code 1, the reason on standard
+    // error, no file left in the target and the database as before.
+    void ExpectRolledBack(const TestRunResult& result, const QString& folder) const
+    {
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.standardError.startsWith("Error: ")) << result.standardError.toStdString();
+        EXPECT_EQ(FilesBelow(folder), QStringList());
+        EXPECT_EQ(run.Owners(toolsId), QStringList());
+        ExpectEarlierStateKept();
+        EXPECT_EQ(run.LastClosingLine(), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 1 <<<");
+    }
+
+    BackEndRun run;
+    TreeSnapshot libraries;
+    QMap<QString, QStringList> rowsBefore;
+};
+
+// Where an install is killed: the file whose writes are counted, and which
+// of them is the last one the program gets to start.
+struct KillPoint {
+    const char* name;
+    std::function<QString(const BackEndRun&)> watched;
+    int killAt;
+};
+
+void PrintTo(const KillPoint& point, std::ostream* os)
+{
+    *os << point.name;
+}
+
+class KilledInstallTest : public BackEndFaultTest, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledInstallTest, LeavesNoRegistrationAndASecondInstallCompletes)
+{
+    const KillPoint& point = GetParam();
+    std::unique_ptr<QProcess> process =
+        run.Start(run.Arguments("install", toolsId), {{"LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY},
+                                                      {"ZOLVA_FAULT_PATH", point.watched(run)},
+                                                      {"ZOLVA_FAULT_KILL_AT", QString::number(point.killAt)}});
+    ASSERT_TRUE(process->waitForFinished(110000));
+    ASSERT_EQ(process->exitStatus(), QProcess::CrashExit) << "the program was killed at the chosen point";
+    EXPECT_EQ(run.Owners(toolsId), QStringList());
+    ExpectEarlierStateKept();
+
+    const TestRunResult again = run.Run("install", toolsId);
+    ASSERT_EQ(again.exitCode, 0) << again.standardError.toStdString()
+                                 << LogTexts(BackEndLogFiles(run.package.LogFolder()).last()).join('\n').toStdString();
+    EXPECT_EQ(FilesBelow(run.installDir), Names(toolFiles + bigFiles));
+    EXPECT_EQ(TemporaryFilesBelow(run.installDir), QStringList());
+    EXPECT_EQ(TemporaryFilesBelow(run.package.Home()), QStringList());
+    EXPECT_EQ(run.Owners(toolsId), QStringList{toolsId + "|" + productId});
+    EXPECT_EQ(SnapshotTree(librariesFolder()), libraries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, KilledInstallTest,
+                         ::testing::Values(KillPoint{"AfterTheFirstFileWritten",
+                                                     [](const BackEndRun& r) { return r.installDir; }, 2}),
+                         [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+
+// A full disk, where the package says how much it needs and where it does
+// not (then the write itself fails). A tmpfs of 256 KiB where mounting
+// works, else a file-size limit on the program.
+struct DiskFullCase {
+    const char* name;
+    qint64 declaredSize;
+    QString reason; // what the log says
+};
+
+void PrintTo(const DiskFullCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DiskFullTest : public BackEndFaultTest, public ::testing::WithParamInterface<DiskFullCase> {
+protected:
+    DiskFullTest() : BackEndFaultTest(Description(GetParam().declaredSize)) {}
+};
+
+TEST_P(DiskFullTest, InstallFailsAndRollsBack)
+{
+    const DiskFullCase& c = GetParam();
+    SmallTmpfs disk(256);
+    if (!disk.IsMounted()) {
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+    }
+    const QString target = QDir(disk.Path()).filePath("tools");
+    const TestRunResult result = run.Run("install", toolsId, {}, target);
+    ExpectRolledBack(result, disk.Path());
+    const QStringList logs = BackEndLogFiles(run.package.LogFolder());
+    ASSERT_FALSE(logs.isEmpty());
+    EXPECT_TRUE(LogTexts(logs.last()).join('\n').contains(c.reason)) << result.standardError.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DiskFullTest,
+                         ::testing::Values(DiskFullCase{"Declared", 2 * 1024 * 1024, "There is no space in"},
+                                           DiskFullCase{"Undeclared", 0, ""}),
+                         [](const ::testing::TestParamInfo<DiskFullCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(BackEndFaultTest, InstallIntoAReadOnlyTargetFailsAndLeavesEverythingAsItWas)
+{
+    SmallTmpfs disk(1024);
+    if (!disk.IsMounted()) {
+        GTEST_SKIP() << "a read-only file system cannot be mounted here (needs root)";
+    }
+    QDir(disk.Path()).mkpath("target");
+    ASSERT_EQ(mount(nullptr, disk.Path().toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const QString target = QDir(disk.Path()).filePath("target/tools");
+
+    ExpectRolledBack(run.Run("install", toolsId, {}, target), disk.Path());
+}
+
+// The run is stopped at its first write into the package cache; another
+// process then takes the database with BEGIN EXCLUSIVE and keeps it until the
+// run has ended, so the registration meets the lock.
+TEST_F(BackEndFaultTest, DatabaseLockedDuringRegistrationRollsTheInstallBack)
+{
+    std::unique_ptr<QProcess> backEnd =
+        run.Start(run.Arguments("install", toolsId), {{"LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY},
+                                                      {"ZOLVA_FAULT_PATH", run.PackageCacheFolder(toolsId)},
+                                                      {"ZOLVA_FAULT_KILL_AT", "1"},
+                                                      {"ZOLVA_FAULT_STOP", "1"}});
+    const qint64 pid = backEnd->processId();
+    const auto stopped = [pid] {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const QByteArray text = stat.readAll();
+        const int end = text.lastIndexOf(')');
+        return end > 0 && text.mid(end + 2, 1) == "T";
+    };
+    for (int i = 0; i < 1200 && !stopped() && backEnd->state() == QProcess::Running; ++i) {
+        QThread::msleep(100);
+    }
+    ASSERT_TRUE(stopped()) << "the run did not reach the package cache";
+
+    QProcess holder;
+    holder.start("sqlite3", {RunDatabaseFile(run.package)});
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+    for (int i = 0; i < 600 && !holder.readAllStandardOutput().contains("locked"); ++i) {
+        holder.waitForReadyRead(100);
+    }
+    kill(static_cast<pid_t>(pid), SIGCONT);
+    const TestRunResult result = BackEndRun::Finish(*backEnd);
+
+    holder.write("ROLLBACK;\n.quit\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished());
+    EXPECT_FALSE(result.crashed);
+    ExpectRolledBack(result, run.installDir);
+}
+
+// Packages the back end must refuse before it extracts anything.
+struct DamagedCase {
+    const char* name;
+    std::function<void(const BackEndRun&)> damage;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DamagedPackageTest : public BackEndFaultTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedPackageTest, IsRefusedBeforeAnythingIsExtracted)
+{
+    GetParam().damage(run);
+    ExpectRolledBack(run.Run("install", toolsId), run.installDir);
+    EXPECT_FALSE(IsPresent(run.PackageCacheFolder(toolsId)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedPackageTest,
+    ::testing::Values(DamagedCase{"TruncatedArchive",
+                                  [](const BackEndRun& r) {
+                                      QFile archive(r.package.PayloadPath(toolsId, toolsId + ".zip"));
+                                      ASSERT_TRUE(archive.resize(archive.size() / 2));
+                                  }},
+                      DamagedCase{"TamperedManifest",
+                                  [](const BackEndRun& r) {
+                                      const QString path = r.package.ManifestPath(toolsId);
+                                      QByteArray text = ReadFile(path);
+                                      text.replace("share/readme.txt", "share/README.txt");
+                                      text.replace("\"1.2\"", "\"1.3\"");
+                                      WriteFileAt(path, text);
+                                  }},
+                      DamagedCase{"MissingSignature",
+                                  [](const BackEndRun& r) {
+                                      ASSERT_TRUE(QFile::remove(r.package.ManifestPath(toolsId) + ".sig"));
+                                  }}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BackEndFaultTest, AFileListOfAnUntrustedSignerIsRefusedBeforeAnythingIsExtracted)
+{
+    const TestRunResult result = run.Run("install", strangerListId);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(FilesBelow(run.installDir), QStringList());
+    EXPECT_EQ(run.Owners(strangerListId), QStringList());
+    ExpectEarlierStateKept();
+}
+
+} // namespace

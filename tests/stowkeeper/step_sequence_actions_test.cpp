@@ -1,0 +1,87 @@
+// What the install, repair and remove actions do around their step
+// sequences, seen through real back-end runs.
+#include "tests/stowkeeper/backend_run_support.h"
+#include "tests/support/log_test_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+
+namespace {
+
+const QString toolsId = "zolva.actions.tools";
+const QString dependentId = "zolva.actions.dependent";
+
+TestPackageDescription Description()
+{
+    TestUnifiedPackage dependent = ZipComponent(dependentId, libraryFiles);
+    dependent.dependencies = {{"zolva.actions.missing", "[1.0,)", "required", {}}};
+    return ProductWith({ZipComponent(toolsId, toolFiles), dependent});
+}
+
+class StepSequenceActionsTest : public ::testing::Test {
+protected:
+    BackEndRun run{Description()};
+
+    QStringList LastLogTexts() const
+    {
+        const QStringList logs = BackEndLogFiles(run.package.LogFolder());
+        return logs.isEmpty() ? QStringList() : LogTexts(logs.last());
+    }
+};
+
+TEST_F(StepSequenceActionsTest, AFailedDependencyCheckRollsBackTheStepsBeforeItAndInstallsNothing)
+{
+    const TestRunResult install = run.Run("install", dependentId);
+    EXPECT_EQ(install.exitCode, 1);
+    EXPECT_EQ(install.standardError, "Error: Sequence execution failed.\n");
+    EXPECT_FALSE(IsPresent(run.installDir));
+    EXPECT_EQ(run.AllRows("component_owner"), QStringList());
+
+    const QStringList texts = LastLogTexts();
+    const qsizetype dependencies = texts.indexOf("No specific rollback functionality for CheckDependencies");
+    const qsizetype paths = texts.indexOf("Rollback for InstallPathsVerification. Nothing to do.");
+    const qsizetype payload = texts.indexOf("Rollback for ValidatePayload. Nothing to do.");
+    ASSERT_GE(dependencies, 0) << texts.join('\n').toStdString();
+    EXPECT_LT(dependencies, paths);
+    EXPECT_LT(paths, payload);
+    EXPECT_FALSE(texts.contains("Install sequence - done."));
+}
+
+TEST_F(StepSequenceActionsTest, ARepairDoesNotWriteToTheDatabase)
+{
+    ASSERT_EQ(run.Run("install", toolsId).exitCode, 0);
+    const QString database = RunDatabaseFile(run.package);
+    const QByteArray before = QCryptographicHash::hash(ReadFile(database), QCryptographicHash::Sha256);
+
+    const TestRunResult repair = run.Run("repair", toolsId);
+    ASSERT_EQ(repair.exitCode, 0) << repair.standardError.toStdString();
+    EXPECT_EQ(QCryptographicHash::hash(ReadFile(database), QCryptographicHash::Sha256), before);
+    EXPECT_TRUE(LastLogTexts().contains("the unified package is repaired."));
+}
+
+TEST_F(StepSequenceActionsTest, InstallAndRemoveLogTheirStagesInOrder)
+{
+    ASSERT_EQ(run.Run("install", toolsId).exitCode, 0);
+    QStringList texts = LastLogTexts();
+    const qsizetype installStart = texts.indexOf("Run install sequence");
+    const qsizetype installed = texts.indexOf("Unified package is installed and registered in DB.");
+    EXPECT_GE(installStart, 0);
+    EXPECT_LT(installStart, installed);
+
+    ASSERT_EQ(run.Run("remove", toolsId).exitCode, 0);
+    texts = LastLogTexts();
+    const qsizetype removed = texts.indexOf("Unified package is removed.");
+    const qsizetype unregistering = texts.indexOf("Un-register component");
+    const qsizetype unregistered = texts.indexOf("Unified package is un-registered.");
+    EXPECT_GE(texts.indexOf("Run remove sequence"), 0);
+    EXPECT_GE(removed, 0);
+    EXPECT_LT(removed, unregistering);
+    EXPECT_LT(unregistering, unregistered);
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What a back-end run left on disk, read the way a person would check it:
+// the cache database through the sqlite3 program, the log files as text.
+namespace ZolvaInstaller::Testing {
+
+class TestPackage;
+
+// The database file that back-end runs of this process's user use: the
+// per-machine one under root, else the per-user one.
+QString RunDatabaseFile(const TestPackage& package);
+// The same for the unified-packages cache folder.
+QString RunPackagesCacheFolder(const TestPackage& package);
+
+// The rows the query returns from the database file, one "|"-separated line
+// each; an empty list for a missing file. Throws std::runtime_error when
+// sqlite3 fails (a locked or corrupt file).
+QStringList SqliteRows(const QString& databaseFile, const QString& query);
+
+// The back-end log files below the folder (subfolders included), in the order they were last
+// written.
+QStringList BackEndLogFiles(const QString& logFolder);
+
+// The last line of text of the log file (after its level field), which a
+// finished back-end run makes its closing line.
+QString LastLoggedText(const QString& logFile);
+
+// Relative paths of the regular files and links below the folder, sorted.
+QStringList FilesBelow(const QString& folder);
+
+} // namespace ZolvaInstaller::Testing
