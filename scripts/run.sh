@@ -14,8 +14,7 @@ scripts/install-deps.sh
 # ---------------------------------------------------------------------------
 # Build folder. The main job has a folder of its own (default build-run/, or
 # BUILD_DIR), apart from scripts/test.sh's build/: a test run's configuration
-# (warnings as errors, tests and benchmarks) never reaches it. Only the
-# programs are configured here.
+# (warnings as errors, benchmarks) never reaches it.
 build=${BUILD_DIR:-build-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 # The sample lives with the test support (it builds a signed package with the
