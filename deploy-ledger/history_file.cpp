@@ -5,6 +5,8 @@
 #include <rapidjson/filewritestream.h>
 #include <rapidjson/writer.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,16 +41,49 @@ mode_t ModeForNewFile(const std::string& path)
     return 0666 & ~mask;
 }
 
+// Links followed at most before the path counts as a loop, as the system
+// itself counts.
+constexpr int maxLinkHops = 40;
+
 }  // namespace
+
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        char text[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), text, sizeof(text));
+        if (length < 0 || size_t(length) >= sizeof(text)) {
+            return current;
+        }
+        const std::string linkTarget(text, size_t(length));
+        if (!linkTarget.empty() && linkTarget.front() == '/') {
+            current = linkTarget;
+        } else {
+            const size_t slash = current.rfind('/');
+            current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + linkTarget;
+        }
+    }
+    errno = ELOOP;
+    return std::string();
+}
 
 bool WriteJSONFile(const std::string& path, const rapidjson::Document& document)
 {
-    std::string staging = path + ".XXXXXX";
+    const std::string target = FollowLinks(path);
+    if (target.empty()) {
+        return false;
+    }
+    std::string staging = target + ".XXXXXX";
     const int descriptor = mkstemp(staging.data());
     if (descriptor < 0) {
         return false;
     }
-    fchmod(descriptor, ModeForNewFile(path));
+    fchmod(descriptor, ModeForNewFile(target));
     FILE* file = fdopen(descriptor, "wb");
     if (!file) {
         close(descriptor);
@@ -62,7 +97,7 @@ bool WriteJSONFile(const std::string& path, const rapidjson::Document& document)
     output.Flush();
     ok = ok && std::ferror(file) == 0 && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     ok = (std::fclose(file) == 0) && ok;
-    ok = ok && std::rename(staging.c_str(), path.c_str()) == 0;
+    ok = ok && std::rename(staging.c_str(), target.c_str()) == 0;
     if (!ok) {
         unlink(staging.c_str());
     }

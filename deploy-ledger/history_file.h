@@ -11,9 +11,15 @@ namespace ZolvaInstaller::DeployLedger {
 // was opened and parsed without error.
 bool autoEncodedParseJSON(const std::string& path, rapidjson::Document& document);
 
+// The path with the links of its last segment followed, to the file that is
+// (or would be) read and written; a link to nothing gives the place it names.
+// Empty for a loop of links.
+std::string FollowLinks(const std::string& path);
+
 // Writes the document compactly as UTF-8 without byte order mark. The file
 // is replaced atomically: the old content stays intact unless the whole new
-// content reached the disk. True on success.
+// content reached the disk. A path that is a symbolic link replaces the file
+// the link leads to, so the link stays. True on success.
 bool WriteJSONFile(const std::string& path, const rapidjson::Document& document);
 
 // Moves an unusable history file aside (name + ".invalid." + a number) so its

@@ -1,12 +1,15 @@
 #include "deploy-ledger/ledger.h"
 
 #include "deploy-ledger/history_file.h"
+#include "deploy-ledger/history_lock.h"
 #include "deploy-ledger/install_record.h"
 #include "deploy-ledger/ledger_log.h"
 
 #include <rapidjson/document.h>
 
 #include <cstdlib>
+#include <optional>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::DeployLedger {
@@ -14,47 +17,78 @@ namespace ZolvaInstaller::DeployLedger {
 std::string getHomeDir()
 {
     const char* home = std::getenv("HOME");
-    return home ? std::string(home) : std::string();
+    if (home && *home) {
+        return home;
+    }
+    // Without HOME the history would land in /.zolva at the root; the user's
+    // entry in the password database names the home folder instead.
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(suggested > 0 ? size_t(suggested) : size_t(16384), '\0');
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+        return found->pw_dir;
+    }
+    return std::string();
 }
 
 namespace {
 
-std::string LogFolder(const std::vector<std::string>& arguments)
+// The folder the log goes to. Without a log-folder argument it is a fresh
+// temporary folder, which the run removes again when it succeeds.
+struct LogFolder {
+    std::string path;
+    bool temporary = false;
+};
+
+LogFolder ChooseLogFolder(const std::vector<std::string>& arguments)
 {
     if (arguments.size() > 1) {
-        return arguments[1];
+        return {arguments[1], false};
     }
     char pattern[] = "/tmp/tmpjsonlogdir.XXXXXX";
     if (mkdtemp(pattern)) {
-        return pattern;
+        return {pattern, true};
     }
-    return "/tmp";
+    return {"/tmp", false};
 }
 
-}  // namespace
-
-int Run(const std::vector<std::string>& arguments, std::time_t now, std::ostream& console)
+int AddRecord(const std::string& installDir, std::time_t now, Logger& log)
 {
-    if (arguments.empty()) {
-        console << "Usage: deploy-ledger <install-dir> [log-dir]" << std::endl;
+    const std::string home = getHomeDir();
+    if (home.empty()) {
+        log.PrintLog("Cannot write JSON file: no home folder (HOME is not set and the password database names none)");
         return 1;
     }
-    const std::string& installDir = arguments[0];
-    Logger log(LogFolder(arguments) + "/" + logFileName);
-
-    const std::string historyFolder = getHomeDir() + dumpSubDir;
+    const std::string historyFolder = home + dumpSubDir;
     const std::string historyPath = historyFolder + "/" + dumpfileName;
     log.PrintLog("Dumping install information to file: " + historyPath);
 
+    // The lock file lies beside the history, so the folder is made first.
+    if (!IsFolder(historyFolder)) {
+        log.PrintLog("Creating directory: " + historyFolder);
+        CreateFolders(historyFolder);
+    }
+    // Held from reading the history to renaming the new one into place:
+    // runs at the same time would otherwise overwrite each other's records.
+    const HistoryLock lock(historyPath);
+    if (!lock.IsHeld()) {
+        log.PrintLog("Cannot lock JSON file: " + lock.Path());
+        log.PrintLog("Cannot write JSON file: " + historyPath);
+        return 1;
+    }
+
+    // A history that is a link is read and replaced where the link leads.
+    const std::string target = FollowLinks(historyPath);
     rapidjson::Document document;
-    const bool existed = Exists(historyPath);
-    if (existed && autoEncodedParseJSON(historyPath, document)) {
+    const bool existed = !target.empty() && Exists(target);
+    if (existed && autoEncodedParseJSON(target, document)) {
         log.PrintLog("Imported old dump file");
     }
     if (!document.IsObject()) {
         if (existed) {
             // Whatever the file held is kept beside the new history.
-            const std::string aside = KeepAside(historyPath, static_cast<long long>(now));
+            const std::string aside = KeepAside(target, static_cast<long long>(now));
             if (!aside.empty()) {
                 log.PrintLog("Kept unusable dump file as: " + aside);
             }
@@ -78,16 +112,34 @@ int Run(const std::vector<std::string>& arguments, std::time_t now, std::ostream
                      ", installDir=" + installDir);
     }
 
-    if (!IsFolder(historyFolder)) {
-        log.PrintLog("Creating directory: " + historyFolder);
-        CreateFolders(historyFolder);
-    }
     log.PrintLog("Writting JSON file: " + historyPath);
     if (!WriteJSONFile(historyPath, document)) {
         log.PrintLog("Cannot write JSON file: " + historyPath);
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& arguments, std::time_t now, std::ostream& console)
+{
+    if (arguments.empty()) {
+        console << "Usage: deploy-ledger <install-dir> [log-dir]" << std::endl;
+        return 1;
+    }
+    const LogFolder logFolder = ChooseLogFolder(arguments);
+    const std::string logPath = logFolder.path + "/" + logFileName;
+    std::optional<Logger> log(std::in_place, logPath);
+    const int result = AddRecord(arguments[0], now, *log);
+    if (result == 0 && logFolder.temporary) {
+        // Nobody asked for this log and nothing went wrong: leave no trace.
+        // After a failure the folder stays, so the reason can be read.
+        log.reset();
+        unlink(logPath.c_str());
+        rmdir(logFolder.path.c_str());
+    }
+    return result;
 }
 
 }  // namespace ZolvaInstaller::DeployLedger

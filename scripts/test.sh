@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+. scripts/ccache-env.sh
 
 build=${1:-build}
 jobs=$(nproc 2>/dev/null || echo 2)

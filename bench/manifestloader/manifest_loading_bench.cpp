@@ -2,11 +2,13 @@
 // converter, each against a bare rapidjson parse of the same file: a large
 // component manifest (about 10 MB: thousands of payloads, dependencies and
 // searchers); a product with 250, 1,000 and 4,000 components embedded; a
-// component with 4,000 and 64,000 payloads; and binding every key of
+// component with 4,000 and 64,000 payloads; a package manifest with 1,000
+// generated unified packages inline; and binding every key of
 // objects with 1,000 to 100,000 members. The last three must stay linear.
 
 #include "bench/support/comparison.h"
 #include "core/json/json_value_base.h"
+#include "datamodel/documents/package_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "datamodel/searchers/searcher.h"
 #include "manifestloader/manifest_loader.h"
@@ -215,6 +217,20 @@ template <int Components> const std::string& ProductFile()
     return scratch.path;
 }
 
+// A package manifest with `Packages` generated unified packages inline, as a
+// product line publishes them.
+template <int Packages> const std::string& PackageManifestFile()
+{
+    static const ScratchPath scratch{GeneratedFile(
+        "packagemanifest-" + std::to_string(Packages) + ".json",
+        R"({"id": "com.zolva.suite.packages", "version": "2025.1", "type": "packagemanifest", )"
+        R"("buildDate": "2025-03-01T10:20:30Z", "manifestVersion": "2.0", "productDisplayVersion": "2025 Update 1", )"
+        R"("productLineId": "com.zolva.suite", "productLineName": "Zolva Suite", "productLineVersion": "2025", )"
+        R"("productRelease": "gold", "packages": [)",
+        Packages, WriteComponent)};
+    return scratch.path;
+}
+
 // A component with `Payloads` payloads and nothing else.
 template <int Payloads> const std::string& PayloadsFile()
 {
@@ -369,6 +385,29 @@ template <int Components> void BM_RapidjsonParseProduct(benchmark::State& state)
     RapidjsonParse(state, ProductFile<Components>());
 }
 
+// The package manifest through its own converter, every unified package
+// read whole.
+template <int Packages> void BM_LoadPackageManifest(benchmark::State& state)
+{
+    const QString path = QString::fromStdString(PackageManifestFile<Packages>());
+    const auto loaded = ManifestLoader::FromFile<DataModel::PackageManifest>(path);
+    if (loaded->GetPackages().size() != Packages || loaded->GetPackages().last()->GetPayloads().size() != 5 ||
+        loaded->GetProductLineId() != "com.zolva.suite") {
+        state.SkipWithError("the package manifest did not load completely");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ManifestLoader::FromFile<DataModel::PackageManifest>(path)->GetPackages().size());
+    }
+    state.counters["per_package"] =
+        benchmark::Counter(Packages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+template <int Packages> void BM_RapidjsonParsePackageManifest(benchmark::State& state)
+{
+    RapidjsonParse(state, PackageManifestFile<Packages>());
+}
+
 // Adding payloads stays linear: each is checked against the file names held
 // through an index, not a walk over the list.
 template <int Payloads> void BM_LoadPayloads(benchmark::State& state)
@@ -415,6 +454,8 @@ BENCHMARK_TEMPLATE(BM_RapidjsonParseProduct, 1000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_LoadProductAgainstParseInTurns)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_LoadProduct, 4000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_RapidjsonParseProduct, 4000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_LoadPackageManifest, 1000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RapidjsonParsePackageManifest, 1000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_LoadPayloads, 4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_RapidjsonParsePayloads, 4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_LoadPayloads, 64000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -433,6 +474,9 @@ ZOLVA_COMPARE("BM_LoadUnifiedPackage", "BM_RapidjsonParseUnifiedPackage", 2.0);
 ZOLVA_COMPARE("BM_LoadProduct<1000>", "BM_RapidjsonParseProduct<1000>", 0);
 ZOLVA_COMPARE("BM_LoadProduct<250>", "BM_RapidjsonParseProduct<250>", 0);
 ZOLVA_COMPARE("BM_LoadProduct<4000>", "BM_RapidjsonParseProduct<4000>", 0);
+// A package manifest holds its unified packages as a product does: its
+// ratio stays close to that of the product of 1,000 components.
+ZOLVA_COMPARE("BM_LoadPackageManifest<1000>", "BM_RapidjsonParsePackageManifest<1000>", 0);
 ZOLVA_COMPARE("BM_LoadPayloads<4000>", "BM_RapidjsonParsePayloads<4000>", 0);
 ZOLVA_COMPARE("BM_LoadPayloads<64000>", "BM_RapidjsonParsePayloads<64000>", 0);
 // Binding stays linear in the members: the time per member grows by less

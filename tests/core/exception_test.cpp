@@ -2,7 +2,7 @@
 #include "core/io/io_exception.h"
 
 #include <QFuture>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "deploy-ledger/install_record.h"
 #include "deploy-ledger/ledger.h"
 
+#include "tests/support/environment_override.h"
 #include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
 
@@ -16,11 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
+#include <vector>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ZolvaInstaller::DeployLedger;
+using ZolvaInstaller::Testing::EnvironmentOverride;
 using ZolvaInstaller::Testing::ReadFile;
 using ZolvaInstaller::Testing::TempTree;
 
@@ -45,6 +51,25 @@ RunResult RunProgram(const QStringList& arguments, const QString& home)
     process.start(DEPLOY_LEDGER_PROGRAM, arguments);
     process.waitForFinished(10000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+}
+
+// Replaces the calling (forked) process with the program, HOME unset or set
+// to `home`; returns only when the program cannot be started.
+int ExecProgram(const char* installDir, const char* logDir, const char* home)
+{
+    std::string homeVariable = std::string("HOME=") + (home ? home : "");
+    char* environment[] = {home ? homeVariable.data() : nullptr, nullptr};
+    execle(DEPLOY_LEDGER_PROGRAM, DEPLOY_LEDGER_PROGRAM, installDir, logDir, static_cast<char*>(nullptr), environment);
+    return 127;
+}
+
+QStringList InstallDirs(const QString& historyPath)
+{
+    QStringList dirs;
+    for (const QJsonValue& record : QJsonDocument::fromJson(ReadFile(historyPath)).object()["install"].toArray()) {
+        dirs << record["installDir"].toString();
+    }
+    return dirs;
 }
 
 class DeployLedgerTest : public ::testing::Test {
@@ -141,19 +166,174 @@ TEST_F(DeployLedgerTest, UnwritableHistoryFolderFailsAndKeepsNothingHalfWritten)
     EXPECT_EQ(ReadFile(home.Join(".zolva")), "a file where the folder should be");
 }
 
-TEST_F(DeployLedgerTest, WithoutALogFolderTheLogGoesToAFreshTemporaryFolder)
+TEST_F(DeployLedgerTest, TwentyRunsAtOnceKeepEveryRecord)
 {
-    const RunResult result = RunProgram({"/x"}, home.Path());
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(QFileInfo::exists(History()));
+    home.WriteFile(".zolva/zolva-sw-deploy-ledger.json", R"({"install":[{"installDir":"/before"}]})");
+    QStringList expected {"/before"};
+    std::vector<std::unique_ptr<QProcess>> runs;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.Path());
+    // Every run is started before the first one is awaited, so their reading
+    // and writing of the one history overlap.
+    for (int i = 0; i < 20; ++i) {
+        const QString installDir = "/opt/product-" + QString::number(i);
+        expected << installDir;
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(environment);
+        runs.back()->start(DEPLOY_LEDGER_PROGRAM, {installDir, logs.MakeDir(QString::number(i))});
+    }
+    for (const auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(30000));
+        EXPECT_EQ(run->exitCode(), 0);
+    }
+    QStringList dirs = InstallDirs(History());
+    EXPECT_EQ(dirs.first(), "/before");
+    dirs.sort();
+    expected.sort();
+    EXPECT_EQ(dirs, expected);
+    // Only the history and its lock file: no staging file is left behind.
+    EXPECT_EQ(QDir(home.Join(".zolva")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"zolva-sw-deploy-ledger.json", "zolva-sw-deploy-ledger.json.lock"}));
 }
 
-TEST(DeployLedgerInProcess, HomeIsEmptyWhenUnset)
+TEST_F(DeployLedgerTest, SymlinkedHistoryKeepsItsLinkAndTheTargetGetsTheRecord)
 {
-    const QByteArray previous = qgetenv("HOME");
-    qunsetenv("HOME");
-    EXPECT_EQ(getHomeDir(), "");
-    qputenv("HOME", previous);
+    struct Case {
+        const char* name;
+        QString linkText;
+        QString targetPath;
+        QByteArray targetContent;  // null: the link leads to nothing yet
+        QStringList expectedDirs;
+    };
+    const QString absoluteTarget = home.Join("kept/absolute.json");
+    const QByteArray oldHistory = R"({"install":[{"installDir":"/old"}]})";
+    const QList<Case> cases {
+        {"relative link", "../kept/history.json", home.Join("kept/history.json"), oldHistory, {"/old", "/new"}},
+        {"absolute link", absoluteTarget, absoluteTarget, oldHistory, {"/old", "/new"}},
+        {"link to nothing", "../kept/fresh.json", home.Join("kept/fresh.json"), QByteArray(), {"/new"}},
+        {"link to an unusable file", "../kept/broken.json", home.Join("kept/broken.json"), "[1,", {"/new"}},
+    };
+    home.MakeDir("kept");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QDir(home.Join(".zolva")).removeRecursively();
+        home.MakeDir(".zolva");
+        if (!test.targetContent.isNull()) {
+            ZolvaInstaller::Testing::WriteFileAt(test.targetPath, test.targetContent);
+            QFile::setPermissions(test.targetPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        }
+        ASSERT_EQ(symlink(test.linkText.toUtf8().constData(), History().toUtf8().constData()), 0);
+
+        ASSERT_EQ(RunProgram({"/new", logs.Path()}, home.Path()).exitCode, 0);
+        EXPECT_EQ(QFileInfo(History()).symLinkTarget(), QFileInfo(test.targetPath).absoluteFilePath());
+        EXPECT_EQ(InstallDirs(test.targetPath), test.expectedDirs);
+        EXPECT_TRUE(QFileInfo(History()).isSymLink());
+        if (test.targetContent == oldHistory) {
+            struct stat info {};
+            ASSERT_EQ(stat(test.targetPath.toUtf8().constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0640u);
+        }
+        const QStringList aside = QDir(home.Join("kept")).entryList({QFileInfo(test.targetPath).fileName() + ".invalid.*"});
+        EXPECT_EQ(aside.size(), test.targetContent == "[1," ? 1 : 0);
+    }
+}
+
+TEST_F(DeployLedgerTest, WithoutALogFolderTheLogFolderGoesAwayUnlessTheRunFails)
+{
+    // The program makes its log folder in /tmp; a private /tmp (a test folder
+    // mounted over it in a mount namespace of the run's own) shows what it leaves.
+    struct Case {
+        const char* name;
+        bool blockHistoryFolder;
+        int exitCode;
+        int logFoldersLeft;
+    };
+    for (const Case& test : {Case {"success", false, 0, 0}, Case {"failure", true, 1, 1}}) {
+        SCOPED_TRACE(test.name);
+        TempTree privateTmp;
+        privateTmp.MakeDir("home");
+        if (test.blockHistoryFolder) {
+            privateTmp.WriteFile("home/.zolva", "a file where the folder should be");
+        }
+        ASSERT_TRUE(QFile::copy(DEPLOY_LEDGER_PROGRAM, privateTmp.Join("deploy-ledger")));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", "/tmp/home");
+        process.setProcessEnvironment(environment);
+        process.start("unshare", {"--mount", "--propagation", "private", "sh", "-c",
+                                  "mount --bind \"$0\" /tmp || exit 125; exec /tmp/deploy-ledger /opt/x",
+                                  privateTmp.Path()});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        if (process.exitCode() == 125 || process.error() == QProcess::FailedToStart ||
+            process.readAllStandardError().contains("unshare failed")) {
+            GTEST_SKIP() << "no private mount namespace here";
+        }
+        EXPECT_EQ(process.exitCode(), test.exitCode);
+        const QStringList logFolders = QDir(privateTmp.Path()).entryList({"tmpjsonlogdir.*"}, QDir::Dirs);
+        ASSERT_EQ(logFolders.size(), test.logFoldersLeft);
+        if (test.logFoldersLeft) {
+            EXPECT_TRUE(ReadFile(privateTmp.Join(logFolders.first() + "/zolva-sw-deploy-ledger.json.log"))
+                            .contains("Cannot write JSON file: /tmp/home/.zolva/zolva-sw-deploy-ledger.json"));
+        } else {
+            EXPECT_EQ(InstallDirs(privateTmp.Join("home/.zolva/zolva-sw-deploy-ledger.json")), QStringList({"/opt/x"}));
+        }
+    }
+}
+
+TEST_F(DeployLedgerTest, WithoutHomeTheHistoryGoesToTheHomeOfThePasswordDatabase)
+{
+    if (!ZolvaInstaller::Testing::IsRoot()) {
+        GTEST_SKIP() << "needs root to run as a user whose home is not this test's";
+    }
+    const struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const QString nobodyHome = QString::fromLocal8Bit(nobody->pw_dir);
+    ZolvaInstaller::Testing::MakeWorldUsable(logs.Path().toUtf8().constData());
+    const bool rootFolderExisted = QFileInfo::exists("/.zolva");
+    for (const char* home : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(home ? "empty HOME" : "HOME unset");
+        const QByteArray logDir = logs.Path().toUtf8();
+        ZolvaInstaller::Testing::RunUnprivileged([&] { return ExecProgram("/x", logDir.constData(), home); });
+        const QStringList logLines = QString::fromUtf8(ReadFile(Log())).split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(logLines.isEmpty());
+        EXPECT_EQ(logLines.first(), "Dumping install information to file: " + nobodyHome + "/.zolva/zolva-sw-deploy-ledger.json");
+        EXPECT_EQ(QFileInfo::exists("/.zolva"), rootFolderExisted);
+    }
+}
+
+TEST_F(DeployLedgerTest, WithoutAnyHomeNothingIsWritten)
+{
+    if (!ZolvaInstaller::Testing::IsRoot()) {
+        GTEST_SKIP() << "needs root to run as a user the password database does not know";
+    }
+    const unsigned unknownUser = 3987654;
+    ASSERT_EQ(getpwuid(unknownUser), nullptr);
+    ZolvaInstaller::Testing::MakeWorldUsable(logs.Path().toUtf8().constData());
+    const bool rootFolderExisted = QFileInfo::exists("/.zolva");
+    const QByteArray logDir = logs.Path().toUtf8();
+    EXPECT_EQ(ZolvaInstaller::Testing::RunAsUser(unknownUser, unknownUser,
+                                                 [&] { return ExecProgram("/x", logDir.constData(), nullptr); }),
+              1);
+    EXPECT_EQ(ReadFile(Log()),
+              "Cannot write JSON file: no home folder (HOME is not set and the password database names none)\n");
+    EXPECT_EQ(QFileInfo::exists("/.zolva"), rootFolderExisted);
+    EXPECT_EQ(QDir(logs.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"zolva-sw-deploy-ledger.json.log"}));
+}
+
+TEST(DeployLedgerInProcess, HomeComesFromTheEnvironmentOrElseThePasswordDatabase)
+{
+    const struct passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    const std::string databaseHome = user->pw_dir;
+    {
+        const EnvironmentOverride home("HOME", "/somewhere/else");
+        EXPECT_EQ(getHomeDir(), "/somewhere/else");
+    }
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        const EnvironmentOverride home("HOME", value);
+        EXPECT_EQ(getHomeDir(), databaseHome) << (value ? "empty" : "unset");
+    }
 }
 
 TEST(DeployLedgerInProcess, TimeStampKeepsTheFull64BitValue)

@@ -9,7 +9,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QtConcurrent>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,14 @@
 // the shortcuts whose condition does not hold, the others only log.
 #include "stowkeeper/sequence/shortcut_steps.h"
 
+#include "core/core_exception.h"
 #include "datamodel/documents/shared_manifest.h"
 #include "datamodel/documents/shortcut_reference.h"
+#include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/data_manager.h"
 #include "tests/support/environment_guard.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/recording_searcher.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
 
@@ -89,6 +92,18 @@ TEST_F(ShortcutStepsTest, TheCreateStepNamesTheShortcutsWhoseConditionDoesNotHol
     }
     EXPECT_EQ(SnapshotTree(package->Root()), before);
     EXPECT_TRUE(QDir(installDir).isEmpty());
+}
+
+TEST_F(ShortcutStepsTest, AVariableThatCannotBeReadIsASkipNotAFailure)
+{
+    const auto data = Manager({Shortcut("probed", "'[zolva.probe]' == 'yes'")});
+    data->packageVariables->AddSearcher(std::make_shared<RecordingSearcher>(
+        data->packageVariables.get(), QList<QString>{"zolva.probe"},
+        [](const QString&) -> QHash<QString, QVariant> { throw Core::CoreException("the probe broke"); }));
+    CreateShortcutStep step(data.get(), "CreateShortcut");
+    EXPECT_NO_THROW(step.Execute());
+    EXPECT_TRUE(Logged().contains(
+        "<Shortcut> Skip shortcut 'probed' because condition ''[zolva.probe]' == 'yes'' is not true"));
 }
 
 TEST_F(ShortcutStepsTest, WithoutShortcutsTheCreateStepWritesNothingAndTheRemoveStepOnlyLogs)
