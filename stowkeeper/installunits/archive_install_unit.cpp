@@ -193,6 +193,8 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
     }
     Core::IO::RemoveFSEntries(removed);
     RemoveEmptyFolders({installation.Folder()}, removed, false);
+    // The list file stays while anything listed is left, for a later removal.
+    ThrowIfAnyRemains(removed);
 }
 
 ArchiveInstallUnit::ArchiveInstallUnit(const QString& archivePath, const QList<DataModel::CheckSum>& checksums,

@@ -512,6 +512,7 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
     }
     Core::IO::RemoveFSEntries(removed);
     RemoveEmptyFolders(mappedFolders.values(), removed, true);
+    ThrowIfAnyRemains(removed);
 }
 
 CupInstallUnit::CupInstallUnit(const QString& payloadFolder, const QString& archiveFileName,

@@ -1,5 +1,6 @@
 #include "stowkeeper/installunits/unit_paths_p.h"
 
+#include "core/io/io_exception.h"
 #include "core/log/log.h"
 
 #include <QDir>
@@ -44,6 +45,22 @@ bool IsEmptyFolder(const QString& path)
 }
 
 } // namespace
+
+void ThrowIfAnyRemains(const QList<QString>& paths)
+{
+    QList<QString> remaining;
+    for (const QString& path : paths) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(fs::path(QFile::encodeName(path).toStdString()), error);
+        if (!error && fs::exists(status) && !fs::is_directory(status)) {
+            remaining.append(path);
+        }
+    }
+    if (!remaining.isEmpty()) {
+        throw Core::IO::IOException(QString("%1 of the package's files could not be removed, the first is '%2'.")
+                                        .arg(QString::number(remaining.size()), remaining.first()));
+    }
+}
 
 void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo)
 {

@@ -20,6 +20,12 @@ bool IsBelow(const QString& folder, const QString& path);
 // bounds is touched. Bounds and paths must be clean and absolute.
 void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo);
 
+// After a removal: throws IOException naming how many of the files and links
+// among `paths` are still there, and the first of them, so a removal that
+// could not delete everything is never taken for a finished one. Folders are
+// not counted (one may rightly keep what the package did not put there).
+void ThrowIfAnyRemains(const QList<QString>& paths);
+
 // Tells whether paths lie below one folder also on disk: the path must be
 // below the folder by name, and the folder that holds it, with every link on
 // the way resolved, must be the folder or lie below it. So an entry reached

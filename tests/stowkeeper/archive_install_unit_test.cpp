@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 using InstallUnits::ArchiveInstallUnit;
@@ -348,6 +350,62 @@ TEST_F(ArchiveUnitTest, RemovalOfEntriesAlreadyGoneStillClearsTheCache)
     for (const QString& gone : {installDir + "/a.txt", installDir + "/d/b.txt"}) {
         EXPECT_TRUE(Logged().contains(QString("%1 does not exist. Nothing to remove.").arg(gone)));
     }
+}
+
+// A folder made read-only by a read-only bind mount of itself, for as long as
+// the object lives: even root cannot delete what lies in it.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : path(path.toLocal8Bit())
+    {
+        mounted = mount(this->path.constData(), this->path.constData(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted &&
+            mount(nullptr, this->path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            Release();
+        }
+    }
+    ~ReadOnlyFolder() { Release(); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool IsReadOnly() const { return mounted; }
+    void Release()
+    {
+        if (mounted) {
+            umount2(path.constData(), MNT_DETACH);
+            mounted = false;
+        }
+    }
+
+private:
+    QByteArray path;
+    bool mounted = false;
+};
+
+TEST_F(ArchiveUnitTest, ARemovalThatLeavesFilesFailsAndKeepsItsListForALaterOne)
+{
+    const QString archive = WriteArchiveFile({File("a.txt", "a"), File("locked/b.txt", "b")});
+    UnitFor(archive)->Install(Parameters());
+    ReadOnlyFolder locked(installDir + "/locked");
+    if (!locked.IsReadOnly()) {
+        GTEST_SKIP() << "this process cannot bind-mount a folder read-only";
+    }
+
+    try {
+        UnitFor(archive)->Uninstall(Parameters());
+        FAIL() << "no exception";
+    } catch (const Core::IO::IOException& e) {
+        EXPECT_EQ(e.GetReason(), QString("1 of the package's files could not be removed, the first is '%1'.")
+                                     .arg(installDir + "/locked/b.txt"));
+    }
+    EXPECT_FALSE(IsPresent(installDir + "/a.txt"));
+    EXPECT_TRUE(IsPresent(installDir + "/locked/b.txt"));
+    EXPECT_TRUE(IsPresent(listFile)) << "the list is kept for the next removal";
+
+    locked.Release();
+    UnitFor(archive)->Uninstall(Parameters());
+    EXPECT_FALSE(IsPresent(installDir + "/locked"));
+    EXPECT_FALSE(IsPresent(listFile));
 }
 
 } // namespace
