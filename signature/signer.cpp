@@ -18,7 +18,7 @@ Signer::~Signer()
 
 soapWrap::Bytes Signer::BuildContentInfo(soapWrap::HashAlgorithm, bool)
 {
-    throw NotImplementedException("BuildContentInfo method with hash algorithm specification");
+    throw NotImplementedException("BuildContentInfo method with a chosen hash algorithm");
 }
 
 void Signer::SetInputFile(std::unique_ptr<FileHelper> file)

@@ -180,7 +180,7 @@ TEST(Signers, ContentInfosAndFixedAnswers)
         signer.BuildContentInfo(HashAlgorithm::SHA256, false);
         ADD_FAILURE() << "no exception";
     } catch (const NotImplementedException& e) {
-        EXPECT_STREQ(e.what(), "Not implemented: BuildContentInfo method with hash algorithm specification");
+        EXPECT_STREQ(e.what(), "Not implemented: BuildContentInfo method with a chosen hash algorithm");
     }
     EXPECT_FALSE(signer.IsCatSpecificContentInfo());
     EXPECT_EQ(signer.GetDigest(), nullptr);
