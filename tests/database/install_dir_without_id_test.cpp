@@ -59,6 +59,7 @@ TEST_F(InstallDirWithoutIdTest, EachFolderWithoutIdIsRecordedOnItsOwn)
         Register("zolva.b", MakeDir("", "/opt/b/"));
         Register("zolva.c", MakeDir("dir.c", "/opt/c"));
         Register("zolva.a2", MakeDir("", "/opt/a"));
+        database->PutProduct(MakeProduct("zolva.p", "1.0"), MakeDir("", "/opt/p"), MakePackage("zolva.p.pkg", "1.0"));
     } catch (const Core::CoreException& e) {
         FAIL() << e.GetReason().toStdString();
     }
@@ -68,16 +69,17 @@ TEST_F(InstallDirWithoutIdTest, EachFolderWithoutIdIsRecordedOnItsOwn)
     EXPECT_EQ(FoldersOf("zolva.b"), QStringList{"|/opt/b/"});
     EXPECT_EQ(FoldersOf("zolva.c"), QStringList{"dir.c|/opt/c"});
     EXPECT_EQ(FoldersOf("zolva.a2"), QStringList{"|/opt/a"});
+    EXPECT_EQ(FoldersOf("zolva.p"), QStringList{"|/opt/p"});
     // Stored in the file's one format: the id column holds the cleaned path;
     // a second component in the same folder shares its row.
     EXPECT_EQ(SqliteCli(path, "SELECT id, path FROM install_dir ORDER BY id;"),
-              (QStringList{"/opt/a|/opt/a", "/opt/b|/opt/b/", "dir.c|/opt/c"}));
+              (QStringList{"/opt/a|/opt/a", "/opt/b|/opt/b/", "/opt/p|/opt/p", "dir.c|/opt/c"}));
     QStringList ids;
     for (const InstallDir& dir : database->GetInstallDirs()) {
         ids << dir.GetId();
     }
     ids.sort();
-    EXPECT_EQ(ids, (QStringList{"", "", "dir.c"}));
+    EXPECT_EQ(ids, (QStringList{"", "", "", "dir.c"}));
 
     // The installed-package searcher's view names the folder of each.
     InstalledComponentFolders folders(*database);
@@ -87,7 +89,7 @@ TEST_F(InstallDirWithoutIdTest, EachFolderWithoutIdIsRecordedOnItsOwn)
 
     // Unregistering the last component of a folder takes its row along.
     database->RemoveComponent(MakeComponent("zolva.b", "1.0"), suite);
-    EXPECT_EQ(SqliteCli(path, "SELECT id FROM install_dir ORDER BY id;"), (QStringList{"/opt/a", "dir.c"}));
+    EXPECT_EQ(SqliteCli(path, "SELECT id FROM install_dir ORDER BY id;"), (QStringList{"/opt/a", "/opt/p", "dir.c"}));
 }
 
 TEST_F(InstallDirWithoutIdTest, AFolderOfAnOlderRunUnderTheEmptyIdStaysReadable)
