@@ -244,6 +244,14 @@ void PackageProcessor::CheckInstallDir(const QString& installDir, const QString&
     }
     Log::LogInfo(QString("<PackageProcessor> Checking of InstallDir '%1' with InstallDirId '%2' in database")
                      .arg(installDir, installDirId));
+    if (installDirId.isEmpty()) {
+        // A folder without id is recorded under its own path: no other
+        // folder can be on record for it.
+        Log::LogInfo(QString("<PackageProcessor> InstallDir '%1' has no InstallDirId; it is recorded under its own "
+                             "path.")
+                         .arg(installDir));
+        return;
+    }
     const QString stored = database->GetInstallDir(installDirId).GetPath();
     if (stored.isEmpty()) {
         Log::LogInfo(

@@ -8,8 +8,9 @@
 #include "core/utils/single_instance.h"
 #include "core/utils/translation_file.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
+#include "stowkeeper/data_manager.h"
+#include "stowkeeper/end_of_run.h"
 #include "stowkeeper/package_processor.h"
-#include "stowkeeper/proxy_environment.h"
 #include "stowkeeper/user_visible_strings.h"
 #include "stowkeeper/utils/standard_error_writer.h"
 
@@ -63,16 +64,22 @@ int PrintHelp(const StowkeeperCommandLineParser& parser, const QString& programP
 
 // Carries out the validated command line; every failure arrives as an
 // exception. The processor (and with it the data manager, which saves the
-// session and shared manifests) is gone before this returns or throws.
+// session and shared manifests) is gone before this returns or throws, and a
+// save that failed then fails the run: the installer must not read a run
+// whose state was not kept as a success.
 void RunPackageOperation(const StowkeeperCommandLineParser& parser, bool chooseLogFolder)
 {
-    PackageProcessor processor;
-    processor.LoadStowkeeperManifest();
-    processor.InitStowkeeperInstance(parser.GetValue(StowkeeperCommandLineParser::Instance));
-    processor.LoadSharedManifest();
-    processor.Initialize(parser, chooseLogFolder);
-    processor.Execute();
-    ClearProxyEnvironment();
+    const auto saveReport = std::make_shared<DataManager::SaveReport>();
+    {
+        PackageProcessor processor;
+        processor.GetDataManager().SetSaveReport(saveReport);
+        processor.LoadStowkeeperManifest();
+        processor.InitStowkeeperInstance(parser.GetValue(StowkeeperCommandLineParser::Instance));
+        processor.LoadSharedManifest();
+        processor.Initialize(parser, chooseLogFolder);
+        processor.Execute();
+    }
+    ConcludeExecutedRun(saveReport->failures);
 }
 
 // Steps from the translation to the package operation; every failure is an

@@ -289,7 +289,7 @@ void CacheDatabase::Insert(const QString& table, const Record& record)
 void CacheDatabase::PutInstallDir(const InstallDir& dir)
 {
     Log::LogInfo("Put install dir data to DB.");
-    Insert("install_dir", dir);
+    Insert("install_dir", dir.ToStored());
 }
 
 void CacheDatabase::PutPackage(const PackageRecord& package)
@@ -319,7 +319,7 @@ void CacheDatabase::PutProduct(const Product& product, const InstallDir& dir, co
                           "WHERE NOT EXISTS (SELECT 1 FROM component_owner WHERE component IS c AND product IS NULL "
                           "AND install_dir IS d AND package IS p);")
                       .arg(componentById, installDirById, packageById));
-    BindAll(owner, Key(product) + QStringList{dir.GetId()} + Key(package));
+    BindAll(owner, Key(product) + QStringList{dir.GetStoredId()} + Key(package));
     owner.Execute();
     owner.Finalize();
     transaction.Commit();
@@ -347,7 +347,7 @@ void CacheDatabase::PutComponent(const Component& component, const Product& prod
     owner.Prepare(QString("REPLACE INTO component_owner (component, product, install_dir, package) "
                           "VALUES (%1, %2, %3, %4);")
                       .arg(componentById, componentById, installDirById, packageById));
-    BindAll(owner, Key(component) + Key(product) + QStringList{dir.GetId()} + Key(package));
+    BindAll(owner, Key(component) + Key(product) + QStringList{dir.GetStoredId()} + Key(package));
     owner.Execute();
     owner.Finalize();
 

@@ -60,7 +60,9 @@ public:
     // Abort (the default) throws, Ignore keeps the stored row.
     void SetOnConflictAction(Core::Database::ConflictAction action) { conflictAction = action; }
 
-    // Single rows, under the conflict action.
+    // Single rows, under the conflict action. A folder without id is stored
+    // under its cleaned path (InstallDir::GetStoredId), here and in the
+    // registrations below.
     void PutInstallDir(const InstallDir& dir);
     void PutPackage(const PackageRecord& package);
     void PutComponent(const Component& component);
@@ -78,7 +80,8 @@ public:
     // Removes every registration of the product itself.
     void RemoveProduct(const Product& product);
 
-    // The directory of that id; an empty record (record id 0) when none.
+    // The directory whose id column holds `id`; an empty record (record id 0)
+    // when none.
     InstallDir GetInstallDir(const QString& id);
     QList<InstallDir> GetInstallDirs();
     QList<PackageRecord> GetPackagesByInstallerId(const QString& installerId);

@@ -2,7 +2,18 @@
 
 #include "core/log/log.h"
 
+#include <QDir>
+
 namespace ZolvaInstaller::StowkeeperCommon::DB {
+
+namespace {
+
+QString StoredIdOf(const QString& path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+} // namespace
 
 InstallDir::InstallDir()
 {
@@ -13,6 +24,10 @@ InstallDir::InstallDir(const QMap<QString, QVariant>& row, const QString& prefix
 {
     Core::Log::LogDebug("Initializing install dir instance. Record to get install dir info from:");
     InitFromDatabaseRow(row, prefix);
+    const QString path = GetPath();
+    if (!path.isEmpty() && GetId() == StoredIdOf(path)) {
+        SetId(QString(""));
+    }
 }
 
 InstallDir::InstallDir(const QString& id, const QString& path, quint64 recordId)
@@ -20,6 +35,19 @@ InstallDir::InstallDir(const QString& id, const QString& path, quint64 recordId)
     SetId(id);
     Set(QStringLiteral("path"), path);
     Set(QStringLiteral("record_id"), QVariant(recordId));
+}
+
+QString InstallDir::GetStoredId() const
+{
+    const QString id = GetId();
+    return id.isEmpty() ? StoredIdOf(GetPath()) : id;
+}
+
+InstallDir InstallDir::ToStored() const
+{
+    InstallDir stored = *this;
+    stored.SetId(GetStoredId());
+    return stored;
 }
 
 } // namespace ZolvaInstaller::StowkeeperCommon::DB
