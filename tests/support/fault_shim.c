@@ -1,7 +1,7 @@
 /* A library to preload (LD_PRELOAD) into a process a test starts, which
    kills that process with SIGKILL just before its N-th call that changes a
    chosen file: write, pwrite, pwrite64, writev, fwrite, fwrite_unlocked,
-   ftruncate, ftruncate64, fsync, fdatasync or unlink. Stepping N from 1
+   ftruncate, ftruncate64, fsync, fdatasync, unlink or unlinkat. Stepping N from 1
    upwards stops the program at every point of an operation in turn.
 
      ZOLVA_FAULT_KILL_AT   N (1 for the first call); unset or 0: never kill
@@ -67,6 +67,23 @@ static int WatchedFd(int fd)
         return 0;
     }
     path[length] = '\0';
+    return Watched(path);
+}
+
+/* The path of `name` opened relative to the folder `folder`. */
+static int WatchedAt(int folder, const char* name)
+{
+    char link[64];
+    char path[8192];
+    if (!name || name[0] == '/' || folder == AT_FDCWD) {
+        return Watched(name);
+    }
+    snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    const ssize_t length = readlink(link, path, 4096);
+    if (length <= 0) {
+        return 0;
+    }
+    snprintf(path + length, sizeof path - (size_t)length, "/%s", name);
     return Watched(path);
 }
 
@@ -211,4 +228,11 @@ int unlink(const char* path)
     NEXT(unlink);
     Count(Watched(path));
     return next(path);
+}
+
+int unlinkat(int folder, const char* path, int flags)
+{
+    NEXT(unlinkat);
+    Count(WatchedAt(folder, path));
+    return next(folder, path, flags);
 }

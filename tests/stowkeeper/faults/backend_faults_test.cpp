@@ -126,6 +126,23 @@ bool OpenedForWriting(const QString& database)
     return sqlite.waitForFinished(60000) && sqlite.exitStatus() == QProcess::NormalExit && sqlite.exitCode() == 0;
 }
 
+// Runs the action on the tools until the kill point, checks that it got
+// there, and opens the database for writing once, as the next run opens it:
+// a transaction the kill cut short is rolled back from its journal (a
+// read-only reader cannot do that).
+void KillRun(const BackEndRun& run, const QString& action, const KillPoint& point)
+{
+    QMap<QString, QString> fault = point.fault(run);
+    fault.insert("LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY);
+    std::unique_ptr<QProcess> process = run.Start(run.Arguments(action, toolsId), fault);
+    ASSERT_TRUE(process->waitForFinished(110000));
+    ASSERT_EQ(process->exitStatus(), QProcess::CrashExit) << "the program was killed at the chosen point";
+    if (point.reached) {
+        ASSERT_TRUE(point.reached(run)) << "the kill came where it was meant to";
+    }
+    ASSERT_TRUE(OpenedForWriting(RunDatabaseFile(run.package)));
+}
+
 // Every file of the archive in the target, complete.
 bool AllExtracted(const BackEndRun& r)
 {
@@ -147,18 +164,7 @@ class KilledInstallTest : public BackEndFaultTest, public ::testing::WithParamIn
 
 TEST_P(KilledInstallTest, LeavesNoRegistrationAndASecondInstallCompletes)
 {
-    QMap<QString, QString> fault = GetParam().fault(run);
-    fault.insert("LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY);
-    std::unique_ptr<QProcess> process = run.Start(run.Arguments("install", toolsId), fault);
-    ASSERT_TRUE(process->waitForFinished(110000));
-    ASSERT_EQ(process->exitStatus(), QProcess::CrashExit) << "the program was killed at the chosen point";
-    if (GetParam().reached) {
-        ASSERT_TRUE(GetParam().reached(run)) << "the kill came where it was meant to";
-    }
-    // Opened for writing once, as the next run opens it: a transaction the
-    // kill cut short is rolled back from its journal (a read-only reader
-    // cannot do that).
-    ASSERT_TRUE(OpenedForWriting(RunDatabaseFile(run.package)));
+    ASSERT_NO_FATAL_FAILURE(KillRun(run, "install", GetParam()));
     EXPECT_EQ(run.Owners(toolsId), QStringList());
     ExpectEarlierStateKept();
 
@@ -218,6 +224,44 @@ INSTANTIATE_TEST_SUITE_P(
                                                     {"ZOLVA_FAULT_KILL_AT", "32"}};
                   },
                   [](const BackEndRun& r) { return QFileInfo(RunDatabaseFile(r.package) + "-journal").size() > 512; }}),
+    [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+
+// A removal killed part way: the package stays registered as long as
+// anything of it may be left, and a second removal completes.
+class KilledRemoveTest : public BackEndFaultTest, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledRemoveTest, ASecondRemovalCompletes)
+{
+    ASSERT_EQ(run.Run("install", toolsId).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(KillRun(run, "remove", GetParam()));
+
+    const TestRunResult again = run.Run("remove", toolsId);
+    EXPECT_EQ(again.exitCode, 0) << again.standardError.toStdString()
+                                 << LogTexts(BackEndLogFiles(run.package.LogFolder()).last()).join('\n').toStdString();
+    EXPECT_EQ(FilesBelow(run.installDir), QStringList());
+    EXPECT_EQ(run.Owners(toolsId), QStringList());
+    EXPECT_EQ(TemporaryFilesBelow(run.package.Home()), QStringList());
+    ExpectEarlierStateKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, KilledRemoveTest,
+    ::testing::Values(
+        // Some of the files removed.
+        KillPoint{"AmongTheFiles",
+                  [](const BackEndRun& r) {
+                      return QMap<QString, QString>{{"ZOLVA_FAULT_PATH", r.installDir}, {"ZOLVA_FAULT_KILL_AT", "3"}};
+                  },
+                  [](const BackEndRun& r) {
+                      const QStringList left = FilesBelow(r.installDir);
+                      return !left.isEmpty() && left != Names(toolFiles + bigFiles);
+                  }},
+        // Every file removed, the package still registered.
+        KillPoint{"BeforeUnregistration", [](const BackEndRun&) { return BeforeStep("UnregisterUnifiedPackage"); },
+                  [](const BackEndRun& r) { return FilesBelow(r.installDir).isEmpty() && !r.Owners(toolsId).isEmpty(); }},
+        // Unregistered, the caches not yet removed.
+        KillPoint{"BeforeTheCachesAreRemoved", [](const BackEndRun&) { return BeforeStep("RemovePackageCache"); },
+                  [](const BackEndRun& r) { return r.Owners(toolsId).isEmpty(); }}),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
 // A full disk, where the package says how much it needs and where it does
