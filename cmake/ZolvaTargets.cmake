@@ -7,8 +7,7 @@
 #
 # zolva_add_test_suite(<module> LINKS <libs...> [EXCLUDE <regex...>] [LABELS <labels...>])
 #   One GoogleTest program per module from tests/<module>/*.cpp, with the
-#   shared main that creates a QCoreApplication and the precompiled prelude
-#   of tests/support/test_prelude.h. EXCLUDE leaves out sources
+#   shared main that creates a QCoreApplication. EXCLUDE leaves out sources
 #   (a subfolder that is a suite of its own); LABELS are ctest labels of its
 #   tests.
 
@@ -47,9 +46,7 @@ function(zolva_add_test_suite module)
   set(_target ${module}_tests)
   add_executable(${_target} ${_sources})
   target_link_libraries(${_target} PRIVATE ${ARG_LINKS} zolva_test_support zolva_warnings)
-  # The precompiled test prelude of the support library, which also brings
-  # the Qt value printers into every test source.
-  target_precompile_headers(${_target} REUSE_FROM zolva_test_support)
+  target_compile_options(${_target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/qt_printers.h)
   target_compile_definitions(${_target} PRIVATE
     ZOLVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     ZOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
