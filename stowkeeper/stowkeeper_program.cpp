@@ -122,7 +122,9 @@ int RunProgram(int argc, char* argv[])
 
     Core::Utils::SingleInstance instance(Core::stowkeeperLockFileName);
     if (!instance.EnsureSingle()) {
-        Log::LogError("Another instance of stowkeeper is running. Exiting.");
+        // On standard error too: the command line is not read on this path,
+        // so the log stays in the default folder, not in the caller's.
+        StandardErrorWriter::Message(QStringLiteral("Another instance of stowkeeper is running. Exiting."), true);
         LogClosingLine(failure);
         Log::CloseLogFile(false);
         return failure;

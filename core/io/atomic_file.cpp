@@ -2,14 +2,17 @@
 
 #include "core/platform/file_writeback.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,17 +62,51 @@ QString FollowLinks(const QString& path)
     return QString();
 }
 
+bool SameFile(int descriptor, const QString& path)
+{
+    struct stat opened;
+    struct stat named;
+    return ::fstat(descriptor, &opened) == 0 && ::lstat(Native(path).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removes the temporary files of `target` that no writer holds any more:
+// a writer keeps its temporary file locked until the file's name is gone,
+// so one that is not locked was left by a writer that was killed.
+void RemoveAbandonedTemporaries(const QString& target)
+{
+    const QFileInfo info(target);
+    const QRegularExpression own(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(info.fileName()) + "\\.[0-9a-f]{8}\\.tmp"));
+    const QStringList entries = QDir(info.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : entries) {
+        if (!name.startsWith(info.fileName()) || !own.match(name).hasMatch()) {
+            continue;
+        }
+        const QString candidate = info.path() + '/' + name;
+        const int descriptor = ::open(Native(candidate).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor < 0) {
+            continue;
+        }
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && SameFile(descriptor, candidate)) {
+            ::unlink(Native(candidate).constData());
+        }
+        ::close(descriptor);
+    }
+}
+
 } // namespace
 
 AtomicFile::AtomicFile(const QString& path) : path(path) {}
 
 AtomicFile::~AtomicFile()
 {
-    if (descriptor >= 0) {
-        ::close(descriptor);
-    }
+    // Removed while it is still locked, so nobody takes it for abandoned.
     if (!committed && !temporaryPath.isEmpty()) {
         ::unlink(Native(temporaryPath).constData());
+    }
+    if (descriptor >= 0) {
+        ::close(descriptor);
     }
 }
 
@@ -117,6 +154,7 @@ bool AtomicFile::Open()
 
 bool AtomicFile::CreateTemporary()
 {
+    RemoveAbandonedTemporaries(target);
     for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
         temporaryPath =
             QString("%1.%2.tmp")
@@ -126,6 +164,12 @@ bool AtomicFile::CreateTemporary()
         descriptor = ::open(Native(temporaryPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno != EEXIST) {
             break;
+        }
+        // Locked for as long as it is written. Another writer that found it
+        // before the lock took it for abandoned and removed it: try another.
+        if (descriptor >= 0 && (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || !SameFile(descriptor, temporaryPath))) {
+            ::close(descriptor);
+            descriptor = -1;
         }
     }
     if (descriptor < 0) {
@@ -181,15 +225,16 @@ bool AtomicFile::Commit()
     if (::fsync(descriptor) != 0) {
         return Fail("Syncing");
     }
+    // Renamed while still open and locked (see RemoveAbandonedTemporaries).
+    if (!inPlace && ::rename(Native(temporaryPath).constData(), Native(target).constData()) != 0) {
+        return Fail("Replacing");
+    }
+    committed = true;
     const int closing = descriptor;
     descriptor = -1;
     if (::close(closing) != 0) {
         return Fail("Closing");
     }
-    if (!inPlace && ::rename(Native(temporaryPath).constData(), Native(target).constData()) != 0) {
-        return Fail("Replacing");
-    }
-    committed = true;
     return true;
 }
 

@@ -12,7 +12,9 @@ namespace ZolvaInstaller::Core::IO {
 // over the target, so a reader sees either the old file or the complete new
 // one, and a failure at any point leaves the old file intact. The new file
 // gets the old file's permissions (and, for root, its owner), or those a newly
-// created file would get.
+// created file would get. The writer keeps its temporary file locked until
+// the file's name is gone; a temporary file of the same target that nobody
+// holds (its writer was killed) is removed when the next write begins.
 //
 // A path that is a symbolic link writes the file the link leads to (beside
 // that file), so the link stays. Two cases are written in place instead,

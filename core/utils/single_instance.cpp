@@ -4,15 +4,74 @@
 #include "core/log/log.h"
 #include "core/utils/process_search.h"
 
-#include <QLockFile>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::Utils {
+
+namespace {
+
+// The outcome of one attempt, numbered as the log shows it.
+enum class LockStatus { Taken = 0, HeldByAnother = 1, NoPermission = 2, OtherFailure = 3 };
+
+struct Holder {
+    qint64 pid = 0;
+    QString application;
+};
+
+// "process id\nprogram\nhost\n", the lines other lock-file readers expect.
+QByteArray HolderText()
+{
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return QByteArray::number(qint64(getpid())) + '\n' + QFileInfo(program).fileName().toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+// Best effort: the text only serves the log.
+void WriteHolder(int descriptor)
+{
+    const QByteArray text = HolderText();
+    if (ftruncate(descriptor, 0) == 0) {
+        qint64 written = 0;
+        while (written < text.size()) {
+            const ssize_t step = pwrite(descriptor, text.constData() + written, size_t(text.size() - written), written);
+            if (step <= 0) {
+                break;
+            }
+            written += step;
+        }
+    }
+}
+
+Holder ReadHolder(const QString& path)
+{
+    Holder holder;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = file.read(4096).split('\n');
+        holder.pid = lines.value(0).toLongLong();
+        holder.application = QString::fromUtf8(lines.value(1));
+    }
+    return holder;
+}
+
+LockStatus StatusOfOpenFailure(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS ? LockStatus::NoPermission : LockStatus::OtherFailure;
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(const QString& lockFileName)
     : path(IO::JoinPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), lockFileName))
 {
-    lock = std::make_unique<QLockFile>(path);
 }
 
 SingleInstance::~SingleInstance()
@@ -22,46 +81,57 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::EnsureSingle()
 {
-    if (lock->isLocked()) {
+    if (lockDescriptor >= 0) {
         return true;
     }
-    lock->tryLock(0);
-    const QLockFile::LockError error = lock->error();
-    qint64 holderPid = 0;
-    QString holderHost;
-    QString holderApplication;
-    lock->getLockInfo(&holderPid, &holderHost, &holderApplication);
+    LockStatus status = LockStatus::Taken;
+    const int descriptor = open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        status = StatusOfOpenFailure(errno);
+    } else if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        status = errno == EWOULDBLOCK ? LockStatus::HeldByAnother : LockStatus::OtherFailure;
+        close(descriptor);
+    } else {
+        lockDescriptor = descriptor;
+        WriteHolder(descriptor);
+    }
 
     Log::LogInfo(QString("<SingleInstance> lockFile: '%1'").arg(path));
-    Log::LogInfo(QString("<SingleInstance> tryLock status: '%1'").arg(int(error)));
+    Log::LogInfo(QString("<SingleInstance> tryLock status: '%1'").arg(int(status)));
 
-    switch (error) {
-    case QLockFile::LockFailedError:
-        for (const ProcessInfo& process : SearchProcessesByFileName({holderApplication})) {
-            if (process.pid == holderPid) {
+    switch (status) {
+    case LockStatus::HeldByAnother: {
+        const Holder holder = ReadHolder(path);
+        for (const ProcessInfo& process : SearchProcessesByFileName({holder.application})) {
+            if (process.pid == holder.pid) {
                 Log::LogInfo(
-                    QString("<SingleInstance> Other running instance has been detected with process id: %1").arg(holderPid));
+                    QString("<SingleInstance> Other running instance has been detected with process id: %1").arg(holder.pid));
                 Log::LogInfo(
                     QString("<SingleInstance> Other running instance has been detected with path: %1").arg(process.path));
                 break;
             }
         }
         return false;
-    case QLockFile::PermissionError:
-    case QLockFile::UnknownError:
+    }
+    case LockStatus::NoPermission:
+    case LockStatus::OtherFailure:
         Log::LogWarning("<SingleInstance> Can't lock file due to insufficient permissions or available disk space, "
                         "bypass another instance check.");
         return true;
-    case QLockFile::NoError:
+    case LockStatus::Taken:
         break;
     }
-    return lock->isLocked();
+    return true;
 }
 
 void SingleInstance::Release()
 {
-    if (lock && lock->isLocked()) {
-        lock->unlock();
+    // The file stays: removing it would let a process that opened it before
+    // lock a file nobody else can find any more, beside a new one.
+    if (lockDescriptor >= 0) {
+        flock(lockDescriptor, LOCK_UN);
+        close(lockDescriptor);
+        lockDescriptor = -1;
     }
 }
 

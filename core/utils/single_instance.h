@@ -2,14 +2,17 @@
 
 #include <QString>
 
-#include <memory>
-
-class QLockFile;
-
 namespace ZolvaInstaller::Core::Utils {
 
 // Keeps a second copy of a program from running for the same user at the
 // same time, through a lock file in the user's runtime folder.
+//
+// The lock is the operating system's exclusive lock on that file, held
+// through an open descriptor: the system drops it the moment the holder
+// ends, however it ends, so a lock left by a process that no longer runs
+// never blocks a later one, while a live holder always does. The file
+// itself stays; it names the last holder (process id, program, host) for
+// the log.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& lockFileName);
@@ -18,15 +21,15 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // True when this object holds the lock (or the lock file cannot be
-    // written at all); false when another process holds it.
+    // opened at all); false when another process holds it.
     bool EnsureSingle();
     void Release();
 
     QString GetLockFilePath() const { return path; }
 
 private:
-    std::unique_ptr<QLockFile> lock;
     QString path;
+    int lockDescriptor = -1; // open and locked while this object holds the lock
 };
 
 }  // namespace ZolvaInstaller::Core::Utils

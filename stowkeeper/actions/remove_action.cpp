@@ -3,11 +3,11 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/sequence/execution_sequence.h"
-#include "stowkeeper/actions/unregister_action.h"
 #include "stowkeeper/sequence/custom_action_step.h"
 #include "stowkeeper/sequence/ide_integration_remove_step.h"
 #include "stowkeeper/sequence/payload_validation_step.h"
 #include "stowkeeper/sequence/payload_verifiers.h"
+#include "stowkeeper/sequence/register_step.h"
 #include "stowkeeper/sequence/remove_download_cache_step.h"
 #include "stowkeeper/sequence/remove_package_cache_step.h"
 #include "stowkeeper/sequence/shortcut_steps.h"
@@ -31,18 +31,18 @@ void RemoveAction::Execute()
         sequence.AddStep(std::make_unique<UnitRemoveStep>(data));
         sequence.AddStep(
             std::make_unique<PostRemoveCustomActionStep>(data, "PostRemoveCustomAction", CustomActionType::Post));
+        // Unregistered before the caches go: they hold the manifest that
+        // another removal needs when this one is cut short.
+        sequence.AddStep(std::make_unique<UnregisterStep>(data, GetDB(), "UnregisterUnifiedPackage"));
         sequence.AddStep(std::make_unique<RemovePackageCacheStep>(data, "RemovePackageCache"));
         sequence.AddStep(std::make_unique<RemoveDownloadCacheStep>(data, "RemoveDownloadCache"));
         sequence.Execute();
-        Core::Log::LogInfo("Unified package is removed.");
+        Core::Log::LogInfo("Unified package is removed and un-registered.");
     } catch (const Core::CoreException& exception) {
         Core::Log::LogError(
             QString("Unrecoverable error occurred during remove operations (%1).").arg(exception.GetReason()));
         throw;
     }
-    Core::Log::LogInfo("Un-register component");
-    UnregisterAction(data, GetDB()).Execute();
-    Core::Log::LogInfo("Unified package is un-registered.");
 }
 
 } // namespace ZolvaInstaller::Stowkeeper

@@ -24,4 +24,20 @@ private:
     StowkeeperCommon::DB::CacheDatabase* cacheDatabase;
 };
 
+// The unregistration of a removed package (UnregisterAction) as the step
+// after the unit's removal and before the removal of the package's caches:
+// until the row is gone, the cached manifest that a later removal needs to
+// find the package stays, so a run killed or failing in between can be
+// completed by another removal. Nothing to undo: it is one transaction.
+class UnregisterStep : public BaseSequenceStep {
+public:
+    UnregisterStep(DataManager* dataManager, StowkeeperCommon::DB::CacheDatabase* cacheDatabase, const QString& name);
+
+    void Execute() override;
+    void Rollback() override;
+
+private:
+    StowkeeperCommon::DB::CacheDatabase* cacheDatabase;
+};
+
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

@@ -201,9 +201,18 @@ void UnitStep::ExecuteOperation()
         case Operation::Install:
             unit->Install(parameters);
             break;
-        case Operation::Uninstall:
+        case Operation::Uninstall: {
+            // An archive unit removes its list once nothing the list names is
+            // left; a removal that got that far and was cut short before the
+            // unregistration leaves the package registered without a list.
+            const QString list = parameters.value(QString::fromLatin1(InstallUnits::fileListCacheParameter));
+            if (!list.isEmpty() && !QFileInfo::exists(list)) {
+                Log::LogWarning(QString("%1 does not exist: nothing of the package's files is left to remove.").arg(list));
+                break;
+            }
             unit->Uninstall(parameters);
             break;
+        }
         case Operation::Repair:
             unit->Repair(parameters);
             break;

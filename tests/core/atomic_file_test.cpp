@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace ZolvaInstaller::Core::IO;
 using namespace ZolvaInstaller::Testing;
 
@@ -43,6 +47,75 @@ TEST(AtomicFile, AbandonedWriteLeavesTheOldFileAndNoTemporaryFile)
     }
     EXPECT_EQ(ReadFile(path), "old");
     EXPECT_EQ(Entries(temp.Path()), QStringList({"state.json"}));
+}
+
+// A writer in a child process that writes part of the new content and then
+// either dies (SIGKILL) or waits for a byte on `proceed` before it commits.
+pid_t StartWriter(const QString& path, const QByteArray& content, int ready, int proceed)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        AtomicFile file(path);
+        if (!file.Open() || !file.Write(content.constData(), std::size_t(content.size()))) {
+            _exit(2);
+        }
+        if (proceed < 0) {
+            raise(SIGKILL);
+        }
+        char byte = 0;
+        if (write(ready, &byte, 1) != 1 || read(proceed, &byte, 1) != 1) {
+            _exit(3);
+        }
+        _exit(file.Commit() ? 0 : 1);
+    }
+    return child;
+}
+
+// Ends a writer that a failed check left waiting.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+TEST(AtomicFile, TheNextWriteRemovesWhatAKilledWriterLeftButNotALiveWritersFile)
+{
+    TempTree temp;
+    const QString path = temp.WriteFile("state.json", "old");
+    int ready[2];
+    int proceed[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(proceed), 0);
+    ChildGuard live{StartWriter(path, "from the live writer", ready[1], proceed[0])};
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    int status = 0;
+    const pid_t killed = StartWriter(path, "from the killed writer", -1, -1);
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(Entries(temp.Path()).size(), 3) << "both writers' temporary files are there";
+
+    AtomicFile mine(path);
+    ASSERT_TRUE(mine.Open());
+    ASSERT_TRUE(mine.Write("mine", 4));
+    ASSERT_TRUE(mine.Commit()) << mine.GetErrorText().toStdString();
+    EXPECT_EQ(ReadFile(path), "mine");
+    EXPECT_EQ(Entries(temp.Path()).size(), 2) << "the killed writer's file is gone, the live writer's is kept";
+
+    ASSERT_EQ(write(proceed[1], &byte, 1), 1);
+    ASSERT_EQ(waitpid(live.pid, &status, 0), live.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the live writer still commits";
+    EXPECT_EQ(ReadFile(path), "from the live writer");
+    EXPECT_EQ(Entries(temp.Path()), QStringList({"state.json"}));
+    for (const int end : {ready[0], ready[1], proceed[0], proceed[1]}) {
+        close(end);
+    }
 }
 
 TEST(AtomicFile, MissingFolderFailsWithAReason)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QUuid>
 
@@ -82,10 +83,16 @@ TEST(ProcessSearch, DangerousTargetsAreRefused)
     EXPECT_FALSE(Utils::IsOtherInstallActive());
 }
 
-// Starts the holder program and waits for its verdict.
+// Starts the holder program and waits for its verdict; further environment
+// variables (a fault library to preload, say) go to the holder only.
 struct Holder {
-    explicit Holder(const QString& lockName)
+    explicit Holder(const QString& lockName, const QMap<QString, QString>& environment = {})
     {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+            variables.insert(it.key(), it.value());
+        }
+        process.setProcessEnvironment(variables);
         process.start(INSTANCE_HOLDER_PROGRAM, {lockName});
         process.waitForReadyRead(10000);
         verdict = QString::fromUtf8(process.readLine()).trimmed();
@@ -127,6 +134,52 @@ TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstIsGone)
     Holder afterRelease(lockName);
     EXPECT_EQ(afterRelease.verdict, "locked");
 }
+
+// A holder killed at any point of taking the lock, or while it holds it,
+// leaves nothing that blocks the next program, and the next one holds the
+// lock as firmly: a third is refused while it lives.
+struct KilledHolderCase {
+    const char* name;
+    int killAtWrite; // the holder dies at this change of the lock file; 0: killed while holding it
+};
+
+class KilledHolderTest : public ::testing::TestWithParam<KilledHolderCase> {};
+
+TEST_P(KilledHolderTest, LeavesNoLockBehind)
+{
+    const QString lockName = ".zolva_test_lock_" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString lockPath = Utils::SingleInstance(lockName).GetLockFilePath();
+    {
+        const int killAt = GetParam().killAtWrite;
+        Holder killed(lockName, killAt ? QMap<QString, QString>{{"LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY},
+                                                                {"ZOLVA_FAULT_PATH", lockName},
+                                                                {"ZOLVA_FAULT_KILL_AT", QString::number(killAt)}}
+                                       : QMap<QString, QString>{});
+        if (killAt) {
+            killed.process.waitForFinished(10000);
+            ASSERT_EQ(killed.verdict, QString()) << "died before it could answer";
+        } else {
+            ASSERT_EQ(killed.verdict, "locked");
+            killed.process.kill();
+            killed.process.waitForFinished(10000);
+        }
+        ASSERT_EQ(killed.process.state(), QProcess::NotRunning);
+        ASSERT_EQ(killed.process.exitStatus(), QProcess::CrashExit);
+    }
+    ASSERT_TRUE(QFileInfo::exists(lockPath)) << "the killed holder had created the lock file";
+
+    Holder next(lockName);
+    EXPECT_EQ(next.verdict, "locked");
+    Holder third(lockName);
+    EXPECT_EQ(third.verdict, "refused");
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, KilledHolderTest,
+                         ::testing::Values(KilledHolderCase{"BeforeItWroteItsName", 1},
+                                           KilledHolderCase{"WhileHoldingTheLock", 0}),
+                         [](const ::testing::TestParamInfo<KilledHolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SingleInstance, LockFileThatCannotBeWrittenBypassesTheCheck)
 {

@@ -103,7 +103,7 @@ TEST_F(BackEndCycleTest, ASecondRunWhileTheLockIsHeldChangesNothing)
 
     const TestRunResult install = run.Run("install", toolsId);
     EXPECT_EQ(install.exitCode, 1);
-    EXPECT_EQ(install.standardError, QString());
+    EXPECT_EQ(install.standardError, "Another instance of stowkeeper is running. Exiting.\n");
     EXPECT_FALSE(IsPresent(run.installDir));
     EXPECT_FALSE(IsPresent(RunDatabaseFile(run.package)));
 }

@@ -73,15 +73,28 @@ TEST_F(StepSequenceActionsTest, InstallAndRemoveLogTheirStagesInOrder)
     EXPECT_GE(installStart, 0);
     EXPECT_LT(installStart, installed);
 
+    // The files, then the registration, then the caches that hold the
+    // manifest a later removal would need while the package is registered.
     ASSERT_EQ(run.Run("remove", toolsId).exitCode, 0);
     texts = LastLogTexts();
-    const qsizetype removed = texts.indexOf("Unified package is removed.");
-    const qsizetype unregistering = texts.indexOf("Un-register component");
-    const qsizetype unregistered = texts.indexOf("Unified package is un-registered.");
+    const auto step = [&texts](const QString& name) {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (texts[i].startsWith("Executing step ") && texts[i].endsWith(": " + name)) {
+                return i;
+            }
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype files = step("UninstallInstallUnit");
+    const qsizetype unregistering = step("UnregisterUnifiedPackage");
+    const qsizetype unregistered = texts.indexOf("Unified package is unregistered.");
+    const qsizetype caches = step("RemovePackageCache");
     EXPECT_GE(texts.indexOf("Run remove sequence"), 0);
-    EXPECT_GE(removed, 0);
-    EXPECT_LT(removed, unregistering);
+    EXPECT_GE(files, 0);
+    EXPECT_LT(files, unregistering);
     EXPECT_LT(unregistering, unregistered);
+    EXPECT_LT(unregistered, caches);
+    EXPECT_LT(caches, texts.indexOf("Unified package is removed and un-registered."));
 }
 
 } // namespace

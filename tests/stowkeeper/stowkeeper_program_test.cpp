@@ -123,14 +123,14 @@ TEST_F(StowkeeperProgramTest, AFailedOperationIsReportedOnStandardErrorAndInTheL
     EXPECT_EQ(texts.last(), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 1 <<<");
 }
 
-TEST_F(StowkeeperProgramTest, ASecondInstanceStopsAtOnceWithoutOutput)
+TEST_F(StowkeeperProgramTest, ASecondInstanceStopsAtOnceAndSaysWhy)
 {
     QLockFile lock(QDir(package.RuntimeFolder()).filePath(".stowkeeper_lock_file"));
     ASSERT_TRUE(lock.tryLock(0));
     const TestRunResult run = Start({"--log-dir", logs, "--action", "complete-session"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.standardOutput, QString());
-    EXPECT_EQ(run.standardError, QString());
+    EXPECT_EQ(run.standardError, "Another instance of stowkeeper is running. Exiting.\n");
     EXPECT_TRUE(QDir(logs).entryList({"*.log"}, QDir::Files).isEmpty())
         << "the command line was not read, so the log stayed in the default folder";
 

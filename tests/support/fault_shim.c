@@ -1,14 +1,22 @@
 /* A library to preload (LD_PRELOAD) into a process a test starts, which
    kills that process with SIGKILL just before its N-th call that changes a
-   chosen file: write, pwrite, pwrite64, writev, ftruncate, ftruncate64,
-   fsync, fdatasync or unlink. Stepping N from 1 upwards stops the program at
-   every point of an operation in turn.
+   chosen file: write, pwrite, pwrite64, writev, fwrite, fwrite_unlocked,
+   ftruncate, ftruncate64, fsync, fdatasync, unlink or unlinkat. Stepping N from 1
+   upwards stops the program at every point of an operation in turn.
 
-     ZOLVA_FAULT_KILL_AT  N (1 for the first call); unset or 0: never kill
-     ZOLVA_FAULT_PATH     counted are only calls on files whose path contains
-                          this text (a database and its journal, say)
-     ZOLVA_FAULT_STOP     set (to anything): stop with SIGSTOP instead, so a
-                          test can change the world before it sends SIGCONT */
+     ZOLVA_FAULT_KILL_AT   N (1 for the first call); unset or 0: never kill
+     ZOLVA_FAULT_PATH      counted are only calls on files whose path contains
+                           this text (a database and its journal, say)
+     ZOLVA_FAULT_TEXT      counted are only writes whose data (one buffer of
+                           the call) contains this text, such as the log line
+                           a program writes as it begins a step; calls that
+                           carry no data (ftruncate, fsync, unlink) never are
+     ZOLVA_FAULT_ARM_TEXT  counting begins only after a write on any file
+                           whose data contains this text (that write itself
+                           is not counted): "the 2nd change of the database
+                           after the log announced the registration"
+     ZOLVA_FAULT_STOP      set (to anything): stop with SIGSTOP instead, so a
+                           test can change the world before it sends SIGCONT */
 #define _GNU_SOURCE 1
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -23,7 +31,10 @@
 
 static long killAt = -1; /* -1: not read yet */
 static const char* pathPart = NULL;
+static const char* dataPart = NULL;
+static const char* armPart = NULL;
 static int stopInstead = 0;
+static int armed = 0;
 static long calls = 0;
 
 static void ReadSettings(void)
@@ -34,11 +45,15 @@ static void ReadSettings(void)
     const char* at = getenv("ZOLVA_FAULT_KILL_AT");
     killAt = at ? atol(at) : 0;
     pathPart = getenv("ZOLVA_FAULT_PATH");
+    dataPart = getenv("ZOLVA_FAULT_TEXT");
+    armPart = getenv("ZOLVA_FAULT_ARM_TEXT");
     stopInstead = getenv("ZOLVA_FAULT_STOP") != NULL;
+    armed = armPart == NULL;
 }
 
 static int Watched(const char* path)
 {
+    ReadSettings();
     return path && (!pathPart || strstr(path, pathPart));
 }
 
@@ -55,11 +70,47 @@ static int WatchedFd(int fd)
     return Watched(path);
 }
 
+/* The path of `name` opened relative to the folder `folder`. */
+static int WatchedAt(int folder, const char* name)
+{
+    char link[64];
+    char path[8192];
+    if (!name || name[0] == '/' || folder == AT_FDCWD) {
+        return Watched(name);
+    }
+    snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    const ssize_t length = readlink(link, path, 4096);
+    if (length <= 0) {
+        return 0;
+    }
+    snprintf(path + length, sizeof path - (size_t)length, "/%s", name);
+    return Watched(path);
+}
+
+static int Holds(const void* data, size_t size, const char* text)
+{
+    return data && text && memmem(data, size, text, strlen(text)) != NULL;
+}
+
+static int HoldsAny(const struct iovec* vectors, int count, const char* text)
+{
+    for (int i = 0; i < count; ++i) {
+        if (Holds(vectors[i].iov_base, vectors[i].iov_len, text)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 /* Counts one call on a watched file and dies (or stops, once) when it is
-   the chosen one. */
-static void Count(int watched)
+   the chosen one. `hasText`: whether the call's data holds the counted
+   text (ignored when none is set). */
+static void CountWrite(int watched, int hasText)
 {
     ReadSettings();
+    if (!armed || (dataPart && !hasText)) {
+        return;
+    }
     if (killAt > 0 && watched && ++calls >= killAt) {
         if (!stopInstead) {
             raise(SIGKILL);
@@ -67,6 +118,23 @@ static void Count(int watched)
             raise(SIGSTOP);
         }
     }
+}
+
+/* A call that carries no data. */
+static void Count(int watched)
+{
+    CountWrite(watched, 0);
+}
+
+/* A call that writes `size` bytes of `data`; it may arm the counting. */
+static void CountData(int watched, const void* data, size_t size)
+{
+    ReadSettings();
+    if (!armed) {
+        armed = Holds(data, size, armPart);
+        return;
+    }
+    CountWrite(watched, Holds(data, size, dataPart));
 }
 
 /* The real function this library stands in front of. */
@@ -79,29 +147,52 @@ static void Count(int watched)
 ssize_t write(int fd, const void* buffer, size_t count)
 {
     NEXT(write);
-    Count(WatchedFd(fd));
+    CountData(WatchedFd(fd), buffer, count);
     return next(fd, buffer, count);
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset)
 {
     NEXT(pwrite);
-    Count(WatchedFd(fd));
+    CountData(WatchedFd(fd), buffer, count);
     return next(fd, buffer, count, offset);
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset)
 {
     NEXT(pwrite64);
-    Count(WatchedFd(fd));
+    CountData(WatchedFd(fd), buffer, count);
     return next(fd, buffer, count, offset);
 }
 
 ssize_t writev(int fd, const struct iovec* vectors, int count)
 {
     NEXT(writev);
-    Count(WatchedFd(fd));
+    ReadSettings();
+    if (!armed) {
+        armed = HoldsAny(vectors, count, armPart);
+    } else {
+        CountWrite(WatchedFd(fd), HoldsAny(vectors, count, dataPart));
+    }
     return next(fd, vectors, count);
+}
+
+/* Buffered writes (a log, say): their later flush inside the C library
+   does not come past this library, so they count when they are handed
+   over. */
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream)
+{
+    NEXT(fwrite);
+    CountData(WatchedFd(fileno(stream)), buffer, size * count);
+    return next(buffer, size, count, stream);
+}
+
+#undef fwrite_unlocked /* a macro of the C library's header when optimising */
+size_t fwrite_unlocked(const void* buffer, size_t size, size_t count, FILE* stream)
+{
+    NEXT(fwrite_unlocked);
+    CountData(WatchedFd(fileno(stream)), buffer, size * count);
+    return next(buffer, size, count, stream);
 }
 
 int ftruncate(int fd, off_t length)
@@ -137,4 +228,11 @@ int unlink(const char* path)
     NEXT(unlink);
     Count(Watched(path));
     return next(path);
+}
+
+int unlinkat(int folder, const char* path, int flags)
+{
+    NEXT(unlinkat);
+    Count(WatchedAt(folder, path));
+    return next(folder, path, flags);
 }

@@ -105,12 +105,13 @@ protected:
     QMap<QString, QStringList> rowsBefore;
 };
 
-// Where an install is killed: the file whose writes are counted, and which
-// of them is the last one the program gets to start.
+// Where an install is killed: the fault library's settings that stop it
+// there (see tests/support/fault_shim.c).
 struct KillPoint {
     const char* name;
-    std::function<QString(const BackEndRun&)> watched;
-    int killAt;
+    std::function<QMap<QString, QString>(const BackEndRun&)> fault;
+    // What shows that the run got there (nothing to check: empty).
+    std::function<bool(const BackEndRun&)> reached = {};
 };
 
 void PrintTo(const KillPoint& point, std::ostream* os)
@@ -118,17 +119,52 @@ void PrintTo(const KillPoint& point, std::ostream* os)
     *os << point.name;
 }
 
+bool OpenedForWriting(const QString& database)
+{
+    QProcess sqlite;
+    sqlite.start("sqlite3", {database, "PRAGMA schema_version;"});
+    return sqlite.waitForFinished(60000) && sqlite.exitStatus() == QProcess::NormalExit && sqlite.exitCode() == 0;
+}
+
+// Runs the action on the tools until the kill point, checks that it got
+// there, and opens the database for writing once, as the next run opens it:
+// a transaction the kill cut short is rolled back from its journal (a
+// read-only reader cannot do that).
+void KillRun(const BackEndRun& run, const QString& action, const KillPoint& point)
+{
+    QMap<QString, QString> fault = point.fault(run);
+    fault.insert("LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY);
+    std::unique_ptr<QProcess> process = run.Start(run.Arguments(action, toolsId), fault);
+    ASSERT_TRUE(process->waitForFinished(110000));
+    ASSERT_EQ(process->exitStatus(), QProcess::CrashExit) << "the program was killed at the chosen point";
+    if (point.reached) {
+        ASSERT_TRUE(point.reached(run)) << "the kill came where it was meant to";
+    }
+    ASSERT_TRUE(OpenedForWriting(RunDatabaseFile(run.package)));
+}
+
+// Every file of the archive in the target, complete.
+bool AllExtracted(const BackEndRun& r)
+{
+    for (const TestFile& file : toolFiles + bigFiles) {
+        if (ReadFile(QDir(r.installDir).filePath(file.name)) != file.content) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Killed just before the log announces the step: everything before it done.
+QMap<QString, QString> BeforeStep(const QString& step)
+{
+    return {{"ZOLVA_FAULT_TEXT", ": " + step + "\n"}, {"ZOLVA_FAULT_KILL_AT", "1"}};
+}
+
 class KilledInstallTest : public BackEndFaultTest, public ::testing::WithParamInterface<KillPoint> {};
 
 TEST_P(KilledInstallTest, LeavesNoRegistrationAndASecondInstallCompletes)
 {
-    const KillPoint& point = GetParam();
-    std::unique_ptr<QProcess> process =
-        run.Start(run.Arguments("install", toolsId), {{"LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY},
-                                                      {"ZOLVA_FAULT_PATH", point.watched(run)},
-                                                      {"ZOLVA_FAULT_KILL_AT", QString::number(point.killAt)}});
-    ASSERT_TRUE(process->waitForFinished(110000));
-    ASSERT_EQ(process->exitStatus(), QProcess::CrashExit) << "the program was killed at the chosen point";
+    ASSERT_NO_FATAL_FAILURE(KillRun(run, "install", GetParam()));
     EXPECT_EQ(run.Owners(toolsId), QStringList());
     ExpectEarlierStateKept();
 
@@ -136,16 +172,97 @@ TEST_P(KilledInstallTest, LeavesNoRegistrationAndASecondInstallCompletes)
     ASSERT_EQ(again.exitCode, 0) << again.standardError.toStdString()
                                  << LogTexts(BackEndLogFiles(run.package.LogFolder()).last()).join('\n').toStdString();
     EXPECT_EQ(FilesBelow(run.installDir), Names(toolFiles + bigFiles));
+    for (const TestFile& file : toolFiles + bigFiles) {
+        EXPECT_EQ(ReadFile(QDir(run.installDir).filePath(file.name)), file.content) << file.name.toStdString();
+    }
     EXPECT_EQ(TemporaryFilesBelow(run.installDir), QStringList());
     EXPECT_EQ(TemporaryFilesBelow(run.package.Home()), QStringList());
     EXPECT_EQ(run.Owners(toolsId), QStringList{toolsId + "|" + productId});
     EXPECT_EQ(SnapshotTree(librariesFolder()), libraries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, KilledInstallTest,
-                         ::testing::Values(KillPoint{"AfterTheFirstFileWritten",
-                                                     [](const BackEndRun& r) { return r.installDir; }, 2}),
-                         [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Points, KilledInstallTest,
+    ::testing::Values(
+        // The first file of the archive written into the target, the second
+        // one begun.
+        KillPoint{"AfterTheFirstFileWritten",
+                  [](const BackEndRun& r) {
+                      return QMap<QString, QString>{{"ZOLVA_FAULT_PATH", r.installDir}, {"ZOLVA_FAULT_KILL_AT", "2"}};
+                  },
+                  [](const BackEndRun& r) {
+                      return ReadFile(QDir(r.installDir).filePath(toolFiles[0].name)) == toolFiles[0].content &&
+                             !AllExtracted(r);
+                  }},
+        // Every file extracted; the unit has not written down what it
+        // extracted.
+        KillPoint{"AfterExtraction",
+                  [](const BackEndRun& r) {
+                      return QMap<QString, QString>{
+                          {"ZOLVA_FAULT_PATH", QDir(r.PackageCacheFolder(toolsId)).filePath("filelist.cache")},
+                          {"ZOLVA_FAULT_KILL_AT", "1"}};
+                  },
+                  [](const BackEndRun& r) {
+                      return AllExtracted(r) && !IsPresent(QDir(r.PackageCacheFolder(toolsId)).filePath("filelist.cache"));
+                  }},
+        // The unit's step complete, the steps after it not begun.
+        KillPoint{"AfterTheUnitStep", [](const BackEndRun&) { return BeforeStep("CreateShortcut"); },
+                  [](const BackEndRun& r) {
+                      return AllExtracted(r) && IsPresent(QDir(r.PackageCacheFolder(toolsId)).filePath("filelist.cache"));
+                  }},
+        // Everything installed and cached, the registration not begun.
+        KillPoint{"BeforeRegistration", [](const BackEndRun&) { return BeforeStep("RegisterUnifiedPackage"); },
+                  [](const BackEndRun& r) {
+                      return AllExtracted(r) && IsPresent(QDir(r.PackageCacheFolder(toolsId)).filePath("manifest.json"));
+                  }},
+        // Inside the registration's commit: its journal complete and synced,
+        // the database itself half written.
+        KillPoint{"DuringRegistration",
+                  [](const BackEndRun& r) {
+                      return QMap<QString, QString>{{"ZOLVA_FAULT_ARM_TEXT", ": RegisterUnifiedPackage\n"},
+                                                    {"ZOLVA_FAULT_PATH", RunDatabaseFile(r.package)},
+                                                    {"ZOLVA_FAULT_KILL_AT", "32"}};
+                  },
+                  [](const BackEndRun& r) { return QFileInfo(RunDatabaseFile(r.package) + "-journal").size() > 512; }}),
+    [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+
+// A removal killed part way: the package stays registered as long as
+// anything of it may be left, and a second removal completes.
+class KilledRemoveTest : public BackEndFaultTest, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledRemoveTest, ASecondRemovalCompletes)
+{
+    ASSERT_EQ(run.Run("install", toolsId).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(KillRun(run, "remove", GetParam()));
+
+    const TestRunResult again = run.Run("remove", toolsId);
+    EXPECT_EQ(again.exitCode, 0) << again.standardError.toStdString()
+                                 << LogTexts(BackEndLogFiles(run.package.LogFolder()).last()).join('\n').toStdString();
+    EXPECT_EQ(FilesBelow(run.installDir), QStringList());
+    EXPECT_EQ(run.Owners(toolsId), QStringList());
+    EXPECT_EQ(TemporaryFilesBelow(run.package.Home()), QStringList());
+    ExpectEarlierStateKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, KilledRemoveTest,
+    ::testing::Values(
+        // Some of the files removed.
+        KillPoint{"AmongTheFiles",
+                  [](const BackEndRun& r) {
+                      return QMap<QString, QString>{{"ZOLVA_FAULT_PATH", r.installDir}, {"ZOLVA_FAULT_KILL_AT", "3"}};
+                  },
+                  [](const BackEndRun& r) {
+                      const QStringList left = FilesBelow(r.installDir);
+                      return !left.isEmpty() && left != Names(toolFiles + bigFiles);
+                  }},
+        // Every file removed, the package still registered.
+        KillPoint{"BeforeUnregistration", [](const BackEndRun&) { return BeforeStep("UnregisterUnifiedPackage"); },
+                  [](const BackEndRun& r) { return FilesBelow(r.installDir).isEmpty() && !r.Owners(toolsId).isEmpty(); }},
+        // Unregistered, the caches not yet removed.
+        KillPoint{"BeforeTheCachesAreRemoved", [](const BackEndRun&) { return BeforeStep("RemovePackageCache"); },
+                  [](const BackEndRun& r) { return r.Owners(toolsId).isEmpty(); }}),
+    [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
 // A full disk, where the package says how much it needs and where it does
 // not (then the write itself fails). A tmpfs of 256 KiB where mounting
