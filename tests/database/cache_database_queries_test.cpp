@@ -26,23 +26,9 @@ const PackageRecord otherPackage = MakePackage("zolva.other.pkg", "1.0");
 const PackageRecord toolPackage = MakePackage("zolva.tool.pkg", "1.0");
 const PackageRecord toolPackageNext = MakePackage("zolva.tool.pkg", "1.1");
 
-// A cache database as the back end uses it: read-write, conflict action
-// Ignore.
-class CacheQueriesTest : public MainLogTest {
+// Queries and registrations of the back end's cache database.
+class CacheQueriesTest : public BackEndCacheDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        path = files.Join("stowkeeper.db");
-        database = std::make_unique<CacheDatabase>(path, OpenMode::ReadWrite);
-        database->SetOnConflictAction(ConflictAction::Ignore);
-    }
-    void TearDown() override
-    {
-        database.reset();
-        MainLogTest::TearDown();
-    }
-
     // What the tables hold, one line per row, as the sqlite3 shell reads it;
     // an ownership row reads "owner <component> <product or -> <dir> <package or ->".
     QStringList Contents()
@@ -72,10 +58,6 @@ protected:
         lines.sort();
         return lines;
     }
-
-    TempTree files;
-    QString path;
-    std::unique_ptr<CacheDatabase> database;
 };
 
 // Registrations and removals one after the other, with the rows each one

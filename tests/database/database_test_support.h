@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/db/cache_database.h"
 #include "database/db/component.h"
 #include "database/db/install_dir.h"
 #include "database/db/package_record.h"
@@ -11,6 +12,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,28 @@ struct ProbeProcess {
         return process.exitCode();
     }
     QProcess process;
+};
+
+// A cache database file as the back end opens it (read-write, conflict action
+// Ignore) in a temporary folder, with the main log captured.
+class BackEndCacheDatabaseTest : public MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        path = files.Join("stowkeeper.db");
+        database = std::make_unique<StowkeeperCommon::DB::CacheDatabase>(path, Core::Database::OpenMode::ReadWrite);
+        database->SetOnConflictAction(Core::Database::ConflictAction::Ignore);
+    }
+    void TearDown() override
+    {
+        database.reset();
+        MainLogTest::TearDown();
+    }
+
+    TempTree files;
+    QString path;
+    std::unique_ptr<StowkeeperCommon::DB::CacheDatabase> database;
 };
 
 } // namespace ZolvaInstaller::Testing

@@ -16,21 +16,8 @@ namespace {
 
 const Product suite = MakeProduct("zolva.suite", "1.0");
 
-class InstallDirWithoutIdTest : public MainLogTest {
+class InstallDirWithoutIdTest : public BackEndCacheDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        path = files.Join("stowkeeper.db");
-        database = std::make_unique<CacheDatabase>(path, OpenMode::ReadWrite);
-        database->SetOnConflictAction(ConflictAction::Ignore);
-    }
-    void TearDown() override
-    {
-        database.reset();
-        MainLogTest::TearDown();
-    }
-
     void Register(const QString& component, const InstallDir& dir)
     {
         database->PutComponent(MakeComponent(component, "1.0"), suite, dir, MakePackage(component + ".pkg", "1.0"));
@@ -46,10 +33,6 @@ protected:
         }
         return folders;
     }
-
-    TempTree files;
-    QString path;
-    std::unique_ptr<CacheDatabase> database;
 };
 
 TEST_F(InstallDirWithoutIdTest, EachFolderWithoutIdIsRecordedOnItsOwn)
