@@ -2,6 +2,7 @@
 
 #include "core/version.h"
 #include "datamodel/datamodel_enums.h"
+#include "installclient/engine/object_index.h"
 
 #include <QList>
 #include <QString>
@@ -21,18 +22,6 @@ namespace ZolvaInstaller::InstallClient {
 template <class T>
 class GraphNode;
 class ComponentData;
-
-// The key under which pools file their objects: id, version and language.
-struct ObjectIndex {
-    QString id;
-    Core::Version version;
-    QString language;
-
-    friend bool operator==(const ObjectIndex& a, const ObjectIndex& b)
-    {
-        return a.id == b.id && a.version == b.version && a.language == b.language;
-    }
-};
 
 // Where a component's unified-package manifest comes from. The package's
 // verified holder (fetching, checksums, signature) is one source; tests use

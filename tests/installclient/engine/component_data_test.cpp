@@ -18,7 +18,9 @@ std::shared_ptr<DataModel::UnifiedPackageManifest> Manifest(const QString& id, c
     auto manifest = std::make_shared<DataModel::UnifiedPackageManifest>();
     manifest->SetId(id);
     manifest->SetVersion(version);
-    manifest->SetLanguage(language);
+    if (!language.isEmpty()) {
+        manifest->SetLanguage(language); // an empty text would give the neutral language
+    }
     return manifest;
 }
 
