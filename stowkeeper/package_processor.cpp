@@ -24,7 +24,7 @@
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/proxy_environment.h"
 #include "stowkeeper/real_action_name.h"
-#include "stowkeeper/searchers_initializer.h"
+#include "metavariables/searchers_initializer.h"
 #include "stowkeeper/stowkeeper_program.h"
 
 #include <QDir>
