@@ -1,5 +1,6 @@
 #include "stowkeeper/stowkeeper_program.h"
 
+#include "core/commandline/credential_mask.h"
 #include "core/core_constants.h"
 #include "core/core_enums.h"
 #include "core/core_exception.h"
@@ -96,12 +97,25 @@ int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& pa
         return PrintHelp(parser, programPath);
     }
     if (!parser.Parse(arguments)) {
-        StandardErrorWriter::Message(UserVisibleStrings::CommandLineErrorStepParsing, false);
+        if (parser.GetParseError().isEmpty()) {
+            StandardErrorWriter::Message(UserVisibleStrings::CommandLineErrorStepParsing, false);
+        } else {
+            StandardErrorWriter::Message(parser.GetParseError(), false);
+        }
         return invalidCommandLine;
     }
     const bool chooseLogFolder = ApplyLogDir(parser);
     if (parser.IsSet(StowkeeperCommandLineParser::Help)) {
         return PrintHelp(parser, programPath);
+    }
+    // A misspelt option would otherwise be dropped and the run fail later
+    // for a reason that does not name it.
+    if (const QList<QString> unknown = parser.GetIncorrectOptionsList(); !unknown.isEmpty()) {
+        StandardErrorWriter::Message(
+            UserVisibleStrings::Translate(UserVisibleStrings::CommandLineErrorStepParsingUnknownOption)
+                .arg(Core::CommandLine::MaskCredentials(unknown.first())),
+            true);
+        return invalidCommandLine;
     }
     QString error;
     if (!parser.Validate(error)) {
