@@ -146,7 +146,8 @@ TEST_P(RefusedPackageManifestTest, FailsWithTheSignatureReasonAndStoresNothing)
         manager.LoadUnifiedPackageManifest(path);
         FAIL() << "the manifest was accepted";
     } catch (const Core::CoreException& e) {
-        EXPECT_EQ(e.GetReason(), "Signature verification failed.");
+        EXPECT_TRUE(e.GetReason().startsWith("Signature verification failed. ")) << e.GetReason().toStdString();
+        EXPECT_TRUE(e.GetReason().contains(path)) << e.GetReason().toStdString();
         EXPECT_EQ(typeid(e), typeid(Core::CoreException));
     }
     EXPECT_FALSE(manager.unifiedPackageManifest);
@@ -161,7 +162,9 @@ TEST_P(RefusedPackageManifestTest, BackEndManifestFailsTheSameWayAndSetsUpNothin
     const QString path = package.StowkeeperManifestPath();
     GetParam().spoil(path);
 
-    EXPECT_EQ(ReasonOf([&] { manager.LoadStowkeeperManifest(path); }), "Signature verification failed.");
+    const QString reason = ReasonOf([&] { manager.LoadStowkeeperManifest(path); });
+    EXPECT_TRUE(reason.startsWith("Signature verification failed. ")) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(path)) << reason.toStdString();
     EXPECT_FALSE(manager.stowkeeperManifest);
     EXPECT_TRUE(manager.stowkeeperManifestPath.isEmpty());
     EXPECT_TRUE(manager.globalVariables->GetVariables().isEmpty()) << "no standard locations were added";
@@ -209,7 +212,7 @@ TEST_F(DataManagerTest, ASignedManifestThatIsNotAPackageFailsWithTheLoadersError
         SignFile(path);
         const QString reason = ReasonOf([&] { fresh.LoadUnifiedPackageManifest(path); });
         EXPECT_FALSE(reason.isEmpty()) << c.name;
-        EXPECT_NE(reason, "Signature verification failed.") << c.name;
+        EXPECT_FALSE(reason.startsWith("Signature verification failed.")) << c.name;
         EXPECT_TRUE(reason.startsWith(c.reasonStart)) << c.name << ": " << reason.toStdString();
         EXPECT_EQ(fresh.unifiedPackageManifestPath, path) << c.name;
         EXPECT_FALSE(fresh.unifiedPackageManifest) << c.name;
