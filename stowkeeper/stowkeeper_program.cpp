@@ -11,6 +11,7 @@
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/end_of_run.h"
+#include "stowkeeper/failure_report.h"
 #include "stowkeeper/package_processor.h"
 #include "stowkeeper/user_visible_strings.h"
 #include "stowkeeper/utils/standard_error_writer.h"
@@ -156,6 +157,9 @@ int RunProgram(int argc, char* argv[])
             code = RunCommandLine(arguments, parser, translation);
         } catch (const Core::CoreException& exception) {
             StandardErrorWriter::Message(QString("Error: %1").arg(exception.GetReason()), true);
+            for (const QString& line : FailureDetails(exception)) {
+                StandardErrorWriter::Message(line, false);
+            }
             code = failure;
         } catch (...) {
             StandardErrorWriter::Message(QStringLiteral("Caught an unknown exception."), true);

@@ -1,9 +1,11 @@
 // The stowkeeper program as the installer starts it: exit code, standard
 // output and standard error, and what it logged.
+#include "tests/support/backend_inspection.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
 
@@ -147,13 +149,17 @@ TEST_F(StowkeeperProgramTest, AFailedOperationIsReportedOnStandardErrorAndInTheL
     const TestRunResult run =
         Start({"--log-dir", logs, "--action", "repair", "--product-id", "p", "--product-ver", "1"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, "Error: Component id and version are not specified in command line. Cannot obtain "
-                                 "package data from Cache DB.\n");
-    EXPECT_TRUE(run.standardError.endsWith('\n'));
+    const QString reason = "Error: Component id and version are not specified in command line. Cannot obtain "
+                           "package data from Cache DB.";
+    EXPECT_EQ(WithoutLogFileLine(run.standardError), reason + "\n");
     EXPECT_EQ(run.standardOutput, QString());
-    const QStringList texts = Logged();
+    // The log named on standard error is the run's log, in the given folder.
+    const QString named = NamedLogFile(run.standardError);
+    ASSERT_FALSE(named.isEmpty()) << run.standardError.toStdString();
+    EXPECT_EQ(QFileInfo(named).absolutePath(), QFileInfo(logs).absoluteFilePath());
+    const QStringList texts = LogTexts(named);
     ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.contains(run.standardError.trimmed()));
+    EXPECT_TRUE(texts.contains(reason));
     EXPECT_EQ(texts.last(), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 1 <<<");
 }
 
