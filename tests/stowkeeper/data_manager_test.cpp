@@ -354,10 +354,10 @@ TEST_F(DataManagerTest, VersionBannerGoesToTheUserLogAndTheMainLog)
 // instance's database file, its resolved unified-packages cache and the
 // shared manifest's path, as a fresh process (which asks for its rights once)
 // sees them. Plain C calls only: it also runs in a forked child.
-std::string ProbeInstance(const std::string& rootPem, const std::string& manifest, const std::string& instanceId)
+std::string ProbeInstance(const std::string& rootPem, const std::string& manifest, const std::string& instanceId,
+                          const std::string& program = DATA_MANAGER_PROBE_PROGRAM)
 {
-    const std::string command =
-        std::string(DATA_MANAGER_PROBE_PROGRAM) + " '" + rootPem + "' '" + manifest + "' '" + instanceId + "'";
+    const std::string command = program + " '" + rootPem + "' '" + manifest + "' '" + instanceId + "'";
     std::FILE* probe = popen(command.c_str(), "r");
     if (!probe) {
         return "cannot start";
@@ -395,7 +395,11 @@ TEST_F(DataManagerTest, AdministratorAndUserRunsOfOneInstanceUseTheirOwnLocation
 
     EXPECT_EQ(ProbeInstance(pem, manifest, "team"), expected("machine"));
     const std::string userAnswer = expected("user");
-    EXPECT_EQ(RunUnprivileged([&] { return ProbeInstance(pem, manifest, "team") == userAnswer ? 0 : 1; }), 0)
+    const ReachableProgram probe(DATA_MANAGER_PROBE_PROGRAM);
+    EXPECT_EQ(RunUnprivileged([&] {
+                  return ProbeInstance(pem, manifest, "team", probe.Command()) == userAnswer ? 0 : 1;
+              }),
+              0)
         << "the user run answers " << userAnswer;
 }
 
