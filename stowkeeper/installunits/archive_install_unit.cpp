@@ -7,12 +7,16 @@
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
+#include "stowkeeper/installunits/file_list_naming.h"
 #include "stowkeeper/installunits/install_journal_p.h"
 #include "stowkeeper/installunits/unit_paths_p.h"
 #include "stowkeeper/utils/string_list.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -181,10 +185,25 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
     Core::Utils::StringList listed;
     listed.LoadFromFile(listFile);
     FolderContainment installation(folder);
+    // A list that names nothing of this folder belongs to another
+    // installation: removing by it would delete nothing here and report
+    // success while every file stays.
+    const bool namesThisFolder = listed.isEmpty() || std::any_of(listed.cbegin(), listed.cend(), [&](const QString& entry) {
+                                     return IsBelow(installation.Folder(), CleanAbsolutePath(entry));
+                                 });
+    if (!namesThisFolder) {
+        throw Core::IO::IOException(
+            QString("The file list '%1' names no file of the installation folder '%2'; nothing is removed.")
+                .arg(listFile, installation.Folder()));
+    }
+    const QString cacheRoot = QFileInfo(QFileInfo(listFile).absolutePath()).absolutePath();
+    const QSet<QString> listedElsewhere = PathsListedByOthers(cacheRoot, listFile);
     QList<QString> removed;
     for (const QString& entry : std::as_const(listed)) {
         const QString path = CleanAbsolutePath(entry);
-        if (installation.Contains(path)) {
+        if (listedElsewhere.contains(path)) {
+            Log::LogInfo(QString("'%1' is kept: another registered package lists it.").arg(path));
+        } else if (installation.Contains(path)) {
             removed.append(path);
         } else {
             Log::LogWarning(QString("'%1' does not lie in the installation folder '%2' and is not removed.")
