@@ -16,12 +16,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -58,6 +61,34 @@ void RemoveNonFolder(const QString& path)
         std::filesystem::remove(native, error);
     }
 }
+
+// The permission bits of folders that exist before an extraction, put back
+// afterwards: a folder entry of the archive must not change the mode of a
+// folder the package did not create.
+class ExistingFolderModes {
+public:
+    void Note(const QString& path)
+    {
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            modes.insert(path, status.st_mode & 07777);
+        }
+    }
+    void Restore() const
+    {
+        for (auto it = modes.cbegin(); it != modes.cend(); ++it) {
+            struct stat status;
+            const QByteArray native = QFile::encodeName(it.key());
+            if (::lstat(native.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                (status.st_mode & 07777) != it.value() && ::chmod(native.constData(), it.value()) != 0) {
+                Log::LogWarning(QString("Cannot give '%1' its mode back.").arg(it.key()));
+            }
+        }
+    }
+
+private:
+    QMap<QString, mode_t> modes;
+};
 
 QString ListFileOf(const QMap<QString, QString>& parameters)
 {
@@ -136,9 +167,12 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     auto record = std::make_unique<InstallJournal>();
     record->NoteFolder(folder);
     QList<InstalledEntry> installed;
+    ExistingFolderModes folderModes;
+    folderModes.Note(folder);
     for (const QString& name : handler->GetFilesList()) {
         const QString relative = RelativeEntryPath(name);
         if (!relative.isEmpty()) {
+            folderModes.Note(folder + '/' + relative);
             record->NoteTarget(folder, folder + '/' + relative);
             installed.append({name, folder + '/' + relative, QString()});
         }
@@ -160,6 +194,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     };
 
     handler->Extract(archivePath, folder);
+    folderModes.Restore();
     if (handler->GetStatus() != Core::ReturnCode::Success) {
         const QString reason =
             QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage());

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
@@ -174,6 +175,36 @@ TEST_P(ArchiveFormatTest, RepairRewritesOnlyWhatIsMissingOrChanged)
     ASSERT_TRUE(QFile::remove(archive));
     later->Repair(Parameters());
     EXPECT_TRUE(Logged().contains(QString("Every file of %1 is in place; nothing is extracted.").arg(archive)));
+}
+
+// Folder entries of the archive give their mode to the folders they create;
+// a folder that was there before keeps its own, also the installation folder
+// itself, and keeps it after the removal.
+TEST_P(ArchiveFormatTest, FoldersThatExistedBeforeKeepTheirMode)
+{
+    tree.WriteFile("install/share/user.txt", "the user's");
+    ASSERT_EQ(::chmod(QFile::encodeName(installDir + "/share").constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(installDir).constData(), 0750), 0);
+    const QString archive =
+        WriteArchiveFile({{"./", Member::Kind::Directory, {}, {}, 0777}, {"share/", Member::Kind::Directory, {}, {}, 0777},
+                          File("share/a.txt", "aaa"), {"new/", Member::Kind::Directory, {}, {}, 0751},
+                          File("new/b.txt", "bbb")},
+                         GetParam());
+    const auto modeOf = [](const QString& path) {
+        struct stat status;
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    };
+
+    UnitFor(archive)->Install(Parameters());
+    EXPECT_EQ(ReadFile(installDir + "/share/a.txt"), "aaa");
+    EXPECT_EQ(modeOf(installDir + "/share"), 0700);
+    EXPECT_EQ(modeOf(installDir), 0750);
+    EXPECT_EQ(modeOf(installDir + "/new"), 0751) << "a folder the package creates takes the archive's mode";
+
+    UnitFor(archive)->Uninstall(Parameters());
+    EXPECT_EQ(modeOf(installDir + "/share"), 0700);
+    EXPECT_EQ(modeOf(installDir), 0750);
+    EXPECT_FALSE(IsPresent(installDir + "/new"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveFormatTest, ::testing::Values(Format::Tgz, Format::Zip),
