@@ -69,6 +69,9 @@ private:
     void InitializeFromRegistrations();
     void LoadManifestFromCacheFolders();
     void ApplyLogId(const QString& id);
+    // A removal with nothing registered: deletes the caches of the package
+    // that an earlier removal, cut short after its unregistration, left.
+    void FinishInterruptedRemoval();
 
     std::shared_ptr<DataManager> dataManager;
     QString ownManifestFileName;
