@@ -218,7 +218,10 @@ void DownloadController::ProceedFileSize(Job job, QNetworkReply* networkReply)
         Log::LogInfo(QString("Download manager: qt response code: [%1]").arg(error));
         Log::LogUserInterfaceError(
             QString("Download failed.\nFailed to check file %1 on server. File does not exist or invalid.").arg(url));
-        ProcessDownloadJobError(NetResponse{TransferErrorCode(error), {}}, job);
+        // The file's one result for this run carries the failure.
+        if (FileDownloader* downloader = DownloaderFor(job)) {
+            downloader->CancelDownload(TransferErrorCode(error));
+        }
         return;
     }
     const quint64 size = networkReply->header(QNetworkRequest::ContentLengthHeader).toULongLong();
@@ -229,13 +232,7 @@ void DownloadController::ProceedFileSize(Job job, QNetworkReply* networkReply)
                      .arg(totalBytes.load())
                      .arg(job.path));
 
-    FileDownloader* downloader = nullptr;
-    for (FileDownloader* candidate : fileDownloaders) {
-        if (candidate->GetJob() == job) {
-            downloader = candidate;
-            break;
-        }
-    }
+    FileDownloader* downloader = DownloaderFor(job);
     if (!downloader) {
         StartUpdateProgressTimer();
         return;
@@ -258,6 +255,16 @@ void DownloadController::ProceedFileSize(Job job, QNetworkReply* networkReply)
         downloader->Execute();
     }
     StartUpdateProgressTimer();
+}
+
+FileDownloader* DownloadController::DownloaderFor(const Job& job) const
+{
+    for (FileDownloader* candidate : fileDownloaders) {
+        if (candidate->GetJob() == job) {
+            return candidate;
+        }
+    }
+    return nullptr;
 }
 
 quint64 DownloadController::ReceivedBytes() const
@@ -317,6 +324,12 @@ void DownloadController::FileDownloaderCompletedEvent(NetResponse mNetResponse)
     }
     const Job job = downloader->GetJob();
     Log::LogInfo(QString("Finished job [%1] status [%2]").arg(Replaced(job.url), ResponseCodeName(mNetResponse.code)));
+    if (mNetResponse.code != RC_OK && !downloader->IsStopped()) {
+        // The failure of an earlier run that was queued behind a resume: the
+        // file runs again and will report that run's result.
+        Log::LogWarning(QString("Ignore result of an earlier run for [%1]").arg(Replaced(job.url)));
+        return;
+    }
     {
         QMutexLocker lock(&completionMutex);
         ++completedJobs;
@@ -326,6 +339,7 @@ void DownloadController::FileDownloaderCompletedEvent(NetResponse mNetResponse)
         ProcessDownloadJobError(mNetResponse, job);
         return;
     }
+    succeeded.insert(downloader);
     emit FileDownloadComplete(job, mNetResponse);
     CompleteIfAllDownloaded();
 }
@@ -333,13 +347,10 @@ void DownloadController::FileDownloaderCompletedEvent(NetResponse mNetResponse)
 void DownloadController::CompleteIfAllDownloaded()
 {
     QMutexLocker lock(&completionMutex);
-    if (completed || stopped || fileDownloaders.isEmpty()) {
+    // Complete only once every file's success has been reported: a file is
+    // marked downloaded before its queued result arrives here.
+    if (completed || stopped || fileDownloaders.isEmpty() || succeeded.size() < fileDownloaders.size()) {
         return;
-    }
-    for (const FileDownloader* downloader : fileDownloaders) {
-        if (!downloader->IsDownloaded()) {
-            return;
-        }
     }
     completed = true;
     StopUpdateProgressTimer();
@@ -351,21 +362,23 @@ void DownloadController::CompleteIfAllDownloaded()
 void DownloadController::ProcessDownloadJobError(const NetResponse& response, const Job& job)
 {
     Log::LogWarning("ProcessDownloadJobError: file {0}", Replaced(job.url));
-    if (!retryPending) {
-        const bool retry =
-            (response.code == RC_ERROR || response.code > RC_FILE_SYSTEM_ERROR) && remainingAttempts != 0;
-        retryPending = retry;
-        if (retry) {
-            Log::LogWarning("DownloadManager: Download retry required. remaining attempts: {0}",
-                            int(remainingAttempts));
+    if (stopped) {
+        // A result of the stop itself (its cancellations): reported unless the
+        // batch waits to be retried, when the file runs again.
+        if (!retryPending) {
+            emit FileDownloadComplete(job, response);
         }
+        return;
     }
-    if (!retryPending) {
+    // The first failure of a run decides for the whole batch.
+    const bool retry = (response.code == RC_ERROR || response.code > RC_FILE_SYSTEM_ERROR) && remainingAttempts != 0;
+    retryPending = retry;
+    if (retry) {
+        Log::LogWarning("DownloadManager: Download retry required. remaining attempts: {0}", int(remainingAttempts));
+    } else {
         emit FileDownloadComplete(job, response);
     }
-    if (!stopped) {
-        StopDownload(response, retryPending);
-    }
+    StopDownload(response, retry);
 }
 
 void DownloadController::StopDownload(const NetResponse& response, bool retry)
@@ -493,6 +506,7 @@ void DownloadController::Shutdown()
     }
     qDeleteAll(fileDownloaders);
     fileDownloaders.clear();
+    succeeded.clear();
     if (checkReply) {
         // The connection check returns first; the start then releases the batch.
         checkReply->abort();

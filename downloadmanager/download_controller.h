@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 
 #include <atomic>
 
@@ -91,6 +92,7 @@ private:
     void StopUpdateProgressTimer();
     void CompleteIfAllDownloaded();
     quint64 ReceivedBytes() const;
+    FileDownloader* DownloaderFor(const Job& job) const;
     void Release();
 
     std::atomic<bool> stopped{false};
@@ -103,6 +105,9 @@ private:
     QMutex completionMutex;
     std::atomic<quint32> completedJobs{0};
     QList<FileDownloader*> fileDownloaders;
+    // The files whose success has been reported; the batch is complete when
+    // it holds every file.
+    QSet<const FileDownloader*> succeeded;
     std::atomic<quint64> currentBytes{0};
     std::atomic<quint64> totalBytes{0};
     QTimer* progressTimer = nullptr;
