@@ -4,6 +4,7 @@
 #include "downloadmanager/network_access_manager.h"
 #include "downloadmanager/tls_policy.h"
 #include "downloadmanager/url_replacer.h"
+#include "downloadmanager/url_text.h"
 
 #include <QEventLoop>
 #include <QMutex>
@@ -24,6 +25,12 @@ QString checkConnectionUrl;
 QString Replaced(const QString& url)
 {
     return URLReplacer::instance().GetReplacedUrl(url);
+}
+
+// The replaced URL as log lines show it.
+QString LoggedUrl(const QString& url)
+{
+    return UrlForLog(Replaced(url));
 }
 
 } // namespace
@@ -50,7 +57,7 @@ DownloadController::DownloadController(const QList<Job>& jobs, unsigned char att
     for (const Job& job : jobs) {
         if (this->jobs.contains(job)) {
             Log::LogWarning(QString("DownloadManager: duplicate job [%1] to [%2] is fetched once")
-                                .arg(Replaced(job.url), job.path));
+                                .arg(LoggedUrl(job.url), job.path));
             continue;
         }
         this->jobs.append(job);
@@ -122,7 +129,7 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
 
     const int error = reply->error();
     Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]", reply->errorString(),
-                 error, replaced);
+                 error, UrlForLog(replaced));
     if (error == 0 || error >= 201) {
         connectionVerified = true;
     } else {
@@ -187,84 +194,31 @@ void DownloadController::StartDownload()
             continue;
         }
         auto* downloader = new FileDownloader(job, FileDownloader::unknownSize, managerProvider);
+        downloader->SetTransferTimeout(transferTimeoutMs);
         fileDownloaders.append(downloader);
         connect(downloader, &IReplyRequest::finished, this, &DownloadController::FileDownloaderCompletedEvent,
                 Qt::QueuedConnection);
-        Log::LogInfo(QString("Get file size and perform download [%1]").arg(Replaced(job.url)));
-        SendSizeProbe(job);
     }
-}
-
-void DownloadController::SendSizeProbe(const Job& job)
-{
-    QNetworkRequest request(QUrl(Replaced(job.url), QUrl::TolerantMode));
-    request.setRawHeader("Accept-Encoding", "*");
-    QNetworkReply* reply = GetNetworkAccessManager().head(request);
-    connect(reply, &QNetworkReply::finished, this, [this, job, reply] { ProceedFileSize(job, reply); });
-}
-
-void DownloadController::ProceedFileSize(Job job, QNetworkReply* networkReply)
-{
-    if (!networkReply) {
-        return;
-    }
-    networkReply->deleteLater();
-    if (shuttingDown) {
-        return;
-    }
-    const QString url = Replaced(networkReply->url().toString());
-    const int error = networkReply->error();
-    if (error != QNetworkReply::NoError || networkReply->operation() != QNetworkAccessManager::HeadOperation) {
-        Log::LogInfo(QString("Download manager: qt response code: [%1]").arg(error));
-        Log::LogUserInterfaceError(
-            QString("Download failed.\nFailed to check file %1 on server. File does not exist or invalid.").arg(url));
-        // The file's one result for this run carries the failure.
-        if (FileDownloader* downloader = DownloaderFor(job)) {
-            downloader->CancelDownload(TransferErrorCode(error));
-        }
-        return;
-    }
-    const quint64 size = networkReply->header(QNetworkRequest::ContentLengthHeader).toULongLong();
-    totalBytes += size;
-    Log::LogInfo(QString("Check file on server: [%1] File size: [%2] Total download size: [%3] Download to [%4]]")
-                     .arg(url)
-                     .arg(size)
-                     .arg(totalBytes.load())
-                     .arg(job.path));
-
-    FileDownloader* downloader = DownloaderFor(job);
-    if (!downloader) {
-        StartUpdateProgressTimer();
-        return;
-    }
-    if (downloader->IsSizeKnown()) {
-        Log::LogWarning(
-            QString("Ignore already received file size in previous request for [%1] File size: [%2] Download to [%3]")
-                .arg(url)
-                .arg(size)
-                .arg(job.path));
-        return;
-    }
-    downloader->SetFileSize(size);
-    if (stopped) {
-        Log::LogWarning(QString("Download stopped. Skip file download execution [%1] File size: [%2] Download to [%3]")
-                            .arg(url)
-                            .arg(size)
-                            .arg(job.path));
-    } else {
-        downloader->Execute();
-    }
+    waiting = fileDownloaders;
     StartUpdateProgressTimer();
+    StartMoreFiles();
 }
 
-FileDownloader* DownloadController::DownloaderFor(const Job& job) const
+void DownloadController::StartMoreFiles()
 {
-    for (FileDownloader* candidate : fileDownloaders) {
-        if (candidate->GetJob() == job) {
-            return candidate;
+    while (!stopped && !shuttingDown && running.size() < maxFilesInFlight && !waiting.isEmpty()) {
+        FileDownloader* downloader = waiting.takeFirst();
+        if (downloader->IsDownloaded()) {
+            continue;
+        }
+        running.insert(downloader);
+        Log::LogInfo(QString("Get file size and perform download [%1]").arg(LoggedUrl(downloader->GetJob().url)));
+        if (downloader->IsExecuted()) {
+            downloader->ResumeDownload();
+        } else {
+            downloader->Execute();
         }
     }
-    return nullptr;
 }
 
 quint64 DownloadController::ReceivedBytes() const
@@ -272,6 +226,15 @@ quint64 DownloadController::ReceivedBytes() const
     quint64 sum = 0;
     for (const FileDownloader* downloader : fileDownloaders) {
         sum += downloader->GetReceivedBytes();
+    }
+    return sum;
+}
+
+quint64 DownloadController::KnownTotalBytes() const
+{
+    quint64 sum = 0;
+    for (const FileDownloader* downloader : fileDownloaders) {
+        sum += downloader->IsSizeKnown() ? downloader->GetFileSize() : downloader->GetReceivedBytes();
     }
     return sum;
 }
@@ -306,6 +269,7 @@ void DownloadController::UpdateProgressTimeout()
     const quint64 sample = sum > previous ? (sum - previous) * 1000 / quint64(progressInterval) : 0;
     speedSamples.append(sample);
     currentBytes = sum;
+    totalBytes = KnownTotalBytes();
     if (speedSamples.size() > maxSpeedSamples) {
         speedSamples.removeFirst();
     }
@@ -323,13 +287,14 @@ void DownloadController::FileDownloaderCompletedEvent(NetResponse mNetResponse)
         return;
     }
     const Job job = downloader->GetJob();
-    Log::LogInfo(QString("Finished job [%1] status [%2]").arg(Replaced(job.url), ResponseCodeName(mNetResponse.code)));
+    Log::LogInfo(QString("Finished job [%1] status [%2]").arg(LoggedUrl(job.url), ResponseCodeName(mNetResponse.code)));
     if (mNetResponse.code != RC_OK && !downloader->IsStopped()) {
         // The failure of an earlier run that was queued behind a resume: the
         // file runs again and will report that run's result.
-        Log::LogWarning(QString("Ignore result of an earlier run for [%1]").arg(Replaced(job.url)));
+        Log::LogWarning(QString("Ignore result of an earlier run for [%1]").arg(LoggedUrl(job.url)));
         return;
     }
+    running.remove(downloader);
     {
         QMutexLocker lock(&completionMutex);
         ++completedJobs;
@@ -341,6 +306,7 @@ void DownloadController::FileDownloaderCompletedEvent(NetResponse mNetResponse)
     }
     succeeded.insert(downloader);
     emit FileDownloadComplete(job, mNetResponse);
+    StartMoreFiles();
     CompleteIfAllDownloaded();
 }
 
@@ -361,7 +327,7 @@ void DownloadController::CompleteIfAllDownloaded()
 
 void DownloadController::ProcessDownloadJobError(const NetResponse& response, const Job& job)
 {
-    Log::LogWarning("ProcessDownloadJobError: file {0}", Replaced(job.url));
+    Log::LogWarning("ProcessDownloadJobError: file {0}", LoggedUrl(job.url));
     if (stopped) {
         // A result of the stop itself (its cancellations): reported unless the
         // batch waits to be retried, when the file runs again.
@@ -386,6 +352,8 @@ void DownloadController::StopDownload(const NetResponse& response, bool retry)
     stopped = true;
     Log::LogInfo("Try to stop all jobs");
     StopUpdateProgressTimer();
+    waiting.clear();
+    running.clear();
     for (FileDownloader* downloader : QList<FileDownloader*>(fileDownloaders)) {
         downloader->CancelDownload(response.code);
     }
@@ -451,14 +419,14 @@ void DownloadController::ResumeDownload()
     }
     completedJobs = downloaded;
     Log::LogInfo("Resume download. Completed jobs[{0}/{1}]", downloaded, fileDownloaders.size());
-    for (FileDownloader* downloader : QList<FileDownloader*>(fileDownloaders)) {
-        if (!downloader->IsSizeKnown()) {
-            Log::LogInfo("Resume: file size unknown, request file size [{0}] ", Replaced(downloader->GetJob().url));
-            SendSizeProbe(downloader->GetJob());
-        } else if (!downloader->IsDownloaded()) {
-            downloader->ResumeDownload();
+    waiting.clear();
+    for (FileDownloader* downloader : fileDownloaders) {
+        if (!downloader->IsDownloaded()) {
+            waiting.append(downloader);
         }
     }
+    running.clear();
+    StartMoreFiles();
     StartUpdateProgressTimer();
     CompleteIfAllDownloaded();
 }
@@ -507,6 +475,8 @@ void DownloadController::Shutdown()
     qDeleteAll(fileDownloaders);
     fileDownloaders.clear();
     succeeded.clear();
+    waiting.clear();
+    running.clear();
     if (checkReply) {
         // The connection check returns first; the start then releases the batch.
         checkReply->abort();

@@ -29,8 +29,8 @@ QString GetCheckConnectionURL();
 void SetCheckConnectionURL(const QString& url);
 
 // Runs one multi-file download in a thread of its own: checks once that the
-// network is reachable, probes the size of every file (HEAD), downloads each
-// file in ranges as soon as its size is known, reports progress every
+// network is reachable, downloads a bounded number of files at a time, each
+// in ranges (its first answer tells its size), reports progress every
 // interval, the end of every job and of the batch, retries a failed batch
 // after a delay while attempts remain, and obeys cancel and resume. Only the
 // end of the whole batch (DownloadComplete) ends the thread; after a failure
@@ -58,6 +58,8 @@ public:
     void SetProgressInterval(int milliseconds) { progressInterval = milliseconds; }
     int GetProgressInterval() const { return progressInterval; }
     void SetRetryDelay(int milliseconds) { retryDelay = milliseconds; }
+    // How long a range request may go without data.
+    void SetTransferTimeout(int milliseconds) { transferTimeoutMs = milliseconds; }
     int GetRetryDelay() const { return retryDelay; }
 
     // The speed shown for the kept samples (bytes per second): the sum of
@@ -72,7 +74,6 @@ signals:
 
 public slots:
     void StartDownload();
-    void ProceedFileSize(Core::DownloadManager::Job job, QNetworkReply* networkReply);
     void ResumeDownload();
     void FileDownloaderCompletedEvent(Core::DownloadManager::NetResponse mNetResponse);
     void ExternalCancel();
@@ -83,7 +84,8 @@ public slots:
     void Shutdown();
 
 private:
-    void SendSizeProbe(const Job& job);
+    // Starts waiting files while fewer than maxFilesInFlight run.
+    void StartMoreFiles();
     void ProcessDownloadJobError(const NetResponse& response, const Job& job);
     void StopDownload(const NetResponse& response, bool retry);
     void StartRetryDownloadTimer();
@@ -92,7 +94,9 @@ private:
     void StopUpdateProgressTimer();
     void CompleteIfAllDownloaded();
     quint64 ReceivedBytes() const;
-    FileDownloader* DownloaderFor(const Job& job) const;
+    // The sizes of the files that know theirs, plus what the others have
+    // received.
+    quint64 KnownTotalBytes() const;
     void Release();
 
     std::atomic<bool> stopped{false};
@@ -108,6 +112,13 @@ private:
     // The files whose success has been reported; the batch is complete when
     // it holds every file.
     QSet<const FileDownloader*> succeeded;
+    // The files of the current run not started yet, and those running; at
+    // most maxFilesInFlight run at once, so a large batch neither queues all
+    // its requests at once nor keeps every file's transfer state.
+    QList<FileDownloader*> waiting;
+    QSet<const FileDownloader*> running;
+    qsizetype maxFilesInFlight = 32;
+    int transferTimeoutMs = FileDownloader::defaultTransferTimeoutMs;
     std::atomic<quint64> currentBytes{0};
     std::atomic<quint64> totalBytes{0};
     QTimer* progressTimer = nullptr;

@@ -156,6 +156,7 @@ ReplyJobsDownload* DownloadManager::GetFilesAsync(const QList<Job>& jobs)
     auto* controller = new DownloadController(jobs, quint8(retryAttempts));
     controller->SetRetryDelay(retryDelay);
     controller->SetProgressInterval(progressInterval);
+    controller->SetTransferTimeout(transferTimeoutMs);
     auto* thread = new QThread;
     controller->moveToThread(thread);
 

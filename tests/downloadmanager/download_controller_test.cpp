@@ -249,18 +249,42 @@ TEST_F(BatchTest, EmptyAndDuplicateBatchesFinish)
     EXPECT_EQ(server.Requests("GET").size(), 1);
 }
 
-TEST_F(BatchTest, FileWithoutContentLengthIsEmpty)
+struct UnsizedCase {
+    const char* name;
+    QByteArray content;
+    bool withoutLength; // 200, no Content-Length, the connection closes at the end
+    ResponseCode code;
+};
+
+class UnsizedFileTest : public BatchTest, public ::testing::WithParamInterface<UnsizedCase> {};
+
+// A file whose answer tells no size is read to its end; an empty body of
+// unknown length is no proof of an empty file and fails. A file that is
+// empty on the server arrives empty.
+TEST_P(UnsizedFileTest, SizeComesFromTheAnswerOrTheFileFails)
 {
-    server.Serve("/a.bin", "ignored");
-    server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::NoContentLength).ForMethod("HEAD"));
+    manager->SetDownloadRetryAttempts(0);
+    server.Serve("/a.bin", GetParam().content);
+    if (GetParam().withoutLength) {
+        server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::WholeWithoutLength).ForMethod("GET"));
+    }
     std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
     BatchEvents events(handle.get());
     ASSERT_TRUE(events.WaitForFinished());
-    EXPECT_EQ(events.Outcomes(), QStringList({"job a.bin RC_OK", "finished RC_OK"}));
-    EXPECT_TRUE(QFileInfo::exists(JobFor("/a.bin").path));
-    EXPECT_EQ(QFileInfo(JobFor("/a.bin").path).size(), 0);
-    EXPECT_TRUE(server.Requests("GET").isEmpty());
+    const QString code = ResponseCodeName(GetParam().code);
+    EXPECT_EQ(events.Outcomes(), QStringList({"job a.bin " + code, "finished " + code}));
+    if (GetParam().code == RC_OK) {
+        EXPECT_EQ(ReadFile(JobFor("/a.bin").path), GetParam().content);
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(JobFor("/a.bin").path));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, UnsizedFileTest,
+                         ::testing::Values(UnsizedCase{"Streamed", PatternContent(5000), true, RC_OK},
+                                           UnsizedCase{"StreamedEmpty", "", true, RC_REQUESTED_CONTENT_ERROR},
+                                           UnsizedCase{"EmptyOnTheServer", "", false, RC_OK}),
+                         [](const ::testing::TestParamInfo<UnsizedCase>& info) { return info.param.name; });
 
 // Progress reports the bytes received of the probed total; speeds are bytes
 // per second of the interval.

@@ -198,6 +198,14 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
                 answer.close = true;
                 answer.omitLength = true;
                 break;
+            case Kind::WholeWithoutLength:
+                status = 200;
+                headers = {"Accept-Ranges: bytes"};
+                answer.bodyStart = 0;
+                answer.bodyLength = size;
+                answer.close = true;
+                answer.omitLength = true;
+                break;
             }
             break;
         }

@@ -31,6 +31,7 @@ struct HttpFault {
         StallBeforeHeaders, // nothing for `milliseconds` (0: until the client gives up), then the answer
         StallAfter,         // the headers and `bytes` bytes, nothing for `milliseconds` (0: for good), the rest
         NoContentLength,    // the normal answer without a Content-Length header (the connection closes after it)
+        WholeWithoutLength, // 200 with the whole content, no Content-Length (the connection closes after it)
     };
 
     Kind kind = Kind::Status;
