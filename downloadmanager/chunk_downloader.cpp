@@ -225,7 +225,7 @@ void ChunkDownloader::DataTransferCompleted()
     if (error != QNetworkReply::NoError && !emptyFile) {
         Log::LogError(
             QString("HTTP error string : '%1', http code '%2', qt error code [%3]")
-                .arg(transfer->errorString(), transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString())
+                .arg(UrlForLog(transfer->errorString()), transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString())
                 .arg(error));
         emit ChunkDownloadCompleted(TransferErrorCode(error));
         return;

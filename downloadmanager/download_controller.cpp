@@ -7,6 +7,8 @@
 #include "downloadmanager/url_text.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -54,11 +57,26 @@ DownloadController::DownloadController(const QList<Job>& jobs, unsigned char att
     RegisterDownloadMetaTypes();
     // The same file twice would be written by two downloaders at once; the
     // batch fetches it once.
+    // Two different files for one target would overwrite each other; the
+    // later job is refused.
+    QHash<QString, QString> urlOfTarget;
     for (const Job& job : jobs) {
         if (this->jobs.contains(job)) {
             Log::LogWarning(QString("DownloadManager: duplicate job [%1] to [%2] is fetched once")
                                 .arg(LoggedUrl(job.url), job.path));
             continue;
+        }
+        const QString target = job.path.isEmpty() ? QString() : QFileInfo(job.path).absoluteFilePath();
+        if (!job.url.isEmpty() && !target.isEmpty()) {
+            const auto earlier = urlOfTarget.constFind(target);
+            if (earlier != urlOfTarget.cend()) {
+                Log::LogError(QString("DownloadManager: job [%1] is refused: its target [%2] is already the target of "
+                                      "[%3]")
+                                  .arg(LoggedUrl(job.url), job.path, LoggedUrl(*earlier)));
+                refusedJobs.append(job);
+                continue;
+            }
+            urlOfTarget.insert(target, job.url);
         }
         this->jobs.append(job);
     }
@@ -128,13 +146,13 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
     }
 
     const int error = reply->error();
-    Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]", reply->errorString(),
+    Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]", UrlForLog(reply->errorString()),
                  error, UrlForLog(replaced));
     if (error == 0 || error >= 201) {
         connectionVerified = true;
     } else {
         connectionVerified = false;
-        Log::LogInfo("DownloadManager connection error[{}]", reply->errorString());
+        Log::LogInfo("DownloadManager connection error[{}]", UrlForLog(reply->errorString()));
         if (!shuttingDown) {
             Log::LogUserInterfaceError(
                 "Download failed.\nFailed to establish internet connection. Check your connection settings.");
@@ -198,6 +216,10 @@ void DownloadController::StartDownload()
         fileDownloaders.append(downloader);
         connect(downloader, &IReplyRequest::finished, this, &DownloadController::FileDownloaderCompletedEvent,
                 Qt::QueuedConnection);
+    }
+    for (const Job& job : std::exchange(refusedJobs, {})) {
+        refusedCode = RC_FILE_SYSTEM_ERROR;
+        emit FileDownloadComplete(job, NetResponse{RC_FILE_SYSTEM_ERROR, {}});
     }
     waiting = fileDownloaders;
     StartUpdateProgressTimer();
@@ -321,7 +343,8 @@ void DownloadController::CompleteIfAllDownloaded()
     completed = true;
     StopUpdateProgressTimer();
     UpdateProgressTimeout();
-    emit Finished(NetResponse{RC_OK, {}});
+    // A batch with a refused job has not fetched everything it was given.
+    emit Finished(NetResponse{refusedCode, {}});
     emit DownloadComplete();
 }
 

@@ -128,6 +128,11 @@ private:
     QList<quint64> speedSamples;
     int maxSpeedSamples = 5;
     QList<Job> jobs;
+    // Jobs whose target another job of the batch already has; each is
+    // reported as failed when the batch starts, and the batch then ends with
+    // refusedCode.
+    QList<Job> refusedJobs;
+    ResponseCode refusedCode = RC_OK;
     qint8 attempts;
     qint8 remainingAttempts;
     std::atomic<bool> retryPending{false};

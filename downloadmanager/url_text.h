@@ -1,20 +1,20 @@
 #pragma once
 
-#include "core/commandline/credential_mask.h"
-
+#include <QRegularExpression>
 #include <QString>
-#include <QUrl>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
-// A URL as log lines and messages show it: without user name and password.
-inline QString UrlForLog(const QString& url)
+// A URL, or any text holding URLs (such as a network error text), as log
+// lines and messages show it: without user names and passwords.
+inline QString UrlForLog(const QString& text)
 {
-    const QUrl parsed(url, QUrl::TolerantMode);
-    if (!parsed.isValid()) {
-        return CommandLine::MaskCredentials(url);
+    static const QRegularExpression userInfo("([A-Za-z][A-Za-z0-9+.-]*://)[^/?#@\\s]*@");
+    if (!text.contains('@')) {
+        return text;
     }
-    return parsed.userInfo().isEmpty() ? url : parsed.adjusted(QUrl::RemoveUserInfo).toString();
+    QString shown = text;
+    return shown.replace(userInfo, "\\1");
 }
 
 } // namespace ZolvaInstaller::Core::DownloadManager

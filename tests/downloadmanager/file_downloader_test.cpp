@@ -375,3 +375,53 @@ TEST_F(FileDownloaderTest, UncreatableTargetFailsThenResumeStartsOver)
 }
 
 } // namespace
+
+namespace {
+
+struct ChangeCase {
+    const char* name;
+    bool etag;
+    bool lastModified;
+    qint64 newSize;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ChangedFileTest : public FileDownloaderTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// A file that changes on the server after its first range was answered is
+// not spliced from two versions: the later ranges name the first version in
+// If-Range, get the new one whole, and the file starts over as that version.
+TEST_P(ChangedFileTest, FileChangedBetweenRangesStartsOver)
+{
+    server.SetValidators(GetParam().etag, GetParam().lastModified);
+    const QByteArray before = PatternContent(4096, 1);
+    const QByteArray after = PatternContent(GetParam().newSize, 2);
+    server.Serve("/f.bin", before);
+    server.ServeAfter("/f.bin", 1, after);
+    auto downloader = Make("/f.bin", FileDownloader::unknownSize);
+
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_OK);
+    EXPECT_EQ(ReadFile(downloader->GetJob().path), after);
+    EXPECT_EQ(downloader->GetFileSize(), quint64(after.size()));
+    EXPECT_FALSE(QFileInfo::exists(FileDownloader::PartialPath(downloader->GetJob().path)));
+    EXPECT_TRUE(Logged().contains(
+        QString("Download file '%1' changed on the server, start it over").arg(downloader->GetJob().url)));
+    const auto requests = server.Requests("GET");
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_TRUE(requests.first().Header("if-range").isEmpty()) << "the first request knows no version yet";
+    for (qsizetype i = 1; i < requests.size(); ++i) {
+        EXPECT_FALSE(requests[i].Header("if-range").isEmpty()) << requests[i].Header("range").constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Validators, ChangedFileTest,
+                         ::testing::Values(ChangeCase{"ETagSameSize", true, false, 4096},
+                                           ChangeCase{"ETagOtherSize", true, false, 5000},
+                                           ChangeCase{"LastModifiedOtherSize", false, true, 3000}),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+} // namespace
