@@ -76,11 +76,26 @@ ThreadScriptEngine::ThreadScriptEngine() : engine(std::make_unique<QJSEngine>())
     }
     builtIns.insert("globalThis");
     // A direct eval inside `with`: the scope's names come first, then the
-    // globals; declarations of the text stay inside the function.
-    evaluator =
-        std::make_unique<QJSManagedValue>(engine->evaluate("(function (__zolva_scope, __zolva_text) {"
-                                                           " with (__zolva_scope) { return eval(__zolva_text); } })"),
-                                          engine.get());
+    // globals; declarations of the text stay inside the runner. The runner
+    // is made on its own so that no name the text assigns reaches the
+    // wrapper's names.
+    const QJSValue runner = engine->evaluate("(function (__zolva_scope, __zolva_text) {"
+                                             " with (__zolva_scope) { return eval(__zolva_text); } })");
+    // The wrapper turns what the text gives or throws into a primitive while
+    // the watchdog still watches: an object is false, unread (a getter or a
+    // proxy trap may never end), and a thrown value becomes its text.
+    const QJSValue wrapper = engine->evaluate(
+        "(function (run, toText) { return function (scope, text) {"
+        " var value;"
+        " try { value = run(scope, text); } catch (error) {"
+        "  var message = 'an exception without a text';"
+        "  try { message = toText(error); } catch (ignored) {}"
+        "  throw message; }"
+        " var type = typeof value;"
+        " return (type === 'object' && value !== null) || type === 'function' || type === 'symbol' ? false : value;"
+        " }; })");
+    evaluator = std::make_unique<QJSManagedValue>(wrapper.call({runner, engine->globalObject().property("String")}),
+                                                  engine.get());
     sealer = std::make_unique<QJSManagedValue>(engine->evaluate("Object.seal"), engine.get());
     engine->evaluate("Object.freeze(this)");
     watchdog = std::make_unique<EvaluationWatchdog>(*engine, ExpressionQJS::kTimeLimit);

@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "<MetaVariablesManager> Looping detected!"},
                       FaultyCase{"SearchersNamingEachOther",
                                  R"([{"id":["X"],"fileName":"[Y]/bin"},{"id":["Y"],"fileName":"[X]/bin"}])",
-                                 R"([X] != "")", "<MetaVariablesManager> Looping detected!"}),
+                                 R"([X] != "")", "<MetaVariablesManager> Looping detected!"},
+                      FaultyCase{"ObjectWithEndlessGetter", {}, "({get x(){while(true){}}})",
+                                 "<CustomActionHandler> The Custom Action 'mark.when.condition.holds' was skipped due "
+                                 "to false execution condition"}),
     [](const ::testing::TestParamInfo<FaultyCase>& info) { return std::string(info.param.title); });
 
 } // namespace

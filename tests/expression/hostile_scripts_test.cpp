@@ -1,0 +1,93 @@
+// Scripts that try to outlive the time limit or to change what later scripts
+// on the same thread see. Each case runs on a fresh thread of its own; a
+// case that hangs ends the test program with a failure instead of blocking
+// the run.
+#include "expression/expression_qjs.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+using namespace ZolvaInstaller;
+using Expression::ExpressionQJS;
+
+namespace {
+
+// Far beyond the time limit: only a script that escaped it takes this long.
+constexpr std::chrono::seconds kHang{60};
+
+void OnGuardedThread(const char* title, const std::function<void()>& body)
+{
+    std::unique_ptr<QThread> thread(QThread::create(body));
+    thread->start();
+    if (!thread->wait(QDeadlineTimer(kHang))) {
+        std::fprintf(stderr, "FAILED: '%s' still runs after %lld s\n", title, static_cast<long long>(kHang.count()));
+        std::_Exit(1);
+    }
+}
+
+struct Outcome {
+    bool ok = false;
+    QVariant value;
+    QString error;
+};
+
+Outcome Evaluate(const QString& script, const QHash<QString, QVariant>& variables = {})
+{
+    ExpressionQJS handler;
+    handler.Initialize(script, variables);
+    Outcome outcome;
+    outcome.ok = handler.Compile();
+    outcome.value = handler.Value();
+    outcome.error = handler.GetErrorMessage();
+    return outcome;
+}
+
+const QString stopped =
+    QString("<ExpressionQJS>: error :evaluation stopped after %1 ms").arg(ExpressionQJS::kTimeLimit.count());
+
+// The value is turned into a primitive while the time limit still holds: an
+// object is false without a read of its properties, a thrown value is its
+// text, and a conversion that never ends is stopped like any endless script.
+TEST(HostileScripts, ResultsBecomePrimitivesWithinTheTimeLimit)
+{
+    const QString endless = "while(true){}";
+    struct {
+        const char* title;
+        QString script;
+        Outcome expected;
+    } cases[] = {
+        {"endless getter", "({get x(){" + endless + "}})", {true, false, {}}},
+        {"endless proxy traps",
+         "new Proxy({}, {get(){" + endless + "}, ownKeys(){" + endless + "}, getOwnPropertyDescriptor(){" + endless +
+             "}, getPrototypeOf(){" + endless + "}, has(){" + endless + "}})",
+         {true, false, {}}},
+        {"endless valueOf", "({valueOf(){" + endless + "}, toString(){" + endless + "}})", {true, false, {}}},
+        {"array", "[1, 2]", {true, false, {}}},
+        {"function", "(function () { return true; })", {true, false, {}}},
+        {"null", "null", {true, QVariant::fromValue(nullptr), {}}},
+        {"text", "'x' + 1", {true, "x1", {}}},
+        {"thrown object with endless text", "throw {toString(){" + endless + "}}", {false, {}, stopped}},
+        {"thrown object with endless getter", "throw {get message(){" + endless + "}, name: 'E'}",
+         {false, {}, "<ExpressionQJS>: error :[object Object]"}},
+        {"thrown error", "throw new TypeError('bad')", {false, {}, "<ExpressionQJS>: error :TypeError: bad"}},
+        {"thrown value without a text", "throw Object.create(null)",
+         {false, {}, "<ExpressionQJS>: error :an exception without a text"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.title);
+        Outcome outcome;
+        OnGuardedThread(test.title, [&] { outcome = Evaluate(test.script); });
+        EXPECT_EQ(outcome.ok, test.expected.ok);
+        EXPECT_EQ(outcome.value, test.expected.value);
+        EXPECT_EQ(outcome.error, test.expected.error);
+    }
+}
+
+} // namespace
