@@ -97,6 +97,9 @@ ThreadScriptEngine::ThreadScriptEngine() : engine(std::make_unique<QJSEngine>())
     evaluator = std::make_unique<QJSManagedValue>(wrapper.call({runner, engine->globalObject().property("String")}),
                                                   engine.get());
     sealer = std::make_unique<QJSManagedValue>(engine->evaluate("Object.seal"), engine.get());
+    // Promise jobs would run later on the thread's event loop, outside the
+    // time limit; nothing else of the engine queues work.
+    engine->globalObject().deleteProperty("Promise");
     engine->evaluate("Object.freeze(this)");
     watchdog = std::make_unique<EvaluationWatchdog>(*engine, ExpressionQJS::kTimeLimit);
 }

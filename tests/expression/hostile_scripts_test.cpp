@@ -90,4 +90,21 @@ TEST(HostileScripts, ResultsBecomePrimitivesWithinTheTimeLimit)
     }
 }
 
+// Nothing a script does runs after its evaluation: jobs queued for the
+// thread's event loop would run outside the time limit.
+TEST(HostileScripts, NoWorkIsLeftForTheEventLoop)
+{
+    for (const char* script : {"Promise.resolve().then(function () { while (true) {} }), true",
+                               "new Promise(function (resolve) { resolve(1); }).then(function () { while (true) {} })"}) {
+        SCOPED_TRACE(script);
+        Outcome outcome;
+        OnGuardedThread(script, [&] {
+            outcome = Evaluate(script);
+            QCoreApplication::processEvents();
+        });
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error, "<ExpressionQJS>: error :ReferenceError: Promise is not defined");
+    }
+}
+
 } // namespace
