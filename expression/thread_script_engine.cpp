@@ -30,6 +30,48 @@ const QSet<QString>& ReservedWords()
 
 constexpr qsizetype kKeptScopes = 256;
 
+// Freezes the global object and every object reachable from it or from the
+// given functions (property values, accessors, prototypes), and the
+// intrinsics that no name reaches (iterator and generator prototypes, the
+// strict-mode thrower), so that no evaluation can change what a later one
+// on the thread sees. Only descriptors are read: no getter runs.
+const char* const kFreezeEverything = R"(
+(function () {
+    var freeze = Object.freeze, ownKeys = Reflect.ownKeys, describe = Object.getOwnPropertyDescriptor;
+    var prototypeOf = Object.getPrototypeOf;
+    var pending = [this].concat(Array.prototype.slice.call(arguments));
+    var hidden = [
+        function () { return prototypeOf(function* () {}); },
+        function () { return prototypeOf([][Symbol.iterator]()); },
+        function () { return prototypeOf(''[Symbol.iterator]()); },
+        function () { return prototypeOf(new Map()[Symbol.iterator]()); },
+        function () { return prototypeOf(new Set()[Symbol.iterator]()); },
+        function () { return prototypeOf(/a/g[Symbol.matchAll]('a')); },
+        function () { return prototypeOf(Int8Array); },
+        function () { 'use strict'; return describe(arguments, 'callee').get; },
+    ];
+    for (var at = 0; at < hidden.length; ++at) {
+        try { pending.push(hidden[at]()); } catch (missing) {}
+    }
+    var seen = new Set();
+    while (pending.length > 0) {
+        var object = pending.pop();
+        if (object === null || (typeof object !== 'object' && typeof object !== 'function') || seen.has(object)) {
+            continue;
+        }
+        seen.add(object);
+        var keys = ownKeys(object);
+        for (var key = 0; key < keys.length; ++key) {
+            var property = describe(object, keys[key]);
+            if (property) {
+                pending.push(property.value, property.get, property.set);
+            }
+        }
+        pending.push(prototypeOf(object));
+        freeze(object);
+    }
+}))";
+
 QThreadStorage<ThreadScriptEngine*>& Engines()
 {
     static QThreadStorage<ThreadScriptEngine*> engines;
@@ -100,7 +142,7 @@ ThreadScriptEngine::ThreadScriptEngine() : engine(std::make_unique<QJSEngine>())
     // Promise jobs would run later on the thread's event loop, outside the
     // time limit; nothing else of the engine queues work.
     engine->globalObject().deleteProperty("Promise");
-    engine->evaluate("Object.freeze(this)");
+    engine->evaluate(kFreezeEverything).call({runner, evaluator->toJSValue()});
     watchdog = std::make_unique<EvaluationWatchdog>(*engine, ExpressionQJS::kTimeLimit);
 }
 

@@ -107,4 +107,47 @@ TEST(HostileScripts, NoWorkIsLeftForTheEventLoop)
     }
 }
 
+// No script can change a built-in for the scripts that follow it on the
+// thread: every intrinsic and its prototype is frozen, the ones no name
+// reaches included.
+TEST(HostileScripts, TamperedBuiltInsAreUntouchedForTheNextScript)
+{
+    struct {
+        const char* tampering;
+        const char* check;
+        QVariant expected; // null: the check is a reference error
+    } cases[] = {
+        {"Math.abs = function () { return 42; }", "Math.abs(-1)", 1},
+        {"delete Math.max", "Math.max(1, 2)", 2},
+        {"String.prototype.startsWith = function () { return true; }", "'abc'.startsWith('x')", false},
+        {"Object.defineProperty(String.prototype, 'trim', {value: function () { return 'changed'; }})",
+         "' a '.trim()", "a"},
+        {"Object.prototype.leftover = 1", "leftover", {}},
+        {"Array.prototype.indexOf = function () { return 7; }", "'a;b'.split(';').indexOf('b')", 1},
+        {"Number.prototype.toFixed = function () { return 'changed'; }", "(1.25).toFixed(1)", "1.3"},
+        {"JSON.parse = function () { return 5; }", "JSON.parse('1')", 1},
+        {"Object.getPrototypeOf([][Symbol.iterator]()).next = function () { return {done: true}; }",
+         "Array.from([1, 2, 3]).length", 3},
+        {"Object.getPrototypeOf(function* () {}).prototype.next = function () { return {done: true}; }",
+         "Array.from((function* () { yield 1; })()).length", 1},
+        {"Function.prototype.call = function () { return 'changed'; }", "Math.max.call(null, 1, 2)", 2},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.tampering);
+        Outcome checked;
+        OnGuardedThread(test.tampering, [&] {
+            Evaluate(test.tampering);
+            checked = Evaluate(test.check);
+        });
+        if (test.expected.isNull()) {
+            EXPECT_FALSE(checked.ok);
+            EXPECT_EQ(checked.error,
+                      QString("<ExpressionQJS>: error :ReferenceError: %1 is not defined").arg(test.check));
+        } else {
+            EXPECT_TRUE(checked.ok) << checked.error.toStdString();
+            EXPECT_EQ(checked.value.toString(), test.expected.toString());
+        }
+    }
+}
+
 } // namespace
