@@ -60,15 +60,19 @@ QString CopiedOrOriginal(const QString& path, const QString& payloadFolder, cons
     return copied != path && QFileInfo(copied).isFile() ? copied : path;
 }
 
-// Runs the actions in order up to the first that fails; true when all ran.
+// Runs the actions in order up to the first that fails; the number that ran.
+size_t RunInOrder(const std::vector<std::unique_ptr<StowkeeperCommon::ICustomAction>>& list)
+{
+    size_t ran = 0;
+    while (ran < list.size() && list[ran]->Execute() == 0) {
+        ++ran;
+    }
+    return ran;
+}
+
 bool RunAll(const std::vector<std::unique_ptr<StowkeeperCommon::ICustomAction>>& list)
 {
-    for (const auto& action : list) {
-        if (action->Execute() != 0) {
-            return false;
-        }
-    }
-    return true;
+    return RunInOrder(list) == list.size();
 }
 
 } // namespace
@@ -256,7 +260,9 @@ void CustomActionStep::PrepareFromSession()
     // A completing run without a session has no records to read: that is
     // reported as the writer reports it, not taken for a session without work.
     RequireSession(data);
-    for (const DataModel::DeferredCustomAction& record : data.session->GetDeferredCustomActions()) {
+    const QList<DataModel::DeferredCustomAction> records = data.session->GetDeferredCustomActions();
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const DataModel::DeferredCustomAction& record = records.at(index);
         try {
             const std::shared_ptr<DataModel::UnifiedPackageManifest> manifest =
                 ManifestLoader::FromFileChecked<DataModel::UnifiedPackageManifest>(record.GetManifestPath());
@@ -280,6 +286,7 @@ void CustomActionStep::PrepareFromSession()
             }
             actions.push_back(
                 StowkeeperCommon::CustomActionCreator::Create(record, manifest->GetPayloads(), variables.get()));
+            sessionRecords.push_back(index);
         } catch (const Core::CoreException& e) {
             if (!data.IsIgnoreInstallationErrors()) {
                 throw;
@@ -291,7 +298,9 @@ void CustomActionStep::PrepareFromSession()
 
 void CustomActionStep::Execute()
 {
-    if (!RunAll(actions)) {
+    const size_t ran = RunInOrder(actions);
+    ForgetCompletedRecords(ran);
+    if (ran != actions.size()) {
         const QString text = "<CustomActionStep> The Executing step " + GetName() + " is completed incorrectly";
         if (!GetDataManager()->IsIgnoreInstallationErrors()) {
             throw Core::ArgumentException(text);
@@ -318,6 +327,15 @@ void CustomActionStep::Rollback()
         throw Core::ArgumentException("<CustomActionStep> The Rollback step " + GetName() +
                                       " is completed incorrectly");
     }
+}
+
+void CustomActionStep::ForgetCompletedRecords(size_t ran)
+{
+    // Highest position first, so that the positions still to drop stay.
+    for (size_t done = std::min(ran, sessionRecords.size()); done > 0; --done) {
+        GetDataManager()->session->RemoveDeferredCustomAction(sessionRecords[done - 1]);
+    }
+    sessionRecords.clear();
 }
 
 void CustomActionStep::WithdrawDeferredRecords()
