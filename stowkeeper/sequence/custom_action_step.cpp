@@ -164,6 +164,7 @@ void SaveDeferredCustomAction(const QList<DataModel::CustomAction>& customAction
         record.SetFunction(action.GetFunction());
         record.SetIgnoreFailure(action.GetIgnoreFailure());
         record.SetManifestPath(manifestPath);
+        record.SetInstallDir(dataManager->GetInstallDir());
         // A payload the action is given goes with it into the copy folder,
         // where the completing run checks it against the copied manifest.
         const QList<QString> parameters = variables.ResolveAllNames(action.GetParameters(), ok);
@@ -269,6 +270,7 @@ void CustomActionStep::PrepareFromSession()
             auto variables = std::make_shared<MetaVariables::MetaVariablesManager>(data.globalVariables);
             variables->SetVariable(Core::payloadVariableName,
                                    QDir::toNativeSeparators(QFileInfo(record.GetManifestPath()).absolutePath()));
+
             const QList<DataModel::CustomAction> listed = manifest->GetCustomActions();
             const auto found = std::find_if(listed.cbegin(), listed.cend(), [&](const DataModel::CustomAction& a) {
                 return a.GetId() == record.GetId() && a.GetDeferredFlag();
@@ -277,7 +279,13 @@ void CustomActionStep::PrepareFromSession()
                 Log::LogWarning(QString("Fail to add custom action with id '%1' into processing.").arg(record.GetId()));
                 continue;
             }
-            const QString mismatch = DeferredRecordMismatch(record, *found, *variables);
+            // The check knows the installation folder the record kept; the
+            // action itself runs as before, without it.
+            auto checked = std::make_shared<MetaVariables::MetaVariablesManager>(variables);
+            if (!record.GetInstallDir().isEmpty()) {
+                checked->SetVariable(Core::installDirVariableName, record.GetInstallDir());
+            }
+            const QString mismatch = DeferredRecordMismatch(record, *found, *checked);
             if (!mismatch.isEmpty()) {
                 throw Core::DataIntegrityViolationException(
                     QString("<CustomActionStep> The deferred custom action '%1' does not match its signed manifest "

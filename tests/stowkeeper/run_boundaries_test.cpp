@@ -3,6 +3,9 @@
 // runtime folders share.
 #include "tests/stowkeeper/backend_run_support.h"
 
+#include "tests/support/log_test_support.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -154,6 +157,96 @@ TEST_F(RunBoundariesTest, RunsWithTwoRuntimeFoldersOnOneDatabaseLoseNoRegistrati
         }
     }
     EXPECT_GE(registered, 1);
+}
+
+// A package whose post-install action is deferred to the session: it
+// appends a line to a file in the installation folder each time it runs.
+class DeferredRunTest : public ::testing::Test {
+protected:
+    static TestPackageDescription WithDeferredAction()
+    {
+        TestUnifiedPackage tools = ZipComponent(toolsId, toolFiles);
+        tools.payloads << TestPayload::Script("mark.sh", "echo ran >> \"$1\"\n");
+        TestCustomAction mark;
+        mark.id = "mark.deferred";
+        mark.fileName = "[Payload]/mark.sh";
+        mark.executionType = "post-install";
+        mark.deferred = true;
+        mark.parameters = {"[InstallDir]/marks.txt"};
+        tools.customActions = {mark};
+        return ProductWith({tools});
+    }
+
+    TestRunResult Complete(const QString& session) const
+    {
+        Core::CommandLine::StowkeeperCommandLineBuilder complete;
+        complete.SetAction("complete-session");
+        complete.SetLogDir(run.package.LogFolder());
+        complete.SetSession(session);
+        return run.RunArguments(complete.GetArguments(false));
+    }
+
+    QStringList Marks() const
+    {
+        QFile file(marks);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+
+    BackEndRun run{WithDeferredAction()};
+    const QString marks = QDir(run.installDir).filePath("marks.txt");
+    const QString session = "zolva.deferred.session";
+};
+
+// The install's log folder cannot be used, so its log goes elsewhere; the
+// session does not follow the log, and the completing run finds it.
+TEST_F(DeferredRunTest, ASessionRecordedWithAnUnusableLogDirIsCompleted)
+{
+    const QString notAFolder = QDir(run.package.Root()).filePath("not-a-folder");
+    WriteFileAt(notAFolder, "x");
+    const QString user = QString("zolva-session-test-%1").arg(QCoreApplication::applicationPid());
+    const QString userLogs = QDir(QDir::tempPath()).filePath(user);
+    const std::unique_ptr<QProcess> install = run.Start(
+        run.Arguments("install", toolsId,
+                      [&](Core::CommandLine::StowkeeperCommandLineBuilder& builder) {
+                          builder.SetLogDir(notAFolder);
+                          builder.SetSession(session);
+                      }),
+        {{"USER", user}});
+    const TestRunResult installed = BackEndRun::Finish(*install);
+    QDir(userLogs).removeRecursively();
+    ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
+    EXPECT_TRUE(Marks().isEmpty()) << "deferred";
+
+    const TestRunResult completed = Complete(session);
+    EXPECT_EQ(completed.exitCode, 0) << completed.standardError.toStdString();
+    EXPECT_EQ(Marks(), QStringList{"ran"});
+}
+
+TEST_F(DeferredRunTest, ASecondCompletionDoesNothingAndSaysSo)
+{
+    const TestRunResult installed = run.Run("install", toolsId, [&](auto& builder) {
+        builder.SetSession(session);
+    });
+    ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
+    ASSERT_EQ(Complete(session).exitCode, 0);
+    ASSERT_EQ(Marks(), QStringList{"ran"});
+
+    const TestRunResult again = Complete(session);
+    EXPECT_EQ(again.exitCode, 0) << again.standardError.toStdString();
+    EXPECT_EQ(Marks(), QStringList{"ran"});
+    const QStringList logs = BackEndLogFiles(run.package.LogFolder());
+    ASSERT_FALSE(logs.isEmpty());
+    EXPECT_FALSE(LogTexts(logs.last()).filter("has no work left to complete").isEmpty());
+}
+
+TEST_F(DeferredRunTest, CompletingASessionThatIsNotThereFails)
+{
+    const TestRunResult completed = Complete("zolva.never.recorded");
+    EXPECT_EQ(completed.exitCode, 1);
+    EXPECT_TRUE(completed.standardError.startsWith("Error: No session file '"))
+        << completed.standardError.toStdString();
+    EXPECT_TRUE(completed.standardError.contains("zolva.never.recorded,v=1.0.json"));
 }
 
 } // namespace
