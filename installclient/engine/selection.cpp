@@ -278,8 +278,10 @@ private:
                 turnedOn.append(node);
             }
             SetSelection(node, 1, journal);
-        } else {
-            node->selectionState = 0; // its own outcome stands, it is not taken back
+        } else if (node->IsSelected()) {
+            // Selected before, it cannot stay so: what only it held and
+            // what requires it go with it.
+            DeselectNodes(node, journal);
         }
         Log::LogInfo(QString("Selection of '%1' node completed, selection state is '%2'")
                          .arg(frame.objectId, selected ? "Selected" : "Not Selected"));
@@ -346,6 +348,7 @@ void Select(ComponentGraph& graph, ComponentNode* node, bool skipSelectionOfVisi
         return;
     }
     const MarksReset reset(graph.pool);
+    const bool wasSelected = node->IsSelected();
     SelectionJournal journal;
     Selection selection(skipSelectionOfVisibleRecommendedDependencies, &journal);
     try {
@@ -359,6 +362,10 @@ void Select(ComponentGraph& graph, ComponentNode* node, bool skipSelectionOfVisi
         throw;
     }
     journal.TakeBack();
+    if (wasSelected) {
+        // Its own outcome stands: deselected, with what that brings.
+        DeselectNodes(node, nullptr);
+    }
 }
 
 void Deselect(ComponentNode* node)

@@ -11,7 +11,9 @@ namespace ZolvaInstaller::InstallClient {
 // over. A node that ends selected deselects the other members of its
 // mutually exclusive group (a node that fails leaves them alone). A required
 // child that such a deselection takes away before its parent completes fails
-// the parent. All forms keep explicit stacks.
+// the parent. A node that was selected and now cannot be is deselected
+// with what only it held and what requires it. All forms keep explicit
+// stacks.
 
 // The node form: uses the `explored` marks and leaves them set.
 void Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
@@ -21,7 +23,8 @@ void Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependenc
 // - when the node ends not selected (or the call throws), every other
 //   selection change the call made is taken back: nodes it turned on go back
 //   off, and what it deselected (mutually exclusive peers and what they held)
-//   is selected again;
+//   is selected again; a node that was selected before ends deselected as
+//   Deselect does it;
 // - when the node ends selected, nodes the call turned on below a node whose
 //   own selection failed, and that no selected component holds, go back off.
 void Select(ComponentGraph& graph, ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
