@@ -13,7 +13,7 @@ namespace ZolvaInstaller::Testing {
 // first GetManifest; `failure`, when set, makes that load throw a
 // CoreException with its text instead (and again on every call until
 // cleared), as a manifest that cannot be read does. `loads` counts the
-// loads that reached the source.
+// calls of GetManifest, and `onLoad` is called on each.
 class InMemoryManifestSource final : public InstallClient::IComponentManifestSource {
 public:
     explicit InMemoryManifestSource(std::shared_ptr<DataModel::UnifiedPackageManifest> manifest,
@@ -25,6 +25,9 @@ public:
     DataModel::UnifiedPackageManifest* GetManifest() override
     {
         ++loads;
+        if (onLoad) {
+            onLoad();
+        }
         if (!failure.isEmpty()) {
             throw Core::CoreException(failure);
         }
@@ -41,6 +44,7 @@ public:
     QString folder;
     QString failure;
     int loads = 0;
+    std::function<void()> onLoad; // called on every GetManifest
 };
 
 } // namespace ZolvaInstaller::Testing
