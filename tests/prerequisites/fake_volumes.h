@@ -2,12 +2,14 @@
 
 #include "core/platform/volumes.h"
 
+#include <QFileInfo>
 #include <QMap>
 
 namespace ZolvaInstaller::Testing {
 
 // Volumes with the answers a test gives: each folder prefix is a volume
-// (the longest prefix wins); paths outside every prefix are unusable.
+// (the longest prefix wins); paths outside every prefix, and paths where
+// nothing exists (as for the system), are unusable.
 class FakeVolumes : public Core::Platform::IVolumes {
 public:
     void Add(const QString& root, qint64 bytesAvailable, const QString& type, bool usable = true)
@@ -18,6 +20,9 @@ public:
     Core::Platform::VolumeInfo VolumeOf(const QString& existingPath) const override
     {
         Core::Platform::VolumeInfo found;
+        if (!QFileInfo::exists(existingPath)) {
+            return found;
+        }
         qsizetype longest = -1;
         for (auto volume = volumes.cbegin(); volume != volumes.cend(); ++volume) {
             const QString& root = volume.key();
