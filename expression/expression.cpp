@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/log/log_filter.h"
+#include "expression/condition_grammar.h"
 #include "expression/expression_qjs.h"
 #include "metavariables/meta_variables_manager.h"
 
@@ -72,12 +73,18 @@ bool Expression::Calculate(const QString& text)
             return false;
         }
     }
-    setVariablestoHandler();
+    // A refused text is not evaluated, so no searcher runs for it.
+    if (refusal.isEmpty()) {
+        setVariablestoHandler();
+    }
     return Compile();
 }
 
 bool Expression::Result() const
 {
+    if (resolved && !refusal.isEmpty()) {
+        return false;
+    }
     if (!handler) {
         Log::LogWarning(
             "<Expression> Result: cannot get result value (internal expression handler invalidated), default "
@@ -108,6 +115,9 @@ QVariant Expression::GetVariable(const QString& name) const
 
 QString Expression::GetErrorMessage() const
 {
+    if (resolved && !refusal.isEmpty()) {
+        return refusal;
+    }
     if (!handler) {
         Log::LogWarning(
             "<Expression> GetErrorMessage: cannot get error message (internal expression handler invalidated)");
@@ -173,6 +183,10 @@ bool Expression::resolveVariables(const QString& text)
     }
 
     working.replace(u'[', u' ').replace(u']', u' ');
+    refusal = ConditionGrammar::Check(working);
+    if (!refusal.isEmpty()) {
+        refusal = "<Expression>: error :refused at " + refusal;
+    }
     if (!handler) {
         handler = CreateHandler();
     }
@@ -221,6 +235,12 @@ bool Expression::Compile()
     Core::LogIfLogged(Log::info, [&] {
         return QString("<Expression> Compilation of expression \" %1 \"").arg(handler->GetExpression());
     });
+    if (!refusal.isEmpty()) {
+        Log::Instance().Message(Log::error, false,
+                                QString("<Expression> Compilation of expression \" %1 \" failed. Reason: %2")
+                                    .arg(handler->GetExpression(), refusal));
+        return false;
+    }
     if (handler->Compile()) {
         Core::LogIfLogged(Log::info, [&] {
             return QString("<Expression> Result of compilation is \" %1 \"").arg(handler->Value().toString());

@@ -21,6 +21,8 @@ struct ConditionCase {
     QList<QPair<QString, QVariant>> variables;
     bool evaluated; // what Calculate returns
     bool result;    // what Result returns then
+    // A failure: refused by the grammar check (else the engine's error).
+    bool refused = false;
 };
 
 void PrintTo(const ConditionCase& test, std::ostream* out)
@@ -76,11 +78,12 @@ const ConditionCase kConditions[] = {
     // Quotes.
     {"WordInsideQuotes", "'a b c' == 'a b c'", {{"b", true}}, true, true},
     // Failures.
-    {"SyntaxError", "A B", {{"A", true}, {"B", true}}, false, false},
-    {"Unfinished", "[A] ==", {{"A", "x"}}, false, false},
-    {"TypeErrorOnBoolean", "A.x()", {{"A", true}}, false, false},
-    {"ThrowsText", "(function() { throw 'boom' })()", {}, false, false},
-    {"ThrowsError", "(function() { throw new Error('boom') })()", {}, false, false},
+    {"TwoNamesInARow", "A B", {{"A", true}, {"B", true}}, false, false, true},
+    {"Unfinished", "[A] ==", {{"A", "x"}}, false, false, true},
+    {"UnknownMethod", "A.x()", {{"A", true}}, false, false, true},
+    {"TypeErrorOnBoolean", "A.trim()", {{"A", true}}, false, false},
+    {"FunctionExpression", "(function() { throw 'boom' })()", {}, false, false, true},
+    {"NewObject", "new Error('boom')", {}, false, false, true},
     {"Empty", "", {}, false, false},
 };
 
@@ -104,8 +107,8 @@ TEST_P(Conditions, EvaluateAsExpected)
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors.first().startsWith("<Expression> Compilation of expression \" "))
             << errors.first().toStdString();
-        EXPECT_TRUE(errors.first().contains("\" failed. Reason: <ExpressionQJS>: error :"))
-            << errors.first().toStdString();
+        const QString reason = test.refused ? "<Expression>: error :refused at character " : "<ExpressionQJS>: error :";
+        EXPECT_TRUE(errors.first().contains("\" failed. Reason: " + reason)) << errors.first().toStdString();
     }
 }
 
@@ -140,11 +143,11 @@ TEST_F(ExpressionLog, FailureNamesTheEnginesReason)
     MetaVariablesManager manager;
     ConditionExpression expression(manager);
     const qsizetype mark = Mark();
-    EXPECT_FALSE(expression.Calculate("A B"));
+    EXPECT_FALSE(expression.Calculate("A.trim()"));
+    const QString reason = expression.GetErrorMessage();
+    EXPECT_TRUE(reason.startsWith("<ExpressionQJS>: error :TypeError: ")) << reason.toStdString();
     EXPECT_EQ(LevelSince(mark, "ERROR"),
-              (QStringList{"<Expression> Compilation of expression \" A B \" failed. Reason: <ExpressionQJS>: error "
-                           ":SyntaxError: Expected token `;'"}));
-    EXPECT_EQ(expression.GetErrorMessage(), "<ExpressionQJS>: error :SyntaxError: Expected token `;'");
+              (QStringList{"<Expression> Compilation of expression \" A.trim() \" failed. Reason: " + reason}));
     EXPECT_FALSE(expression.Result());
 }
 
