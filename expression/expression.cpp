@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <new>
+
 namespace ZolvaInstaller::Expression {
 
 namespace {
@@ -73,11 +75,21 @@ bool Expression::Calculate(const QString& text)
             return false;
         }
     }
-    // A refused text is not evaluated, so no searcher runs for it.
-    if (refusal.isEmpty()) {
-        setVariablestoHandler();
+    try {
+        // A refused text is not evaluated, so no searcher runs for it.
+        if (refusal.isEmpty()) {
+            setVariablestoHandler();
+        }
+        return Compile();
+    } catch (const std::bad_alloc&) {
+        Log::Instance().Message(Log::error, false,
+                                QString("<Expression> Compilation of expression \" %1 \" failed. Reason: out of memory")
+                                    .arg(text));
+        // Nothing of the failed evaluation is kept.
+        handler.reset();
+        resolved = false;
+        return false;
     }
-    return Compile();
 }
 
 bool Expression::Result() const

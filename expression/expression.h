@@ -33,7 +33,8 @@ public:
 
     // Analyses `text`, binds the current values and evaluates; true when the
     // evaluation succeeded (then read Result()). A text outside the grammar
-    // of conditions (see ConditionGrammar) fails without being evaluated. An empty text evaluates the
+    // of conditions (see ConditionGrammar) fails without being evaluated;
+    // so does one that runs out of memory (std::bad_alloc never escapes). An empty text evaluates the
     // last analysed one again with fresh values. Exceptions of searchers
     // that run while binding pass through.
     bool Calculate(const QString& text);

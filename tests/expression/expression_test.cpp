@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <new>
 
 using namespace ZolvaInstaller;
 using ConditionExpression = ZolvaInstaller::Expression::Expression;
@@ -215,6 +216,33 @@ TEST(Expression, SearchersRunWhileBindingAndTheirErrorsPassThrough)
     EXPECT_TRUE(expression.Result());
     EXPECT_EQ(searcher->Runs(), 1);
     EXPECT_THROW(expression.Calculate("Broken"), Core::CoreException);
+}
+
+} // namespace
+
+namespace {
+
+// Running out of memory fails the evaluation; the expression works again
+// with the next text.
+TEST(Expression, RunningOutOfMemoryIsAFailedEvaluation)
+{
+    MetaVariablesManager manager;
+    bool fail = true;
+    manager.AddSearcher(std::make_shared<Testing::RecordingSearcher>(
+        &manager, QList<QString>{"Big"}, [&](const QString&) -> QHash<QString, QVariant> {
+            if (fail) {
+                throw std::bad_alloc();
+            }
+            return {{"Big", QString("b")}};
+        }));
+    ConditionExpression expression(manager);
+    bool calculated = true;
+    EXPECT_NO_THROW(calculated = expression.Calculate("[Big] == 'b'"));
+    EXPECT_FALSE(calculated);
+    EXPECT_FALSE(expression.Result());
+    fail = false;
+    ASSERT_TRUE(expression.Calculate("[Big] == 'b'"));
+    EXPECT_TRUE(expression.Result());
 }
 
 } // namespace
