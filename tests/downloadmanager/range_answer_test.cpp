@@ -60,6 +60,8 @@ TEST(RangeAnswerCheckTest, DecidesOnEveryKindOfAnswer)
          0},
         {"total beyond 64 bits", Question(0, 4, unknown), Answer(206, "bytes 0-4/18446744073709551616", "5"),
          Kind::Refuse, 0, 0},
+        {"total of all ones", Question(100, 199, 1000), Answer(206, "bytes 100-199/18446744073709551615", "100"),
+         Kind::Refuse, 0, 0},
         {"length beyond 64 bits", Question(0, 4, 5), Answer(206, "bytes 0-4/5", "18446744073709551621"), Kind::Refuse,
          0, 0},
         {"signed number", Question(0, 4, 5), Answer(206, "bytes +0-4/5", "5"), Kind::Refuse, 0, 0},
