@@ -152,8 +152,9 @@ void FileDownloader::Execute()
 
 void FileDownloader::RequestRanges(quint64 from)
 {
-    const bool resized = maxChunksCount > 0 && maxChunksCount * chunkSize < fileSize;
-    const QList<ByteRange> ranges = SplitRanges(fileSize - from, chunkSize, maxChunksCount);
+    const quint64 remaining = fileSize - from;
+    const bool resized = maxChunksCount > 0 && maxChunksCount * chunkSize < remaining;
+    const QList<ByteRange> ranges = SplitRanges(remaining, chunkSize, maxChunksCount);
     if (resized) {
         Log::LogInfo(QString("Resize chunk size to [%1] for file '%2").arg(chunkSize).arg(job.path));
     }

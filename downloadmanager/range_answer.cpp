@@ -67,6 +67,21 @@ bool ParseContentRange(QByteArrayView header, ContentRange& range)
     return !range.total || range.last < *range.total;
 }
 
+// Whether an answer is of the version a request named: compared on the
+// ETag when both have one, else on the date when both have one.
+enum class Version { Same, Other, Unknown };
+
+Version Compare(const FileValidator& sent, const FileValidator& answered)
+{
+    if (!sent.etag.isEmpty() && !answered.etag.isEmpty()) {
+        return sent.etag == answered.etag ? Version::Same : Version::Other;
+    }
+    if (!sent.lastModified.isEmpty() && !answered.lastModified.isEmpty()) {
+        return sent.lastModified == answered.lastModified ? Version::Same : Version::Other;
+    }
+    return Version::Unknown;
+}
+
 RangeVerdict CheckPartial(const RangeQuestion& question, const RangeAnswer& answer)
 {
     ContentRange range;
@@ -76,6 +91,13 @@ RangeVerdict CheckPartial(const RangeQuestion& question, const RangeAnswer& answ
     const bool learning = question.fileSize == RangeQuestion::unknownSize;
     if (learning && !range.total) {
         return Refuse("the answer does not tell the file's size");
+    }
+    if (!learning && Compare(question.validator, answer.validator) == Version::Other) {
+        // A server that did not honour If-Range: a range of another version.
+        if (!range.total) {
+            return Refuse("the file changed on the server and its new size is not told");
+        }
+        return Verdict(Kind::Changed, 0, 0, *range.total);
     }
     const quint64 fileSize = learning ? *range.total : question.fileSize;
     // A first request asks for more than a small file holds and gets the
@@ -115,7 +137,14 @@ RangeVerdict CheckWhole(const RangeQuestion& question, const RangeAnswer& answer
         }
         return length == 0 ? Verdict(Kind::Accept, 0, 0, 0) : Verdict(Kind::Accept, 0, length - 1, length);
     }
-    const bool changed = !question.validator.IsEmpty() && !(answer.validator == question.validator);
+    // A whole file for a request that named its version with If-Range: the
+    // file has another version now, unless the answer shows the same one
+    // (a server that ignores ranges). Without comparable validators a
+    // different length tells.
+    const Version version = Compare(question.validator, answer.validator);
+    const bool changed = !question.validator.IsEmpty() &&
+                         (version == Version::Other || (version == Version::Unknown && hasLength &&
+                                                        length != question.fileSize));
     if (changed) {
         if (!hasLength) {
             return Refuse("the file changed on the server and its new size is not told");

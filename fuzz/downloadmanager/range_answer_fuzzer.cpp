@@ -147,8 +147,15 @@ void CheckVerdict(const Parsed& in, const RangeVerdict& verdict)
         Check(learning && in.answer.status == 200 && in.answer.contentLength.isEmpty());
         return;
     case Kind::Changed:
-        Check(!learning && in.answer.status == 200 && length && verdict.fileSize == *length);
-        Check(!question.validator.IsEmpty() && !(in.answer.validator == question.validator));
+        // Only a request that named its version can find another one.
+        Check(!learning && !question.validator.IsEmpty());
+        if (in.answer.status == 206) {
+            const std::optional<StatedRange> stated = Stated(in.answer.contentRange);
+            Check(stated && stated->total && *stated->total == verdict.fileSize);
+            Check(!in.answer.validator.IsEmpty() && !(in.answer.validator == question.validator));
+        } else {
+            Check(in.answer.status == 200 && length && verdict.fileSize == *length);
+        }
         return;
     case Kind::Accept:
         break;

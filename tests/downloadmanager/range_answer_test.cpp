@@ -84,6 +84,16 @@ TEST(RangeAnswerCheckTest, DecidesOnEveryKindOfAnswer)
          Kind::Accept, 2999, 3000},
         {"same version, range ignored", Question(1024, 2047, 3000, "\"a\""), Answer(200, "", "3000", "\"a\""),
          Kind::Refuse, 0, 0},
+        {"range of another version", Question(1024, 2047, 3000, "\"a\""),
+         Answer(206, "bytes 1024-2047/5000", "1024", "\"b\""), Kind::Changed, 0, 5000},
+        {"range of the same version", Question(1024, 2047, 3000, "\"a\""),
+         Answer(206, "bytes 1024-2047/3000", "1024", "\"a\""), Kind::Accept, 2047, 3000},
+        {"range without validator", Question(1024, 2047, 3000, "\"a\""), Answer(206, "bytes 1024-2047/3000", "1024"),
+         Kind::Accept, 2047, 3000},
+        {"whole file, validator not told, other length", Question(1024, 2047, 3000, "\"a\""),
+         Answer(200, "", "4000"), Kind::Changed, 0, 4000},
+        {"whole file, validator not told, same length", Question(1024, 2047, 3000, "\"a\""),
+         Answer(200, "", "3000"), Kind::Refuse, 0, 0},
         {"server error", Question(0, 4, 5), Answer(500, "", "5"), Kind::Refuse, 0, 0},
     };
     for (const AnswerCase& c : cases) {
