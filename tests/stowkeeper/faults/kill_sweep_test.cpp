@@ -214,8 +214,10 @@ protected:
     {
         QStringList wrong;
         if (sweep.action == "remove") {
-            if (!FilesBelow(folder).isEmpty()) {
-                wrong << "left after removal: " + FilesBelow(folder).join(", ");
+            const QStringList left =
+                QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            if (!left.isEmpty()) {
+                wrong << "left after removal: " + left.join(", ");
             }
             if (!run.Owners(sweep.id).isEmpty()) {
                 wrong << "still registered after removal";
