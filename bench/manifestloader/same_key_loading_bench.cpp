@@ -6,6 +6,7 @@
 // compared every entry with all held entries of its key made these
 // quadratic (seconds); the ratio to the parse shows they stay linear.
 
+#include "bench/manifestloader/scratch_files.h"
 #include "bench/support/comparison.h"
 #include "datamodel/actions/installation_condition.h"
 #include "datamodel/package/unified_package_manifest.h"
@@ -16,34 +17,16 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 using namespace ZolvaInstaller;
 
-std::string TempPath(const std::string& name)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/zolva-bench-" + name;
-}
-
-struct ScratchPath {
-    std::string path;
-    ~ScratchPath() { std::remove(path.c_str()); }
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Bench::ReadAll;
+using Bench::ScratchPath;
+using Bench::TempPath;
 
 // A component manifest: the header, then `open`, `count` elements written by
 // `element`, then `close`.
