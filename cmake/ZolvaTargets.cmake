@@ -95,7 +95,8 @@ endfunction()
 function(zolva_add_translations target base)
   get_property(_resources TARGET ${target} PROPERTY ZOLVA_BUNDLE_RESOURCES)
   get_property(_contents TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS)
-  set(_ts ${PROJECT_SOURCE_DIR}/translations/zolva.en_US.ts)
+  # One source file per module, all compiled into the program's one file.
+  file(GLOB _ts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/translations/*.en_US.ts)
   set(_qm ${_resources}/${base}.en_US.qm)
   add_custom_command(OUTPUT ${_qm}
     COMMAND Qt6::lrelease -silent -nounfinished ${_ts} -qm ${_qm}

@@ -128,7 +128,10 @@ TEST_F(PackageProcessorTest, AnInstallWithoutItsManifestFailsWithTheLoaderReason
 // complete-session run's the session id, and it reads no package.
 TEST_F(PackageProcessorTest, LogFilesAreNamedAfterThePackageOrTheSession)
 {
-    ASSERT_EQ(run.Run("install", toolsId).exitCode, 0);
+    // The install records the session that the completing run then finds.
+    ASSERT_EQ(run.Run("install", toolsId, [](StowkeeperCommandLineBuilder& b) { b.SetSession("session-for-the-name"); })
+                  .exitCode,
+              0);
     QStringList logs = BackEndLogFiles(run.package.LogFolder());
     ASSERT_EQ(logs.size(), 1);
     EXPECT_TRUE(QFileInfo(logs.first()).fileName().contains(run.package.ObjectId(toolsId)))
