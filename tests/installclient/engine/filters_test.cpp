@@ -18,14 +18,8 @@
 namespace ZolvaInstaller::InstallClient {
 namespace {
 
+using Testing::ExploredCount;
 using Testing::MemoryGraph;
-
-qsizetype ExploredCount(const NodePool& pool)
-{
-    qsizetype explored = 0;
-    pool.Traverse([&](ComponentNode* node) { explored += node->explored; });
-    return explored;
-}
 
 class FiltersTest : public Testing::LogLinesTest {
 protected:
