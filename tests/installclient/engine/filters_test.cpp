@@ -4,6 +4,8 @@
 
 #include "core/core_exception.h"
 #include "core/sequence/execution_sequence.h"
+#include "database/db/cache_database.h"
+#include "database/db/installed_component_folders.h"
 #include "datamodel/language.h"
 #include "installclient/engine/dependency_builder.h"
 #include "installclient/engine/selection.h"
@@ -193,6 +195,52 @@ TEST_F(SearcherFilterTest, RegistersGraphSearchersThatAnswerThroughTheGraph)
     EXPECT_TRUE(variables.GetValue("Lib_IsSelected").toBool());
     EXPECT_TRUE(variables.GetValue("Lib_IsEnabled").toBool());
     EXPECT_FALSE(variables.GetValue("Lib_IsInstalled").toBool());
+}
+
+TEST_F(SearcherFilterTest, InstalledPackageSearchersAskTheCacheDatabase)
+{
+    using namespace StowkeeperCommon::DB;
+    Testing::TempTree files;
+    const QString path = files.Join("stowkeeper.db");
+    const auto record = [](auto record, const QString& id, const QString& version) {
+        record.SetId(id);
+        record.Set("version", version);
+        return record;
+    };
+    const auto packageRecord = [&](const QString& id) {
+        PackageRecord package = record(PackageRecord(), id, "1.0");
+        package.Set("installer_id", "zolva.installer");
+        package.Set("installer_cache_path", "/var/cache/zolva/" + id);
+        package.Set("download_cache_path", "/var/cache/zolva/downloads/" + id);
+        return package;
+    };
+    try {
+        CacheDatabase writer(path, Core::Database::OpenMode::ReadWrite);
+        writer.SetOnConflictAction(Core::Database::ConflictAction::Ignore); // as the back end registers
+        Product suite = record(Product(), "zolva.suite", "1.0");
+        suite.Set("language", "");
+        const InstallDir folder("dir.one", "/opt/one", 0);
+        writer.PutProduct(suite, folder, packageRecord("zolva.suite.pkg"));
+        Component tool = record(Component(), "zolva.tool", "1.0");
+        tool.Set("language", "");
+        tool.Set("type", "zip");
+        writer.PutComponent(tool, suite, folder, packageRecord("zolva.tool.pkg"));
+    } catch (const Core::CoreException& e) {
+        FAIL() << qPrintable(e.GetReason());
+    }
+    CacheDatabase database(path, Core::Database::OpenMode::Read);
+    InstalledComponentFolders installed(database); // kept beside the database, as its owner does
+
+    MemoryGraph package("P(product): A req");
+    DataModel::Searcher definition;
+    definition.PushBackId("ToolDir");
+    definition.SetUpName("zolva.tool");
+    definition.SetUpVersion("[1,2)");
+    package.Manifest("A").PushBackSearcher(definition);
+    ComponentGraph graph = Built(package);
+    SearcherFilter(&graph, &installed).Execute();
+
+    EXPECT_EQ(Value(package.Node("A"), "ToolDir"), "/opt/one");
 }
 
 TEST_F(SearcherFilterTest, AManifestThatFailsToLoadFailsTheFilterAndItsSequence)
