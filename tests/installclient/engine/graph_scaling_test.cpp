@@ -114,7 +114,21 @@ void OnSmallStack(const std::function<void()>& work)
     }
 }
 
-class DeepGraphTest : public Testing::MainLogTest {};
+// The main log is open (the Graphviz dump goes beside it) but writes
+// nothing: 20k components' lines would only slow the test down.
+class DeepGraphTest : public Testing::MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        Core::Log::SetOffLogLevel(true);
+    }
+    void TearDown() override
+    {
+        Core::Log::SetOffLogLevel(false);
+        MainLogTest::TearDown();
+    }
+};
 
 TEST_F(DeepGraphTest, ChainOfTwentyThousandIsBuiltSelectedDumpedAndResetOnASmallStack)
 {
