@@ -86,6 +86,7 @@ TEST_F(FiltersTest, ResetFilterReturnsTheGraphToItsBuiltStateAndDumpsIt)
                                                        "B,v=1, Enabled, Not Selected, Not Installed"}));
     EXPECT_FALSE(graph.root->children[0].data->ignored);
     EXPECT_EQ(DumpsSince(mark), 1);
+    EXPECT_EQ(ExploredCount(package.pool), 0);
 }
 
 TEST_F(FiltersTest, DefaultSelectionKeepsWhatSelectGaveAndDumpsOnce)
