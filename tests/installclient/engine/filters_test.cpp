@@ -124,6 +124,16 @@ protected:
     {
         return node->metaVariables->GetValue(name).toString();
     }
+
+    // Adds to the component's manifest a searcher definition for `variable`.
+    static void AddSearcher(MemoryGraph& package, const QString& component, const QString& variable,
+                            const std::function<void(DataModel::Searcher&)>& define)
+    {
+        DataModel::Searcher definition;
+        definition.PushBackId(variable);
+        define(definition);
+        package.Manifest(component).PushBackSearcher(definition);
+    }
 };
 
 TEST_F(SearcherFilterTest, DisplayVariablesComeFromTheLocalizedResourceElseFromTheManifest)
@@ -180,11 +190,10 @@ TEST_F(SearcherFilterTest, VisitsChildrenFirstASharedChildOnceAndSkipsNodesWitho
 TEST_F(SearcherFilterTest, RegistersGraphSearchersThatAnswerThroughTheGraph)
 {
     MemoryGraph package("P(product): L rec visible; M opt visible");
-    DataModel::Searcher definition;
-    definition.PushBackId("Lib");
-    definition.SetGraphUpName("L");
-    definition.SetGraphUpVersion("[1,)");
-    package.Manifest("P").PushBackSearcher(definition);
+    AddSearcher(package, "P", "Lib", [](DataModel::Searcher& definition) {
+        definition.SetGraphUpName("L");
+        definition.SetGraphUpVersion("[1,)");
+    });
     ComponentGraph graph = Built(package);
     SearcherFilter(&graph, nullptr).Execute();
 
@@ -233,11 +242,10 @@ TEST_F(SearcherFilterTest, InstalledPackageSearchersAskTheCacheDatabase)
     InstalledComponentFolders installed(database); // kept beside the database, as its owner does
 
     MemoryGraph package("P(product): A req");
-    DataModel::Searcher definition;
-    definition.PushBackId("ToolDir");
-    definition.SetUpName("zolva.tool");
-    definition.SetUpVersion("[1,2)");
-    package.Manifest("A").PushBackSearcher(definition);
+    AddSearcher(package, "A", "ToolDir", [](DataModel::Searcher& definition) {
+        definition.SetUpName("zolva.tool");
+        definition.SetUpVersion("[1,2)");
+    });
     ComponentGraph graph = Built(package);
     SearcherFilter(&graph, &installed).Execute();
 
