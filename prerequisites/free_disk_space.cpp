@@ -183,15 +183,11 @@ ExecutedPrerequisites PreRequisiteFreeDiskSpace::Execute(MetaVariables::MetaVari
     }
 
     if (passed) {
-        LogToBoth(Log::info, "PreRequisite for free disk space passed");
-        results.insert(Id, PreRequisiteResult());
+        StorePass(results, Id, "PreRequisite for free disk space passed");
     } else {
-        const QString title =
-            UserText(checkFailed ? Texts::FailedSpaceCheckTitle : Texts::NotEnoughSpaceTitle, metaVariables);
-        const QString description = lines.join('\n');
-        LogToBoth(Log::info, "PreRequisite for free disk space failed");
-        LogTitleAndDescription(title, description);
-        results.insert(Id, PreRequisiteResult(DataModel::PreRequisiteId(Id, type), title, description));
+        StoreFailure(results, DataModel::PreRequisiteId(Id, type), "PreRequisite for free disk space failed",
+                     UserText(checkFailed ? Texts::FailedSpaceCheckTitle : Texts::NotEnoughSpaceTitle, metaVariables),
+                     lines.join('\n'));
     }
     Log::LogInfo("PreRequisite for free disk space end [PreRequisiteFreeDiskSpace]");
     return results;

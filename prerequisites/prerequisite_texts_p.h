@@ -82,4 +82,11 @@ void LogToBoth(Core::Log::MessageType type, const QString& text);
 // "Title [%1]" and "Description [%1]", each to both logs.
 void LogTitleAndDescription(const QString& title, const QString& description);
 
+// A check's outcome under its id, with its line to both logs: the pass entry
+// after `passLine`, or the failure after `failLine` and its title and
+// description lines.
+void StorePass(ExecutedPrerequisites& results, const QString& id, const char* passLine);
+void StoreFailure(ExecutedPrerequisites& results, const DataModel::PreRequisiteId& failureId, const char* failLine,
+                  const QString& title, const QString& description);
+
 } // namespace ZolvaInstaller::PreRequisiteManager

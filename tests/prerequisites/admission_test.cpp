@@ -4,6 +4,8 @@
 #include "core/utils/single_instance.h"
 #include "core/version.h"
 #include "datamodel/platforms/supported_operating_system.h"
+#include "prerequisites/blocking_process.h"
+#include "prerequisites/custom.h"
 #include "prerequisites/disabled_by_downgrade.h"
 #include "prerequisites/free_disk_space.h"
 #include "prerequisites/permission.h"
@@ -12,6 +14,7 @@
 #include "prerequisites/require_temp_folder.h"
 #include "prerequisites/supported_host_architecture.h"
 #include "prerequisites/supported_os.h"
+#include "prerequisites/unsupported_file_systems.h"
 
 #include "prerequisite_test_support.h"
 #include "tests/support/environment_guard.h"
@@ -69,6 +72,35 @@ DataModel::SupportedOperatingSystem DebianRule()
 
 const char* downgradeEndLine =
     "MESSAGE PreRequisite for product node is disabled by downgrade end [PreRequisiteDisabledByDowngrade]";
+
+DataModel::BlockingProcess Tool(const QList<InstallMode>& modes)
+{
+    DataModel::BlockingProcess entry;
+    entry.SetName("zolva-absent-tool");
+    entry.SetPath("/opt");
+    for (const InstallMode mode : modes) {
+        entry.PushBackExecuteAtMode(mode);
+    }
+    return entry;
+}
+
+// A custom check whose expression always fails its one id.
+DataModel::CustomPreRequisite AlwaysFailing(const QList<InstallMode>& modes, const QList<PreRequisiteSequence>& sequences,
+                                            bool withId = true)
+{
+    DataModel::CustomPreRequisite check;
+    if (withId) {
+        check.PushBackPreRequisiteId("custom-id", PreRequisiteType::warning);
+    }
+    for (const InstallMode mode : modes) {
+        check.PushBackExecuteAtMode(mode);
+    }
+    for (const PreRequisiteSequence sequence : sequences) {
+        check.PushBackExecuteAtSequence(sequence);
+    }
+    check.SetExpression("true");
+    return check;
+}
 
 std::vector<KindCase> Cases()
 {
@@ -134,6 +166,35 @@ std::vector<KindCase> Cases()
              return std::make_unique<PreRequisitePermission>(PreRequisiteMessages(), QStringList{context.temp.Path()});
          },
          installToRemove, {S::beforeInstall, S::afterLoading}, Fixed("permissions")},
+        {"BlockingProcess",
+         [](Context&) { return std::make_unique<PreRequisiteBlockingProcess>(PreRequisiteMessages(), Tool({})); },
+         installToRemove, {S::beforeInstall}, Fixed("blocking-process-/opt-zolva-absent-tool")},
+        {"BlockingProcessForRepairOnly",
+         [](Context&) {
+             return std::make_unique<PreRequisiteBlockingProcess>(PreRequisiteMessages(), Tool({InstallMode::Repair}));
+         },
+         {InstallMode::Repair}, {S::beforeInstall}, Fixed("blocking-process-/opt-zolva-absent-tool")},
+        {"Custom",
+         [](Context&) {
+             return std::make_unique<PreRequisiteCustom>(
+                 PreRequisiteMessages(),
+                 AlwaysFailing({InstallMode::Modify, InstallMode::Download}, {S::afterComponentSelection, S::afterLoading}),
+                 QList<DataModel::Payload>{});
+         },
+         {InstallMode::Modify, InstallMode::Download}, {S::afterComponentSelection, S::afterLoading}, Fixed("custom-id")},
+        {"CustomWithoutIds",
+         [](Context&) {
+             return std::make_unique<PreRequisiteCustom>(
+                 PreRequisiteMessages(), AlwaysFailing(installToRemove, {S::afterLoading}, false),
+                 QList<DataModel::Payload>{});
+         },
+         {}, {}, Fixed(QString())},
+        {"UnsupportedFileSystems",
+         [](Context& context) {
+             return std::make_unique<PreRequisiteUnsupportedFileSystems>(
+                 PreRequisiteMessages(), context.temp.Path(), QList<DataModel::FileSystemType>{DataModel::FileSystemType::ntfs});
+         },
+         installAndModify, {S::beforeInstall}, Fixed("unsupported-file-systems ntfs")},
         {"PermissionNoDirectories",
          [](Context&) { return std::make_unique<PreRequisitePermission>(PreRequisiteMessages(), QStringList{}); },
          {}, {}, Fixed(QString())},

@@ -21,14 +21,6 @@ namespace {
 const QString otherInstall = "require-no-other-install";
 const QString otherZolvaInstall = "require-no-other-zolva-install";
 
-DataModel::BlockingProcess Entry(const QString& name, const QString& path)
-{
-    DataModel::BlockingProcess entry;
-    entry.SetName(name);
-    entry.SetPath(path);
-    return entry;
-}
-
 class ProcessorTest : public PrerequisiteTest {
 protected:
     void SetUp() override
@@ -132,7 +124,7 @@ TEST_F(ProcessorTest, AnIdWithVariablesIsResolvedOnceForLookupRunAndOutput)
     processes = {{42, folder + "/tool"}};
     variables.SetVariable("ToolFolder", folder);
     DataModel::PreRequisites block;
-    block.PushBackBlockingProcess(Entry("tool", "[ToolFolder]"));
+    block.PushBackBlockingProcess(BlockingEntry("tool", "[ToolFolder]"));
     const QString key = "blocking-process-" + folder + "-tool";
 
     ExecutedPrerequisites first = Run(block, PreRequisiteSequence::beforeInstall);
@@ -185,7 +177,7 @@ TEST_F(ProcessorTest, BlockingEntriesOfOneRunShareOneProcessList)
 {
     DataModel::PreRequisites block;
     for (const char* name : {"a", "b", "c"}) {
-        block.PushBackBlockingProcess(Entry(name, "/opt"));
+        block.PushBackBlockingProcess(BlockingEntry(name, "/opt"));
     }
     Run(block, PreRequisiteSequence::beforeInstall);
     EXPECT_EQ(processLists, 1);

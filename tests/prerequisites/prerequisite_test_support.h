@@ -3,6 +3,7 @@
 #include "core/core_enums.h"
 #include "core/log/log.h"
 #include "datamodel/datamodel_enums.h"
+#include "datamodel/prerequisites/blocking_process.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/i_prerequisite.h"
 
@@ -51,6 +52,14 @@ inline QStringList Describe(const ExecutedPrerequisites& results)
     }
     lines.sort();
     return lines;
+}
+
+inline DataModel::BlockingProcess BlockingEntry(const QString& name, const QString& path)
+{
+    DataModel::BlockingProcess entry;
+    entry.SetName(name);
+    entry.SetPath(path);
+    return entry;
 }
 
 // A test of check kinds with the main and the user log open and a variable
