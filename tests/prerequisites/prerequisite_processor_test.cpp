@@ -201,6 +201,15 @@ TEST_F(InstallConditionTest, WhatRunsByMode)
     DataModel::InstallationCondition condition;
     condition.SetRequireAdminRights(true);
     condition.PushBackSupportedHostArchitecture(DataModel::HostArchitecture::x86);
+    DataModel::OperatingSystemDefinition debian;
+    debian.SetOperatingSystem("debian");
+    debian.SetVersion("[11,13)");
+    DataModel::SupportedOperatingSystem rule;
+    rule.PushBackSupportedOperatingSystem(debian);
+    condition.SetSupportedOperatingSystem(rule);
+    variables.SetVariable("OperatingSystemType", "Linux");
+    variables.SetVariable("OperatingSystemFamily", "Debian GNU/Linux");
+    variables.SetVariable("OperatingSystemVersion", "12");
     condition.SetExpression("true");
     variables.SetVariable("HostArchitecture", "x64");
     const QRegularExpression braced("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}: pass$");
@@ -214,7 +223,8 @@ TEST_F(InstallConditionTest, WhatRunsByMode)
     EXPECT_TRUE(braced.match(repair[1]).hasMatch()) << repair[1].toStdString();
 
     const QStringList install = Describe(Run(condition, InstallMode::Install));
-    EXPECT_EQ(install.size(), 3);
+    EXPECT_EQ(install.size(), 4);
+    EXPECT_TRUE(install.contains("critical.Supported.Debian-[11,13): pass"));
     EXPECT_TRUE(install.contains("supportedHostArchitecture.x86: supportedHostArchitecture.x86/0 "
                                  "[PreRequisiteSupportedHostArchitectureTitle] | "
                                  "[PreRequisiteSupportedHostArchitectureDescription]"));
