@@ -36,7 +36,8 @@ QSet<QString> PreRequisiteBlockingProcess::GetPreRequisiteIds(Core::InstallMode 
 
 QString PreRequisiteBlockingProcess::ResolvedInputs(MetaVariables::MetaVariablesManager& metaVariables) const
 {
-    return metaVariables.ResolveAllNames(process.GetName()) + QChar(0) + metaVariables.ResolveAllNames(process.GetPath());
+    return metaVariables.ResolveAllNames(process.GetName()) + QChar(0) +
+           metaVariables.ResolveAllNames(process.GetPath());
 }
 
 // Only programs whose executable path contains the search text count (the

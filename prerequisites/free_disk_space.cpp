@@ -105,8 +105,8 @@ bool PreRequisiteFreeDiskSpace::ReserveSpace(const QString& directory, qint64 by
             return true;
         }
     }
-    throw Core::CoreException(
-        QString("Cannot create a test file in '%1': every name tried is taken.").arg(QDir::toNativeSeparators(directory)));
+    throw Core::CoreException(QString("Cannot create a test file in '%1': every name tried is taken.")
+                                  .arg(QDir::toNativeSeparators(directory)));
 }
 
 bool PreRequisiteFreeDiskSpace::CheckVolume(const QString& key, const Volume& volume, const QString& requiredText,

@@ -78,11 +78,11 @@ void RunBlockingEntries(benchmark::State& state, Source source, int entries, boo
 // Sharing pays where listing costs: over /proc the aim is below 1 from 10
 // entries on; a given table costs nothing to list, so there it only shows
 // that sharing adds nothing.
-#define ZOLVA_BLOCKING_PAIR(source, entries, goal)                                                            \
-    BENCHMARK_CAPTURE(RunBlockingEntries, source##_fresh_##entries, Source::source, entries, false)        \
-        ->Unit(benchmark::kMicrosecond);                                                                     \
-    BENCHMARK_CAPTURE(RunBlockingEntries, source##_shared_##entries, Source::source, entries, true)        \
-        ->Unit(benchmark::kMicrosecond);                                                                     \
+#define ZOLVA_BLOCKING_PAIR(source, entries, goal)                                                                     \
+    BENCHMARK_CAPTURE(RunBlockingEntries, source##_fresh_##entries, Source::source, entries, false)                    \
+        ->Unit(benchmark::kMicrosecond);                                                                               \
+    BENCHMARK_CAPTURE(RunBlockingEntries, source##_shared_##entries, Source::source, entries, true)                    \
+        ->Unit(benchmark::kMicrosecond);                                                                               \
     ZOLVA_COMPARE("RunBlockingEntries/" #source "_shared_" #entries, "RunBlockingEntries/" #source "_fresh_" #entries, \
                   goal)
 

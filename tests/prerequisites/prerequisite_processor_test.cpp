@@ -44,10 +44,7 @@ protected:
     }
 
     // How often a kind wrote its begin line since `mark`.
-    int Began(qsizetype mark, const QString& beginLine) const
-    {
-        return int(CheckLines(mark).filter(beginLine).size());
-    }
+    int Began(qsizetype mark, const QString& beginLine) const { return int(CheckLines(mark).filter(beginLine).size()); }
 
     TempTree runtime;
     EnvironmentGuard environmentGuard;

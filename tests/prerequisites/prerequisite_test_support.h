@@ -25,8 +25,8 @@ using DataModel::PreRequisiteType;
 using PreRequisiteManager::ExecutedPrerequisites;
 using PreRequisiteManager::PreRequisiteResult;
 
-inline const QList<InstallMode> allModes{InstallMode::None,     InstallMode::Install,       InstallMode::Modify,
-                                         InstallMode::Repair,   InstallMode::Remove,        InstallMode::Download,
+inline const QList<InstallMode> allModes{InstallMode::None,          InstallMode::Install, InstallMode::Modify,
+                                         InstallMode::Repair,        InstallMode::Remove,  InstallMode::Download,
                                          InstallMode::ConsoleWriter, InstallMode::Update};
 inline const QList<PreRequisiteSequence> allSequences{
     PreRequisiteSequence::afterLoading, PreRequisiteSequence::afterComponentSelection,

@@ -164,8 +164,9 @@ TEST_F(PermissionTest, EachUnusableFolderIsReportedOnceInListOrder)
         return expected ? 0 : 1;
     });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(LevelSince(mark, "WARNING").filter("Not enough permissions"), (QStringList{"Not enough permissions for directory " + readOnly,
-                                                        "Not enough permissions for directory " + unreadable}));
+    EXPECT_EQ(LevelSince(mark, "WARNING").filter("Not enough permissions"),
+              (QStringList{"Not enough permissions for directory " + readOnly,
+                           "Not enough permissions for directory " + unreadable}));
     EXPECT_EQ(LevelSince(mark, "MESSAGE").filter("Path exists").size(), 3);
 }
 
