@@ -67,8 +67,9 @@ TEST(NoOtherZolvaInstallTest, AnotherUsersInstallerIsNotSeen)
     holder.setProcessEnvironment(WithRuntimeFolder(rootRuntime.Path()));
     holder.start(PREREQUISITE_PROBE_PROGRAM, {"installer-lock", "--hold"});
     ASSERT_TRUE(holder.waitForStarted());
+    const ReachableProgram probe(PREREQUISITE_PROBE_PROGRAM);
     const int result = RunAsUser(65534, 65534, [&] {
-        return OutputOf(PREREQUISITE_PROBE_PROGRAM, {"installer-lock"}, WithRuntimeFolder(userRuntime.Path())) == passed
+        return OutputOf(probe, {"installer-lock"}, WithRuntimeFolder(userRuntime.Path())) == passed
                    ? 0
                    : 1;
     });
@@ -89,9 +90,9 @@ TEST(NoOtherZolvaInstallTest, ALockFileThatCannotBeWrittenBypassesTheCheckWithAW
     TempTree logs;
     MakeWorldUsable(qPrintable(logs.Path()));
     const QString log = logs.Join("probe.log");
+    const ReachableProgram probe(PREREQUISITE_PROBE_PROGRAM);
     const int result = RunAsUser(65534, 65534, [&] {
-        return OutputOf(PREREQUISITE_PROBE_PROGRAM, {"installer-lock", "--log", log},
-                        WithRuntimeFolder(runtime.Path())) == passed
+        return OutputOf(probe, {"installer-lock", "--log", log}, WithRuntimeFolder(runtime.Path())) == passed
                    ? 0
                    : 1;
     });

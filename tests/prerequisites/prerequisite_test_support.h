@@ -8,7 +8,9 @@
 #include "prerequisites/i_prerequisite.h"
 
 #include "tests/support/log_lines_test.h"
+#include "tests/support/privileges.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -103,6 +105,16 @@ inline QString OutputOf(const QString& program, const QStringList& arguments,
         return "timed out";
     }
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The standard output of a copy every user can reach (see ReachableProgram),
+// run with the libraries copied beside it.
+inline QString OutputOf(const ReachableProgram& program, const QStringList& arguments,
+                        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+{
+    const QString path = QString::fromStdString(program.Path());
+    environment.insert("LD_LIBRARY_PATH", QFileInfo(path).absolutePath());
+    return OutputOf(path, arguments, environment);
 }
 
 } // namespace ZolvaInstaller::Testing
