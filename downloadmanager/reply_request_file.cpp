@@ -1,6 +1,7 @@
 #include "downloadmanager/reply_request_file.h"
 
 #include "core/log/log.h"
+#include "downloadmanager/url_text.h"
 
 #include <QFileInfo>
 
@@ -94,7 +95,7 @@ void ReplyRequestFile::downloadFileFinished()
         if (!writeError) {
             response.code = TransferErrorCode(error);
         }
-        Log::LogInfo("HTTP error string : [{0}] http code [{1}] qt error[{2}]", transfer->errorString(),
+        Log::LogInfo("HTTP error string : [{0}] http code [{1}] qt error[{2}]", UrlForLog(transfer->errorString()),
                      transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString(), error);
         if (error == QNetworkReply::ContentNotFoundError) {
             file.remove();

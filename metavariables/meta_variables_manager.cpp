@@ -166,24 +166,7 @@ QVariant MetaVariablesManager::GetValue(const QString& name, bool onlyLookup)
         return QVariant();
     }
     if (found != variables.cend() && found->searcher) {
-        // Held here: the searcher may overwrite its own entry while it runs.
-        const std::shared_ptr<ISearcher> searcher = found->searcher;
-        const bool updatable = found->updatable;
-        const bool setting = found->setting;
-        Core::LogIfLogged(Log::info, [&] {
-            return QString("<MetaVariablesManager> Value is not defined, executing searcher '%1'")
-                .arg(searcher->GetType());
-        });
-        const QHash<QString, QVariant> results = searcher->Execute(name);
-        for (auto result = results.cbegin(); result != results.cend(); ++result) {
-            Core::LogIfLogged(Log::info, [&] {
-                return QString("<MetaVariablesManager> Defining '%1' = '%2' returned by the searcher")
-                    .arg(result.key(), AsText(result.value()));
-            });
-            SetVariable(result.key(), result.value(), searcher, updatable, setting);
-        }
-        found = variables.constFind(name);
-        return found != variables.cend() ? found->value : QVariant();
+        return runSearcher(name, *found);
     }
     if (parent) {
         Core::LogIfLogged(Log::info, [&] {
@@ -199,6 +182,41 @@ QVariant MetaVariablesManager::GetValue(const QString& name, bool onlyLookup)
             .arg(name);
     });
     return QVariant();
+}
+
+QVariant MetaVariablesManager::runSearcher(const QString& name, const MetaVariableValue& entry)
+{
+    if (searching.contains(name)) {
+        Log::LogWarning(
+            QString("<MetaVariablesManager> The searcher of '%1' needs the value of '%1' itself.").arg(name));
+        Log::LogWarning("<MetaVariablesManager> Looping detected!");
+        return QVariant();
+    }
+    // Held here: the searcher may overwrite its own entry while it runs.
+    const std::shared_ptr<ISearcher> searcher = entry.searcher;
+    const bool updatable = entry.updatable;
+    const bool setting = entry.setting;
+    Core::LogIfLogged(Log::info, [&] {
+        return QString("<MetaVariablesManager> Value is not defined, executing searcher '%1'").arg(searcher->GetType());
+    });
+    searching.insert(name);
+    QHash<QString, QVariant> results;
+    try {
+        results = searcher->Execute(name);
+    } catch (...) {
+        searching.remove(name);
+        throw;
+    }
+    searching.remove(name);
+    for (auto result = results.cbegin(); result != results.cend(); ++result) {
+        Core::LogIfLogged(Log::info, [&] {
+            return QString("<MetaVariablesManager> Defining '%1' = '%2' returned by the searcher")
+                .arg(result.key(), AsText(result.value()));
+        });
+        SetVariable(result.key(), result.value(), searcher, updatable, setting);
+    }
+    const auto found = variables.constFind(name);
+    return found != variables.cend() ? found->value : QVariant();
 }
 
 void MetaVariablesManager::ClearUpdatableValues()

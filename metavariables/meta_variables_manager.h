@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -57,7 +58,10 @@ public:
     // searcher produces (the parent is then not asked), else the parent's
     // answer; the null variant when nobody knows the name. With onlyLookup
     // no searcher runs, here or in the parents. Exceptions of a searcher pass
-    // through.
+    // through. A read of a name whose searcher is running on this manager
+    // (the searcher's own texts name it, directly or through other
+    // searchers) is a loop: it logs "Looping detected!" and gives the null
+    // variant without running the searcher again.
     QVariant GetValue(const QString& name, bool onlyLookup = false);
 
     // Unsets every own value marked updatable; bindings and flags stay, so
@@ -85,8 +89,12 @@ public:
 private:
     class Resolution;
 
+    QVariant runSearcher(const QString& name, const MetaVariableValue& entry);
+
     std::shared_ptr<MetaVariablesManager> parent;
     QHash<QString, MetaVariableValue> variables;
+    // The names whose searchers are running on this manager.
+    QSet<QString> searching;
 };
 
 // The manager's ResolveAllNames of `text`; throws Core::CoreException

@@ -236,6 +236,20 @@ TEST_F(UnifiedPackageManifestTest, PathSpaceSumsPerLocation)
     EXPECT_TRUE(Warnings().isEmpty());
 }
 
+// Sums stop at the largest size: a wrapped sum would be a negative need that
+// every disk meets.
+TEST_F(UnifiedPackageManifestTest, PathSpaceSumsStopAtTheLargestSize)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    package.SetInstallationDirectorySize(largest);
+    package.PushBackAdditionalDirectorySize(InstallationSize("[Temp]", largest));
+    package.PushBackAdditionalDirectorySize(InstallationSize("[Temp]", largest));
+    package.PushBackAdditionalDirectorySize(InstallationSize("[Home]", 1));
+    QHash<QString, qint64> space{{"[Home]", largest - 1}};
+    EXPECT_EQ(GetInstallationPathSpace(package, space), largest);
+    EXPECT_EQ(space, (QHash<QString, qint64>{{"[InstallDir]", largest}, {"[Temp]", largest}, {"[Home]", largest}}));
+}
+
 TEST_F(UnifiedPackageManifestTest, NegativeSizesCountAsNothing)
 {
     package.SetInstallationDirectorySize(-50);

@@ -679,9 +679,17 @@ void TestPackage::WriteStowkeeper()
     const QString source = stowkeeper.program.isEmpty() ? QStringLiteral(ZOLVA_STOWKEEPER_PROGRAM) : stowkeeper.program;
     const QString program = StowkeeperProgram();
     QDir().mkpath(QFileInfo(program).absolutePath());
-    QDir().mkpath(QDir(StowkeeperFolder()).filePath("Stowkeeper.app/Contents/Resources"));
+    const QDir resources(QDir(StowkeeperFolder()).filePath("Stowkeeper.app/Contents/Resources"));
+    QDir().mkpath(resources.path());
     if (!QFile::copy(source, program)) {
         Fail(QString("cannot copy the back end from %1").arg(source));
+    }
+    // The translations travel with the program, as in an installed bundle.
+    const QDir sourceResources(QFileInfo(source).dir().filePath("../Resources"));
+    for (const QString& name : sourceResources.entryList(QDir::Files)) {
+        if (!QFile::copy(sourceResources.filePath(name), resources.filePath(name))) {
+            Fail(QString("cannot copy the back end's resource %1").arg(name));
+        }
     }
 
     JsonObject manifest = Header(stowkeeper.id, stowkeeper.version, "stowkeeper");
