@@ -53,7 +53,7 @@ void CheckFixed()
 // they are allocated from our frames.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libQt6Qml.so\nleak:QArrayData::allocate\n";
+    return "leak:libQt6Qml.so\nleak:QArrayData::allocate\nleak:QArrayData::reallocateUnaligned\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
