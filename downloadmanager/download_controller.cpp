@@ -146,8 +146,8 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
     }
 
     const int error = reply->error();
-    Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]", UrlForLog(reply->errorString()),
-                 error, UrlForLog(replaced));
+    Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]",
+                 UrlForLog(reply->errorString()), error, UrlForLog(replaced));
     if (error == 0 || error >= 201) {
         connectionVerified = true;
     } else {
@@ -186,7 +186,7 @@ void DownloadController::StartDownload()
         }
         const QString checkUrl = GetCheckConnectionURL();
         if (!checkUrl.isEmpty()) {
-            const bool reachable = CheckInternetConnection(checkUrl, CheckInternetConnectionTimeout);
+            const bool reachable = CheckInternetConnection(checkUrl, connectionCheckTimeoutMs);
             if (shuttingDown) {
                 Release();
                 return;

@@ -58,8 +58,10 @@ public:
     void SetProgressInterval(int milliseconds) { progressInterval = milliseconds; }
     int GetProgressInterval() const { return progressInterval; }
     void SetRetryDelay(int milliseconds) { retryDelay = milliseconds; }
-    // How long a range request may go without data.
+    // How long a range request may go without data, and how long the
+    // batch's connection check waits (10000).
     void SetTransferTimeout(int milliseconds) { transferTimeoutMs = milliseconds; }
+    void SetConnectionCheckTimeout(int milliseconds) { connectionCheckTimeoutMs = milliseconds; }
     int GetRetryDelay() const { return retryDelay; }
 
     // The speed shown for the kept samples (bytes per second): the sum of
@@ -127,6 +129,7 @@ private:
     QTimer* retryTimer = nullptr;
     int progressInterval = 2000;
     int retryDelay = CheckInternetConnectionTimeout;
+    int connectionCheckTimeoutMs = CheckInternetConnectionTimeout;
     QList<quint64> speedSamples;
     int maxSpeedSamples = 5;
     QList<Job> jobs;

@@ -18,7 +18,6 @@
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
-
 FileDownloader::FileDownloader(const Job& job, quint64 fileSize, ManagerProvider managerProvider)
     : job(job), url(URLReplacer::instance().GetReplacedUrl(job.url)), loggedUrl(UrlForLog(url)),
       target(PartialFile::TargetOf(job.path)), partialPath(PartialFile::PathFor(target)), fileSize(fileSize),
@@ -188,7 +187,8 @@ ResponseCode FileDownloader::OnAnswer(const RangeVerdict& verdict, const FileVal
         return RC_FILE_SYSTEM_ERROR;
     }
     if (verdict.kind == Kind::Stream) {
-        Log::LogInfo(QString("Download file '%1': the server tells no size, the file is read to its end").arg(loggedUrl));
+        Log::LogInfo(
+            QString("Download file '%1': the server tells no size, the file is read to its end").arg(loggedUrl));
         split = true;
         return RC_OK;
     }
@@ -283,7 +283,8 @@ bool FileDownloader::CompleteTarget()
 {
     QString error;
     if (!PartialFile::Replace(partialPath, target, error)) {
-        Log::LogError(QString("Download file '%1': '%2' cannot replace '%3': %4").arg(loggedUrl, partialPath, job.path, error));
+        Log::LogError(
+            QString("Download file '%1': '%2' cannot replace '%3': %4").arg(loggedUrl, partialPath, job.path, error));
         Log::LogUserInterfaceError(FileSaveFailedText(job.path));
         CancelDownload(RC_FILE_SYSTEM_ERROR);
         return false;

@@ -271,12 +271,11 @@ TEST_P(IgnoredRangeTest, WholeFileAnswerIsTakenOnlyForOneRangeFromZero)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, IgnoredRangeTest,
-    ::testing::Values(IgnoredRangeCase{"OneRange", 3000, 4096, RC_OK},
-                      IgnoredRangeCase{"SizeLearnt", FileDownloader::unknownSize, 1024, RC_OK},
-                      IgnoredRangeCase{"SplitIntoRanges", 3000, 1024, RC_REQUESTED_CONTENT_ERROR}),
-    [](const ::testing::TestParamInfo<IgnoredRangeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, IgnoredRangeTest,
+                         ::testing::Values(IgnoredRangeCase{"OneRange", 3000, 4096, RC_OK},
+                                           IgnoredRangeCase{"SizeLearnt", FileDownloader::unknownSize, 1024, RC_OK},
+                                           IgnoredRangeCase{"SplitIntoRanges", 3000, 1024, RC_REQUESTED_CONTENT_ERROR}),
+                         [](const ::testing::TestParamInfo<IgnoredRangeCase>& info) { return info.param.name; });
 
 class StallTest : public FileDownloaderTest, public ::testing::WithParamInterface<RangeFault> {};
 
