@@ -10,6 +10,7 @@
 #include "database/db/cache_database.h"
 #include "database/db/installed_component_folders.h"
 #include "database/package_status.h"
+#include "database/session.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
 #include "datamodel/enum_texts.h"
 #include "datamodel/package/unified_package_manifest.h"
@@ -22,9 +23,14 @@
 #include "stowkeeper/actions/unregister_action.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/data_manager.h"
+#include "stowkeeper/installunits/scratch_folder.h"
+#include "stowkeeper/sequence/download_cache_references.h"
+#include "stowkeeper/sequence/remove_download_cache_step.h"
+#include "stowkeeper/sequence/remove_package_cache_step.h"
+#include "stowkeeper/sequence/step_data.h"
 #include "stowkeeper/proxy_environment.h"
 #include "stowkeeper/real_action_name.h"
-#include "stowkeeper/searchers_initializer.h"
+#include "metavariables/searchers_initializer.h"
 #include "stowkeeper/stowkeeper_program.h"
 
 #include <QDir>
@@ -82,8 +88,12 @@ void PackageProcessor::OpenCacheDatabase(Core::Database::OpenMode mode)
         throw Core::InvalidOperationException(
             QStringLiteral("Cannot open the cache database, because stowkeeper instance has not been created yet."));
     }
-    const QString file = dataManager->globalVariables->ResolveAllNames(dataManager->instance->GetDatabaseFile());
+    const QString file = DatabaseFile();
     installedComponents.reset();
+    database.reset();
+    if (mode != Core::Database::OpenMode::Read) {
+        databaseLock.Take(file);
+    }
     database = std::make_unique<StowkeeperCommon::DB::CacheDatabase>(file, mode);
     database->SetOnConflictAction(Core::Database::ConflictAction::Ignore);
     installedComponents = std::make_unique<StowkeeperCommon::DB::InstalledComponentFolders>(*database);
@@ -103,8 +113,18 @@ void PackageProcessor::InitStowkeeperInstance(const QString& instanceId)
     Log::LogInfo("Initializing stowkeeper instance - completed");
 }
 
+QString PackageProcessor::DatabaseFile() const
+{
+    return dataManager->globalVariables->ResolveAllNames(dataManager->instance->GetDatabaseFile());
+}
+
 void PackageProcessor::LoadSharedManifest()
 {
+    // The shared manifest lies beside the database: a run reads it only
+    // under the lock, so that no run saves a copy older than another's.
+    if (dataManager->instance) {
+        databaseLock.Take(DatabaseFile());
+    }
     Log::LogInfo("Loading shared manifest to data manager.");
     dataManager->LoadSharedManifest();
 }
@@ -121,6 +141,10 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
             QStringLiteral("Stowkeeper cannot be initialized, because STK manifest is not loaded."));
     }
     OpenCacheDatabase(Core::Database::OpenMode::ReadWrite);
+    // Scratch data lives beside the database; what a killed run left there
+    // goes now.
+    InstallUnits::UseScratchFolder(
+        Core::IO::JoinPath(QFileInfo(database->GetDbLocation()).absolutePath(), QStringLiteral("stowkeeper-scratch")));
 
     if (chooseLogFolder) {
         logNamingPolicy.SetLogFolderPrefix(dataManager->stowkeeperManifest->GetLogFolderPrefix());
@@ -142,7 +166,8 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
         Log::LogInfo("Session identifier is passed.");
         const QString sessionId = parser.GetValue(Parser::Session);
         dataManager->globalVariables->SetVariable(QStringLiteral("session"), sessionId);
-        dataManager->InitSession(sessionId, QFileInfo(Log::GetLogFilePath(false)).absolutePath());
+        // Independent of the log folder, which a run may not be able to use.
+        dataManager->InitSession(sessionId, StowkeeperCommon::Session::StableFolder());
     }
     if (requested == RequestedAction::CompleteSession) {
         Log::LogInfo("Init stowkeeper data from command line options for CompleteSession action - completed!");
@@ -154,6 +179,11 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
     LoadUnifiedPackageManifest(parser);
     QueryPackageStatus(parser);
 
+    if (requested == RequestedAction::Remove && parser.IsSet(Parser::DownloadCache)) {
+        // What a removal cut short after its unregistration left is found
+        // through the command line's download cache.
+        dataManager->packageData.SetDownloadCachePath(parser.GetValue(Parser::DownloadCache));
+    }
     if (requested == RequestedAction::Install) {
         Log::LogInfo("Intialize install dir, package and component data.");
         dataManager->SetInstallDir(parser.GetValue(Parser::InstallDirId), parser.GetValue(Parser::InstallDir));
@@ -182,6 +212,10 @@ void PackageProcessor::Execute()
 {
     Log::LogInfo("Init Unified Package status from cache and system databases.");
     dataManager->CalculateRealAction();
+    if (dataManager->realAction == RealAction::None &&
+        dataManager->requestedAction == RequestedAction::Remove) {
+        FinishInterruptedRemoval();
+    }
     const auto factory = actionFactories.find(dataManager->realAction);
     if (factory == actionFactories.end()) {
         Log::LogWarning(
@@ -190,6 +224,34 @@ void PackageProcessor::Execute()
     }
     const std::unique_ptr<Core::Sequence::IAction> action = factory->second(dataManager.get(), database.get());
     action->Execute();
+}
+
+void PackageProcessor::FinishInterruptedRemoval()
+{
+    // A removal unregisters the package before it deletes its caches; one
+    // cut short in between left caches that nothing registers any more.
+    if (!dataManager->unifiedPackageManifest) {
+        return;
+    }
+    const StowkeeperCommon::DB::Component& identity = Sequence::RegisteredIdentity(*dataManager);
+    if (identity.GetId().isEmpty()) {
+        const DataModel::UnifiedPackageManifest& manifest = *dataManager->unifiedPackageManifest;
+        dataManager->componentData.SetId(manifest.GetId());
+        dataManager->componentData.SetVersion(manifest.GetVersion().ToString());
+        dataManager->componentData.SetLanguage(manifest.GetLanguage());
+    }
+    if (Sequence::IsPackageStillRegisteredHere(database.get(), *dataManager) ||
+        !QFileInfo::exists(Sequence::PackageCacheFolder(*dataManager))) {
+        return;
+    }
+    Log::LogInfo("The package is not registered, but its cache is left by a removal that did not finish; "
+                 "removing the caches.");
+    try {
+        Sequence::RemovePackageCacheStep(dataManager.get(), database.get(), "RemovePackageCache").Execute();
+        Sequence::RemoveDownloadCacheStep(dataManager.get(), database.get(), "RemoveDownloadCache").Execute();
+    } catch (const Core::CoreException& e) {
+        Log::LogWarning(QString("The caches left by an earlier removal stay: %1").arg(e.GetReason()));
+    }
 }
 
 void PackageProcessor::InitializeProductData(const Parser& parser)
