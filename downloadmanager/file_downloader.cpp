@@ -180,8 +180,15 @@ ResponseCode FileDownloader::OnAnswer(const RangeVerdict& verdict, const FileVal
         restartValidator = answered;
         return RC_REQUESTED_CONTENT_ERROR;
     }
-    // The first answer of the file.
+    // The first answer of the file. Its own range, should it be requested
+    // again, names the version from now on as well.
     validator = answered;
+    {
+        QMutexLocker lock(&chunksMutex);
+        for (const auto& chunk : chunks) {
+            chunk->SetValidator(validator);
+        }
+    }
     fileSize = verdict.kind == Kind::Stream ? unknownSize : verdict.fileSize;
     if (!PreparePartialFile()) {
         return RC_FILE_SYSTEM_ERROR;

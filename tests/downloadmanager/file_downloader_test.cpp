@@ -428,3 +428,26 @@ INSTANTIATE_TEST_SUITE_P(Validators, ChangedFileTest,
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+// The first range of a file, requested again on a resume after the file
+// changed, names the version its size came from, so the resumed file is not
+// spliced from the old ranges and a new first range.
+TEST_F(FileDownloaderTest, ResumedFirstRangeOfAChangedFileStartsOver)
+{
+    const QByteArray before = PatternContent(4096, 1);
+    const QByteArray after = PatternContent(4096, 2);
+    server.Serve("/f.bin", before);
+    server.AddFault("/f.bin", HttpFault::Make(HttpFault::Kind::StallAfter, 100).ForRangeAt(0).Times(1));
+    auto downloader = Make("/f.bin", FileDownloader::unknownSize);
+    downloader->SetTransferTimeout(500);
+    ASSERT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_CONNECTION_SETUP_ERROR);
+    ASSERT_TRUE(downloader->PendingRanges().contains(ByteRange{0, 1023}));
+
+    server.Serve("/f.bin", after);
+    EXPECT_EQ(Run(*downloader, [&] { downloader->ResumeDownload(); }), RC_OK);
+    EXPECT_EQ(ReadFile(downloader->GetJob().path), after);
+}
+
+} // namespace
