@@ -91,6 +91,8 @@ private:
     // Starts waiting files while fewer than maxFilesInFlight run.
     void StartMoreFiles();
     void ProcessDownloadJobError(const NetResponse& response, const Job& job);
+    // Reports a job's failure once per run.
+    void ReportFailure(const Job& job, const NetResponse& response);
     void StopDownload(const NetResponse& response, bool retry);
     void StartRetryDownloadTimer();
     void StopRetryDownloadTimer();
@@ -120,6 +122,8 @@ private:
     // most maxFilesInFlight run at once, so a large batch neither queues all
     // its requests at once nor keeps every file's transfer state.
     QList<FileDownloader*> waiting;
+    // The jobs (URL and target) whose failure this run has reported.
+    QSet<QString> reportedFailures;
     QSet<const FileDownloader*> running;
     qsizetype maxFilesInFlight = 96;
     int transferTimeoutMs = FileDownloader::defaultTransferTimeoutMs;
