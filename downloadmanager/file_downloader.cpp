@@ -229,6 +229,10 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
     // Counts from the request on, so a server that never sends its first byte
     // ends like one that stalls in the middle.
     request.setTransferTimeout(transferTimeoutMs);
+    // HTTP/1.1 only: the network layer's HTTP/2 client keeps what a stream
+    // delivers regardless of the read-buffer limit below (a 500 MiB file in
+    // 64 MiB ranges took 661 MiB of memory), and was slower as well.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     Log::LogInfo(QString("Download file chunk of '%1', range '%2'.").arg(loggedUrl, QString::fromLatin1(range)));
 
     QNetworkReply* reply = managerProvider().get(request);
