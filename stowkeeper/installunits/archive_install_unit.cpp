@@ -352,6 +352,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
                                 .arg(entry, installation.Folder()));
         }
     }
+    removed += LeftTemporaries(removed);
     Core::IO::RemoveFSEntries(removed);
     RemoveEmptyFolders({installation.Folder()}, removed, false);
     // The list file stays while anything listed is left, for a later removal.

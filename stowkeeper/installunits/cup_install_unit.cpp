@@ -552,6 +552,7 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
                                 .arg(file.target, MappedFolder(file.key)));
         }
     }
+    removed += LeftTemporaries(removed);
     Core::IO::RemoveFSEntries(removed);
     RemoveEmptyFolders(mappedFolders.values(), removed, true);
     ThrowIfAnyRemains(removed);

@@ -207,6 +207,22 @@ TEST_P(ArchiveFormatTest, FoldersThatExistedBeforeKeepTheirMode)
     EXPECT_FALSE(IsPresent(installDir + "/new"));
 }
 
+// A repair or install cut short leaves complete or partial copies beside
+// their targets; the removal takes them too, and the folders go.
+TEST_P(ArchiveFormatTest, RemovalTakesTheCopiesACutShortRunLeftBesideItsFiles)
+{
+    const QString archive = WriteArchiveFile({File("share/a.txt", "aaa"), File("share/b.txt", "bbb")}, GetParam());
+    UnitFor(archive)->Install(Parameters());
+    WriteFileAt(installDir + "/share/a.txt.tmp", "aa");
+    ASSERT_TRUE(QFile::link("elsewhere", installDir + "/share/b.txt.tmp"));
+    const QString unrelated = installDir + "/user.txt.tmp";
+    WriteFileAt(unrelated, "not a copy of a package file");
+
+    UnitFor(archive)->Uninstall(Parameters());
+    EXPECT_FALSE(IsPresent(installDir + "/share"));
+    EXPECT_EQ(ReadFile(unrelated), "not a copy of a package file");
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveFormatTest, ::testing::Values(Format::Tgz, Format::Zip),
                          [](const auto& info) { return info.param == Format::Tgz ? "tgz" : "zip"; });
 
