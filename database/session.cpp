@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <chrono>
 #include <cstdint>
@@ -80,6 +81,7 @@ Session::Session(const QString& id, const QString& directory)
         throw Core::IO::IOException(u"%1 Session file '%2' cannot be read and cannot be kept aside."_s.arg(tag, path));
     }
     manifest = std::move(read.manifest);
+    found = manifest != nullptr;
     if (!manifest) {
         Core::Log::LogInfo(
             u"%1 Session manifest with id %2 was not opened. New manifest will be created."_s.arg(tag, sessionId));
@@ -91,6 +93,41 @@ Session::Session(const QString& id, const QString& directory)
 }
 
 Session::~Session() = default;
+
+QString Session::StableFolder()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           u"/zolva/sessions"_s);
+}
+
+bool Session::IsEmpty() const
+{
+    return manifest->GetDeferredCustomActionActions().isEmpty() && manifest->GetEclipseInstallActions().isEmpty() &&
+           manifest->GetEclipseRemoveActions().isEmpty();
+}
+
+void Session::ClearEclipseWork()
+{
+    manifest->ClearEclipseWork();
+}
+
+Session::EclipseState Session::GetEclipseState() const
+{
+    return {GetEclipsePath(), GetEclipseInstallActions(), GetEclipseRemoveActions()};
+}
+
+void Session::RestoreEclipseState(const EclipseState& state)
+{
+    manifest->ClearEclipseWork();
+    manifest->SetEclipsePath(state.path);
+    Append(state.installations);
+    Append(state.removals);
+}
+
+void Session::RemoveDeferredCustomAction(qsizetype index)
+{
+    manifest->RemoveDeferredCustomActionAt(index);
+}
 
 QString Session::GenerateSessionId()
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/core_enums.h"
+#include "datamodel/documents/session/action_install.h"
+#include "datamodel/documents/session/action_remove.h"
 
 #include <QList>
 #include <QString>
@@ -8,8 +10,6 @@
 #include <memory>
 
 namespace ZolvaInstaller::DataModel {
-class ActionInstall;
-class ActionRemove;
 class DeferredCustomAction;
 class SessionManifest;
 } // namespace ZolvaInstaller::DataModel
@@ -47,6 +47,11 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // The folder the back end keeps its sessions in: a private folder of the
+    // effective user in the user's data folder, the same for every run of the
+    // user whatever its log folder or start time.
+    static QString StableFolder();
+
     // "zolva.sessionmanifest.<microseconds since 1970 UTC>".
     static QString GenerateSessionId();
     // The id's object id with version 1.0, as in
@@ -72,6 +77,24 @@ public:
 
     // The absolute path of the session file.
     QString GetPath() const { return path; }
+    // Whether the file was there and read when the session was opened.
+    bool WasFound() const { return found; }
+    // Whether the session holds no work (no deferred custom action, no
+    // Eclipse action).
+    bool IsEmpty() const;
+    // Drops the Eclipse path and actions, as a run does that carried them out.
+    void ClearEclipseWork();
+    // The Eclipse part of the session, to put back as it was when the run
+    // that added to it is rolled back.
+    struct EclipseState {
+        QString path;
+        QList<DataModel::ActionInstall> installations;
+        QList<DataModel::ActionRemove> removals;
+    };
+    EclipseState GetEclipseState() const;
+    void RestoreEclipseState(const EclipseState& state);
+    // Drops the deferred custom action at `index`, as a run does that ran it.
+    void RemoveDeferredCustomAction(qsizetype index);
 
     // Writes the whole session to its file, replacing it at once (the old
     // file stays on any failure); a missing folder is made private first.
@@ -82,6 +105,7 @@ public:
 private:
     std::unique_ptr<DataModel::SessionManifest> manifest;
     QString path;
+    bool found = false;
 };
 
 } // namespace ZolvaInstaller::StowkeeperCommon

@@ -25,4 +25,19 @@ void CheckContainedRelativePath(const QString& name)
     TextFormat::Require(IsContainedRelativePath(name), "Incorrect relative path: ", name);
 }
 
+bool IsContainedFileName(const QString& name)
+{
+    if (name.isEmpty() || !IsContainedRelativePath(name)) {
+        return false;
+    }
+    const QString last = QString(name).replace(u'\\', u'/').section(u'/', -1);
+    return !last.isEmpty() && last != u".";
+}
+
+void CheckContainedFileName(const QString& name)
+{
+    CheckContainedRelativePath(name);
+    TextFormat::Require(IsContainedFileName(name), "Incorrect file name: ", name);
+}
+
 } // namespace ZolvaInstaller::DataModel

@@ -15,4 +15,13 @@ bool IsContainedRelativePath(const QString& name);
 // a name into a path below a base folder.
 void CheckContainedRelativePath(const QString& name);
 
+// A contained relative path (as above) that names a file below the base
+// folder, not the folder itself: not empty, and its last component is
+// neither empty nor ".".
+bool IsContainedFileName(const QString& name);
+// Throws what CheckContainedRelativePath throws, then
+// Core::LogicErrorException "Incorrect file name: " followed by the name
+// unless IsContainedFileName(name).
+void CheckContainedFileName(const QString& name);
+
 } // namespace ZolvaInstaller::DataModel

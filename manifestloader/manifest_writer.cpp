@@ -181,6 +181,9 @@ JsonObject ManifestWriter::DeferredCustomActionToJsonObject(const DataModel::Def
     object.InsertMember(u"function"_s, action.GetFunction());
     object.InsertMember(u"ignoreFailure"_s, action.GetIgnoreFailure());
     object.InsertMember(u"manifestPath"_s, action.GetManifestPath());
+    if (!action.GetInstallDir().isEmpty()) {
+        object.InsertMember(u"installDir"_s, action.GetInstallDir());
+    }
     object.InsertMember(u"parameters"_s, Strings(action.GetParameters()));
     object.InsertMember(u"certificateFileNames"_s, Strings(action.GetCertificateFileNames()));
     return object;

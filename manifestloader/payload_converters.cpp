@@ -19,7 +19,7 @@ Payload PayloadConverters::JsonObjectToPayload(const Core::Json::JsonObject& jso
     SetValue(u"cache"_s, &payload, json, &Payload::SetCache, &JsonValueBase::GetBool, required);
     SetValue(u"preDownload"_s, &payload, json, &Payload::SetPreDownload, &JsonValueBase::GetBool, required);
     SetValue(u"fileName"_s, &payload, json, &Payload::SetFileName, &JsonValueBase::GetString, required);
-    DataModel::CheckContainedRelativePath(payload.GetFileName());
+    DataModel::CheckContainedFileName(payload.GetFileName());
     SetValue(u"size"_s, &payload, json, &Payload::SetSize, &JsonValueBase::GetInt64, required);
     SetValue(u"url"_s, &payload, json, &Payload::SetUrl, &JsonValueBase::GetString, required);
     ReadCheckSumKeys(json, payload);

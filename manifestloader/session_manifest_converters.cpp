@@ -86,6 +86,7 @@ DeferredCustomAction SessionManifestConverters::JsonObjectToDeferredCustomAction
     SetValue(u"ignoreFailure"_s, &action, json, &DeferredCustomAction::SetIgnoreFailure, &JsonValueBase::GetBool,
              required);
     SetValue(u"manifestPath"_s, &action, json, &DeferredCustomAction::SetManifestPath, text, required);
+    SetValue(u"installDir"_s, &action, json, &DeferredCustomAction::SetInstallDir, text, required);
     PushBackAllSimpleObj(u"parameters"_s, json, &action, &DeferredCustomAction::PushBackParameter, text, required);
     PushBackAllSimpleObj(u"certificateFileNames"_s, json, &action, &DataModel::Certificate::PushBackCertificateFileName,
                          text, required);

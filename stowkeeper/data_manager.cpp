@@ -9,6 +9,7 @@
 #include "core/version.h"
 #include "datamodel/documents/shared_manifest.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
+#include "datamodel/id_format.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "database/session.h"
 #include "manifestloader/manifest_writer.h"
@@ -188,6 +189,9 @@ void DataManager::LogStowkeeperInfo() const
 void DataManager::InitStowkeeperInstance(const QString& instanceId)
 {
     Log::LogInfo(QString("Init stowkeeper instance with the following instanceId: '%1'").arg(instanceId));
+    // The id becomes a folder of the database path: refuse it before any
+    // path is built from it.
+    DataModel::CheckInstanceIdFormat(instanceId);
     if (!stowkeeperManifest) {
         throw Core::InvalidOperationException(
             QStringLiteral("Unable to create stowkeeper instance, because stowkeeper manifest has not been loaded yet"));

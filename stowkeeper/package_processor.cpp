@@ -10,10 +10,12 @@
 #include "database/db/cache_database.h"
 #include "database/db/installed_component_folders.h"
 #include "database/package_status.h"
+#include "database/session.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
 #include "datamodel/enum_texts.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "metavariables/meta_variables_manager.h"
+#include "metavariables/searchers_initializer.h"
 #include "stowkeeper/actions/complete_session_action.h"
 #include "stowkeeper/actions/install_action.h"
 #include "stowkeeper/actions/register_action.h"
@@ -25,7 +27,6 @@
 #include "stowkeeper/installunits/scratch_folder.h"
 #include "stowkeeper/proxy_environment.h"
 #include "stowkeeper/real_action_name.h"
-#include "stowkeeper/searchers_initializer.h"
 #include "stowkeeper/sequence/download_cache_references.h"
 #include "stowkeeper/sequence/remove_download_cache_step.h"
 #include "stowkeeper/sequence/remove_package_cache_step.h"
@@ -87,8 +88,12 @@ void PackageProcessor::OpenCacheDatabase(Core::Database::OpenMode mode)
         throw Core::InvalidOperationException(
             QStringLiteral("Cannot open the cache database, because stowkeeper instance has not been created yet."));
     }
-    const QString file = dataManager->globalVariables->ResolveAllNames(dataManager->instance->GetDatabaseFile());
+    const QString file = DatabaseFile();
     installedComponents.reset();
+    database.reset();
+    if (mode != Core::Database::OpenMode::Read) {
+        databaseLock.Take(file);
+    }
     database = std::make_unique<StowkeeperCommon::DB::CacheDatabase>(file, mode);
     database->SetOnConflictAction(Core::Database::ConflictAction::Ignore);
     installedComponents = std::make_unique<StowkeeperCommon::DB::InstalledComponentFolders>(*database);
@@ -108,8 +113,18 @@ void PackageProcessor::InitStowkeeperInstance(const QString& instanceId)
     Log::LogInfo("Initializing stowkeeper instance - completed");
 }
 
+QString PackageProcessor::DatabaseFile() const
+{
+    return dataManager->globalVariables->ResolveAllNames(dataManager->instance->GetDatabaseFile());
+}
+
 void PackageProcessor::LoadSharedManifest()
 {
+    // The shared manifest lies beside the database: a run reads it only
+    // under the lock, so that no run saves a copy older than another's.
+    if (dataManager->instance) {
+        databaseLock.Take(DatabaseFile());
+    }
     Log::LogInfo("Loading shared manifest to data manager.");
     dataManager->LoadSharedManifest();
 }
@@ -151,7 +166,8 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
         Log::LogInfo("Session identifier is passed.");
         const QString sessionId = parser.GetValue(Parser::Session);
         dataManager->globalVariables->SetVariable(QStringLiteral("session"), sessionId);
-        dataManager->InitSession(sessionId, QFileInfo(Log::GetLogFilePath(false)).absolutePath());
+        // Independent of the log folder, which a run may not be able to use.
+        dataManager->InitSession(sessionId, StowkeeperCommon::Session::StableFolder());
     }
     if (requested == RequestedAction::CompleteSession) {
         Log::LogInfo("Init stowkeeper data from command line options for CompleteSession action - completed!");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stowkeeper/database_lock.h"
 #include "stowkeeper/real_action.h"
 
 #include <QString>
@@ -41,15 +42,18 @@ public:
     // Creates the data manager and gives the proxy variables a scheme.
     PackageProcessor();
     // Closes the database, then releases the data manager (which saves the
-    // session and the shared manifest).
+    // session and the shared manifest), then the database lock.
     ~PackageProcessor();
     PackageProcessor(const PackageProcessor&) = delete;
     PackageProcessor& operator=(const PackageProcessor&) = delete;
 
+    // Takes the lock beside the database first when the database is opened
+    // to write; throws when another run holds it or it cannot be taken.
     void OpenCacheDatabase(Core::Database::OpenMode mode);
     // The back end's manifest beside the application bundle.
     void LoadStowkeeperManifest();
     void InitStowkeeperInstance(const QString& instanceId);
+    // Takes the database lock first (see OpenCacheDatabase).
     void LoadSharedManifest();
     // `chooseLogFolder`: no usable "log-dir" was given, so the manifest's
     // log-folder prefix applies.
@@ -72,7 +76,12 @@ private:
     // A removal with nothing registered: deletes the caches of the package
     // that an earlier removal, cut short after its unregistration, left.
     void FinishInterruptedRemoval();
+    // The instance's database file, its names resolved.
+    QString DatabaseFile() const;
 
+    // First, so that it is released last: after the database is closed and
+    // the data manager saved what the run changed.
+    DatabaseLock databaseLock;
     std::shared_ptr<DataManager> dataManager;
     QString ownManifestFileName;
     std::unique_ptr<StowkeeperCommon::DB::CacheDatabase> database;

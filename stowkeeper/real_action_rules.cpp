@@ -4,6 +4,8 @@
 #include "core/log/log.h"
 #include "datamodel/enum_texts.h"
 
+#include <QDir>
+
 namespace ZolvaInstaller::Stowkeeper::RealActionRules {
 
 namespace {
@@ -33,10 +35,12 @@ bool IsSameProduct(const ComponentState& row, const Inputs& inputs)
     return RowProduct(row) == inputs.product;
 }
 
-// Exact text comparison: paths are compared as stored.
+// Compared as the database stores a folder: cleaned, so that "D1/" and "D1"
+// are the same folder.
 bool IsSameDir(const ComponentState& row, const QString& installDir)
 {
-    return RowDir(row).GetPath() == installDir;
+    return QDir::cleanPath(QDir::fromNativeSeparators(RowDir(row).GetPath())) ==
+           QDir::cleanPath(QDir::fromNativeSeparators(installDir));
 }
 
 bool IsOwnedByUs(const Inputs& inputs)

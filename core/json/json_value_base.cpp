@@ -85,7 +85,8 @@ JsonValueBase JsonValueWrapper::operator()(JsonRapidValue* value, JsonPool* pool
 
 QString MemberProxy::Name() const
 {
-    return QString::fromUtf8(member->name.GetString());
+    // With its length: a name may hold "\u0000".
+    return QString::fromUtf8(member->name.GetString(), qsizetype(member->name.GetStringLength()));
 }
 
 JsonValueBase MemberProxy::Value() const
@@ -229,7 +230,8 @@ QString JsonValueBase::GetString() const
     if (!value->IsString()) {
         ThrowNot("string", name);
     }
-    return QString::fromUtf8(value->GetString());
+    // With its length: a string may hold "\u0000", which must not cut it.
+    return QString::fromUtf8(value->GetString(), qsizetype(value->GetStringLength()));
 }
 
 double JsonValueBase::GetDouble() const

@@ -8,9 +8,11 @@ namespace ZolvaInstaller::Core::Platform {
 // temporary folder, can be used privately: it is created with mode 0700, or,
 // when it exists, accepted only if it is a real folder (not a symbolic link)
 // owned by the effective user and not writable by group or others. Otherwise
-// a fresh private folder is made next to it (mkdtemp) and a Qt warning says
-// why. Returns the folder to use: `wanted` itself when it is usable, empty
-// when not even a private folder could be made.
+// the folder "<wanted>.<effective user id>" is used under the same rule, the
+// same for every run of the user; only when that cannot be used either is a
+// fresh private folder made next to it (mkdtemp) and a Qt warning says why.
+// Returns the folder to use, empty when not even a private folder could be
+// made.
 QString UsablePrivateFolder(const QString& wanted);
 
 // Whether `path` is a real folder owned by the effective user and writable

@@ -48,14 +48,27 @@ bool IsPrivateFile(const QString& path)
     return IsPrivate(path, S_IFREG);
 }
 
+namespace {
+
+bool MadeOrPrivate(const QString& folder)
+{
+    return (mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(folder);
+}
+
+} // namespace
+
 QString UsablePrivateFolder(const QString& wanted)
 {
-    const QByteArray encoded = QFile::encodeName(wanted);
-    if (mkdir(encoded.constData(), 0700) == 0 || errno == EEXIST) {
-        if (IsPrivateFolder(wanted)) {
-            return wanted;
-        }
+    if (MadeOrPrivate(wanted)) {
+        return wanted;
     }
+    // One stable folder per user beside it, which every later run uses too,
+    // rather than a new folder per run.
+    const QString perUser = wanted + u'.' + QString::number(geteuid());
+    if (MadeOrPrivate(perUser)) {
+        return perUser;
+    }
+    const QByteArray encoded = QFile::encodeName(wanted);
     QByteArray pattern = encoded + ".XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         qWarning("Log folder %s cannot be used safely and no private folder could be made: %s",

@@ -25,6 +25,9 @@ public:
     void SetWorkingDirectory(const QString& folder) { workingDirectory = folder; }
     void SetIgnoreFailure(const bool& ignore) { ignoreFailure = ignore; }
     void SetManifestPath(const QString& path) { manifestPath = path; }
+    // The installation folder of the run that deferred the action, which the
+    // completing run does not know otherwise.
+    void SetInstallDir(const QString& folder) { installDir = folder; }
 
     QString GetId() const { return id; }
     QString GetFileName() const { return fileName; }
@@ -33,6 +36,7 @@ public:
     QString GetWorkingDirectory() const { return workingDirectory; }
     bool GetIgnoreFailure() const { return ignoreFailure; }
     QString GetManifestPath() const { return manifestPath; }
+    QString GetInstallDir() const { return installDir; }
 
 private:
     QString id;
@@ -42,6 +46,7 @@ private:
     QString workingDirectory;
     bool ignoreFailure = false;
     QString manifestPath;
+    QString installDir;
 };
 
 } // namespace ZolvaInstaller::DataModel

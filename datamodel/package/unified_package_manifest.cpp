@@ -5,6 +5,8 @@
 #include "datamodel/first_entry_p.h"
 #include "datamodel/text_format_p.h"
 
+#include <limits>
+
 namespace ZolvaInstaller::DataModel {
 
 namespace {
@@ -87,6 +89,13 @@ void UnifiedPackageManifest::PushBackProductTag(const QString& tag)
 
 namespace {
 
+// Adds a need (never negative) to a sum, which stays at the largest value
+// instead of wrapping round to a negative need that any disk would meet.
+void AddSaturated(qint64& sum, qint64 need)
+{
+    sum = need > std::numeric_limits<qint64>::max() - sum ? std::numeric_limits<qint64>::max() : sum + need;
+}
+
 // A declared size as a space need: negative sizes count as 0.
 qint64 SpaceNeed(const UnifiedPackageManifest& manifest, const QString& location, qint64 size)
 {
@@ -105,11 +114,11 @@ qint64 GetInstallationPathSpace(const UnifiedPackageManifest& manifest, QHash<QS
 {
     const QString installDir = u'[' + Core::installDirVariableName + u']';
     qint64 total = SpaceNeed(manifest, installDir, manifest.GetInstallationDirectorySize());
-    space[installDir] += total;
+    AddSaturated(space[installDir], total);
     for (const InstallationSize& size : manifest.GetAdditionalDirectorySizes()) {
         const qint64 need = SpaceNeed(manifest, size.GetLocation(), size.GetSize());
-        space[size.GetLocation()] += need;
-        total += need;
+        AddSaturated(space[size.GetLocation()], need);
+        AddSaturated(total, need);
     }
     return total;
 }

@@ -39,7 +39,8 @@ std::optional<Core::Version> RenumberedMacVersion(const Core::Version& version)
     if (version.GetMajor() != 10 || version.GetMinor() < 16) {
         return std::nullopt;
     }
-    return Core::Version(version.GetMajor() + version.GetMinor() - 15, 0, QString(), QString());
+    // 10 + minor - 15, without the sum that overflows for the largest minor.
+    return Core::Version(version.GetMinor() - 5, 0, QString(), QString());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/platform/developer_folder.h"
 #include "stowkeeper/utils/standard_error_writer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -49,8 +50,11 @@ void ParseXcodeVersion(const QString& version, QString& major, QString& minor)
     }
 }
 
-int XcodeIntegration::IntegrateInXcode(const QString& version)
+int XcodeIntegration::IntegrateInXcode(const QString& version, bool* created)
 {
+    if (created != nullptr) {
+        *created = false;
+    }
     QString major;
     QString minor;
     if (!SplitVersion(version, major, minor)) {
@@ -69,6 +73,9 @@ int XcodeIntegration::IntegrateInXcode(const QString& version)
         return 1;
     }
     Log::LogInfo(prefix + QString("Created link %1 to target %2").arg(link, target));
+    if (created != nullptr) {
+        *created = true;
+    }
     return 0;
 }
 
@@ -79,7 +86,20 @@ int XcodeIntegration::UnintegrateFromXcode(const QString& version)
     if (!SplitVersion(version, major, minor)) {
         return 1;
     }
-    const QString link = pluginsDirectory() + major + "." + minor;
+    const QString target = pluginsDirectory() + major;
+    const QString link = target + "." + minor;
+    const QFileInfo entry(link);
+    if (!entry.exists() && !entry.isSymLink()) {
+        Log::LogInfo(prefix + QString("Link %1 is not there; nothing to remove").arg(link));
+        return 0;
+    }
+    if (!entry.isSymLink() || QDir::cleanPath(QDir(pluginsDirectory()).absoluteFilePath(entry.symLinkTarget())) !=
+                                  QDir::cleanPath(QFileInfo(target).absoluteFilePath())) {
+        Log::LogWarning(
+            prefix + QString("'%1' is not a link to %2, so it was not made by this installer; it is left as it is")
+                         .arg(link, target));
+        return 0;
+    }
     try {
         Core::IO::RemoveFile(link);
     } catch (const Core::CoreException& error) {

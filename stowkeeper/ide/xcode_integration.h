@@ -21,10 +21,13 @@ class XcodeIntegration {
 public:
     // 1 when the version has no major or minor part, the major folder does
     // not exist, or the link cannot be made (also when the link is there).
-    static int IntegrateInXcode(const QString& version);
-    // Removes the link, never its target; a link that is gone counts as
-    // removed. 1 when the version has no major or minor part or the link
-    // cannot be removed.
+    // `created`, when given, tells whether this call made the link.
+    static int IntegrateInXcode(const QString& version, bool* created = nullptr);
+    // Removes the link, never its target, and only when it is a symbolic
+    // link to the major folder: an entry of that name that is anything else
+    // was not made here and is left as it is (logged). A link that is gone
+    // counts as removed. 1 when the version has no major or minor part or
+    // the link cannot be removed.
     static int UnintegrateFromXcode(const QString& version);
 };
 

@@ -60,15 +60,19 @@ QString CopiedOrOriginal(const QString& path, const QString& payloadFolder, cons
     return copied != path && QFileInfo(copied).isFile() ? copied : path;
 }
 
-// Runs the actions in order up to the first that fails; true when all ran.
+// Runs the actions in order up to the first that fails; the number that ran.
+size_t RunInOrder(const std::vector<std::unique_ptr<StowkeeperCommon::ICustomAction>>& list)
+{
+    size_t ran = 0;
+    while (ran < list.size() && list[ran]->Execute() == 0) {
+        ++ran;
+    }
+    return ran;
+}
+
 bool RunAll(const std::vector<std::unique_ptr<StowkeeperCommon::ICustomAction>>& list)
 {
-    for (const auto& action : list) {
-        if (action->Execute() != 0) {
-            return false;
-        }
-    }
-    return true;
+    return RunInOrder(list) == list.size();
 }
 
 } // namespace
@@ -160,6 +164,7 @@ void SaveDeferredCustomAction(const QList<DataModel::CustomAction>& customAction
         record.SetFunction(action.GetFunction());
         record.SetIgnoreFailure(action.GetIgnoreFailure());
         record.SetManifestPath(manifestPath);
+        record.SetInstallDir(dataManager->GetInstallDir());
         // A payload the action is given goes with it into the copy folder,
         // where the completing run checks it against the copied manifest.
         const QList<QString> parameters = variables.ResolveAllNames(action.GetParameters(), ok);
@@ -256,13 +261,16 @@ void CustomActionStep::PrepareFromSession()
     // A completing run without a session has no records to read: that is
     // reported as the writer reports it, not taken for a session without work.
     RequireSession(data);
-    for (const DataModel::DeferredCustomAction& record : data.session->GetDeferredCustomActions()) {
+    const QList<DataModel::DeferredCustomAction> records = data.session->GetDeferredCustomActions();
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const DataModel::DeferredCustomAction& record = records.at(index);
         try {
             const std::shared_ptr<DataModel::UnifiedPackageManifest> manifest =
                 ManifestLoader::FromFileChecked<DataModel::UnifiedPackageManifest>(record.GetManifestPath());
             auto variables = std::make_shared<MetaVariables::MetaVariablesManager>(data.globalVariables);
             variables->SetVariable(Core::payloadVariableName,
                                    QDir::toNativeSeparators(QFileInfo(record.GetManifestPath()).absolutePath()));
+
             const QList<DataModel::CustomAction> listed = manifest->GetCustomActions();
             const auto found = std::find_if(listed.cbegin(), listed.cend(), [&](const DataModel::CustomAction& a) {
                 return a.GetId() == record.GetId() && a.GetDeferredFlag();
@@ -271,7 +279,13 @@ void CustomActionStep::PrepareFromSession()
                 Log::LogWarning(QString("Fail to add custom action with id '%1' into processing.").arg(record.GetId()));
                 continue;
             }
-            const QString mismatch = DeferredRecordMismatch(record, *found, *variables);
+            // The check knows the installation folder the record kept; the
+            // action itself runs as before, without it.
+            auto checked = std::make_shared<MetaVariables::MetaVariablesManager>(variables);
+            if (!record.GetInstallDir().isEmpty()) {
+                checked->SetVariable(Core::installDirVariableName, record.GetInstallDir());
+            }
+            const QString mismatch = DeferredRecordMismatch(record, *found, *checked);
             if (!mismatch.isEmpty()) {
                 throw Core::DataIntegrityViolationException(
                     QString("<CustomActionStep> The deferred custom action '%1' does not match its signed manifest "
@@ -280,6 +294,7 @@ void CustomActionStep::PrepareFromSession()
             }
             actions.push_back(
                 StowkeeperCommon::CustomActionCreator::Create(record, manifest->GetPayloads(), variables.get()));
+            sessionRecords.push_back(index);
         } catch (const Core::CoreException& e) {
             if (!data.IsIgnoreInstallationErrors()) {
                 throw;
@@ -291,7 +306,9 @@ void CustomActionStep::PrepareFromSession()
 
 void CustomActionStep::Execute()
 {
-    if (!RunAll(actions)) {
+    const size_t ran = RunInOrder(actions);
+    ForgetCompletedRecords(ran);
+    if (ran != actions.size()) {
         const QString text = "<CustomActionStep> The Executing step " + GetName() + " is completed incorrectly";
         if (!GetDataManager()->IsIgnoreInstallationErrors()) {
             throw Core::ArgumentException(text);
@@ -318,6 +335,15 @@ void CustomActionStep::Rollback()
         throw Core::ArgumentException("<CustomActionStep> The Rollback step " + GetName() +
                                       " is completed incorrectly");
     }
+}
+
+void CustomActionStep::ForgetCompletedRecords(size_t ran)
+{
+    // Highest position first, so that the positions still to drop stay.
+    for (size_t done = std::min(ran, sessionRecords.size()); done > 0; --done) {
+        GetDataManager()->session->RemoveDeferredCustomAction(sessionRecords[done - 1]);
+    }
+    sessionRecords.clear();
 }
 
 void CustomActionStep::WithdrawDeferredRecords()

@@ -57,6 +57,10 @@ private:
     void PrepareForPackage(const CustomActionType& type);
     void PrepareFromSession();
     void WithdrawDeferredRecords();
+    // Drops from the session the records of the first `ran` actions of a
+    // completing run, which ran: a later completing run does not run them
+    // again.
+    void ForgetCompletedRecords(size_t ran);
 
     std::vector<std::unique_ptr<StowkeeperCommon::ICustomAction>> actions;
     std::vector<std::unique_ptr<StowkeeperCommon::ICustomAction>> rollbackActions;
@@ -64,6 +68,9 @@ private:
     // The number of session records before this step appended its own; -1
     // while it has appended none.
     qsizetype recordsBefore = -1;
+    // Of a completing step: the session position of the record of each
+    // action, in the order of `actions`.
+    std::vector<qsizetype> sessionRecords;
     bool rollbackOnFailure;
     bool failOnIgnoredRollback;
 };

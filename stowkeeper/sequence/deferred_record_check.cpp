@@ -35,7 +35,9 @@ QRegularExpression TemplatePattern(const QString& parameter, MetaVariables::Meta
         pattern += QRegularExpression::escape(parameter.mid(copied, at - copied));
         bool ok = false;
         const QString value = variables.ResolveAllNames(parameter.mid(at, end - at + 1), ok);
-        pattern += ok ? QRegularExpression::escape(value) : QStringLiteral(".*");
+        // A reference the run cannot resolve must stand as it is: it is what
+        // the deferring run could not resolve either.
+        pattern += QRegularExpression::escape(ok ? value : parameter.mid(at, end - at + 1));
         copied = end + 1;
         at = end;
     }

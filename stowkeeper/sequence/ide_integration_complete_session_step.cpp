@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "database/session.h"
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/ide/session_completer.h"
 
@@ -16,6 +17,8 @@ void IDEIntegrationCompleteSessionStep::Execute()
     if (IntegrationTools::SessionCompleter::CompleteIntegration(data.session, *data.globalVariables) != 0) {
         throw Core::IDEIntegrationErrorException("Failed to complete session ID.");
     }
+    // Done: a later completing run of the session does not run it again.
+    data.session->ClearEclipseWork();
 }
 
 void IDEIntegrationCompleteSessionStep::Rollback()

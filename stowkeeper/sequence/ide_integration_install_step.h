@@ -1,8 +1,11 @@
 #pragma once
 
+#include "database/session.h"
 #include "stowkeeper/sequence/base_sequence_step.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace ZolvaInstaller::Stowkeeper::Sequence {
 
@@ -15,13 +18,22 @@ public:
     IDEIntegrationInstallStep(DataManager* dataManager, const QString& name);
 
     void Execute() override;
-    // Undoes what Execute did with the values it read; in a session run the
-    // work was deferred and nothing is undone.
+    // Undoes what Execute did with the values it read: the Xcode link it
+    // made, and the Eclipse work either at once or, in a session run, by
+    // taking back what it added to the session.
     void Rollback() override;
 
 protected:
+    // Takes back the Eclipse work Execute added to the session; true when
+    // there was such work to take back.
+    bool WithdrawDeferredWork();
+
     QString eclipsePath;
     QString xcodeVersion;
+    // Whether Execute made the Xcode link itself.
+    bool xcodeLinkCreated = false;
+    // The session's Eclipse part before Execute added to it.
+    std::optional<StowkeeperCommon::Session::EclipseState> sessionBefore;
 };
 
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

@@ -58,7 +58,9 @@ TEST_F(JsonValueTest, TypedGettersAcceptOnlyTheirKind)
     EXPECT_EQ(root.At("big").GetUint(), 3000000000u);
     EXPECT_EQ(root.At("huge").GetUint64(), 18446744073709551615ULL);
     EXPECT_EQ(root.At("negative").GetInt(), -1);
-    EXPECT_EQ(root.At("text").GetString(), "a") << "a string ends at its first NUL character";
+    // The whole string, its NUL character too: a shorter value would be
+    // another value than the document holds.
+    EXPECT_EQ(root.At("text").GetString(), QString::fromUtf8("a\0b", 3));
     EXPECT_FALSE(root.At("flag").GetBool());
     EXPECT_EQ(root.At("list").GetJsonArray().ArraySize(), 3u);
     EXPECT_EQ(root.At("obj").GetJsonObject().ObjectSize(), 1u);
@@ -236,6 +238,9 @@ TEST(JsonHandles, SettersReplaceTheValue)
     JsonValueBase v = object.At("v");
     v.SetString("text");
     EXPECT_EQ(v.GetString(), "text");
+    v.SetString(QString::fromUtf8("a\0b", 3));
+    EXPECT_EQ(v.GetString(), QString::fromUtf8("a\0b", 3));
+    EXPECT_EQ(v.Stringify(false), R"("a\u0000b")");
     v.SetUint64(18446744073709551615ULL);
     EXPECT_TRUE(v.IsUint64() && !v.IsInt64());
     v.SetInt(-3);

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
@@ -126,6 +127,15 @@ TEST(LogNamingPolicy, PerUserFolderIsCreatedPrivate)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+QStringList warnings;
+
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg) {
+        warnings << text;
+    }
+}
+
 TEST(LogNamingPolicy, PlantedOrUnsafeFoldersAreRefused)
 {
     struct Case {
@@ -151,10 +161,16 @@ TEST(LogNamingPolicy, PlantedOrUnsafeFoldersAreRefused)
             std::cout << "skipped: " << c.what << " (needs root)\n";
             continue;
         }
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
         LogNamingPolicyUnified policy("stk");
         const QString folder = policy.GetLogDir();
-        EXPECT_NE(folder, planted) << c.what;
-        EXPECT_TRUE(folder.startsWith(planted + ".")) << c.what << ": " << folder.toStdString();
+        // A second run of the user reuses the folder: no folder per run.
+        const QString again = LogNamingPolicyUnified("stk").GetLogDir();
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(folder, planted + "." + QString::number(geteuid())) << c.what;
+        EXPECT_EQ(again, folder) << c.what;
+        EXPECT_TRUE(warnings.isEmpty()) << c.what << ": " << warnings.join(' ').toStdString();
         struct stat info {};
         ASSERT_EQ(lstat(folder.toUtf8().constData(), &info), 0) << c.what;
         EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -164,6 +180,28 @@ TEST(LogNamingPolicy, PlantedOrUnsafeFoldersAreRefused)
         QDir(folder).removeRecursively();
     }
     EXPECT_TRUE(QDir(temp.Path()).isEmpty()) << "something was written through the planted link";
+}
+
+// Only when the user's stable folder is planted too does a run get a folder
+// of its own, and says so.
+TEST(LogNamingPolicy, AFolderOfItsOwnOnlyWhenTheStableOneIsPlantedToo)
+{
+    ScopedUser user;
+    TempTree temp;
+    const QString planted = "/tmp/" + user.name;
+    const QString perUser = planted + "." + QString::number(geteuid());
+    ASSERT_TRUE(QFile::link(temp.Path(), planted));
+    ASSERT_TRUE(QFile::link(temp.Path(), perUser));
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+    const QString folder = LogNamingPolicyUnified("stk").GetLogDir();
+    qInstallMessageHandler(previous);
+    QFile::remove(perUser);
+    EXPECT_TRUE(folder.startsWith(planted + ".")) << folder.toStdString();
+    EXPECT_NE(folder, perUser);
+    EXPECT_EQ(warnings.size(), 1);
+    QDir(folder).removeRecursively();
+    EXPECT_TRUE(QDir(temp.Path()).isEmpty());
 }
 
 }  // namespace

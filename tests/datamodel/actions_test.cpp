@@ -225,4 +225,25 @@ TEST(RelativePathTest, NamesMustStayInsideTheirFolder)
     }
 }
 
+// A payload file name names a file below the package folder: the folder
+// itself ("", ".", "a/.", "a/") is refused like a name that leaves it.
+TEST(RelativePathTest, AFileNameNamesAFileBelowTheFolder)
+{
+    const struct {
+        QString name;
+        bool file;
+    } cases[] = {
+        {"tool", true},     {"bin/tool", true}, {"./tool", true}, {"bin\\tool", true}, {"", false},
+        {".", false},       {"./.", false},     {"bin/.", false}, {"bin/", false},      {"bin\\", false},
+        {"..", false},      {"../tool", false}, {"/tool", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsContainedFileName(c.name), c.file) << c.name.toStdString();
+        if (!c.file) {
+            const QString text = IsContainedRelativePath(c.name) ? "Incorrect file name: " : "Incorrect relative path: ";
+            EXPECT_TRUE(ThrowsLogicError([&] { CheckContainedFileName(c.name); }, text + c.name));
+        }
+    }
+}
+
 } // namespace

@@ -73,6 +73,8 @@ TEST(OperatingSystemDefinitionTest, MacVersionsAreRenumberedFrom1016On)
         {"macos", "[10.15,10.16]", "[10.15,11.0]"}, {"macos", "[10.16,)", "[11.0,)"},
         {"macos", "(10.17,10.18]", "(12.0,13.0]"},  {"macos", "[10.14,10.15]", "[10.14,10.15]"},
         {"macos", "[11.0,14.0)", "[11.0,14.0)"},    {"ubuntu", "[10.15,10.16]", "[10.15,10.16]"},
+        // The largest minor: 10 + minor would overflow on the way.
+        {"macos", "[10.2147483647]", "[2147483642.0]"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Definition(c.system, c.range).GetVersion().ToString(), c.stored) << c.range.toStdString();

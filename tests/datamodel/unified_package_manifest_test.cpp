@@ -98,6 +98,9 @@ TEST_F(UnifiedPackageManifestTest, DuplicateRules)
         {"ProvideOtherVersion", provide("lib", "1.0", ""), provide("lib", "1.1", ""), provides, ""},
         {"DependencySameRange", depend("core", "[1.0,2.0)"), depend("core", "[1.0,2.0)"), dependencies,
          "<UnifiedPackageManifest::PushBackDependency>. Package [sample.pkg] already has Dependency [core]"},
+        {"DependencyEqualRangeWrittenLonger", depend("core", "[1.0,2.0)"), depend("core", "[1.0.0,2.0.0.0)"),
+         dependencies,
+         "<UnifiedPackageManifest::PushBackDependency>. Package [sample.pkg] already has Dependency [core]"},
         {"DependencyOtherRange", depend("core", "[1.0,2.0)"), depend("core", "[1.5,2.0)"), dependencies, ""},
         {"PayloadSameFile", payload("a.zip", 1), payload("a.zip", 2), payloads,
          "<UnifiedPackageManifest::PushBackPayload>. Package [sample.pkg] already has Payload file [a.zip]"},
@@ -234,6 +237,20 @@ TEST_F(UnifiedPackageManifestTest, PathSpaceSumsPerLocation)
     EXPECT_EQ(GetInstallationPathSpace(package, space), 113);
     EXPECT_EQ(space, (QHash<QString, qint64>{{"[InstallDir]", 200}, {"[Temp]", 24}, {"[Home]", 2}}));
     EXPECT_TRUE(Warnings().isEmpty());
+}
+
+// Sums stop at the largest size: a wrapped sum would be a negative need that
+// every disk meets.
+TEST_F(UnifiedPackageManifestTest, PathSpaceSumsStopAtTheLargestSize)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    package.SetInstallationDirectorySize(largest);
+    package.PushBackAdditionalDirectorySize(InstallationSize("[Temp]", largest));
+    package.PushBackAdditionalDirectorySize(InstallationSize("[Temp]", largest));
+    package.PushBackAdditionalDirectorySize(InstallationSize("[Home]", 1));
+    QHash<QString, qint64> space{{"[Home]", largest - 1}};
+    EXPECT_EQ(GetInstallationPathSpace(package, space), largest);
+    EXPECT_EQ(space, (QHash<QString, qint64>{{"[InstallDir]", largest}, {"[Temp]", largest}, {"[Home]", largest}}));
 }
 
 TEST_F(UnifiedPackageManifestTest, NegativeSizesCountAsNothing)

@@ -99,6 +99,10 @@ TEST(PayloadConverterTest, RefusesBadValuesInKeyOrder)
         {R"({"fileName": "sub\\..\\pkg.zip"})",
          Thrown<LogicErrorException>("Incorrect relative path: sub\\..\\pkg.zip")},
         {R"({"fileName": "C:\\pkg.zip"})", Thrown<LogicErrorException>("Incorrect relative path: C:\\pkg.zip")},
+        // Names of the package folder itself.
+        {R"({"fileName": ""})", Thrown<LogicErrorException>("Incorrect file name: ")},
+        {R"({"fileName": "."})", Thrown<LogicErrorException>("Incorrect file name: .")},
+        {R"({"fileName": "sub/."})", Thrown<LogicErrorException>("Incorrect file name: sub/.")},
         // The path check comes right after the name, before later keys.
         {R"({"fileName": "/x", "size": "1"})", Thrown<LogicErrorException>("Incorrect relative path: /x")},
     };

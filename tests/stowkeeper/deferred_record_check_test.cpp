@@ -21,6 +21,8 @@ TEST(DeferredRecordCheckTest, OnlyTheRecordTheManifestWouldWriteMatches)
     MetaVariables::MetaVariablesManager variables;
     variables.SetVariable(Core::payloadVariableName, "/logs/pkg,v=1.0");
     variables.SetVariable("Mode", "quiet");
+    // As the completing run sets it from the record.
+    variables.SetVariable(Core::installDirVariableName, "/opt/my product");
 
     DataModel::CustomAction action("post.id");
     action.SetFileName("[Payload]/post.sh");
@@ -62,8 +64,9 @@ TEST(DeferredRecordCheckTest, OnlyTheRecordTheManifestWouldWriteMatches)
         {"as written", written(), ""},
         {"the same file spelled with '..'", changed([](auto& r) { r.SetFileName("/logs/pkg,v=1.0/sub/../post.sh"); }),
          ""},
-        {"an unknown variable stands for any text",
-         withParameters({"--mode=quiet", "/elsewhere/bin", "/logs/pkg,v=1.0/data.txt", "plain"}), ""},
+        {"another installation folder than the record's",
+         withParameters({"--mode=quiet", "/elsewhere/bin", "/logs/pkg,v=1.0/data.txt", "plain"}),
+         "its parameters are not the manifest's"},
         {"another file", changed([](auto& r) { r.SetFileName("/logs/pkg,v=1.0/other.sh"); }),
          "its file is not the manifest's"},
         {"a program outside", changed([](auto& r) { r.SetFileName("/bin/sh"); }), "its file is not the manifest's"},
@@ -93,6 +96,26 @@ TEST(DeferredRecordCheckTest, OnlyTheRecordTheManifestWouldWriteMatches)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DeferredRecordMismatch(c.record, action, variables), c.mismatch);
+    }
+}
+
+// A reference neither run could resolve stays in the record as it is; it
+// stands for no other text.
+TEST(DeferredRecordCheckTest, AnUnresolvedReferenceMatchesOnlyItself)
+{
+    MetaVariables::MetaVariablesManager variables;
+    variables.SetVariable(Core::payloadVariableName, "/cache/pkg");
+    DataModel::CustomAction action("post.id");
+    action.SetFileName("[Payload]/post.sh");
+    action.PushBackParameter("--target=[Unknown]");
+    for (const auto& [parameter, mismatch] : {std::pair<QString, QString>{"--target=[Unknown]", ""},
+                                              {"--target=/etc/passwd", "its parameters are not the manifest's"},
+                                              {"--target=", "its parameters are not the manifest's"}}) {
+        SCOPED_TRACE(parameter.toStdString());
+        DataModel::DeferredCustomAction record("post.id");
+        record.SetFileName("/cache/pkg/post.sh");
+        record.PushBackParameter(parameter);
+        EXPECT_EQ(DeferredRecordMismatch(record, action, variables), mismatch);
     }
 }
 

@@ -2,6 +2,7 @@
 // could not be saved at its end: the real program, a real failed save (the
 // package's own post-install action puts a folder where the file goes, as
 // anything else on the machine could), and what the user is left with.
+#include "core/core_constants.h"
 #include "tests/stowkeeper/backend_run_support.h"
 
 #include <QDir>
@@ -24,7 +25,12 @@ const QString closingLineFailed = "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH
 // Where the runs keep the two files, in the variables of the run (the
 // package's action is given them before the package is written) and on disk.
 const QString sessionFileName = sessionId + ",v=1.0.json";
-const QString sessionFileInRun = "[log-dir]/" + sessionFileName;
+// Sessions stay in the user's data folder, whatever the log folder.
+const QString sessionFolderBelowHome = "/.local/share/zolva/sessions/";
+QString SessionFileInRun()
+{
+    return QString("[%1]").arg(Core::userHomeVariableName) + sessionFolderBelowHome + sessionFileName;
+}
 QString SharedManifestInRun()
 {
     const auto role = geteuid() == 0 ? TestPackage::Role::PerMachine : TestPackage::Role::PerUser;
@@ -32,7 +38,7 @@ QString SharedManifestInRun()
 }
 QString SessionFile(const TestPackage& package)
 {
-    return QDir(package.LogFolder()).filePath(sessionFileName);
+    return package.Home() + sessionFolderBelowHome + sessionFileName;
 }
 QString SharedManifest(const TestPackage& package)
 {
@@ -81,7 +87,7 @@ TEST_P(FailedEndOfRunSaveTest, FailsTheRunAndKeepsTheInstallation)
     const BlockedSaveCase& c = GetParam();
     QStringList inRun;
     if (c.blockSession) {
-        inRun << sessionFileInRun;
+        inRun << SessionFileInRun();
     }
     if (c.blockShared) {
         inRun << SharedManifestInRun();
@@ -103,7 +109,7 @@ TEST_P(FailedEndOfRunSaveTest, FailsTheRunAndKeepsTheInstallation)
     };
     const TestRunResult install = run.Run("install", toolsId, withSession);
     EXPECT_EQ(install.exitCode, 1);
-    EXPECT_EQ(install.standardError, "Error: " + failures.join(' ') + "\n");
+    EXPECT_EQ(WithoutLogFileLine(install.standardError), "Error: " + failures.join(' ') + "\n");
     EXPECT_EQ(run.LastClosingLine(), closingLineFailed);
     EXPECT_EQ(FilesBelow(run.installDir), Names(toolFiles));
     EXPECT_EQ(run.Owners(toolsId), QStringList{toolsId + "|" + productId});

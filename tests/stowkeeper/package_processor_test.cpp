@@ -41,7 +41,7 @@ TEST_F(PackageProcessorTest, AnInstallDirectoryIdRecordedWithAnotherPathIsRefuse
     const TestRunResult other =
         run.Run("install", librariesId, [&](StowkeeperCommandLineBuilder& b) { withId(b, second); });
     EXPECT_EQ(other.exitCode, 1);
-    EXPECT_EQ(other.standardError,
+    EXPECT_EQ(WithoutLogFileLine(other.standardError),
               QString("Error: <PackageProcessor> Database contains record with InstallDirId 'zolva.shared.dir' and "
                       "InstalDir '%1', but InstallDir in database is not same as InstallDir in command line '%2'.\n")
                   .arg(first, second));
@@ -88,7 +88,7 @@ TEST_P(LostManifestTest, RepairFindsTheManifestThroughItsRegistration)
         }
     });
     EXPECT_EQ(repair.exitCode, c.exitCode);
-    EXPECT_EQ(repair.standardError, c.standardError);
+    EXPECT_EQ(WithoutLogFileLine(repair.standardError), c.standardError);
     EXPECT_EQ(IsPresent(deleted), c.installed && c.exitCode == 0);
 }
 
@@ -128,7 +128,10 @@ TEST_F(PackageProcessorTest, AnInstallWithoutItsManifestFailsWithTheLoaderReason
 // complete-session run's the session id, and it reads no package.
 TEST_F(PackageProcessorTest, LogFilesAreNamedAfterThePackageOrTheSession)
 {
-    ASSERT_EQ(run.Run("install", toolsId).exitCode, 0);
+    // The install records the session that the completing run then finds.
+    ASSERT_EQ(run.Run("install", toolsId, [](StowkeeperCommandLineBuilder& b) { b.SetSession("session-for-the-name"); })
+                  .exitCode,
+              0);
     QStringList logs = BackEndLogFiles(run.package.LogFolder());
     ASSERT_EQ(logs.size(), 1);
     EXPECT_TRUE(QFileInfo(logs.first()).fileName().contains(run.package.ObjectId(toolsId)))

@@ -124,6 +124,12 @@ const Case cases[] = {
       info + "The package is installed to the requested install dir and owner product is the same.",
       info + "The package is already installed to the dir '/opt/zolva/2024' under the same product. Real Action is "
              "None."}},
+    // The requested folder as given, the stored one cleaned: one folder.
+    {"InstallSameDirWithClosingSlash", RequestedAction::Install, "component", true, {{ours, requestedDir}},
+     requestedDir + "/", false, RealAction::None,
+     {info + "The package is installed to the requested install dir and owner product is the same.",
+      info + "The package is already installed to the dir '/opt/zolva/2024/' under the same product. Real Action is "
+             "None."}},
     {"InstallOurProductElsewhere", RequestedAction::Install, "component", true, {{ours, "/opt/old"}}, requestedDir,
      false, RealAction::None,
      {info + "Found install dir from DB: /opt/old",
@@ -157,10 +163,9 @@ const Case cases[] = {
      ManifestType::rpm, "/opt/rpm"},
     {"InstallZipElsewhereOtherProduct", RequestedAction::Install, "zip", true, {{other, "/opt/zip"}}, requestedDir,
      false, RealAction::Install, {info + "Found install dir from DB: /opt/zip", elsewhereForOther}, ManifestType::zip},
-    // Directories are compared as stored: a trailing slash or another case is another directory.
-    {"InstallSameDirOnlyByTrailingSlash", RequestedAction::Install, "component", true,
-     {{other, requestedDir + "/"}, {other, "/OPT/zolva/2024"}}, requestedDir, false, RealAction::Install,
-     {elsewhereForOther}},
+    // Directories are compared cleaned, with their case: another case is another directory.
+    {"InstallSameDirOnlyByCase", RequestedAction::Install, "component", true, {{other, "/OPT/zolva/2024"}},
+     requestedDir, false, RealAction::Install, {elsewhereForOther}},
 
     // Requested repair.
     {"RepairProductInstalled", RequestedAction::Repair, "product", true, {}, std::nullopt, false, RealAction::Repair,

@@ -42,6 +42,20 @@ public:
         }
     }
 
+    void RemoveDeferredCustomActionAt(qsizetype index)
+    {
+        if (index >= 0 && index < deferredCustomActions.size()) {
+            deferredCustomActions.removeAt(index);
+        }
+    }
+    // Drops the Eclipse path and both Eclipse lists.
+    void ClearEclipseWork()
+    {
+        eclipsePath.clear();
+        eclipseInstallActions = {};
+        eclipseRemoveActions = {};
+    }
+
     QString GetEclipsePath() const { return eclipsePath; }
     QList<ActionInstall> GetEclipseInstallActions() const { return eclipseInstallActions.Items(); }
     QList<ActionRemove> GetEclipseRemoveActions() const { return eclipseRemoveActions.Items(); }
@@ -51,8 +65,8 @@ public:
 
 private:
     QString eclipsePath;
-    IndexedList<ActionInstall, ListKey::Id> eclipseInstallActions;
-    IndexedList<ActionRemove, ListKey::Id> eclipseRemoveActions;
+    IndexedList<ActionInstall, ListKey::WithVersion<ListKey::Id>> eclipseInstallActions;
+    IndexedList<ActionRemove, ListKey::WithVersion<ListKey::Id>> eclipseRemoveActions;
     IndexedList<VSActionInstall, ListKey::Id> vsInstallActions;
     IndexedList<VSActionRemove, ListKey::Id> vsRemoveActions;
     QList<DeferredCustomAction> deferredCustomActions;

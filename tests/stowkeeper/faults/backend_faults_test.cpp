@@ -364,6 +364,8 @@ TEST_F(BackEndFaultTest, DatabaseLockedDuringRegistrationRollsTheInstallBack)
     ASSERT_TRUE(holder.waitForFinished());
     EXPECT_FALSE(result.crashed);
     ExpectRolledBack(result, run.installDir);
+    EXPECT_TRUE(result.standardError.contains("\nThe cache database is in use by another run"))
+        << result.standardError.toStdString();
 }
 
 // Packages the back end must refuse before it extracts anything.

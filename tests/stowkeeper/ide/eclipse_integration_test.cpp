@@ -275,6 +275,35 @@ TEST_F(EclipseIntegrationTest, SortPutsDependenciesFirstAndCollectsMissingIds)
     EXPECT_TRUE(IntegrationTools::SortByDependencies(QList<ActionInstall>{}, missing).isEmpty());
 }
 
+// A long ladder of plug-ins, each needing the next two, listed with the
+// most dependent first: every plug-in has exponentially many dependency
+// paths below it, which the sort must not walk one by one.
+TEST_F(EclipseIntegrationTest, SortsALongDependencyLadderInDependencyOrder)
+{
+    constexpr int count = 1000;
+    QList<ActionInstall> ladder;
+    for (int i = 0; i < count; ++i) {
+        QList<DataModel::PluginDependency> needs;
+        for (int next = i + 1; next <= std::min(i + 2, count - 1); ++next) {
+            needs.append(Dependency(QString("p%1").arg(next)));
+        }
+        ladder.append(Install(QString("p%1").arg(i), Repo("p"), "1.0.0", needs));
+    }
+    QList<QString> missing;
+    const QStringList sorted = Ids(IntegrationTools::SortByDependencies(ladder, missing));
+    EXPECT_TRUE(missing.isEmpty());
+    ASSERT_EQ(sorted.size(), count);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(sorted[i], QString("p%1").arg(count - 1 - i));
+    }
+    EXPECT_EQ(IntegrationTools::GetMaxDepth(ladder[0], ladder, missing), unsigned(count - 1));
+
+    // A cycle closed at the far end makes the whole ladder missing.
+    ladder.last().PushBackPluginDependency(Dependency("p0"));
+    IntegrationTools::SortByDependencies(ladder, missing);
+    EXPECT_EQ(missing.size(), count);
+}
+
 TEST_F(EclipseIntegrationTest, FindsTheFirstActionInRange)
 {
     const QList<ActionInstall> actions = {Install("A", "a1", "1.0.0"), Install("A", "a2", "2.0.0"),

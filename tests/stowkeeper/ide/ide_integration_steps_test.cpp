@@ -140,12 +140,16 @@ TEST_F(IDEIntegrationStepsTest, ASessionRunDefersEclipseButLinksXcodeAtOnce)
     EXPECT_EQ(data.session->GetEclipseInstallActions()[0].GetId(), "p.one");
     ASSERT_EQ(data.session->GetEclipseRemoveActions().size(), 1);
 
+    // The rollback takes the link back and the deferred work out of the
+    // session: the completing run must not install a rolled-back package.
     const qsizetype mark = Mark();
     step.Rollback();
-    EXPECT_EQ(LinesSince(mark), QStringList{"MESSAGE No specific rollback functionality for InstallIDEIntegration since "
-                                            "it was a deferred action."});
-    EXPECT_TRUE(QFileInfo(Link()).isSymLink());
+    EXPECT_TRUE(LevelSince(mark, "MESSAGE")
+                    .contains("Taking back the deferred IDE integration of step InstallIDEIntegration from the session."));
+    EXPECT_FALSE(IsPresent(Link()));
     EXPECT_TRUE(director.Calls().isEmpty());
+    EXPECT_EQ(data.session->GetEclipsePath(), QString());
+    EXPECT_TRUE(data.session->IsEmpty());
 }
 
 TEST_F(IDEIntegrationStepsTest, RepairIntegratesAsInstallAndItsRollbackOnlyLogs)

@@ -84,14 +84,41 @@ TEST_F(XcodeIntegrationTest, RemovesOnlyTheLink)
     EXPECT_EQ(XcodeIntegration::UnintegrateFromXcode("13.2"), 0);
 }
 
-TEST_F(XcodeIntegrationTest, ALinkPathThatCannotBeRemovedFails)
+// Entries of the link's name that this installer did not make stay as they
+// are on removal: a folder, a file, a link to anything but the major folder.
+TEST_F(XcodeIntegrationTest, RemovalLeavesEveryEntryThatIsNotItsOwnLink)
 {
-    // A folder where the link would be cannot be removed as a file.
     developer.WriteFile("13.4/content.txt", "x");
+    developer.WriteFile("13.5", "a file");
+    developer.WriteFile("elsewhere/plugin.txt", "y");
+    ASSERT_TRUE(QFile::link(Dev("elsewhere"), Dev("13.6")));
+    ASSERT_TRUE(QFile::link(Dev("12"), Dev("13.7")));
+    const TreeSnapshot before = SnapshotTree(developer.Path());
     const qsizetype mark = Mark();
-    EXPECT_EQ(XcodeIntegration::UnintegrateFromXcode("13.4"), 1);
-    EXPECT_TRUE(IsPresent(Dev("13.4/content.txt")));
-    EXPECT_FALSE(LevelSince(mark, "ERROR").filter(QString("<IDEIntegration><Xcode>: Unable to remove '%1', reason: ").arg(Dev("13.4"))).isEmpty());
+    for (const char* version : {"13.4", "13.5", "13.6", "13.7"}) {
+        EXPECT_EQ(XcodeIntegration::UnintegrateFromXcode(version), 0) << version;
+    }
+    EXPECT_EQ(SnapshotTree(developer.Path()), before);
+    EXPECT_TRUE(QFileInfo(Dev("13.6")).isSymLink());
+    EXPECT_TRUE(QFileInfo(Dev("13.7")).isSymLink());
+    EXPECT_EQ(LevelSince(mark, "WARNING").filter("so it was not made by this installer").size(), 4);
+}
+
+TEST_F(XcodeIntegrationTest, ALinkThatCannotBeRemovedFails)
+{
+    ASSERT_EQ(XcodeIntegration::IntegrateInXcode("13.2"), 0);
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "an administrator may write any folder";
+    }
+    ASSERT_TRUE(QFile::setPermissions(developer.Path(), QFile::ReadOwner | QFile::ExeOwner));
+    const qsizetype mark = Mark();
+    const int result = XcodeIntegration::UnintegrateFromXcode("13.2");
+    QFile::setPermissions(developer.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(QFileInfo(Dev("13.2")).isSymLink());
+    EXPECT_FALSE(LevelSince(mark, "ERROR")
+                     .filter(QString("<IDEIntegration><Xcode>: Unable to remove '%1', reason: ").arg(Dev("13.2")))
+                     .isEmpty());
 }
 
 TEST(DeveloperFolderTest, DefaultsToTheSystemFolder)

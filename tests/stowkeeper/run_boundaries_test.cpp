@@ -1,0 +1,252 @@
+// What the stowkeeper program refuses or guards at its boundaries: the
+// instance id it is given, the database that runs of several users or
+// runtime folders share.
+#include "tests/stowkeeper/backend_run_support.h"
+
+#include "tests/support/log_test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+
+namespace {
+
+const QString toolsId = "zolva.boundary.tools";
+const QString librariesId = "zolva.boundary.libraries";
+const QString lockHeld = "Error: Another instance of stowkeeper is running. Exiting.\n";
+
+class RunBoundariesTest : public ::testing::Test {
+protected:
+    BackEndRun run{ProductWith({ZipComponent(toolsId, toolFiles), ZipComponent(librariesId, libraryFiles)})};
+};
+
+struct InstanceCase {
+    const char* name;
+    QString id;
+};
+
+class InstanceIdTest : public RunBoundariesTest, public ::testing::WithParamInterface<InstanceCase> {};
+
+TEST_P(InstanceIdTest, IsRefusedBeforeAnyPathIsBuiltFromIt)
+{
+    const QString id = GetParam().id;
+    const TestRunResult result = run.Run("install", toolsId, [&](auto& builder) { builder.SetInstance(id); });
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.startsWith("Error: Incorrect instance id: '" + id + "'"))
+        << result.standardError.toStdString();
+    EXPECT_FALSE(IsPresent(run.installDir));
+    // Nothing below the test root but what the package brought and the logs.
+    for (const QString& file : FilesBelow(run.package.Root())) {
+        EXPECT_FALSE(file.endsWith(".db")) << file.toStdString();
+    }
+    EXPECT_FALSE(IsPresent(QDir(run.package.Home()).filePath("evil")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unsafe, InstanceIdTest,
+    ::testing::Values(InstanceCase{"ParentFolders", "../../../evil"}, InstanceCase{"Separator", "a/evil"},
+                      InstanceCase{"Parent", ".."}, InstanceCase{"Current", "."},
+                      InstanceCase{"Absolute", "/evil"}, InstanceCase{"Blank", "a b"},
+                      InstanceCase{"TooLong", QString(65, 'x')}),
+    [](const ::testing::TestParamInfo<InstanceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RunBoundariesTest, AnInstanceIdOfTheLongestLengthIsUsed)
+{
+    const QString id = QString(64, 'i');
+    const TestRunResult result = run.Run("install", toolsId, [&](auto& builder) { builder.SetInstance(id); });
+    ASSERT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    const QFileInfo database(RunDatabaseFile(run.package));
+    EXPECT_TRUE(QFileInfo(database.dir().filePath("instances/" + id + "/" + database.fileName())).isFile());
+}
+
+// An exclusive lock on the file beside the database, as another run holds it.
+class HeldLock {
+public:
+    explicit HeldLock(const QString& path)
+        : descriptor(open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+    }
+    ~HeldLock()
+    {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool Take() const { return descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int descriptor;
+};
+
+TEST_F(RunBoundariesTest, ARunOnADatabaseWhoseLockIsHeldElsewhereChangesNothing)
+{
+    const TestRunResult first = run.Run("install", toolsId);
+    ASSERT_EQ(first.exitCode, 0) << first.standardError.toStdString();
+    const QStringList before = run.AllRows("component");
+
+    // Held by a run with another runtime folder: the per-user lock of this
+    // run's runtime folder is free.
+    const QString database = RunDatabaseFile(run.package);
+    HeldLock lock(QFileInfo(database).dir().filePath(".stowkeeper_lock_file"));
+    ASSERT_TRUE(lock.Take());
+
+    const TestRunResult second = run.Run("install", librariesId, {}, QDir(run.package.Root()).filePath("second"));
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(WithoutLogFileLine(second.standardError), lockHeld);
+    EXPECT_EQ(run.AllRows("component"), before);
+    EXPECT_EQ(run.Owners(librariesId), QStringList());
+    EXPECT_FALSE(IsPresent(QDir(run.package.Root()).filePath("second")));
+}
+
+TEST_F(RunBoundariesTest, ADatabaseLockThatCannotBeMadeFailsTheRun)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "an administrator may write any folder";
+    }
+    const QFileInfo database(RunDatabaseFile(run.package));
+    ASSERT_TRUE(QDir().mkpath(database.absolutePath()));
+    ASSERT_TRUE(QFile::setPermissions(database.absolutePath(), QFile::ReadOwner | QFile::ExeOwner));
+    const TestRunResult result = run.Run("install", toolsId);
+    QFile::setPermissions(database.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.startsWith("Error: Cannot take the database lock '" +
+                                                database.dir().filePath(".stowkeeper_lock_file") + "'"))
+        << result.standardError.toStdString();
+    EXPECT_FALSE(IsPresent(database.filePath()));
+    EXPECT_FALSE(IsPresent(run.installDir));
+}
+
+// Two runs at once, each with its own runtime folder, on one database: each
+// run either registered its package or stopped with the lock message, and
+// no registration is lost.
+TEST_F(RunBoundariesTest, RunsWithTwoRuntimeFoldersOnOneDatabaseLoseNoRegistration)
+{
+    const QString otherRuntime = QDir(run.package.Root()).filePath("other-runtime");
+    ASSERT_TRUE(QDir().mkpath(otherRuntime));
+    ASSERT_TRUE(QFile::setPermissions(otherRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const std::unique_ptr<QProcess> tools = run.Start(run.Arguments("install", toolsId), {});
+    const std::unique_ptr<QProcess> libraries =
+        run.Start(run.Arguments("install", librariesId, {}, QDir(run.package.Root()).filePath("second")),
+                  {{"XDG_RUNTIME_DIR", otherRuntime}});
+    const TestRunResult toolsRun = BackEndRun::Finish(*tools);
+    const TestRunResult librariesRun = BackEndRun::Finish(*libraries);
+
+    int registered = 0;
+    for (const auto& [id, result] : {std::pair{toolsId, toolsRun}, std::pair{librariesId, librariesRun}}) {
+        ASSERT_FALSE(result.crashed) << id.toStdString();
+        if (result.exitCode == 0) {
+            ++registered;
+            EXPECT_EQ(run.Owners(id), QStringList{id + "|" + productId}) << id.toStdString();
+        } else {
+            EXPECT_EQ(result.exitCode, 1) << id.toStdString();
+            EXPECT_EQ(WithoutLogFileLine(result.standardError), lockHeld) << id.toStdString();
+            EXPECT_EQ(run.Owners(id), QStringList()) << id.toStdString();
+        }
+    }
+    EXPECT_GE(registered, 1);
+}
+
+// A package whose post-install action is deferred to the session: it
+// appends a line to a file in the installation folder each time it runs.
+class DeferredRunTest : public ::testing::Test {
+protected:
+    static TestPackageDescription WithDeferredAction()
+    {
+        TestUnifiedPackage tools = ZipComponent(toolsId, toolFiles);
+        tools.payloads << TestPayload::Script("mark.sh", "echo ran >> \"$1\"\n");
+        TestCustomAction mark;
+        mark.id = "mark.deferred";
+        mark.fileName = "[Payload]/mark.sh";
+        mark.executionType = "post-install";
+        mark.deferred = true;
+        mark.parameters = {"[InstallDir]/marks.txt"};
+        tools.customActions = {mark};
+        return ProductWith({tools});
+    }
+
+    TestRunResult Complete(const QString& session) const
+    {
+        Core::CommandLine::StowkeeperCommandLineBuilder complete;
+        complete.SetAction("complete-session");
+        complete.SetLogDir(run.package.LogFolder());
+        complete.SetSession(session);
+        return run.RunArguments(complete.GetArguments(false));
+    }
+
+    QStringList Marks() const
+    {
+        QFile file(marks);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+
+    BackEndRun run{WithDeferredAction()};
+    const QString marks = QDir(run.installDir).filePath("marks.txt");
+    const QString session = "zolva.deferred.session";
+};
+
+// The install's log folder cannot be used, so its log goes elsewhere; the
+// session does not follow the log, and the completing run finds it.
+TEST_F(DeferredRunTest, ASessionRecordedWithAnUnusableLogDirIsCompleted)
+{
+    const QString notAFolder = QDir(run.package.Root()).filePath("not-a-folder");
+    WriteFileAt(notAFolder, "x");
+    const QString user = QString("zolva-session-test-%1").arg(QCoreApplication::applicationPid());
+    const QString userLogs = QDir(QDir::tempPath()).filePath(user);
+    const std::unique_ptr<QProcess> install = run.Start(
+        run.Arguments("install", toolsId,
+                      [&](Core::CommandLine::StowkeeperCommandLineBuilder& builder) {
+                          builder.SetLogDir(notAFolder);
+                          builder.SetSession(session);
+                      }),
+        {{"USER", user}});
+    const TestRunResult installed = BackEndRun::Finish(*install);
+    QDir(userLogs).removeRecursively();
+    ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
+    EXPECT_TRUE(Marks().isEmpty()) << "deferred";
+
+    const TestRunResult completed = Complete(session);
+    EXPECT_EQ(completed.exitCode, 0) << completed.standardError.toStdString();
+    EXPECT_EQ(Marks(), QStringList{"ran"});
+}
+
+TEST_F(DeferredRunTest, ASecondCompletionDoesNothingAndSaysSo)
+{
+    const TestRunResult installed = run.Run("install", toolsId, [&](auto& builder) {
+        builder.SetSession(session);
+    });
+    ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
+    ASSERT_EQ(Complete(session).exitCode, 0);
+    ASSERT_EQ(Marks(), QStringList{"ran"});
+
+    const TestRunResult again = Complete(session);
+    EXPECT_EQ(again.exitCode, 0) << again.standardError.toStdString();
+    EXPECT_EQ(Marks(), QStringList{"ran"});
+    const QStringList logs = BackEndLogFiles(run.package.LogFolder());
+    ASSERT_FALSE(logs.isEmpty());
+    EXPECT_FALSE(LogTexts(logs.last()).filter("has no work left to complete").isEmpty());
+}
+
+TEST_F(DeferredRunTest, CompletingASessionThatIsNotThereFails)
+{
+    const TestRunResult completed = Complete("zolva.never.recorded");
+    EXPECT_EQ(completed.exitCode, 1);
+    EXPECT_TRUE(completed.standardError.startsWith("Error: No session file '"))
+        << completed.standardError.toStdString();
+    EXPECT_TRUE(completed.standardError.contains("zolva.never.recorded,v=1.0.json"));
+}
+
+} // namespace
