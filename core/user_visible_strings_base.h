@@ -117,6 +117,16 @@ public:
     static constexpr const char* CommandLineHelpTextParamInstance =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamInstance]");
 
+    // Errors of reading the command line; each names the option as written.
+    static constexpr const char* CommandLineErrorStepParsingUnknownOption =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingUnknownOption|Name[%1]]");
+    static constexpr const char* CommandLineErrorStepParsingMissingValue =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingMissingValue|Name[%1]]");
+    static constexpr const char* CommandLineErrorStepParsingUnexpectedValue =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingUnexpectedValue|Name[%1]]");
+    static constexpr const char* CommandLineErrorStepParsingInvalidProperty =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingInvalidProperty|Name[%1]]");
+
     // Errors of command-line validation.
     static constexpr const char* CommandLineErrorStepValidationParameterMissed =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepValidationParameterMissed|Name[%1]]");

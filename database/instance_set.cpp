@@ -30,6 +30,7 @@ bool InstanceSet::TraverseOtherDb(const Visitor& visitor)
         Log::LogError("Not able to get current instance object");
         return false;
     }
+    answeringInstance.clear();
     QList<BaseInstance*> all;
     instances->Traverse([&](BaseInstance* instance) { all.append(instance); });
     for (BaseInstance* instance : all) {
@@ -50,13 +51,19 @@ bool InstanceSet::TraverseOtherDb(const Visitor& visitor)
         try {
             DB::CacheDatabase database(file, Core::Database::OpenMode::Read);
             if (visitor(&database, instance)) {
+                answeringInstance = instance->id;
                 Log::LogInfo(QString("Found the match in '%1' instance database").arg(instance->id));
                 return true;
             }
         } catch (const Core::CoreException& e) {
-            // One unreadable database must not answer for all the others.
-            Log::LogWarning(QString("Skipping instance '%1': its database '%2' cannot be read. Reason: %3")
-                                .arg(instance->id, file, e.GetReason()));
+            // A database that is locked or damaged cannot say "no": the
+            // instance may well use the folder, the installer or hold rows,
+            // so it counts as a match.
+            answeringInstance = instance->id;
+            Log::LogError(QString("The database '%1' of instance '%2' cannot be read, so the instance counts as a "
+                                  "match. Reason: %3")
+                              .arg(file, instance->id, e.GetReason()));
+            return true;
         }
     }
     return false;

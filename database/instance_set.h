@@ -17,8 +17,10 @@ class CacheDatabase;
 
 // Questions about the other installation instances on this machine, asked of
 // their cache databases, which are opened read-only one at a time. An
-// instance whose database is missing or cannot answer is logged and skipped;
-// the question goes on with the next instance.
+// instance whose database is missing is logged and skipped; one whose
+// database exists but cannot answer (locked by a running transaction,
+// damaged) counts as a match, logged as an error that names the instance:
+// a folder it may own is occupied, an installer it may name is referenced.
 class InstanceSet {
 public:
     // Returns true when the instance's database answers the question (the
@@ -41,9 +43,14 @@ public:
     // package or installation-directory row.
     bool AreThereAnyRecords();
 
+    // The id of the instance that gave the last question's "yes" (empty:
+    // none did).
+    const QString& AnsweringInstance() const { return answeringInstance; }
+
 private:
     Core::Utils::LocationInstances* instances;
     Core::Utils::BaseInstance* current;
+    QString answeringInstance;
 };
 
 } // namespace ZolvaInstaller::StowkeeperCommon

@@ -107,8 +107,15 @@ enum class CoexistenceAction : qint32 { optionalRemove = 0, remove = 1 };
 // Severity of a failed prerequisite check.
 enum class PreRequisiteType : qint32 { critical = 0, criticalRetry = 1, warning = 2, warningRetry = 3 };
 
-// The points of the installation flow at which a custom prerequisite runs.
-enum class PreRequisiteSequence : qint32 { afterLoading = 0, afterComponentSelection = 1, beforeInstall = 2 };
+// The points of the installation flow at which a prerequisite runs. No
+// manifest names installCondition: the installer runs install conditions
+// under it.
+enum class PreRequisiteSequence : qint32 {
+    afterLoading = 0,
+    afterComponentSelection = 1,
+    beforeInstall = 2,
+    installCondition = 3,
+};
 
 // The number of an enumeration value, as log lines print it.
 template <class Enum> constexpr qint32 ValueOf(Enum value)

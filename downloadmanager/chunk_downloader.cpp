@@ -1,12 +1,11 @@
 #include "downloadmanager/chunk_downloader.h"
 
 #include "core/log/log.h"
-#include "downloadmanager/url_replacer.h"
+#include "downloadmanager/url_text.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QNetworkReply>
-#include <QRegularExpression>
 
 #include <vector>
 
@@ -23,17 +22,38 @@ QString SaveFailedText(const QString& path, bool diskSpace)
     return text;
 }
 
+RangeAnswer AnswerOf(QNetworkReply* transfer)
+{
+    RangeAnswer answer;
+    answer.status = transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.contentRange = transfer->rawHeader("Content-Range");
+    answer.contentLength = transfer->rawHeader("Content-Length");
+    answer.validator = FileValidator::FromHeaders(transfer->rawHeader("ETag"), transfer->rawHeader("Last-Modified"));
+    return answer;
+}
+
 } // namespace
 
-ChunkDownloader::ChunkDownloader(const Job& job, quint64 start, quint64 end, quint64 fileSize)
-    : url(URLReplacer::instance().GetReplacedUrl(job.url)), path(job.path), file(std::make_shared<QFile>(job.path)),
-      fileMutex(std::make_shared<QMutex>()), start(start), end(end), fileSize(fileSize)
+ChunkDownloader::ChunkDownloader(const QString& url, const QString& path, quint64 start, quint64 end,
+                                 quint64 fileSize)
+    : url(url), path(path), file(std::make_shared<QFile>(path)), fileMutex(std::make_shared<QMutex>())
 {
+    question.start = start;
+    question.end = end;
+    question.fileSize = fileSize;
 }
 
 ChunkDownloader::~ChunkDownloader()
 {
     AbortTransfer();
+}
+
+quint64 ChunkDownloader::Length() const
+{
+    if (streaming) {
+        return written;
+    }
+    return empty ? 0 : question.end - question.start + 1;
 }
 
 void ChunkDownloader::SetReply(QNetworkReply* transfer)
@@ -64,31 +84,48 @@ void ChunkDownloader::AbortTransfer()
     }
 }
 
-QString ChunkDownloader::CheckAnswer(QNetworkReply* transfer) const
+QString ChunkDownloader::Describe() const
 {
-    const int status = transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 206) {
-        return QString("the server answered the range request with status %1 instead of 206").arg(status);
+    return QString("Download file '%1' range %2-%3").arg(url).arg(question.start).arg(question.end);
+}
+
+bool ChunkDownloader::CheckAnswer(QNetworkReply* transfer)
+{
+    if (answerChecked) {
+        return failure == RC_OK;
     }
-    static const QRegularExpression form("^\\s*bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)\\s*$",
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QString header = QString::fromLatin1(transfer->rawHeader("Content-Range"));
-    const QRegularExpressionMatch match = form.match(header);
-    if (!match.hasMatch() || match.captured(1).toULongLong() != start || match.captured(2).toULongLong() != end ||
-        (match.captured(3) != "*" && match.captured(3).toULongLong() != fileSize)) {
-        return QString("the answer's Content-Range '%1' is not the range asked for (bytes %2-%3/%4)")
-            .arg(header)
-            .arg(start)
-            .arg(end)
-            .arg(fileSize);
+    answerChecked = true;
+    const RangeAnswer answer = AnswerOf(transfer);
+    const RangeVerdict verdict = CheckRangeAnswer(question, answer);
+    using Kind = RangeVerdict::Kind;
+    const bool learning = question.fileSize == RangeQuestion::unknownSize;
+    if (verdict.kind == Kind::Refuse) {
+        Fail(RC_REQUESTED_CONTENT_ERROR, verdict.why);
+        return false;
     }
-    return {};
+    if (verdict.kind == Kind::Accept && !learning) {
+        return true;
+    }
+    if (verdict.kind == Kind::Accept) {
+        question.end = verdict.end;
+        question.fileSize = verdict.fileSize;
+        empty = verdict.fileSize == 0;
+    } else if (verdict.kind == Kind::Stream) {
+        streaming = true;
+    }
+    const ResponseCode code = answerHandler ? answerHandler(verdict, answer.validator) : RC_OK;
+    if (code != RC_OK) {
+        Fail(code, verdict.kind == Kind::Changed ? QString("the file changed on the server")
+                                                 : QString("the file cannot be prepared"));
+        return false;
+    }
+    return true;
 }
 
 void ChunkDownloader::Fail(ResponseCode code, const QString& why)
 {
     failure = code;
-    Log::LogError(QString("Download file '%1' range %2-%3 failed: %4").arg(url).arg(start).arg(end).arg(why));
+    Log::LogError(QString("%1 failed: %2").arg(Describe(), why));
     emit ChunkDownloadCompleted(code);
 }
 
@@ -98,23 +135,14 @@ void ChunkDownloader::DataAvailable()
     if (!transfer || transfer != reply) {
         return;
     }
-    if (failure != RC_OK) {
-        transfer->readAll();
+    if (failure != RC_OK || !CheckAnswer(transfer)) {
+        transfer->skip(transfer->bytesAvailable());
         return;
-    }
-    if (!answerChecked) {
-        answerChecked = true;
-        const QString why = CheckAnswer(transfer);
-        if (!why.isEmpty()) {
-            transfer->readAll();
-            Fail(RC_REQUESTED_CONTENT_ERROR, why);
-            return;
-        }
     }
     QMutexLocker lock(fileMutex.get());
     if (!opened) {
         if (file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-            if (file->seek(qint64(start))) {
+            if (file->seek(qint64(question.start))) {
                 opened = true;
             } else {
                 file->close();
@@ -132,13 +160,14 @@ void ChunkDownloader::DataAvailable()
     // Everything the reply holds, in pieces through one buffer per thread, so
     // a fast transfer costs no allocation per block.
     thread_local std::vector<char> piece(256 * 1024);
+    const quint64 limit = streaming ? RangeQuestion::unknownSize : Length();
     quint64 stored = 0;
     for (;;) {
         const qint64 count = transfer->read(piece.data(), qint64(piece.size()));
         if (count <= 0) {
             break;
         }
-        if (written + quint64(count) > Length()) {
+        if (written + quint64(count) > limit) {
             lock.unlock();
             Fail(RC_REQUESTED_CONTENT_ERROR, QString("the answer is longer than the range"));
             return;
@@ -179,28 +208,39 @@ void ChunkDownloader::DataTransferCompleted()
             opened = false;
         }
     }
-    ResponseCode code = failure;
+    transfer->deleteLater();
+    if (failure != RC_OK) {
+        // Already reported.
+        emit ChunkDownloadCompleted(failure);
+        return;
+    }
     const int error = transfer->error();
-    if (code == RC_OK && error != QNetworkReply::NoError) {
+    // An HTTP error status is judged by the answer check first: the 416 that
+    // an empty file answers to a first request is that file.
+    const bool answered = transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    const bool emptyFile = error >= 200 && answered && CheckAnswer(transfer) && empty;
+    if (failure != RC_OK) {
+        return;
+    }
+    if (error != QNetworkReply::NoError && !emptyFile) {
         Log::LogError(
             QString("HTTP error string : '%1', http code '%2', qt error code [%3]")
-                .arg(transfer->errorString(), transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString())
+                .arg(UrlForLog(transfer->errorString()), transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString())
                 .arg(error));
-        code = TransferErrorCode(error);
-    } else if (code == RC_OK) {
-        const QString why = answerChecked ? QString() : CheckAnswer(transfer);
-        if (!why.isEmpty() || written != Length()) {
-            code = RC_REQUESTED_CONTENT_ERROR;
-            Log::LogError(
-                QString("Download file '%1' range %2-%3 failed: %4")
-                    .arg(url)
-                    .arg(start)
-                    .arg(end)
-                    .arg(why.isEmpty() ? QString("received %1 of %2 bytes").arg(written).arg(Length()) : why));
-        }
+        emit ChunkDownloadCompleted(TransferErrorCode(error));
+        return;
     }
-    transfer->deleteLater();
-    emit ChunkDownloadCompleted(code);
+    if (!CheckAnswer(transfer)) {
+        return;
+    }
+    if (streaming ? written == 0 : written != Length()) {
+        // An empty answer of unknown length is not taken for an empty file.
+        Fail(RC_REQUESTED_CONTENT_ERROR, QString("received %1 of %2 bytes")
+                                             .arg(written)
+                                             .arg(streaming ? QString("an unknown number of") : QString::number(Length())));
+        return;
+    }
+    emit ChunkDownloadCompleted(RC_OK);
 }
 
 } // namespace ZolvaInstaller::Core::DownloadManager

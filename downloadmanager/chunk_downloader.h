@@ -2,9 +2,11 @@
 
 #include "downloadmanager/job.h"
 #include "downloadmanager/net_response.h"
+#include "downloadmanager/range_answer.h"
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -14,22 +16,39 @@ class QNetworkReply;
 namespace ZolvaInstaller::Core::DownloadManager {
 
 // One byte range of a file being downloaded: it writes the data of its range
-// request at the range's own offset of the (pre-sized) target file. Only an
-// answer that is exactly the range is accepted: status 206, a Content-Range
-// naming this range (and the file's size), and a body of the range's length.
-// Anything else fails the range instead of writing a wrong file.
+// request at the range's own offset of the (pre-sized) partial file. Only an
+// answer that CheckRangeAnswer takes is written; anything else fails the
+// range instead of writing a wrong file.
+//
+// The first range of a file whose size is not known yet learns it: its
+// answer goes to the file's handler, which prepares the file (or starts
+// over when the file changed on the server) before any byte is written.
 class ChunkDownloader : public QObject {
     Q_OBJECT
 
 public:
-    // `fileSize` is the size of the whole file, which the answer's
-    // Content-Range must name.
-    ChunkDownloader(const Job& job, quint64 start, quint64 end, quint64 fileSize);
+    // Called with an answer that the file has to act on: the first answer
+    // of a file (Accept with its size, or Stream), or a Changed file. RC_OK
+    // lets the range go on; any other code fails it with that code.
+    using AnswerHandler = std::function<ResponseCode(const RangeVerdict& verdict, const FileValidator& answered)>;
+
+    // `path` is the file written to; `fileSize` the size of the whole file
+    // (RangeQuestion::unknownSize for a first request).
+    ChunkDownloader(const QString& url, const QString& path, quint64 start, quint64 end, quint64 fileSize);
     ~ChunkDownloader() override;
 
-    quint64 GetStart() const { return start; }
-    quint64 GetEnd() const { return end; }
-    quint64 Length() const { return end - start + 1; }
+    quint64 GetStart() const { return question.start; }
+    quint64 GetEnd() const { return question.end; }
+    // The bytes the range holds (0 for an empty file, what arrived for a
+    // streamed one).
+    quint64 Length() const;
+    quint64 Written() const { return written; }
+    bool IsStreaming() const { return streaming; }
+
+    // The If-Range the request sends; `handler` gets the answers above.
+    void SetValidator(const FileValidator& validator) { question.validator = validator; }
+    const FileValidator& GetValidator() const { return question.validator; }
+    void SetAnswerHandler(AnswerHandler handler) { answerHandler = std::move(handler); }
 
     // The running transfer of the range, replaced by every new request; the
     // range only listens to the current one.
@@ -40,7 +59,7 @@ public:
 
     friend bool operator==(const ChunkDownloader& a, const ChunkDownloader& b)
     {
-        return a.start == b.start && a.end == b.end;
+        return a.question.start == b.question.start && a.question.end == b.question.end;
     }
 
 signals:
@@ -52,18 +71,21 @@ public slots:
     void DataTransferCompleted();
 
 private:
-    // Empty when the answer is the range asked for, else why it is not.
-    QString CheckAnswer(QNetworkReply* transfer) const;
+    // Checks the answer once its headers are there; false when the range
+    // failed (or was given up) instead.
+    bool CheckAnswer(QNetworkReply* transfer);
     void Fail(ResponseCode code, const QString& why);
+    QString Describe() const;
 
     QString url;
     QString path;
     std::shared_ptr<QFile> file;
     bool opened = false;
     std::shared_ptr<QMutex> fileMutex;
-    quint64 start;
-    quint64 end;
-    quint64 fileSize;
+    RangeQuestion question;
+    bool empty = false;
+    bool streaming = false;
+    AnswerHandler answerHandler;
     QNetworkReply* reply = nullptr;
 
     // State of the current transfer.

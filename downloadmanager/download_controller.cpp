@@ -4,8 +4,11 @@
 #include "downloadmanager/network_access_manager.h"
 #include "downloadmanager/tls_policy.h"
 #include "downloadmanager/url_replacer.h"
+#include "downloadmanager/url_text.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -24,6 +28,12 @@ QString checkConnectionUrl;
 QString Replaced(const QString& url)
 {
     return URLReplacer::instance().GetReplacedUrl(url);
+}
+
+// The replaced URL as log lines show it.
+QString LoggedUrl(const QString& url)
+{
+    return UrlForLog(Replaced(url));
 }
 
 } // namespace
@@ -47,11 +57,26 @@ DownloadController::DownloadController(const QList<Job>& jobs, unsigned char att
     RegisterDownloadMetaTypes();
     // The same file twice would be written by two downloaders at once; the
     // batch fetches it once.
+    // Two different files for one target would overwrite each other; the
+    // later job is refused.
+    QHash<QString, QString> urlOfTarget;
     for (const Job& job : jobs) {
         if (this->jobs.contains(job)) {
             Log::LogWarning(QString("DownloadManager: duplicate job [%1] to [%2] is fetched once")
-                                .arg(Replaced(job.url), job.path));
+                                .arg(LoggedUrl(job.url), job.path));
             continue;
+        }
+        const QString target = job.path.isEmpty() ? QString() : QFileInfo(job.path).absoluteFilePath();
+        if (!job.url.isEmpty() && !target.isEmpty()) {
+            const auto earlier = urlOfTarget.constFind(target);
+            if (earlier != urlOfTarget.cend()) {
+                Log::LogError(QString("DownloadManager: job [%1] is refused: its target [%2] is already the target of "
+                                      "[%3]")
+                                  .arg(LoggedUrl(job.url), job.path, LoggedUrl(*earlier)));
+                refusedJobs.append(job);
+                continue;
+            }
+            urlOfTarget.insert(target, job.url);
         }
         this->jobs.append(job);
     }
@@ -121,13 +146,13 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
     }
 
     const int error = reply->error();
-    Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]", reply->errorString(),
-                 error, replaced);
+    Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]", UrlForLog(reply->errorString()),
+                 error, UrlForLog(replaced));
     if (error == 0 || error >= 201) {
         connectionVerified = true;
     } else {
         connectionVerified = false;
-        Log::LogInfo("DownloadManager connection error[{}]", reply->errorString());
+        Log::LogInfo("DownloadManager connection error[{}]", UrlForLog(reply->errorString()));
         if (!shuttingDown) {
             Log::LogUserInterfaceError(
                 "Download failed.\nFailed to establish internet connection. Check your connection settings.");
@@ -187,77 +212,38 @@ void DownloadController::StartDownload()
             continue;
         }
         auto* downloader = new FileDownloader(job, FileDownloader::unknownSize, managerProvider);
+        downloader->SetTransferTimeout(transferTimeoutMs);
         fileDownloaders.append(downloader);
-        connect(downloader, &IReplyRequest::finished, this, &DownloadController::FileDownloaderCompletedEvent,
-                Qt::QueuedConnection);
-        Log::LogInfo(QString("Get file size and perform download [%1]").arg(Replaced(job.url)));
-        SendSizeProbe(job);
+        // The file is bound into the connection: looking the sender up is a
+        // walk over every file connected to this controller.
+        connect(
+            downloader, &IReplyRequest::finished, this,
+            [this, downloader](NetResponse response) { FileCompleted(downloader, response); }, Qt::QueuedConnection);
     }
+    for (const Job& job : std::exchange(refusedJobs, {})) {
+        refusedCode = RC_FILE_SYSTEM_ERROR;
+        emit FileDownloadComplete(job, NetResponse{RC_FILE_SYSTEM_ERROR, {}});
+    }
+    waiting = fileDownloaders;
+    StartUpdateProgressTimer();
+    StartMoreFiles();
 }
 
-void DownloadController::SendSizeProbe(const Job& job)
+void DownloadController::StartMoreFiles()
 {
-    QNetworkRequest request(QUrl(Replaced(job.url), QUrl::TolerantMode));
-    request.setRawHeader("Accept-Encoding", "*");
-    QNetworkReply* reply = GetNetworkAccessManager().head(request);
-    connect(reply, &QNetworkReply::finished, this, [this, job, reply] { ProceedFileSize(job, reply); });
-}
-
-void DownloadController::ProceedFileSize(Job job, QNetworkReply* networkReply)
-{
-    if (!networkReply) {
-        return;
-    }
-    networkReply->deleteLater();
-    if (shuttingDown) {
-        return;
-    }
-    const QString url = Replaced(networkReply->url().toString());
-    const int error = networkReply->error();
-    if (error != QNetworkReply::NoError || networkReply->operation() != QNetworkAccessManager::HeadOperation) {
-        Log::LogInfo(QString("Download manager: qt response code: [%1]").arg(error));
-        Log::LogUserInterfaceError(
-            QString("Download failed.\nFailed to check file %1 on server. File does not exist or invalid.").arg(url));
-        ProcessDownloadJobError(NetResponse{TransferErrorCode(error), {}}, job);
-        return;
-    }
-    const quint64 size = networkReply->header(QNetworkRequest::ContentLengthHeader).toULongLong();
-    totalBytes += size;
-    Log::LogInfo(QString("Check file on server: [%1] File size: [%2] Total download size: [%3] Download to [%4]]")
-                     .arg(url)
-                     .arg(size)
-                     .arg(totalBytes.load())
-                     .arg(job.path));
-
-    FileDownloader* downloader = nullptr;
-    for (FileDownloader* candidate : fileDownloaders) {
-        if (candidate->GetJob() == job) {
-            downloader = candidate;
-            break;
+    while (!stopped && !shuttingDown && running.size() < maxFilesInFlight && !waiting.isEmpty()) {
+        FileDownloader* downloader = waiting.takeFirst();
+        if (downloader->IsDownloaded()) {
+            continue;
+        }
+        running.insert(downloader);
+        Log::LogInfo(QString("Get file size and perform download [%1]").arg(LoggedUrl(downloader->GetJob().url)));
+        if (downloader->IsExecuted()) {
+            downloader->ResumeDownload();
+        } else {
+            downloader->Execute();
         }
     }
-    if (!downloader) {
-        StartUpdateProgressTimer();
-        return;
-    }
-    if (downloader->IsSizeKnown()) {
-        Log::LogWarning(
-            QString("Ignore already received file size in previous request for [%1] File size: [%2] Download to [%3]")
-                .arg(url)
-                .arg(size)
-                .arg(job.path));
-        return;
-    }
-    downloader->SetFileSize(size);
-    if (stopped) {
-        Log::LogWarning(QString("Download stopped. Skip file download execution [%1] File size: [%2] Download to [%3]")
-                            .arg(url)
-                            .arg(size)
-                            .arg(job.path));
-    } else {
-        downloader->Execute();
-    }
-    StartUpdateProgressTimer();
 }
 
 quint64 DownloadController::ReceivedBytes() const
@@ -265,6 +251,15 @@ quint64 DownloadController::ReceivedBytes() const
     quint64 sum = 0;
     for (const FileDownloader* downloader : fileDownloaders) {
         sum += downloader->GetReceivedBytes();
+    }
+    return sum;
+}
+
+quint64 DownloadController::KnownTotalBytes() const
+{
+    quint64 sum = 0;
+    for (const FileDownloader* downloader : fileDownloaders) {
+        sum += downloader->IsSizeKnown() ? downloader->GetFileSize() : downloader->GetReceivedBytes();
     }
     return sum;
 }
@@ -299,6 +294,7 @@ void DownloadController::UpdateProgressTimeout()
     const quint64 sample = sum > previous ? (sum - previous) * 1000 / quint64(progressInterval) : 0;
     speedSamples.append(sample);
     currentBytes = sum;
+    totalBytes = KnownTotalBytes();
     if (speedSamples.size() > maxSpeedSamples) {
         speedSamples.removeFirst();
     }
@@ -307,16 +303,28 @@ void DownloadController::UpdateProgressTimeout()
 
 void DownloadController::FileDownloaderCompletedEvent(NetResponse mNetResponse)
 {
-    if (shuttingDown || completed) {
-        return;
-    }
     auto* downloader = qobject_cast<FileDownloader*>(sender());
     if (!downloader) {
         Log::LogError("Download manager: null file downloader sender pointer");
         return;
     }
+    FileCompleted(downloader, mNetResponse);
+}
+
+void DownloadController::FileCompleted(FileDownloader* downloader, const NetResponse& mNetResponse)
+{
+    if (shuttingDown || completed) {
+        return;
+    }
     const Job job = downloader->GetJob();
-    Log::LogInfo(QString("Finished job [%1] status [%2]").arg(Replaced(job.url), ResponseCodeName(mNetResponse.code)));
+    Log::LogInfo(QString("Finished job [%1] status [%2]").arg(LoggedUrl(job.url), ResponseCodeName(mNetResponse.code)));
+    if (mNetResponse.code != RC_OK && !downloader->IsStopped()) {
+        // The failure of an earlier run that was queued behind a resume: the
+        // file runs again and will report that run's result.
+        Log::LogWarning(QString("Ignore result of an earlier run for [%1]").arg(LoggedUrl(job.url)));
+        return;
+    }
+    running.remove(downloader);
     {
         QMutexLocker lock(&completionMutex);
         ++completedJobs;
@@ -326,46 +334,48 @@ void DownloadController::FileDownloaderCompletedEvent(NetResponse mNetResponse)
         ProcessDownloadJobError(mNetResponse, job);
         return;
     }
+    succeeded.insert(downloader);
     emit FileDownloadComplete(job, mNetResponse);
+    StartMoreFiles();
     CompleteIfAllDownloaded();
 }
 
 void DownloadController::CompleteIfAllDownloaded()
 {
     QMutexLocker lock(&completionMutex);
-    if (completed || stopped || fileDownloaders.isEmpty()) {
+    // Complete only once every file's success has been reported: a file is
+    // marked downloaded before its queued result arrives here.
+    if (completed || stopped || fileDownloaders.isEmpty() || succeeded.size() < fileDownloaders.size()) {
         return;
-    }
-    for (const FileDownloader* downloader : fileDownloaders) {
-        if (!downloader->IsDownloaded()) {
-            return;
-        }
     }
     completed = true;
     StopUpdateProgressTimer();
     UpdateProgressTimeout();
-    emit Finished(NetResponse{RC_OK, {}});
+    // A batch with a refused job has not fetched everything it was given.
+    emit Finished(NetResponse{refusedCode, {}});
     emit DownloadComplete();
 }
 
 void DownloadController::ProcessDownloadJobError(const NetResponse& response, const Job& job)
 {
-    Log::LogWarning("ProcessDownloadJobError: file {0}", Replaced(job.url));
-    if (!retryPending) {
-        const bool retry =
-            (response.code == RC_ERROR || response.code > RC_FILE_SYSTEM_ERROR) && remainingAttempts != 0;
-        retryPending = retry;
-        if (retry) {
-            Log::LogWarning("DownloadManager: Download retry required. remaining attempts: {0}",
-                            int(remainingAttempts));
+    Log::LogWarning("ProcessDownloadJobError: file {0}", LoggedUrl(job.url));
+    if (stopped) {
+        // A result of the stop itself (its cancellations): reported unless the
+        // batch waits to be retried, when the file runs again.
+        if (!retryPending) {
+            emit FileDownloadComplete(job, response);
         }
+        return;
     }
-    if (!retryPending) {
+    // The first failure of a run decides for the whole batch.
+    const bool retry = (response.code == RC_ERROR || response.code > RC_FILE_SYSTEM_ERROR) && remainingAttempts != 0;
+    retryPending = retry;
+    if (retry) {
+        Log::LogWarning("DownloadManager: Download retry required. remaining attempts: {0}", int(remainingAttempts));
+    } else {
         emit FileDownloadComplete(job, response);
     }
-    if (!stopped) {
-        StopDownload(response, retryPending);
-    }
+    StopDownload(response, retry);
 }
 
 void DownloadController::StopDownload(const NetResponse& response, bool retry)
@@ -373,6 +383,8 @@ void DownloadController::StopDownload(const NetResponse& response, bool retry)
     stopped = true;
     Log::LogInfo("Try to stop all jobs");
     StopUpdateProgressTimer();
+    waiting.clear();
+    running.clear();
     for (FileDownloader* downloader : QList<FileDownloader*>(fileDownloaders)) {
         downloader->CancelDownload(response.code);
     }
@@ -438,14 +450,14 @@ void DownloadController::ResumeDownload()
     }
     completedJobs = downloaded;
     Log::LogInfo("Resume download. Completed jobs[{0}/{1}]", downloaded, fileDownloaders.size());
-    for (FileDownloader* downloader : QList<FileDownloader*>(fileDownloaders)) {
-        if (!downloader->IsSizeKnown()) {
-            Log::LogInfo("Resume: file size unknown, request file size [{0}] ", Replaced(downloader->GetJob().url));
-            SendSizeProbe(downloader->GetJob());
-        } else if (!downloader->IsDownloaded()) {
-            downloader->ResumeDownload();
+    waiting.clear();
+    for (FileDownloader* downloader : fileDownloaders) {
+        if (!downloader->IsDownloaded()) {
+            waiting.append(downloader);
         }
     }
+    running.clear();
+    StartMoreFiles();
     StartUpdateProgressTimer();
     CompleteIfAllDownloaded();
 }
@@ -493,6 +505,9 @@ void DownloadController::Shutdown()
     }
     qDeleteAll(fileDownloaders);
     fileDownloaders.clear();
+    succeeded.clear();
+    waiting.clear();
+    running.clear();
     if (checkReply) {
         // The connection check returns first; the start then releases the batch.
         checkReply->abort();

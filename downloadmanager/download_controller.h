@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 
 #include <atomic>
 
@@ -28,8 +29,8 @@ QString GetCheckConnectionURL();
 void SetCheckConnectionURL(const QString& url);
 
 // Runs one multi-file download in a thread of its own: checks once that the
-// network is reachable, probes the size of every file (HEAD), downloads each
-// file in ranges as soon as its size is known, reports progress every
+// network is reachable, downloads a bounded number of files at a time, each
+// in ranges (its first answer tells its size), reports progress every
 // interval, the end of every job and of the batch, retries a failed batch
 // after a delay while attempts remain, and obeys cancel and resume. Only the
 // end of the whole batch (DownloadComplete) ends the thread; after a failure
@@ -57,6 +58,8 @@ public:
     void SetProgressInterval(int milliseconds) { progressInterval = milliseconds; }
     int GetProgressInterval() const { return progressInterval; }
     void SetRetryDelay(int milliseconds) { retryDelay = milliseconds; }
+    // How long a range request may go without data.
+    void SetTransferTimeout(int milliseconds) { transferTimeoutMs = milliseconds; }
     int GetRetryDelay() const { return retryDelay; }
 
     // The speed shown for the kept samples (bytes per second): the sum of
@@ -71,7 +74,6 @@ signals:
 
 public slots:
     void StartDownload();
-    void ProceedFileSize(Core::DownloadManager::Job job, QNetworkReply* networkReply);
     void ResumeDownload();
     void FileDownloaderCompletedEvent(Core::DownloadManager::NetResponse mNetResponse);
     void ExternalCancel();
@@ -82,7 +84,10 @@ public slots:
     void Shutdown();
 
 private:
-    void SendSizeProbe(const Job& job);
+    // The end of one file's run.
+    void FileCompleted(FileDownloader* downloader, const NetResponse& mNetResponse);
+    // Starts waiting files while fewer than maxFilesInFlight run.
+    void StartMoreFiles();
     void ProcessDownloadJobError(const NetResponse& response, const Job& job);
     void StopDownload(const NetResponse& response, bool retry);
     void StartRetryDownloadTimer();
@@ -91,6 +96,9 @@ private:
     void StopUpdateProgressTimer();
     void CompleteIfAllDownloaded();
     quint64 ReceivedBytes() const;
+    // The sizes of the files that know theirs, plus what the others have
+    // received.
+    quint64 KnownTotalBytes() const;
     void Release();
 
     std::atomic<bool> stopped{false};
@@ -103,6 +111,16 @@ private:
     QMutex completionMutex;
     std::atomic<quint32> completedJobs{0};
     QList<FileDownloader*> fileDownloaders;
+    // The files whose success has been reported; the batch is complete when
+    // it holds every file.
+    QSet<const FileDownloader*> succeeded;
+    // The files of the current run not started yet, and those running; at
+    // most maxFilesInFlight run at once, so a large batch neither queues all
+    // its requests at once nor keeps every file's transfer state.
+    QList<FileDownloader*> waiting;
+    QSet<const FileDownloader*> running;
+    qsizetype maxFilesInFlight = 96;
+    int transferTimeoutMs = FileDownloader::defaultTransferTimeoutMs;
     std::atomic<quint64> currentBytes{0};
     std::atomic<quint64> totalBytes{0};
     QTimer* progressTimer = nullptr;
@@ -112,6 +130,11 @@ private:
     QList<quint64> speedSamples;
     int maxSpeedSamples = 5;
     QList<Job> jobs;
+    // Jobs whose target another job of the batch already has; each is
+    // reported as failed when the batch starts, and the batch then ends with
+    // refusedCode.
+    QList<Job> refusedJobs;
+    ResponseCode refusedCode = RC_OK;
     qint8 attempts;
     qint8 remainingAttempts;
     std::atomic<bool> retryPending{false};

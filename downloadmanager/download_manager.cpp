@@ -9,6 +9,7 @@
 #include "downloadmanager/reply_request.h"
 #include "downloadmanager/reply_request_file.h"
 #include "downloadmanager/url_replacer.h"
+#include "downloadmanager/url_text.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -93,7 +94,7 @@ IReplyRequest* DownloadManager::PostRequest(const QString& url, const QByteArray
 {
     auto* handle = new ReplyRequest;
     QNetworkRequest request = RequestFor(url);
-    const QString target = request.url().toString();
+    const QString target = UrlForLog(request.url().toString());
     Log::LogInfo(QString("DownloadManager: Begin post request to '%1'.").arg(target));
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         request.setRawHeader(it.key(), it.value());
@@ -129,18 +130,15 @@ IReplyRequest* DownloadManager::GetRequest(const QString& url, const QMap<QStrin
 IReplyRequest* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
 {
     auto* handle = new ReplyRequestFile;
-    QFile& file = handle->File();
-    if (job.path.isEmpty() || (QFileInfo::exists(job.path) && !overwrite) ||
-        !IO::CreatePathAndOpenFile(&file, job.path, QIODevice::WriteOnly)) {
-        file.setFileName(job.path);
-        Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(file).absoluteFilePath()));
+    if (job.path.isEmpty() || (QFileInfo::exists(job.path) && !overwrite) || !handle->Open(job.path)) {
+        Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(job.path).absoluteFilePath()));
         emit handle->finishedInternalQueued(NetResponse{RC_FILE_SYSTEM_ERROR, {}});
         return handle;
     }
     QNetworkRequest request = RequestFor(job.url);
     // The file as stored, so that its length is the answer's Content-Length.
     request.setRawHeader("Accept-Encoding", "identity");
-    Log::LogInfo(QString("<GetFileAsync>: request '%1'.").arg(request.url().toString()));
+    Log::LogInfo(QString("<GetFileAsync>: request '%1'.").arg(UrlForLog(request.url().toString())));
     QNetworkReply* reply = networkAccessManager.get(request);
     handle->SetReply(reply);
     connect(reply, &QNetworkReply::errorOccurred, handle, &ReplyRequestFile::downloadFailed, Qt::QueuedConnection);
@@ -156,6 +154,7 @@ ReplyJobsDownload* DownloadManager::GetFilesAsync(const QList<Job>& jobs)
     auto* controller = new DownloadController(jobs, quint8(retryAttempts));
     controller->SetRetryDelay(retryDelay);
     controller->SetProgressInterval(progressInterval);
+    controller->SetTransferTimeout(transferTimeoutMs);
     auto* thread = new QThread;
     controller->moveToThread(thread);
 

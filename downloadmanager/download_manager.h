@@ -49,6 +49,8 @@ public:
     // progress reports, for the downloads started afterwards.
     void SetRetryDelay(int milliseconds) { retryDelay = milliseconds; }
     void SetProgressInterval(int milliseconds) { progressInterval = milliseconds; }
+    // How long a range request of a multi-file download may go without data.
+    void SetTransferTimeout(int milliseconds) { transferTimeoutMs = milliseconds; }
 
     // The transfer time-out of GET, POST and single-file requests.
     static constexpr int requestTimeoutMs = 10000;
@@ -65,6 +67,7 @@ private:
     qint8 retryAttempts = 2;
     int retryDelay;
     int progressInterval = 2000;
+    int transferTimeoutMs = 30000;
     QList<QPointer<QThread>> downloadThreads;
 };
 

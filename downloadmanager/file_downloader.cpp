@@ -3,7 +3,10 @@
 #include "core/io/file_operations.h"
 #include "core/log/log.h"
 #include "downloadmanager/chunk_downloader.h"
+#include "downloadmanager/partial_file.h"
+#include "downloadmanager/reply_request_file.h"
 #include "downloadmanager/url_replacer.h"
+#include "downloadmanager/url_text.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -15,15 +18,25 @@
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
+
 FileDownloader::FileDownloader(const Job& job, quint64 fileSize, ManagerProvider managerProvider)
-    : job(job), url(URLReplacer::instance().GetReplacedUrl(job.url)), fileSize(fileSize),
+    : job(job), url(URLReplacer::instance().GetReplacedUrl(job.url)), loggedUrl(UrlForLog(url)),
+      target(PartialFile::TargetOf(job.path)), partialPath(PartialFile::PathFor(target)), fileSize(fileSize),
       managerProvider(std::move(managerProvider))
 {
+}
+
+QString FileDownloader::PartialPath(const QString& path)
+{
+    return PartialFile::PathFor(path);
 }
 
 FileDownloader::~FileDownloader()
 {
     ClearChunks();
+    if (!downloaded && executed) {
+        QFile::remove(partialPath);
+    }
 }
 
 void FileDownloader::ClearChunks()
@@ -35,6 +48,7 @@ void FileDownloader::ClearChunks()
     }
     for (const auto& chunk : old) {
         chunk->disconnect(this);
+        chunk->SetAnswerHandler({});
         chunk->AbortTransfer();
     }
 }
@@ -69,54 +83,122 @@ void FileDownloader::Finish(ResponseCode code)
     emit finished(NetResponse{code, {}});
 }
 
+std::shared_ptr<ChunkDownloader> FileDownloader::MakeChunk(quint64 start, quint64 end)
+{
+    auto chunk = std::make_shared<ChunkDownloader>(loggedUrl, partialPath, start, end, fileSize);
+    chunk->SetValidator(validator);
+    return chunk;
+}
+
+bool FileDownloader::PreparePartialFile()
+{
+    // The finished file replaces the target by a rename, which must never
+    // put a file in the place of a device, a folder or the like.
+    if (!PartialFile::IsReplaceable(target)) {
+        Log::LogError(QString("Download file '%1': the target '%2' is not a regular file").arg(loggedUrl, job.path));
+        Log::LogUserInterfaceError(FileSaveFailedText(job.path));
+        return false;
+    }
+    QFile file;
+    const quint64 size = IsSizeKnown() ? fileSize : 0;
+    const bool prepared =
+        IO::CreatePathAndOpenFile(&file, partialPath, QIODevice::WriteOnly) && file.resize(qint64(size));
+    file.close();
+    if (!prepared) {
+        Log::LogError(QString("Download file '%1' resize error.").arg(job.path));
+        Log::LogUserInterfaceError(FileSaveFailedText(job.path));
+    }
+    return prepared;
+}
+
 void FileDownloader::Execute()
 {
     executed = true;
     stopped = false;
     downloaded = false;
     split = false;
+    restartPending = false;
     receivedBytes = 0;
     ClearChunks();
-    Log::LogInfo(QString("Start file download '%1'").arg(url));
+    Log::LogInfo(QString("Start file download '%1'").arg(loggedUrl));
 
-    QFile file;
-    if (!IsSizeKnown() || !IO::CreatePathAndOpenFile(&file, job.path, QIODevice::WriteOnly) ||
-        !file.resize(qint64(fileSize))) {
-        file.close();
-        Log::LogError(QString("Download file '%1' resize error.").arg(job.path));
-        Log::LogUserInterfaceError(QString("Download failed.\nFailed to save file %1 on disk - file system error "
-                                           "occurred. Probably you are running out of disk space.")
-                                       .arg(job.path));
+    if (!IsSizeKnown()) {
+        // The first range alone; its answer tells the size, and the rest
+        // follows (OnAnswer).
+        validator = {};
+        const quint64 first = chunkSize == 0 ? defaultChunkSize : chunkSize;
+        const auto chunk = MakeChunk(0, first - 1);
+        {
+            QMutexLocker lock(&chunksMutex);
+            chunks.append(chunk);
+        }
+        DownloadChunk(chunk);
+        return;
+    }
+    if (!PreparePartialFile()) {
         CancelDownload(RC_FILE_SYSTEM_ERROR);
         return;
     }
-    file.close();
-
     if (fileSize == 0) {
         Log::LogInfo(QString("File size is 0 '%1', no needs to download").arg(job.path));
         split = true;
-        downloaded = true;
-        Finish(RC_OK);
+        if (CompleteTarget()) {
+            Finish(RC_OK);
+        }
         return;
     }
+    RequestRanges(0);
+}
 
-    const bool resized = maxChunksCount > 0 && maxChunksCount * chunkSize < fileSize;
-    const QList<ByteRange> ranges = SplitRanges(fileSize, chunkSize, maxChunksCount);
+void FileDownloader::RequestRanges(quint64 from)
+{
+    const quint64 remaining = fileSize - from;
+    const bool resized = maxChunksCount > 0 && maxChunksCount * chunkSize < remaining;
+    const QList<ByteRange> ranges = SplitRanges(remaining, chunkSize, maxChunksCount);
     if (resized) {
         Log::LogInfo(QString("Resize chunk size to [%1] for file '%2").arg(chunkSize).arg(job.path));
     }
     QList<std::shared_ptr<ChunkDownloader>> requested;
+    for (const ByteRange& range : ranges) {
+        requested.append(MakeChunk(from + range.start, from + range.end));
+    }
     {
         QMutexLocker lock(&chunksMutex);
-        for (const ByteRange& range : ranges) {
-            chunks.append(std::make_shared<ChunkDownloader>(job, range.start, range.end, fileSize));
-        }
-        requested = chunks;
+        chunks.append(requested);
         split = true;
     }
     for (const auto& chunk : requested) {
         DownloadChunk(chunk);
     }
+}
+
+ResponseCode FileDownloader::OnAnswer(const RangeVerdict& verdict, const FileValidator& answered)
+{
+    using Kind = RangeVerdict::Kind;
+    if (verdict.kind == Kind::Changed) {
+        restartPending = true;
+        restartSize = verdict.fileSize;
+        restartValidator = answered;
+        return RC_REQUESTED_CONTENT_ERROR;
+    }
+    // The first answer of the file.
+    validator = answered;
+    fileSize = verdict.kind == Kind::Stream ? unknownSize : verdict.fileSize;
+    if (!PreparePartialFile()) {
+        return RC_FILE_SYSTEM_ERROR;
+    }
+    if (verdict.kind == Kind::Stream) {
+        Log::LogInfo(QString("Download file '%1': the server tells no size, the file is read to its end").arg(loggedUrl));
+        split = true;
+        return RC_OK;
+    }
+    Log::LogInfo(QString("Download file '%1' size [%2]").arg(loggedUrl).arg(fileSize));
+    if (verdict.end + 1 < fileSize) {
+        RequestRanges(verdict.end + 1);
+    } else {
+        split = true;
+    }
+    return RC_OK;
 }
 
 void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk)
@@ -129,17 +211,22 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
     const QByteArray range =
         "bytes=" + QByteArray::number(chunk->GetStart()) + "-" + QByteArray::number(chunk->GetEnd());
     request.setRawHeader("Range", range);
+    const FileValidator& sent = chunk->GetValidator();
+    if (!sent.IsEmpty()) {
+        // The range only of the version the file started with; another
+        // version comes whole (200) and starts the file over.
+        request.setRawHeader("If-Range", sent.IfRangeValue());
+    }
     // A range must arrive byte for byte as stored, never re-encoded.
     request.setRawHeader("Accept-Encoding", "identity");
     // Counts from the request on, so a server that never sends its first byte
     // ends like one that stalls in the middle.
     request.setTransferTimeout(transferTimeoutMs);
-    Log::LogInfo(QString("Download file chunk of '%1', range '%2'.").arg(url, QString::fromLatin1(range)));
+    Log::LogInfo(QString("Download file chunk of '%1', range '%2'.").arg(loggedUrl, QString::fromLatin1(range)));
 
     QNetworkReply* reply = managerProvider().get(request);
-    // Bounded: the network layer reads ahead at most this much of a range
-    // (and no more than the range, so small ranges stay cheap).
-    reply->setReadBufferSize(qint64(std::min<quint64>(chunk->Length(), 256 * 1024)));
+    // Bounded: the network layer reads ahead at most this much of a range.
+    reply->setReadBufferSize(qint64(256 * 1024));
     chunk->SetReply(reply);
     chunk->disconnect(this);
     connect(reply, &QNetworkReply::readyRead, chunk.get(), &ChunkDownloader::DataAvailable);
@@ -147,21 +234,63 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
     connect(
         chunk.get(), &ChunkDownloader::UpdateProgress, this,
         [this](unsigned long long bytes) { receivedBytes += bytes; }, Qt::DirectConnection);
+    chunk->SetAnswerHandler(
+        [this](const RangeVerdict& verdict, const FileValidator& answered) { return OnAnswer(verdict, answered); });
     std::weak_ptr<ChunkDownloader> weak = chunk;
     connect(
         chunk.get(), &ChunkDownloader::ChunkDownloadCompleted, this,
         [this, weak](ResponseCode code) {
-            const std::shared_ptr<ChunkDownloader> held = weak.lock();
-            if (!held) {
-                return;
-            }
-            if (code != RC_OK) {
-                CancelDownload(code);
-            } else {
-                OnChunkDownloaded(held);
+            if (const std::shared_ptr<ChunkDownloader> held = weak.lock()) {
+                OnChunkCompleted(held, code);
             }
         },
         Qt::DirectConnection);
+}
+
+void FileDownloader::OnChunkCompleted(const std::shared_ptr<ChunkDownloader>& chunk, ResponseCode code)
+{
+    if (restartPending) {
+        // Whatever the other ranges do now belongs to the old version; the
+        // file starts over once this range has left its own code.
+        QMetaObject::invokeMethod(this, &FileDownloader::StartOver, Qt::QueuedConnection);
+        return;
+    }
+    if (code != RC_OK) {
+        CancelDownload(code);
+    } else {
+        OnChunkDownloaded(chunk);
+    }
+}
+
+void FileDownloader::StartOver()
+{
+    if (!restartPending || stopped || downloaded) {
+        return;
+    }
+    restartPending = false;
+    if (++restarts > maxRestarts) {
+        Log::LogError(QString("Download file '%1' keeps changing on the server").arg(loggedUrl));
+        CancelDownload(RC_REQUESTED_CONTENT_ERROR);
+        return;
+    }
+    Log::LogWarning(QString("Download file '%1' changed on the server, start it over").arg(loggedUrl));
+    fileSize = restartSize;
+    validator = restartValidator;
+    Execute();
+}
+
+bool FileDownloader::CompleteTarget()
+{
+    QString error;
+    if (!PartialFile::Replace(partialPath, target, error)) {
+        Log::LogError(QString("Download file '%1': '%2' cannot replace '%3': %4").arg(loggedUrl, partialPath, job.path, error));
+        Log::LogUserInterfaceError(FileSaveFailedText(job.path));
+        CancelDownload(RC_FILE_SYSTEM_ERROR);
+        return false;
+    }
+    downloaded = true;
+    receivedBytes = fileSize;
+    return true;
 }
 
 void FileDownloader::OnChunkDownloaded(const std::shared_ptr<ChunkDownloader>& chunk)
@@ -172,12 +301,14 @@ void FileDownloader::OnChunkDownloaded(const std::shared_ptr<ChunkDownloader>& c
         chunks.removeAll(chunk);
         remaining = chunks.size();
     }
-    Log::LogInfo(QString("Download file '%1' to '%2' remaining chunks [%3].").arg(url, job.path).arg(remaining));
+    if (chunk->IsStreaming()) {
+        fileSize = chunk->Written();
+    }
+    Log::LogInfo(QString("Download file '%1' to '%2' remaining chunks [%3].").arg(loggedUrl, job.path).arg(remaining));
     // A range that completes after the file was stopped is kept as done; the
     // run has already reported its result.
-    if (remaining == 0 && !stopped) {
-        downloaded = true;
-        receivedBytes = fileSize;
+    if (remaining == 0 && !stopped && CompleteTarget()) {
+        restarts = 0;
         Finish(RC_OK);
     }
 }
@@ -185,14 +316,16 @@ void FileDownloader::OnChunkDownloaded(const std::shared_ptr<ChunkDownloader>& c
 void FileDownloader::CancelDownload(ResponseCode code)
 {
     if (downloaded) {
-        Log::LogWarning(QString("Cancel download file called, but file is already downloaded: '%1'").arg(url));
+        Log::LogWarning(QString("Cancel download file called, but file is already downloaded: '%1'").arg(loggedUrl));
         return;
     }
     if (stopped) {
-        Log::LogWarning(QString("Cancel download file called, but file download is already stopped: '%1'").arg(url));
+        Log::LogWarning(
+            QString("Cancel download file called, but file download is already stopped: '%1'").arg(loggedUrl));
         return;
     }
     stopped = true;
+    restartPending = false;
     QList<std::shared_ptr<ChunkDownloader>> running;
     {
         QMutexLocker lock(&chunksMutex);
@@ -208,20 +341,20 @@ void FileDownloader::CancelDownload(ResponseCode code)
 
 void FileDownloader::ResumeDownload()
 {
-    Log::LogInfo(QString("Resume download file: '%1'").arg(url));
+    Log::LogInfo(QString("Resume download file: '%1'").arg(loggedUrl));
     if (downloaded) {
-        Log::LogWarning(QString("Resume download file: Already downloaded: '%1'").arg(url));
+        Log::LogWarning(QString("Resume download file: Already downloaded: '%1'").arg(loggedUrl));
         Finish(RC_OK);
         return;
     }
     if (!executed) {
-        // Stopped before it ever started (its batch was cancelled while the
-        // size was asked for): a resume is its first run.
+        // Stopped before it ever started (its batch was cancelled before its
+        // turn): a resume is its first run.
         Execute();
         return;
     }
     if (!stopped) {
-        Log::LogError(QString("Resume download file: download was not stopped: '%1'").arg(url));
+        Log::LogError(QString("Resume download file: download was not stopped: '%1'").arg(loggedUrl));
         return;
     }
     stopped = false;
@@ -230,15 +363,18 @@ void FileDownloader::ResumeDownload()
         QMutexLocker lock(&chunksMutex);
         pending = chunks;
     }
-    if (!split) {
+    // Before the size was known, a streamed file, or a file missing its
+    // partial file: everything again.
+    const bool streamed = std::any_of(pending.cbegin(), pending.cend(), [](const auto& c) { return c->IsStreaming(); });
+    if (!split || !IsSizeKnown() || streamed || !QFile::exists(partialPath)) {
         Execute();
         return;
     }
     if (pending.isEmpty()) {
         // Every range finished while the file was stopped.
-        downloaded = true;
-        receivedBytes = fileSize;
-        Finish(RC_OK);
+        if (CompleteTarget()) {
+            Finish(RC_OK);
+        }
         return;
     }
     quint64 unfinished = 0;

@@ -2,6 +2,7 @@
 
 #include "downloadmanager/i_reply_request.h"
 #include "downloadmanager/job.h"
+#include "downloadmanager/range_answer.h"
 
 #include <QList>
 #include <QMutex>
@@ -28,15 +29,23 @@ struct ByteRange {
     friend bool operator==(const ByteRange& a, const ByteRange& b) { return a.start == b.start && a.end == b.end; }
 };
 
-// Fetches one file in consecutive byte ranges requested all at once: the
-// target is created at its full size and every range writes at its own
-// offset as its data arrives. One result per run through `finished`; a
-// stopped download can be resumed, each unfinished range from its first byte.
+// Fetches one file in consecutive byte ranges: the file is written as
+// "<target>.part" at its full size, every range at its own offset as its data
+// arrives, and renamed to the target once complete, so a failed download
+// leaves an existing target as it was. A file whose size is not known starts
+// with its first range alone and learns the size from the answer (a server
+// that ignores ranges sends the whole file there); the other ranges follow at
+// once, each with If-Range, so a file that changes on the server meanwhile
+// starts over instead of being spliced. One result per run through
+// `finished`; a stopped download can be resumed, each unfinished range from
+// its first byte. The partial file goes when the downloader goes unfinished.
 class FileDownloader : public IReplyRequest {
     Q_OBJECT
 
 public:
-    static constexpr quint64 unknownSize = std::numeric_limits<quint64>::max();
+    static constexpr quint64 unknownSize = RangeQuestion::unknownSize;
+    // How often a file that changes on the server is started over.
+    static constexpr int maxRestarts = 3;
     static constexpr quint64 defaultChunkSize = 64ull * 1024 * 1024;
     static constexpr quint64 defaultMaxChunksCount = 255;
     static constexpr int defaultTransferTimeoutMs = 30000;
@@ -52,6 +61,8 @@ public:
     void ResumeDownload();
 
     bool IsDownloaded() const { return downloaded; }
+    // Started at least once.
+    bool IsExecuted() const { return executed; }
     bool IsStopped() const { return stopped; }
     const Job& GetJob() const { return job; }
     quint64 GetFileSize() const { return fileSize; }
@@ -68,6 +79,8 @@ public:
 
     // The ranges not yet finished.
     QList<ByteRange> PendingRanges() const;
+    // Where the file is written until it is complete.
+    static QString PartialPath(const QString& path);
 
     // The ranges a file of `fileSize` bytes is split into. When more than
     // `maxChunksCount` ranges of `chunkSize` would be needed, `chunkSize`
@@ -78,12 +91,28 @@ public:
 private:
     void DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk);
     void OnChunkDownloaded(const std::shared_ptr<ChunkDownloader>& chunk);
+    void OnChunkCompleted(const std::shared_ptr<ChunkDownloader>& chunk, ResponseCode code);
+    ResponseCode OnAnswer(const RangeVerdict& verdict, const FileValidator& answered);
+    std::shared_ptr<ChunkDownloader> MakeChunk(quint64 start, quint64 end);
+    void RequestRanges(quint64 from);
+    bool PreparePartialFile();
+    bool CompleteTarget();
+    void StartOver();
     void Finish(ResponseCode code);
     void ClearChunks();
 
     std::atomic<quint64> receivedBytes{0};
     Job job;
     QString url;
+    QString loggedUrl;
+    QString target;
+    QString partialPath;
+    FileValidator validator;
+    int restarts = 0;
+    // The file changed on the server: its size and version to start over with.
+    bool restartPending = false;
+    quint64 restartSize = 0;
+    FileValidator restartValidator;
     quint64 fileSize;
     ManagerProvider managerProvider;
     std::atomic<bool> stopped{false};

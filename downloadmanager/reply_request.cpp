@@ -1,6 +1,7 @@
 #include "downloadmanager/reply_request.h"
 
 #include "core/log/log.h"
+#include "downloadmanager/url_text.h"
 
 #include <QNetworkReply>
 
@@ -18,7 +19,7 @@ void ReplyRequest::HTTPRequestFinished()
     if (error != QNetworkReply::NoError) {
         response.code = TransferErrorCode(error);
         response.body = reply->readAll();
-        Log::LogInfo("HTTP error string : [{0}] http code [{1}] qt code [{2}]", reply->errorString(),
+        Log::LogInfo("HTTP error string : [{0}] http code [{1}] qt code [{2}]", UrlForLog(reply->errorString()),
                      reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString(), error);
     } else {
         response.body = reply->readAll();

@@ -12,9 +12,9 @@ namespace ZolvaInstaller::Expression {
 // text: bool as a boolean; int, unsigned and 64-bit integers, float and
 // double as numbers; QString as a string; anything else as undefined. Names
 // the engine defines itself (Math, JSON, undefined, ...) and reserved words
-// are never bound, and the engine's globals cannot be changed, so no
-// evaluation can break a later one on the same thread; a name outside the
-// table is a reference error. An evaluation that runs longer than kTimeLimit
+// are never bound, and the engine's globals and built-in objects cannot be
+// changed, so no evaluation can break a later one on the same thread; a name
+// outside the table is a reference error. An evaluation that runs longer than kTimeLimit
 // is interrupted and fails. Nothing is logged here; the caller logs.
 class ExpressionQJS final : public IExpression {
 public:

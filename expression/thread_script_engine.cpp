@@ -30,6 +30,48 @@ const QSet<QString>& ReservedWords()
 
 constexpr qsizetype kKeptScopes = 256;
 
+// Freezes the global object and every object reachable from it or from the
+// given functions (property values, accessors, prototypes), and the
+// intrinsics that no name reaches (iterator and generator prototypes, the
+// strict-mode thrower), so that no evaluation can change what a later one
+// on the thread sees. Only descriptors are read: no getter runs.
+const char* const kFreezeEverything = R"(
+(function () {
+    var freeze = Object.freeze, ownKeys = Reflect.ownKeys, describe = Object.getOwnPropertyDescriptor;
+    var prototypeOf = Object.getPrototypeOf;
+    var pending = [this].concat(Array.prototype.slice.call(arguments));
+    var hidden = [
+        function () { return prototypeOf(function* () {}); },
+        function () { return prototypeOf([][Symbol.iterator]()); },
+        function () { return prototypeOf(''[Symbol.iterator]()); },
+        function () { return prototypeOf(new Map()[Symbol.iterator]()); },
+        function () { return prototypeOf(new Set()[Symbol.iterator]()); },
+        function () { return prototypeOf(/a/g[Symbol.matchAll]('a')); },
+        function () { return prototypeOf(Int8Array); },
+        function () { 'use strict'; return describe(arguments, 'callee').get; },
+    ];
+    for (var at = 0; at < hidden.length; ++at) {
+        try { pending.push(hidden[at]()); } catch (missing) {}
+    }
+    var seen = new Set();
+    while (pending.length > 0) {
+        var object = pending.pop();
+        if (object === null || (typeof object !== 'object' && typeof object !== 'function') || seen.has(object)) {
+            continue;
+        }
+        seen.add(object);
+        var keys = ownKeys(object);
+        for (var key = 0; key < keys.length; ++key) {
+            var property = describe(object, keys[key]);
+            if (property) {
+                pending.push(property.value, property.get, property.set);
+            }
+        }
+        pending.push(prototypeOf(object));
+        freeze(object);
+    }
+}))";
+
 QThreadStorage<ThreadScriptEngine*>& Engines()
 {
     static QThreadStorage<ThreadScriptEngine*> engines;
@@ -76,13 +118,31 @@ ThreadScriptEngine::ThreadScriptEngine() : engine(std::make_unique<QJSEngine>())
     }
     builtIns.insert("globalThis");
     // A direct eval inside `with`: the scope's names come first, then the
-    // globals; declarations of the text stay inside the function.
-    evaluator =
-        std::make_unique<QJSManagedValue>(engine->evaluate("(function (__zolva_scope, __zolva_text) {"
-                                                           " with (__zolva_scope) { return eval(__zolva_text); } })"),
-                                          engine.get());
+    // globals; declarations of the text stay inside the runner. The runner
+    // is made on its own so that no name the text assigns reaches the
+    // wrapper's names.
+    const QJSValue runner = engine->evaluate("(function (__zolva_scope, __zolva_text) {"
+                                             " with (__zolva_scope) { return eval(__zolva_text); } })");
+    // The wrapper turns what the text gives or throws into a primitive while
+    // the watchdog still watches: an object is false, unread (a getter or a
+    // proxy trap may never end), and a thrown value becomes its text.
+    const QJSValue wrapper = engine->evaluate(
+        "(function (run, toText) { return function (scope, text) {"
+        " var value;"
+        " try { value = run(scope, text); } catch (error) {"
+        "  var message = 'an exception without a text';"
+        "  try { message = toText(error); } catch (ignored) {}"
+        "  throw message; }"
+        " var type = typeof value;"
+        " return (type === 'object' && value !== null) || type === 'function' || type === 'symbol' ? false : value;"
+        " }; })");
+    evaluator = std::make_unique<QJSManagedValue>(wrapper.call({runner, engine->globalObject().property("String")}),
+                                                  engine.get());
     sealer = std::make_unique<QJSManagedValue>(engine->evaluate("Object.seal"), engine.get());
-    engine->evaluate("Object.freeze(this)");
+    // Promise jobs would run later on the thread's event loop, outside the
+    // time limit; nothing else of the engine queues work.
+    engine->globalObject().deleteProperty("Promise");
+    engine->evaluate(kFreezeEverything).call({runner, evaluator->toJSValue()});
     watchdog = std::make_unique<EvaluationWatchdog>(*engine, ExpressionQJS::kTimeLimit);
 }
 

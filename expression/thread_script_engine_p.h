@@ -19,8 +19,10 @@ class EvaluationWatchdog;
 // variables, the function that evaluates a text with a scope of variables,
 // and the watchdog that stops endless scripts.
 //
-// The global object is frozen once the engine is set up: no evaluation can
-// leave a global behind or replace a built-in for the next one. Variables
+// The global object and every built-in object and prototype are frozen once
+// the engine is set up, and Promise is removed: no evaluation can leave a
+// global behind, change a built-in for the next one or queue work that runs
+// after it. Variables
 // are not globals but properties of a scope object that holds exactly the
 // names of one evaluation (see ExpressionQJS), so nothing has to be removed
 // between evaluations.

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -35,6 +36,9 @@ struct MetaVariableValue {
 // reading thread. Managers are held by std::shared_ptr.
 class MetaVariablesManager {
 public:
+    static constexpr qsizetype kMaxTemplateDepth = 1000;
+    static constexpr qsizetype kMaxTemplateResult = 1024 * 1024;
+
     explicit MetaVariablesManager(std::shared_ptr<MetaVariablesManager> parent = {});
     ~MetaVariablesManager();
     MetaVariablesManager(const MetaVariablesManager&) = delete;
@@ -57,7 +61,10 @@ public:
     // searcher produces (the parent is then not asked), else the parent's
     // answer; the null variant when nobody knows the name. With onlyLookup
     // no searcher runs, here or in the parents. Exceptions of a searcher pass
-    // through.
+    // through. A read of a name whose searcher is running on this manager
+    // (the searcher's own texts name it, directly or through other
+    // searchers) is a loop: it logs "Looping detected!" and gives the null
+    // variant without running the searcher again.
     QVariant GetValue(const QString& name, bool onlyLookup = false);
 
     // Unsets every own value marked updatable; bindings and flags stay, so
@@ -71,8 +78,10 @@ public:
     // Replaces every reference "[name]" in `text` by the value of the name
     // as text, and the references inside those values in turn. On success
     // `ok` is true; when a name has no value or refers back to itself
-    // through the values being expanded, `ok` is false and the result is
-    // `text` unchanged.
+    // through the values being expanded (or values nest deeper than
+    // kMaxTemplateDepth), when the result would be longer than
+    // kMaxTemplateResult characters, or when memory runs out, `ok` is false
+    // and the result is `text` unchanged.
     QString ResolveAllNames(const QString& text, bool& ok);
     QString ResolveAllNames(const QString& text);
     // Resolves each text in order; at the first failure returns `texts`
@@ -85,8 +94,12 @@ public:
 private:
     class Resolution;
 
+    QVariant runSearcher(const QString& name, const MetaVariableValue& entry);
+
     std::shared_ptr<MetaVariablesManager> parent;
     QHash<QString, MetaVariableValue> variables;
+    // The names whose searchers are running on this manager.
+    QSet<QString> searching;
 };
 
 // The manager's ResolveAllNames of `text`; throws Core::CoreException

@@ -23,7 +23,7 @@ packages=(
   shared-mime-info
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  libarchive-tools xvfb xauth attr
+  libarchive-tools xvfb xauth attr graphviz
   # local servers for the download tests and benchmarks
   nginx curl tinyproxy time
 )

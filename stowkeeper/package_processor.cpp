@@ -23,9 +23,14 @@
 #include "stowkeeper/actions/unregister_action.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/data_manager.h"
+#include "stowkeeper/installunits/scratch_folder.h"
+#include "stowkeeper/sequence/download_cache_references.h"
+#include "stowkeeper/sequence/remove_download_cache_step.h"
+#include "stowkeeper/sequence/remove_package_cache_step.h"
+#include "stowkeeper/sequence/step_data.h"
 #include "stowkeeper/proxy_environment.h"
 #include "stowkeeper/real_action_name.h"
-#include "stowkeeper/searchers_initializer.h"
+#include "metavariables/searchers_initializer.h"
 #include "stowkeeper/stowkeeper_program.h"
 
 #include <QDir>
@@ -136,6 +141,10 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
             QStringLiteral("Stowkeeper cannot be initialized, because STK manifest is not loaded."));
     }
     OpenCacheDatabase(Core::Database::OpenMode::ReadWrite);
+    // Scratch data lives beside the database; what a killed run left there
+    // goes now.
+    InstallUnits::UseScratchFolder(
+        Core::IO::JoinPath(QFileInfo(database->GetDbLocation()).absolutePath(), QStringLiteral("stowkeeper-scratch")));
 
     if (chooseLogFolder) {
         logNamingPolicy.SetLogFolderPrefix(dataManager->stowkeeperManifest->GetLogFolderPrefix());
@@ -170,6 +179,11 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
     LoadUnifiedPackageManifest(parser);
     QueryPackageStatus(parser);
 
+    if (requested == RequestedAction::Remove && parser.IsSet(Parser::DownloadCache)) {
+        // What a removal cut short after its unregistration left is found
+        // through the command line's download cache.
+        dataManager->packageData.SetDownloadCachePath(parser.GetValue(Parser::DownloadCache));
+    }
     if (requested == RequestedAction::Install) {
         Log::LogInfo("Intialize install dir, package and component data.");
         dataManager->SetInstallDir(parser.GetValue(Parser::InstallDirId), parser.GetValue(Parser::InstallDir));
@@ -198,6 +212,10 @@ void PackageProcessor::Execute()
 {
     Log::LogInfo("Init Unified Package status from cache and system databases.");
     dataManager->CalculateRealAction();
+    if (dataManager->realAction == RealAction::None &&
+        dataManager->requestedAction == RequestedAction::Remove) {
+        FinishInterruptedRemoval();
+    }
     const auto factory = actionFactories.find(dataManager->realAction);
     if (factory == actionFactories.end()) {
         Log::LogWarning(
@@ -206,6 +224,34 @@ void PackageProcessor::Execute()
     }
     const std::unique_ptr<Core::Sequence::IAction> action = factory->second(dataManager.get(), database.get());
     action->Execute();
+}
+
+void PackageProcessor::FinishInterruptedRemoval()
+{
+    // A removal unregisters the package before it deletes its caches; one
+    // cut short in between left caches that nothing registers any more.
+    if (!dataManager->unifiedPackageManifest) {
+        return;
+    }
+    const StowkeeperCommon::DB::Component& identity = Sequence::RegisteredIdentity(*dataManager);
+    if (identity.GetId().isEmpty()) {
+        const DataModel::UnifiedPackageManifest& manifest = *dataManager->unifiedPackageManifest;
+        dataManager->componentData.SetId(manifest.GetId());
+        dataManager->componentData.SetVersion(manifest.GetVersion().ToString());
+        dataManager->componentData.SetLanguage(manifest.GetLanguage());
+    }
+    if (Sequence::IsPackageStillRegisteredHere(database.get(), *dataManager) ||
+        !QFileInfo::exists(Sequence::PackageCacheFolder(*dataManager))) {
+        return;
+    }
+    Log::LogInfo("The package is not registered, but its cache is left by a removal that did not finish; "
+                 "removing the caches.");
+    try {
+        Sequence::RemovePackageCacheStep(dataManager.get(), database.get(), "RemovePackageCache").Execute();
+        Sequence::RemoveDownloadCacheStep(dataManager.get(), database.get(), "RemoveDownloadCache").Execute();
+    } catch (const Core::CoreException& e) {
+        Log::LogWarning(QString("The caches left by an earlier removal stay: %1").arg(e.GetReason()));
+    }
 }
 
 void PackageProcessor::InitializeProductData(const Parser& parser)

@@ -73,6 +73,9 @@ private:
     void InitializeFromRegistrations();
     void LoadManifestFromCacheFolders();
     void ApplyLogId(const QString& id);
+    // A removal with nothing registered: deletes the caches of the package
+    // that an earlier removal, cut short after its unregistration, left.
+    void FinishInterruptedRemoval();
     // The instance's database file, its names resolved.
     QString DatabaseFile() const;
 

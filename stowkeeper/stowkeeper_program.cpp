@@ -1,5 +1,6 @@
 #include "stowkeeper/stowkeeper_program.h"
 
+#include "core/commandline/credential_mask.h"
 #include "core/core_constants.h"
 #include "core/core_enums.h"
 #include "core/core_exception.h"
@@ -10,6 +11,7 @@
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/end_of_run.h"
+#include "stowkeeper/failure_report.h"
 #include "stowkeeper/package_processor.h"
 #include "stowkeeper/user_visible_strings.h"
 #include "stowkeeper/utils/standard_error_writer.h"
@@ -96,12 +98,25 @@ int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& pa
         return PrintHelp(parser, programPath);
     }
     if (!parser.Parse(arguments)) {
-        StandardErrorWriter::Message(UserVisibleStrings::CommandLineErrorStepParsing, false);
+        if (parser.GetParseError().isEmpty()) {
+            StandardErrorWriter::Message(UserVisibleStrings::CommandLineErrorStepParsing, false);
+        } else {
+            StandardErrorWriter::Message(parser.GetParseError(), false);
+        }
         return invalidCommandLine;
     }
     const bool chooseLogFolder = ApplyLogDir(parser);
     if (parser.IsSet(StowkeeperCommandLineParser::Help)) {
         return PrintHelp(parser, programPath);
+    }
+    // A misspelt option would otherwise be dropped and the run fail later
+    // for a reason that does not name it.
+    if (const QList<QString> unknown = parser.GetIncorrectOptionsList(); !unknown.isEmpty()) {
+        StandardErrorWriter::Message(
+            UserVisibleStrings::Translate(UserVisibleStrings::CommandLineErrorStepParsingUnknownOption)
+                .arg(Core::CommandLine::MaskCredentials(unknown.first())),
+            true);
+        return invalidCommandLine;
     }
     QString error;
     if (!parser.Validate(error)) {
@@ -142,6 +157,9 @@ int RunProgram(int argc, char* argv[])
             code = RunCommandLine(arguments, parser, translation);
         } catch (const Core::CoreException& exception) {
             StandardErrorWriter::Message(QString("Error: %1").arg(exception.GetReason()), true);
+            for (const QString& line : FailureDetails(exception)) {
+                StandardErrorWriter::Message(line, false);
+            }
             code = failure;
         } catch (...) {
             StandardErrorWriter::Message(QStringLiteral("Caught an unknown exception."), true);

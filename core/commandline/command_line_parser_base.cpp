@@ -127,6 +127,7 @@ void CommandLineParserBase::removeAllParameterValidators()
 bool CommandLineParserBase::Parse(QList<QString> arguments)
 {
     parameters.clear();
+    parseError.clear();
     additionalParameters.clear();
     incorrectOptionsList.clear();
     incorrectOptions.clear();
@@ -235,10 +236,10 @@ bool CommandLineParserBase::applyValue(const QString& name, const QString& value
     if (!definition->takesValue) {
         Log::LogError("CommandLineParserBase: Option '{}' should not have value, but was used with value '{}'.",
                       loggedName, loggedValue);
-        return false;
+        return refuse(Strings::CommandLineErrorStepParsingUnexpectedValue, loggedName);
     }
     if (definition->longName == AdditionalProperty) {
-        return applyAdditionalProperty(value);
+        return applyAdditionalProperty(loggedName, value);
     }
     Log::LogInfo("CommandLineParserBase: Parsed option '{}' with value '{}'", definition->longName, loggedValue);
     parameters.insert(definition->longName, value);
@@ -262,29 +263,35 @@ bool CommandLineParserBase::applyValue(const QString& name, bool withDash)
     if (definition->takesValue) {
         Log::LogError("CommandLineParserBase: Option '{}' should have value, but was used without it.",
                       MaskCredentials(name));
-        return false;
+        return refuse(Strings::CommandLineErrorStepParsingMissingValue, MaskCredentials(name));
     }
     parameters.insert(definition->longName, QString());
     return true;
 }
 
-bool CommandLineParserBase::applyAdditionalProperty(const QString& text)
+bool CommandLineParserBase::refuse(const char* key, const QString& name)
+{
+    parseError = Strings::Translate(key).arg(name);
+    return false;
+}
+
+bool CommandLineParserBase::applyAdditionalProperty(const QString& option, const QString& text)
 {
     const QString logged = MaskCredentials(text);
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     if (equals == 0) {
         Log::LogError("CommandLineParser: No parameter name found for additional parameter value '{}'", logged);
-        return false;
+        return refuse(Strings::CommandLineErrorStepParsingInvalidProperty, option);
     }
     if (equals < 0) {
         Log::LogError("CommandLineParser: No delimiter found for additional parameter value '{}'", logged);
-        return false;
+        return refuse(Strings::CommandLineErrorStepParsingInvalidProperty, option);
     }
     const QString name = text.left(equals).trimmed();
     const QString value = text.mid(equals + 1);
     if (name.isEmpty()) {
         Log::LogError("CommandLineParser: Empty parameter name given for additional parameter value '{}'", logged);
-        return false;
+        return refuse(Strings::CommandLineErrorStepParsingInvalidProperty, option);
     }
     additionalParameters.insert(name, value);
     Log::LogInfo("CommandLineParser: Parsed additional parameter '{}' with value '{}'", name, MaskCredentials(value));

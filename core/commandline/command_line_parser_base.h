@@ -66,6 +66,9 @@ public:
     // was applied before stays. Throws ArgumentException when an option file
     // does not exist.
     bool Parse(QList<QString> arguments);
+    // Why the last Parse returned false, as the user reads it, naming the
+    // option as it was written; empty after a successful parse.
+    const QString& GetParseError() const { return parseError; }
     // Runs the validators in order; on failure `error` holds the user-visible
     // text of the first that failed.
     bool Validate(QString& error) const;
@@ -107,7 +110,9 @@ protected:
 private:
     bool applyValue(const QString& name, const QString& value, bool withDash);
     bool applyValue(const QString& name, bool withDash);
-    bool applyAdditionalProperty(const QString& text);
+    bool applyAdditionalProperty(const QString& name, const QString& text);
+    // Records the user-visible reason of a failed parse; returns false.
+    bool refuse(const char* key, const QString& name);
     // The long name of an option-file key (withDash false) or of a
     // command-line name; false (logged) when a command-line name has no
     // valid form.
@@ -120,6 +125,7 @@ private:
     QString listedOptions(bool sorted, bool& propertyListed) const;
 
     QMap<QString, QString> parameters;
+    QString parseError;
     QMultiMap<QString, QString> additionalParameters;
     QMap<QString, PropertyDefinition> propertyDefinitions;
     QMap<QChar, QString> propertyAliases;

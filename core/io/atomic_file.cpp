@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,10 +23,6 @@ namespace {
 // goes on, so that the final sync finds little left to do.
 constexpr std::int64_t writebackPiece = 8 << 20;
 
-// Links followed at most before the path counts as a loop, as the system
-// itself counts.
-constexpr int maxLinkHops = 40;
-
 QByteArray Native(const QString& path)
 {
     return QFile::encodeName(path);
@@ -36,30 +31,6 @@ QByteArray Native(const QString& path)
 QString ErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// The path with the links of its last segment followed, to the file that is
-// (or would be) written; a link to nothing gives the place it names. Empty,
-// with errno set, for a loop.
-QString FollowLinks(const QString& path)
-{
-    QString current = path;
-    for (int hop = 0; hop < maxLinkHops; ++hop) {
-        struct stat status;
-        if (::lstat(Native(current).constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            return current;
-        }
-        QByteArray text(PATH_MAX, Qt::Uninitialized);
-        const ssize_t length = ::readlink(Native(current).constData(), text.data(), std::size_t(text.size()));
-        if (length < 0) {
-            return current;
-        }
-        text.truncate(length);
-        const QString linkTarget = QFile::decodeName(text);
-        current = QFileInfo(linkTarget).isAbsolute() ? linkTarget : QFileInfo(current).path() + '/' + linkTarget;
-    }
-    errno = ELOOP;
-    return QString();
 }
 
 bool SameFile(int descriptor, const QString& path)
@@ -118,38 +89,30 @@ bool AtomicFile::Fail(const char* step)
 
 bool AtomicFile::Open()
 {
-    target = FollowLinks(path);
-    if (target.isEmpty()) {
-        return Fail("Following the links of");
-    }
+    // The name itself is replaced: a link there is replaced by the new file,
+    // never followed to whatever it leads to.
+    target = path;
     struct stat existing;
-    const bool exists = ::stat(Native(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const bool exists = ::lstat(Native(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
     if (exists && existing.st_nlink > 1) {
-        // A rename would leave the other names with the old content.
-        return OpenInPlace() || Fail("Opening");
+        // A rename would leave the other names with the old content, and a
+        // write in place destroys the old content when it fails half-way.
+        errorText = QString("'%1' has %2 hard links; it is not rewritten, neither in place nor by a new file")
+                        .arg(path)
+                        .arg(existing.st_nlink);
+        return false;
     }
-    if (CreateTemporary()) {
-        if (exists) {
-            ::fchmod(descriptor, existing.st_mode & 07777);
-            if (::geteuid() == 0) {
-                // Best effort: keep the file its owner's, as rewriting it in place would.
-                [[maybe_unused]] const int ignored = ::fchown(descriptor, existing.st_uid, existing.st_gid);
-            }
-        }
-        return true;
-    }
-    const int temporaryError = errno;
-    if (!exists || (temporaryError != EACCES && temporaryError != EPERM)) {
-        errno = temporaryError;
+    if (!CreateTemporary()) {
         return Fail("Creating a temporary file for");
     }
-    // The folder refuses new files; the file itself may still be writable.
-    if (OpenInPlace()) {
-        return true;
+    if (exists) {
+        ::fchmod(descriptor, existing.st_mode & 07777);
+        if (::geteuid() == 0) {
+            // Best effort: keep the file its owner's.
+            [[maybe_unused]] const int ignored = ::fchown(descriptor, existing.st_uid, existing.st_gid);
+        }
     }
-    errorText = QString("Creating a temporary file beside '%1' failed: %2; writing it in place failed: %3")
-                    .arg(target, ErrorText(temporaryError), ErrorText(errno));
-    return false;
+    return true;
 }
 
 bool AtomicFile::CreateTemporary()
@@ -177,15 +140,6 @@ bool AtomicFile::CreateTemporary()
         return false;
     }
     return true;
-}
-
-bool AtomicFile::OpenInPlace()
-{
-    // Not truncated yet: until the new content is complete, a failure
-    // leaves as much of the old one as it can.
-    descriptor = ::open(Native(target).constData(), O_WRONLY | O_CLOEXEC);
-    inPlace = descriptor >= 0;
-    return inPlace;
 }
 
 bool AtomicFile::Write(const char* data, std::size_t size)
@@ -219,14 +173,11 @@ bool AtomicFile::Commit()
         errno = EBADF;
         return Fail("Writing");
     }
-    if (inPlace && ::ftruncate(descriptor, written) != 0) {
-        return Fail("Truncating");
-    }
     if (::fsync(descriptor) != 0) {
         return Fail("Syncing");
     }
     // Renamed while still open and locked (see RemoveAbandonedTemporaries).
-    if (!inPlace && ::rename(Native(temporaryPath).constData(), Native(target).constData()) != 0) {
+    if (::rename(Native(temporaryPath).constData(), Native(target).constData()) != 0) {
         return Fail("Replacing");
     }
     committed = true;

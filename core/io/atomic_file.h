@@ -16,12 +16,11 @@ namespace ZolvaInstaller::Core::IO {
 // the file's name is gone; a temporary file of the same target that nobody
 // holds (its writer was killed) is removed when the next write begins.
 //
-// A path that is a symbolic link writes the file the link leads to (beside
-// that file), so the link stays. Two cases are written in place instead,
-// truncated to the new length and synced on Commit(): a file with several
-// hard links, which a rename would split, and a writable file in a folder
-// that refuses the temporary file. An in-place write that fails half-way
-// leaves the file incomplete.
+// The name itself is replaced: a symbolic link at the path is replaced by the
+// new file and whatever it led to stays as it was. Nothing is ever written in
+// place: a file with several hard links (which a rename would split) and a
+// folder that refuses the temporary file make Open() fail with a reason, and
+// the old file stays intact.
 class AtomicFile {
 public:
     explicit AtomicFile(const QString& path);
@@ -30,24 +29,20 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file (or opens the file for an in-place write);
-    // false with an error text when that fails.
+    // Creates the temporary file; false with an error text when that fails.
     bool Open();
     // Appends to the new content; false with an error text when that fails.
     bool Write(const char* data, std::size_t size);
     // Makes the written content the target's; false with an error text when
-    // any step fails (the target is then unchanged, unless written in place).
+    // any step fails (the target is then unchanged).
     bool Commit();
 
     // Why the last call failed.
     QString GetErrorText() const { return errorText; }
-    // Whether Open() chose to write the file in place.
-    bool IsWrittenInPlace() const { return inPlace; }
 
 private:
     bool Fail(const char* step);
     bool CreateTemporary();
-    bool OpenInPlace();
 
     QString path;
     // The file that is written: the path with its links followed.
@@ -56,7 +51,6 @@ private:
     int descriptor = -1;
     std::int64_t written = 0;
     std::int64_t writebackStart = 0;
-    bool inPlace = false;
     bool committed = false;
     QString errorText;
 };

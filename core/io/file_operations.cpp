@@ -532,4 +532,24 @@ bool CreateTestFile(const QString& path, quint64 size)
     return false;
 }
 
+TestFileCreation CreateAllocatedTestFile(const QString& path, quint64 size, QString& reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        const int error = errno;
+        reason = QString::fromLocal8Bit(std::strerror(error));
+        return error == EEXIST ? TestFileCreation::NameTaken : TestFileCreation::Failed;
+    }
+    // posix_fallocate reports its error as its result, not through errno.
+    const int allocation = size == 0 ? 0 : posix_fallocate(descriptor, 0, off_t(size));
+    const int closeError = close(descriptor) == 0 ? 0 : errno;
+    if (allocation != 0 || closeError != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(allocation != 0 ? allocation : closeError));
+        unlink(name.constData());
+        return TestFileCreation::Failed;
+    }
+    return TestFileCreation::Created;
+}
+
 }  // namespace ZolvaInstaller::Core::IO

@@ -41,4 +41,14 @@ bool CreatePathAndOpenFile(QFile* file, const QString& path, QIODeviceBase::Open
 // Creates a file of the given size (size 0 or an empty path: nothing to do).
 bool CreateTestFile(const QString& path, quint64 size);
 
+// What CreateAllocatedTestFile did.
+enum class TestFileCreation { Created, NameTaken, Failed };
+// Creates a new file at `path` and allocates `size` bytes of disk blocks for
+// it (no sparse file: the space is really taken). Never opens what is
+// already at the path: then NameTaken, and that entry stays untouched. When
+// the file was created but cannot get its size it is removed again (it is
+// this call's own file) and Failed is returned with the system's reason in
+// `reason`. The caller removes a Created file.
+TestFileCreation CreateAllocatedTestFile(const QString& path, quint64 size, QString& reason);
+
 }  // namespace ZolvaInstaller::Core::IO

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -19,13 +20,31 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// The link text of /proc/<pid>/exe names a program that was replaced or
+// removed on disk with " (deleted)" appended. The program still has its
+// path: drop the mark, unless the text is the real name of the running file.
+QByteArray WithoutDeletedMark(const QByteArray& exeLink, const QByteArray& target)
+{
+    static const QByteArray mark(" (deleted)");
+    if (!target.endsWith(mark)) {
+        return target;
+    }
+    struct stat running {};
+    struct stat named {};
+    if (stat(exeLink.constData(), &running) == 0 && stat(target.constData(), &named) == 0 &&
+        running.st_dev == named.st_dev && running.st_ino == named.st_ino) {
+        return target;
+    }
+    return target.left(target.size() - mark.size());
+}
+
 QString ExecutableOf(const char* pidText)
 {
     std::array<char, 4096> buffer {};
     const QByteArray exe = QByteArray("/proc/") + pidText + "/exe";
     const ssize_t length = readlink(exe.constData(), buffer.data(), buffer.size() - 1);
     if (length > 0) {
-        return QFile::decodeName(QByteArray(buffer.data(), int(length)));
+        return QFile::decodeName(WithoutDeletedMark(exe, QByteArray(buffer.data(), int(length))));
     }
     // Another user's process: its command line is readable, its executable
     // link is not. Only an absolute first argument says where it lies.

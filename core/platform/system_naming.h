@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
@@ -20,6 +21,10 @@ struct SystemNaming {
 
 // The naming of the system this program runs on.
 SystemNaming CurrentSystemNaming();
+
+// The naming of a Linux system from its os-release text: the family is the
+// distribution's NAME (else PRETTY_NAME, else "Linux"), the type "Linux".
+SystemNaming LinuxSystemNaming(const QByteArray& osRelease);
 
 // The naming of macOS: sw_vers, "macOS %1".
 SystemNaming MacOsSystemNaming();

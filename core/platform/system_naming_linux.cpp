@@ -7,36 +7,49 @@ namespace ZolvaInstaller::Core::Platform {
 
 namespace {
 
-// PRETTY_NAME of /etc/os-release, unquoted; empty when it cannot be read.
-QString PrettyNameFromOsRelease()
+// The value of `key` in os-release text, unquoted; empty when absent.
+QString OsReleaseValue(const QByteArray& osRelease, const QString& key)
 {
-    QFile file("/etc/os-release");
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QString();
-    }
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith("PRETTY_NAME=")) {
-            QString value = line.mid(int(sizeof("PRETTY_NAME=")) - 1);
-            if (value.size() >= 2 && (value.startsWith('"') || value.startsWith('\'')) && value.back() == value.front()) {
-                value = value.mid(1, value.size() - 2);
-            }
-            return value;
+    const QString prefix = key + '=';
+    for (const QByteArray& raw : osRelease.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (!line.startsWith(prefix)) {
+            continue;
         }
+        QString value = line.mid(prefix.size());
+        if (value.size() >= 2 && (value.startsWith('"') || value.startsWith('\'')) && value.back() == value.front()) {
+            value = value.mid(1, value.size() - 2);
+        }
+        return value;
     }
     return QString();
 }
 
 }  // namespace
 
-SystemNaming CurrentSystemNaming()
+SystemNaming LinuxSystemNaming(const QByteArray& osRelease)
 {
-    QString pretty = PrettyNameFromOsRelease();
+    QString pretty = OsReleaseValue(osRelease, "PRETTY_NAME");
     if (pretty.isEmpty()) {
         pretty = QSysInfo::prettyProductName();
     }
-    return SystemNaming{"Linux", "Linux",
-                        "sed -n 's/^VERSION_ID=//p' /etc/os-release | tr -d '\"'", "/etc/os-release", pretty};
+    // The family names the distribution, so that definitions of one
+    // distribution ("Debian", "Ubuntu") can match it.
+    QString family = OsReleaseValue(osRelease, "NAME");
+    if (family.isEmpty()) {
+        family = OsReleaseValue(osRelease, "PRETTY_NAME");
+    }
+    if (family.isEmpty()) {
+        family = "Linux";
+    }
+    return SystemNaming{family, "Linux", "sed -n 's/^VERSION_ID=//p' /etc/os-release | tr -d '\"'", "/etc/os-release",
+                        pretty};
+}
+
+SystemNaming CurrentSystemNaming()
+{
+    QFile file("/etc/os-release");
+    return LinuxSystemNaming(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
 }
 
 SystemNaming MacOsSystemNaming()

@@ -2,14 +2,11 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "core/sequence/sequence_failed_exception.h"
+
+#include <optional>
 
 namespace ZolvaInstaller::Core::Sequence {
-
-namespace {
-
-const char* const failedText = "Sequence execution failed.";
-
-} // namespace
 
 ExecutionSequence::~ExecutionSequence()
 {
@@ -30,6 +27,7 @@ void ExecutionSequence::Execute()
     bool failed = false;
     bool rollback = false;
     size_t rollbackStart = 0;
+    std::optional<SequenceFailedException> firstFailure;
     for (size_t index = 0; index < steps.size(); ++index) {
         ISequenceStep& step = *steps[index];
         try {
@@ -41,6 +39,9 @@ void ExecutionSequence::Execute()
         } catch (const CoreException& e) {
             Log::LogError(
                 QString("Execution of step %1 failed with error: %2").arg(QString::number(index), e.GetReason()));
+            if (!firstFailure) {
+                firstFailure.emplace(step.GetName(), e);
+            }
         }
         if (step.IsRollbackOnFailure()) {
             Log::LogInfo("Rollback is required.");
@@ -59,10 +60,10 @@ void ExecutionSequence::Execute()
     Log::LogInfo("End execution sequence");
     if (rollback) {
         RollBackFrom(rollbackStart);
-        throw CoreException(failedText);
+        throw *firstFailure;
     }
     if (failed) {
-        throw CoreException(failedText);
+        throw *firstFailure;
     }
 }
 

@@ -10,8 +10,9 @@ namespace ZolvaInstaller::Core::Sequence {
 // failure asks for it.
 class IExecutionSequence {
 public:
-    // Returns normally when the sequence succeeded; throws CoreException
-    // "Sequence execution failed." otherwise.
+    // Returns normally when the sequence succeeded; throws
+    // SequenceFailedException ("Sequence execution failed.", with the first
+    // failed step and its exception) otherwise.
     virtual void Execute() = 0;
     // Appends a step; the sequence owns it.
     virtual void AddStep(std::unique_ptr<ISequenceStep>&& step) = 0;

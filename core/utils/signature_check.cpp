@@ -80,6 +80,39 @@ bool verify(const QString& path, const QString& signaturePath)
     return VerifyAs(path, path, signaturePath);
 }
 
+QString DescribeRefusal(const QString& path)
+{
+    if (path.isEmpty()) {
+        return QStringLiteral("No manifest file was given (a package's manifest is named by --component-manifest).");
+    }
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        return QString("The manifest file '%1' does not exist.").arg(path);
+    }
+    if (file.isDir()) {
+        return QString("'%1' is a folder, not a manifest file.").arg(path);
+    }
+    if (!file.isReadable()) {
+        return QString("The manifest file '%1' cannot be read.").arg(path);
+    }
+    const QString signaturePath = GetFileName(path);
+    if (!QFileInfo::exists(signaturePath)) {
+        return QString("The manifest file '%1' has no signature file '%2'.").arg(path, signaturePath);
+    }
+    // The same check without the signer's chain tells a foreign signer from
+    // changed bytes.
+    const QByteArray filePath = IO::GetLongPath(path).toUtf8();
+    const QByteArray signatureFile = IO::GetLongPath(signaturePath).toUtf8();
+    const verify_detached_result result = verify_detached_x509(filePath.constData(), signatureFile.constData(), false);
+    std::free(result.message);
+    if (result.status == 0) {
+        return QString("The manifest file '%1' is not signed by a trusted root.").arg(path);
+    }
+    return QString("The manifest file '%1' does not match its signature file '%2': it was changed after signing or "
+                   "the signature is damaged.")
+        .arg(path, signaturePath);
+}
+
 bool VerifyContent(const QByteArray& content, const QString& path, SignatureState* state)
 {
     const QString signaturePath = GetFileName(path);

@@ -32,6 +32,11 @@ bool Verify(const QString& path, const QString& signaturePath, SignatureState* s
 bool VerifyContent(const QByteArray& content, const QString& path, SignatureState* state = nullptr);
 // The signature library's verdict alone, logged.
 bool verify(const QString& path, const QString& signaturePath);
+// Why the file at `path` did not pass its signature check, as one sentence
+// that names the file: none given, missing, a folder, unreadable, without a
+// signature file, signed by a signer that leads to no trusted root, or not
+// the bytes that were signed. Only for messages: call it after a refusal.
+QString DescribeRefusal(const QString& path);
 
 }  // namespace Signature
 

@@ -1,5 +1,6 @@
 #include "core/utils/single_instance.h"
 
+#include "core/core_constants.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/process_search.h"
@@ -81,6 +82,7 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::EnsureSingle()
 {
+    const std::lock_guard<std::mutex> guard(mutex);
     if (lockDescriptor >= 0) {
         return true;
     }
@@ -128,11 +130,22 @@ void SingleInstance::Release()
 {
     // The file stays: removing it would let a process that opened it before
     // lock a file nobody else can find any more, beside a new one.
+    const std::lock_guard<std::mutex> guard(mutex);
     if (lockDescriptor >= 0) {
         flock(lockDescriptor, LOCK_UN);
         close(lockDescriptor);
         lockDescriptor = -1;
     }
 }
+
+namespace ApplicationInstance {
+
+SingleInstance& InstallerInstance()
+{
+    static SingleInstance instance(installerLockFileName);
+    return instance;
+}
+
+}  // namespace ApplicationInstance
 
 }  // namespace ZolvaInstaller::Core::Utils

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <mutex>
+
 namespace ZolvaInstaller::Core::Utils {
 
 // Keeps a second copy of a program from running for the same user at the
@@ -13,6 +15,10 @@ namespace ZolvaInstaller::Core::Utils {
 // never blocks a later one, while a live holder always does. The file
 // itself stays; it names the last holder (process id, program, host) for
 // the log.
+//
+// Several threads of one process may ask at once (the product-load task and
+// the worker thread both run the installer's check): the object guards
+// itself, so one of them takes the lock and the other sees it held.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& lockFileName);
@@ -28,8 +34,15 @@ public:
     QString GetLockFilePath() const { return path; }
 
 private:
-    QString path;
+    const QString path;
+    std::mutex mutex;        // guards lockDescriptor
     int lockDescriptor = -1; // open and locked while this object holds the lock
 };
+
+namespace ApplicationInstance {
+// The installer's process-wide lock, named installerLockFileName, in the
+// runtime folder as it is when first asked for.
+SingleInstance& InstallerInstance();
+} // namespace ApplicationInstance
 
 }  // namespace ZolvaInstaller::Core::Utils

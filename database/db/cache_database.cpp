@@ -2,17 +2,28 @@
 
 #include "core/core_exception.h"
 #include "core/io/file_queries.h"
+#include "core/io/io_exception.h"
 #include "core/log/log.h"
 #include "core/version.h"
 #include "core/version_range.h"
 #include "database/db/db_format_exception.h"
 #include "database/sqlite/sqlite_database.h"
+#include "database/sqlite/sqlite_exception.h"
 #include "database/sqlite/sqlite_statement.h"
 #include "database/sqlite/sqlite_transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::StowkeeperCommon::DB {
 
@@ -90,22 +101,91 @@ void ReportAndThrow(auto exception)
     throw exception;
 }
 
-// Removes a file left by a failed schema creation, with the journal SQLite
-// may have left beside it: a journal that outlives its database would be
-// played back into the next file created under the same name.
-void RemoveDatabaseFile(const QString& path)
+QByteArray Native(const QString& path)
 {
-    if (QFile::remove(path)) {
-        Log::LogInfo(QString("The database file '%1' was removed!").arg(path));
-    } else {
-        Log::LogError(QString("The database file '%1' was not removed!").arg(path));
-    }
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QString companion = path + QString::fromLatin1(suffix);
-        if (QFileInfo::exists(companion) && !QFile::remove(companion)) {
-            Log::LogError(QString("The database file '%1' was not removed!").arg(companion));
+    return QFile::encodeName(path);
+}
+
+// Removes a file this process created, with the journal SQLite may have left
+// beside it: a journal that outlives its database would be played back into
+// the next file created under the same name.
+void RemoveOwnFile(const QString& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QString file = path + QString::fromLatin1(suffix);
+        if (::unlink(Native(file).constData()) != 0 && errno != ENOENT) {
+            Log::LogError(QString("The database file '%1' was not removed!").arg(file));
         }
     }
+}
+
+// A schema file is created under "<name>.<random>.creating" beside the
+// database and held locked (flock) while it is written; one that nobody
+// holds was left by a killed creation and is removed.
+const QString creationSuffix = QStringLiteral(".creating");
+
+void RemoveAbandonedCreations(const QString& path)
+{
+    const QFileInfo database(path);
+    const QStringList names = QDir(database.absolutePath())
+                                  .entryList({database.fileName() + ".*" + creationSuffix}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QString abandoned = QDir(database.absolutePath()).filePath(name);
+        const int descriptor = ::open(Native(abandoned).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor < 0) {
+            continue;
+        }
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            Log::LogInfo(QString("Removing '%1', left by a creation of the database that did not finish.").arg(abandoned));
+            RemoveOwnFile(abandoned);
+        }
+        ::close(descriptor);
+    }
+}
+
+// A new, locked file beside the database; its descriptor (or -1) and name.
+int CreateLockedTemporary(const QString& path, QString& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = QString("%1.%2%3").arg(
+            path, QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, QLatin1Char('0')),
+            creationSuffix);
+        const int descriptor = ::open(Native(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return -1;
+        }
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            return descriptor;
+        }
+        ::close(descriptor);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the complete file its final name unless a file has that name
+// already; true when the name was free.
+bool LinkIntoPlace(const QString& temporary, const QString& path)
+{
+    if (::link(Native(temporary).constData(), Native(path).constData()) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    // File systems without hard links may still rename without replacing.
+    if (::renameat2(AT_FDCWD, Native(temporary).constData(), AT_FDCWD, Native(path).constData(), RENAME_NOREPLACE) ==
+        0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    throw Core::IO::IOException(QString("Cannot give the new database its name '%1': %2")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 // The record id of the component row with the next three values as id,
@@ -220,13 +300,44 @@ void CacheDatabase::CreateDatabaseStructure()
             ReportAndThrow(Core::InvalidOperationException(dbVisibleErrorMessage));
         }
     }
+    // The schema is written to a file of this process's own and linked into
+    // place only when complete, never over a file that is there: a kill
+    // leaves no empty database behind, and of two processes that create it
+    // at once the second opens the first one's file.
+    RemoveAbandonedCreations(path);
+    QString temporary;
+    const int lock = CreateLockedTemporary(path, temporary);
+    if (lock < 0) {
+        Log::LogError(QString("Cannot create a file beside '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        ReportAndThrow(Core::IO::IOException(dbVisibleErrorMessage));
+    }
+    const auto cleanUp = qScopeGuard([&] {
+        RemoveOwnFile(temporary);
+        ::close(lock);
+    });
     try {
-        SqliteDatabase schemaWriter(path, OpenMode::ReadWrite);
-        schemaWriter.Open();
-        schemaWriter.CreateStatement().Execute(QString::fromUtf8(schemaScript).arg(currentSchemaVersion));
+        {
+            SqliteDatabase schemaWriter(temporary, OpenMode::ReadWrite);
+            schemaWriter.Open();
+            schemaWriter.CreateStatement().Execute(QString::fromUtf8(schemaScript).arg(currentSchemaVersion));
+        }
+        if (::fsync(lock) != 0) {
+            throw Core::IO::IOException(QString("Cannot write the new database '%1' to disk: %2")
+                                            .arg(temporary, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (LinkIntoPlace(temporary, path)) {
+            Log::LogInfo(QString("The database '%1' was created.").arg(path));
+        } else {
+            Log::LogInfo(QString("The database '%1' was created by another process meanwhile; it is used.").arg(path));
+        }
+    } catch (const Core::Database::SqliteException& e) {
+        // The reason names the file and what SQLite met ("database or disk
+        // is full"), so the run's error says why the database is missing.
+        Log::LogUserInterfaceError(dbVisibleErrorMessage);
+        throw Core::IO::IOException(QString("Cannot create the cache database '%1': %2 %3")
+                                        .arg(path, e.GetReason(), e.GetSqliteErrorMessage()));
     } catch (...) {
         Log::LogUserInterfaceError(dbVisibleErrorMessage);
-        RemoveDatabaseFile(path);
         throw;
     }
 }
@@ -373,11 +484,23 @@ void CacheDatabase::PutComponent(const Component& component, const Product& prod
 void CacheDatabase::RemoveComponent(const Component& component, const Product& product)
 {
     CheckOpenConnection();
+    SqliteTransaction transaction(*connection);
     SqliteStatement statement = connection->CreateStatement();
     statement.Prepare(QString("DELETE FROM component_owner WHERE component = %1 AND product = %2;")
                           .arg(componentById, componentById));
     BindAll(statement, Key(component) + Key(product));
     statement.Execute();
+    statement.Finalize();
+    // The clean-up trigger drops the product row only together with a
+    // component that nobody owns any more; a product whose last component
+    // is still owned by another product would stay behind for ever.
+    SqliteStatement productCleanup = connection->CreateStatement();
+    productCleanup.Prepare(QString("DELETE FROM component WHERE record_id = %1 AND NOT EXISTS (SELECT 1 FROM "
+                                    "component_owner WHERE product = %1 OR component = %1);")
+                                .arg(componentById));
+    BindAll(productCleanup, Key(product) + Key(product) + Key(product));
+    productCleanup.Execute();
+    transaction.Commit();
 }
 
 void CacheDatabase::RemoveProduct(const Product& product)

@@ -34,8 +34,8 @@ void RemoveAction::Execute()
         // Unregistered before the caches go: they hold the manifest that
         // another removal needs when this one is cut short.
         sequence.AddStep(std::make_unique<UnregisterStep>(data, GetDB(), "UnregisterUnifiedPackage"));
-        sequence.AddStep(std::make_unique<RemovePackageCacheStep>(data, "RemovePackageCache"));
-        sequence.AddStep(std::make_unique<RemoveDownloadCacheStep>(data, "RemoveDownloadCache"));
+        sequence.AddStep(std::make_unique<RemovePackageCacheStep>(data, GetDB(), "RemovePackageCache"));
+        sequence.AddStep(std::make_unique<RemoveDownloadCacheStep>(data, GetDB(), "RemoveDownloadCache"));
         sequence.Execute();
         Core::Log::LogInfo("Unified package is removed and un-registered.");
     } catch (const Core::CoreException& exception) {

@@ -4,15 +4,28 @@
 #include "core/archive/i_archive.h"
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
+#include "stowkeeper/installunits/file_list_naming.h"
 #include "stowkeeper/installunits/install_journal_p.h"
+#include "stowkeeper/installunits/installed_entries_p.h"
 #include "stowkeeper/installunits/unit_paths_p.h"
 #include "stowkeeper/utils/string_list.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -39,6 +52,45 @@ QString RelativeEntryPath(const QString& name)
     return kept.join('/');
 }
 
+// Removes a file or link (never followed) at the path; a folder stays.
+void RemoveNonFolder(const QString& path)
+{
+    std::error_code error;
+    const std::filesystem::path native(QFile::encodeName(path).toStdString());
+    const std::filesystem::file_status status = std::filesystem::symlink_status(native, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+        std::filesystem::remove(native, error);
+    }
+}
+
+// The permission bits of folders that exist before an extraction, put back
+// afterwards: a folder entry of the archive must not change the mode of a
+// folder the package did not create.
+class ExistingFolderModes {
+public:
+    void Note(const QString& path)
+    {
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            modes.insert(path, status.st_mode & 07777);
+        }
+    }
+    void Restore() const
+    {
+        for (auto it = modes.cbegin(); it != modes.cend(); ++it) {
+            struct stat status;
+            const QByteArray native = QFile::encodeName(it.key());
+            if (::lstat(native.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                (status.st_mode & 07777) != it.value() && ::chmod(native.constData(), it.value()) != 0) {
+                Log::LogWarning(QString("Cannot give '%1' its mode back.").arg(it.key()));
+            }
+        }
+    }
+
+private:
+    QMap<QString, mode_t> modes;
+};
+
 QString ListFileOf(const QMap<QString, QString>& parameters)
 {
     const QString listFile = parameters.value(fileListCacheParameter);
@@ -59,6 +111,7 @@ public:
     }
 
     void Install(const QMap<QString, QString>& parameters);
+    void Repair(const QMap<QString, QString>& parameters);
     void Uninstall(const QMap<QString, QString>& parameters);
 
 private:
@@ -114,14 +167,21 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     }
     auto record = std::make_unique<InstallJournal>();
     record->NoteFolder(folder);
+    QList<InstalledEntry> installed;
+    ExistingFolderModes folderModes;
+    folderModes.Note(folder);
     for (const QString& name : handler->GetFilesList()) {
         const QString relative = RelativeEntryPath(name);
         if (!relative.isEmpty()) {
+            folderModes.Note(folder + '/' + relative);
             record->NoteTarget(folder, folder + '/' + relative);
+            installed.append({name, folder + '/' + relative, QString()});
         }
     }
     const QString list = CleanAbsolutePath(listFile);
+    const QString installedFile = InstalledEntriesFileOf(list);
     record->NoteTarget(QFileInfo(list).path(), list);
+    record->NoteTarget(QFileInfo(list).path(), installedFile);
     record->SaveReplaced();
 
     const auto undo = [&](const QString& reason) {
@@ -135,6 +195,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     };
 
     handler->Extract(archivePath, folder);
+    folderModes.Restore();
     if (handler->GetStatus() != Core::ReturnCode::Success) {
         const QString reason =
             QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage());
@@ -144,12 +205,93 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     }
     try {
         Core::Utils::StringList(handler->GetFilesList()).SaveToFile(listFile);
+        // What each target holds now, for a repair that rewrites only what
+        // is missing or changed.
+        for (InstalledEntry& entry : installed) {
+            entry.state = CurrentState(entry.target);
+        }
+        installed.removeIf([](const InstalledEntry& entry) { return entry.state.isEmpty(); });
+        SaveInstalledEntries(installedFile, installed);
     } catch (const Core::CoreException& e) {
         throw Core::IO::IOException(undo(e.GetReason()));
     }
     journal = std::move(record);
     journalListFile = listFile;
     lastInstall = LastInstall::Done;
+}
+
+void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& parameters)
+{
+    const QString listFile = ListFileOf(parameters);
+    const QString installedFile = InstalledEntriesFileOf(listFile);
+    if (!QFileInfo::exists(installedFile)) {
+        Log::LogInfo(QString("%1 does not exist: every file of %2 is extracted again.").arg(installedFile, archivePath));
+        Install(parameters);
+        return;
+    }
+    const QString folder = CleanAbsolutePath(TargetFolderOf(parameters));
+    FolderContainment installation(folder);
+    // Each file or link to restore is extracted beside its target and renamed
+    // into place, so a kill never leaves a torn file; a missing folder is
+    // made where it belongs. Intact entries are not touched.
+    QMap<QString, QString> extraction;
+    QList<std::pair<QString, QString>> moves;
+    const QList<InstalledEntry> entries = LoadInstalledEntries(installedFile);
+    // The archive's check runs while the targets are checked; its answer is
+    // needed only when something is to be extracted.
+    std::future<bool> archiveIntact = std::async(std::launch::async, [this] {
+        return Core::Utils::VerifyFileChecksum(archivePath, checksums);
+    });
+    const QList<bool> inPlace = EntriesInPlace(entries);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const InstalledEntry& entry = entries.at(i);
+        if (inPlace.at(i)) {
+            continue;
+        }
+        if (!installation.Contains(entry.target)) {
+            Log::LogWarning(QString("'%1' does not lie in the installation folder '%2' and is not repaired.")
+                                .arg(entry.target, installation.Folder()));
+            continue;
+        }
+        if (entry.state == QLatin1String("D")) {
+            extraction.insert(entry.name, entry.target);
+            continue;
+        }
+        const QString temporary = Core::IO::GetTmpFileName(entry.target);
+        RemoveNonFolder(temporary);
+        extraction.insert(entry.name, temporary);
+        moves.append({temporary, entry.target});
+    }
+    if (extraction.isEmpty()) {
+        Log::LogInfo(QString("Every file of %1 is in place; nothing is extracted.").arg(archivePath));
+        return;
+    }
+    Log::LogInfo(QString("%1 entries of %2 are missing or changed; they are extracted again.")
+                     .arg(extraction.size())
+                     .arg(archivePath));
+    if (!archiveIntact.get()) {
+        throw Core::DataIntegrityViolationException(
+            QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
+                .arg(archivePath));
+    }
+    const std::unique_ptr<Core::Archive::IArchive> handler =
+        Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
+    handler->ExtractFilesWithMapping(extraction, archivePath);
+    if (handler->GetStatus() != Core::ReturnCode::Success) {
+        handler->Rollback();
+        throw Core::IO::IOException(
+            QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
+    }
+    for (const auto& [temporary, target] : std::as_const(moves)) {
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary).toStdString()),
+                                std::filesystem::path(QFile::encodeName(target).toStdString()), error);
+        if (error) {
+            RemoveNonFolder(temporary);
+            throw Core::IO::IOException(QString("Cannot put '%1' in place: %2")
+                                            .arg(target, QString::fromLocal8Bit(error.message().c_str())));
+        }
+    }
 }
 
 void ArchiveInstallUnit::ArchiveUnitImpl::Uninstall(const QMap<QString, QString>& parameters)
@@ -170,6 +312,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Uninstall(const QMap<QString, QString>
     journal.reset();
 
     RemoveListed(listFile, TargetFolderOf(parameters));
+    const QString installedFile = InstalledEntriesFileOf(listFile);
+    if (QFileInfo::exists(installedFile) && !QFile::remove(installedFile)) {
+        Log::LogWarning(QString("Failed to remove %1").arg(installedFile));
+    }
     if (!QFile::remove(listFile)) {
         Log::LogWarning(QString("Failed to remove %1").arg(listFile));
     }
@@ -181,10 +327,25 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
     Core::Utils::StringList listed;
     listed.LoadFromFile(listFile);
     FolderContainment installation(folder);
+    // A list that names nothing of this folder belongs to another
+    // installation: removing by it would delete nothing here and report
+    // success while every file stays.
+    const bool namesThisFolder = listed.isEmpty() || std::any_of(listed.cbegin(), listed.cend(), [&](const QString& entry) {
+                                     return IsBelow(installation.Folder(), CleanAbsolutePath(entry));
+                                 });
+    if (!namesThisFolder) {
+        throw Core::IO::IOException(
+            QString("The file list '%1' names no file of the installation folder '%2'; nothing is removed.")
+                .arg(listFile, installation.Folder()));
+    }
+    const QString cacheRoot = QFileInfo(QFileInfo(listFile).absolutePath()).absolutePath();
+    const QSet<QString> listedElsewhere = PathsListedByOthers(cacheRoot, listFile);
     QList<QString> removed;
     for (const QString& entry : std::as_const(listed)) {
         const QString path = CleanAbsolutePath(entry);
-        if (installation.Contains(path)) {
+        if (listedElsewhere.contains(path)) {
+            Log::LogInfo(QString("'%1' is kept: another registered package lists it.").arg(path));
+        } else if (installation.Contains(path)) {
             removed.append(path);
         } else {
             Log::LogWarning(QString("'%1' does not lie in the installation folder '%2' and is not removed.")
@@ -212,7 +373,7 @@ void ArchiveInstallUnit::Install(const QMap<QString, QString>& parameters)
 
 void ArchiveInstallUnit::Repair(const QMap<QString, QString>& parameters)
 {
-    impl->Install(parameters);
+    impl->Repair(parameters);
 }
 
 void ArchiveInstallUnit::Uninstall(const QMap<QString, QString>& parameters)

@@ -14,8 +14,11 @@
 #include "datamodel/documents/file_list_manifest.h"
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/installunits/file_list_loading.h"
+#include "stowkeeper/installunits/file_list_naming.h"
 #include "stowkeeper/installunits/install_journal_p.h"
+#include "stowkeeper/installunits/scratch_folder.h"
 #include "stowkeeper/installunits/unit_paths_p.h"
+#include "stowkeeper/utils/string_list.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +122,11 @@ private:
     void PrepareFolders(InstallJournal& record) const;
     void KeepCopy(const QString& from, const QString& cacheFolder, InstallJournal* record) const;
     void RunInstall(InstallJournal& record);
+    // The list of installed targets kept in the package's cache folder for
+    // the installation folder, so that removals of other packages keep the
+    // files this one lists; empty without a cache folder.
+    QString TargetsListFile() const;
+    void SaveTargetsList(InstallJournal& record);
 
     const QString archivePath;
     const QString payloadFolder;
@@ -212,7 +220,6 @@ void CupInstallUnit::CupUnitImpl::LoadFileListManifest(bool verifyArchive, Insta
     if (fileList) {
         return;
     }
-    const QString tempFolder = variables->GetValue(Core::tempFolderVariableName).toString();
     const QString cacheFolder = variables->GetValue(Core::unifiedPackagesCacheVariableName).toString();
     QList<QString> candidates;
     if (!cacheFolder.isEmpty()) {
@@ -225,8 +232,9 @@ void CupInstallUnit::CupUnitImpl::LoadFileListManifest(bool verifyArchive, Insta
         if (verifyArchive && !Core::Utils::VerifyFileChecksum(archivePath, checksums)) {
             Log::LogError(ArchiveIntegrityMessage(archivePath));
         } else {
-            scratch = std::make_unique<QTemporaryDir>(
-                Core::IO::JoinPath(tempFolder.isEmpty() ? QDir::tempPath() : tempFolder, "zolva-filelist-XXXXXX"));
+            const QString tempFolder = variables->GetValue(Core::tempFolderVariableName).toString();
+            scratch =
+                std::make_unique<QTemporaryDir>(Core::IO::JoinPath(ScratchFolder(tempFolder), "zolva-filelist-XXXXXX"));
             if (!scratch->isValid()) {
                 Log::LogWarning(QString("Cannot create a private folder for the file list of %1: %2")
                                     .arg(archivePath, scratch->errorString()));
@@ -446,6 +454,32 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record)
     }
 }
 
+QString CupInstallUnit::CupUnitImpl::TargetsListFile() const
+{
+    const QString cacheFolder = variables->GetValue(Core::unifiedPackagesCacheVariableName).toString();
+    if (cacheFolder.isEmpty()) {
+        return QString();
+    }
+    return FileListCacheFor(cacheFolder, variables->GetValue(Core::installDirVariableName).toString());
+}
+
+void CupInstallUnit::CupUnitImpl::SaveTargetsList(InstallJournal& record)
+{
+    const QString list = TargetsListFile();
+    if (list.isEmpty()) {
+        return;
+    }
+    Core::Utils::StringList targets;
+    for (const ListedFile& file : Files()) {
+        targets.append(file.target);
+    }
+    const QString folder = CleanAbsolutePath(QFileInfo(list).path());
+    record.NoteFolder(folder);
+    record.NoteTarget(folder, CleanAbsolutePath(list));
+    record.SaveReplaced();
+    targets.SaveToFile(list);
+}
+
 void CupInstallUnit::CupUnitImpl::Install()
 {
     Log::LogInfo("Installation of unified package.");
@@ -464,6 +498,7 @@ void CupInstallUnit::CupUnitImpl::Install()
     auto record = std::make_unique<InstallJournal>();
     try {
         RunInstall(*record);
+        SaveTargetsList(*record);
     } catch (const Core::CoreException&) {
         try {
             record->Undo();
@@ -501,9 +536,16 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
     for (auto folder = mappedFolders.cbegin(); folder != mappedFolders.cend(); ++folder) {
         containment.emplace(folder.key(), FolderContainment(folder.value()));
     }
+    const QString targetsList = TargetsListFile();
+    const QSet<QString> listedElsewhere =
+        targetsList.isEmpty() ? QSet<QString>()
+                              : PathsListedByOthers(QFileInfo(QFileInfo(targetsList).absolutePath()).absolutePath(),
+                                                    targetsList);
     QList<QString> removed;
     for (const ListedFile& file : listed) {
-        if (containment.at(file.key).Contains(file.target)) {
+        if (listedElsewhere.contains(file.target)) {
+            Log::LogInfo(QString("'%1' is kept: another registered package lists it.").arg(file.target));
+        } else if (containment.at(file.key).Contains(file.target)) {
             removed.append(file.target);
         } else {
             Log::LogWarning(QString("'%1' does not lie in the folder '%2' and is not removed.")
@@ -513,6 +555,9 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
     Core::IO::RemoveFSEntries(removed);
     RemoveEmptyFolders(mappedFolders.values(), removed, true);
     ThrowIfAnyRemains(removed);
+    if (!targetsList.isEmpty() && QFileInfo::exists(targetsList) && !QFile::remove(targetsList)) {
+        Log::LogWarning(QString("Failed to remove %1").arg(targetsList));
+    }
 }
 
 CupInstallUnit::CupInstallUnit(const QString& payloadFolder, const QString& archiveFileName,

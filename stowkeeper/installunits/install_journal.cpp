@@ -4,6 +4,7 @@
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
 #include "core/utils/backup_manager.h"
+#include "stowkeeper/installunits/scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,7 +130,7 @@ void InstallJournal::SaveReplaced()
         return;
     }
     if (!backupRoot) {
-        backupRoot = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/zolva-unit-backup-XXXXXX");
+        backupRoot = std::make_unique<QTemporaryDir>(ScratchFolder() + "/zolva-unit-backup-XXXXXX");
         if (!backupRoot->isValid()) {
             const QString reason = backupRoot->errorString();
             backupRoot.reset();

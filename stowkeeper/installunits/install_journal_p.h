@@ -23,7 +23,8 @@ namespace ZolvaInstaller::InstallUnits {
 // with the folder that holds it. Missing paths and missing folders on the way
 // are remembered as created; an existing file or link at the path, or in
 // place of one of its folders below the holding folder, is saved by
-// SaveReplaced (through the backup manager) into a private temporary folder.
+// SaveReplaced (through the backup manager) into a private folder in the
+// scratch folder (scratch_folder.h).
 // The saved copies go with the journal.
 class InstallJournal {
 public:

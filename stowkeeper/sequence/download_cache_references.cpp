@@ -3,6 +3,8 @@
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
 #include "database/db/cache_database.h"
+#include "datamodel/enum_texts.h"
+#include "stowkeeper/data_manager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +49,30 @@ bool IsDownloadCacheReferencedElsewhere(const DownloadCacheQuery& query)
         }
     });
     return found;
+}
+
+const StowkeeperCommon::DB::Component& RegisteredIdentity(const DataManager& data)
+{
+    const bool product =
+        !data.componentData.GetType().isEmpty() &&
+        DataModel::ManifestTypeMapper::FromString(data.componentData.GetType()) == DataModel::ManifestType::product;
+    return product ? data.productData : data.componentData;
+}
+
+bool IsPackageStillRegisteredHere(StowkeeperCommon::DB::CacheDatabase* database, const DataManager& data)
+{
+    if (database == nullptr) {
+        return false;
+    }
+    const StowkeeperCommon::DB::Component& identity = RegisteredIdentity(data);
+    const auto rows = database->GetComponentStateByObjectId(identity.GetId(), identity.GetVersion(), identity.GetLanguage());
+    if (!rows.isEmpty()) {
+        Log::LogInfo(QString("The package '%1' is still registered for %2 more owner(s) in this instance.")
+                         .arg(identity.GetId())
+                         .arg(rows.size()));
+        return true;
+    }
+    return false;
 }
 
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

@@ -2,6 +2,15 @@
 
 #include <QString>
 
+namespace ZolvaInstaller::StowkeeperCommon::DB {
+class CacheDatabase;
+class Component;
+}
+
+namespace ZolvaInstaller::Stowkeeper {
+class DataManager;
+}
+
 namespace ZolvaInstaller::Stowkeeper::Sequence {
 
 // Which package's rows to look for, and where this run's instance keeps its
@@ -27,5 +36,15 @@ struct DownloadCacheQuery {
 // names the same download cache folder. Instances without a database are
 // skipped; a database that cannot be read throws its exception.
 bool IsDownloadCacheReferencedElsewhere(const DownloadCacheQuery& query);
+
+// The identity under which the run's package is registered: the product's
+// for a product package, else the component's.
+const StowkeeperCommon::DB::Component& RegisteredIdentity(const DataManager& data);
+
+// Whether the run's own cache database still registers the package (its
+// object id) for another product after this run's unregistration, or names
+// the download cache folder in a row of the package: then the package's
+// caches are still needed. False without a database.
+bool IsPackageStillRegisteredHere(StowkeeperCommon::DB::CacheDatabase* database, const DataManager& data);
 
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

@@ -31,10 +31,7 @@ QString ForRole(const DataModel::RoleDependentData<QString>& location, MetaVaria
 DownloadCacheQuery QueryOf(const DataManager& data)
 {
     DownloadCacheQuery query;
-    const bool product =
-        !data.componentData.GetType().isEmpty() &&
-        DataModel::ManifestTypeMapper::FromString(data.componentData.GetType()) == DataModel::ManifestType::product;
-    const StowkeeperCommon::DB::Component& identity = product ? data.productData : data.componentData;
+    const StowkeeperCommon::DB::Component& identity = RegisteredIdentity(data);
     query.id = identity.GetId();
     query.version = identity.GetVersion();
     query.language = identity.GetLanguage();
@@ -57,6 +54,10 @@ void RemoveDownloadCacheStep::Execute()
     const QString downloadCache = data.packageData.GetDownloadCachePath();
     if (downloadCache.isEmpty()) {
         Log::LogInfo("Download cache path is not specified. Nothing to remove.");
+        return;
+    }
+    if (IsPackageStillRegisteredHere(cacheDatabase, data)) {
+        Log::LogInfo("Download cache is still needed by another registration of the package. Cannot be removed");
         return;
     }
     const DownloadCacheQuery query = QueryOf(data);

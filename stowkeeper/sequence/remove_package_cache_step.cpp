@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "stowkeeper/data_manager.h"
+#include "stowkeeper/sequence/download_cache_references.h"
 #include "stowkeeper/sequence/folder_removal.h"
 #include "stowkeeper/sequence/step_data.h"
 
@@ -16,6 +17,10 @@ void RemovePackageCacheStep::Execute()
     Log::LogInfo(QString("Starting step '%1'.").arg(GetName()));
     const DataManager& data = *GetDataManager();
     const QString folder = PackageCacheFolder(data);
+    if (IsPackageStillRegisteredHere(cacheDatabase, data)) {
+        Log::LogInfo(QString("<RemovePackageCacheStep>: '%1' is kept: the package is still registered.").arg(folder));
+        return;
+    }
     Log::LogInfo(QString("<RemovePackageCacheStep>: Unified package cache location is '%1'.").arg(folder));
     if (!QFileInfo::exists(folder)) {
         Log::LogInfo(QString("<RemovePackageCacheStep>: '%1' does not exist.").arg(folder));

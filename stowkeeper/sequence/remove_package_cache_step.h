@@ -2,6 +2,10 @@
 
 #include "stowkeeper/sequence/base_sequence_step.h"
 
+namespace ZolvaInstaller::StowkeeperCommon::DB {
+class CacheDatabase;
+}
+
 namespace ZolvaInstaller::Stowkeeper::Sequence {
 
 // Deletes the package's folder in the unified-packages cache, and the cache
@@ -10,10 +14,19 @@ namespace ZolvaInstaller::Stowkeeper::Sequence {
 class RemovePackageCacheStep : public BaseSequenceStep {
 public:
     using BaseSequenceStep::BaseSequenceStep;
+    // With the run's cache database: the caches stay while it still
+    // registers the package for another product.
+    RemovePackageCacheStep(DataManager* dataManager, StowkeeperCommon::DB::CacheDatabase* cacheDatabase, const QString& name)
+        : BaseSequenceStep(dataManager, name), cacheDatabase(cacheDatabase)
+    {
+    }
 
     void Execute() override;
     void Rollback() override;
     bool IsRollbackOnFailure() const override;
+
+private:
+    StowkeeperCommon::DB::CacheDatabase* cacheDatabase = nullptr;
 };
 
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

@@ -10,6 +10,7 @@
 #include "stowkeeper/installunits/archive_install_unit.h"
 #include "stowkeeper/installunits/cup_install_unit.h"
 #include "stowkeeper/installunits/executable_install_unit.h"
+#include "stowkeeper/installunits/file_list_naming.h"
 
 #include <QFileInfo>
 
@@ -120,10 +121,16 @@ UnitStep::~UnitStep() = default;
 
 QMap<QString, QString> UnitStep::ArchiveParameters() const
 {
-    const QString cacheFolder =
-        GetDataManager()->packageVariables->GetValue(Core::unifiedPackagesCacheVariableName).toString();
-    return {{QString::fromLatin1(InstallUnits::fileListCacheParameter),
-             Core::IO::JoinPath(cacheFolder, Core::fileListCacheFileName)}};
+    MetaVariables::MetaVariablesManager& variables = *GetDataManager()->packageVariables;
+    const QString cacheFolder = variables.GetValue(Core::unifiedPackagesCacheVariableName).toString();
+    const QString installDir = variables.GetValue(Core::installDirVariableName).toString();
+    // An installation writes the list of its folder; the other operations
+    // read the one there is (an installation of an earlier version kept a
+    // single list per package).
+    const QString list = operation == Operation::Install
+                             ? InstallUnits::FileListCacheFor(cacheFolder, installDir)
+                             : InstallUnits::ExistingFileListCache(cacheFolder, installDir);
+    return {{QString::fromLatin1(InstallUnits::fileListCacheParameter), list}};
 }
 
 void UnitStep::ExecuteOperation()

@@ -35,8 +35,8 @@ protected:
     // `unit` (empty when the package type has none or the step stopped
     // before building it).
     void ExecuteOperation();
-    // The "FILE_LIST_CACHE" parameter of the archive unit: the list file in
-    // the package's cache folder.
+    // The "FILE_LIST_CACHE" parameter of the archive unit: the list file of
+    // the installation folder in the package's cache folder.
     QMap<QString, QString> ArchiveParameters() const;
 
     std::shared_ptr<InstallUnits::IInstallUnit> unit;

@@ -299,6 +299,37 @@ TEST_F(CommandLineParserTest, UnknownOptionsAreListedOnceInTheirOrderForEachPars
     }
 }
 
+// The reason of a refused command line names the option as it was written,
+// so the user can find it; a later good parse clears it.
+TEST_F(CommandLineParserTest, ARefusedCommandLineNamesTheOptionThatWasWrong)
+{
+    const QString optionFile = files.WriteFile("options.ini", "proxy=a,b\n");
+    const struct {
+        QStringList arguments;
+        const char* key;
+        QString name;
+    } cases[] = {
+        {{"--proxy"}, UserVisibleStringsBase::CommandLineErrorStepParsingMissingValue, "--proxy"},
+        {{"--PROXY", "-s"}, UserVisibleStringsBase::CommandLineErrorStepParsingMissingValue, "--proxy"},
+        {{"-s=yes"}, UserVisibleStringsBase::CommandLineErrorStepParsingUnexpectedValue, "-s"},
+        {{"--silent", "now"}, UserVisibleStringsBase::CommandLineErrorStepParsingUnexpectedValue, "--silent"},
+        {{"--property", "=1"}, UserVisibleStringsBase::CommandLineErrorStepParsingInvalidProperty, "--property"},
+        {{"-p", "NAME"}, UserVisibleStringsBase::CommandLineErrorStepParsingInvalidProperty, "-p"},
+        {{"--config", optionFile}, UserVisibleStringsBase::CommandLineErrorStepParsingMissingValue, "proxy"},
+        {{"--proxy=user:secret@host", "--silent=1"},
+         UserVisibleStringsBase::CommandLineErrorStepParsingUnexpectedValue,
+         "--silent"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_FALSE(Parse(c.arguments)) << what;
+        EXPECT_EQ(parser.GetParseError(), QString(c.key).arg(c.name)) << what;
+        EXPECT_FALSE(parser.GetParseError().contains("secret")) << what;
+    }
+    ASSERT_TRUE(Parse({"--silent"}));
+    EXPECT_EQ(parser.GetParseError(), QString());
+}
+
 TEST_F(CommandLineParserTest, ListValueInAnOptionFileCountsAsEmpty)
 {
     const QString file = files.WriteFile("options.ini", "proxy=a,b\n");

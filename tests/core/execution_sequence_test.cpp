@@ -1,5 +1,6 @@
 #include "core/core_exception.h"
 #include "core/sequence/execution_sequence.h"
+#include "core/sequence/sequence_failed_exception.h"
 
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
@@ -169,3 +170,27 @@ TEST(ExecutionSequence, DestroysItsStepsLastAddedFirst)
 }
 
 } // namespace
+
+// The failure names the first step that failed and keeps that step's own
+// exception, class included, also when later steps fail too.
+TEST_F(ExecutionSequenceTest, FailureCarriesTheFirstFailedStepAndItsException)
+{
+    for (const bool rollbackOnFailure : {false, true}) {
+        QStringList calls;
+        ExecutionSequence steps;
+        steps.AddStep(std::make_unique<RecordingStep>(RecordingStep::Setup{"fine"}, calls));
+        steps.AddStep(std::make_unique<RecordingStep>(
+            RecordingStep::Setup{"first", Failure::Core, rollbackOnFailure, true}, calls));
+        steps.AddStep(
+            std::make_unique<RecordingStep>(RecordingStep::Setup{"second", Failure::Core, false, true}, calls));
+        try {
+            steps.Execute();
+            ADD_FAILURE() << "the sequence succeeded";
+        } catch (const SequenceFailedException& e) {
+            EXPECT_EQ(e.GetReason(), "Sequence execution failed.");
+            EXPECT_EQ(e.GetStepName(), "first");
+            EXPECT_EQ(e.GetStepFailure().GetReason(), "first broke");
+            EXPECT_NE(dynamic_cast<const LogicErrorException*>(&e.GetStepFailure()), nullptr);
+        }
+    }
+}

@@ -281,11 +281,9 @@ TEST_F(JsonDocumentTest, FailedWriteLeavesTheOldFileIntact)
     MakeWorldUsable(temp.Path().toUtf8().constData());
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                       QFileDevice::ExeOther);
-    // Neither a file beside it nor the file itself may be written: the text
-    // gives both causes.
-    const QString expected = "Json file '" + guarded +
-                             "' is found, failed to open: Creating a temporary file beside '" + guarded +
-                             "' failed: Permission denied; writing it in place failed: Permission denied";
+    // No file may be made beside it: the text gives the cause.
+    const QString expected = "Json file '" + guarded + "' is found, failed to open: Creating a temporary file for '" +
+                             guarded + "' failed: Permission denied";
     const int status = RunUnprivileged([&] {
         JsonDocument replacement;
         replacement.ParseJsonString("{\"new\": 1}");
@@ -296,7 +294,10 @@ TEST_F(JsonDocumentTest, FailedWriteLeavesTheOldFileIntact)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"state.json"}));
 }
 
-TEST_F(JsonDocumentTest, WritableFileInAFolderThatRefusesNewFilesIsRewrittenInPlace)
+// A write in place would destroy the old content when it fails half-way
+// (a full disk, a kill): a writable file in a folder that refuses new files
+// is not rewritten, and the reason says why.
+TEST_F(JsonDocumentTest, WritableFileInAFolderThatRefusesNewFilesIsKeptWhole)
 {
     const QString folder = temp.MakeDir("readonly");
     const QString path = temp.WriteFile("readonly/state.json", "{\"old\": \"a longer text than the new one\"}");
@@ -306,20 +307,27 @@ TEST_F(JsonDocumentTest, WritableFileInAFolderThatRefusesNewFilesIsRewrittenInPl
     const int status = RunUnprivileged([&] {
         JsonDocument document;
         document.ParseJsonString("{\"new\": 1}");
-        return document.WriteJsonFile(path, false);
+        const bool refused = document.WriteJsonFile(path, false) == 1 &&
+                             document.GetErrorMessage().contains("Creating a temporary file for '" + path + "' failed");
+        return refused ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadFile(path), "{\"new\":1}");
+    EXPECT_EQ(ReadFile(path), "{\"old\": \"a longer text than the new one\"}");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"state.json"}));
 }
 
-TEST_F(JsonDocumentTest, WritesThroughLinksReachTheFileAndKeepTheLinks)
+// A link at the path is replaced by the new file, and what it led to stays
+// as it was; a file with several hard links is refused (a new file would
+// split the names, a write in place is not safe), every name keeping its
+// content.
+TEST_F(JsonDocumentTest, ALinkIsReplacedItselfAndAHardLinkedFileIsRefused)
 {
     struct Case {
         const char* name;
-        // Makes the names and returns the one to write through, and the file
-        // that must hold the new content.
+        // Makes the names and returns the one to write to, and the file
+        // that must keep its content (empty: none is made).
         std::function<std::pair<QString, QString>(const TempTree&)> make;
+        bool refused;
     };
     const Case cases[] = {
         {"relative symbolic link",
@@ -327,42 +335,54 @@ TEST_F(JsonDocumentTest, WritesThroughLinksReachTheFileAndKeepTheLinks)
              const QString real = tree.WriteFile("real/state.json", "{}");
              EXPECT_TRUE(QFile::link("real/state.json", tree.Join("link.json")));
              return std::pair(tree.Join("link.json"), real);
-         }},
+         },
+         false},
         {"chain of symbolic links",
          [](const TempTree& tree) {
              const QString real = tree.WriteFile("real/state.json", "{}");
              EXPECT_TRUE(QFile::link(real, tree.Join("real/first.json")));
              EXPECT_TRUE(QFile::link("real/first.json", tree.Join("second.json")));
              return std::pair(tree.Join("second.json"), real);
-         }},
+         },
+         false},
         {"link to a file yet to be made",
          [](const TempTree& tree) {
              tree.MakeDir("real");
              EXPECT_TRUE(QFile::link("real/state.json", tree.Join("link.json")));
              return std::pair(tree.Join("link.json"), tree.Join("real/state.json"));
-         }},
+         },
+         false},
         {"hard link",
          [](const TempTree& tree) {
              const QString real = tree.WriteFile("real/state.json", "{\"old\": \"longer than the new content\"}");
              EXPECT_EQ(::link(real.toUtf8().constData(), tree.Join("other.json").toUtf8().constData()), 0);
              return std::pair(tree.Join("other.json"), real);
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempTree tree;
-        const auto [written, real] = c.make(tree);
-        const QString linkText = QFileInfo(written).symLinkTarget();
+        const auto [written, kept] = c.make(tree);
+        const bool keptExisted = IsPresent(kept);
+        const QByteArray keptBefore = keptExisted ? ReadFile(kept) : QByteArray();
         JsonDocument document;
         document.ParseJsonString("{\"new\": 1}");
-        ASSERT_EQ(document.WriteJsonFile(written, false), 0) << document.GetErrorMessage().toStdString();
-        EXPECT_EQ(ReadFile(real), "{\"new\":1}");
-        EXPECT_EQ(ReadFile(written), "{\"new\":1}");
-        EXPECT_EQ(QFileInfo(written).symLinkTarget(), linkText) << "the link stays a link";
-        struct stat status;
-        ASSERT_EQ(::stat(real.toUtf8().constData(), &status), 0);
-        EXPECT_EQ(status.st_nlink, QFileInfo(written).isSymLink() ? 1u : 2u) << "hard links stay joined";
-        EXPECT_EQ(QDir(QFileInfo(real).path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".tmp"),
+        if (c.refused) {
+            const QByteArray writtenBefore = ReadFile(written);
+            EXPECT_EQ(document.WriteJsonFile(written, false), 1);
+            EXPECT_TRUE(document.GetErrorMessage().contains("has 2 hard links")) << document.GetErrorMessage().toStdString();
+            EXPECT_EQ(ReadFile(written), writtenBefore);
+        } else {
+            ASSERT_EQ(document.WriteJsonFile(written, false), 0) << document.GetErrorMessage().toStdString();
+            EXPECT_FALSE(QFileInfo(written).isSymLink()) << "the link itself is replaced";
+            EXPECT_EQ(ReadFile(written), "{\"new\":1}");
+        }
+        EXPECT_EQ(IsPresent(kept), keptExisted);
+        if (keptExisted) {
+            EXPECT_EQ(ReadFile(kept), keptBefore) << "what a link leads to is never written";
+        }
+        EXPECT_EQ(QDir(QFileInfo(written).path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".tmp"),
                   QStringList());
     }
 }

@@ -21,7 +21,7 @@ namespace {
 // Instances on disk below a cache root: the default one's database at the
 // root, each named one's below instances/<id>/.
 //   ""       the default instance: /opt/default, a package of zolva.default.installer
-//   alpha    a database file that is no database
+//   alpha    /opt/alpha, a package of zolva.alpha.installer
 //   bravo    an instance folder without a database
 //   charlie  /opt/charlie, a package of zolva.installer
 class InstanceSetTest : public MainLogTest {
@@ -30,7 +30,8 @@ protected:
     {
         MainLogTest::SetUp();
         Register(DatabaseOf(""), "/opt/default", "zolva.default.installer");
-        files.WriteFile("instances/alpha/stowkeeper.db", QByteArray(4096, 'x'));
+        files.MakeDir("instances/alpha");
+        Register(DatabaseOf("alpha"), "/opt/alpha", "zolva.alpha.installer");
         files.MakeDir("instances/bravo");
         Register(DatabaseOf("charlie"), "/opt/charlie", "zolva.installer");
         Load();
@@ -94,7 +95,7 @@ TEST_F(InstanceSetTest, QuestionsAreAnsweredByTheOtherInstancesOnly)
         {"installer named only by the current instance", "charlie",
          [](InstanceSet& set) { return set.IsThereInstallerIdReference("zolva.installer"); }, false, ""},
         {"records elsewhere", "charlie", [](InstanceSet& set) { return set.AreThereAnyRecords(); }, true,
-         "There are some records in the database, instance: ''"},
+         "There are some records in the database, instance: 'alpha'"},
     };
     for (const auto& c : cases) {
         InstanceSet set(locations.get(), Instance(c.current));
@@ -104,10 +105,11 @@ TEST_F(InstanceSetTest, QuestionsAreAnsweredByTheOtherInstancesOnly)
         if (!c.line.isEmpty()) {
             EXPECT_TRUE(lines.contains(c.line)) << c.what;
         }
-        // The broken and the missing database are passed over, not answered for.
-        EXPECT_TRUE(lines.contains("Database '" + DatabaseOf("bravo") + "' doesn't exist in instance 'bravo'"))
+        // The missing database is passed over, not answered for (alpha
+        // comes before it).
+        EXPECT_TRUE(c.line.contains("'alpha'") ||
+                    lines.contains("Database '" + DatabaseOf("bravo") + "' doesn't exist in instance 'bravo'"))
             << c.what;
-        EXPECT_EQ(lines.filter("Skipping instance 'alpha'").size(), 1) << c.what;
     }
 }
 
@@ -139,7 +141,7 @@ TEST_F(InstanceSetTest, OnlyOneOtherDatabaseIsOpenAtATime)
         return instance->id == "delta";
     });
     EXPECT_TRUE(found);
-    // alpha fails in its visit; bravo has no database to visit.
+    // bravo has no database to visit.
     EXPECT_EQ(visited, (QStringList{"alpha", "charlie", "delta"}));
     const QStringList lines = Logged();
     const auto closed = lines.indexOf("CacheDatabase: Connection to " + DatabaseOf("charlie") + " is closed.");
@@ -147,6 +149,52 @@ TEST_F(InstanceSetTest, OnlyOneOtherDatabaseIsOpenAtATime)
     ASSERT_GE(closed, 0);
     EXPECT_LT(closed, opened);
     EXPECT_TRUE(Logged().contains("Found the match in 'delta' instance database"));
+}
+
+// A database that exists but cannot answer may hold anything: the instance
+// counts as occupying the folder, naming the installer and holding rows, and
+// the log names it. A missing database stays a skip (bravo, above).
+TEST_F(InstanceSetTest, ALockedOrDamagedDatabaseCountsAsAMatchThatNamesItsInstance)
+{
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<ProbeProcess>(const QString& file)> spoil;
+    } cases[] = {
+        {"damaged",
+         [](const QString& file) {
+             WriteFileAt(file, QByteArray(4096, 'x'));
+             return std::unique_ptr<ProbeProcess>();
+         }},
+        {"locked by a running transaction",
+         [](const QString& file) {
+             auto holder = std::make_unique<ProbeProcess>(QStringList{"lock", file, "120000"});
+             EXPECT_EQ(holder->ReadLine(), "locked");
+             return holder;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(DatabaseOf("alpha"));
+        Register(DatabaseOf("alpha"), "/opt/alpha", "zolva.alpha.installer");
+        const std::unique_ptr<ProbeProcess> holder = c.spoil(DatabaseOf("alpha"));
+        InstanceSet set(locations.get(), Instance(""));
+        const int before = Logged().size();
+        EXPECT_TRUE(set.IsDirectoryOccupied("/opt/nowhere"));
+        EXPECT_EQ(set.AnsweringInstance(), "alpha");
+        EXPECT_EQ(Logged().mid(before).filter("of instance 'alpha' cannot be read, so the instance counts as a match")
+                      .size(),
+                  1);
+        if (!holder) {
+            EXPECT_TRUE(set.IsThereInstallerIdReference("zolva.nobody"));
+            EXPECT_TRUE(set.AreThereAnyRecords());
+        }
+    }
+    // Readable again: the real answers.
+    InstanceSet set(locations.get(), Instance(""));
+    EXPECT_FALSE(set.IsDirectoryOccupied("/opt/nowhere"));
+    EXPECT_EQ(set.AnsweringInstance(), "");
+    EXPECT_TRUE(set.IsDirectoryOccupied("/opt/alpha"));
+    EXPECT_EQ(set.AnsweringInstance(), "alpha");
 }
 
 TEST_F(InstanceSetTest, ExceptionOutsideTheDatabaseFamilyReachesTheCaller)

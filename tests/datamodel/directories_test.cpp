@@ -109,9 +109,9 @@ TEST(InstallationSizeTest, LocationAndSize)
 }
 
 // The role answer of a fresh process, which asks for the rights once.
-std::string RoleOfFreshProcess()
+std::string RoleOfFreshProcess(const std::string& command = ROLE_PROBE_PROGRAM)
 {
-    std::FILE* probe = popen(ROLE_PROBE_PROGRAM, "r");
+    std::FILE* probe = popen(command.c_str(), "r");
     if (!probe) {
         return "cannot start";
     }
@@ -131,7 +131,8 @@ TEST(RoleDependentDataTest, CurrentValueFollowsTheProcesssRights)
 TEST(RoleDependentDataTest, UnprivilegedProcessGetsThePerUserValue)
 {
     // The answer is kept for the life of a process, so ask a fresh one.
-    const int result = RunUnprivileged([] { return RoleOfFreshProcess() == "user\n" ? 0 : 1; });
+    const ReachableProgram probe(ROLE_PROBE_PROGRAM);
+    const int result = RunUnprivileged([&] { return RoleOfFreshProcess(probe.Command()) == "user\n" ? 0 : 1; });
     EXPECT_EQ(result, 0);
 }
 

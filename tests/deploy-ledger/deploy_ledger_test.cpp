@@ -55,11 +55,11 @@ RunResult RunProgram(const QStringList& arguments, const QString& home)
 
 // Replaces the calling (forked) process with the program, HOME unset or set
 // to `home`; returns only when the program cannot be started.
-int ExecProgram(const char* installDir, const char* logDir, const char* home)
+int ExecProgram(const char* installDir, const char* logDir, const char* home, const char* program = DEPLOY_LEDGER_PROGRAM)
 {
     std::string homeVariable = std::string("HOME=") + (home ? home : "");
     char* environment[] = {home ? homeVariable.data() : nullptr, nullptr};
-    execle(DEPLOY_LEDGER_PROGRAM, DEPLOY_LEDGER_PROGRAM, installDir, logDir, static_cast<char*>(nullptr), environment);
+    execle(program, program, installDir, logDir, static_cast<char*>(nullptr), environment);
     return 127;
 }
 
@@ -293,7 +293,9 @@ TEST_F(DeployLedgerTest, WithoutHomeTheHistoryGoesToTheHomeOfThePasswordDatabase
     for (const char* home : {static_cast<const char*>(nullptr), ""}) {
         SCOPED_TRACE(home ? "empty HOME" : "HOME unset");
         const QByteArray logDir = logs.Path().toUtf8();
-        ZolvaInstaller::Testing::RunUnprivileged([&] { return ExecProgram("/x", logDir.constData(), home); });
+        const ZolvaInstaller::Testing::ReachableProgram program(DEPLOY_LEDGER_PROGRAM);
+        ZolvaInstaller::Testing::RunUnprivileged(
+            [&] { return ExecProgram("/x", logDir.constData(), home, program.Path().c_str()); });
         const QStringList logLines = QString::fromUtf8(ReadFile(Log())).split('\n', Qt::SkipEmptyParts);
         ASSERT_FALSE(logLines.isEmpty());
         EXPECT_EQ(logLines.first(), "Dumping install information to file: " + nobodyHome + "/.zolva/zolva-sw-deploy-ledger.json");
@@ -311,8 +313,10 @@ TEST_F(DeployLedgerTest, WithoutAnyHomeNothingIsWritten)
     ZolvaInstaller::Testing::MakeWorldUsable(logs.Path().toUtf8().constData());
     const bool rootFolderExisted = QFileInfo::exists("/.zolva");
     const QByteArray logDir = logs.Path().toUtf8();
-    EXPECT_EQ(ZolvaInstaller::Testing::RunAsUser(unknownUser, unknownUser,
-                                                 [&] { return ExecProgram("/x", logDir.constData(), nullptr); }),
+    const ZolvaInstaller::Testing::ReachableProgram program(DEPLOY_LEDGER_PROGRAM);
+    EXPECT_EQ(ZolvaInstaller::Testing::RunAsUser(
+                  unknownUser, unknownUser,
+                  [&] { return ExecProgram("/x", logDir.constData(), nullptr, program.Path().c_str()); }),
               1);
     EXPECT_EQ(ReadFile(Log()),
               "Cannot write JSON file: no home folder (HOME is not set and the password database names none)\n");

@@ -1,4 +1,6 @@
 #include "downloadmanager/download_controller.h"
+#include "downloadmanager/file_downloader.h"
+#include "downloadmanager/i_reply_request.h"
 #include "downloadmanager/tls_policy.h"
 #include "tests/downloadmanager/download_manager_test_support.h"
 #include "tests/support/http_test_server.h"
@@ -249,18 +251,42 @@ TEST_F(BatchTest, EmptyAndDuplicateBatchesFinish)
     EXPECT_EQ(server.Requests("GET").size(), 1);
 }
 
-TEST_F(BatchTest, FileWithoutContentLengthIsEmpty)
+struct UnsizedCase {
+    const char* name;
+    QByteArray content;
+    bool withoutLength; // 200, no Content-Length, the connection closes at the end
+    ResponseCode code;
+};
+
+class UnsizedFileTest : public BatchTest, public ::testing::WithParamInterface<UnsizedCase> {};
+
+// A file whose answer tells no size is read to its end; an empty body of
+// unknown length is no proof of an empty file and fails. A file that is
+// empty on the server arrives empty.
+TEST_P(UnsizedFileTest, SizeComesFromTheAnswerOrTheFileFails)
 {
-    server.Serve("/a.bin", "ignored");
-    server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::NoContentLength).ForMethod("HEAD"));
+    manager->SetDownloadRetryAttempts(0);
+    server.Serve("/a.bin", GetParam().content);
+    if (GetParam().withoutLength) {
+        server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::WholeWithoutLength).ForMethod("GET"));
+    }
     std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
     BatchEvents events(handle.get());
     ASSERT_TRUE(events.WaitForFinished());
-    EXPECT_EQ(events.Outcomes(), QStringList({"job a.bin RC_OK", "finished RC_OK"}));
-    EXPECT_TRUE(QFileInfo::exists(JobFor("/a.bin").path));
-    EXPECT_EQ(QFileInfo(JobFor("/a.bin").path).size(), 0);
-    EXPECT_TRUE(server.Requests("GET").isEmpty());
+    const QString code = ResponseCodeName(GetParam().code);
+    EXPECT_EQ(events.Outcomes(), QStringList({"job a.bin " + code, "finished " + code}));
+    if (GetParam().code == RC_OK) {
+        EXPECT_EQ(ReadFile(JobFor("/a.bin").path), GetParam().content);
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(JobFor("/a.bin").path));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, UnsizedFileTest,
+                         ::testing::Values(UnsizedCase{"Streamed", PatternContent(5000), true, RC_OK},
+                                           UnsizedCase{"StreamedEmpty", "", true, RC_REQUESTED_CONTENT_ERROR},
+                                           UnsizedCase{"EmptyOnTheServer", "", false, RC_OK}),
+                         [](const ::testing::TestParamInfo<UnsizedCase>& info) { return info.param.name; });
 
 // Progress reports the bytes received of the probed total; speeds are bytes
 // per second of the interval.
@@ -317,6 +343,130 @@ TEST_F(BatchTest, DeletingHandleOrManagerEndsTheBatch)
     EXPECT_EQ(CountLogged("DownloadManager: the batch is released, stop all jobs"), 2);
     QTest::qWait(100);
     EXPECT_TRUE(events.Outcomes().isEmpty());
+}
+
+struct RefreshFailure {
+    const char* name;
+    HttpFault fault;
+    // The network layer may send a dropped request again by itself; the
+    // range then sees its first bytes twice and fails as too long.
+    QList<ResponseCode> codes;
+};
+
+void PrintTo(const RefreshFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+class FailedRefreshTest : public BatchTest, public ::testing::WithParamInterface<RefreshFailure> {};
+
+// A refresh of an existing file that fails leaves the old file byte for byte
+// as it was, and no partial file once the batch is let go.
+TEST_P(FailedRefreshTest, OldTargetSurvives)
+{
+    manager->SetDownloadRetryAttempts(0);
+    manager->SetTransferTimeout(300);
+    const QByteArray old = PatternContent(6000, 9);
+    const QString path = target.WriteFile("out/a.bin", old);
+    server.Serve("/a.bin", PatternContent(7000, 3));
+    server.AddFault("/a.bin", GetParam().fault.ForMethod("GET"));
+    {
+        std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
+        BatchEvents events(handle.get());
+        ASSERT_TRUE(events.WaitForFinished());
+        ASSERT_EQ(events.jobs.size(), 1);
+        EXPECT_TRUE(GetParam().codes.contains(events.jobs[0].second)) << events.events.join(", ").toStdString();
+        EXPECT_EQ(events.results, QList<ResponseCode>({events.jobs[0].second}));
+        EXPECT_EQ(ReadFile(path), old);
+    }
+    EXPECT_TRUE(WaitForLogged("DownloadManager: the batch is released, stop all jobs"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(FileDownloader::PartialPath(path)); }, 10000));
+    EXPECT_EQ(ReadFile(path), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedRefreshTest,
+    ::testing::Values(RefreshFailure{"ServerError", HttpFault::WithStatus(500), {RC_REQUESTED_CONTENT_ERROR}},
+                      RefreshFailure{"Dropped", HttpFault::Make(HttpFault::Kind::DropAfter, 3000),
+                                     {RC_CONNECTION_SETUP_ERROR, RC_REQUESTED_CONTENT_ERROR}},
+                      RefreshFailure{"Stalled", HttpFault::Make(HttpFault::Kind::StallAfter, 3000),
+                                     {RC_CONNECTION_SETUP_ERROR}},
+                      RefreshFailure{"NeverAnswered", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders),
+                                     {RC_CONNECTION_SETUP_ERROR}},
+                      RefreshFailure{"Short", HttpFault::Make(HttpFault::Kind::ShortRange, 100),
+                                     {RC_REQUESTED_CONTENT_ERROR}}),
+    [](const ::testing::TestParamInfo<RefreshFailure>& info) { return info.param.name; });
+
+// A refresh that succeeds replaces the old file.
+TEST_F(BatchTest, SuccessfulRefreshReplacesTheTarget)
+{
+    const QString path = target.WriteFile("out/a.bin", PatternContent(9000, 9));
+    const QByteArray content = PatternContent(7000, 3);
+    server.Serve("/a.bin", content);
+    EXPECT_EQ(manager->GetFiles({JobFor("/a.bin")}).code, RC_OK);
+    EXPECT_EQ(ReadFile(path), content);
+    EXPECT_FALSE(QFileInfo::exists(FileDownloader::PartialPath(path)));
+}
+
+// A second job for the same target with another URL is refused with its
+// own result; the first job still arrives, and the batch does not end as a
+// full success.
+TEST_F(BatchTest, SecondJobForTheSameTargetIsRefused)
+{
+    const QByteArray first = PatternContent(3000, 1);
+    server.Serve("/a.bin", first);
+    server.Serve("/b.bin", PatternContent(3000, 2));
+    const Job refused{server.Url("/b.bin"), JobFor("/a.bin").path};
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin"), refused}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+    EXPECT_EQ(events.Outcomes(),
+              QStringList({"job a.bin RC_FILE_SYSTEM_ERROR", "job a.bin RC_OK", "finished RC_FILE_SYSTEM_ERROR"}));
+    ASSERT_EQ(events.jobs.size(), 2);
+    EXPECT_EQ(events.jobs[0].first.url, refused.url);
+    EXPECT_EQ(ReadFile(JobFor("/a.bin").path), first);
+    for (const auto& request : server.Requests("GET")) {
+        EXPECT_NE(request.target, "/b.bin");
+    }
+    EXPECT_TRUE(WaitForLogged(QString("DownloadManager: job [%1] is refused").arg(refused.url)));
+}
+
+// A connection check that the server never answers ends with the
+// connection error instead of hanging the batch.
+TEST_F(BatchTest, UnansweredConnectionCheckEndsTheBatch)
+{
+    server.Serve("/a.bin", PatternContent(100));
+    server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("HEAD"));
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished(1, CheckInternetConnectionTimeout * 3));
+    EXPECT_EQ(events.Outcomes(), QStringList({"finished RC_CONNECTION_SETUP_ERROR"}));
+}
+
+// User names and passwords in URLs never reach a log line, neither in the
+// URLs the download code logs nor in the network layer's error texts.
+TEST_F(BatchTest, CredentialsInUrlsAreNotLogged)
+{
+    manager->SetDownloadRetryAttempts(0);
+    const QByteArray content = PatternContent(2000);
+    server.Serve("/a.bin", content);
+    const auto withCredentials = [&](const QString& path) {
+        return server.Url(path).replace("://", "://someone:s3cret-word@");
+    };
+    const Job good{withCredentials("/a.bin"), target.Join("out/a.bin")};
+    EXPECT_EQ(manager->GetFiles({good}).code, RC_OK);
+    EXPECT_EQ(ReadFile(good.path), content);
+    EXPECT_EQ(manager->GetFiles({Job{withCredentials("/missing.bin"), target.Join("out/m.bin")}}).code,
+              RC_REQUESTED_CONTENT_ERROR);
+    EXPECT_NE(manager->GetFile(Job{withCredentials("/missing.bin"), target.Join("out/s.bin")}, true).code, RC_OK);
+    std::unique_ptr<IReplyRequest> post(manager->PostRequest(withCredentials("/missing.bin"), QByteArray("x"), {}));
+    QSignalSpy posted(post.get(), &IReplyRequest::finished);
+    ASSERT_TRUE(posted.wait(20000));
+
+    const QStringList lines = Logged();
+    ASSERT_FALSE(lines.filter("127.0.0.1").isEmpty()) << "the URLs are logged";
+    EXPECT_EQ(lines.filter("s3cret-word"), QStringList());
+    EXPECT_EQ(lines.filter("someone"), QStringList());
 }
 
 } // namespace

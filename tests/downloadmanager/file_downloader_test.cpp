@@ -164,7 +164,9 @@ TEST_F(FileDownloaderTest, DroppedConnectionMidRangeThenResume)
     const ResponseCode failed = Run(*downloader, [&] { downloader->Execute(); });
     EXPECT_TRUE(failed == RC_CONNECTION_SETUP_ERROR || failed == RC_REQUESTED_CONTENT_ERROR) << failed;
     EXPECT_FALSE(downloader->IsDownloaded());
-    EXPECT_EQ(QFileInfo(downloader->GetJob().path).size(), 4096) << "the file keeps its full size";
+    EXPECT_FALSE(QFileInfo::exists(downloader->GetJob().path)) << "only a complete file takes the target's name";
+    EXPECT_EQ(QFileInfo(FileDownloader::PartialPath(downloader->GetJob().path)).size(), 4096)
+        << "the partial file keeps its full size";
     const QList<ByteRange> pending = downloader->PendingRanges();
     ASSERT_TRUE(pending.contains(ByteRange{2048, 3071}));
 
@@ -212,7 +214,7 @@ TEST_P(RangeAnswerTest, WrongAnswerFailsTheRangeAndWritesNothingWrong)
     auto downloader = Make("/f.bin", 4096);
 
     EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_REQUESTED_CONTENT_ERROR);
-    const QByteArray written = ReadFile(downloader->GetJob().path);
+    const QByteArray written = ReadFile(FileDownloader::PartialPath(downloader->GetJob().path));
     ASSERT_EQ(written.size(), 4096) << "never larger than the file";
     for (qsizetype i = 1024; i < 2048; ++i) {
         if (written[i] != content[i] && written[i] != 0) {
@@ -234,17 +236,47 @@ INSTANTIATE_TEST_SUITE_P(Faults, RangeAnswerTest,
                                            RangeFault{"Status500", HttpFault::WithStatus(500)}),
                          [](const ::testing::TestParamInfo<RangeFault>& info) { return info.param.name; });
 
-// A server that ignores Range altogether cannot make the file grow.
-TEST_F(FileDownloaderTest, ServerIgnoringRangeGivesAnErrorAndNoOversizedFile)
+struct IgnoredRangeCase {
+    const char* name;
+    quint64 sizeGiven; // FileDownloader::unknownSize: learnt from the first answer
+    quint64 chunkSize;
+    ResponseCode code;
+};
+
+void PrintTo(const IgnoredRangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class IgnoredRangeTest : public FileDownloaderTest, public ::testing::WithParamInterface<IgnoredRangeCase> {};
+
+// A server that ignores Range sends the whole file. That is the file when it
+// is one range from 0 (a small file, or a first request that learns the
+// size); a file already split into ranges is refused and cannot grow.
+TEST_P(IgnoredRangeTest, WholeFileAnswerIsTakenOnlyForOneRangeFromZero)
 {
     const QByteArray content = PatternContent(3000);
     server.Serve("/f.bin", content);
     server.AddFault("/f.bin", HttpFault::Make(HttpFault::Kind::IgnoreRange));
-    auto downloader = Make("/f.bin", 3000);
-    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_REQUESTED_CONTENT_ERROR);
-    EXPECT_EQ(QFileInfo(downloader->GetJob().path).size(), 3000);
-    EXPECT_FALSE(downloader->IsDownloaded());
+    auto downloader = Make("/f.bin", GetParam().sizeGiven, GetParam().chunkSize);
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), GetParam().code);
+    const QString path = downloader->GetJob().path;
+    if (GetParam().code == RC_OK) {
+        EXPECT_EQ(ReadFile(path), content);
+        EXPECT_EQ(server.Requests("GET").size(), 1);
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(QFileInfo(FileDownloader::PartialPath(path)).size(), 3000);
+        EXPECT_FALSE(downloader->IsDownloaded());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, IgnoredRangeTest,
+    ::testing::Values(IgnoredRangeCase{"OneRange", 3000, 4096, RC_OK},
+                      IgnoredRangeCase{"SizeLearnt", FileDownloader::unknownSize, 1024, RC_OK},
+                      IgnoredRangeCase{"SplitIntoRanges", 3000, 1024, RC_REQUESTED_CONTENT_ERROR}),
+    [](const ::testing::TestParamInfo<IgnoredRangeCase>& info) { return info.param.name; });
 
 class StallTest : public FileDownloaderTest, public ::testing::WithParamInterface<RangeFault> {};
 
@@ -341,5 +373,59 @@ TEST_F(FileDownloaderTest, UncreatableTargetFailsThenResumeStartsOver)
     EXPECT_EQ(Run(downloader, [&] { downloader.ResumeDownload(); }), RC_OK);
     EXPECT_EQ(ReadFile(blocker + "/sub/f.bin"), content);
 }
+
+} // namespace
+
+namespace {
+
+struct ChangeCase {
+    const char* name;
+    bool etag;
+    bool lastModified;
+    qint64 newSize;
+    bool honourIfRange = true;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ChangedFileTest : public FileDownloaderTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// A file that changes on the server after its first range was answered is
+// not spliced from two versions: the later ranges name the first version in
+// If-Range, get the new one whole (or, from a server that ignores If-Range,
+// a range that names the new version), and the file starts over as that
+// version.
+TEST_P(ChangedFileTest, FileChangedBetweenRangesStartsOver)
+{
+    server.SetValidators(GetParam().etag, GetParam().lastModified, GetParam().honourIfRange);
+    const QByteArray before = PatternContent(4096, 1);
+    const QByteArray after = PatternContent(GetParam().newSize, 2);
+    server.Serve("/f.bin", before);
+    server.ServeAfter("/f.bin", 1, after);
+    auto downloader = Make("/f.bin", FileDownloader::unknownSize);
+
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_OK);
+    EXPECT_EQ(ReadFile(downloader->GetJob().path), after);
+    EXPECT_EQ(downloader->GetFileSize(), quint64(after.size()));
+    EXPECT_FALSE(QFileInfo::exists(FileDownloader::PartialPath(downloader->GetJob().path)));
+    EXPECT_TRUE(Logged().contains(
+        QString("Download file '%1' changed on the server, start it over").arg(downloader->GetJob().url)));
+    const auto requests = server.Requests("GET");
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_TRUE(requests.first().Header("if-range").isEmpty()) << "the first request knows no version yet";
+    for (qsizetype i = 1; i < requests.size(); ++i) {
+        EXPECT_FALSE(requests[i].Header("if-range").isEmpty()) << requests[i].Header("range").constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Validators, ChangedFileTest,
+                         ::testing::Values(ChangeCase{"ETagSameSize", true, false, 4096},
+                                           ChangeCase{"ETagOtherSize", true, false, 5000},
+                                           ChangeCase{"LastModifiedOtherSize", false, true, 3000},
+                                           ChangeCase{"IfRangeIgnored", true, true, 4096, false}),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
 
 } // namespace

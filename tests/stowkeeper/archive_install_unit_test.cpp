@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
@@ -131,6 +132,79 @@ TEST_P(ArchiveFormatTest, InstallsEveryEntryAndRemovalTakesOnlyThose)
     EXPECT_EQ(SnapshotTree(installDir), before);
     EXPECT_FALSE(IsPresent(listFile));
     EXPECT_FALSE(IsPresent(tree.Join("cache"))) << "the package's empty cache folders go with the list file";
+}
+
+// A repair puts back what is missing or changed, each file by a rename of a
+// complete copy, and leaves intact files as they are (same inode, same
+// modification time); with nothing to do it does not even need the archive.
+TEST_P(ArchiveFormatTest, RepairRewritesOnlyWhatIsMissingOrChanged)
+{
+    const QString archive = WriteArchiveFile({File("bin/tool", "#!/bin/sh\necho tool\n", 0755),
+                                              File("share/a.txt", "aaa"), File("share/b.txt", "bbb"),
+                                              Link("share/latest", "a.txt"), File("doc/guide.txt", "guide"),
+                                              Folder("var/empty/")},
+                                             GetParam());
+    UnitFor(archive)->Install(Parameters());
+    const auto identity = [](const QString& path) {
+        const QFileInfo info(path);
+        return std::pair(info.lastModified(), QFileInfo(path).fileTime(QFileDevice::FileMetadataChangeTime));
+    };
+    const auto toolBefore = identity(installDir + "/bin/tool");
+    const auto aBefore = identity(installDir + "/share/a.txt");
+
+    ASSERT_TRUE(QFile::remove(installDir + "/share/b.txt"));
+    WriteFileAt(installDir + "/doc/guide.txt", "GUIDE");
+    ASSERT_TRUE(QFile::remove(installDir + "/share/latest"));
+    WriteFileAt(installDir + "/share/latest", "not a link");
+    ASSERT_TRUE(QDir().rmdir(installDir + "/var/empty"));
+
+    UnitFor(archive)->Repair(Parameters());
+    EXPECT_EQ(ReadFile(installDir + "/share/b.txt"), "bbb");
+    EXPECT_EQ(ReadFile(installDir + "/doc/guide.txt"), "guide");
+    EXPECT_EQ(QFileInfo(installDir + "/share/latest").symLinkTarget(), installDir + "/share/a.txt");
+    EXPECT_TRUE(QFileInfo(installDir + "/var/empty").isDir());
+    EXPECT_EQ(identity(installDir + "/bin/tool"), toolBefore) << "an intact file is not rewritten";
+    EXPECT_EQ(identity(installDir + "/share/a.txt"), aBefore) << "an intact file is not rewritten";
+    EXPECT_TRUE(Logged().contains(QString("4 entries of %1 are missing or changed; they are extracted again.").arg(archive)));
+    for (const char* folder : {"/share", "/doc"}) {
+        EXPECT_EQ(QDir(installDir + folder).entryList(QDir::Files | QDir::System | QDir::Hidden).filter(".tmp"),
+                  QStringList());
+    }
+
+    const std::unique_ptr<ArchiveInstallUnit> later = UnitFor(archive);
+    ASSERT_TRUE(QFile::remove(archive));
+    later->Repair(Parameters());
+    EXPECT_TRUE(Logged().contains(QString("Every file of %1 is in place; nothing is extracted.").arg(archive)));
+}
+
+// Folder entries of the archive give their mode to the folders they create;
+// a folder that was there before keeps its own, also the installation folder
+// itself, and keeps it after the removal.
+TEST_P(ArchiveFormatTest, FoldersThatExistedBeforeKeepTheirMode)
+{
+    tree.WriteFile("install/share/user.txt", "the user's");
+    ASSERT_EQ(::chmod(QFile::encodeName(installDir + "/share").constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(installDir).constData(), 0750), 0);
+    const QString archive =
+        WriteArchiveFile({{"./", Member::Kind::Directory, {}, {}, 0777}, {"share/", Member::Kind::Directory, {}, {}, 0777},
+                          File("share/a.txt", "aaa"), {"new/", Member::Kind::Directory, {}, {}, 0751},
+                          File("new/b.txt", "bbb")},
+                         GetParam());
+    const auto modeOf = [](const QString& path) {
+        struct stat status;
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    };
+
+    UnitFor(archive)->Install(Parameters());
+    EXPECT_EQ(ReadFile(installDir + "/share/a.txt"), "aaa");
+    EXPECT_EQ(modeOf(installDir + "/share"), 0700);
+    EXPECT_EQ(modeOf(installDir), 0750);
+    EXPECT_EQ(modeOf(installDir + "/new"), 0751) << "a folder the package creates takes the archive's mode";
+
+    UnitFor(archive)->Uninstall(Parameters());
+    EXPECT_EQ(modeOf(installDir + "/share"), 0700);
+    EXPECT_EQ(modeOf(installDir), 0750);
+    EXPECT_FALSE(IsPresent(installDir + "/new"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveFormatTest, ::testing::Values(Format::Tgz, Format::Zip),

@@ -146,7 +146,8 @@ TEST_P(RefusedPackageManifestTest, FailsWithTheSignatureReasonAndStoresNothing)
         manager.LoadUnifiedPackageManifest(path);
         FAIL() << "the manifest was accepted";
     } catch (const Core::CoreException& e) {
-        EXPECT_EQ(e.GetReason(), "Signature verification failed.");
+        EXPECT_TRUE(e.GetReason().startsWith("Signature verification failed. ")) << e.GetReason().toStdString();
+        EXPECT_TRUE(e.GetReason().contains(path)) << e.GetReason().toStdString();
         EXPECT_EQ(typeid(e), typeid(Core::CoreException));
     }
     EXPECT_FALSE(manager.unifiedPackageManifest);
@@ -161,7 +162,9 @@ TEST_P(RefusedPackageManifestTest, BackEndManifestFailsTheSameWayAndSetsUpNothin
     const QString path = package.StowkeeperManifestPath();
     GetParam().spoil(path);
 
-    EXPECT_EQ(ReasonOf([&] { manager.LoadStowkeeperManifest(path); }), "Signature verification failed.");
+    const QString reason = ReasonOf([&] { manager.LoadStowkeeperManifest(path); });
+    EXPECT_TRUE(reason.startsWith("Signature verification failed. ")) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(path)) << reason.toStdString();
     EXPECT_FALSE(manager.stowkeeperManifest);
     EXPECT_TRUE(manager.stowkeeperManifestPath.isEmpty());
     EXPECT_TRUE(manager.globalVariables->GetVariables().isEmpty()) << "no standard locations were added";
@@ -209,7 +212,7 @@ TEST_F(DataManagerTest, ASignedManifestThatIsNotAPackageFailsWithTheLoadersError
         SignFile(path);
         const QString reason = ReasonOf([&] { fresh.LoadUnifiedPackageManifest(path); });
         EXPECT_FALSE(reason.isEmpty()) << c.name;
-        EXPECT_NE(reason, "Signature verification failed.") << c.name;
+        EXPECT_FALSE(reason.startsWith("Signature verification failed.")) << c.name;
         EXPECT_TRUE(reason.startsWith(c.reasonStart)) << c.name << ": " << reason.toStdString();
         EXPECT_EQ(fresh.unifiedPackageManifestPath, path) << c.name;
         EXPECT_FALSE(fresh.unifiedPackageManifest) << c.name;
@@ -351,10 +354,10 @@ TEST_F(DataManagerTest, VersionBannerGoesToTheUserLogAndTheMainLog)
 // instance's database file, its resolved unified-packages cache and the
 // shared manifest's path, as a fresh process (which asks for its rights once)
 // sees them. Plain C calls only: it also runs in a forked child.
-std::string ProbeInstance(const std::string& rootPem, const std::string& manifest, const std::string& instanceId)
+std::string ProbeInstance(const std::string& rootPem, const std::string& manifest, const std::string& instanceId,
+                          const std::string& program = DATA_MANAGER_PROBE_PROGRAM)
 {
-    const std::string command =
-        std::string(DATA_MANAGER_PROBE_PROGRAM) + " '" + rootPem + "' '" + manifest + "' '" + instanceId + "'";
+    const std::string command = program + " '" + rootPem + "' '" + manifest + "' '" + instanceId + "'";
     std::FILE* probe = popen(command.c_str(), "r");
     if (!probe) {
         return "cannot start";
@@ -392,7 +395,11 @@ TEST_F(DataManagerTest, AdministratorAndUserRunsOfOneInstanceUseTheirOwnLocation
 
     EXPECT_EQ(ProbeInstance(pem, manifest, "team"), expected("machine"));
     const std::string userAnswer = expected("user");
-    EXPECT_EQ(RunUnprivileged([&] { return ProbeInstance(pem, manifest, "team") == userAnswer ? 0 : 1; }), 0)
+    const ReachableProgram probe(DATA_MANAGER_PROBE_PROGRAM);
+    EXPECT_EQ(RunUnprivileged([&] {
+                  return ProbeInstance(pem, manifest, "team", probe.Command()) == userAnswer ? 0 : 1;
+              }),
+              0)
         << "the user run answers " << userAnswer;
 }
 

@@ -109,7 +109,7 @@ TEST_P(FailedEndOfRunSaveTest, FailsTheRunAndKeepsTheInstallation)
     };
     const TestRunResult install = run.Run("install", toolsId, withSession);
     EXPECT_EQ(install.exitCode, 1);
-    EXPECT_EQ(install.standardError, "Error: " + failures.join(' ') + "\n");
+    EXPECT_EQ(WithoutLogFileLine(install.standardError), "Error: " + failures.join(' ') + "\n");
     EXPECT_EQ(run.LastClosingLine(), closingLineFailed);
     EXPECT_EQ(FilesBelow(run.installDir), Names(toolFiles));
     EXPECT_EQ(run.Owners(toolsId), QStringList{toolsId + "|" + productId});

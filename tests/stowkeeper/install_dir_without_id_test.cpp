@@ -74,7 +74,7 @@ TEST_P(InstallDirIdCaseTest, EachComponentIsRecordedWithTheFolderItWentTo)
             EXPECT_EQ(FilesBelow(second), Names(libraryFiles));
         }
     } else {
-        EXPECT_EQ(libraries.standardError,
+        EXPECT_EQ(WithoutLogFileLine(libraries.standardError),
                   QString("Error: <PackageProcessor> Database contains record with InstallDirId '%1' and InstalDir "
                           "'%2', but InstallDir in database is not same as InstallDir in command line '%3'.\n")
                       .arg(c.librariesFolderId, first, second));

@@ -41,7 +41,7 @@ TEST_F(PackageProcessorTest, AnInstallDirectoryIdRecordedWithAnotherPathIsRefuse
     const TestRunResult other =
         run.Run("install", librariesId, [&](StowkeeperCommandLineBuilder& b) { withId(b, second); });
     EXPECT_EQ(other.exitCode, 1);
-    EXPECT_EQ(other.standardError,
+    EXPECT_EQ(WithoutLogFileLine(other.standardError),
               QString("Error: <PackageProcessor> Database contains record with InstallDirId 'zolva.shared.dir' and "
                       "InstalDir '%1', but InstallDir in database is not same as InstallDir in command line '%2'.\n")
                   .arg(first, second));
@@ -88,7 +88,7 @@ TEST_P(LostManifestTest, RepairFindsTheManifestThroughItsRegistration)
         }
     });
     EXPECT_EQ(repair.exitCode, c.exitCode);
-    EXPECT_EQ(repair.standardError, c.standardError);
+    EXPECT_EQ(WithoutLogFileLine(repair.standardError), c.standardError);
     EXPECT_EQ(IsPresent(deleted), c.installed && c.exitCode == 0);
 }
 

@@ -38,7 +38,9 @@ TEST_F(StepSequenceActionsTest, AFailedDependencyCheckRollsBackTheStepsBeforeItA
 {
     const TestRunResult install = run.Run("install", dependentId);
     EXPECT_EQ(install.exitCode, 1);
-    EXPECT_EQ(install.standardError, "Error: Sequence execution failed.\n");
+    EXPECT_EQ(WithoutLogFileLine(install.standardError),
+              "Error: Sequence execution failed.\nStep CheckDependencies failed: <DependencyValidationStep> The "
+              "Executing step CheckDependencies is completed incorrectly\n");
     EXPECT_FALSE(IsPresent(run.installDir));
     EXPECT_EQ(run.AllRows("component_owner"), QStringList());
 

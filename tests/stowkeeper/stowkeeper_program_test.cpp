@@ -1,10 +1,13 @@
 // The stowkeeper program as the installer starts it: exit code, standard
 // output and standard error, and what it logged.
+#include "tests/support/backend_inspection.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -55,17 +58,24 @@ TEST_P(StowkeeperExitTest, EndsWithTheCodeAndTextsOfItsPath)
     const ExitCase& c = GetParam();
     const TestRunResult run = Start(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode);
-    const QString usageLine =
-        QString("[CommandLineHelpTextSectionUsage|ApplicationName[%1]]").arg(package.StowkeeperProgram());
+    const QString usageLine = QString("Usage: %1 [options]\n").arg(package.StowkeeperProgram());
     EXPECT_EQ(run.standardOutput.startsWith(usageLine), c.printsHelp) << run.standardOutput.toStdString();
-    if (!c.printsHelp) {
+    if (c.printsHelp) {
+        EXPECT_TRUE(run.standardOutput.contains("    --install-dir - The installation folder.\n"))
+            << run.standardOutput.toStdString();
+    } else {
         EXPECT_EQ(run.standardOutput, QString());
     }
     EXPECT_EQ(run.standardError, c.standardError);
+    // The shipped English texts stand in for every key.
+    static const QRegularExpression rawKey(R"(\[[A-Z][A-Za-z0-9]*[|\]])");
+    EXPECT_FALSE(run.standardOutput.contains(rawKey)) << run.standardOutput.toStdString();
+    EXPECT_FALSE(run.standardError.contains(rawKey)) << run.standardError.toStdString();
 }
 
 const QString productError = "Command line arguments validation error: Product id or version are not specified in "
                              "the command line\n";
+const QString seeHelp = " Run the program with --help to see its options.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, StowkeeperExitTest,
@@ -76,22 +86,48 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--action", "/?"},
                  3,
                  false,
-                 "Command line arguments validation error: "
-                 "[CommandLineErrorStepValidationParameterInvalidValueGeneral|Name[action]]\n"},
+                 "Command line arguments validation error: The value of the option '--action' is not valid." +
+                     seeHelp},
         ExitCase{"HelpBeforeValidation", {"--help", "--action", "Install"}, 1, true, {}},
-        ExitCase{"ParseFailure", {"--force", "yes", "--action", "remove"}, 3, false, "[CommandLineErrorStepParsing]\n"},
+        ExitCase{"FlagWithAValue",
+                 {"--force", "yes", "--action", "remove"},
+                 3,
+                 false,
+                 "The option '--force' takes no value." + seeHelp},
+        ExitCase{"OptionWithoutItsValueAtTheEnd",
+                 {"--action", "install", "--install-dir"},
+                 3,
+                 false,
+                 "The option '--install-dir' needs a value." + seeHelp},
+        ExitCase{"OptionWithoutItsValueBeforeTheNext",
+                 {"--install-dir", "--action", "install"},
+                 3,
+                 false,
+                 "The option '--install-dir' needs a value." + seeHelp},
+        ExitCase{"PropertyWithoutAName",
+                 {"--action", "install", "--property", "=1"},
+                 3,
+                 false,
+                 "The option '--property' needs a value of the form NAME=VALUE.\n"},
+        ExitCase{"MisspeltOption",
+                 {"--action", "install", "--instal-dir", "/tmp/x", "--product-id", "p", "--product-ver", "1"},
+                 3,
+                 false,
+                 "Unknown option '--instal-dir'." + seeHelp},
+        ExitCase{"UnknownShortOption", {"-z", "--action", "remove"}, 3, false, "Unknown option '-z'." + seeHelp},
+        ExitCase{"StrayWord", {"remove", "--action", "remove"}, 3, false, "Unknown option 'remove'." + seeHelp},
+        ExitCase{"HelpWinsOverAnUnknownOption", {"--instal-dir", "x", "--help"}, 1, true, {}},
         ExitCase{"MissingAction",
                  {"--product-id", "p", "--product-ver", "1"},
                  3,
                  false,
-                 "Command line arguments validation error: "
-                 "[CommandLineErrorStepValidationParameterMissed|Name[action]]\n"},
+                 "Command line arguments validation error: The option '--action' is required." + seeHelp},
         ExitCase{"MissingProduct", {"--action", "install", "--product-id", "p"}, 3, false, productError},
-        ExitCase{"DownloadDirDoesNotStandInForTheProduct",
+        ExitCase{"DownloadDirIsNoOptionOfTheBackEnd",
                  {"--action", "remove", "--download-dir", "/tmp", "--product-ver", "1"},
                  3,
                  false,
-                 productError}),
+                 "Unknown option '--download-dir'." + seeHelp}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StowkeeperProgramTest, ValidationFailureIsLoggedInTheGivenLogFolderBeforeTheClosingLine)
@@ -113,13 +149,17 @@ TEST_F(StowkeeperProgramTest, AFailedOperationIsReportedOnStandardErrorAndInTheL
     const TestRunResult run =
         Start({"--log-dir", logs, "--action", "repair", "--product-id", "p", "--product-ver", "1"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, "Error: Component id and version are not specified in command line. Cannot obtain "
-                                 "package data from Cache DB.\n");
-    EXPECT_TRUE(run.standardError.endsWith('\n'));
+    const QString reason = "Error: Component id and version are not specified in command line. Cannot obtain "
+                           "package data from Cache DB.";
+    EXPECT_EQ(WithoutLogFileLine(run.standardError), reason + "\n");
     EXPECT_EQ(run.standardOutput, QString());
-    const QStringList texts = Logged();
+    // The log named on standard error is the run's log, in the given folder.
+    const QString named = NamedLogFile(run.standardError);
+    ASSERT_FALSE(named.isEmpty()) << run.standardError.toStdString();
+    EXPECT_EQ(QFileInfo(named).absolutePath(), QFileInfo(logs).absoluteFilePath());
+    const QStringList texts = LogTexts(named);
     ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.contains(run.standardError.trimmed()));
+    EXPECT_TRUE(texts.contains(reason));
     EXPECT_EQ(texts.last(), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 1 <<<");
 }
 

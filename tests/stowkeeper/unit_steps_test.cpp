@@ -6,6 +6,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/data_manager.h"
+#include "stowkeeper/installunits/file_list_naming.h"
 #include "tests/stowkeeper/unit_test_support.h"
 #include "tests/support/environment_override.h"
 #include "tests/support/log_lines_test.h"
@@ -119,7 +120,7 @@ TEST_F(UnitStepsTest, ArchiveInstallUsesTheFirstArchivePayloadAndItsRollbackRemo
     EXPECT_TRUE(QFileInfo(installDir + "/bin/tool").isExecutable());
     EXPECT_FALSE(IsPresent(installDir + "/more")) << "only the first archive payload is used";
     EXPECT_EQ(data.packageVariables->GetValue(Core::unifiedPackagesCacheVariableName).toString(), CacheFolder());
-    EXPECT_TRUE(IsPresent(CacheFolder() + "/filelist.cache"));
+    EXPECT_TRUE(IsPresent(InstallUnits::FileListCacheFor(CacheFolder(), installDir)));
 
     data.realAction = RealAction::Repair;
     step.Rollback();

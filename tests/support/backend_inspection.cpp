@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -69,6 +70,32 @@ QString LastLoggedText(const QString& logFile)
 {
     const QStringList texts = LogTexts(logFile);
     return texts.isEmpty() ? QString() : texts.last();
+}
+
+namespace {
+
+const QRegularExpression& LogFileLine()
+{
+    static const QRegularExpression line(QStringLiteral("(?:^|\\n)The log file is '([^\\n]*)'\\.\\n$"));
+    return line;
+}
+
+} // namespace
+
+QString NamedLogFile(const QString& standardError)
+{
+    return LogFileLine().match(standardError).captured(1);
+}
+
+QString WithoutLogFileLine(const QString& standardError)
+{
+    const QRegularExpressionMatch match = LogFileLine().match(standardError);
+    if (!match.hasMatch()) {
+        return standardError;
+    }
+    // Keep the line end of the line before.
+    const qsizetype start = match.capturedStart(0) + (standardError.at(match.capturedStart(0)) == '\n' ? 1 : 0);
+    return standardError.left(start);
 }
 
 QStringList FilesBelow(const QString& folder)

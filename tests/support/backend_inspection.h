@@ -28,6 +28,12 @@ QStringList BackEndLogFiles(const QString& logFolder);
 // finished back-end run makes its closing line.
 QString LastLoggedText(const QString& logFile);
 
+// A failed run ends its standard error with the line "The log file is
+// '<path>'.". The log file it names (empty without that line), and the
+// standard error without that line.
+QString NamedLogFile(const QString& standardError);
+QString WithoutLogFileLine(const QString& standardError);
+
 // Relative paths of the regular files and links below the folder, sorted.
 QStringList FilesBelow(const QString& folder);
 

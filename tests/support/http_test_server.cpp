@@ -1,6 +1,8 @@
 #include "tests/support/http_test_server.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QTimeZone>
 #include <QHostAddress>
 #include <QMutex>
 #include <QPointer>
@@ -23,6 +25,18 @@ namespace {
 struct Route {
     QByteArray content;
     QList<HttpFault> faults;
+    int version = 0;
+    int replaceAfter = -1;
+    QByteArray replacement;
+
+    QByteArray ETag() const { return "\"v" + QByteArray::number(version) + "-" + QByteArray::number(content.size()) + "\""; }
+    // A different date for every version.
+    QByteArray LastModified() const
+    {
+        return QDateTime::fromSecsSinceEpoch(1700000000 + qint64(version) * 60, QTimeZone::utc())
+            .toString("ddd, dd MMM yyyy hh:mm:ss 'GMT'")
+            .toLatin1();
+    }
 };
 
 // What the test thread and the server thread share.
@@ -31,6 +45,9 @@ struct SharedState {
     QMap<QByteArray, Route> routes;
     QList<HttpRequestRecord> requests;
     int connections = 0;
+    bool etags = true;
+    bool lastModified = true;
+    bool honourIfRange = true;
 };
 
 QByteArray ReasonPhrase(int status)
@@ -128,13 +145,23 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
         answer.content = "not found";
         answer.bodyLength = answer.content.size();
     } else {
+        if (request.method == "GET" && route->replaceAfter >= 0 && route->replaceAfter-- == 0) {
+            route->content = route->replacement;
+            route->replacement.clear();
+            ++route->version;
+        }
         answer.content = route->content;
         const qint64 size = answer.content.size();
         answer.bodyLength = size;
         const QByteArray rangeHeader = request.Header("range");
         qint64 first = 0;
         qint64 last = size - 1;
-        const bool ranged = request.method == "GET" && !rangeHeader.isEmpty();
+        // A range of another version than the one the client has is no use
+        // to it: the whole file instead.
+        const QByteArray ifRange = request.Header("if-range");
+        const bool sameVersion = ifRange.isEmpty() || !state.honourIfRange || (state.etags && ifRange == route->ETag()) ||
+                                 (state.lastModified && ifRange == route->LastModified());
+        const bool ranged = request.method == "GET" && !rangeHeader.isEmpty() && sameVersion;
         if (ranged) {
             if (!ParseRange(rangeHeader, size, first, last) || first >= size || first > last) {
                 status = 416;
@@ -150,6 +177,12 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
             }
         }
         headers.append("Accept-Ranges: bytes");
+        if (state.etags) {
+            headers.append("ETag: " + route->ETag());
+        }
+        if (state.lastModified) {
+            headers.append("Last-Modified: " + route->LastModified());
+        }
 
         for (HttpFault& fault : route->faults) {
             if (fault.times == 0 || (!fault.method.isEmpty() && fault.method != request.method) ||
@@ -170,7 +203,7 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
                 break;
             case Kind::IgnoreRange:
                 status = 200;
-                headers = {"Accept-Ranges: bytes"};
+                headers.removeIf([](const QByteArray& header) { return header.startsWith("Content-Range:"); });
                 answer.bodyStart = 0;
                 answer.bodyLength = size;
                 break;
@@ -195,6 +228,14 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
                 answer.stallMs = fault.milliseconds;
                 break;
             case Kind::NoContentLength:
+                answer.close = true;
+                answer.omitLength = true;
+                break;
+            case Kind::WholeWithoutLength:
+                status = 200;
+                headers.removeIf([](const QByteArray& header) { return header.startsWith("Content-Range:"); });
+                answer.bodyStart = 0;
+                answer.bodyLength = size;
                 answer.close = true;
                 answer.omitLength = true;
                 break;
@@ -486,7 +527,25 @@ QString HttpTestServer::Url(const QString& path) const
 void HttpTestServer::Serve(const QByteArray& path, const QByteArray& content)
 {
     QMutexLocker lock(&worker->state.mutex);
-    worker->state.routes[path].content = content;
+    Route& route = worker->state.routes[path];
+    route.content = content;
+    ++route.version;
+}
+
+void HttpTestServer::ServeAfter(const QByteArray& path, int requests, const QByteArray& content)
+{
+    QMutexLocker lock(&worker->state.mutex);
+    Route& route = worker->state.routes[path];
+    route.replaceAfter = requests;
+    route.replacement = content;
+}
+
+void HttpTestServer::SetValidators(bool etag, bool lastModified, bool honourIfRange)
+{
+    QMutexLocker lock(&worker->state.mutex);
+    worker->state.etags = etag;
+    worker->state.lastModified = lastModified;
+    worker->state.honourIfRange = honourIfRange;
 }
 
 void HttpTestServer::AddFault(const QByteArray& path, const HttpFault& fault)

@@ -31,6 +31,7 @@ struct HttpFault {
         StallBeforeHeaders, // nothing for `milliseconds` (0: until the client gives up), then the answer
         StallAfter,         // the headers and `bytes` bytes, nothing for `milliseconds` (0: for good), the rest
         NoContentLength,    // the normal answer without a Content-Length header (the connection closes after it)
+        WholeWithoutLength, // 200 with the whole content, no Content-Length (the connection closes after it)
     };
 
     Kind kind = Kind::Status;
@@ -99,8 +100,17 @@ public:
     // "http(s)://127.0.0.1:<port>" followed by `path`.
     QString Url(const QString& path) const;
 
-    // Serves `content` at `path` (GET, HEAD and POST).
+    // Serves `content` at `path` (GET, HEAD and POST). Every answer names
+    // the version served with an ETag and a Last-Modified date (both change
+    // with every Serve of the path); a range GET whose If-Range names
+    // another version gets the whole file (200).
     void Serve(const QByteArray& path, const QByteArray& content);
+    // Serves `content` at `path` once `requests` more GETs of it have been
+    // answered, as if the file changed on the server right then.
+    void ServeAfter(const QByteArray& path, int requests, const QByteArray& content);
+    // Which validators the answers carry (both by default), and whether
+    // If-Range is honoured (by default) or ignored, as some servers do.
+    void SetValidators(bool etag, bool lastModified, bool honourIfRange = true);
     // Adds a fault for `path`; faults are tried in the order they were added.
     void AddFault(const QByteArray& path, const HttpFault& fault);
     void ClearFaults();

@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
 
 namespace ZolvaInstaller::Testing {
 
@@ -52,6 +56,66 @@ int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body)
 void MakeWorldUsable(const char* path)
 {
     chmod(path, 0777);
+}
+
+namespace {
+
+// The libraries the dynamic loader picks for `program` outside the system's
+// folders (those of the build tree), as ldd lists them.
+std::vector<std::string> OwnLibraries(const std::string& program)
+{
+    std::vector<std::string> libraries;
+    std::FILE* ldd = popen(("ldd '" + program + "' 2>/dev/null").c_str(), "r");
+    if (!ldd) {
+        throw std::runtime_error("cannot run ldd on " + program);
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof line, ldd) != nullptr) {
+        const std::string text = line;
+        const std::size_t arrow = text.find("=> /");
+        if (arrow == std::string::npos) {
+            continue;
+        }
+        const std::size_t start = arrow + 3;
+        const std::string library = text.substr(start, text.find(' ', start) - start);
+        if (library.rfind("/lib", 0) != 0 && library.rfind("/usr/", 0) != 0) {
+            libraries.push_back(library);
+        }
+    }
+    pclose(ldd);
+    return libraries;
+}
+
+} // namespace
+
+ReachableProgram::ReachableProgram(const std::string& program)
+{
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "zolva-reachable-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a folder for a copy of " + program);
+    }
+    folder = pattern;
+    fs::permissions(folder, fs::perms(0755));
+    std::vector<std::string> files = OwnLibraries(program);
+    files.push_back(program);
+    for (const std::string& file : files) {
+        const fs::path copy = fs::path(folder) / fs::path(file).filename();
+        fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms(0755));
+    }
+    path = (fs::path(folder) / fs::path(program).filename()).string();
+}
+
+ReachableProgram::~ReachableProgram()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+std::string ReachableProgram::Command() const
+{
+    return "LD_LIBRARY_PATH='" + folder + "' '" + path + "'";
 }
 
 }  // namespace ZolvaInstaller::Testing

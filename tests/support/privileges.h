@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace ZolvaInstaller::Testing {
 
@@ -21,5 +22,28 @@ int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body);
 // Gives everyone access to a test folder so that an unprivileged child can
 // work in it.
 void MakeWorldUsable(const char* path);
+
+// A program of the build tree copied, with the shared libraries it loads
+// from outside the system's folders, into a new temporary folder of mode
+// 0755. An unprivileged child cannot run a program of a clone that lies in a
+// folder other users cannot enter (a home of mode 0700); it can run the
+// copy. Make it before RunUnprivileged; the copy goes with the object.
+class ReachableProgram {
+public:
+    // Throws std::runtime_error when the copy cannot be made.
+    explicit ReachableProgram(const std::string& program);
+    ~ReachableProgram();
+    ReachableProgram(const ReachableProgram&) = delete;
+    ReachableProgram& operator=(const ReachableProgram&) = delete;
+
+    // The copied program, for exec calls.
+    const std::string& Path() const { return path; }
+    // A shell command that runs the copy with the copied libraries, for popen.
+    std::string Command() const;
+
+private:
+    std::string folder;
+    std::string path;
+};
 
 } // namespace ZolvaInstaller::Testing

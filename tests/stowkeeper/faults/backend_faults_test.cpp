@@ -154,6 +154,13 @@ bool AllExtracted(const BackEndRun& r)
     return true;
 }
 
+// Whether the unit wrote down what it extracted: the file list of the
+// installation folder in the package's cache folder.
+bool HasFileList(const BackEndRun& r)
+{
+    return !QDir(r.PackageCacheFolder(toolsId)).entryList({"filelist-*.cache"}, QDir::Files).isEmpty();
+}
+
 // Killed just before the log announces the step: everything before it done.
 QMap<QString, QString> BeforeStep(const QString& step)
 {
@@ -199,16 +206,16 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{"AfterExtraction",
                   [](const BackEndRun& r) {
                       return QMap<QString, QString>{
-                          {"ZOLVA_FAULT_PATH", QDir(r.PackageCacheFolder(toolsId)).filePath("filelist.cache")},
+                          {"ZOLVA_FAULT_PATH", QDir(r.PackageCacheFolder(toolsId)).filePath("filelist-")},
                           {"ZOLVA_FAULT_KILL_AT", "1"}};
                   },
                   [](const BackEndRun& r) {
-                      return AllExtracted(r) && !IsPresent(QDir(r.PackageCacheFolder(toolsId)).filePath("filelist.cache"));
+                      return AllExtracted(r) && !HasFileList(r);
                   }},
         // The unit's step complete, the steps after it not begun.
         KillPoint{"AfterTheUnitStep", [](const BackEndRun&) { return BeforeStep("CreateShortcut"); },
                   [](const BackEndRun& r) {
-                      return AllExtracted(r) && IsPresent(QDir(r.PackageCacheFolder(toolsId)).filePath("filelist.cache"));
+                      return AllExtracted(r) && HasFileList(r);
                   }},
         // Everything installed and cached, the registration not begun.
         KillPoint{"BeforeRegistration", [](const BackEndRun&) { return BeforeStep("RegisterUnifiedPackage"); },
@@ -358,6 +365,8 @@ TEST_F(BackEndFaultTest, DatabaseLockedDuringRegistrationRollsTheInstallBack)
     ASSERT_TRUE(holder.waitForFinished());
     EXPECT_FALSE(result.crashed);
     ExpectRolledBack(result, run.installDir);
+    EXPECT_TRUE(result.standardError.contains("\nThe cache database is in use by another run"))
+        << result.standardError.toStdString();
 }
 
 // Packages the back end must refuse before it extracts anything.

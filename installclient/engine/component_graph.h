@@ -1,0 +1,29 @@
+#pragma once
+
+#include "installclient/engine/graph_node.h"
+#include "installclient/engine/unified_objects_pool.h"
+#include "installclient/package/component_data.h"
+#include "metavariables/i_component_graph.h"
+
+namespace ZolvaInstaller::InstallClient {
+
+using ComponentNode = GraphNode<ComponentData>;
+using ComponentEdge = Edge<ComponentNode>;
+using NodePool = UnifiedObjectsPool<ComponentNode>;
+
+// A product's component graph over the nodes of its package's pool: the
+// product's node, the pool (not owned) and the totals the size filter
+// fills. The graph's nodes are those the root reaches through `children`;
+// the pool may hold more.
+struct ComponentGraph final : MetaVariables::IComponentGraph {
+    ComponentGraph(ComponentNode* root, NodePool* pool) : root(root), pool(pool) {}
+
+    const MetaVariables::IComponentGraphNode* GetRoot() const override { return root; }
+
+    ComponentNode* root = nullptr;
+    NodePool* pool = nullptr;
+    qint64 downloadSize = 0;
+    qint64 installationSize = 0;
+};
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "installclient/engine/component_graph.h"
+
+namespace ZolvaInstaller::InstallClient {
+
+// The selection rules over the component graph. A node ends selected unless
+// one of its required dependencies is disabled (edge or node) or ends not
+// selected; recommended dependencies are selected unless visible and skipped
+// by the flag; optional ones only when not visible; ignored edges are passed
+// over. A node that ends selected deselects the other members of its
+// mutually exclusive group (a node that fails leaves them alone). A required
+// child that such a deselection takes away before its parent completes fails
+// the parent. A node that was selected and now cannot be is deselected
+// with what only it held and what requires it. All forms keep explicit
+// stacks.
+
+// The node form: uses the `explored` marks and leaves them set.
+void Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
+
+// The graph entry: the node form, then the marks are cleared, also when a
+// manifest load throws on the way. A failed selection leaves no debris:
+// - when the node ends not selected (or the call throws), every other
+//   selection change the call made is taken back: nodes it turned on go back
+//   off, and what it deselected (mutually exclusive peers and what they held)
+//   is selected again; a node that was selected before ends deselected as
+//   Deselect does it;
+// - when the node ends selected, nodes the call turned on below a node whose
+//   own selection failed, and that no selected component holds, go back off.
+void Select(ComponentGraph& graph, ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
+
+// The node form: deselects the node and what only it held below, and the
+// parents that cannot stay selected without it (those requiring it, and
+// groups or products left without a selected child).
+void Deselect(ComponentNode* node);
+
+// The graph entry: the node form, then the marks over the graph's pool are
+// cleared.
+void Deselect(ComponentGraph& graph, ComponentNode* node);
+
+// For a component of an installed product (`own`) that a new installation
+// (`other`) replaces: incoming edges that a selected, enabled node of the
+// other graph satisfies are cut (not enabled, ignored), then the node is
+// deselected; required parents left unresolved are deselected with it.
+void Deselect(ComponentGraph* own, ComponentGraph* other, ComponentNode* node);
+
+} // namespace ZolvaInstaller::InstallClient

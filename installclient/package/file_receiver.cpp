@@ -1,0 +1,88 @@
+#include "installclient/package/file_receiver.h"
+
+#include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
+#include "downloadmanager/i_download_manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+namespace Download = Core::DownloadManager;
+
+namespace {
+
+bool IsUsableLocalPath(const QString& localPath)
+{
+    if (localPath.isEmpty() || !QDir::isAbsolutePath(localPath) || localPath.contains(QChar(0))) {
+        Log::LogError(QString("Local path '%1' for the file is not an absolute path.").arg(localPath));
+        return false;
+    }
+    return true;
+}
+
+bool IsPresentAndAccepted(const QString& localPath, const QList<DataModel::CheckSum>& checkSums)
+{
+    return QFileInfo(localPath).isFile() && Core::Utils::VerifyFileChecksum(localPath, checkSums);
+}
+
+}  // namespace
+
+FileReceiver::FileReceiver(Download::IDownloadManager* downloadManager) : downloadManager(downloadManager) {}
+
+bool FileReceiver::ReceiveFile(const QString& localPath, const QString& url,
+                               const QList<DataModel::CheckSum>& checkSums)
+{
+    Log::LogInfo(QString("Receive file '%1' to '%2'.").arg(url, localPath));
+    if (!IsUsableLocalPath(localPath)) {
+        return false;
+    }
+    const bool exists = QFileInfo(localPath).isFile();
+    if (exists && Core::Utils::VerifyFileChecksum(localPath, checkSums)) {
+        return true;
+    }
+    if (exists) {
+        Log::LogInfo(QString("Checksum of '%1' is incorrect.").arg(localPath));
+    }
+    if (url.isEmpty()) {
+        Log::LogError("URL for the file is not specified.");
+        return false;
+    }
+    emit DownloadStarted(url);
+    Log::LogInfo(QString("Start downloading '%1' to '%2'.").arg(url, localPath));
+    return ProcessResponse(downloadManager->GetFile(Download::Job{url, localPath}, true), url);
+}
+
+bool FileReceiver::ReceiveFiles(const std::list<FileReceiveInfo>& files)
+{
+    QList<Download::Job> jobs;
+    for (const FileReceiveInfo& file : files) {
+        if (!IsUsableLocalPath(file.localPath)) {
+            return false;
+        }
+        if (!IsPresentAndAccepted(file.localPath, file.checkSums)) {
+            jobs.append(Download::Job{file.url, file.localPath});
+        }
+    }
+    if (jobs.isEmpty()) {
+        Log::LogInfo("All requested files are available offline. Nothing to download.");
+        return true;
+    }
+    return ProcessResponse(downloadManager->GetFiles(jobs), QString());
+}
+
+bool FileReceiver::ProcessResponse(const Download::NetResponse& response, const QString& url)
+{
+    if (response.code == Download::RC_OK) {
+        Log::LogInfo("The file is downloaded.");
+        emit Downloaded(url);
+        return true;
+    }
+    Log::LogInfo(QString("File download error with the response code %1.").arg(static_cast<int>(response.code)));
+    emit DownloadError(url, response.code);
+    return false;
+}
+
+}  // namespace ZolvaInstaller::InstallClient

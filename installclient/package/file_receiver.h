@@ -1,0 +1,30 @@
+#pragma once
+
+#include "installclient/package/i_file_receiver.h"
+
+namespace ZolvaInstaller::Core::DownloadManager {
+class IDownloadManager;
+struct NetResponse;
+}  // namespace ZolvaInstaller::Core::DownloadManager
+
+namespace ZolvaInstaller::InstallClient {
+
+// The file receiver on the installer's download manager. Local paths must be
+// absolute; an empty or relative one is refused before anything is fetched.
+class FileReceiver : public IFileReceiver {
+    Q_OBJECT
+public:
+    // `downloadManager` is not owned and must outlive the receiver.
+    explicit FileReceiver(Core::DownloadManager::IDownloadManager* downloadManager);
+
+    bool ReceiveFile(const QString& localPath, const QString& url,
+                     const QList<DataModel::CheckSum>& checkSums) override;
+    bool ReceiveFiles(const std::list<FileReceiveInfo>& files) override;
+
+private:
+    bool ProcessResponse(const Core::DownloadManager::NetResponse& response, const QString& url);
+
+    Core::DownloadManager::IDownloadManager* downloadManager;
+};
+
+}  // namespace ZolvaInstaller::InstallClient

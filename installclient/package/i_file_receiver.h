@@ -1,0 +1,44 @@
+#pragma once
+
+#include "datamodel/payload/check_sum.h"
+#include "downloadmanager/net_response.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <list>
+
+namespace ZolvaInstaller::InstallClient {
+
+// One file that must be present locally with an accepted checksum.
+struct FileReceiveInfo {
+    QString localPath;
+    QString url;
+    QList<DataModel::CheckSum> checkSums;
+};
+
+// Makes sure that files the installer needs (manifests, signature files) are
+// present with an accepted checksum, downloading those that are missing or
+// damaged. A downloaded file is not verified here: whoever loads it checks
+// its checksum or signature.
+class IFileReceiver : public QObject {
+    Q_OBJECT
+public:
+    ~IFileReceiver() override = default;
+
+    // True when the file is present with an accepted checksum or has just
+    // been downloaded. Blocks until the download has ended.
+    virtual bool ReceiveFile(const QString& localPath, const QString& url,
+                             const QList<DataModel::CheckSum>& checkSums) = 0;
+    // True when nothing had to be downloaded or the whole download of the
+    // missing and damaged files succeeded; one download for all of them.
+    virtual bool ReceiveFiles(const std::list<FileReceiveInfo>& files) = 0;
+
+signals:
+    void DownloadStarted(QString url);
+    void Downloaded(QString url);
+    void DownloadError(QString url, ZolvaInstaller::Core::DownloadManager::ResponseCode responseCode);
+};
+
+}  // namespace ZolvaInstaller::InstallClient

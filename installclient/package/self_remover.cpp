@@ -1,0 +1,190 @@
+#include "installclient/package/self_remover.h"
+
+#include "core/io/file_operations.h"
+#include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
+#include "installclient/package/contained_path.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+const QString kWorkingDirectoryKey = QStringLiteral("workingDirectory");
+
+QString CleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The cleaned path and, when something exists there, the path it leads to.
+QStringList Forms(const QString& path)
+{
+    QStringList forms{QDir::cleanPath(path)};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != forms.first()) {
+        forms.append(canonical);
+    }
+    return forms;
+}
+
+// Why a path must not be handed on for removal; empty when it may.
+QString RemovalRefusal(const QString& path, const QString& home)
+{
+    if (path.isEmpty()) {
+        return QStringLiteral("the path is empty");
+    }
+    if (!QDir::isAbsolutePath(path)) {
+        return QStringLiteral("the path is not absolute");
+    }
+    if (path.contains('[')) {
+        return QStringLiteral("the path holds an unresolved name");
+    }
+    const QStringList homeForms = home.isEmpty() ? QStringList() : Forms(home);
+    for (const QString& form : Forms(path)) {
+        if (form == "/") {
+            return QStringLiteral("the path is the root folder");
+        }
+        if (form.count('/') == 1) {
+            return QStringLiteral("the path is a top-level folder");
+        }
+        if (homeForms.contains(form)) {
+            return QStringLiteral("the path is the user's home folder");
+        }
+    }
+    return QString();
+}
+
+QString FolderOfLog(const QString& mainLogPath)
+{
+    return mainLogPath.isEmpty() ? QString() : QFileInfo(mainLogPath).absolutePath();
+}
+
+}  // namespace
+
+SelfRemover::SelfRemover(const QString& effectiveUserHome, const QString& mainLogPath)
+    : effectiveUserHome(effectiveUserHome), logFolder(FolderOfLog(mainLogPath))
+{
+    builder.SetSelfRemove();
+    if (!logFolder.isEmpty()) {
+        builder.SetLogDir(logFolder);
+    }
+}
+
+SelfRemover::SelfRemover(const QString& effectiveUserHome)
+    : SelfRemover(effectiveUserHome, Log::GetLogFilePath(false))
+{
+}
+
+bool SelfRemover::AppendLocationToRemove(const QString& key, const QString& path)
+{
+    if (const QString refusal = RemovalRefusal(path, effectiveUserHome); !refusal.isEmpty()) {
+        Log::LogError(QString("<SelfRemove> Refusing '%1': '%2' for removal: %3.").arg(key, path, refusal));
+        return false;
+    }
+    Log::LogInfo(QString("<SelfRemove> Add '%1': '%2' for removal.").arg(key, path));
+    locationsToRemove.insert(key, path);
+    return true;
+}
+
+QStringList SelfRemover::GetArguments() const
+{
+    Core::CommandLine::InstallerCommandLineBuilder arguments = builder;
+    for (auto location = locationsToRemove.cbegin(); location != locationsToRemove.cend(); ++location) {
+        arguments.AppendProperty(location.key(), location.value());
+    }
+    return arguments.GetArguments(false);
+}
+
+QString SelfRemover::PrepareWorkingDirectory()
+{
+    const QString location = CleanAbsolute(installerLocation);
+    const QString requested = CleanAbsolute(workingDirectory);
+    if (requested == location) {
+        return installerLocation;
+    }
+    if (requested.startsWith(location + "/")) {
+        // The copy would land inside what it copies.
+        Log::LogError(QString("<SelfRemove> Directory '%1' can't be created: it lies inside the installer location.")
+                          .arg(workingDirectory));
+        return QString();
+    }
+    const QFileInfo requestedInfo(requested);
+    if (requestedInfo.exists()) {
+        Log::LogWarning(QString("<SelfRemove> Directory '%1' already exists, a fresh folder beside it is used")
+                            .arg(workingDirectory));
+    }
+    // A fresh folder of our own (mode 0700); nothing that exists is reused or
+    // deleted.
+    QTemporaryDir fresh(requestedInfo.absolutePath() + "/" + requestedInfo.fileName() + "-XXXXXX");
+    if (!fresh.isValid()) {
+        Log::LogError(QString("<SelfRemove> Directory '%1' can't be created.").arg(fresh.path()));
+        return QString();
+    }
+    fresh.setAutoRemove(false);
+    const QString copy = fresh.path();
+    if (!Core::IO::CopyDirectoryRecursively(installerLocation, copy)) {
+        Log::LogError(
+            QString("<SelfRemove> Failed to copy installer files from '%1' to '%2'.").arg(installerLocation, copy));
+        return QString();
+    }
+    // The second instance deletes its own copy too.
+    AppendLocationToRemove(kWorkingDirectoryKey, copy);
+    return copy;
+}
+
+void SelfRemover::Run()
+{
+    if (locationsToRemove.isEmpty()) {
+        return;
+    }
+    if (installerLocation.isEmpty()) {
+        Log::LogError("<SelfRemove> installer location is empty.");
+        return;
+    }
+    if (installerExecutableFileName.isEmpty()) {
+        Log::LogError("<SelfRemove> installer executable file name is empty.");
+        return;
+    }
+    if (workingDirectory.isEmpty()) {
+        Log::LogError("<SelfRemove> working directory is empty.");
+        return;
+    }
+    if (!JoinInsideFolder(installerLocation, installerExecutableFileName)) {
+        Log::LogError(QString("<SelfRemove> installer executable file name '%1' does not name a file inside the "
+                              "installer location.")
+                          .arg(installerExecutableFileName));
+        return;
+    }
+    if (installerExecutableCheckSums.isEmpty()) {
+        Log::LogError("<SelfRemove> No checksum is known for the installer executable, self-remove process will be "
+                      "skipped.");
+        return;
+    }
+    const QString startFolder = PrepareWorkingDirectory();
+    if (startFolder.isEmpty()) {
+        return;
+    }
+    const QString program = *JoinInsideFolder(startFolder, installerExecutableFileName);
+    const QStringList arguments = GetArguments();
+    if (!Core::Utils::VerifyFileChecksum(program, installerExecutableCheckSums)) {
+        Log::LogError("<SelfRemove> Failed to validate integrity of installer executable, self-remove process will be "
+                      "skipped.");
+        return;
+    }
+    if (QProcess::startDetached(program, arguments, startFolder)) {
+        Log::LogInfo(QString("<SelfRemove> Started installer from path '%1', with arguments: '%2'")
+                         .arg(program, arguments.join(' ')));
+    } else {
+        Log::LogError(QString("<SelfRemove> Failed to start installer from path '%1', with arguments: '%2'")
+                          .arg(program, arguments.join(' ')));
+    }
+}
+
+}  // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/commandline/installer_command_line_builder.h"
+#include "datamodel/payload/check_sum.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace ZolvaInstaller::InstallClient {
+
+// Starts a second, detached installer in the self-remove mode and hands it,
+// as command-line properties, the folders and files to delete. Filled by the
+// facade, run once after a run and dropped.
+class SelfRemover {
+public:
+    // `effectiveUserHome` is never accepted as a location to remove. The log
+    // folder handed on is the folder of `mainLogPath` (none when it is empty).
+    explicit SelfRemover(const QString& effectiveUserHome, const QString& mainLogPath);
+    // The same with the path of the main log that is open now.
+    explicit SelfRemover(const QString& effectiveUserHome);
+
+    void SetInstallerLocation(const QString& location) { installerLocation = location; }
+    QString GetInstallerLocation() const { return installerLocation; }
+    // Relative to the installer location.
+    void SetInstallerExecutableFileName(const QString& name) { installerExecutableFileName = name; }
+    QString GetInstallerExecutableFileName() const { return installerExecutableFileName; }
+    void SetInstallerExecutableCheckSums(const QList<DataModel::CheckSum>& checkSums)
+    {
+        installerExecutableCheckSums = checkSums;
+    }
+    QList<DataModel::CheckSum> GetInstallerExecutableCheckSums() const { return installerExecutableCheckSums; }
+    // When it differs from the installer location, the installer is copied
+    // into a fresh folder beside it and started from there.
+    void SetWorkingDirectory(const QString& directory) { workingDirectory = directory; }
+    QString GetWorkingDirectory() const { return workingDirectory; }
+    QString GetLogFolder() const { return logFolder; }
+
+    // Stores `path` under `key`, replacing an earlier path of that key. A
+    // path that is empty, relative, holds an unresolved "[" name, is "/", a
+    // top-level folder or the effective home is refused with an error line;
+    // false then.
+    bool AppendLocationToRemove(const QString& key, const QString& path);
+    const QMap<QString, QString>& GetLocationsToRemove() const { return locationsToRemove; }
+
+    // "--log-dir" and the log folder (when there is one), "--self-remove",
+    // then one "--property KEY=VALUE" pair per location in key order.
+    QStringList GetArguments() const;
+
+    // Copies the installer when needed, verifies its executable against the
+    // listed checksums (an empty list is refused) and starts it detached.
+    // Every failure leaves one error line and starts nothing.
+    void Run();
+
+private:
+    // The folder to start from: the installer location itself, or a fresh
+    // copy of it beside the requested working directory. Empty on failure.
+    QString PrepareWorkingDirectory();
+
+    Core::CommandLine::InstallerCommandLineBuilder builder;
+    QString effectiveUserHome;
+    QString installerLocation;
+    QString installerExecutableFileName;
+    QList<DataModel::CheckSum> installerExecutableCheckSums;
+    QString workingDirectory;
+    QString logFolder;
+    QMap<QString, QString> locationsToRemove;
+};
+
+}  // namespace ZolvaInstaller::InstallClient

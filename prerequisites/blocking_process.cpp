@@ -1,0 +1,127 @@
+#include "prerequisites/blocking_process.h"
+
+#include "core/io/join_path.h"
+#include "metavariables/meta_variables_manager.h"
+#include "prerequisites/prerequisite_texts_p.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::PreRequisiteManager {
+
+using Core::Log;
+using DataModel::PreRequisiteSequence;
+
+PreRequisiteBlockingProcess::PreRequisiteBlockingProcess(const PreRequisiteMessages& messages,
+                                                         const DataModel::BlockingProcess& process,
+                                                         ProcessLister processes)
+    : IPreRequisite(messages), process(process),
+      processes(processes ? std::move(processes) : ProcessLister(Core::Platform::ListRunningProcesses))
+{
+    installModes = process.GetExecuteAtModes();
+    sequences = {PreRequisiteSequence::beforeInstall};
+    type = DataModel::PreRequisiteType::criticalRetry;
+}
+
+QString PreRequisiteBlockingProcess::ComposePreRequisiteId() const
+{
+    return QStringList{"blocking-process", process.GetPath(), process.GetName()}.join('-');
+}
+
+QSet<QString> PreRequisiteBlockingProcess::GetPreRequisiteIds(Core::InstallMode mode,
+                                                              PreRequisiteSequence sequence) const
+{
+    return IsAdmitted(mode, sequence) ? QSet<QString>{ComposePreRequisiteId()} : QSet<QString>{};
+}
+
+QString PreRequisiteBlockingProcess::ResolvedInputs(MetaVariables::MetaVariablesManager& metaVariables) const
+{
+    return metaVariables.ResolveAllNames(process.GetName()) + QChar(0) +
+           metaVariables.ResolveAllNames(process.GetPath());
+}
+
+// Only programs whose executable path contains the search text count (the
+// path itself when it names the program's file, else path and name joined).
+// A program whose path equals the search text, or whose file name is the
+// name, is the one result; otherwise, with a path given, every program whose
+// folder contains the search text is one (a bundle named by its folder under
+// its parent: the executable lies inside the bundle).
+QList<QString> PreRequisiteBlockingProcess::DetectProcess(const QString& name, const QString& path) const
+{
+    const QFileInfo pathInfo(path);
+    const QString searchText = pathInfo.exists() && pathInfo.isFile() && pathInfo.fileName() == name
+                                   ? QDir::toNativeSeparators(path)
+                                   : QDir::toNativeSeparators(Core::IO::JoinPath(path, name));
+    QList<QString> found;
+    if (searchText.isEmpty()) {
+        return found;
+    }
+    for (const Core::Platform::RunningProcess& running : processes()) {
+        if (!running.path.contains(searchText)) {
+            continue;
+        }
+        const QString native = QDir::toNativeSeparators(running.path);
+        const QFileInfo info(running.path);
+        if (!name.isEmpty()) {
+            if ((!path.isEmpty() && native == searchText) || info.fileName() == name) {
+                return {native};
+            }
+        }
+        if (!path.isEmpty() && QDir::toNativeSeparators(info.absolutePath()).contains(searchText)) {
+            found.append(native);
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+QString PreRequisiteBlockingProcess::GetDescription(const QList<QString>& detected,
+                                                    MetaVariables::MetaVariablesManager& metaVariables, bool console)
+{
+    QString list;
+    for (const QString& path : detected) {
+        const QString cleaned = QDir::toNativeSeparators(QDir::cleanPath(path));
+        Log::LogWarning(QString("Detected process:%1").arg(cleaned));
+        list += "<br>" + cleaned;
+    }
+    return UserText(console ? Texts::BlockingProcessDescriptionConsole : Texts::BlockingProcessDescription,
+                    metaVariables)
+        .arg(list);
+}
+
+ExecutedPrerequisites PreRequisiteBlockingProcess::Execute(MetaVariables::MetaVariablesManager& metaVariables,
+                                                           Core::InstallMode mode, PreRequisiteSequence sequence,
+                                                           const QSet<QString>& knownIds)
+{
+    ExecutedPrerequisites results;
+    const QString id = ComposePreRequisiteId();
+    if (!IsAdmitted(mode, sequence) || knownIds.contains(id)) {
+        return results;
+    }
+    Log::LogInfo("PreRequisite for blocking processes begin [PreRequisiteBlockingProcess]");
+    Log::LogInfo(QString("id = [%1]").arg(id));
+    bool nameResolved = false;
+    bool pathResolved = false;
+    const QString name = metaVariables.ResolveAllNames(process.GetName(), nameResolved);
+    Log::LogInfo(QString("process file name [%1]").arg(name));
+    const QString path = metaVariables.ResolveAllNames(process.GetPath(), pathResolved);
+    Log::LogInfo(QString("process path [%1]").arg(path));
+    if (!nameResolved || !pathResolved) {
+        Log::LogInfo("fileName not resolved or path not resolved");
+        results.insert(id, PreRequisiteResult());
+    } else {
+        Log::LogInfo(QString("Detecting a blocking process. Path: '%1' FileName: '%2'").arg(path, name));
+        const QList<QString> detected = DetectProcess(name, path);
+        if (detected.isEmpty()) {
+            StorePass(results, id, "Check for blocking processes passed");
+        } else {
+            const QString title = UserText(Texts::BlockingProcessTitle, metaVariables);
+            StoreFailure(results, DataModel::PreRequisiteId(id, type), "Check for blocking processes failed", title,
+                         GetDescription(detected, metaVariables, IsConsoleMode(metaVariables)));
+        }
+    }
+    Log::LogInfo("PreRequisite for blocking processes end [PreRequisiteBlockingProcess]");
+    return results;
+}
+
+} // namespace ZolvaInstaller::PreRequisiteManager

@@ -1,0 +1,257 @@
+#include "prerequisites/custom.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/utils/payload_integrity.h"
+#include "core/utils/process_launcher.h"
+#include "expression/expression.h"
+#include "metavariables/meta_variables_manager.h"
+#include "prerequisites/prerequisite_texts_p.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
+
+#include <cstring>
+#include <vector>
+
+namespace ZolvaInstaller::PreRequisiteManager {
+
+using Core::Log;
+using DataModel::PreRequisiteSequence;
+using Outcome = PreRequisiteCustom::CheckerAnswer::Outcome;
+
+namespace {
+
+using CheckFunction = int(char* buffer, int* size, const char* parameters);
+
+PreRequisiteCustom::CheckerAnswer Faulted(const QString& reason)
+{
+    return {Outcome::Faulted, 1, QString(), reason};
+}
+
+PreRequisiteCustom::CheckerAnswer ByCode(int code, const QString& output)
+{
+    return {code == 0 ? Outcome::Answered : Outcome::NotRun, code, output, QString()};
+}
+
+} // namespace
+
+PreRequisiteCustom::PreRequisiteCustom(const PreRequisiteMessages& messages, const DataModel::CustomPreRequisite& check,
+                                       const QList<DataModel::Payload>& payloads)
+    : IPreRequisite(messages), check(check), payloads(payloads)
+{
+    installModes = check.GetExecuteAtModes();
+    sequences = check.GetExecuteAtSequences();
+}
+
+bool PreRequisiteCustom::NeedToExecute(Core::InstallMode mode, PreRequisiteSequence sequence) const
+{
+    return IsAdmitted(mode, sequence) && !check.GetPreRequisiteIds().isEmpty();
+}
+
+QSet<QString> PreRequisiteCustom::GetPreRequisiteIds(Core::InstallMode mode, PreRequisiteSequence sequence) const
+{
+    QSet<QString> ids;
+    if (NeedToExecute(mode, sequence)) {
+        for (const DataModel::PreRequisiteId& id : check.GetPreRequisiteIds()) {
+            ids.insert(id.GetId());
+        }
+    }
+    return ids;
+}
+
+QString PreRequisiteCustom::ResolvedInputs(MetaVariables::MetaVariablesManager& metaVariables) const
+{
+    QStringList inputs{metaVariables.ResolveAllNames(check.GetFileName()),
+                       metaVariables.ResolveAllNames(check.GetFunction())};
+    for (const QString& parameter : check.GetParameters()) {
+        inputs.append(metaVariables.ResolveAllNames(parameter));
+    }
+    return inputs.join(QChar(0));
+}
+
+QString PreRequisiteCustom::GetDescription(const DataModel::PreRequisiteMessage& message, Core::InstallMode mode,
+                                           bool console)
+{
+    const DataModel::LocalizedResource resource = message.GetCurrentLocalizedResource();
+    switch (mode) {
+    case Core::InstallMode::Install:
+        return console ? resource.GetInstallConsoleDescription() : resource.GetInstallDescription();
+    case Core::InstallMode::Modify:
+        return console ? resource.GetModifyConsoleDescription() : resource.GetModifyDescription();
+    case Core::InstallMode::Repair:
+        return console ? resource.GetRepairConsoleDescription() : resource.GetRepairDescription();
+    case Core::InstallMode::Remove:
+        return console ? resource.GetRemoveConsoleDescription() : resource.GetRemoveDescription();
+    default:
+        break;
+    }
+    return console ? resource.GetConsoleDescription() : resource.GetDescription();
+}
+
+bool PreRequisiteCustom::VerifyPayloads(const QString& payloadFolder, const QString& file,
+                                        const QList<QString>& parameters, QString& reason) const
+{
+    if (Core::Utils::VerifyComponentProgram(payloadFolder, payloads, file, parameters, reason)) {
+        return true;
+    }
+    Log::LogError("Failed to validate integrity of binary file required for execution of custom pre-requisite, "
+                  "checksum is incorrect or file is missing.");
+    Log::LogError(QString("Custom pre-requisite checker refused: %1.").arg(reason));
+    return false;
+}
+
+PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::ExecutableCall(const QString& payloadFolder,
+                                                                     const QString& executable,
+                                                                     const QList<QString>& parameters) const
+{
+    Log::LogInfo(QString("Call %1, with parameters: %2").arg(executable, parameters.join(' ')));
+    QString reason;
+    if (!VerifyPayloads(payloadFolder, executable, parameters, reason)) {
+        return Faulted(reason);
+    }
+    QString output;
+    int exitCode = 0;
+    const bool failed =
+        Core::Utils::LaunchProcess(executable, parameters, QString(), output, exitCode, int(timeLimit.count()));
+    const QString line = QString("Process exited with exit code %1, and output:\n%2").arg(exitCode).arg(output);
+    if (failed) {
+        Log::LogError(line);
+        return Faulted(QString("the checker could not be started, crashed or ran past its time limit of %1 ms")
+                           .arg(timeLimit.count()));
+    }
+    if (exitCode == 0) {
+        Log::LogInfo(line);
+    } else {
+        Log::LogError(line);
+    }
+    return ByCode(exitCode, output);
+}
+
+PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::DynamicLibraryCall(const QString& payloadFolder,
+                                                                         const QString& library,
+                                                                         const QString& function,
+                                                                         const QList<QString>& parameters) const
+{
+    QString reason;
+    if (!VerifyPayloads(payloadFolder, library, parameters, reason)) {
+        return Faulted(reason);
+    }
+    const QByteArray parameterText = parameters.join(' ').toUtf8();
+    try {
+        // One byte more than the function is told of, always NUL: the text
+        // read back ends inside the buffer whatever the function wrote.
+        int capacity = FirstLibraryBufferSize;
+        std::vector<char> buffer(size_t(capacity) + 1, '\0');
+        int size = capacity;
+        int code = Core::Utils::CallDynamicLibraryFunction<CheckFunction>(library, function, buffer.data(), &size,
+                                                                          parameterText.constData());
+        if (size <= 0 || size > MaxLibraryBufferSize) {
+            return Faulted(QString("function '%1' asked for a buffer of %2 bytes; it may ask for 1 to %3 bytes")
+                               .arg(function)
+                               .arg(size)
+                               .arg(MaxLibraryBufferSize));
+        }
+        if (size > capacity) {
+            if (!VerifyPayloads(payloadFolder, library, parameters, reason)) {
+                return Faulted(reason);
+            }
+            capacity = size;
+            buffer.assign(size_t(capacity) + 1, '\0');
+            code = Core::Utils::CallDynamicLibraryFunction<CheckFunction>(library, function, buffer.data(), &size,
+                                                                          parameterText.constData());
+        }
+        buffer[size_t(capacity)] = '\0';
+        return ByCode(code, QString::fromUtf8(buffer.data(), qsizetype(std::strlen(buffer.data()))));
+    } catch (const Core::CoreException& error) {
+        Log::LogError(QString("Failed to execute custom prerequisite %1").arg(error.GetReason()));
+        return Faulted(error.GetReason());
+    }
+}
+
+PreRequisiteResult PreRequisiteCustom::Failure(const DataModel::PreRequisiteId& id,
+                                               MetaVariables::MetaVariablesManager& metaVariables,
+                                               Core::InstallMode mode, bool console) const
+{
+    QString title = QString("[%1 Title]").arg(id.GetId());
+    QString description = QString("[%1 Description]").arg(id.GetId());
+    const auto message = messages.constFind(id.GetId());
+    if (message != messages.cend()) {
+        title = metaVariables.ResolveAllNames(message->GetCurrentLocalizedResource().GetTitle());
+        description = metaVariables.ResolveAllNames(GetDescription(*message, mode, console));
+    }
+    LogToBoth(Log::info, QString("Check for id = [%1] failed").arg(id.GetId()));
+    LogTitleAndDescription(title, description);
+    return PreRequisiteResult(id, title, description);
+}
+
+ExecutedPrerequisites PreRequisiteCustom::Execute(MetaVariables::MetaVariablesManager& metaVariables,
+                                                  Core::InstallMode mode, PreRequisiteSequence sequence,
+                                                  const QSet<QString>& knownIds)
+{
+    ExecutedPrerequisites results;
+    if (!NeedToExecute(mode, sequence) || (GetPreRequisiteIds(mode, sequence) - knownIds).isEmpty()) {
+        return results;
+    }
+    Log::LogInfo("Custom preRequisite begin [PreRequisiteCustom]");
+    const QString fileName = metaVariables.ResolveAllNames(check.GetFileName());
+    const QString function = metaVariables.ResolveAllNames(check.GetFunction());
+    QList<QString> parameters;
+    for (const QString& parameter : check.GetParameters()) {
+        parameters.append(metaVariables.ResolveAllNames(parameter));
+    }
+    const QString payloadFolder = metaVariables.GetValue(Core::payloadVariableName, false).toString();
+    const QList<DataModel::PreRequisiteId> declared = check.GetPreRequisiteIds();
+
+    CheckerAnswer answer;
+    if (!check.GetExpression().isEmpty()) {
+        Expression::Expression expression(metaVariables);
+        if (!expression.Calculate(check.GetExpression())) {
+            answer = ByCode(1, QString());
+        } else if (expression.Result()) {
+            answer.output = declared.first().GetId();
+        }
+    } else if (!fileName.isEmpty()) {
+        if (QLibrary::isLibrary(fileName) && !function.isEmpty()) {
+            answer = DynamicLibraryCall(payloadFolder, fileName, function, parameters);
+        } else if (QFileInfo(fileName).isExecutable() && function.isEmpty()) {
+            answer = ExecutableCall(payloadFolder, fileName, parameters);
+        } else {
+            answer = Faulted(
+                QString("'%1' is neither a library with the function '%2' nor a program").arg(fileName, function));
+        }
+    }
+
+    const bool console = IsConsoleMode(metaVariables);
+    if (answer.outcome == Outcome::NotRun) {
+        LogToBoth(Log::warning,
+                  QString("Custom preRequisite finished with unsuccessful exit code '%1'.").arg(answer.code));
+    } else if (answer.outcome == Outcome::Faulted) {
+        LogToBoth(Log::error, QString("Custom preRequisite checker cannot be trusted (%1): every id it declares fails.")
+                                  .arg(answer.reason));
+        for (const DataModel::PreRequisiteId& id : declared) {
+            if (!knownIds.contains(id.GetId())) {
+                results.insert(id.GetId(), Failure(id, metaVariables, mode, console));
+            }
+        }
+    } else {
+        const QStringList failing = answer.output.simplified().split(';', Qt::KeepEmptyParts, Qt::CaseSensitive);
+        Log::LogInfo("===== Output list begin =====");
+        for (const QString& entry : failing) {
+            Log::LogInfo(entry);
+        }
+        Log::LogInfo("===== Output list end =====");
+        for (const DataModel::PreRequisiteId& id : declared) {
+            if (knownIds.contains(id.GetId()) || !failing.contains(id.GetId(), Qt::CaseInsensitive)) {
+                Log::LogInfo(QString("Check for id = [%1] skipped").arg(id.GetId()));
+                continue;
+            }
+            results.insert(id.GetId(), Failure(id, metaVariables, mode, console));
+        }
+    }
+    Log::LogInfo("Custom preRequisite end [PreRequisiteCustom]");
+    return results;
+}
+
+} // namespace ZolvaInstaller::PreRequisiteManager

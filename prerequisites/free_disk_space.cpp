@@ -1,0 +1,196 @@
+#include "prerequisites/free_disk_space.h"
+
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
+#include "core/io/io_exception.h"
+#include "core/io/join_path.h"
+#include "core/platform/volumes.h"
+#include "core/utils/conversion.h"
+#include "metavariables/meta_variables_manager.h"
+#include "prerequisites/prerequisite_texts_p.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+namespace ZolvaInstaller::PreRequisiteManager {
+
+using Core::Log;
+using DataModel::PreRequisiteSequence;
+using DataModel::PreRequisiteType;
+
+namespace {
+
+// How many names a test file tries before the check gives up.
+constexpr int testFileNameAttempts = 100;
+
+QString SizeText(qint64 bytes)
+{
+    return Core::Utils::Conversion::SizeToString(double(bytes));
+}
+
+// The volume that holds the nearest existing folder of `path`; throws when
+// there is none or it is not usable.
+Core::Platform::VolumeInfo UsableVolume(const Core::Platform::IVolumes& volumes, const QString& path)
+{
+    const QString existing = Core::IO::GetExistingDir(path);
+    if (existing.isEmpty()) {
+        throw Core::CoreException(
+            QString("Cannot get free space: failed to get last existing directory in the path '%1'.").arg(path));
+    }
+    const Core::Platform::VolumeInfo volume = volumes.VolumeOf(existing);
+    if (!volume.usable) {
+        throw Core::CoreException(
+            QString("Cannot get free space: volume containing '%1' folder is not valid or not ready to work with.")
+                .arg(existing));
+    }
+    return volume;
+}
+
+void RemoveOwnTestFile(const QString& path)
+{
+    try {
+        Core::IO::RemoveFile(path);
+    } catch (const Core::IO::IOException&) {
+        if (!QFile::remove(path)) {
+            throw;
+        }
+    }
+}
+
+} // namespace
+
+struct PreRequisiteFreeDiskSpace::Volume {
+    qint64 required = 0;
+    QStringList directories; // existing directories in collection order
+};
+
+PreRequisiteFreeDiskSpace::PreRequisiteFreeDiskSpace(const PreRequisiteMessages& messages,
+                                                     const QHash<QString, qint64>& sizes)
+    : PreRequisiteFreeDiskSpace(messages, sizes, Core::Platform::SystemVolumes())
+{
+}
+
+PreRequisiteFreeDiskSpace::PreRequisiteFreeDiskSpace(const PreRequisiteMessages& messages,
+                                                     const QHash<QString, qint64>& sizes,
+                                                     const Core::Platform::IVolumes& volumes)
+    : IPreRequisite(messages), sizes(sizes), volumes(volumes),
+      testFileName([] { return "tmp." + QString::number(QDateTime::currentMSecsSinceEpoch()); })
+{
+    sequences = {PreRequisiteSequence::beforeInstall, PreRequisiteSequence::afterLoading};
+    type = PreRequisiteType::criticalRetry;
+}
+
+QSet<QString> PreRequisiteFreeDiskSpace::GetPreRequisiteIds(Core::InstallMode mode, PreRequisiteSequence sequence) const
+{
+    return IsAdmitted(mode, sequence) && !sizes.isEmpty() ? QSet<QString>{Id} : QSet<QString>{};
+}
+
+bool PreRequisiteFreeDiskSpace::ReserveSpace(const QString& directory, qint64 bytes, QString& reason) const
+{
+    const QString base = testFileName();
+    for (int attempt = 0; attempt < testFileNameAttempts; ++attempt) {
+        const QString name = attempt == 0 ? base : QString("%1.%2").arg(base).arg(attempt);
+        const QString path = Core::IO::JoinPath(directory, name);
+        switch (Core::IO::CreateAllocatedTestFile(path, quint64(bytes), reason)) {
+        case Core::IO::TestFileCreation::NameTaken:
+            continue;
+        case Core::IO::TestFileCreation::Failed:
+            return false;
+        case Core::IO::TestFileCreation::Created:
+            RemoveOwnTestFile(path);
+            return true;
+        }
+    }
+    throw Core::CoreException(QString("Cannot create a test file in '%1': every name tried is taken.")
+                                  .arg(QDir::toNativeSeparators(directory)));
+}
+
+bool PreRequisiteFreeDiskSpace::CheckVolume(const QString& key, const Volume& volume, const QString& requiredText,
+                                            MetaVariables::MetaVariablesManager& metaVariables,
+                                            QStringList& lines) const
+{
+    const Core::Platform::VolumeInfo info = UsableVolume(volumes, key);
+    if (info.bytesAvailable < volume.required) {
+        const QString drive = info.rootPath;
+        const QString freeText = SizeText(info.bytesAvailable);
+        Log::LogWarning(QString("Drive %1 has %2 available. %3 is required").arg(drive, freeText, requiredText));
+        lines.append(UserText(Texts::NotEnoughSpaceLine, metaVariables)
+                         .arg(QDir::toNativeSeparators(drive), freeText, requiredText));
+        return false;
+    }
+    for (const QString& directory : volume.directories) {
+        if (directory.isEmpty() || !QFileInfo(directory).isWritable()) {
+            continue;
+        }
+        QString reason;
+        if (!ReserveSpace(directory, volume.required, reason)) {
+            Log::LogWarning(QString("Cannot reserve %1 in %2 during free space check.").arg(requiredText, key));
+            Log::LogInfo(QString("The test file in '%1' could not be allocated: %2").arg(directory, reason));
+            lines.append(UserText(Texts::NotEnoughSpaceQuotaLine, metaVariables).arg(key, requiredText));
+            return false;
+        }
+        break;
+    }
+    return true;
+}
+
+ExecutedPrerequisites PreRequisiteFreeDiskSpace::Execute(MetaVariables::MetaVariablesManager& metaVariables,
+                                                         Core::InstallMode mode, PreRequisiteSequence sequence,
+                                                         const QSet<QString>& knownIds)
+{
+    ExecutedPrerequisites results;
+    if (!IsAdmitted(mode, sequence) || sizes.isEmpty() || knownIds.contains(Id)) {
+        return results;
+    }
+    Log::LogInfo("PreRequisite for free disk space begin [PreRequisiteFreeDiskSpace]");
+
+    QMap<QString, Volume> byVolume;
+    for (auto size = sizes.cbegin(); size != sizes.cend(); ++size) {
+        const QString existing = Core::IO::GetExistingDir(size.key());
+        QString key = size.key();
+        if (!existing.isEmpty()) {
+            const Core::Platform::VolumeInfo volume = volumes.VolumeOf(existing);
+            key = volume.usable ? volume.rootPath : existing;
+        }
+        Volume& volume = byVolume[key];
+        volume.required += size.value();
+        volume.directories.append(existing);
+    }
+
+    bool passed = true;
+    bool checkFailed = false;
+    QStringList lines;
+    for (auto volume = byVolume.cbegin(); volume != byVolume.cend(); ++volume) {
+        if (volume->required <= 0) {
+            continue;
+        }
+        const QString requiredText = SizeText(volume->required);
+        try {
+            passed = CheckVolume(volume.key(), volume.value(), requiredText, metaVariables, lines) && passed;
+        } catch (const Core::CoreException& error) {
+            type = PreRequisiteType::warning;
+            Log::LogWarning(
+                QString("%1\nPlease make sure that your target directory has at least %2 available for installation.")
+                    .arg(error.GetReason(), requiredText));
+            lines.append(UserText(Texts::FailedSpaceCheckLine, metaVariables).arg(error.GetReason(), requiredText));
+            checkFailed = true;
+            passed = false;
+        }
+    }
+
+    if (passed) {
+        StorePass(results, Id, "PreRequisite for free disk space passed");
+    } else {
+        StoreFailure(results, DataModel::PreRequisiteId(Id, type), "PreRequisite for free disk space failed",
+                     UserText(checkFailed ? Texts::FailedSpaceCheckTitle : Texts::NotEnoughSpaceTitle, metaVariables),
+                     lines.join('\n'));
+    }
+    Log::LogInfo("PreRequisite for free disk space end [PreRequisiteFreeDiskSpace]");
+    return results;
+}
+
+} // namespace ZolvaInstaller::PreRequisiteManager

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "prerequisites/i_prerequisite.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace ZolvaInstaller::Core::Platform {
+class IVolumes;
+}
+
+namespace ZolvaInstaller::PreRequisiteManager {
+
+// Checks, before files are written, that every volume has room for what
+// goes onto it: the bytes of all target directories on one volume are added
+// up and compared with its free space, and on a volume that seems large
+// enough a test file of the whole size is allocated (and removed again) to
+// prove the space can be taken. Not declared in manifests.
+//
+// The test file never touches anything that exists: it is created as a new
+// file under a name nothing has yet, and only a file this check created is
+// removed.
+class PreRequisiteFreeDiskSpace : public IPreRequisite {
+public:
+    static inline const QString Id = QStringLiteral("free-disk-space");
+
+    // `sizes`: target directory (need not exist) -> bytes to be written
+    // below it. `volumes` must outlive the object.
+    PreRequisiteFreeDiskSpace(const PreRequisiteMessages& messages, const QHash<QString, qint64>& sizes);
+    PreRequisiteFreeDiskSpace(const PreRequisiteMessages& messages, const QHash<QString, qint64>& sizes,
+                              const Core::Platform::IVolumes& volumes);
+
+    // The first name tried for a test file ("tmp." and the time in
+    // milliseconds unless changed); when something has that name, ".1",
+    // ".2", ... are appended.
+    void SetTestFileNameSource(std::function<QString()> source) { testFileName = std::move(source); }
+
+    QSet<QString> GetPreRequisiteIds(Core::InstallMode mode, DataModel::PreRequisiteSequence sequence) const override;
+    ExecutedPrerequisites Execute(MetaVariables::MetaVariablesManager& metaVariables, Core::InstallMode mode,
+                                  DataModel::PreRequisiteSequence sequence, const QSet<QString>& knownIds) override;
+    QString GetName() const override { return QStringLiteral("Free Disk Space"); }
+
+private:
+    struct Volume;
+    // Measures one volume; adds a description line and returns false for
+    // each problem. Throws Core::CoreException when it cannot be checked.
+    bool CheckVolume(const QString& key, const Volume& volume, const QString& requiredText,
+                     MetaVariables::MetaVariablesManager& metaVariables, QStringList& lines) const;
+    // Allocates and removes a test file in `directory`; false when the
+    // space cannot be taken. Throws when no file could be tried at all.
+    bool ReserveSpace(const QString& directory, qint64 bytes, QString& reason) const;
+
+    QHash<QString, qint64> sizes;
+    const Core::Platform::IVolumes& volumes;
+    std::function<QString()> testFileName;
+};
+
+} // namespace ZolvaInstaller::PreRequisiteManager

@@ -1,0 +1,137 @@
+#include "stowkeeper/installunits/installed_entries_p.h"
+
+#include "core/core_exception.h"
+#include "core/crypto/file_hash.h"
+#include "core/io/io_exception.h"
+#include "stowkeeper/utils/string_list.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZolvaInstaller::InstallUnits {
+
+namespace {
+
+QString Encoded(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString Decoded(const QString& text)
+{
+    return QUrl::fromPercentEncoding(text.toLatin1());
+}
+
+QString FileState(qint64 size, const QString& path)
+{
+    return QString("F:%1:%2").arg(size).arg(Core::Crypto::FileHashAsString(path, QCryptographicHash::Sha256));
+}
+
+} // namespace
+
+QString InstalledEntriesFileOf(const QString& listFile)
+{
+    const QString base = listFile.endsWith(".cache") ? listFile.chopped(6) : listFile;
+    return base + ".sums";
+}
+
+QString CurrentState(const QString& path)
+{
+    struct stat status;
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &status) != 0) {
+        return QString();
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return QStringLiteral("D");
+    }
+    if (S_ISLNK(status.st_mode)) {
+        QByteArray text(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+        const ssize_t length = ::readlink(native.constData(), text.data(), std::size_t(text.size()));
+        return length < 0 ? QString() : "L:" + QString::fromLatin1(text.left(length).toHex());
+    }
+    if (S_ISREG(status.st_mode)) {
+        try {
+            return FileState(status.st_size, path);
+        } catch (const Core::CoreException&) {
+            return QString();
+        }
+    }
+    return QString();
+}
+
+bool HasState(const QString& path, const QString& state)
+{
+    if (!state.startsWith("F:")) {
+        return CurrentState(path) == state;
+    }
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        state.section(':', 1, 1) != QString::number(status.st_size)) {
+        return false;
+    }
+    try {
+        return FileState(status.st_size, path) == state;
+    } catch (const Core::CoreException&) {
+        return false;
+    }
+}
+
+QList<bool> EntriesInPlace(const QList<InstalledEntry>& entries)
+{
+    QList<bool> inPlace(entries.size(), false);
+    const qsizetype threads = std::clamp<qsizetype>(qsizetype(std::thread::hardware_concurrency()), 1, 4);
+    const qsizetype chunk = (entries.size() + threads - 1) / threads;
+    bool* const answers = inPlace.data();
+    const auto check = [&entries, answers](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            answers[i] = HasState(entries.at(i).target, entries.at(i).state);
+        }
+    };
+    if (entries.size() < 64 || threads == 1) {
+        check(0, entries.size());
+        return inPlace;
+    }
+    std::vector<std::thread> workers;
+    for (qsizetype begin = chunk; begin < entries.size(); begin += chunk) {
+        workers.emplace_back(check, begin, std::min(begin + chunk, entries.size()));
+    }
+    check(0, std::min(chunk, entries.size()));
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return inPlace;
+}
+
+void SaveInstalledEntries(const QString& file, const QList<InstalledEntry>& entries)
+{
+    Core::Utils::StringList lines;
+    for (const InstalledEntry& entry : entries) {
+        lines.append(entry.state + '\t' + Encoded(entry.name) + '\t' + Encoded(entry.target));
+    }
+    lines.SaveToFile(file);
+}
+
+QList<InstalledEntry> LoadInstalledEntries(const QString& file)
+{
+    Core::Utils::StringList lines;
+    lines.LoadFromFile(file);
+    QList<InstalledEntry> entries;
+    for (const QString& line : std::as_const(lines)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() != 3) {
+            throw Core::IO::IOException(QString("'%1' is not a record of installed files.").arg(file));
+        }
+        entries.append({Decoded(fields[1]), Decoded(fields[2]), fields[0]});
+    }
+    return entries;
+}
+
+} // namespace ZolvaInstaller::InstallUnits

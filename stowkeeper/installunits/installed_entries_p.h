@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace ZolvaInstaller::InstallUnits {
+
+// What an archive installation put at each of its targets, kept beside the
+// file list (the list's name with ".cache" replaced by ".sums"), so that a
+// repair rewrites only what is missing or differs and leaves intact files
+// untouched.
+//
+// A state is "F:<size>:<SHA-256>" for a regular file, "L:<link text, hex>"
+// for a symbolic link and "D" for a folder.
+struct InstalledEntry {
+    QString name;   // the archive entry
+    QString target; // clean and absolute
+    QString state;
+};
+
+QString InstalledEntriesFileOf(const QString& listFile);
+
+// The state of what is at the path now; empty when nothing is there or it is
+// of another kind (a device, a pipe).
+QString CurrentState(const QString& path);
+
+// Whether what is at the path has the state: only a file of the recorded
+// size is hashed.
+bool HasState(const QString& path, const QString& state);
+
+// HasState of every entry, checked on a few threads at once (reading and
+// hashing many small files is bound by the calls, not by the disk).
+QList<bool> EntriesInPlace(const QList<InstalledEntry>& entries);
+
+// Written as a whole or not at all; throws Core::IO::IOException.
+void SaveInstalledEntries(const QString& file, const QList<InstalledEntry>& entries);
+// Throws Core::IO::FileNotFoundException for a missing file and
+// Core::IO::IOException for one that cannot be read or is malformed.
+QList<InstalledEntry> LoadInstalledEntries(const QString& file);
+
+} // namespace ZolvaInstaller::InstallUnits

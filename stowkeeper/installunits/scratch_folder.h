@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace ZolvaInstaller::InstallUnits {
+
+// Where the install units of this process keep their scratch data (backups
+// of replaced files, file lists taken out of archives): a folder of the back
+// end's own, beside its cache database, so that what a killed run leaves
+// there is found and cleared by the next run instead of piling up in the
+// system's temporary folder. Process-wide: one back-end run per process.
+//
+// Without a folder set (a unit used on its own), `fallback` is used, or the
+// system's temporary folder when that is empty.
+QString ScratchFolder(const QString& fallback = QString());
+
+// Makes `folder` the scratch folder (created when missing, mode 0700) and
+// removes everything an earlier run left in it. Only the back end calls
+// this, holding its one-run-at-a-time lock, so nothing in it is in use.
+// False (the folder is not used then) when it cannot be created.
+bool UseScratchFolder(const QString& folder);
+
+} // namespace ZolvaInstaller::InstallUnits

@@ -1,0 +1,195 @@
+// The file receiver on the real download manager and the test server on
+// 127.0.0.1: what it leaves alone, what it fetches and what it reports.
+#include "installclient/package/file_receiver.h"
+
+#include "tests/installclient/package/recording_download_manager.h"
+#include "tests/support/environment_override.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/log_lines_test.h"
+#include "tests/support/temp_tree.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace ZolvaInstaller;
+using Core::DownloadManager::Job;
+using InstallClient::FileReceiveInfo;
+using InstallClient::FileReceiver;
+
+namespace {
+
+DataModel::CheckSum Sha256Of(const QByteArray& content)
+{
+    DataModel::CheckSum checksum;
+    checksum.SetValue(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    return checksum;
+}
+
+class FileReceiverTest : public Testing::LogLinesTest {
+protected:
+    void SetUp() override
+    {
+        LogLinesTest::SetUp();
+        QObject::connect(&receiver, &FileReceiver::DownloadStarted, [this](QString url) { events << "started " + url; });
+        QObject::connect(&receiver, &FileReceiver::Downloaded, [this](QString url) { events << "downloaded " + url; });
+        QObject::connect(&receiver, &FileReceiver::DownloadError,
+                         [this](QString url, Core::DownloadManager::ResponseCode code) {
+                             events << QString("error %1 %2").arg(url).arg(int(code));
+                         });
+    }
+
+    // A file served at `/name` with the given content.
+    QString Served(const QByteArray& name, const QByteArray& content)
+    {
+        server.Serve("/" + name, content);
+        return server.Url("/" + QString::fromUtf8(name));
+    }
+
+    QStringList RequestedTargets() const
+    {
+        QStringList targets;
+        for (const Testing::HttpRequestRecord& request : server.Requests("GET")) {
+            targets << QString::fromUtf8(request.target);
+        }
+        return targets;
+    }
+
+    Testing::EnvironmentOverride noHttpProxy{"http_proxy", nullptr};
+    Testing::EnvironmentOverride noAllProxy{"all_proxy", nullptr};
+    Testing::EnvironmentOverride noSuppression{"ZOLVA_SUPPRESS_INTERNET_CONNECTION", nullptr};
+    Testing::HttpTestServer server;
+    Testing::RecordingDownloadManager manager;
+    FileReceiver receiver{&manager};
+    Testing::TempTree tree;
+    QStringList events;
+};
+
+TEST_F(FileReceiverTest, APresentFileWithAnAcceptedChecksumIsLeftAlone)
+{
+    const QByteArray content = R"({"id": "zolva.tools"})";
+    const QString path = tree.WriteFile("manifest.json", content);
+    const QString url = Served("manifest.json", "other bytes");
+
+    EXPECT_TRUE(receiver.ReceiveFile(path, url, {Sha256Of(content)}));
+    EXPECT_TRUE(receiver.ReceiveFile(path, url, {})) << "with nothing listed, a present file is accepted";
+
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_TRUE(manager.fileCalls.isEmpty());
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(Testing::ReadFile(path), content);
+}
+
+TEST_F(FileReceiverTest, AMissingOrDamagedFileIsFetched)
+{
+    const QByteArray content = R"({"id": "zolva.tools"})";
+    const QString url = Served("manifest.json", content);
+    const QString missing = tree.Join("missing/manifest.json");
+    const QString damaged = tree.WriteFile("damaged.json", "damaged");
+
+    for (const QString& path : {missing, damaged}) {
+        SCOPED_TRACE(path.toStdString());
+        events.clear();
+        EXPECT_TRUE(receiver.ReceiveFile(path, url, {Sha256Of(content)}));
+        EXPECT_EQ(Testing::ReadFile(path), content);
+        EXPECT_EQ(events, (QStringList{"started " + url, "downloaded " + url}));
+    }
+    EXPECT_EQ(RequestedTargets(), (QStringList{"/manifest.json", "/manifest.json"}));
+    EXPECT_TRUE(Logged().contains("Checksum of '" + damaged + "' is incorrect."));
+}
+
+TEST_F(FileReceiverTest, ADamagedFileWithoutAUrlFailsAfterSayingWhy)
+{
+    const QString path = tree.WriteFile("manifest.json", "damaged");
+    const qsizetype mark = Mark();
+
+    EXPECT_FALSE(receiver.ReceiveFile(path, QString(), {Sha256Of("the real bytes")}));
+
+    const QStringList lines = LinesSince(mark);
+    const qsizetype checksumLine = lines.indexOf("MESSAGE Checksum of '" + path + "' is incorrect.");
+    ASSERT_GE(checksumLine, 0) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.indexOf("ERROR URL for the file is not specified."), checksumLine + 1);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(manager.fileCalls.isEmpty());
+}
+
+TEST_F(FileReceiverTest, AFailedDownloadReportsTheManagersCode)
+{
+    server.AddFault("/missing.json", Testing::HttpFault::WithStatus(404));
+    const QString url = server.Url("/missing.json");
+    const QString path = tree.Join("missing.json");
+
+    EXPECT_FALSE(receiver.ReceiveFile(path, url, {Sha256Of("x")}));
+    EXPECT_EQ(events, (QStringList{"started " + url,
+                                   QString("error %1 %2").arg(url).arg(int(Core::DownloadManager::RC_REQUESTED_CONTENT_ERROR))}))
+        << "the download manager reports an HTTP 404 as missing requested content";
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // The code a manager answers is handed on as it is.
+    events.clear();
+    manager.answer = Core::DownloadManager::RC_RESOURCE_NOT_EXIST;
+    EXPECT_FALSE(receiver.ReceiveFile(path, url, {Sha256Of("x")}));
+    EXPECT_EQ(events, (QStringList{"started " + url, "error " + url + " 4"}));
+    EXPECT_TRUE(Logged().contains("File download error with the response code 4."));
+}
+
+TEST_F(FileReceiverTest, ReceiveFilesAsksForNothingWhenEverythingIsThere)
+{
+    const QString first = tree.WriteFile("a.json", "a");
+    const QString second = tree.WriteFile("b.json", "b");
+
+    EXPECT_TRUE(receiver.ReceiveFiles({{first, server.Url("/a.json"), {Sha256Of("a")}},
+                                       {second, server.Url("/b.json"), {}}}));
+
+    EXPECT_TRUE(manager.filesCalls.isEmpty());
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_TRUE(Logged().contains("All requested files are available offline. Nothing to download."));
+}
+
+TEST_F(FileReceiverTest, ReceiveFilesFetchesTheMissingAndDamagedOnesInOneDownload)
+{
+    const QString present = tree.WriteFile("present.json", "present");
+    const QString damaged = tree.WriteFile("damaged.json", "damaged");
+    const QString missing = tree.Join("missing.json");
+    const QString damagedUrl = Served("damaged.json", "repaired");
+    const QString missingUrl = Served("missing.json", "fetched");
+
+    EXPECT_TRUE(receiver.ReceiveFiles({{damaged, damagedUrl, {Sha256Of("repaired")}},
+                                       {present, server.Url("/present.json"), {Sha256Of("present")}},
+                                       {missing, missingUrl, {Sha256Of("fetched")}}}));
+
+    ASSERT_EQ(manager.filesCalls.size(), 1);
+    EXPECT_EQ(manager.filesCalls.first(), (QList<Job>{{damagedUrl, damaged}, {missingUrl, missing}}));
+    EXPECT_EQ(Testing::ReadFile(damaged), "repaired");
+    EXPECT_EQ(Testing::ReadFile(missing), "fetched");
+    EXPECT_EQ(events, QStringList{"downloaded "}) << "a multi-file download names no URL";
+}
+
+TEST_F(FileReceiverTest, ReceiveFilesReportsAFailedDownload)
+{
+    server.AddFault("/gone.json", Testing::HttpFault::WithStatus(404));
+    manager.SetDownloadRetryAttempts(0);
+
+    EXPECT_FALSE(receiver.ReceiveFiles({{tree.Join("gone.json"), server.Url("/gone.json"), {Sha256Of("x")}}}));
+
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events.first().startsWith("error  ")) << events.first().toStdString();
+}
+
+TEST_F(FileReceiverTest, AnEmptyOrRelativeLocalPathIsRefusedBeforeAnythingIsFetched)
+{
+    const QString url = Served("manifest.json", "content");
+    for (const QString& path : {QString(), QString("manifest.json"), QString("../manifest.json")}) {
+        SCOPED_TRACE(path.toStdString());
+        const qsizetype mark = Mark();
+        EXPECT_FALSE(receiver.ReceiveFile(path, url, {}));
+        EXPECT_FALSE(receiver.ReceiveFiles({{tree.Join("other.json"), url, {}}, {path, url, {}}}));
+        EXPECT_EQ(LevelSince(mark, "ERROR").size(), 2);
+    }
+    EXPECT_TRUE(manager.fileCalls.isEmpty());
+    EXPECT_TRUE(manager.filesCalls.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(tree.Join("other.json")));
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// The self remover: the command line it hands to the second installer, the
+// paths it refuses, and when it starts that installer.
+#include "installclient/package/self_remover.h"
+
+#include "tests/support/log_lines_test.h"
+#include "tests/support/temp_tree.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace ZolvaInstaller;
+using InstallClient::SelfRemover;
+
+namespace {
+
+DataModel::CheckSum Sha256Of(const QByteArray& content)
+{
+    DataModel::CheckSum checksum;
+    checksum.SetAlgorithm(Core::ChecksumAlgorithm::Sha256);
+    checksum.SetValue(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    return checksum;
+}
+
+QString WriteFileIn(const QString& folder, const QString& relative, const QByteArray& content)
+{
+    const QString path = QDir(folder).filePath(relative);
+    Testing::WriteFileAt(path, content);
+    return path;
+}
+
+// Waits for a file that another process writes in one rename.
+bool WaitForFile(const QString& path)
+{
+    QDeadlineTimer deadline(60000);
+    while (!QFileInfo::exists(path)) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+class SelfRemoverTest : public Testing::LogLinesTest {
+protected:
+    void SetUp() override
+    {
+        LogLinesTest::SetUp();
+        home = tree.MakeDir("home");
+        installerLocation = tree.MakeDir("installer");
+        marker = tree.Join("marker");
+        // A stand-in for the installer: it writes its folder and its
+        // arguments, one per line, and appears in one rename.
+        script = QString("#!/bin/sh\n"
+                         "{ pwd; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } > '%1.part.'$$ "
+                         "&& mv '%1.part.'$$ '%1'\n")
+                     .arg(marker)
+                     .toUtf8();
+        const QString program = WriteFileIn(installerLocation, "bin/installer", script);
+        ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        WriteFileIn(installerLocation, "bin/data.txt", "data");
+    }
+
+    // A remover ready to start the stand-in from its own folder.
+    SelfRemover ReadyRemover() const
+    {
+        SelfRemover remover(home, logPath);
+        remover.SetInstallerLocation(installerLocation);
+        remover.SetInstallerExecutableFileName("bin/installer");
+        remover.SetInstallerExecutableCheckSums({Sha256Of(script)});
+        remover.SetWorkingDirectory(installerLocation);
+        remover.AppendLocationToRemove("installerLocation", installerLocation);
+        return remover;
+    }
+
+    // The marker's lines: the current folder, then the arguments.
+    QStringList MarkerLines() const
+    {
+        QStringList lines = QString::fromUtf8(Testing::ReadFile(marker)).split('\n');
+        lines.removeLast();
+        return lines;
+    }
+
+    Testing::TempTree tree;
+    QString home;
+    QString installerLocation;
+    QString marker;
+    QByteArray script;
+};
+
+TEST_F(SelfRemoverTest, ArgumentsAreTheLogFolderTheFlagAndOnePropertyPerLocationInKeyOrder)
+{
+    SelfRemover remover(home, logPath);
+    remover.AppendLocationToRemove("stowkeeperLocation", "/opt/zolva/stowkeeper");
+    remover.AppendLocationToRemove("applicationCacheLocation", "/var/cache/zolva/first");
+    const qsizetype mark = Mark();
+    remover.AppendLocationToRemove("applicationCacheLocation", "/var/cache/zolva/second");
+
+    EXPECT_EQ(remover.GetArguments(),
+              (QStringList{"--log-dir", QFileInfo(logPath).absolutePath(), "--self-remove", "--property",
+                           "applicationCacheLocation=/var/cache/zolva/second", "--property",
+                           "stowkeeperLocation=/opt/zolva/stowkeeper"}));
+    EXPECT_EQ(LinesSince(mark),
+              QStringList{"MESSAGE <SelfRemove> Add 'applicationCacheLocation': '/var/cache/zolva/second' for removal."});
+    EXPECT_TRUE(Logged().contains("<SelfRemove> Add 'applicationCacheLocation': '/var/cache/zolva/first' for removal."));
+
+    EXPECT_EQ(SelfRemover(home, QString()).GetArguments(), QStringList{"--self-remove"})
+        << "without a main log there is no log folder to hand on";
+}
+
+TEST_F(SelfRemoverTest, PathsThatCouldTakeTooMuchAreRefused)
+{
+    const QString linkToHome = tree.Join("home-link");
+    ASSERT_TRUE(QFile::link(home, linkToHome));
+    const QString refused[] = {"",           "relative/cache", "/opt/[InstallerCache]/x", "/", "/usr", "/usr/",
+                               "/opt/zolva/../..", home, home + "/", linkToHome};
+    SelfRemover remover(home, logPath);
+    for (const QString& path : refused) {
+        SCOPED_TRACE(path.toStdString());
+        const qsizetype mark = Mark();
+        EXPECT_FALSE(remover.AppendLocationToRemove("installerLocation", path));
+        EXPECT_EQ(LevelSince(mark, "ERROR").size(), 1);
+    }
+    EXPECT_TRUE(remover.GetLocationsToRemove().isEmpty());
+
+    EXPECT_TRUE(remover.AppendLocationToRemove("installerLocation", home + "/zolva/installer"));
+    EXPECT_TRUE(remover.AppendLocationToRemove("applicationCacheLocation", "/opt/zolva"));
+    EXPECT_EQ(remover.GetLocationsToRemove().size(), 2);
+}
+
+TEST_F(SelfRemoverTest, RunStartsTheInstallerDetachedWithExactlyItsArguments)
+{
+    SelfRemover remover = ReadyRemover();
+    const qsizetype mark = Mark();
+
+    remover.Run();
+
+    ASSERT_TRUE(WaitForFile(marker));
+    const QStringList expectedArguments{"--log-dir",   QFileInfo(logPath).absolutePath(),
+                                        "--self-remove", "--property",
+                                        "installerLocation=" + installerLocation};
+    EXPECT_EQ(MarkerLines(), QStringList{QDir(installerLocation).canonicalPath()} + expectedArguments);
+    EXPECT_EQ(remover.GetArguments(), expectedArguments) << "no workingDirectory without a copy";
+    EXPECT_EQ(LevelSince(mark, "MESSAGE").filter("<SelfRemove> Started installer from path '").size(), 1);
+}
+
+TEST_F(SelfRemoverTest, RunStartsNothingWhenSomethingIsMissingOrTheExecutableIsNotTheListedOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SelfRemover&)> spoil;
+        const char* error; // null: nothing is logged
+    };
+    const QByteArray otherContent = "#!/bin/sh\nexit 0\n";
+    const Case cases[] = {
+        {"no locations", [this](SelfRemover& r) { r = SelfRemover(home, logPath); }, nullptr},
+        {"no installer location", [](SelfRemover& r) { r.SetInstallerLocation(""); },
+         "<SelfRemove> installer location is empty."},
+        {"no executable name", [](SelfRemover& r) { r.SetInstallerExecutableFileName(""); },
+         "<SelfRemove> installer executable file name is empty."},
+        {"no working folder", [](SelfRemover& r) { r.SetWorkingDirectory(""); },
+         "<SelfRemove> working directory is empty."},
+        {"executable outside the location", [](SelfRemover& r) { r.SetInstallerExecutableFileName("../installer/bin/installer"); },
+         "<SelfRemove> installer executable file name '../installer/bin/installer' does not name a file inside the "
+         "installer location."},
+        {"checksum mismatch", [&](SelfRemover& r) { r.SetInstallerExecutableCheckSums({Sha256Of(otherContent)}); },
+         "<SelfRemove> Failed to validate integrity of installer executable, self-remove process will be skipped."},
+        {"no checksum listed", [](SelfRemover& r) { r.SetInstallerExecutableCheckSums({}); },
+         "<SelfRemove> No checksum is known for the installer executable, self-remove process will be skipped."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelfRemover remover = ReadyRemover();
+        c.spoil(remover);
+        const qsizetype mark = Mark();
+
+        remover.Run();
+
+        if (c.error) {
+            EXPECT_EQ(LevelSince(mark, "ERROR"), QStringList{c.error});
+        } else {
+            EXPECT_EQ(LinesSince(mark), QStringList{});
+        }
+        EXPECT_TRUE(LevelSince(mark, "MESSAGE").filter("Started installer").isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(marker));
+    }
+}
+
+TEST_F(SelfRemoverTest, ASeparateWorkingFolderIsAFreshCopyAndAnExistingFolderIsLeftAlone)
+{
+    const QString requested = tree.MakeDir("work");
+    WriteFileIn(requested, "keep.txt", "someone else's");
+    const Testing::TreeSnapshot before = Testing::SnapshotTree(requested);
+    const Testing::TreeSnapshot installer = Testing::SnapshotTree(installerLocation);
+    SelfRemover remover = ReadyRemover();
+    remover.SetWorkingDirectory(requested);
+
+    remover.Run();
+
+    ASSERT_TRUE(WaitForFile(marker));
+    EXPECT_EQ(Testing::SnapshotTree(requested), before);
+    const QString copy = remover.GetLocationsToRemove().value("workingDirectory");
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_NE(QDir::cleanPath(copy), QDir::cleanPath(requested));
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(requested).absolutePath()) << "the copy lies beside it";
+    EXPECT_EQ(Testing::SnapshotTree(copy), installer);
+    const QStringList lines = MarkerLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QDir(copy).canonicalPath()) << "started from the copy";
+    EXPECT_TRUE(lines.contains("workingDirectory=" + copy));
+}
+
+TEST_F(SelfRemoverTest, AWorkingFolderInsideTheInstallerLocationIsRefused)
+{
+    SelfRemover remover = ReadyRemover();
+    remover.SetWorkingDirectory(installerLocation + "/bin/work");
+    const Testing::TreeSnapshot installer = Testing::SnapshotTree(installerLocation);
+    const qsizetype mark = Mark();
+
+    remover.Run();
+
+    EXPECT_EQ(LevelSince(mark, "ERROR").size(), 1);
+    EXPECT_EQ(Testing::SnapshotTree(installerLocation), installer);
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+} // namespace

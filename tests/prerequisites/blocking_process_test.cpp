@@ -1,0 +1,144 @@
+// The blocking-process check against real programs: copies of sleep(1)
+// started under chosen names and inside an application bundle.
+#include "prerequisites/blocking_process.h"
+
+#include "prerequisite_test_support.h"
+#include "tests/support/temp_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QUuid>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::PreRequisiteManager;
+using namespace ZolvaInstaller::Testing;
+
+namespace {
+
+// A sleeping copy of sleep(1) at `path` (its folders created).
+class Sleeper {
+public:
+    explicit Sleeper(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::copy("/bin/sleep", path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+        process.start(path, {"60"});
+        process.waitForStarted();
+    }
+    ~Sleeper()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+};
+
+class BlockingProcessTest : public PrerequisiteTest {
+protected:
+    ExecutedPrerequisites Run(const DataModel::BlockingProcess& entry)
+    {
+        PreRequisiteBlockingProcess kind({}, entry);
+        return kind.Execute(variables, InstallMode::Install, PreRequisiteSequence::beforeInstall, {});
+    }
+    static QString Blocked(const QString& id, const QStringList& paths)
+    {
+        return QString("%1: %1/1 [PreRequisiteBlockingProcessTitle] | "
+                       "[PreRequisiteBlockingProcessDescription|Name[%2]]")
+            .arg(id, "<br>" + paths.join("<br>"));
+    }
+
+    TempTree temp;
+    const QString unique = "blk" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+};
+
+TEST_F(BlockingProcessTest, RunningProgramsAreFoundByNamePathAndBundle)
+{
+    const QString program = temp.Join("bin/" + unique);
+    const QString bundled = temp.Join("Apps/" + unique + ".app/Contents/MacOS/" + unique + "Main");
+    const Sleeper plain(program);
+    const Sleeper inBundle(bundled);
+    struct Case {
+        const char* name;
+        DataModel::BlockingProcess entry;
+        QStringList detected;
+    };
+    const std::array cases{
+        Case{"file name anywhere", BlockingEntry(unique, ""), {program}},
+        Case{"folder and file name", BlockingEntry(unique, temp.Join("bin")), {program}},
+        Case{"full path of the program", BlockingEntry(unique, program), {program}},
+        Case{"bundle folder under its parent", BlockingEntry(unique + ".app", temp.Join("Apps")), {bundled}},
+        Case{"name in other letter case", BlockingEntry(unique.toUpper(), ""), {}},
+        Case{"other folder", BlockingEntry(unique, temp.Join("elsewhere")), {}},
+        Case{"nothing named", BlockingEntry("", ""), {}},
+    };
+    for (const Case& c : cases) {
+        const DataModel::BlockingProcess& entry = c.entry;
+        const QString id = "blocking-process-" + entry.GetPath() + "-" + entry.GetName();
+        const QStringList expected{c.detected.isEmpty() ? id + ": pass" : Blocked(id, c.detected)};
+        EXPECT_EQ(Describe(Run(entry)), expected) << c.name;
+    }
+}
+
+TEST_F(BlockingProcessTest, ACopyRunningTwiceIsListedOnceAndConsoleModePicksItsText)
+{
+    const QString bundled = temp.Join("Apps/" + unique + ".app/Contents/MacOS/" + unique);
+    const Sleeper first(bundled);
+    const Sleeper second(bundled);
+    variables.SetVariable("ConsoleMode", true);
+    const qsizetype mark = Mark();
+    const ExecutedPrerequisites results = Run(BlockingEntry(unique + ".app", temp.Join("Apps")));
+    const QString id = "blocking-process-" + temp.Join("Apps") + "-" + unique + ".app";
+    EXPECT_EQ(results.value(id).GetDescription(),
+              "[PreRequisiteBlockingProcessDescriptionSilent|Name[<br>" + bundled + "]]");
+    EXPECT_EQ(LevelSince(mark, "WARNING").filter("Detected process:"), QStringList{"Detected process:" + bundled});
+    EXPECT_TRUE(UserLines().contains("Check for blocking processes failed"));
+}
+
+TEST_F(BlockingProcessTest, AProgramReplacedOnDiskIsStillFound)
+{
+    const QString program = temp.Join(unique);
+    const Sleeper running(program);
+    ASSERT_TRUE(QFile::remove(program));
+    const QString id = "blocking-process--" + unique;
+    EXPECT_EQ(Describe(Run(BlockingEntry(unique, ""))), QStringList{Blocked(id, {program})});
+}
+
+TEST_F(BlockingProcessTest, NamesAreResolvedAndAnUnresolvableOnePasses)
+{
+    const QString program = temp.Join(unique);
+    const Sleeper running(program);
+    variables.SetVariable("Tool", unique);
+    const QString id = "blocking-process--[Tool]";
+    EXPECT_EQ(Describe(Run(BlockingEntry("[Tool]", ""))), QStringList{Blocked(id, {program})});
+
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Describe(Run(BlockingEntry(unique, "[NoSuchFolder]"))),
+              QStringList{"blocking-process-[NoSuchFolder]-" + unique + ": pass"});
+    EXPECT_TRUE(CheckLines(mark).contains("MESSAGE fileName not resolved or path not resolved"));
+}
+
+TEST_F(BlockingProcessTest, ProcessesComeFromTheListerOnEveryRun)
+{
+    QList<Core::Platform::RunningProcess> table{{100, "/opt/tool/bin/tool"}, {101, "/opt/other/bin/other"}};
+    int lists = 0;
+    PreRequisiteBlockingProcess kind({}, BlockingEntry("tool", "/opt/tool/bin"), [&] {
+        ++lists;
+        return table;
+    });
+    EXPECT_FALSE(kind.Execute(variables, InstallMode::Repair, PreRequisiteSequence::beforeInstall, {})
+                     .value("blocking-process-/opt/tool/bin-tool")
+                     .IsEmpty());
+    table.removeFirst(); // the user closed it and retries
+    EXPECT_TRUE(kind.Execute(variables, InstallMode::Repair, PreRequisiteSequence::beforeInstall, {})
+                    .value("blocking-process-/opt/tool/bin-tool")
+                    .IsEmpty());
+    EXPECT_EQ(lists, 2);
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+#include "prerequisites/custom.h"
+
+#include "payload_folder.h"
+#include "prerequisite_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::PreRequisiteManager;
+using namespace ZolvaInstaller::Testing;
+using DataModel::CustomPreRequisite;
+
+namespace {
+
+CustomPreRequisite Check(const QString& fileName, const QString& function = QString(),
+                         const QStringList& parameters = {})
+{
+    CustomPreRequisite check;
+    check.PushBackPreRequisiteId("id-a", PreRequisiteType::critical);
+    check.PushBackPreRequisiteId("id-b", PreRequisiteType::warningRetry);
+    check.PushBackPreRequisiteId("id-c", PreRequisiteType::warning);
+    check.PushBackExecuteAtMode(InstallMode::Install);
+    check.PushBackExecuteAtMode(InstallMode::Repair);
+    check.PushBackExecuteAtSequence(PreRequisiteSequence::afterComponentSelection);
+    check.SetFileName(fileName);
+    check.SetFunction(function);
+    for (const QString& parameter : parameters) {
+        check.PushBackParameter(parameter);
+    }
+    return check;
+}
+
+QString Failed(const QString& id, int type)
+{
+    return QString("%1: %1/%2 [%1 Title] | [%1 Description]").arg(id).arg(type);
+}
+
+const QStringList everyIdFails{Failed("id-a", 0), Failed("id-b", 3), Failed("id-c", 2)};
+
+class CustomTest : public PrerequisiteTest {
+protected:
+    void SetUp() override
+    {
+        PrerequisiteTest::SetUp();
+        variables.SetVariable("Payload", payload.folder);
+    }
+
+    ExecutedPrerequisites Run(const CustomPreRequisite& check, const QSet<QString>& known = {},
+                              InstallMode mode = InstallMode::Install,
+                              std::chrono::milliseconds limit = PreRequisiteCustom::DefaultTimeLimit)
+    {
+        PreRequisiteCustom kind(messages, check, payload.payloads);
+        kind.SetTimeLimit(limit);
+        return kind.Execute(variables, mode, PreRequisiteSequence::afterComponentSelection, known);
+    }
+
+    // A payload copy of the test library of check functions.
+    QString AddLibrary()
+    {
+        QFile library(CHECKER_FUNCTIONS_LIBRARY);
+        EXPECT_TRUE(library.open(QIODevice::ReadOnly));
+        return payload.Add("checks.so", library.readAll(), true);
+    }
+
+    PayloadFolder payload;
+    PreRequisiteMessages messages;
+};
+
+TEST_F(CustomTest, TheProgramsAnswerFailsTheDeclaredIdsItNamesInAnyCase)
+{
+    const QString program = payload.AddScript("check.sh", "echo 'ID-A;id-b'\n");
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Describe(Run(Check(program))), (QStringList{Failed("id-a", 0), Failed("id-b", 3)}));
+    const QStringList lines = CheckLines(mark);
+    EXPECT_TRUE(lines.contains("MESSAGE Check for id = [id-c] skipped"));
+    EXPECT_TRUE(lines.contains("MESSAGE Check for id = [id-a] failed"));
+    EXPECT_EQ(lines.last(), "MESSAGE Custom preRequisite end [PreRequisiteCustom]");
+    EXPECT_TRUE(UserLines().contains("Title [[id-b Title]]"));
+}
+
+TEST_F(CustomTest, AnswersAreComparedWholeAndKnownIdsAreLeftOut)
+{
+    struct Case {
+        const char* output;
+        QSet<QString> known;
+        QStringList expected;
+    };
+    const std::array cases{
+        Case{"", {}, {}},
+        Case{"id-a; id-b", {}, {Failed("id-a", 0)}}, // " id-b" is no id
+        Case{"  id-c  ", {}, {Failed("id-c", 2)}},
+        Case{"id-a;id-b;id-c", {"id-a", "id-c"}, {Failed("id-b", 3)}},
+    };
+    for (const Case& c : cases) {
+        const QString program = payload.AddScript(QString("answer-%1.sh").arg(c.known.size() * 10 + qstrlen(c.output)),
+                                                  QByteArray("printf '%s' '") + c.output + "'\n");
+        EXPECT_EQ(Describe(Run(Check(program), c.known)), c.expected) << c.output;
+    }
+    const QString never = payload.AddScript("never.sh", "touch \"$0.ran\"\n");
+    EXPECT_TRUE(Run(Check(never), {"id-a", "id-b", "id-c"}).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(never + ".ran")) << "nothing runs when every id is known";
+}
+
+TEST_F(CustomTest, ANonZeroExitMeansTheCheckDidNotRun)
+{
+    const QString program = payload.AddScript("exit3.sh", "echo id-a\nexit 3\n");
+    const qsizetype mark = Mark();
+    EXPECT_TRUE(Run(Check(program)).isEmpty());
+    EXPECT_TRUE(LevelSince(mark, "WARNING").contains("Custom preRequisite finished with unsuccessful exit code '3'."));
+    EXPECT_TRUE(UserLines().contains("Custom preRequisite finished with unsuccessful exit code '3'."));
+}
+
+TEST_F(CustomTest, AnExpressionFailsTheFirstIdOnly)
+{
+    CustomPreRequisite check = Check(QString());
+    variables.SetVariable("Broken", true);
+    check.SetExpression("[Broken] == true");
+    EXPECT_EQ(Describe(Run(check)), QStringList{Failed("id-a", 0)});
+    variables.SetVariable("Broken", false);
+    EXPECT_TRUE(Run(check).isEmpty());
+    check.SetExpression("(((");
+    const qsizetype mark = Mark();
+    EXPECT_TRUE(Run(check).isEmpty());
+    EXPECT_TRUE(LevelSince(mark, "WARNING").contains("Custom preRequisite finished with unsuccessful exit code '1'."));
+}
+
+TEST_F(CustomTest, TextsComeFromTheMessageOfTheIdByModeAndConsole)
+{
+    DataModel::LocalizedResource resource;
+    resource.SetTitle("A is missing in [Place]");
+    resource.SetInstallDescription("install text");
+    resource.SetRepairDescription("repair text");
+    resource.SetInstallConsoleDescription("install console text");
+    DataModel::PreRequisiteMessage message;
+    message.SetId("id-a");
+    message.PushBackLocalizedResource(resource);
+    messages.insert("id-a", message);
+    variables.SetVariable("Place", "the system");
+    const QString program = payload.AddScript("a.sh", "echo id-a\n");
+
+    struct Case {
+        InstallMode mode;
+        bool console;
+        QString description;
+    };
+    for (const Case& c :
+         {Case{InstallMode::Install, false, "install text"}, Case{InstallMode::Repair, false, "repair text"},
+          Case{InstallMode::Install, true, "install console text"}}) {
+        variables.SetVariable("ConsoleMode", c.console);
+        const PreRequisiteResult failure = Run(Check(program), {}, c.mode).value("id-a");
+        EXPECT_EQ(failure.GetTitle(), "A is missing in the system");
+        EXPECT_EQ(failure.GetDescription(), c.description);
+    }
+}
+
+TEST_F(CustomTest, LibraryFunctionsAnswerThroughTheBuffer)
+{
+    const QString library = AddLibrary();
+    EXPECT_EQ(Describe(Run(Check(library, "CheckTwoFail"))), (QStringList{Failed("id-a", 0), Failed("id-b", 3)}));
+    // Parameters reach the function joined by blanks, variables resolved.
+    variables.SetVariable("Which", "id-c");
+    EXPECT_EQ(Describe(Run(Check(library, "CheckEchoParameters", {"x", "y;[Which]"}))), QStringList{Failed("id-c", 2)});
+    // A function that asks for 100000 bytes gets them on its second call.
+    EXPECT_EQ(Describe(Run(Check(library, "CheckNeedsMore"))), QStringList{Failed("id-b", 3)});
+    // A buffer filled to its end still ends in a NUL byte.
+    EXPECT_TRUE(Run(Check(library, "CheckNoTerminator")).isEmpty());
+    const qsizetype mark = Mark();
+    EXPECT_TRUE(Run(Check(library, "CheckCannotRun")).isEmpty());
+    EXPECT_TRUE(LevelSince(mark, "WARNING").contains("Custom preRequisite finished with unsuccessful exit code '3'."));
+}
+
+// A checker that cannot be trusted to answer never passes a check.
+TEST_F(CustomTest, CheckersThatBreakTheirProtocolFailEveryDeclaredId)
+{
+    const QString library = AddLibrary();
+    for (const char* function : {"CheckOversized", "CheckNegativeSize", "CheckZeroSize", "NoSuchFunction"}) {
+        const qsizetype mark = Mark();
+        EXPECT_EQ(Describe(Run(Check(library, function))), everyIdFails) << function;
+        EXPECT_EQ(LevelSince(mark, "ERROR").filter("cannot be trusted").size(), 1) << function;
+    }
+    // A script with a function, a library without one, a file that is no program.
+    const QString data = payload.Add("data.txt", "id-a", false);
+    for (const CustomPreRequisite& check : {Check(library), Check(data)}) {
+        EXPECT_EQ(Describe(Run(check)), everyIdFails) << check.GetFileName().toStdString();
+    }
+}
+
+TEST_F(CustomTest, ACheckerThatIsNoListedUnchangedPayloadNeverRuns)
+{
+    const QByteArray marking("touch \"$0.ran\"\necho\n");
+    // Changed after it was listed.
+    const QString tampered = payload.AddScript("tampered.sh", marking);
+    payload.Write("tampered.sh", "#!/bin/sh\n" + marking + "echo tampered\n", true);
+    // In the payload folder, but not listed.
+    const QString unlisted = payload.Write("unlisted.sh", "#!/bin/sh\n" + marking, true);
+    // Listed, but outside the payload folder.
+    const QString outside = payload.tree.WriteFile("elsewhere/outside.sh", "#!/bin/sh\n" + marking);
+    QFile::setPermissions(outside, QFile::ReadOwner | QFile::ExeOwner);
+    payload.List("../elsewhere/outside.sh", "#!/bin/sh\n" + marking);
+    for (const QString& program : {tampered, unlisted, outside}) {
+        const qsizetype mark = Mark();
+        EXPECT_EQ(Describe(Run(Check(program))), everyIdFails) << program.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(program + ".ran")) << program.toStdString();
+        EXPECT_TRUE(LevelSince(mark, "ERROR")
+                        .contains("Failed to validate integrity of binary file required for execution of custom "
+                                  "pre-requisite, checksum is "
+                                  "incorrect or file is missing."));
+    }
+
+    // A listed program with an unlisted script of the payload folder as its
+    // parameter: the script never reaches the program.
+    const QString runner = payload.AddScript("runner.sh", "touch \"$1.ran\"\necho\n");
+    const QString script = payload.Write("script.txt", "anything");
+    EXPECT_EQ(Describe(Run(Check(runner, QString(), {script}))), everyIdFails);
+    EXPECT_FALSE(QFileInfo::exists(script + ".ran"));
+    // The same with the parameter listed: it runs.
+    payload.List("script.txt", "anything");
+    EXPECT_TRUE(Run(Check(runner, QString(), {script})).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(script + ".ran"));
+}
+
+TEST_F(CustomTest, AHangingCheckerIsKilledAtItsTimeLimitAndFailsEveryId)
+{
+    const QString pidFile = payload.tree.Join("checker.pid");
+    const QString program = payload.AddScript("hang.sh", "echo $$ > \"" + pidFile.toUtf8() + "\"\nexec sleep 120\n");
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Describe(Run(Check(program), {}, InstallMode::Install, std::chrono::milliseconds(300))), everyIdFails);
+    EXPECT_EQ(LevelSince(mark, "ERROR").filter("ran past its time limit of 300 ms").size(), 1);
+    bool ok = false;
+    const qint64 pid = QString::fromUtf8(ReadFile(pidFile)).trimmed().toLongLong(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(pid))) << "the checker was killed and reaped";
+}
+
+TEST_F(CustomTest, ACheckerThatCrashesFailsEveryId)
+{
+    const QString program = payload.AddScript("crash.sh", "kill -SEGV $$\n");
+    EXPECT_EQ(Describe(Run(Check(program))), everyIdFails);
+}
+
+TEST(CustomAdmissionTest, OnlyDeclaredModesAndSequencesWithIds)
+{
+    CustomPreRequisite check = Check("/bin/true");
+    const PreRequisiteCustom kind({}, check, {});
+    EXPECT_EQ(kind.GetPreRequisiteIds(InstallMode::Repair, PreRequisiteSequence::afterComponentSelection),
+              (QSet<QString>{"id-a", "id-b", "id-c"}));
+    EXPECT_TRUE(kind.GetPreRequisiteIds(InstallMode::Modify, PreRequisiteSequence::afterComponentSelection).isEmpty());
+    EXPECT_TRUE(kind.GetPreRequisiteIds(InstallMode::Install, PreRequisiteSequence::beforeInstall).isEmpty());
+    CustomPreRequisite noModes;
+    noModes.PushBackPreRequisiteId("id-a", PreRequisiteType::critical);
+    noModes.PushBackExecuteAtSequence(PreRequisiteSequence::afterLoading);
+    CustomPreRequisite noIds;
+    noIds.PushBackExecuteAtMode(InstallMode::Install);
+    noIds.PushBackExecuteAtSequence(PreRequisiteSequence::afterLoading);
+    for (const CustomPreRequisite& never : {noModes, noIds}) {
+        const PreRequisiteCustom other({}, never, {});
+        for (const InstallMode mode : allModes) {
+            for (const PreRequisiteSequence sequence : allSequences) {
+                EXPECT_TRUE(other.GetPreRequisiteIds(mode, sequence).isEmpty());
+            }
+        }
+    }
+}
+
+} // namespace

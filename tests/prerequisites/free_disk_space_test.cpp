@@ -1,0 +1,135 @@
+#include "prerequisites/free_disk_space.h"
+
+#include "fake_volumes.h"
+#include "prerequisite_test_support.h"
+#include "tests/support/privileges.h"
+#include "tests/support/temp_tree.h"
+
+#include <QDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::PreRequisiteManager;
+using namespace ZolvaInstaller::Testing;
+
+namespace {
+
+class FreeDiskSpaceTest : public PrerequisiteTest {
+protected:
+    ExecutedPrerequisites Run(PreRequisiteFreeDiskSpace& kind)
+    {
+        return kind.Execute(variables, InstallMode::Install, PreRequisiteSequence::beforeInstall, {});
+    }
+    QStringList Entries() const
+    {
+        return QDir(temp.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    TempTree temp;
+};
+
+TEST_F(FreeDiskSpaceTest, AUsersFileAtTheTestFileNameStaysUntouched)
+{
+    const QByteArray content("the user's own data, not to be truncated");
+    const QString users = temp.WriteFile("tmp.fixed", content);
+    const QString other = temp.WriteFile("tmp.fixed.1", "also the user's");
+    PreRequisiteFreeDiskSpace kind({}, {{temp.Join("target/not/yet"), 1 << 20}});
+    kind.SetTestFileNameSource([] { return QString("tmp.fixed"); });
+    EXPECT_EQ(Describe(Run(kind)), QStringList{"free-disk-space: pass"});
+    EXPECT_EQ(ReadFile(users), content);
+    EXPECT_EQ(ReadFile(other), QByteArray("also the user's"));
+    EXPECT_EQ(Entries(), (QStringList{"tmp.fixed", "tmp.fixed.1"})) << "no test file is left behind";
+}
+
+TEST_F(FreeDiskSpaceTest, SpaceThatCannotBeAllocatedIsTheQuotaCase)
+{
+    const QString target = temp.MakeDir("target");
+    // A file-size limit stands for a quota: the volume has the space, the
+    // user may not take it. The kernel would stop the child with SIGXFSZ.
+    const int result = RunAsUser(getuid(), getgid(), [&] {
+        const rlimit limit{1 << 20, 1 << 20};
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 10;
+        }
+        PreRequisiteFreeDiskSpace kind({}, {{target, 8 << 20}});
+        const PreRequisiteResult failure = Run(kind).value("free-disk-space");
+        if (failure.GetId().GetType() != PreRequisiteType::criticalRetry) {
+            return 11;
+        }
+        if (failure.GetTitle() != "[FixedPrereqErrorBriefNotEnoughSpace]") {
+            return 12;
+        }
+        if (!failure.GetDescription().startsWith("[FixedPrereqErrorDescrNotEnoughSpaceQuota|Drive[") ||
+            !failure.GetDescription().endsWith("]|Required[8 MB]]")) {
+            return 13;
+        }
+        return QDir(target).isEmpty() ? 0 : 14;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(LevelSince(0, "WARNING").filter("Cannot reserve 8 MB in ").size(), 1);
+}
+
+TEST_F(FreeDiskSpaceTest, SizesOnOneVolumeAreAddedAndComparedWithItsFreeSpace)
+{
+    FakeVolumes volumes;
+    volumes.Add(temp.Path(), 6, "ext4");
+    const QString a = temp.MakeDir("a");
+    PreRequisiteFreeDiskSpace kind({}, {{a, 3}, {temp.Join("b/new"), 4}}, volumes);
+    const qsizetype mark = Mark();
+    const ExecutedPrerequisites results = Run(kind);
+    const QString drive = QDir::toNativeSeparators(temp.Path());
+    EXPECT_EQ(Describe(results),
+              QStringList{"free-disk-space: free-disk-space/1 [FixedPrereqErrorBriefNotEnoughSpace] | "
+                          "[FixedPrereqErrorDescrNotEnoughSpace|Drive[" +
+                          drive + "]|Available[6 Bytes]|Required[7 Bytes]]"});
+    EXPECT_EQ(LevelSince(mark, "WARNING").filter(QRegularExpression("^Drive ")),
+              QStringList{"Drive " + temp.Path() + " has 6 Bytes available. 7 Bytes is required"});
+    EXPECT_TRUE(Entries().filter("tmp.").isEmpty()) << "no test file on a volume that is too small";
+}
+
+TEST_F(FreeDiskSpaceTest, AVolumeThatCannotBeReadMakesTheCheckAWarning)
+{
+    FakeVolumes volumes;
+    volumes.Add(temp.Path(), 1 << 30, "ext4", false);
+    PreRequisiteFreeDiskSpace kind({}, {{temp.Path(), 10}}, volumes);
+    const PreRequisiteResult failure = Run(kind).value("free-disk-space");
+    EXPECT_EQ(failure.GetId().GetType(), PreRequisiteType::warning);
+    EXPECT_EQ(failure.GetTitle(), "[FixedPrereqErrorBriefFailedCheckEnoughSpace]");
+    EXPECT_EQ(failure.GetDescription(),
+              "[FixedPrereqErrorDescrFailedCheckEnoughSpace|Reason[Cannot get free space: volume containing '" +
+                  temp.Path() + "' folder is not valid or not ready to work with.]|Required[10 Bytes]]");
+}
+
+TEST_F(FreeDiskSpaceTest, OneLinePerProblemInVolumeOrderAndTheFailedCheckTitleWins)
+{
+    TempTree second;
+    FakeVolumes volumes;
+    volumes.Add(temp.Path(), 1, "ext4");
+    volumes.Add(second.Path(), 1, "ext4", false);
+    PreRequisiteFreeDiskSpace kind({}, {{temp.Path(), 5}, {second.Path(), 5}}, volumes);
+    const PreRequisiteResult failure = Run(kind).value("free-disk-space");
+    EXPECT_EQ(failure.GetId().GetType(), PreRequisiteType::warning);
+    EXPECT_EQ(failure.GetTitle(), "[FixedPrereqErrorBriefFailedCheckEnoughSpace]");
+    const QStringList lines = failure.GetDescription().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const bool firstIsTemp = temp.Path() < second.Path();
+    EXPECT_TRUE(lines[firstIsTemp ? 0 : 1].startsWith("[FixedPrereqErrorDescrNotEnoughSpace|"));
+    EXPECT_TRUE(lines[firstIsTemp ? 1 : 0].startsWith("[FixedPrereqErrorDescrFailedCheckEnoughSpace|"));
+}
+
+TEST_F(FreeDiskSpaceTest, NothingToWriteIsAPassWithoutTestFile)
+{
+    PreRequisiteFreeDiskSpace kind({}, {{temp.Path(), 0}, {temp.Join("x"), 0}});
+    kind.SetTestFileNameSource([] {
+        ADD_FAILURE() << "no test file for nothing to write";
+        return QString("tmp.unexpected");
+    });
+    EXPECT_EQ(Describe(Run(kind)), QStringList{"free-disk-space: pass"});
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+} // namespace
