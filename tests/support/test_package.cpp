@@ -1,5 +1,6 @@
 #include "tests/support/test_package.h"
 
+#include "tests/support/test_package_p.h"
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/crypto/file_hash.h"
@@ -22,26 +23,20 @@
 
 namespace ZolvaInstaller::Testing {
 
-namespace {
-
 using Core::ChecksumAlgorithm;
 using Core::Json::JsonArray;
 using Core::Json::JsonDocument;
 using Core::Json::JsonObject;
 using Core::Json::JsonValueBase;
 
-const QString stowkeeperBundleProgram = QStringLiteral("Stowkeeper.app/Contents/MacOS/stowkeeper");
-QString UserHomeVariable()
-{
-    return QStringLiteral("[%1]").arg(Core::userHomeVariableName);
-}
+namespace TestPackageDetail {
 
 [[noreturn]] void Fail(const QString& reason)
 {
     throw std::runtime_error(("TestPackage: " + reason).toStdString());
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes, bool executable = false)
+void WriteBytes(const QString& path, const QByteArray& bytes, bool executable)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         Fail("cannot create the folder of " + path);
@@ -74,6 +69,18 @@ QString ChecksumKey(ChecksumAlgorithm algorithm)
     Fail("unknown checksum algorithm");
 }
 
+} // namespace TestPackageDetail
+
+namespace {
+
+using namespace TestPackageDetail;
+
+const QString stowkeeperBundleProgram = QStringLiteral("Stowkeeper.app/Contents/MacOS/stowkeeper");
+QString UserHomeVariable()
+{
+    return QStringLiteral("[%1]").arg(Core::userHomeVariableName);
+}
+
 JsonArray Strings(const QStringList& texts)
 {
     JsonArray array;
@@ -94,13 +101,6 @@ JsonArray Integers(const QList<int>& numbers)
     return array;
 }
 
-JsonObject RolePair(const QString& perMachine, const QString& perUser)
-{
-    JsonObject pair;
-    pair.InsertMember("perMachine", perMachine);
-    pair.InsertMember("perUser", perUser);
-    return pair;
-}
 
 JsonObject Expression(const QString& expression)
 {
@@ -109,8 +109,20 @@ JsonObject Expression(const QString& expression)
     return condition;
 }
 
+} // namespace
+
+namespace TestPackageDetail {
+
+JsonObject RolePair(const QString& perMachine, const QString& perUser)
+{
+    JsonObject pair;
+    pair.InsertMember("perMachine", perMachine);
+    pair.InsertMember("perUser", perUser);
+    return pair;
+}
+
 // The header every manifest starts with.
-JsonObject Header(const QString& id, const QString& version, const QString& type, const QString& language = {})
+JsonObject Header(const QString& id, const QString& version, const QString& type, const QString& language)
 {
     JsonObject object;
     object.InsertMember("id", id);
@@ -159,6 +171,10 @@ JsonObject PayloadEntry(const QString& path, const QString& fileName, bool cache
     }
     return entry;
 }
+
+} // namespace TestPackageDetail
+
+namespace {
 
 ArchiveMember FileMember(const QString& name, const QByteArray& content, int permissions = 0644)
 {
@@ -260,13 +276,6 @@ template <class Item, class Convert> JsonArray ListOf(const QList<Item>& items, 
     return array;
 }
 
-void SignUnless(bool sign, const QString& path)
-{
-    if (sign) {
-        SignFile(path);
-    }
-}
-
 } // namespace
 
 void WriteCupArchive(const QString& path, const TestPayload& payload, const QString& id, const QString& version)
@@ -356,11 +365,25 @@ TestPackage::TestPackage(const TestPackageDescription& description) : descriptio
         }
     }
     QFile::setPermissions(RuntimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const TestContentManifest& manifest : description.contentManifests) {
+        PlaceUnifiedPackages(manifest, PackageFolder());
+    }
     for (const TestUnifiedPackage& package : description.packages) {
         WriteUnifiedPackage(package);
     }
     WritePackageManifest();
     WriteStowkeeper();
+    WriteStateManifest();
+    WriteDownloadConfig();
+    WriteInstaller();
+}
+
+void TestPackage::Sign(bool sign, const QString& path)
+{
+    if (sign) {
+        SignFile(path);
+        signedFiles.append(path);
+    }
 }
 
 QString TestPackage::Home() const
@@ -418,7 +441,7 @@ QString TestPackage::ObjectId(const QString& id) const
 
 QString TestPackage::UnifiedPackageFolder(const QString& id) const
 {
-    return QDir(PackageFolder()).filePath(ObjectId(id));
+    return QDir(packageFolders.value(id, PackageFolder())).filePath(ObjectId(id));
 }
 
 QString TestPackage::ManifestPath(const QString& id) const
@@ -573,6 +596,9 @@ void TestPackage::WriteUnifiedPackage(const TestUnifiedPackage& package)
             break;
         }
         payloads.PushBack(PayloadEntry(path, payload.fileName, payload.cache, payload.checksums));
+        if (!payload.written && !QFile::remove(path)) {
+            Fail("cannot remove " + path);
+        }
     }
     manifest.InsertMember("payloads", payloads);
 
@@ -609,6 +635,9 @@ void TestPackage::WriteUnifiedPackage(const TestUnifiedPackage& package)
         size.InsertMember("installDir", static_cast<long long>(package.installSize));
         manifest.InsertMember("installSize", size);
     }
+    if (package.display) {
+        manifest.InsertMember("display", DisplayObject(*package.display));
+    }
     for (auto member = package.extraMembers.cbegin(); member != package.extraMembers.cend(); ++member) {
         InsertRaw(manifest, member.key(), member.value());
     }
@@ -616,7 +645,7 @@ void TestPackage::WriteUnifiedPackage(const TestUnifiedPackage& package)
     manifestTexts.append(manifest.Stringify(true));
     const QString path = QDir(folder).filePath(Core::manifestFileName);
     WriteBytes(path, manifestTexts.last().toUtf8());
-    SignUnless(package.sign, path);
+    Sign(package.sign, path);
 }
 
 void TestPackage::WritePackageManifest()
@@ -630,15 +659,18 @@ void TestPackage::WritePackageManifest()
     manifest.InsertMember("productRelease", description.productRelease);
     JsonArray packages;
     for (const QString& text : std::as_const(manifestTexts)) {
-        JsonDocument document;
-        if (document.ParseJsonString(text) != 0) {
-            Fail("a unified package manifest does not read back: " + document.GetErrorMessage());
-        }
-        packages.PushBack(JsonObject(document.root));
+        PushBackParsed(packages, text);
     }
     manifest.InsertMember("packages", packages);
+    if (!description.contentManifests.isEmpty()) {
+        JsonArray includes;
+        for (const TestContentManifest& content : description.contentManifests) {
+            includes.PushBack(WriteContentManifest(content, PackageFolder()));
+        }
+        manifest.InsertMember("includes", includes);
+    }
     WriteJson(PackageManifestPath(), manifest);
-    SignUnless(description.sign, PackageManifestPath());
+    Sign(description.sign, PackageManifestPath());
 }
 
 void TestPackage::WriteStowkeeper()
@@ -673,8 +705,9 @@ void TestPackage::WriteStowkeeper()
     JsonArray payloads;
     payloads.PushBack(PayloadEntry(program, stowkeeperBundleProgram, false, {ChecksumAlgorithm::Sha256}));
     manifest.InsertMember("payloads", payloads);
+    stowkeeperManifestText = manifest.Stringify(true);
     WriteJson(StowkeeperManifestPath(), manifest);
-    SignUnless(stowkeeper.sign, StowkeeperManifestPath());
+    Sign(stowkeeper.sign, StowkeeperManifestPath());
 }
 
 } // namespace ZolvaInstaller::Testing

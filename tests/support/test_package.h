@@ -13,8 +13,13 @@
 
 class QProcess;
 
+namespace ZolvaInstaller::Core::Json {
+class JsonObject;
+}
+
 #include <optional>
 #include <string>
+#include <vector>
 
 // A signed offline package written at test time from a short description,
 // with a copy of the back end beside it and a private HOME for its runs:
@@ -22,6 +27,8 @@ class QProcess;
 //   <root>/package/packagemanifest.json (+ .sig)  the package manifest
 //   <root>/package/<object id>/manifest.json (+ .sig) and the payloads,
 //                                                 one folder per unified package
+//                                                 (below the folder of the content
+//                                                 manifest that lists it first)
 //   <root>/stowkeeper/stowkeeper.json (+ .sig)    the back end's manifest
 //   <root>/stowkeeper/Stowkeeper.app/Contents/MacOS/stowkeeper
 //   <root>/home                                   HOME of back-end runs; the
@@ -29,6 +36,15 @@ class QProcess;
 //                                                 cache lie below it
 //   <root>/runtime                                XDG_RUNTIME_DIR (lock files)
 //   <root>/logs                                   a log folder for runs
+//
+// and, when the description asks for the installer's view of the package:
+//
+//   <root>/package/<content manifest> (+ .sig)     content manifests, nested ones
+//                                                 below the folder of the including one
+//   <root>/package/state.json, downloadconfig.json the installer's own files
+//   <root>/installer/installer.json (+ .sig)      the installer's manifest; its first
+//   <root>/installer/Installer.app/Contents/MacOS/installer   payload is this program,
+//                                                 its package entry the back end above
 //
 // Every manifest is signed with the test PKI's trusted signer unless the
 // description says otherwise; checksums are SHA-256 unless a payload asks
@@ -72,6 +88,9 @@ struct TestPayload {
     // Cup: the archive's libarchive format ("zip", or "pax" for a tar archive).
     QString cupFormat = "zip";
     bool cache = false;
+    // false: listed with the size and checksums of what it would hold, but
+    // not left on disk (a cached payload that went missing).
+    bool written = true;
     bool executable = true; // Script only
     QList<Core::ChecksumAlgorithm> checksums{Core::ChecksumAlgorithm::Sha256};
 
@@ -124,6 +143,19 @@ struct TestShortcut {
     QString condition; // empty: none
 };
 
+struct TestLink {
+    QString id; // "gettingstarted" for the get-started link
+    QString title;
+    QString url;
+};
+
+// What the installer shows for a product: one "en-us" entry of "display".
+struct TestDisplay {
+    QString title;
+    QString version;
+    QList<TestLink> links;
+};
+
 // A component or product manifest.
 struct TestUnifiedPackage {
     QString id;
@@ -149,6 +181,9 @@ struct TestUnifiedPackage {
     QString installDirPerMachine;
     QString installDirPerUser;
     qint64 installSize = 0; // 0: not written
+    // Written into the manifest and into its entries in the package and
+    // content manifests.
+    std::optional<TestDisplay> display;
     bool sign = true;
     // Further root members: key -> JSON text of the value (object, array,
     // string, integer or boolean), for keys the fields above do not cover.
@@ -160,6 +195,66 @@ struct TestStowkeeper {
     QString version = "1.0.0.1";
     QString logFolderPrefix = "stowkeeper";
     // The program copied into the bundle; empty: the build's stowkeeper.
+    QString program;
+    bool sign = true;
+};
+
+// A unified package as a content manifest lists it: its header and two
+// payloads, the manifest file and its signature file (each with size and
+// SHA-256).
+struct TestContentEntry {
+    TestContentEntry(const QString& id) : id(id) {}
+    TestContentEntry(const char* id) : id(QString::fromUtf8(id)) {}
+
+    QString id;
+    // The manifest payload's file name, relative to the content manifest's
+    // folder; empty: "<object id>/manifest.json" (the signature file's name
+    // is this one with ".sig").
+    QString manifestFileName;
+    // false: only the signature file is listed.
+    bool listManifest = true;
+};
+
+// A content manifest of the installer's view of a package.
+struct TestContentManifest {
+    QString id = "zolva.content";
+    QString version = "1.0";
+    // Relative to the folder of the manifest that includes it.
+    QString fileName = "contentmanifest.json";
+    QList<TestContentEntry> packages;
+    // Included content manifests, in order.
+    std::vector<TestContentManifest> includes;
+    // Also include the manifest itself (with no checksum: the signature decides).
+    bool includeItself = false;
+    bool sign = true;
+};
+
+struct TestPackageState {
+    QString id;
+    QString version = "1.0";
+    QString type = "component";
+    QString installState = "installed";
+    QString installDir;
+    qint64 installSize = 0;
+};
+
+// state.json beside the package manifest.
+struct TestStateManifest {
+    QMap<QString, QString> settings;
+    QList<TestPackageState> packages;
+};
+
+// downloadconfig.json beside the package manifest: the startup product and
+// the headers of every described unified package.
+struct TestDownloadConfig {
+    QString productId;
+    QString productVersion = "1.0";
+};
+
+struct TestInstaller {
+    QString id = "zolva.installer";
+    QString version = "1.0.0.1";
+    // The program copied into the bundle; empty: a script that exits with 0.
     QString program;
     bool sign = true;
 };
@@ -178,7 +273,36 @@ struct TestPackageDescription {
     // inline by the package manifest, in this order.
     QList<TestUnifiedPackage> packages;
     TestStowkeeper stowkeeper;
+
+    // The installer's view; nothing of it is written when left empty.
+    // Content manifests the package manifest includes, in order.
+    QList<TestContentManifest> contentManifests;
+    std::optional<TestStateManifest> state;
+    std::optional<TestDownloadConfig> downloadConfig;
+    std::optional<TestInstaller> installer;
+    // When set, every payload of the package and content manifests gets the
+    // URL "<downloadUrl>/<its path below the package folder>".
+    QString downloadUrl;
 };
+
+// Small trees of the installer's view of a package: a product with a
+// display, components in a content manifest and in a nested one, state and
+// download configuration, and the installer. The other variants each spoil
+// one thing.
+enum class InstallerPackageVariant {
+    Valid,
+    // A content manifest that includes itself.
+    SelfInclude,
+    // A content manifest entry whose manifest name climbs out ("../").
+    ClimbingName,
+    // A component manifest without its signature file.
+    UnsignedComponent,
+    // A cached payload that is listed but gone.
+    MissingCachedPayload,
+    // A content manifest entry that lists only the signature file.
+    EntryWithoutManifest,
+};
+TestPackageDescription InstallerPackageDescription(InstallerPackageVariant variant = InstallerPackageVariant::Valid);
 
 // What a back-end run left.
 struct TestRunResult {
@@ -216,6 +340,16 @@ public:
     QString PayloadPath(const QString& id, const QString& fileName) const;
     QString ObjectId(const QString& id) const;
 
+    // The content manifest at `fileName` below the package folder.
+    QString ContentManifestPath(const QString& fileName) const;
+    QString StateManifestPath() const;
+    QString DownloadConfigPath() const;
+    QString InstallerFolder() const;
+    QString InstallerManifestPath() const;
+    QString InstallerProgram() const;
+    // Every file that was signed, in the order of signing.
+    const QStringList& SignedFiles() const { return signedFiles; }
+
     QString StowkeeperFolder() const;
     QString StowkeeperManifestPath() const;
     QString StowkeeperProgram() const;
@@ -246,11 +380,34 @@ private:
     void WriteUnifiedPackage(const TestUnifiedPackage& package);
     void WritePackageManifest();
     void WriteStowkeeper();
+    void Sign(bool sign, const QString& path);
+
+    // The installer's view (test_package_layout.cpp).
+    void PlaceUnifiedPackages(const TestContentManifest& manifest, const QString& folder);
+    // Writes the manifest (its includes first) in the folder of the manifest
+    // that includes it, `folder`; returns its include entry there.
+    Core::Json::JsonObject WriteContentManifest(const TestContentManifest& manifest, const QString& folder);
+    // The include entry of the content manifest at `path`, named `fileName`
+    // from the including manifest's folder.
+    Core::Json::JsonObject IncludeEntry(const TestContentManifest& manifest, const QString& fileName,
+                                        const QString& path, bool withChecksum) const;
+    // A payload entry of a package or content manifest for the file at
+    // `path` (sizes and SHA-256 only when it exists).
+    Core::Json::JsonObject ListedFile(const QString& fileName, const QString& path, bool withChecksum) const;
+    Core::Json::JsonObject ContentEntry(const TestContentEntry& entry, const QString& folder) const;
+    void WriteStateManifest();
+    void WriteDownloadConfig();
+    void WriteInstaller();
+    QString PayloadUrl(const QString& path) const;
 
     TestPackageDescription description;
     TempTree tree;
     // The manifest text of each unified package, in description order.
     QList<QString> manifestTexts;
+    // Unified package id -> folder, for those a content manifest lists.
+    QMap<QString, QString> packageFolders;
+    QString stowkeeperManifestText;
+    QStringList signedFiles;
 };
 
 } // namespace ZolvaInstaller::Testing
