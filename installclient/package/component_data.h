@@ -155,6 +155,9 @@ public:
     QList<UpgradableComponentData> upgradableComponents;
     // The other nodes of the component's mutually exclusive group (not owned).
     QList<GraphNode<ComponentData>*> mutuallyExclusiveNodes;
+    // The ancestors that deselecting this node for a failed install
+    // condition turned off, top down; selected again when it passes.
+    QList<GraphNode<ComponentData>*> deselectedWithInstallCondition;
     OperationStatus operationStatus = OperationStatus::none;
     // True until a graph build has processed the node.
     bool unreached = true;
