@@ -6,17 +6,13 @@
 #include "installclient/engine/graph_node.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/package/component_data.h"
-#include "installclient/package/file_receiver.h"
 #include "installclient/package/manifest_integrity_data.h"
 #include "metavariables/meta_variables_manager.h"
-#include "tests/installclient/package/recording_download_manager.h"
-#include "tests/support/environment_override.h"
-#include "tests/support/http_test_server.h"
+#include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_signer.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -27,17 +23,11 @@ using InstallClient::ComponentData;
 using InstallClient::GraphNode;
 using InstallClient::ManifestIntegrityData;
 using InstallClient::SignedFileSize;
+using Testing::Sha256Of;
 
 namespace {
 
 const QByteArray kManifest = R"({"id": "zolva.tools", "version": "2.0", "type": "component", "language": "en-us"})";
-
-DataModel::CheckSum Sha256Of(const QByteArray& content)
-{
-    DataModel::CheckSum checksum;
-    checksum.SetValue(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
-    return checksum;
-}
 
 class VerifiedComponentDataTest : public Testing::MainLogTest {
 protected:
@@ -96,13 +86,9 @@ TEST_F(VerifiedComponentDataTest, ANodeWhoseManifestFailsItsCheckGivesTheHolders
 
 TEST_F(VerifiedComponentDataTest, APoolNodeFetchesAMissingManifestThroughTheReceiverItIsGiven)
 {
-    Testing::EnvironmentOverride noHttpProxy{"http_proxy", nullptr};
-    Testing::EnvironmentOverride noAllProxy{"all_proxy", nullptr};
-    Testing::EnvironmentOverride noSuppression{"ZOLVA_SUPPRESS_INTERNET_CONNECTION", nullptr};
-    Testing::HttpTestServer server;
+    Testing::ServedFiles served;
+    Testing::HttpTestServer& server = served.server;
     server.Serve("/tools/manifest.json", kManifest);
-    Testing::RecordingDownloadManager manager;
-    InstallClient::FileReceiver receiver(&manager);
     const QString local = tree.Join("cache/manifest.json");
     InstallClient::UnifiedObjectsPool<GraphNode<ComponentData>> pool;
     const InstallClient::ObjectIndex index{"zolva.tools", Core::Version("2.0"), "en-us"};
@@ -113,7 +99,7 @@ TEST_F(VerifiedComponentDataTest, APoolNodeFetchesAMissingManifestThroughTheRece
     EXPECT_THROW(node->GetManifest(), Core::CoreException) << "without a receiver nothing is fetched";
     EXPECT_TRUE(server.Requests().isEmpty());
 
-    node->SetFileReceiver(&receiver);
+    node->SetFileReceiver(&served.receiver);
     EXPECT_EQ(node->GetIndex(), index);
     EXPECT_EQ(Testing::ReadFile(local), kManifest);
     EXPECT_EQ(server.Requests("GET").size(), 1);
