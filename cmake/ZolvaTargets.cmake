@@ -68,19 +68,35 @@ function(zolva_bundle_layout target bundle)
   file(MAKE_DIRECTORY ${_contents}/Resources)
   set_property(TARGET ${target} PROPERTY ZOLVA_BUNDLE_RESOURCES ${_contents}/Resources)
   set_property(TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS ${bundle}.app/Contents)
-  install(TARGETS ${target} RUNTIME DESTINATION ${bundle}.app/Contents/MacOS)
+endfunction()
+
+# zolva_install_bundle(<target> [LIBRARIES <shared libraries...>])
+#   Installs a program laid out by zolva_bundle_layout as the same bundle
+#   below the install prefix: the program in Contents/MacOS, the shared
+#   libraries of this tree that it loads in Contents/Frameworks (found through
+#   the program's run path), and its translations in Contents/Resources (see
+#   zolva_add_translations).
+function(zolva_install_bundle target)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  get_property(_contents TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/../Frameworks")
+  install(TARGETS ${target} RUNTIME DESTINATION ${_contents}/MacOS)
+  foreach(_library IN LISTS ARG_LIBRARIES)
+    install(TARGETS ${_library} LIBRARY DESTINATION ${_contents}/Frameworks)
+  endforeach()
 endfunction()
 
 # zolva_add_translations(<target> <baseName>)
 #   Compiles the English texts of every user-visible key
 #   (translations/zolva.en_US.ts) with Qt's lrelease into the Resources folder
 #   of the target's bundle as <baseName>.en_US.qm, the file the program loads
-#   at start, and installs it beside the installed program. Call after
-#   zolva_bundle_layout.
+#   at start, and installs it where the bundle installed by
+#   zolva_install_bundle has it. Call after zolva_bundle_layout.
 function(zolva_add_translations target base)
   get_property(_resources TARGET ${target} PROPERTY ZOLVA_BUNDLE_RESOURCES)
   get_property(_contents TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS)
-  set(_ts ${PROJECT_SOURCE_DIR}/translations/zolva.en_US.ts)
+  # One source file per module, all compiled into the program's one file.
+  file(GLOB _ts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/translations/*.en_US.ts)
   set(_qm ${_resources}/${base}.en_US.qm)
   add_custom_command(OUTPUT ${_qm}
     COMMAND Qt6::lrelease -silent -nounfinished ${_ts} -qm ${_qm}

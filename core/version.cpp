@@ -297,6 +297,26 @@ bool Version::IsNull() const
            (release.isEmpty() || ReadsAsZero(release));
 }
 
+size_t qHash(const Version& version, size_t seed) noexcept
+{
+    const auto combine = [](size_t hash, size_t value) {
+        return hash ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
+    };
+    for (const int number : {version.GetMajor(), version.GetMinor(), version.GetUpdate(), version.GetBuild()}) {
+        seed = combine(seed, ::qHash(number));
+    }
+    // As Release::Compare reads a label: empty pieces skipped, numeric
+    // pieces by value, other pieces by their text.
+    const QString release = version.GetRelease();
+    Pieces pieces(release);
+    QStringView piece;
+    while (pieces.Next(piece)) {
+        int value = 0;
+        seed = ReadInt(piece, value) ? combine(combine(seed, 1), ::qHash(value)) : combine(combine(seed, 2), ::qHash(piece));
+    }
+    return seed;
+}
+
 int Version::Compare(const Version& a, const Version& b)
 {
     for (int i = 0; i < 4; ++i) {

@@ -107,4 +107,8 @@ private:
 // The version of the installer system itself.
 Version GetSdkVersion();
 
+// Agrees with ==: versions that compare equal hash alike (unwritten numbers
+// as 0, release pieces by value, metadata ignored).
+size_t qHash(const Version& version, size_t seed = 0) noexcept;
+
 } // namespace ZolvaInstaller::Core

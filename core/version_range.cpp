@@ -216,6 +216,12 @@ QString VersionRange::ToHumanReadableString() const
                             : Keys::VersionRangeExactRangeExclusive);
 }
 
+size_t qHash(const VersionRange& range, size_t seed) noexcept
+{
+    return qHashMulti(seed, range.GetMinimalVersion(), range.GetMaximalVersion(), range.IsMinimalVersionIncluded(),
+                      range.IsMaximalVersionIncluded());
+}
+
 bool operator==(const VersionRange& a, const VersionRange& b)
 {
     return a.minimalVersion == b.minimalVersion && a.maximalVersion == b.maximalVersion &&

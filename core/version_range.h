@@ -59,4 +59,7 @@ private:
     bool maximalVersionOpen = false;
 };
 
+// Agrees with ==.
+size_t qHash(const VersionRange& range, size_t seed = 0) noexcept;
+
 } // namespace ZolvaInstaller::Core

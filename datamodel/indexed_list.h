@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QHashFunctions>
 #include <QList>
+#include <QString>
 
 #include <type_traits>
 #include <utility>
@@ -120,6 +122,45 @@ struct FileName {
 // The entry itself (numbers, texts).
 struct Value {
     template <class T> T operator()(const T& entry) const { return entry; }
+};
+
+// A coarse key together with the entry's version (or version range) and,
+// where the duplicate rule asks for it, one more field. Entries with one such
+// key are duplicates under that rule, so a look-up compares one entry instead
+// of every entry that shares the coarse key (many versions of one id, many
+// ranges of one system). The hash agrees with version equality.
+template <class Base, class Version, class Extra> struct VersionedKey {
+    Base base;
+    Version version;
+    Extra extra;
+
+    friend bool operator==(const VersionedKey& a, const VersionedKey& b)
+    {
+        return a.base == b.base && a.version == b.version && a.extra == b.extra;
+    }
+    friend size_t qHash(const VersionedKey& key, size_t seed = 0) { return qHashMulti(seed, key.base, key.version, key.extra); }
+};
+
+// The coarse key `Base` and the version; `Extra` gives the further field
+// (NoExtra for none).
+struct NoExtra {
+    template <class T> int operator()(const T&) const { return 0; }
+};
+struct Language {
+    template <class T> QString operator()(const T& entry) const { return Held(entry).GetLanguage(); }
+};
+struct Type {
+    template <class T> int operator()(const T& entry) const { return int(Held(entry).GetType()); }
+};
+
+template <class Base, class Extra = NoExtra> struct WithVersion {
+    template <class T> auto operator()(const T& entry) const
+    {
+        using BaseKey = std::decay_t<std::invoke_result_t<Base, const T&>>;
+        using VersionKey = std::decay_t<decltype(Held(entry).GetVersion())>;
+        using ExtraKey = std::decay_t<std::invoke_result_t<Extra, const T&>>;
+        return VersionedKey<BaseKey, VersionKey, ExtraKey>{Base{}(entry), Held(entry).GetVersion(), Extra{}(entry)};
+    }
 };
 
 } // namespace ListKey

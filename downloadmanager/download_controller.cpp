@@ -214,8 +214,11 @@ void DownloadController::StartDownload()
         auto* downloader = new FileDownloader(job, FileDownloader::unknownSize, managerProvider);
         downloader->SetTransferTimeout(transferTimeoutMs);
         fileDownloaders.append(downloader);
-        connect(downloader, &IReplyRequest::finished, this, &DownloadController::FileDownloaderCompletedEvent,
-                Qt::QueuedConnection);
+        // The file is bound into the connection: looking the sender up is a
+        // walk over every file connected to this controller.
+        connect(
+            downloader, &IReplyRequest::finished, this,
+            [this, downloader](NetResponse response) { FileCompleted(downloader, response); }, Qt::QueuedConnection);
     }
     for (const Job& job : std::exchange(refusedJobs, {})) {
         refusedCode = RC_FILE_SYSTEM_ERROR;
@@ -300,12 +303,17 @@ void DownloadController::UpdateProgressTimeout()
 
 void DownloadController::FileDownloaderCompletedEvent(NetResponse mNetResponse)
 {
-    if (shuttingDown || completed) {
-        return;
-    }
     auto* downloader = qobject_cast<FileDownloader*>(sender());
     if (!downloader) {
         Log::LogError("Download manager: null file downloader sender pointer");
+        return;
+    }
+    FileCompleted(downloader, mNetResponse);
+}
+
+void DownloadController::FileCompleted(FileDownloader* downloader, const NetResponse& mNetResponse)
+{
+    if (shuttingDown || completed) {
         return;
     }
     const Job job = downloader->GetJob();

@@ -84,6 +84,8 @@ public slots:
     void Shutdown();
 
 private:
+    // The end of one file's run.
+    void FileCompleted(FileDownloader* downloader, const NetResponse& mNetResponse);
     // Starts waiting files while fewer than maxFilesInFlight run.
     void StartMoreFiles();
     void ProcessDownloadJobError(const NetResponse& response, const Job& job);
@@ -117,7 +119,7 @@ private:
     // its requests at once nor keeps every file's transfer state.
     QList<FileDownloader*> waiting;
     QSet<const FileDownloader*> running;
-    qsizetype maxFilesInFlight = 32;
+    qsizetype maxFilesInFlight = 96;
     int transferTimeoutMs = FileDownloader::defaultTransferTimeoutMs;
     std::atomic<quint64> currentBytes{0};
     std::atomic<quint64> totalBytes{0};

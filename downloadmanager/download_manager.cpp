@@ -130,11 +130,8 @@ IReplyRequest* DownloadManager::GetRequest(const QString& url, const QMap<QStrin
 IReplyRequest* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
 {
     auto* handle = new ReplyRequestFile;
-    QFile& file = handle->File();
-    if (job.path.isEmpty() || (QFileInfo::exists(job.path) && !overwrite) ||
-        !IO::CreatePathAndOpenFile(&file, job.path, QIODevice::WriteOnly)) {
-        file.setFileName(job.path);
-        Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(file).absoluteFilePath()));
+    if (job.path.isEmpty() || (QFileInfo::exists(job.path) && !overwrite) || !handle->Open(job.path)) {
+        Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(job.path).absoluteFilePath()));
         emit handle->finishedInternalQueued(NetResponse{RC_FILE_SYSTEM_ERROR, {}});
         return handle;
     }

@@ -3,45 +3,32 @@
 #include "core/io/file_operations.h"
 #include "core/log/log.h"
 #include "downloadmanager/chunk_downloader.h"
+#include "downloadmanager/partial_file.h"
+#include "downloadmanager/reply_request_file.h"
 #include "downloadmanager/url_replacer.h"
 #include "downloadmanager/url_text.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
-namespace {
-
-QString SaveFailedText(const QString& path)
-{
-    return QString("Download failed.\nFailed to save file %1 on disk - file system error occurred. Probably you are "
-                   "running out of disk space.")
-        .arg(path);
-}
-
-// The file a target path names: a symbolic link is followed, so the link
-// stays and the file it points to is replaced.
-QString TargetOf(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.symLinkTarget() : path;
-}
-
-} // namespace
 
 FileDownloader::FileDownloader(const Job& job, quint64 fileSize, ManagerProvider managerProvider)
     : job(job), url(URLReplacer::instance().GetReplacedUrl(job.url)), loggedUrl(UrlForLog(url)),
-      target(TargetOf(job.path)), partialPath(PartialPath(target)), fileSize(fileSize),
+      target(PartialFile::TargetOf(job.path)), partialPath(PartialFile::PathFor(target)), fileSize(fileSize),
       managerProvider(std::move(managerProvider))
 {
+}
+
+QString FileDownloader::PartialPath(const QString& path)
+{
+    return PartialFile::PathFor(path);
 }
 
 FileDownloader::~FileDownloader()
@@ -107,10 +94,9 @@ bool FileDownloader::PreparePartialFile()
 {
     // The finished file replaces the target by a rename, which must never
     // put a file in the place of a device, a folder or the like.
-    const QFileInfo existing(target);
-    if (existing.exists() && !existing.isFile()) {
+    if (!PartialFile::IsReplaceable(target)) {
         Log::LogError(QString("Download file '%1': the target '%2' is not a regular file").arg(loggedUrl, job.path));
-        Log::LogUserInterfaceError(SaveFailedText(job.path));
+        Log::LogUserInterfaceError(FileSaveFailedText(job.path));
         return false;
     }
     QFile file;
@@ -120,7 +106,7 @@ bool FileDownloader::PreparePartialFile()
     file.close();
     if (!prepared) {
         Log::LogError(QString("Download file '%1' resize error.").arg(job.path));
-        Log::LogUserInterfaceError(SaveFailedText(job.path));
+        Log::LogUserInterfaceError(FileSaveFailedText(job.path));
     }
     return prepared;
 }
@@ -166,8 +152,9 @@ void FileDownloader::Execute()
 
 void FileDownloader::RequestRanges(quint64 from)
 {
-    const bool resized = maxChunksCount > 0 && maxChunksCount * chunkSize < fileSize;
-    const QList<ByteRange> ranges = SplitRanges(fileSize - from, chunkSize, maxChunksCount);
+    const quint64 remaining = fileSize - from;
+    const bool resized = maxChunksCount > 0 && maxChunksCount * chunkSize < remaining;
+    const QList<ByteRange> ranges = SplitRanges(remaining, chunkSize, maxChunksCount);
     if (resized) {
         Log::LogInfo(QString("Resize chunk size to [%1] for file '%2").arg(chunkSize).arg(job.path));
     }
@@ -294,13 +281,10 @@ void FileDownloader::StartOver()
 
 bool FileDownloader::CompleteTarget()
 {
-    std::error_code error;
-    std::filesystem::rename(partialPath.toStdString(), target.toStdString(), error);
-    if (error) {
-        Log::LogError(QString("Download file '%1': '%2' cannot replace '%3': %4")
-                          .arg(loggedUrl, partialPath, job.path, QString::fromStdString(error.message())));
-        Log::LogUserInterfaceError(SaveFailedText(job.path));
-        QFile::remove(partialPath);
+    QString error;
+    if (!PartialFile::Replace(partialPath, target, error)) {
+        Log::LogError(QString("Download file '%1': '%2' cannot replace '%3': %4").arg(loggedUrl, partialPath, job.path, error));
+        Log::LogUserInterfaceError(FileSaveFailedText(job.path));
         CancelDownload(RC_FILE_SYSTEM_ERROR);
         return false;
     }

@@ -80,7 +80,7 @@ public:
     // The ranges not yet finished.
     QList<ByteRange> PendingRanges() const;
     // Where the file is written until it is complete.
-    static QString PartialPath(const QString& path) { return path + ".part"; }
+    static QString PartialPath(const QString& path);
 
     // The ranges a file of `fileSize` bytes is split into. When more than
     // `maxChunksCount` ranges of `chunkSize` would be needed, `chunkSize`

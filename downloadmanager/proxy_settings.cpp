@@ -168,7 +168,27 @@ bool ProxySettings::Bypasses(const QString& host, const QStringList& entries)
 
 QList<QNetworkProxy> ProxyFactory::queryProxy(const QNetworkProxyQuery& query)
 {
-    return ProxySettings::Instance().ProxiesFor(query);
+    if (ProxySettings::Instance().GetMode() != ProxySettings::Mode::System) {
+        return ProxySettings::Instance().ProxiesFor(query);
+    }
+    // Asking the system costs a round trip to its proxy library for every
+    // request; one answer per scheme, host and port serves the life of this
+    // access object (one batch, or the manager's single requests).
+    const QUrl url = query.url();
+    const QString key = url.scheme() + "://" + url.host() + ":" + QString::number(url.port()) + "/" +
+                        QString::number(int(query.queryType()));
+    QMutexLocker lock(&cacheMutex);
+    const auto cached = systemAnswers.constFind(key);
+    if (cached != systemAnswers.cend()) {
+        return *cached;
+    }
+    lock.unlock();
+    const QList<QNetworkProxy> answer = ProxySettings::Instance().ProxiesFor(query);
+    lock.relock();
+    if (ProxySettings::Instance().GetMode() == ProxySettings::Mode::System) {
+        systemAnswers.insert(key, answer);
+    }
+    return answer;
 }
 
 } // namespace ZolvaInstaller::Core::DownloadManager

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QMutex>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QStringList>
@@ -45,10 +47,15 @@ private:
     ProxySettings() = default;
 };
 
-// Gives a network access object the process's proxy choice.
+// Gives a network access object the process's proxy choice. The system's
+// answer is kept per scheme, host and port for the factory's life.
 class ProxyFactory : public QNetworkProxyFactory {
 public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override;
+
+private:
+    QMutex cacheMutex;
+    QHash<QString, QList<QNetworkProxy>> systemAnswers;
 };
 
 } // namespace ZolvaInstaller::Core::DownloadManager

@@ -1,6 +1,7 @@
 #include "downloadmanager/range_answer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -31,7 +32,7 @@ struct ContentRange {
     bool satisfied = true;
     quint64 first = 0;
     quint64 last = 0;
-    quint64 total = RangeQuestion::unknownSize;
+    std::optional<quint64> total; // none for "*"
 };
 
 bool ParseContentRange(QByteArrayView header, ContentRange& range)
@@ -47,8 +48,12 @@ bool ParseContentRange(QByteArrayView header, ContentRange& range)
     }
     const QByteArrayView span = header.first(slash);
     const QByteArrayView total = header.sliced(slash + 1);
-    if (total != "*" && !ParseUnsigned64(total, range.total)) {
-        return false;
+    if (total != "*") {
+        quint64 value = 0;
+        if (!ParseUnsigned64(total, value)) {
+            return false;
+        }
+        range.total = value;
     }
     if (span == "*") {
         range.satisfied = false;
@@ -59,7 +64,22 @@ bool ParseContentRange(QByteArrayView header, ContentRange& range)
         !ParseUnsigned64(span.sliced(dash + 1), range.last) || range.first > range.last) {
         return false;
     }
-    return range.total == RangeQuestion::unknownSize || range.last < range.total;
+    return !range.total || range.last < *range.total;
+}
+
+// Whether an answer is of the version a request named: compared on the
+// ETag when both have one, else on the date when both have one.
+enum class Version { Same, Other, Unknown };
+
+Version Compare(const FileValidator& sent, const FileValidator& answered)
+{
+    if (!sent.etag.isEmpty() && !answered.etag.isEmpty()) {
+        return sent.etag == answered.etag ? Version::Same : Version::Other;
+    }
+    if (!sent.lastModified.isEmpty() && !answered.lastModified.isEmpty()) {
+        return sent.lastModified == answered.lastModified ? Version::Same : Version::Other;
+    }
+    return Version::Unknown;
 }
 
 RangeVerdict CheckPartial(const RangeQuestion& question, const RangeAnswer& answer)
@@ -69,15 +89,21 @@ RangeVerdict CheckPartial(const RangeQuestion& question, const RangeAnswer& answ
         return Refuse(QString("the answer's Content-Range '%1' cannot be read").arg(QString::fromLatin1(answer.contentRange)));
     }
     const bool learning = question.fileSize == RangeQuestion::unknownSize;
-    if (learning && range.total == RangeQuestion::unknownSize) {
+    if (learning && !range.total) {
         return Refuse("the answer does not tell the file's size");
     }
-    const quint64 fileSize = learning ? range.total : question.fileSize;
+    if (!learning && Compare(question.validator, answer.validator) == Version::Other) {
+        // A server that did not honour If-Range: a range of another version.
+        if (!range.total) {
+            return Refuse("the file changed on the server and its new size is not told");
+        }
+        return Verdict(Kind::Changed, 0, 0, *range.total);
+    }
+    const quint64 fileSize = learning ? *range.total : question.fileSize;
     // A first request asks for more than a small file holds and gets the
     // whole (shorter) file.
     const quint64 end = learning ? std::min(question.end, fileSize - 1) : question.end;
-    if (range.first != question.start || range.last != end ||
-        (range.total != RangeQuestion::unknownSize && range.total != fileSize)) {
+    if (range.first != question.start || range.last != end || (range.total && *range.total != fileSize)) {
         return Refuse(QString("the answer's Content-Range '%1' is not the range asked for (bytes %2-%3/%4)")
                           .arg(QString::fromLatin1(answer.contentRange))
                           .arg(question.start)
@@ -111,7 +137,14 @@ RangeVerdict CheckWhole(const RangeQuestion& question, const RangeAnswer& answer
         }
         return length == 0 ? Verdict(Kind::Accept, 0, 0, 0) : Verdict(Kind::Accept, 0, length - 1, length);
     }
-    const bool changed = !question.validator.IsEmpty() && !(answer.validator == question.validator);
+    // A whole file for a request that named its version with If-Range: the
+    // file has another version now, unless the answer shows the same one
+    // (a server that ignores ranges). Without comparable validators a
+    // different length tells.
+    const Version version = Compare(question.validator, answer.validator);
+    const bool changed = !question.validator.IsEmpty() &&
+                         (version == Version::Other || (version == Version::Unknown && hasLength &&
+                                                        length != question.fileSize));
     if (changed) {
         if (!hasLength) {
             return Refuse("the file changed on the server and its new size is not told");
@@ -170,7 +203,7 @@ RangeVerdict CheckRangeAnswer(const RangeQuestion& question, const RangeAnswer& 
     case 416: {
         ContentRange range;
         if (question.fileSize == RangeQuestion::unknownSize && question.start == 0 &&
-            ParseContentRange(answer.contentRange, range) && !range.satisfied && range.total == 0) {
+            ParseContentRange(answer.contentRange, range) && !range.satisfied && range.total == quint64(0)) {
             return Verdict(Kind::Accept, 0, 0, 0);
         }
         break;

@@ -1,6 +1,8 @@
 #include "downloadmanager/reply_request_file.h"
 
+#include "core/io/file_operations.h"
 #include "core/log/log.h"
+#include "downloadmanager/partial_file.h"
 #include "downloadmanager/url_text.h"
 
 #include <QFileInfo>
@@ -12,6 +14,41 @@ QString FileSaveFailedText(const QString& path)
     return QString("Download failed.\nFailed to save file %1 on disk - file system error occurred. Probably you are "
                    "running out of disk space.")
         .arg(path);
+}
+
+ReplyRequestFile::~ReplyRequestFile()
+{
+    if (!done && !target.isEmpty()) {
+        file.close();
+        QFile::remove(file.fileName());
+    }
+}
+
+bool ReplyRequestFile::Open(const QString& path)
+{
+    target = PartialFile::TargetOf(path);
+    file.setFileName(PartialFile::PathFor(target));
+    if (PartialFile::IsReplaceable(target) && IO::CreatePathAndOpenFile(&file, file.fileName(), QIODevice::WriteOnly)) {
+        return true;
+    }
+    target.clear();
+    file.setFileName(path);
+    return false;
+}
+
+void ReplyRequestFile::Complete(NetResponse& response)
+{
+    done = true;
+    if (response.code != RC_OK) {
+        file.remove();
+        return;
+    }
+    QString error;
+    if (!PartialFile::Replace(file.fileName(), target, error)) {
+        Log::LogInfo("Download manager: the downloaded file cannot replace [{0}]: {1}", target, error);
+        Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(target).absoluteFilePath()));
+        response.code = RC_FILE_SYSTEM_ERROR;
+    }
 }
 
 void ReplyRequestFile::downloadFileReadyRead()
@@ -71,7 +108,7 @@ void ReplyRequestFile::downloadFileFinished()
     }
     NetResponse response;
     const int error = transfer->error();
-    const QString path = QFileInfo(file).absoluteFilePath();
+    const QString path = QFileInfo(target).absoluteFilePath();
     if (writeError) {
         response.code = RC_FILE_SYSTEM_ERROR;
         Log::LogUserInterfaceError(FileSaveFailedText(path));
@@ -97,11 +134,9 @@ void ReplyRequestFile::downloadFileFinished()
         }
         Log::LogInfo("HTTP error string : [{0}] http code [{1}] qt error[{2}]", UrlForLog(transfer->errorString()),
                      transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString(), error);
-        if (error == QNetworkReply::ContentNotFoundError) {
-            file.remove();
-        }
     }
     Log::LogInfo("HTTP response code: [{0}]", error);
+    Complete(response);
     emit finished(response);
     transfer->deleteLater();
 }

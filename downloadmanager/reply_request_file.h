@@ -7,8 +7,10 @@
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
-// The handle of a single-file download: the answer is written to the file
-// block by block as it arrives; `finished` carries the code (the body stays
+// The handle of a single-file download: the answer is written block by
+// block as it arrives to "<target>.part", which replaces the target once the
+// answer is complete and right; on any failure it is removed and an existing
+// target stays as it was. `finished` carries the code (the body stays
 // empty). Any HTTP error answer (4xx, 5xx) is a failure, and so is a file
 // whose length differs from the answer's Content-Length (the network layer
 // can send a request again by itself after a dropped connection, and then
@@ -17,6 +19,11 @@ class ReplyRequestFile : public IReplyRequest {
     Q_OBJECT
 
 public:
+    ~ReplyRequestFile() override;
+
+    // Opens the partial file of `target`; false when that fails or the
+    // target cannot be replaced.
+    bool Open(const QString& target);
     QFile& File() { return file; }
     void SetReply(QNetworkReply* transfer) { reply = transfer; }
 
@@ -28,7 +35,11 @@ public slots:
 private:
     void AbortTransfer();
 
+    void Complete(NetResponse& response);
+
+    QString target;
     QFile file;
+    bool done = false;
     bool writeError = false;
     bool lengthError = false;
     qint64 written = 0;

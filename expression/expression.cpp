@@ -2,11 +2,15 @@
 
 #include "core/log/log.h"
 #include "core/log/log_filter.h"
+#include "expression/condition_grammar.h"
 #include "expression/expression_qjs.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <new>
 
 namespace ZolvaInstaller::Expression {
 
@@ -19,27 +23,71 @@ bool IsQuote(QStringView text)
     return text == u"\"" || text == u"'";
 }
 
+bool IsWordCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// Calls `visit(before, name, after)` for every identifier of `text` that
+// starts a run of word characters (letters, digits, "_"), with the
+// character before and after it (empty at the ends), in order, in one pass.
+template <class Visit>
+void ForEachIdentifier(QStringView text, const Visit& visit)
+{
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size;) {
+        if (!IsWordCharacter(text.at(at))) {
+            ++at;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < size && IsWordCharacter(text.at(end))) {
+            ++end;
+        }
+        if (!text.at(at).isDigit()) {
+            visit(at > 0 ? text.mid(at - 1, 1) : QStringView(), text.mid(at, end - at),
+                  end < size ? text.mid(end, 1) : QStringView());
+        }
+        at = end;
+    }
+}
+
 // Replaces each bracketed name that cannot be a script global itself (it
 // holds dots, hyphens or braces, or it is a name of the engine) by a
-// generated global; `generated` maps the names to their globals.
+// generated global that no identifier of the text equals; `generated` maps
+// the names to their globals.
 QString RenameUnbindableReferences(const QString& text, QHash<QString, QString>& generated)
 {
-    static const QRegularExpression reference("\\[([A-Za-z0-9{}._-]*[A-Za-z][A-Za-z0-9{}._-]*)\\]");
+    // A name with at least one letter (checked below: a pattern that asks
+    // for it would backtrack over long runs).
+    static const QRegularExpression reference("\\[([A-Za-z0-9{}._-]+)\\]");
     static const QString prefix = QStringLiteral("__zolva_mv_");
+    QSet<QString> taken;
+    if (text.contains(prefix)) {
+        ForEachIdentifier(text, [&](QStringView, QStringView name, QStringView) {
+            if (name.startsWith(prefix)) {
+                taken.insert(name.toString());
+            }
+        });
+    }
     QString result;
     qsizetype copied = 0;
+    qsizetype number = 0;
     for (QRegularExpressionMatchIterator matches = reference.globalMatch(text); matches.hasNext();) {
         const QRegularExpressionMatch match = matches.next();
         const QString name = match.captured(1);
-        if (ExpressionQJS::IsBindableName(name)) {
+        const bool hasLetter = std::any_of(name.cbegin(), name.cend(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        });
+        if (!hasLetter || ExpressionQJS::IsBindableName(name)) {
             continue;
         }
         auto global = generated.constFind(name);
         if (global == generated.cend()) {
             QString candidate;
-            for (qsizetype number = generated.size(); candidate.isEmpty() || text.contains(candidate); ++number) {
-                candidate = prefix + QString::number(number);
-            }
+            do {
+                candidate = prefix + QString::number(number++);
+            } while (taken.contains(candidate));
             global = generated.insert(name, candidate);
         }
         result.append(QStringView(text).mid(copied, match.capturedStart(0) - copied));
@@ -72,12 +120,28 @@ bool Expression::Calculate(const QString& text)
             return false;
         }
     }
-    setVariablestoHandler();
-    return Compile();
+    try {
+        // A refused text is not evaluated, so no searcher runs for it.
+        if (refusal.isEmpty()) {
+            setVariablestoHandler();
+        }
+        return Compile();
+    } catch (const std::bad_alloc&) {
+        Log::Instance().Message(Log::error, false,
+                                QString("<Expression> Compilation of expression \" %1 \" failed. Reason: out of memory")
+                                    .arg(text));
+        // Nothing of the failed evaluation is kept.
+        handler.reset();
+        resolved = false;
+        return false;
+    }
 }
 
 bool Expression::Result() const
 {
+    if (resolved && !refusal.isEmpty()) {
+        return false;
+    }
     if (!handler) {
         Log::LogWarning(
             "<Expression> Result: cannot get result value (internal expression handler invalidated), default "
@@ -108,6 +172,9 @@ QVariant Expression::GetVariable(const QString& name) const
 
 QString Expression::GetErrorMessage() const
 {
+    if (resolved && !refusal.isEmpty()) {
+        return refusal;
+    }
     if (!handler) {
         Log::LogWarning(
             "<Expression> GetErrorMessage: cannot get error message (internal expression handler invalidated)");
@@ -144,35 +211,31 @@ bool Expression::resolveVariables(const QString& text)
 
     QHash<QString, QString> generated;
     QString working = RenameUnbindableReferences(text, generated);
-    QSet<QString> generatedGlobals;
+    // The generated globals with the names they stand for.
+    QHash<QString, QString> generatedNames;
     for (auto global = generated.cbegin(); global != generated.cend(); ++global) {
-        generatedGlobals.insert(global.value());
+        generatedNames.insert(global.value(), global.key());
     }
 
     // Every identifier with the character before and after it. The next
-    // search starts right after the identifier, so in "A+B" both are seen.
-    static const QRegularExpression identifier("(.|^)\\b([a-zA-Z_][a-zA-Z0-9_]*)\\b(.|$)",
-                                               QRegularExpression::DotMatchesEverythingOption);
-    for (qsizetype from = 0; from <= working.size();) {
-        const QRegularExpressionMatch match = identifier.match(working, from);
-        if (!match.hasMatch()) {
-            break;
-        }
-        from = match.capturedEnd(2);
-        const QString name = match.captured(2);
-        const QStringView before = match.capturedView(1);
-        const QStringView after = match.capturedView(3);
-        if (generatedGlobals.contains(name)) {
-            const QString metaName = generated.key(name);
-            valueVariables.append({metaName, name});
+    // identifier is looked for right after this one, so in "A+B" both are
+    // seen.
+    ForEachIdentifier(working, [&](QStringView before, QStringView identifier, QStringView after) {
+        const QString name = identifier.toString();
+        if (const auto metaName = generatedNames.constFind(name); metaName != generatedNames.cend()) {
+            valueVariables.append({*metaName, name});
         } else if (before == u"[" && after == u"]") {
             valueVariables.append({name, name});
         } else if (!IsQuote(before) && !IsQuote(after) && ExpressionQJS::IsBindableName(name)) {
             booleanVariables.append(name);
         }
-    }
+    });
 
     working.replace(u'[', u' ').replace(u']', u' ');
+    refusal = ConditionGrammar::Check(working);
+    if (!refusal.isEmpty()) {
+        refusal = "<Expression>: error :refused at " + refusal;
+    }
     if (!handler) {
         handler = CreateHandler();
     }
@@ -221,6 +284,12 @@ bool Expression::Compile()
     Core::LogIfLogged(Log::info, [&] {
         return QString("<Expression> Compilation of expression \" %1 \"").arg(handler->GetExpression());
     });
+    if (!refusal.isEmpty()) {
+        Log::Instance().Message(Log::error, false,
+                                QString("<Expression> Compilation of expression \" %1 \" failed. Reason: %2")
+                                    .arg(handler->GetExpression(), refusal));
+        return false;
+    }
     if (handler->Compile()) {
         Core::LogIfLogged(Log::info, [&] {
             return QString("<Expression> Result of compilation is \" %1 \"").arg(handler->Value().toString());

@@ -32,7 +32,9 @@ public:
     Expression& operator=(const Expression&) = delete;
 
     // Analyses `text`, binds the current values and evaluates; true when the
-    // evaluation succeeded (then read Result()). An empty text evaluates the
+    // evaluation succeeded (then read Result()). A text outside the grammar
+    // of conditions (see ConditionGrammar) fails without being evaluated;
+    // so does one that runs out of memory (std::bad_alloc never escapes). An empty text evaluates the
     // last analysed one again with fresh values. Exceptions of searchers
     // that run while binding pass through.
     bool Calculate(const QString& text);
@@ -69,6 +71,9 @@ private:
     QStringList booleanVariables;
     bool resolved = false;
     QString analysedText;
+    // Why the analysed text is outside the grammar of conditions; empty
+    // when it is inside.
+    QString refusal;
 };
 
 } // namespace ZolvaInstaller::Expression

@@ -5,15 +5,14 @@
 #include "core/json/json_document.h"
 #include "core/json/json_iterator.h"
 #include "core/log/log.h"
+#include "core/utils/bounded_process.h"
 #include "core/utils/checksum_verification.h"
 #include "metavariables/meta_variables_manager.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -109,52 +108,46 @@ QHash<QString, QVariant> CustomSearcher::searchViaExecutableCall() const
         return {};
     }
 
-    // The output outlives the process, whose handlers write into it.
-    QByteArray output;
-    QProcess process;
-    const auto readOutput = [&] { output += process.readAllStandardOutput(); };
-    const auto readErrors = [&] {
-        const QByteArray errors = process.readAllStandardError();
-        if (!errors.isEmpty()) {
-            Log::LogWarning(
-                QString("<MetaVariablesManager> Error reading output: '%1'").arg(QString::fromUtf8(errors)));
-        }
-    };
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, readOutput);
-    QObject::connect(&process, &QProcess::readyReadStandardError, readErrors);
-
     Log::LogInfo(QString("<MetaVariablesManager> Running command '%1'").arg(fileName));
     if (!verifyIntegrity(arguments)) {
         return {};
     }
     const QString command = QString("%1 %2").arg(fileName, arguments.join(' '));
-    const QDeadlineTimer deadline(timeLimit);
+    Core::Utils::ProcessBounds bounds;
+    bounds.timeLimit = timeLimit;
+    bounds.maxOutput = MaxOutputSize;
+    bounds.keptErrors = LoggedOutputSize;
     // The program and its arguments go to the system as they are: no shell
     // reads them.
-    process.start(fileName, arguments, QIODevice::ReadWrite);
-    const bool started = process.waitForStarted(int(deadline.remainingTime()));
-    if (started) {
-        // Nothing is written to the program; a read of its input ends at once.
-        process.closeWriteChannel();
+    const Core::Utils::BoundedRunResult run = Core::Utils::BoundedRun(fileName, arguments, bounds);
+    if (run.errorBytes > 0) {
+        Log::LogWarning(QString("<MetaVariablesManager> Error reading output: '%1'")
+                            .arg(Core::Utils::ClippedForLog(run.errors, LoggedOutputSize, run.errorBytes)));
     }
-    if (!started || !process.waitForFinished(int(deadline.remainingTime()))) {
+    using End = Core::Utils::BoundedRunResult::End;
+    switch (run.end) {
+    case End::FailedToStart:
+    case End::TimedOut:
         Log::LogWarning(
             QString("<MetaVariablesManager> Process with command '%1' has not finished in 30 seconds").arg(command));
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(-1);
-        }
         return {};
+    case End::OutputTooLarge:
+        Log::LogWarning(QString("<MetaVariablesManager> Process with command '%1' wrote more than %2 bytes of output; "
+                                "it was stopped and its output is not used")
+                            .arg(command, QString::number(MaxOutputSize)));
+        return {};
+    case End::Exited:
+        break;
     }
-    readOutput();
-    readErrors();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (run.crashed || run.exitCode != 0) {
         Log::LogWarning(QString("<MetaVariablesManager> Process with command '%1' returned exit code %2")
-                            .arg(command, QString::number(process.exitCode())));
+                            .arg(command, QString::number(run.exitCode)));
         return {};
     }
+    const QByteArray& output = run.output;
     const QString text = QString::fromUtf8(output);
-    Log::LogInfo(QString("<MetaVariablesManager> Output of the process: '%1'").arg(text));
+    Log::LogInfo(QString("<MetaVariablesManager> Output of the process: '%1'")
+                     .arg(Core::Utils::ClippedForLog(output, LoggedOutputSize)));
     Log::LogInfo(QString("<MetaVariablesManager> Parsing executable output, format is set to '%1'").arg(outputFormat));
     return parseOutput(text);
 }
@@ -233,18 +226,20 @@ bool CustomSearcher::verifyIntegrity(const QList<QString>& arguments) const
     using namespace Core::Utils::ChecksumDetail;
     const QString payloadFolder = GetManager()->GetValue(Core::payloadVariableName, false).toString();
     const QString program = ListedFileKey(fileName);
-    const DataModel::Payload* own = nullptr;
+    // Some entry for the program must have checksums; every entry for it is
+    // checked below.
+    bool checked = false;
     if (!payloadFolder.isEmpty()) {
         const QString folder = ListedFileKey(payloadFolder);
         for (const DataModel::Payload& payload : payloads) {
             const QString path = PayloadKey(payloadFolder, payload.GetFileName());
-            if (path == program && IsInside(path, folder)) {
-                own = &payload;
+            if (path == program && IsInside(path, folder) && !payload.GetCheckSums().isEmpty()) {
+                checked = true;
                 break;
             }
         }
     }
-    if (!own || own->GetCheckSums().isEmpty()) {
+    if (!checked) {
         Log::LogError(QString("<MetaVariablesManager> File '%1' is not a payload with checksums in the payload "
                               "folder '%2' of the component; it is not used.")
                           .arg(fileName, payloadFolder));

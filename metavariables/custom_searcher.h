@@ -29,13 +29,19 @@ class CustomSearcher final : public ISearcher {
 public:
     static constexpr std::chrono::milliseconds DefaultTimeLimit{30000};
     static constexpr int MaxLibraryBufferSize = 1024 * 1024;
+    // An executable that writes more output is stopped and the search fails.
+    static constexpr qint64 MaxOutputSize = 16 * 1024 * 1024;
+    // The most of the program's output or errors that one log line shows.
+    static constexpr qint64 LoggedOutputSize = 4 * 1024;
 
     CustomSearcher(MetaVariablesManager* manager, const QList<QString>& ids, const QString& fileName,
                    const QString& functionName, const QList<QString>& parameters, const QString& outputFormat,
                    const QList<DataModel::Payload>& payloads);
 
     // How long an executable may run before it is killed and the search
-    // fails; DefaultTimeLimit unless changed.
+    // fails; DefaultTimeLimit unless changed. The executable runs in a
+    // process group of its own, killed when it ends or is stopped, so
+    // nothing it started outlives the search.
     void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit = limit; }
 
     // The supported variables that one run of the program produced (several

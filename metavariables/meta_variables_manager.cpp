@@ -5,6 +5,9 @@
 #include "core/log/log_filter.h"
 #include "metavariables/i_searcher.h"
 
+#include <new>
+#include <vector>
+
 namespace ZolvaInstaller::MetaVariables {
 
 namespace {
@@ -44,31 +47,55 @@ bool FindReference(const QString& text, qsizetype from, qsizetype& open, qsizety
 
 // Expands the references of one ResolveAllNames call. A value is expanded on
 // its own before it replaces its reference, so a name counts as a loop only
-// while it is being expanded (it is on `path`), not because a sibling
-// reference already used it.
+// while it is being expanded (it is on the path), not because a sibling
+// reference already used it. The expansion keeps its own stack of texts
+// being expanded instead of recursing, so a long chain of values cannot
+// exhaust the thread's stack; a chain deeper than kMaxTemplateDepth fails
+// as a loop does, and a result longer than kMaxTemplateResult fails as
+// unresolved.
 class MetaVariablesManager::Resolution {
 public:
     explicit Resolution(MetaVariablesManager& manager) : manager(manager) {}
 
-    bool Expand(const QString& text, QString& result)
+    bool Expand(const QString& input, QString& output)
     {
-        result.clear();
-        qsizetype copied = 0;
-        qsizetype open = 0;
-        qsizetype close = 0;
-        while (FindReference(text, copied, open, close)) {
-            result.append(QStringView(text).mid(copied, open - copied));
-            copied = close + 1;
-            const QString name = text.mid(open + 1, close - open - 1);
+        frames.push_back({input, 0, QString(), QString()});
+        while (true) {
+            Frame& frame = frames.back();
+            qsizetype open = 0;
+            qsizetype close = 0;
+            if (!FindReference(frame.text, frame.copied, open, close)) {
+                if (!Append(frame.result, QStringView(frame.text).mid(frame.copied), frame.name)) {
+                    return false;
+                }
+                if (frames.size() == 1) {
+                    output = std::move(frame.result);
+                    return true;
+                }
+                Frame done = std::move(frame);
+                frames.pop_back();
+                onPath.remove(done.name);
+                expanded.insert(done.name, done.result);
+                if (!Append(frames.back().result, done.result, done.name)) {
+                    return false;
+                }
+                continue;
+            }
+            if (!Append(frame.result, QStringView(frame.text).mid(frame.copied, open - frame.copied), frame.name)) {
+                return false;
+            }
+            frame.copied = close + 1;
+            const QString name = frame.text.mid(open + 1, close - open - 1);
             if (const auto done = expanded.constFind(name); done != expanded.cend()) {
-                result.append(*done);
+                if (!Append(frame.result, *done, name)) {
+                    return false;
+                }
                 continue;
             }
             const QVariant value = manager.GetValue(name, false);
-            const bool looping = path.contains(name);
+            const bool looping = onPath.contains(name) || frames.size() > kMaxTemplateDepth;
             if (value.isNull() || looping) {
-                Log::LogWarning(
-                    QString("<MetaVariablesManager> Cannot resolve variable '%1'. Resolving stops.").arg(name));
+                CannotResolve(name);
                 if (looping) {
                     Log::LogWarning("<MetaVariablesManager> Looping detected!");
                 }
@@ -78,23 +105,41 @@ public:
             Core::LogIfLogged(Log::info, [&] {
                 return QString("<MetaVariablesManager> '%1' is resolved to '%2'").arg(name, valueText);
             });
-            path.append(name);
-            QString inner;
-            if (!Expand(valueText, inner)) {
-                return false;
-            }
-            path.removeLast();
-            result.append(inner);
-            expanded.insert(name, inner);
+            onPath.insert(name);
+            frames.push_back({valueText, 0, QString(), name});
         }
-        result.append(QStringView(text).mid(copied));
-        return true;
     }
 
 private:
+    struct Frame {
+        QString text;       // the text being expanded
+        qsizetype copied;   // how much of it is done
+        QString result;     // its expansion so far
+        QString name;       // the name whose value it is; empty for the input
+    };
+
+    static void CannotResolve(const QString& name)
+    {
+        Log::LogWarning(QString("<MetaVariablesManager> Cannot resolve variable '%1'. Resolving stops.").arg(name));
+    }
+
+    bool Append(QString& result, QStringView part, const QString& name)
+    {
+        if (result.size() + part.size() > kMaxTemplateResult) {
+            CannotResolve(name);
+            Log::LogWarning(QString("<MetaVariablesManager> The resolved text would be longer than %1 characters.")
+                                .arg(kMaxTemplateResult));
+            return false;
+        }
+        result.append(part);
+        return true;
+    }
+
     MetaVariablesManager& manager;
-    // The names whose values are being expanded, outermost first.
-    QList<QString> path;
+    // The texts being expanded, the input first.
+    std::vector<Frame> frames;
+    // The names whose values are being expanded.
+    QSet<QString> onPath;
     // Names already expanded in this call, with their expanded texts.
     QHash<QString, QString> expanded;
 };
@@ -249,7 +294,12 @@ QString MetaVariablesManager::ResolveAllNames(const QString& text, bool& ok)
     Core::LogIfLogged(
         Log::info, [&] { return QString("<MetaVariablesManager> Resolving all names, Input text is '%1'").arg(text); });
     QString result;
-    ok = Resolution(*this).Expand(text, result);
+    try {
+        ok = Resolution(*this).Expand(text, result);
+    } catch (const std::bad_alloc&) {
+        Log::LogError("<MetaVariablesManager> Out of memory while resolving names. Resolving stops.");
+        ok = false;
+    }
     if (!ok) {
         result = text;
     }

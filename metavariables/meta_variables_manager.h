@@ -36,6 +36,9 @@ struct MetaVariableValue {
 // reading thread. Managers are held by std::shared_ptr.
 class MetaVariablesManager {
 public:
+    static constexpr qsizetype kMaxTemplateDepth = 1000;
+    static constexpr qsizetype kMaxTemplateResult = 1024 * 1024;
+
     explicit MetaVariablesManager(std::shared_ptr<MetaVariablesManager> parent = {});
     ~MetaVariablesManager();
     MetaVariablesManager(const MetaVariablesManager&) = delete;
@@ -75,8 +78,10 @@ public:
     // Replaces every reference "[name]" in `text` by the value of the name
     // as text, and the references inside those values in turn. On success
     // `ok` is true; when a name has no value or refers back to itself
-    // through the values being expanded, `ok` is false and the result is
-    // `text` unchanged.
+    // through the values being expanded (or values nest deeper than
+    // kMaxTemplateDepth), when the result would be longer than
+    // kMaxTemplateResult characters, or when memory runs out, `ok` is false
+    // and the result is `text` unchanged.
     QString ResolveAllNames(const QString& text, bool& ok);
     QString ResolveAllNames(const QString& text);
     // Resolves each text in order; at the first failure returns `texts`

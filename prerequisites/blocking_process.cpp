@@ -36,7 +36,8 @@ QSet<QString> PreRequisiteBlockingProcess::GetPreRequisiteIds(Core::InstallMode 
 
 QString PreRequisiteBlockingProcess::ResolvedInputs(MetaVariables::MetaVariablesManager& metaVariables) const
 {
-    return metaVariables.ResolveAllNames(process.GetName()) + QChar(0) + metaVariables.ResolveAllNames(process.GetPath());
+    return metaVariables.ResolveAllNames(process.GetName()) + QChar(0) +
+           metaVariables.ResolveAllNames(process.GetPath());
 }
 
 // Only programs whose executable path contains the search text count (the
@@ -112,14 +113,11 @@ ExecutedPrerequisites PreRequisiteBlockingProcess::Execute(MetaVariables::MetaVa
         Log::LogInfo(QString("Detecting a blocking process. Path: '%1' FileName: '%2'").arg(path, name));
         const QList<QString> detected = DetectProcess(name, path);
         if (detected.isEmpty()) {
-            LogToBoth(Log::info, "Check for blocking processes passed");
-            results.insert(id, PreRequisiteResult());
+            StorePass(results, id, "Check for blocking processes passed");
         } else {
             const QString title = UserText(Texts::BlockingProcessTitle, metaVariables);
-            const QString description = GetDescription(detected, metaVariables, IsConsoleMode(metaVariables));
-            LogToBoth(Log::info, "Check for blocking processes failed");
-            LogTitleAndDescription(title, description);
-            results.insert(id, PreRequisiteResult(DataModel::PreRequisiteId(id, type), title, description));
+            StoreFailure(results, DataModel::PreRequisiteId(id, type), "Check for blocking processes failed", title,
+                         GetDescription(detected, metaVariables, IsConsoleMode(metaVariables)));
         }
     }
     Log::LogInfo("PreRequisite for blocking processes end [PreRequisiteBlockingProcess]");

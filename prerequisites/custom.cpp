@@ -218,18 +218,18 @@ ExecutedPrerequisites PreRequisiteCustom::Execute(MetaVariables::MetaVariablesMa
         } else if (QFileInfo(fileName).isExecutable() && function.isEmpty()) {
             answer = ExecutableCall(payloadFolder, fileName, parameters);
         } else {
-            answer = Faulted(QString("'%1' is neither a library with the function '%2' nor a program")
-                                 .arg(fileName, function));
+            answer = Faulted(
+                QString("'%1' is neither a library with the function '%2' nor a program").arg(fileName, function));
         }
     }
 
     const bool console = IsConsoleMode(metaVariables);
     if (answer.outcome == Outcome::NotRun) {
-        LogToBoth(Log::warning, QString("Custom preRequisite finished with unsuccessful exit code '%1'.").arg(answer.code));
+        LogToBoth(Log::warning,
+                  QString("Custom preRequisite finished with unsuccessful exit code '%1'.").arg(answer.code));
     } else if (answer.outcome == Outcome::Faulted) {
-        LogToBoth(Log::error,
-                  QString("Custom preRequisite checker cannot be trusted (%1): every id it declares fails.")
-                      .arg(answer.reason));
+        LogToBoth(Log::error, QString("Custom preRequisite checker cannot be trusted (%1): every id it declares fails.")
+                                  .arg(answer.reason));
         for (const DataModel::PreRequisiteId& id : declared) {
             if (!knownIds.contains(id.GetId())) {
                 results.insert(id.GetId(), Failure(id, metaVariables, mode, console));

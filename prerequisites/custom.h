@@ -50,8 +50,7 @@ public:
     QString ResolvedInputs(MetaVariables::MetaVariablesManager& metaVariables) const override;
 
     // The description of a message for the install mode, console or not.
-    static QString GetDescription(const DataModel::PreRequisiteMessage& message, Core::InstallMode mode,
-                                  bool console);
+    static QString GetDescription(const DataModel::PreRequisiteMessage& message, Core::InstallMode mode, bool console);
 
     // What one call of a checker gave.
     struct CheckerAnswer {

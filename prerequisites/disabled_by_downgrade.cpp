@@ -46,8 +46,8 @@ ExecutedPrerequisites PreRequisiteDisabledByDowngrade::Execute(MetaVariables::Me
     run.endLineAlways = true;
     run.title = [this](MetaVariables::MetaVariablesManager& variables) {
         // Both values at once, so a "%2" in the title is not filled again.
-        const QString filled =
-            Core::UserVisibleStringsBase::Translate(Texts::DisabledByDowngradeTitle).arg(productTitle, version.ToString());
+        const QString filled = Core::UserVisibleStringsBase::Translate(Texts::DisabledByDowngradeTitle)
+                                   .arg(productTitle, version.ToString());
         return variables.ResolveAllNames(filled);
     };
     return RunCheckSkeleton(IsAdmitted(mode, sequence), lines, run, metaVariables, knownIds);

@@ -105,8 +105,8 @@ bool PreRequisiteFreeDiskSpace::ReserveSpace(const QString& directory, qint64 by
             return true;
         }
     }
-    throw Core::CoreException(
-        QString("Cannot create a test file in '%1': every name tried is taken.").arg(QDir::toNativeSeparators(directory)));
+    throw Core::CoreException(QString("Cannot create a test file in '%1': every name tried is taken.")
+                                  .arg(QDir::toNativeSeparators(directory)));
 }
 
 bool PreRequisiteFreeDiskSpace::CheckVolume(const QString& key, const Volume& volume, const QString& requiredText,
@@ -183,15 +183,11 @@ ExecutedPrerequisites PreRequisiteFreeDiskSpace::Execute(MetaVariables::MetaVari
     }
 
     if (passed) {
-        LogToBoth(Log::info, "PreRequisite for free disk space passed");
-        results.insert(Id, PreRequisiteResult());
+        StorePass(results, Id, "PreRequisite for free disk space passed");
     } else {
-        const QString title =
-            UserText(checkFailed ? Texts::FailedSpaceCheckTitle : Texts::NotEnoughSpaceTitle, metaVariables);
-        const QString description = lines.join('\n');
-        LogToBoth(Log::info, "PreRequisite for free disk space failed");
-        LogTitleAndDescription(title, description);
-        results.insert(Id, PreRequisiteResult(DataModel::PreRequisiteId(Id, type), title, description));
+        StoreFailure(results, DataModel::PreRequisiteId(Id, type), "PreRequisite for free disk space failed",
+                     UserText(checkFailed ? Texts::FailedSpaceCheckTitle : Texts::NotEnoughSpaceTitle, metaVariables),
+                     lines.join('\n'));
     }
     Log::LogInfo("PreRequisite for free disk space end [PreRequisiteFreeDiskSpace]");
     return results;

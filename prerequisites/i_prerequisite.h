@@ -27,7 +27,8 @@ public:
     explicit IPreRequisite(const PreRequisiteMessages& messages) : messages(messages) {}
 
     // The ids the kind checks for this mode and sequence.
-    virtual QSet<QString> GetPreRequisiteIds(Core::InstallMode mode, DataModel::PreRequisiteSequence sequence) const = 0;
+    virtual QSet<QString> GetPreRequisiteIds(Core::InstallMode mode,
+                                             DataModel::PreRequisiteSequence sequence) const = 0;
     // Checks the ids that are admitted and not in `knownIds` (exact
     // comparison) and returns one entry per checked id. May throw
     // Core::CoreException.

@@ -53,14 +53,10 @@ ExecutedPrerequisites PreRequisitePermission::Execute(MetaVariables::MetaVariabl
         passed = false;
     }
     if (passed) {
-        LogToBoth(Log::info, "PreRequisite for permissions passed");
-        results.insert(Id, PreRequisiteResult());
+        StorePass(results, Id, "PreRequisite for permissions passed");
     } else {
-        const QString title = UserText(Texts::NoPermissionTitle, metaVariables);
-        const QString description = lines.join('\n');
-        LogToBoth(Log::info, "PreRequisite for permissions failed");
-        LogTitleAndDescription(title, description);
-        results.insert(Id, PreRequisiteResult(DataModel::PreRequisiteId(Id, type), title, description));
+        StoreFailure(results, DataModel::PreRequisiteId(Id, type), "PreRequisite for permissions failed",
+                     UserText(Texts::NoPermissionTitle, metaVariables), lines.join('\n'));
     }
     Log::LogInfo("PreRequisite for permissions end [PreRequisitePermission]");
     return results;

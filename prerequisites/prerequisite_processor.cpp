@@ -26,8 +26,7 @@ namespace {
 
 // Runs one step and merges what it gives; a core exception of the step is
 // logged with its line and the step gives nothing.
-template <class Step>
-void RunStep(ExecutedPrerequisites& output, const char* errorLine, Step step)
+template <class Step> void RunStep(ExecutedPrerequisites& output, const char* errorLine, Step step)
 {
     try {
         const ExecutedPrerequisites results = step();
@@ -47,8 +46,8 @@ bool HasDefinitions(const DataModel::SupportedOperatingSystem& rule)
 // The running programs for the blocking-process entries of one run.
 ProcessLister ProcessesOfRun(const PreRequisiteEnvironment& environment)
 {
-    ProcessLister source = environment.processes ? environment.processes
-                                                 : ProcessLister(Core::Platform::ListRunningProcesses);
+    ProcessLister source =
+        environment.processes ? environment.processes : ProcessLister(Core::Platform::ListRunningProcesses);
     if (!environment.shareProcessList) {
         return source;
     }
@@ -104,7 +103,8 @@ ExecutedPrerequisites PreRequisiteProcessor::ProcessKind(IPreRequisite& check,
     }
     const ExecutedPrerequisites results = check.Execute(metaVariables, mode, sequence, known);
     for (auto entry = results.cbegin(); entry != results.cend(); ++entry) {
-        const QString key = keys.contains(entry.key()) ? keys.value(entry.key()) : ResolvedKey(entry.key(), metaVariables);
+        const QString key =
+            keys.contains(entry.key()) ? keys.value(entry.key()) : ResolvedKey(entry.key(), metaVariables);
         PreRequisiteResult result = entry.value();
         if (!result.IsEmpty() && result.GetId().GetId() != key) {
             result = PreRequisiteResult(DataModel::PreRequisiteId(key, result.GetId().GetType()), result.GetTitle(),
@@ -119,8 +119,7 @@ ExecutedPrerequisites PreRequisiteProcessor::ProcessKind(IPreRequisite& check,
 ExecutedPrerequisites PreRequisiteProcessor::ExecutePreRequisites(const DataModel::PreRequisites& prerequisites,
                                                                   const QList<DataModel::Payload>& payloads,
                                                                   MetaVariables::MetaVariablesManager& metaVariables,
-                                                                  Core::InstallMode mode,
-                                                                  PreRequisiteSequence sequence,
+                                                                  Core::InstallMode mode, PreRequisiteSequence sequence,
                                                                   const ExecutedPrerequisites& cache,
                                                                   const PreRequisiteEnvironment& environment)
 {
@@ -128,16 +127,16 @@ ExecutedPrerequisites PreRequisiteProcessor::ExecutePreRequisites(const DataMode
     if (sequence == PreRequisiteSequence::installCondition) {
         return output;
     }
-    const auto process = [&](auto kind) { return ProcessPreRequisite(std::move(kind), metaVariables, mode, sequence, cache); };
+    const auto process = [&](auto kind) {
+        return ProcessPreRequisite(std::move(kind), metaVariables, mode, sequence, cache);
+    };
     if (prerequisites.GetRequireAdminRights()) {
-        RunStep(output, "<PreRequisiteProcessor> exception occured during require admin rights check: '%1'", [&] {
-            return process(PreRequisiteRequireAdminRights(prerequisites.GetMessagesMap(), true));
-        });
+        RunStep(output, "<PreRequisiteProcessor> exception occured during require admin rights check: '%1'",
+                [&] { return process(PreRequisiteRequireAdminRights(prerequisites.GetMessagesMap(), true)); });
     }
     if (prerequisites.GetRequireTempFolder()) {
-        RunStep(output, "<PreRequisiteProcessor> exception occured during require temporary folder check: '%1'", [&] {
-            return process(PreRequisiteRequireTempFolder(prerequisites.GetMessagesMap(), true));
-        });
+        RunStep(output, "<PreRequisiteProcessor> exception occured during require temporary folder check: '%1'",
+                [&] { return process(PreRequisiteRequireTempFolder(prerequisites.GetMessagesMap(), true)); });
     }
     if (HasDefinitions(prerequisites.GetSupportedOperatingSystem())) {
         RunStep(output, "<PreRequisiteProcessor> exception occured during supported operating system check: '%1'", [&] {
@@ -148,15 +147,14 @@ ExecutedPrerequisites PreRequisiteProcessor::ExecutePreRequisites(const DataMode
     if (!prerequisites.GetSupportedHostArchitectures().isEmpty()) {
         RunStep(output, "<PreRequisiteProcessor> exception occured during supported host architecture check: '%1'",
                 [&] {
-                    return process(PreRequisiteSupportedHostArchitecture(prerequisites.GetMessagesMap(),
-                                                                         prerequisites.GetSupportedHostArchitectures()));
+                    return process(PreRequisiteSupportedHostArchitecture(
+                        prerequisites.GetMessagesMap(), prerequisites.GetSupportedHostArchitectures()));
                 });
     }
     const ProcessLister processes = ProcessesOfRun(environment);
     for (const DataModel::BlockingProcess& entry : prerequisites.GetBlockingProcesses()) {
-        RunStep(output, "<PreRequisiteProcessor> exception occured during blocking process check: '%1'", [&] {
-            return process(PreRequisiteBlockingProcess(prerequisites.GetMessagesMap(), entry, processes));
-        });
+        RunStep(output, "<PreRequisiteProcessor> exception occured during blocking process check: '%1'",
+                [&] { return process(PreRequisiteBlockingProcess(prerequisites.GetMessagesMap(), entry, processes)); });
     }
     for (const DataModel::CustomPreRequisite& entry : prerequisites.GetCustomPreRequisites()) {
         RunStep(output, "<PreRequisiteProcessor> exception occured during custom prerequisites check: '%1'", [&] {
@@ -167,8 +165,8 @@ ExecutedPrerequisites PreRequisiteProcessor::ExecutePreRequisites(const DataMode
     }
     if (!prerequisites.GetUnsupportedFileSystems().isEmpty()) {
         RunStep(output, "<PreRequisiteProcessor> exception occured during unsupported file system check: '%1'", [&] {
-            const QString installDir = metaVariables.ResolveAllNames(
-                metaVariables.GetValue(Core::installDirVariableName, false).toString());
+            const QString installDir =
+                metaVariables.ResolveAllNames(metaVariables.GetValue(Core::installDirVariableName, false).toString());
             return process(PreRequisiteUnsupportedFileSystems(prerequisites.GetMessagesMap(), installDir,
                                                               prerequisites.GetUnsupportedFileSystems(),
                                                               VolumesOf(environment)));
@@ -177,7 +175,8 @@ ExecutedPrerequisites PreRequisiteProcessor::ExecutePreRequisites(const DataMode
     RunStep(output, "<PreRequisiteProcessor> exception occured during no other install check: '%1'",
             [&] { return process(PreRequisiteRequireNoOtherInstall(prerequisites.GetMessagesMap())); });
     RunStep(output, "<PreRequisiteProcessor> exception occured during no other zolva install check: '%1'", [&] {
-        return process(PreRequisiteRequireNoOtherZolvaInstall(prerequisites.GetMessagesMap(), environment.installerLock));
+        return process(
+            PreRequisiteRequireNoOtherZolvaInstall(prerequisites.GetMessagesMap(), environment.installerLock));
     });
     return output;
 }
@@ -193,7 +192,9 @@ ExecutedPrerequisites PreRequisiteProcessor::ExecutePreRequisites(const DataMode
         return output;
     }
     const PreRequisiteSequence sequence = PreRequisiteSequence::installCondition;
-    const auto process = [&](auto kind) { return ProcessPreRequisite(std::move(kind), metaVariables, mode, sequence, cache); };
+    const auto process = [&](auto kind) {
+        return ProcessPreRequisite(std::move(kind), metaVariables, mode, sequence, cache);
+    };
     if (condition.GetRequireAdminRights()) {
         RunStep(output, "<InstallConditionProcessor> exception occured during require admin rights check: '%1'",
                 [&] { return process(PreRequisiteRequireAdminRights({}, true)); });
@@ -203,9 +204,11 @@ ExecutedPrerequisites PreRequisiteProcessor::ExecutePreRequisites(const DataMode
                 [&] { return process(PreRequisiteSupportedOS({}, condition.GetSupportedOperatingSystem())); });
     }
     if (!condition.GetSupportedHostArchitectures().isEmpty()) {
-        RunStep(output,
-                "<InstallConditionProcessor> exception occured during supported host architecture check: '%1'",
-                [&] { return process(PreRequisiteSupportedHostArchitecture({}, condition.GetSupportedHostArchitectures())); });
+        RunStep(output, "<InstallConditionProcessor> exception occured during supported host architecture check: '%1'",
+                [&] {
+                    return process(
+                        PreRequisiteSupportedHostArchitecture({}, condition.GetSupportedHostArchitectures()));
+                });
     }
     if (!condition.GetExpression().isEmpty()) {
         RunStep(output, "<InstallConditionProcessor> exception occured during expression evaluation: '%1'", [&] {
@@ -213,10 +216,11 @@ ExecutedPrerequisites PreRequisiteProcessor::ExecutePreRequisites(const DataMode
             Expression::Expression expression(metaVariables);
             expression.Calculate(condition.GetExpression());
             ExecutedPrerequisites entry;
-            entry.insert(key, expression.Result() ? PreRequisiteResult()
-                                                  : PreRequisiteResult(DataModel::PreRequisiteId(
-                                                                           key, DataModel::PreRequisiteType::critical),
-                                                                       QString(), QString()));
+            entry.insert(key,
+                         expression.Result()
+                             ? PreRequisiteResult()
+                             : PreRequisiteResult(DataModel::PreRequisiteId(key, DataModel::PreRequisiteType::critical),
+                                                  QString(), QString()));
             return entry;
         });
     }

@@ -8,8 +8,7 @@
 #include <QString>
 
 namespace ZolvaInstaller::InstallClient {
-template <class T>
-class GraphNode;
+template <class T> class GraphNode;
 class ComponentData;
 } // namespace ZolvaInstaller::InstallClient
 

@@ -33,4 +33,18 @@ void LogTitleAndDescription(const QString& title, const QString& description)
     LogToBoth(Log::info, QString("Description [%1]").arg(description));
 }
 
+void StorePass(ExecutedPrerequisites& results, const QString& id, const char* passLine)
+{
+    LogToBoth(Log::info, passLine);
+    results.insert(id, PreRequisiteResult());
+}
+
+void StoreFailure(ExecutedPrerequisites& results, const DataModel::PreRequisiteId& failureId, const char* failLine,
+                  const QString& title, const QString& description)
+{
+    LogToBoth(Log::info, failLine);
+    LogTitleAndDescription(title, description);
+    results.insert(failureId.GetId(), PreRequisiteResult(failureId, title, description));
+}
+
 } // namespace ZolvaInstaller::PreRequisiteManager

@@ -18,15 +18,18 @@ inline constexpr const char* NoAdminRightsTitle =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorBriefNoAdminRights]");
 inline constexpr const char* NoAdminRightsDescription =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrNoAdminRights]");
-inline constexpr const char* TempFolderTitle = QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorBriefTempFolder]");
+inline constexpr const char* TempFolderTitle =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorBriefTempFolder]");
 inline constexpr const char* TempFolderDescription =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrTempFolder]");
 inline constexpr const char* OtherInstallTitle =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorBriefOtherInstallActive]");
 inline constexpr const char* OtherInstallDescription =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrOtherInstallActive]");
-inline constexpr const char* NotSupportedOSTitle = QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteNotSupportedOSTitle]");
-inline constexpr const char* NotTestedOSTitle = QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteNotTestedOSTitle]");
+inline constexpr const char* NotSupportedOSTitle =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteNotSupportedOSTitle]");
+inline constexpr const char* NotTestedOSTitle =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteNotTestedOSTitle]");
 inline constexpr const char* NotTestedOSDescription =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteNotTestedOSDescription]");
 inline constexpr const char* NotTestedOSDescriptionConsole =
@@ -59,7 +62,8 @@ inline constexpr const char* NotEnoughSpaceQuotaLine =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrNotEnoughSpaceQuota|Drive[%1]|Required[%2]]");
 inline constexpr const char* FailedSpaceCheckLine =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrFailedCheckEnoughSpace|Reason[%1]|Required[%2]]");
-inline constexpr const char* NoPermissionTitle = QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorBriefNoPermission]");
+inline constexpr const char* NoPermissionTitle =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorBriefNoPermission]");
 inline constexpr const char* NoPermissionLine =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrNoPermission|DirectoryName[%1]]");
 inline constexpr const char* UnsupportedFileSystemTitle =
@@ -81,5 +85,12 @@ void LogToBoth(Core::Log::MessageType type, const QString& text);
 
 // "Title [%1]" and "Description [%1]", each to both logs.
 void LogTitleAndDescription(const QString& title, const QString& description);
+
+// A check's outcome under its id, with its line to both logs: the pass entry
+// after `passLine`, or the failure after `failLine` and its title and
+// description lines.
+void StorePass(ExecutedPrerequisites& results, const QString& id, const char* passLine);
+void StoreFailure(ExecutedPrerequisites& results, const DataModel::PreRequisiteId& failureId, const char* failLine,
+                  const QString& title, const QString& description);
 
 } // namespace ZolvaInstaller::PreRequisiteManager

@@ -117,7 +117,8 @@ ExecutedPrerequisites PreRequisiteSupportedOS::Execute(MetaVariables::MetaVariab
     const QString type = metaVariables.GetValue(Core::operatingSystemTypeVariableName, false).toString();
     const QString family = metaVariables.GetValue(Core::operatingSystemFamilyVariableName, false).toString();
     const QString version = metaVariables.GetValue(Core::operatingSystemVersionVariableName, false).toString();
-    Log::LogInfo(QString("Detected Operating System: type '%1', family '%2', version '%3'.").arg(type, family, version));
+    Log::LogInfo(
+        QString("Detected Operating System: type '%1', family '%2', version '%3'.").arg(type, family, version));
     // A version text that is no version throws here: no entry, no end line.
     const RunningSystem system{type, family, Core::Version(version)};
 

@@ -75,8 +75,7 @@ QString PreRequisiteUnsupportedFileSystems::ResolvedInputs(MetaVariables::MetaVa
 }
 
 ExecutedPrerequisites PreRequisiteUnsupportedFileSystems::Execute(MetaVariables::MetaVariablesManager& metaVariables,
-                                                                  Core::InstallMode mode,
-                                                                  PreRequisiteSequence sequence,
+                                                                  Core::InstallMode mode, PreRequisiteSequence sequence,
                                                                   const QSet<QString>& knownIds)
 {
     ExecutedPrerequisites results;

@@ -7,7 +7,9 @@
 #include "bench/support/comparison.h"
 #include "core/log/log.h"
 #include "installclient/engine/dependency_builder.h"
+#include "installclient/engine/filters/default_selection_filter.h"
 #include "installclient/engine/graph_state.h"
+#include "installclient/engine/selection.h"
 #include "tests/support/graph_generator.h"
 
 #include <QDir>
@@ -62,9 +64,34 @@ private:
     QString path;
 };
 
+// Graphs beyond the generated shapes.
+enum class Special {
+    none,
+    fanIn,          // the root requires every one of N-2 parents, each of which requires one shared node
+    exclusiveGroup, // the root recommends N-1 members of one mutually exclusive group
+};
+
 // A generated package whose graph is not built yet.
 struct Package {
     Package(GraphShape shape, int nodes) : graph(Testing::Generate(memory, shape, nodes, 11), &memory.pool) {}
+    Package(Special special, int nodes) : graph(memory.AddComponent("root"), &memory.pool)
+    {
+        using DataModel::DependencyType;
+        graph.root->GetManifest()->SetType(DataModel::ManifestType::product);
+        if (special == Special::fanIn) {
+            memory.AddComponent("shared");
+        }
+        for (int i = 1; i < nodes - (special == Special::fanIn ? 1 : 0); ++i) {
+            InstallClient::ComponentNode* node = memory.AddComponent(QString("c%1").arg(i));
+            if (special == Special::fanIn) {
+                memory.AddDependency(graph.root, node->GetManifest()->GetId(), DependencyType::required);
+                memory.AddDependency(node, "shared", DependencyType::required);
+            } else {
+                node->GetManifest()->SetMutuallyExclusiveGroup("group");
+                memory.AddDependency(graph.root, node->GetManifest()->GetId(), DependencyType::recommended);
+            }
+        }
+    }
     MemoryGraph memory;
     ComponentGraph graph;
 };
@@ -79,7 +106,8 @@ void Report(benchmark::State& state, int nodes, qint64 logBytes)
 
 // Times `work` on a freshly generated package per iteration; `prepare`
 // runs untimed before it.
-void RunOnFreshPackages(benchmark::State& state, GraphShape shape, int nodes, bool logged,
+template <class Shape>
+void RunOnFreshPackages(benchmark::State& state, Shape shape, int nodes, bool logged,
                         const std::function<void(Package&)>& prepare, const std::function<void(Package&)>& work)
 {
     BenchLog log(logged);
@@ -106,6 +134,35 @@ const int sizes[] = {100, 1000, 5000, 10000};
 void Build(Package& package)
 {
     InstallClient::BuildDependenciesFrom(package.graph, package.graph.root);
+    package.memory.LinkMutuallyExclusiveGroups();
+}
+
+void BuildAndSelect(Package& package)
+{
+    Build(package);
+    InstallClient::Select(package.graph, package.graph.root, false);
+}
+
+void DefaultSelection(Package& package)
+{
+    InstallClient::DefaultSelectionFilter(&package.graph).Execute();
+}
+
+void DeselectRoot(Package& package)
+{
+    InstallClient::Deselect(package.graph, package.graph.root);
+}
+
+// The last node has no children in every shape.
+void DeselectLeaf(Package& package)
+{
+    const qint64 count = package.memory.pool.GetCount();
+    InstallClient::Deselect(package.graph, package.memory.Node(count > 1 ? QString("c%1").arg(count - 1) : "root"));
+}
+
+void DeselectShared(Package& package)
+{
+    InstallClient::Deselect(package.graph, package.memory.Node("shared"));
 }
 
 // Registers a logged and an unlogged run of one case and their comparison.
@@ -130,6 +187,17 @@ const bool registered = [] {
                              RunOnFreshPackages(state, shape, nodes, logged, [](Package&) {}, Build);
                          });
         }
+        for (int nodes : {1000, 10000}) {
+            const std::string suffix = std::string("/") + Testing::ShapeName(shape) + "/" + std::to_string(nodes);
+            const std::pair<const char*, void (*)(Package&)> selections[] = {
+                {"DefaultSelection", DefaultSelection}, {"DeselectRoot", DeselectRoot}, {"DeselectLeaf", DeselectLeaf}};
+            for (const auto& [name, work] : selections) {
+                const bool fresh = work == DefaultSelection;
+                RegisterPair(name + suffix, [shape, nodes, work, fresh](benchmark::State& state, bool logged) {
+                    RunOnFreshPackages(state, shape, nodes, logged, fresh ? Build : BuildAndSelect, work);
+                });
+            }
+        }
         RegisterPair(std::string("DumpGraphState/") + Testing::ShapeName(shape) + "/10000",
                      [shape](benchmark::State& state, bool logged) {
                          RunOnFreshPackages(state, shape, 10000, logged, Build, [](Package& package) {
@@ -137,6 +205,15 @@ const bool registered = [] {
                          });
                      });
     }
+    RegisterPair("DefaultSelection/fan_in/10000", [](benchmark::State& state, bool logged) {
+        RunOnFreshPackages(state, Special::fanIn, 10000, logged, Build, DefaultSelection);
+    });
+    RegisterPair("DeselectShared/fan_in/10000", [](benchmark::State& state, bool logged) {
+        RunOnFreshPackages(state, Special::fanIn, 10000, logged, BuildAndSelect, DeselectShared);
+    });
+    RegisterPair("DefaultSelection/exclusive_group/1000", [](benchmark::State& state, bool logged) {
+        RunOnFreshPackages(state, Special::exclusiveGroup, 1000, logged, Build, DefaultSelection);
+    });
     return true;
 }();
 

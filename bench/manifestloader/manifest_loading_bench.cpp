@@ -6,6 +6,7 @@
 // generated unified packages inline; and binding every key of
 // objects with 1,000 to 100,000 members. The last three must stay linear.
 
+#include "bench/manifestloader/scratch_files.h"
 #include "bench/support/comparison.h"
 #include "core/json/json_value_base.h"
 #include "datamodel/documents/package_manifest.h"
@@ -92,16 +93,9 @@ namespace {
 
 using namespace ZolvaInstaller;
 
-std::string TempPath(const std::string& name)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/zolva-bench-" + name;
-}
-
-struct ScratchPath {
-    std::string path;
-    ~ScratchPath() { std::remove(path.c_str()); }
-};
+using Bench::ReadAll;
+using Bench::ScratchPath;
+using Bench::TempPath;
 
 std::string Hex(std::mt19937& random, int length)
 {
@@ -259,20 +253,6 @@ const std::string& WideFile(int members)
         out << "}";
     }
     return file.path;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    std::string text;
-    if (file) {
-        std::fseek(file, 0, SEEK_END);
-        text.resize(size_t(std::ftell(file)));
-        std::fseek(file, 0, SEEK_SET);
-        text.resize(std::fread(text.data(), 1, text.size(), file));
-        std::fclose(file);
-    }
-    return text;
 }
 
 // Memory that a round frees stays with the process for the next one, so

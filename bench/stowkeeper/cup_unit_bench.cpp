@@ -12,6 +12,7 @@
 // 200 MB). ZOLVA_BENCH_SCALE (default 1) scales the number and size of the
 // files; ZOLVA_BENCH_DIR chooses the folder (default: the temporary folder).
 
+#include "bench/stowkeeper/bench_archive_writing.h"
 #include "bench/support/comparison.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
@@ -38,6 +39,10 @@
 #include <string>
 
 using namespace ZolvaInstaller;
+using Bench::AddMember;
+using Bench::Check;
+using Bench::Content;
+using Bench::ReadAll;
 
 namespace {
 
@@ -57,20 +62,6 @@ qint64 LargeSize()
     return std::max<qint64>(1 << 20, qint64((50 << 20) * Scale()));
 }
 
-// Content of file `index`: `size` bytes from a generator seeded by the index.
-QByteArray Content(int index, qint64 size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint64 state = 0x9E3779B97F4A7C15ull * quint64(index + 1);
-    for (qint64 i = 0; i + 8 <= size; i += 8) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        std::memcpy(bytes.data() + i, &state, 8);
-    }
-    return bytes;
-}
-
 struct PackageFile {
     QString name;
     qint64 size;
@@ -88,29 +79,6 @@ QList<PackageFile> Files()
     return files;
 }
 
-void Check(archive* a, int result)
-{
-    if (result != ARCHIVE_OK) {
-        throw std::runtime_error(archive_error_string(a) ? archive_error_string(a) : "libarchive failed");
-    }
-}
-
-void AddMember(archive* a, const QString& name, const QByteArray& content)
-{
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.toUtf8().constData());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, content.size());
-    archive_entry_set_mtime(entry, 1700000000, 0);
-    const int result = archive_write_header(a, entry);
-    archive_entry_free(entry);
-    Check(a, result);
-    if (archive_write_data(a, content.constData(), size_t(content.size())) != content.size()) {
-        Check(a, ARCHIVE_FATAL);
-    }
-}
-
 QByteArray FileList(const QList<PackageFile>& files)
 {
     QByteArray json = R"({"id": "bench.cup.filelist", "version": "1.0", "type": "filelistmanifest", "files": [)";
@@ -122,12 +90,6 @@ QByteArray FileList(const QList<PackageFile>& files)
     }
     json += R"(], "folderMapping": {"root": "[InstallDir]"}})";
     return json;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The package, the folders of both sides and the log, made once.

@@ -28,4 +28,4 @@ public:
 // The real volumes, from the system's mount table.
 const IVolumes& SystemVolumes();
 
-}  // namespace ZolvaInstaller::Core::Platform
+} // namespace ZolvaInstaller::Core::Platform

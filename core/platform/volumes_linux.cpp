@@ -22,7 +22,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 const IVolumes& SystemVolumes()
 {
@@ -30,4 +30,4 @@ const IVolumes& SystemVolumes()
     return volumes;
 }
 
-}  // namespace ZolvaInstaller::Core::Platform
+} // namespace ZolvaInstaller::Core::Platform

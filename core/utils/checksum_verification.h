@@ -89,7 +89,9 @@ bool VerifyContentChecksum(const QByteArray& content, const QString& path, const
 }
 
 // Whether every listed file that is one of the payloads (resolved against
-// the base folder) passes its checksums; other files are not looked at.
+// the base folder) passes its checksums; other files are not looked at. A
+// file listed by several payload entries must pass each entry that has
+// checksums: an entry without them never stands in for one with them.
 template <PayloadEntry Payload>
 bool ValidatePotentialPayload(const QString& baseFolder, const QList<Payload>& payloads, const QList<QString>& files)
 {
@@ -97,14 +99,16 @@ bool ValidatePotentialPayload(const QString& baseFolder, const QList<Payload>& p
         return true;
     }
     using Checksums = decltype(payloads.first().GetCheckSums());
-    QHash<QString, Checksums> known;
+    QMultiHash<QString, Checksums> known;
     for (const Payload& payload : payloads) {
         known.insert(ChecksumDetail::PayloadKey(baseFolder, payload.GetFileName()), payload.GetCheckSums());
     }
     for (const QString& file : files) {
-        const auto found = known.constFind(ChecksumDetail::ListedFileKey(file));
-        if (found != known.cend() && !VerifyFileChecksum(ChecksumDetail::ListedFileKey(file), found.value())) {
-            return false;
+        const QString key = ChecksumDetail::ListedFileKey(file);
+        for (auto found = known.constFind(key); found != known.cend() && found.key() == key; ++found) {
+            if (!VerifyFileChecksum(key, found.value())) {
+                return false;
+            }
         }
     }
     return true;

@@ -8,6 +8,7 @@
 #include "core/version_range.h"
 #include "database/db/db_format_exception.h"
 #include "database/sqlite/sqlite_database.h"
+#include "database/sqlite/sqlite_exception.h"
 #include "database/sqlite/sqlite_statement.h"
 #include "database/sqlite/sqlite_transaction.h"
 
@@ -329,6 +330,12 @@ void CacheDatabase::CreateDatabaseStructure()
         } else {
             Log::LogInfo(QString("The database '%1' was created by another process meanwhile; it is used.").arg(path));
         }
+    } catch (const Core::Database::SqliteException& e) {
+        // The reason names the file and what SQLite met ("database or disk
+        // is full"), so the run's error says why the database is missing.
+        Log::LogUserInterfaceError(dbVisibleErrorMessage);
+        throw Core::IO::IOException(QString("Cannot create the cache database '%1': %2 %3")
+                                        .arg(path, e.GetReason(), e.GetSqliteErrorMessage()));
     } catch (...) {
         Log::LogUserInterfaceError(dbVisibleErrorMessage);
         throw;

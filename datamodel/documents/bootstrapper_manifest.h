@@ -60,7 +60,7 @@ private:
     QString logFolderPrefix;
     bool adminRightsRequired = false;
     Display display;
-    IndexedList<std::shared_ptr<ManifestReference>, ListKey::Id> includes;
+    IndexedList<std::shared_ptr<ManifestReference>, ListKey::WithVersion<ListKey::Id>> includes;
     QList<std::shared_ptr<Manifest>> packages;
     StartupProduct startupProduct;
     IndexedList<Payload, ListKey::FileName> payloads;

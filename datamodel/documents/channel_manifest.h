@@ -32,8 +32,8 @@ public:
 
 private:
     Core::Version manifestVersion;
-    IndexedList<std::shared_ptr<ManifestReference>, ListKey::Id> includes;
-    IndexedList<std::shared_ptr<ManifestReference>, ListKey::Id> packages;
+    IndexedList<std::shared_ptr<ManifestReference>, ListKey::WithVersion<ListKey::Id>> includes;
+    IndexedList<std::shared_ptr<ManifestReference>, ListKey::WithVersion<ListKey::Id>> packages;
 };
 
 } // namespace ZolvaInstaller::DataModel

@@ -42,8 +42,8 @@ private:
     Core::Version manifestVersion;
     Core::Version minimalStowkeeperVersion;
     IndexedList<Payload, ListKey::FileName> payloads;
-    IndexedList<std::shared_ptr<ManifestReference>, ListKey::Id> includes;
-    IndexedList<std::shared_ptr<UnifiedPackageManifest>, ListKey::Id> packages;
+    IndexedList<std::shared_ptr<ManifestReference>, ListKey::WithVersion<ListKey::Id, ListKey::Type>> includes;
+    IndexedList<std::shared_ptr<UnifiedPackageManifest>, ListKey::WithVersion<ListKey::Id>> packages;
 };
 
 } // namespace ZolvaInstaller::DataModel

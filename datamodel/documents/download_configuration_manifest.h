@@ -34,7 +34,7 @@ public:
 private:
     Core::Version manifestVersion;
     StartupProduct startupProduct;
-    IndexedList<Manifest, ListKey::Id> packages;
+    IndexedList<Manifest, ListKey::WithVersion<ListKey::Id, ListKey::Language>> packages;
     Display display;
 };
 

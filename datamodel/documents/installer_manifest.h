@@ -41,8 +41,8 @@ public:
 private:
     QString logFolderPrefix;
     bool adminRightsRequired = false;
-    IndexedList<std::shared_ptr<ManifestReference>, ListKey::Id> includes;
-    IndexedList<std::shared_ptr<Manifest>, ListKey::Id> packages;
+    IndexedList<std::shared_ptr<ManifestReference>, ListKey::WithVersion<ListKey::Id>> includes;
+    IndexedList<std::shared_ptr<Manifest>, ListKey::WithVersion<ListKey::Id>> packages;
     RoleDependentData<QString> downloadCacheLocation;
     RoleDependentData<QString> installerCacheLocation;
 };

@@ -68,7 +68,7 @@ private:
     QDateTime buildDate;
     QDateTime postDate;
     QList<std::shared_ptr<ManifestReference>> includes;
-    IndexedList<std::shared_ptr<UnifiedPackageManifest>, ListKey::Id> packages;
+    IndexedList<std::shared_ptr<UnifiedPackageManifest>, ListKey::WithVersion<ListKey::Id, ListKey::Language>> packages;
 };
 
 } // namespace ZolvaInstaller::DataModel

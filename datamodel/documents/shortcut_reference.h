@@ -30,7 +30,7 @@ public:
 private:
     QString id;
     QString path;
-    IndexedList<Manifest, ListKey::Id> packages;
+    IndexedList<Manifest, ListKey::WithVersion<ListKey::Id>> packages;
 };
 
 } // namespace ZolvaInstaller::DataModel

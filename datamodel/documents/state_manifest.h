@@ -47,7 +47,7 @@ private:
     QDateTime installDate;
     QDateTime modifyDate;
     QHash<QString, QString> settings;
-    IndexedList<PackageState, ListKey::Id> packages;
+    IndexedList<PackageState, ListKey::WithVersion<ListKey::Id, ListKey::Language>> packages;
 };
 
 } // namespace ZolvaInstaller::DataModel

@@ -12,7 +12,7 @@ namespace ZolvaInstaller::DataModel {
 
 // Plug-in dependency lists refuse a second entry with the same id and an
 // equal range.
-using PluginDependencyList = IndexedList<PluginDependency, ListKey::Id>;
+using PluginDependencyList = IndexedList<PluginDependency, ListKey::WithVersion<ListKey::Id>>;
 
 // One plug-in to integrate into an IDE. The loader calls the setters through
 // this class, so subclasses can read their own forms (see EclipsePackage).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datamodel/vs_version_list.h"
+
 #include "core/version.h"
 #include "datamodel/actions/certificate.h"
 #include "datamodel/ide/ide_plugin.h"
@@ -16,10 +18,10 @@ public:
     // appends it unless an equal version is listed; a repeat is logged as a
     // warning.
     void PushBackVSVersion(const QString& version);
-    QList<Core::Version> GetVSVersions() const { return vsVersions; }
+    QList<Core::Version> GetVSVersions() const { return vsVersions.Items(); }
 
 private:
-    QList<Core::Version> vsVersions;
+    VSVersionList vsVersions;
 };
 
 } // namespace ZolvaInstaller::DataModel

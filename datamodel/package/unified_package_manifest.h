@@ -125,8 +125,8 @@ public:
     QString GetMutuallyExclusiveGroup() const { return mutuallyExclusiveGroup; }
 
 private:
-    IndexedList<Manifest, ListKey::Id> provides;
-    IndexedList<Dependency, ListKey::Id> dependencies;
+    IndexedList<Manifest, ListKey::WithVersion<ListKey::Id, ListKey::Language>> provides;
+    IndexedList<Dependency, ListKey::WithVersion<ListKey::Id>> dependencies;
     IndexedList<Payload, ListKey::FileName> payloads;
     qint64 installationDirectorySize = 0;
     QList<InstallationSize> additionalDirectorySizes;

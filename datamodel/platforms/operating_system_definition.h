@@ -57,6 +57,6 @@ struct System {
 };
 } // namespace ListKey
 
-using OperatingSystemDefinitionList = IndexedList<OperatingSystemDefinition, ListKey::System>;
+using OperatingSystemDefinitionList = IndexedList<OperatingSystemDefinition, ListKey::WithVersion<ListKey::System>>;
 
 } // namespace ZolvaInstaller::DataModel

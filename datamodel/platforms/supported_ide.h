@@ -38,6 +38,6 @@ struct Ide {
 };
 } // namespace ListKey
 
-using SupportedIDEList = IndexedList<SupportedIDE, ListKey::Ide>;
+using SupportedIDEList = IndexedList<SupportedIDE, ListKey::WithVersion<ListKey::Ide>>;
 
 } // namespace ZolvaInstaller::DataModel

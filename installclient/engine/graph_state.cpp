@@ -158,7 +158,9 @@ void DumpGraphState(ComponentGraph* graph, bool toUserLog)
     }
     const MarksReset reset(graph->pool);
     QString text;
-    text.reserve(qsizetype(qMin<qint64>(graph->pool->GetCount(), 1 << 24) * 128));
+    // Room for 128 characters per pooled object, up to a bound; a larger
+    // dump grows as it is written.
+    text.reserve(qsizetype(qMin<qint64>(graph->pool->GetCount(), 1 << 16) * 128));
     QTextStream stream(&text);
     stream << "Graph State Dump.\n" << Core::dashLineLogSeparator << '\n';
     DumpNodeState(graph->root, stream);

@@ -157,6 +157,10 @@ public:
         }
     }
 
+    // The nodes the walk turned from not selected to selected, children
+    // before parents.
+    const QList<ComponentNode*>& TurnedOn() const { return turnedOn; }
+
 private:
     struct Frame {
         ComponentNode* node;
@@ -303,15 +307,10 @@ private:
         }
     }
 
-public:
-    // The nodes the walk turned from not selected to selected, children
-    // before parents.
-    QList<ComponentNode*> turnedOn;
-
-private:
     bool skipVisibleRecommended;
     SelectionJournal* journal;
     QList<Frame> stack;
+    QList<ComponentNode*> turnedOn;
 };
 
 // Whether a selected, enabled parent holds the node through an enabled edge.
@@ -354,7 +353,7 @@ void Select(ComponentGraph& graph, ComponentNode* node, bool skipSelectionOfVisi
     try {
         selection.Run(node);
         if (node->IsSelected()) {
-            TakeBackUnheld(selection.turnedOn, node, &journal);
+            TakeBackUnheld(selection.TurnedOn(), node, &journal);
             return;
         }
     } catch (...) {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <utility>
 
@@ -235,13 +236,21 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     // made where it belongs. Intact entries are not touched.
     QMap<QString, QString> extraction;
     QList<std::pair<QString, QString>> moves;
-    for (const InstalledEntry& entry : LoadInstalledEntries(installedFile)) {
+    const QList<InstalledEntry> entries = LoadInstalledEntries(installedFile);
+    // The archive's check runs while the targets are checked; its answer is
+    // needed only when something is to be extracted.
+    std::future<bool> archiveIntact = std::async(std::launch::async, [this] {
+        return Core::Utils::VerifyFileChecksum(archivePath, checksums);
+    });
+    const QList<bool> inPlace = EntriesInPlace(entries);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const InstalledEntry& entry = entries.at(i);
+        if (inPlace.at(i)) {
+            continue;
+        }
         if (!installation.Contains(entry.target)) {
             Log::LogWarning(QString("'%1' does not lie in the installation folder '%2' and is not repaired.")
                                 .arg(entry.target, installation.Folder()));
-            continue;
-        }
-        if (HasState(entry.target, entry.state)) {
             continue;
         }
         if (entry.state == QLatin1String("D")) {
@@ -260,7 +269,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     Log::LogInfo(QString("%1 entries of %2 are missing or changed; they are extracted again.")
                      .arg(extraction.size())
                      .arg(archivePath));
-    if (!Core::Utils::VerifyFileChecksum(archivePath, checksums)) {
+    if (!archiveIntact.get()) {
         throw Core::DataIntegrityViolationException(
             QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
                 .arg(archivePath));

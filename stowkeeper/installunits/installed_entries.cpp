@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +82,32 @@ bool HasState(const QString& path, const QString& state)
     } catch (const Core::CoreException&) {
         return false;
     }
+}
+
+QList<bool> EntriesInPlace(const QList<InstalledEntry>& entries)
+{
+    QList<bool> inPlace(entries.size(), false);
+    const qsizetype threads = std::clamp<qsizetype>(qsizetype(std::thread::hardware_concurrency()), 1, 4);
+    const qsizetype chunk = (entries.size() + threads - 1) / threads;
+    bool* const answers = inPlace.data();
+    const auto check = [&entries, answers](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            answers[i] = HasState(entries.at(i).target, entries.at(i).state);
+        }
+    };
+    if (entries.size() < 64 || threads == 1) {
+        check(0, entries.size());
+        return inPlace;
+    }
+    std::vector<std::thread> workers;
+    for (qsizetype begin = chunk; begin < entries.size(); begin += chunk) {
+        workers.emplace_back(check, begin, std::min(begin + chunk, entries.size()));
+    }
+    check(0, std::min(chunk, entries.size()));
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return inPlace;
 }
 
 void SaveInstalledEntries(const QString& file, const QList<InstalledEntry>& entries)

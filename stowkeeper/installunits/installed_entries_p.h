@@ -28,6 +28,10 @@ QString CurrentState(const QString& path);
 // size is hashed.
 bool HasState(const QString& path, const QString& state);
 
+// HasState of every entry, checked on a few threads at once (reading and
+// hashing many small files is bound by the calls, not by the disk).
+QList<bool> EntriesInPlace(const QList<InstalledEntry>& entries);
+
 // Written as a whole or not at all; throws Core::IO::IOException.
 void SaveInstalledEntries(const QString& file, const QList<InstalledEntry>& entries);
 // Throws Core::IO::FileNotFoundException for a missing file and

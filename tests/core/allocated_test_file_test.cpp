@@ -23,7 +23,8 @@ TEST(CreateAllocatedTestFile, TakesTheBlocksOfTheWholeSize)
     TempTree temp;
     const QString path = temp.Join("test-file");
     QString reason;
-    ASSERT_EQ(IO::CreateAllocatedTestFile(path, 3 << 20, reason), IO::TestFileCreation::Created) << reason.toStdString();
+    ASSERT_EQ(IO::CreateAllocatedTestFile(path, 3 << 20, reason), IO::TestFileCreation::Created)
+        << reason.toStdString();
     struct stat info {};
     ASSERT_EQ(stat(qPrintable(path), &info), 0);
     EXPECT_EQ(info.st_size, 3 << 20);

@@ -39,8 +39,8 @@ TEST(VerifyComponentProgram, OnlyListedUnchangedPayloadsOfTheFolderPass)
     const QString data = temp.WriteFile("payload/data.ini", "data");
     const QString unlisted = temp.WriteFile("payload/other.sh", "other");
     const QString outside = temp.WriteFile("outside/check", "program");
-    const QList<File> payloads{Listed("check", "program"), Listed("data.ini", "data"), {"nosum", {}},
-                               Listed("../outside/check", "program")};
+    const QList<File> payloads{
+        Listed("check", "program"), Listed("data.ini", "data"), {"nosum", {}}, Listed("../outside/check", "program")};
     temp.WriteFile("payload/nosum", "x");
 
     struct Case {

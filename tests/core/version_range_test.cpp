@@ -45,6 +45,18 @@ TEST(VersionRange, ParsesAndPrintsBackToAnEqualRange)
     }
 }
 
+TEST(VersionRange, EqualRangesHashAlike)
+{
+    const std::pair<const char*, const char*> equal[] = {
+        {"[1.0,2.0)", "[1.0.0,2.0.0.0)"}, {"[1.0-rc.01,)", "[1.0-rc.1,)"}, {"(1.0+build7,3]", "(1.0,3.0]"}};
+    for (const auto& [a, b] : equal) {
+        SCOPED_TRACE(std::string(a) + " vs " + b);
+        ASSERT_EQ(VersionRange(a), VersionRange(b));
+        EXPECT_EQ(qHash(VersionRange(a), 3), qHash(VersionRange(b), 3));
+    }
+    EXPECT_NE(qHash(VersionRange("[1.0,2.0)"), 3), qHash(VersionRange("[1.0,2.0]"), 3));
+}
+
 TEST(VersionRange, BoundsAndOpenSides)
 {
     const VersionRange halfOpen("(,2.0]");

@@ -149,6 +149,10 @@ TEST(Version, OrderIsTotalAndAgreesWithEquality)
             EXPECT_EQ(va <= vb, a.rank <= b.rank);
             EXPECT_EQ(va >= vb, a.rank >= b.rank);
             EXPECT_EQ(va<vb, vb> va);
+            // Hash-indexed lists rely on this: equal versions hash alike.
+            if (va == vb) {
+                EXPECT_EQ(qHash(va, 7), qHash(vb, 7));
+            }
             const Version::Release ra(va.GetRelease());
             const Version::Release rb(vb.GetRelease());
             if (va.GetMajor() == vb.GetMajor() && va.GetMinor() == vb.GetMinor() && va.GetUpdate() == vb.GetUpdate() &&

@@ -321,8 +321,10 @@ TEST_F(CacheDatabaseTest, FailedSchemaCreationRemovesTheHalfMadeFile)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     for (const int limit : {0, 1024, 4096}) {
+        // Not an SQLite failure to the caller: the creation says which file
+        // it could not make and why.
         ProbeProcess probe({"create", path, QString::number(limit)});
-        EXPECT_EQ(probe.Finish(), 1) << "limit " << limit;
+        EXPECT_EQ(probe.Finish(), 2) << "limit " << limit;
         EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                   QStringList{})
             << "limit " << limit;

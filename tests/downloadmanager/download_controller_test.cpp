@@ -391,6 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      {RC_CONNECTION_SETUP_ERROR, RC_REQUESTED_CONTENT_ERROR}},
                       RefreshFailure{"Stalled", HttpFault::Make(HttpFault::Kind::StallAfter, 3000),
                                      {RC_CONNECTION_SETUP_ERROR}},
+                      RefreshFailure{"NeverAnswered", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders),
+                                     {RC_CONNECTION_SETUP_ERROR}},
                       RefreshFailure{"Short", HttpFault::Make(HttpFault::Kind::ShortRange, 100),
                                      {RC_REQUESTED_CONTENT_ERROR}}),
     [](const ::testing::TestParamInfo<RefreshFailure>& info) { return info.param.name; });

@@ -45,7 +45,6 @@ struct FileAnswer {
     const char* name;
     HttpFault fault;
     ResponseCode code;
-    bool fileKept;
 };
 
 void PrintTo(const FileAnswer& answer, std::ostream* out)
@@ -55,8 +54,8 @@ void PrintTo(const FileAnswer& answer, std::ostream* out)
 
 class FileAnswerTest : public SingleRequestTest, public ::testing::WithParamInterface<FileAnswer> {};
 
-// Every HTTP error answer to a single-file GET is a failure; a missing file
-// leaves nothing behind.
+// Every HTTP error answer to a single-file GET is a failure that leaves
+// nothing behind where there was no file, and an existing file as it was.
 TEST_P(FileAnswerTest, AnswerGivesItsCode)
 {
     server.Serve("/f.bin", PatternContent(3000));
@@ -65,19 +64,25 @@ TEST_P(FileAnswerTest, AnswerGivesItsCode)
     const NetResponse response = manager->GetFile(Job{server.Url("/f.bin"), path}, true);
     EXPECT_EQ(response.code, GetParam().code);
     EXPECT_TRUE(response.body.isEmpty());
-    EXPECT_EQ(QFileInfo::exists(path), GetParam().fileKept);
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    const QByteArray old = PatternContent(5000, 4);
+    target.WriteFile("sub/f.bin", old);
+    EXPECT_EQ(manager->GetFile(Job{server.Url("/f.bin"), path}, true).code, GetParam().code);
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_TRUE(QDir(target.Join("sub")).entryList(QDir::Files) == QStringList({"f.bin"})) << "no partial file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FileAnswerTest,
-    ::testing::Values(FileAnswer{"NotFound", HttpFault::WithStatus(404), RC_REQUESTED_CONTENT_ERROR, false},
-                      FileAnswer{"Forbidden", HttpFault::WithStatus(403), RC_REQUESTED_CONTENT_ERROR, true},
-                      FileAnswer{"RangeNotSatisfiable", HttpFault::WithStatus(416), RC_REQUESTED_CONTENT_ERROR, true},
-                      FileAnswer{"TooManyRequests", HttpFault::WithStatus(429), RC_REQUESTED_CONTENT_ERROR, true},
-                      FileAnswer{"ServerError", HttpFault::WithStatus(500), RC_REQUESTED_CONTENT_ERROR, true},
-                      FileAnswer{"Unavailable", HttpFault::WithStatus(503), RC_REQUESTED_CONTENT_ERROR, true},
-                      FileAnswer{"Dropped", HttpFault::Make(HttpFault::Kind::DropAfter, 100), RC_CONNECTION_SETUP_ERROR,
-                                 true}),
+    ::testing::Values(FileAnswer{"NotFound", HttpFault::WithStatus(404), RC_REQUESTED_CONTENT_ERROR},
+                      FileAnswer{"Forbidden", HttpFault::WithStatus(403), RC_REQUESTED_CONTENT_ERROR},
+                      FileAnswer{"RangeNotSatisfiable", HttpFault::WithStatus(416), RC_REQUESTED_CONTENT_ERROR},
+                      FileAnswer{"TooManyRequests", HttpFault::WithStatus(429), RC_REQUESTED_CONTENT_ERROR},
+                      FileAnswer{"ServerError", HttpFault::WithStatus(500), RC_REQUESTED_CONTENT_ERROR},
+                      FileAnswer{"Unavailable", HttpFault::WithStatus(503), RC_REQUESTED_CONTENT_ERROR},
+                      FileAnswer{"Dropped", HttpFault::Make(HttpFault::Kind::DropAfter, 100),
+                                 RC_CONNECTION_SETUP_ERROR}),
     [](const ::testing::TestParamInfo<FileAnswer>& info) { return info.param.name; });
 
 TEST_F(SingleRequestTest, GetFileWritesTheAnswerAndAppliesTheReplacement)
@@ -199,7 +204,7 @@ TEST_F(SingleRequestTest, SuppressedManagerSendsNothing)
     DownloadManager suppressed;
     const QString path = target.Join("f.bin");
     EXPECT_EQ(suppressed.GetFile(Job{server.Url("/f.bin"), path}, true).code, RC_CONNECTION_SETUP_ERROR);
-    EXPECT_EQ(ReadFile(path), "<html><body><h1>Internet connection is suppressed</h1></body></html>");
+    EXPECT_FALSE(QFileInfo::exists(path)) << "a failed download leaves no file, the canned page neither";
     EXPECT_EQ(suppressed.GetFiles({Job{server.Url("/f.bin"), target.Join("g.bin")}}).code, RC_CONNECTION_SETUP_ERROR);
     const NetResponse posted = Wait(suppressed.PostRequest(server.Url("/f.bin"), QByteArray("x"), {}));
     EXPECT_EQ(posted.code, RC_CONNECTION_SETUP_ERROR);

@@ -383,6 +383,7 @@ struct ChangeCase {
     bool etag;
     bool lastModified;
     qint64 newSize;
+    bool honourIfRange = true;
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* out)
@@ -394,10 +395,12 @@ class ChangedFileTest : public FileDownloaderTest, public ::testing::WithParamIn
 
 // A file that changes on the server after its first range was answered is
 // not spliced from two versions: the later ranges name the first version in
-// If-Range, get the new one whole, and the file starts over as that version.
+// If-Range, get the new one whole (or, from a server that ignores If-Range,
+// a range that names the new version), and the file starts over as that
+// version.
 TEST_P(ChangedFileTest, FileChangedBetweenRangesStartsOver)
 {
-    server.SetValidators(GetParam().etag, GetParam().lastModified);
+    server.SetValidators(GetParam().etag, GetParam().lastModified, GetParam().honourIfRange);
     const QByteArray before = PatternContent(4096, 1);
     const QByteArray after = PatternContent(GetParam().newSize, 2);
     server.Serve("/f.bin", before);
@@ -421,7 +424,8 @@ TEST_P(ChangedFileTest, FileChangedBetweenRangesStartsOver)
 INSTANTIATE_TEST_SUITE_P(Validators, ChangedFileTest,
                          ::testing::Values(ChangeCase{"ETagSameSize", true, false, 4096},
                                            ChangeCase{"ETagOtherSize", true, false, 5000},
-                                           ChangeCase{"LastModifiedOtherSize", false, true, 3000}),
+                                           ChangeCase{"LastModifiedOtherSize", false, true, 3000},
+                                           ChangeCase{"IfRangeIgnored", true, true, 4096, false}),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
 
 } // namespace

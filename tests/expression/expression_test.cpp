@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <new>
 
 using namespace ZolvaInstaller;
 using ConditionExpression = ZolvaInstaller::Expression::Expression;
@@ -21,6 +22,8 @@ struct ConditionCase {
     QList<QPair<QString, QVariant>> variables;
     bool evaluated; // what Calculate returns
     bool result;    // what Result returns then
+    // A failure: refused by the grammar check (else the engine's error).
+    bool refused = false;
 };
 
 void PrintTo(const ConditionCase& test, std::ostream* out)
@@ -76,11 +79,12 @@ const ConditionCase kConditions[] = {
     // Quotes.
     {"WordInsideQuotes", "'a b c' == 'a b c'", {{"b", true}}, true, true},
     // Failures.
-    {"SyntaxError", "A B", {{"A", true}, {"B", true}}, false, false},
-    {"Unfinished", "[A] ==", {{"A", "x"}}, false, false},
-    {"TypeErrorOnBoolean", "A.x()", {{"A", true}}, false, false},
-    {"ThrowsText", "(function() { throw 'boom' })()", {}, false, false},
-    {"ThrowsError", "(function() { throw new Error('boom') })()", {}, false, false},
+    {"TwoNamesInARow", "A B", {{"A", true}, {"B", true}}, false, false, true},
+    {"Unfinished", "[A] ==", {{"A", "x"}}, false, false, true},
+    {"UnknownMethod", "A.x()", {{"A", true}}, false, false, true},
+    {"TypeErrorOnBoolean", "A.trim()", {{"A", true}}, false, false},
+    {"FunctionExpression", "(function() { throw 'boom' })()", {}, false, false, true},
+    {"NewObject", "new Error('boom')", {}, false, false, true},
     {"Empty", "", {}, false, false},
 };
 
@@ -104,8 +108,8 @@ TEST_P(Conditions, EvaluateAsExpected)
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors.first().startsWith("<Expression> Compilation of expression \" "))
             << errors.first().toStdString();
-        EXPECT_TRUE(errors.first().contains("\" failed. Reason: <ExpressionQJS>: error :"))
-            << errors.first().toStdString();
+        const QString reason = test.refused ? "<Expression>: error :refused at character " : "<ExpressionQJS>: error :";
+        EXPECT_TRUE(errors.first().contains("\" failed. Reason: " + reason)) << errors.first().toStdString();
     }
 }
 
@@ -140,11 +144,11 @@ TEST_F(ExpressionLog, FailureNamesTheEnginesReason)
     MetaVariablesManager manager;
     ConditionExpression expression(manager);
     const qsizetype mark = Mark();
-    EXPECT_FALSE(expression.Calculate("A B"));
+    EXPECT_FALSE(expression.Calculate("A.trim()"));
+    const QString reason = expression.GetErrorMessage();
+    EXPECT_TRUE(reason.startsWith("<ExpressionQJS>: error :TypeError: ")) << reason.toStdString();
     EXPECT_EQ(LevelSince(mark, "ERROR"),
-              (QStringList{"<Expression> Compilation of expression \" A B \" failed. Reason: <ExpressionQJS>: error "
-                           ":SyntaxError: Expected token `;'"}));
-    EXPECT_EQ(expression.GetErrorMessage(), "<ExpressionQJS>: error :SyntaxError: Expected token `;'");
+              (QStringList{"<Expression> Compilation of expression \" A.trim() \" failed. Reason: " + reason}));
     EXPECT_FALSE(expression.Result());
 }
 
@@ -212,6 +216,33 @@ TEST(Expression, SearchersRunWhileBindingAndTheirErrorsPassThrough)
     EXPECT_TRUE(expression.Result());
     EXPECT_EQ(searcher->Runs(), 1);
     EXPECT_THROW(expression.Calculate("Broken"), Core::CoreException);
+}
+
+} // namespace
+
+namespace {
+
+// Running out of memory fails the evaluation; the expression works again
+// with the next text.
+TEST(Expression, RunningOutOfMemoryIsAFailedEvaluation)
+{
+    MetaVariablesManager manager;
+    bool fail = true;
+    manager.AddSearcher(std::make_shared<Testing::RecordingSearcher>(
+        &manager, QList<QString>{"Big"}, [&](const QString&) -> QHash<QString, QVariant> {
+            if (fail) {
+                throw std::bad_alloc();
+            }
+            return {{"Big", QString("b")}};
+        }));
+    ConditionExpression expression(manager);
+    bool calculated = true;
+    EXPECT_NO_THROW(calculated = expression.Calculate("[Big] == 'b'"));
+    EXPECT_FALSE(calculated);
+    EXPECT_FALSE(expression.Result());
+    fail = false;
+    ASSERT_TRUE(expression.Calculate("[Big] == 'b'"));
+    EXPECT_TRUE(expression.Result());
 }
 
 } // namespace

@@ -27,18 +27,27 @@ TEST_F(Watchdog, EndlessScriptFailsInTimeAndTheEngineWorksAfterwards)
     ASSERT_TRUE(expression.Calculate("Math.max(1,2)>1"));
     EXPECT_TRUE(expression.Result());
 
-    const qsizetype mark = Mark();
+    // Conditions refuse loops before they run; the handler below them runs
+    // any script on the same engine and is stopped at the limit.
+    ExpressionQJS endless;
+    endless.Initialize("while(true){}", {});
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(expression.Calculate("while(true){}"));
+    EXPECT_FALSE(endless.Compile());
     const qint64 elapsed = timer.elapsed();
     EXPECT_GE(elapsed, ExpressionQJS::kTimeLimit.count() - 50);
     EXPECT_LE(elapsed, ExpressionQJS::kTimeLimit.count() + 1000);
+    EXPECT_FALSE(endless.Value().isValid());
+    EXPECT_EQ(endless.GetErrorMessage(), QString("<ExpressionQJS>: error :evaluation stopped after %1 ms")
+                                             .arg(ExpressionQJS::kTimeLimit.count()));
+
+    const qsizetype mark = Mark();
+    EXPECT_FALSE(expression.Calculate("while(true){}"));
     EXPECT_FALSE(expression.Result());
     EXPECT_EQ(LevelSince(mark, "ERROR"),
-              (QStringList{QString("<Expression> Compilation of expression \" while(true){} \" failed. Reason: "
-                                   "<ExpressionQJS>: error :evaluation stopped after %1 ms")
-                               .arg(ExpressionQJS::kTimeLimit.count())}));
+              (QStringList{"<Expression> Compilation of expression \" while(true){} \" failed. Reason: "
+                           "<Expression>: error :refused at character 1: 'while' where conditions allow a name (not "
+                           "the keyword)"}));
 
     for (const char* condition : {"Math.abs(-1)==1", "[A] == 'x'"}) {
         ASSERT_TRUE(expression.Calculate(condition)) << condition;

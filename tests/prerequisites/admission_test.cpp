@@ -4,6 +4,8 @@
 #include "core/utils/single_instance.h"
 #include "core/version.h"
 #include "datamodel/platforms/supported_operating_system.h"
+#include "prerequisites/blocking_process.h"
+#include "prerequisites/custom.h"
 #include "prerequisites/disabled_by_downgrade.h"
 #include "prerequisites/free_disk_space.h"
 #include "prerequisites/permission.h"
@@ -12,6 +14,7 @@
 #include "prerequisites/require_temp_folder.h"
 #include "prerequisites/supported_host_architecture.h"
 #include "prerequisites/supported_os.h"
+#include "prerequisites/unsupported_file_systems.h"
 
 #include "prerequisite_test_support.h"
 #include "tests/support/environment_guard.h"
@@ -70,73 +73,180 @@ DataModel::SupportedOperatingSystem DebianRule()
 const char* downgradeEndLine =
     "MESSAGE PreRequisite for product node is disabled by downgrade end [PreRequisiteDisabledByDowngrade]";
 
+DataModel::BlockingProcess Tool(const QList<InstallMode>& modes)
+{
+    DataModel::BlockingProcess entry;
+    entry.SetName("zolva-absent-tool");
+    entry.SetPath("/opt");
+    for (const InstallMode mode : modes) {
+        entry.PushBackExecuteAtMode(mode);
+    }
+    return entry;
+}
+
+// A custom check whose expression always fails its one id.
+DataModel::CustomPreRequisite AlwaysFailing(const QList<InstallMode>& modes,
+                                            const QList<PreRequisiteSequence>& sequences, bool withId = true)
+{
+    DataModel::CustomPreRequisite check;
+    if (withId) {
+        check.PushBackPreRequisiteId("custom-id", PreRequisiteType::warning);
+    }
+    for (const InstallMode mode : modes) {
+        check.PushBackExecuteAtMode(mode);
+    }
+    for (const PreRequisiteSequence sequence : sequences) {
+        check.PushBackExecuteAtSequence(sequence);
+    }
+    check.SetExpression("true");
+    return check;
+}
+
 std::vector<KindCase> Cases()
 {
     using S = PreRequisiteSequence;
     return {
-        {"AdminRights", [](Context&) { return std::make_unique<PreRequisiteRequireAdminRights>(PreRequisiteMessages(), true); },
-         installToRemove, {S::afterLoading, S::installCondition}, Fixed("require-admin-rights")},
+        {"AdminRights",
+         [](Context&) { return std::make_unique<PreRequisiteRequireAdminRights>(PreRequisiteMessages(), true); },
+         installToRemove,
+         {S::afterLoading, S::installCondition},
+         Fixed("require-admin-rights")},
         {"AdminRightsNotRequired",
          [](Context&) { return std::make_unique<PreRequisiteRequireAdminRights>(PreRequisiteMessages(), false); },
-         installToRemove, {S::afterLoading, S::installCondition}, Fixed("require-admin-rights")},
-        {"TempFolder", [](Context&) { return std::make_unique<PreRequisiteRequireTempFolder>(PreRequisiteMessages(), true); },
-         installToRemove, {S::afterLoading}, Fixed("require-temp-folder")},
+         installToRemove,
+         {S::afterLoading, S::installCondition},
+         Fixed("require-admin-rights")},
+        {"TempFolder",
+         [](Context&) { return std::make_unique<PreRequisiteRequireTempFolder>(PreRequisiteMessages(), true); },
+         installToRemove,
+         {S::afterLoading},
+         Fixed("require-temp-folder")},
         {"TempFolderNotRequired",
          [](Context&) { return std::make_unique<PreRequisiteRequireTempFolder>(PreRequisiteMessages(), false); },
-         {}, {}, Fixed("require-temp-folder")},
-        {"NoOtherInstall", [](Context&) { return std::make_unique<PreRequisiteRequireNoOtherInstall>(PreRequisiteMessages()); },
-         installToRemove, {S::beforeInstall, S::afterLoading}, Fixed("require-no-other-install")},
+         {},
+         {},
+         Fixed("require-temp-folder")},
+        {"NoOtherInstall",
+         [](Context&) { return std::make_unique<PreRequisiteRequireNoOtherInstall>(PreRequisiteMessages()); },
+         installToRemove,
+         {S::beforeInstall, S::afterLoading},
+         Fixed("require-no-other-install")},
         {"NoOtherZolvaInstall",
          [](Context& context) {
-             return std::make_unique<PreRequisiteRequireNoOtherZolvaInstall>(PreRequisiteMessages(), context.lock.get());
+             return std::make_unique<PreRequisiteRequireNoOtherZolvaInstall>(PreRequisiteMessages(),
+                                                                             context.lock.get());
          },
-         installToRemove, {S::beforeInstall, S::afterLoading}, Fixed("require-no-other-zolva-install")},
-        {"SupportedOS", [](Context&) { return std::make_unique<PreRequisiteSupportedOS>(PreRequisiteMessages(), DebianRule()); },
-         installAndModify, {S::afterLoading, S::installCondition},
+         installToRemove,
+         {S::beforeInstall, S::afterLoading},
+         Fixed("require-no-other-zolva-install")},
+        {"SupportedOS",
+         [](Context&) { return std::make_unique<PreRequisiteSupportedOS>(PreRequisiteMessages(), DebianRule()); },
+         installAndModify,
+         {S::afterLoading, S::installCondition},
          [](S sequence) {
              return QString(sequence == S::installCondition ? "critical" : "warning") + ".Supported." +
                     DebianRule().GetSupportedOperatingSystems().first().ToString();
          }},
         {"SupportedOSEmptyRule",
          [](Context&) {
-             return std::make_unique<PreRequisiteSupportedOS>(PreRequisiteMessages(), DataModel::SupportedOperatingSystem());
+             return std::make_unique<PreRequisiteSupportedOS>(PreRequisiteMessages(),
+                                                              DataModel::SupportedOperatingSystem());
          },
-         {}, {}, Fixed(QString())},
+         {},
+         {},
+         Fixed(QString())},
         {"HostArchitecture",
          [](Context&) {
              return std::make_unique<PreRequisiteSupportedHostArchitecture>(
                  PreRequisiteMessages(), QList<DataModel::HostArchitecture>{DataModel::HostArchitecture::x64});
          },
-         installAndModify, {S::afterLoading, S::installCondition}, Fixed("supportedHostArchitecture.x64")},
+         installAndModify,
+         {S::afterLoading, S::installCondition},
+         Fixed("supportedHostArchitecture.x64")},
         {"HostArchitectureEmptyList",
          [](Context&) {
              return std::make_unique<PreRequisiteSupportedHostArchitecture>(PreRequisiteMessages(),
                                                                             QList<DataModel::HostArchitecture>{});
          },
-         {}, {}, Fixed(QString())},
+         {},
+         {},
+         Fixed(QString())},
         {"DisabledByDowngrade",
          [](Context&) {
              return std::make_unique<PreRequisiteDisabledByDowngrade>(PreRequisiteMessages(), "Product",
                                                                       Core::Version("2.1"));
          },
-         {InstallMode::Install}, {S::afterLoading}, Fixed("disabled-by-downgrade"), downgradeEndLine},
+         {InstallMode::Install},
+         {S::afterLoading},
+         Fixed("disabled-by-downgrade"),
+         downgradeEndLine},
         {"FreeDiskSpace",
          [](Context& context) {
              return std::make_unique<PreRequisiteFreeDiskSpace>(PreRequisiteMessages(),
                                                                 QHash<QString, qint64>{{context.temp.Path(), 1}});
          },
-         installToRemove, {S::beforeInstall, S::afterLoading}, Fixed("free-disk-space")},
+         installToRemove,
+         {S::beforeInstall, S::afterLoading},
+         Fixed("free-disk-space")},
         {"FreeDiskSpaceNoSizes",
-         [](Context&) { return std::make_unique<PreRequisiteFreeDiskSpace>(PreRequisiteMessages(), QHash<QString, qint64>{}); },
-         {}, {}, Fixed(QString())},
+         [](Context&) {
+             return std::make_unique<PreRequisiteFreeDiskSpace>(PreRequisiteMessages(), QHash<QString, qint64>{});
+         },
+         {},
+         {},
+         Fixed(QString())},
         {"Permission",
          [](Context& context) {
              return std::make_unique<PreRequisitePermission>(PreRequisiteMessages(), QStringList{context.temp.Path()});
          },
-         installToRemove, {S::beforeInstall, S::afterLoading}, Fixed("permissions")},
+         installToRemove,
+         {S::beforeInstall, S::afterLoading},
+         Fixed("permissions")},
+        {"BlockingProcess",
+         [](Context&) { return std::make_unique<PreRequisiteBlockingProcess>(PreRequisiteMessages(), Tool({})); },
+         installToRemove,
+         {S::beforeInstall},
+         Fixed("blocking-process-/opt-zolva-absent-tool")},
+        {"BlockingProcessForRepairOnly",
+         [](Context&) {
+             return std::make_unique<PreRequisiteBlockingProcess>(PreRequisiteMessages(), Tool({InstallMode::Repair}));
+         },
+         {InstallMode::Repair},
+         {S::beforeInstall},
+         Fixed("blocking-process-/opt-zolva-absent-tool")},
+        {"Custom",
+         [](Context&) {
+             return std::make_unique<PreRequisiteCustom>(PreRequisiteMessages(),
+                                                         AlwaysFailing({InstallMode::Modify, InstallMode::Download},
+                                                                       {S::afterComponentSelection, S::afterLoading}),
+                                                         QList<DataModel::Payload>{});
+         },
+         {InstallMode::Modify, InstallMode::Download},
+         {S::afterComponentSelection, S::afterLoading},
+         Fixed("custom-id")},
+        {"CustomWithoutIds",
+         [](Context&) {
+             return std::make_unique<PreRequisiteCustom>(PreRequisiteMessages(),
+                                                         AlwaysFailing(installToRemove, {S::afterLoading}, false),
+                                                         QList<DataModel::Payload>{});
+         },
+         {},
+         {},
+         Fixed(QString())},
+        {"UnsupportedFileSystems",
+         [](Context& context) {
+             return std::make_unique<PreRequisiteUnsupportedFileSystems>(
+                 PreRequisiteMessages(), context.temp.Path(),
+                 QList<DataModel::FileSystemType>{DataModel::FileSystemType::ntfs});
+         },
+         installAndModify,
+         {S::beforeInstall},
+         Fixed("unsupported-file-systems ntfs")},
         {"PermissionNoDirectories",
          [](Context&) { return std::make_unique<PreRequisitePermission>(PreRequisiteMessages(), QStringList{}); },
-         {}, {}, Fixed(QString())},
+         {},
+         {},
+         Fixed(QString())},
     };
 }
 

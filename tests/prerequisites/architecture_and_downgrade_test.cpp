@@ -26,12 +26,13 @@ TEST_F(HostArchitectureTest, OnlyTheExactNameOfAnAdmittedArchitecturePasses)
                             "[PreRequisiteSupportedHostArchitectureDescription]";
     const std::array cases{
         Case{{HostArchitecture::x64}, "x64", "supportedHostArchitecture.x64: pass"},
-        Case{{HostArchitecture::x86}, "x64",
-             "supportedHostArchitecture.x86: supportedHostArchitecture.x86" + failure},
-        Case{{HostArchitecture::x64, HostArchitecture::x86, HostArchitecture::x64}, "aarch64",
+        Case{{HostArchitecture::x86}, "x64", "supportedHostArchitecture.x86: supportedHostArchitecture.x86" + failure},
+        Case{{HostArchitecture::x64, HostArchitecture::x86, HostArchitecture::x64},
+             "aarch64",
              "supportedHostArchitecture.x86.x64: supportedHostArchitecture.x86.x64" + failure},
         Case{{HostArchitecture::x64}, "X64", "supportedHostArchitecture.x64: supportedHostArchitecture.x64" + failure},
-        Case{{HostArchitecture::x64}, QString(),
+        Case{{HostArchitecture::x64},
+             QString(),
              "supportedHostArchitecture.x64: supportedHostArchitecture.x64" + failure},
     };
     for (const Case& c : cases) {
@@ -49,7 +50,8 @@ TEST_F(HostArchitectureTest, OnlyTheExactNameOfAnAdmittedArchitecturePasses)
         EXPECT_EQ(lines.value(1), "MESSAGE Current Architecture = [" + c.host + "]");
         // A failure logs only its title and description, no warning line.
         EXPECT_TRUE(lines.filter("WARNING").isEmpty()) << lines.join('\n').toStdString();
-        EXPECT_EQ(lines.last(), "MESSAGE PreRequisite for host architecture end [PreRequisiteSupportedHostArchitecture]");
+        EXPECT_EQ(lines.last(),
+                  "MESSAGE PreRequisite for host architecture end [PreRequisiteSupportedHostArchitecture]");
     }
 }
 

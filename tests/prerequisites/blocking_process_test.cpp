@@ -39,14 +39,6 @@ public:
     QProcess process;
 };
 
-DataModel::BlockingProcess Entry(const QString& name, const QString& path)
-{
-    DataModel::BlockingProcess entry;
-    entry.SetName(name);
-    entry.SetPath(path);
-    return entry;
-}
-
 class BlockingProcessTest : public PrerequisiteTest {
 protected:
     ExecutedPrerequisites Run(const DataModel::BlockingProcess& entry)
@@ -77,13 +69,13 @@ TEST_F(BlockingProcessTest, RunningProgramsAreFoundByNamePathAndBundle)
         QStringList detected;
     };
     const std::array cases{
-        Case{"file name anywhere", Entry(unique, ""), {program}},
-        Case{"folder and file name", Entry(unique, temp.Join("bin")), {program}},
-        Case{"full path of the program", Entry(unique, program), {program}},
-        Case{"bundle folder under its parent", Entry(unique + ".app", temp.Join("Apps")), {bundled}},
-        Case{"name in other letter case", Entry(unique.toUpper(), ""), {}},
-        Case{"other folder", Entry(unique, temp.Join("elsewhere")), {}},
-        Case{"nothing named", Entry("", ""), {}},
+        Case{"file name anywhere", BlockingEntry(unique, ""), {program}},
+        Case{"folder and file name", BlockingEntry(unique, temp.Join("bin")), {program}},
+        Case{"full path of the program", BlockingEntry(unique, program), {program}},
+        Case{"bundle folder under its parent", BlockingEntry(unique + ".app", temp.Join("Apps")), {bundled}},
+        Case{"name in other letter case", BlockingEntry(unique.toUpper(), ""), {}},
+        Case{"other folder", BlockingEntry(unique, temp.Join("elsewhere")), {}},
+        Case{"nothing named", BlockingEntry("", ""), {}},
     };
     for (const Case& c : cases) {
         const DataModel::BlockingProcess& entry = c.entry;
@@ -100,7 +92,7 @@ TEST_F(BlockingProcessTest, ACopyRunningTwiceIsListedOnceAndConsoleModePicksItsT
     const Sleeper second(bundled);
     variables.SetVariable("ConsoleMode", true);
     const qsizetype mark = Mark();
-    const ExecutedPrerequisites results = Run(Entry(unique + ".app", temp.Join("Apps")));
+    const ExecutedPrerequisites results = Run(BlockingEntry(unique + ".app", temp.Join("Apps")));
     const QString id = "blocking-process-" + temp.Join("Apps") + "-" + unique + ".app";
     EXPECT_EQ(results.value(id).GetDescription(),
               "[PreRequisiteBlockingProcessDescriptionSilent|Name[<br>" + bundled + "]]");
@@ -114,7 +106,7 @@ TEST_F(BlockingProcessTest, AProgramReplacedOnDiskIsStillFound)
     const Sleeper running(program);
     ASSERT_TRUE(QFile::remove(program));
     const QString id = "blocking-process--" + unique;
-    EXPECT_EQ(Describe(Run(Entry(unique, ""))), QStringList{Blocked(id, {program})});
+    EXPECT_EQ(Describe(Run(BlockingEntry(unique, ""))), QStringList{Blocked(id, {program})});
 }
 
 TEST_F(BlockingProcessTest, NamesAreResolvedAndAnUnresolvableOnePasses)
@@ -123,10 +115,10 @@ TEST_F(BlockingProcessTest, NamesAreResolvedAndAnUnresolvableOnePasses)
     const Sleeper running(program);
     variables.SetVariable("Tool", unique);
     const QString id = "blocking-process--[Tool]";
-    EXPECT_EQ(Describe(Run(Entry("[Tool]", ""))), QStringList{Blocked(id, {program})});
+    EXPECT_EQ(Describe(Run(BlockingEntry("[Tool]", ""))), QStringList{Blocked(id, {program})});
 
     const qsizetype mark = Mark();
-    EXPECT_EQ(Describe(Run(Entry(unique, "[NoSuchFolder]"))),
+    EXPECT_EQ(Describe(Run(BlockingEntry(unique, "[NoSuchFolder]"))),
               QStringList{"blocking-process-[NoSuchFolder]-" + unique + ": pass"});
     EXPECT_TRUE(CheckLines(mark).contains("MESSAGE fileName not resolved or path not resolved"));
 }
@@ -135,7 +127,7 @@ TEST_F(BlockingProcessTest, ProcessesComeFromTheListerOnEveryRun)
 {
     QList<Core::Platform::RunningProcess> table{{100, "/opt/tool/bin/tool"}, {101, "/opt/other/bin/other"}};
     int lists = 0;
-    PreRequisiteBlockingProcess kind({}, Entry("tool", "/opt/tool/bin"), [&] {
+    PreRequisiteBlockingProcess kind({}, BlockingEntry("tool", "/opt/tool/bin"), [&] {
         ++lists;
         return table;
     });

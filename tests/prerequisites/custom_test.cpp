@@ -149,8 +149,9 @@ TEST_F(CustomTest, TextsComeFromTheMessageOfTheIdByModeAndConsole)
         bool console;
         QString description;
     };
-    for (const Case& c : {Case{InstallMode::Install, false, "install text"}, Case{InstallMode::Repair, false, "repair text"},
-                          Case{InstallMode::Install, true, "install console text"}}) {
+    for (const Case& c :
+         {Case{InstallMode::Install, false, "install text"}, Case{InstallMode::Repair, false, "repair text"},
+          Case{InstallMode::Install, true, "install console text"}}) {
         variables.SetVariable("ConsoleMode", c.console);
         const PreRequisiteResult failure = Run(Check(program), {}, c.mode).value("id-a");
         EXPECT_EQ(failure.GetTitle(), "A is missing in the system");
@@ -206,9 +207,10 @@ TEST_F(CustomTest, ACheckerThatIsNoListedUnchangedPayloadNeverRuns)
         const qsizetype mark = Mark();
         EXPECT_EQ(Describe(Run(Check(program))), everyIdFails) << program.toStdString();
         EXPECT_FALSE(QFileInfo::exists(program + ".ran")) << program.toStdString();
-        EXPECT_TRUE(LevelSince(mark, "ERROR").contains(
-            "Failed to validate integrity of binary file required for execution of custom pre-requisite, checksum is "
-            "incorrect or file is missing."));
+        EXPECT_TRUE(LevelSince(mark, "ERROR")
+                        .contains("Failed to validate integrity of binary file required for execution of custom "
+                                  "pre-requisite, checksum is "
+                                  "incorrect or file is missing."));
     }
 
     // A listed program with an unlisted script of the payload folder as its

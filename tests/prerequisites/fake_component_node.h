@@ -4,7 +4,7 @@
 
 namespace ZolvaInstaller::InstallClient {
 // Stands in for the engine's node: results only hold pointers to nodes.
-template <class T>
-class GraphNode {};
+template <class T> class GraphNode {
+};
 class ComponentData {};
 } // namespace ZolvaInstaller::InstallClient

@@ -23,7 +23,10 @@ protected:
     {
         return kind.Execute(variables, InstallMode::Install, PreRequisiteSequence::beforeInstall, {});
     }
-    QStringList Entries() const { return QDir(temp.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList Entries() const
+    {
+        return QDir(temp.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     TempTree temp;
 };
@@ -79,9 +82,10 @@ TEST_F(FreeDiskSpaceTest, SizesOnOneVolumeAreAddedAndComparedWithItsFreeSpace)
     const qsizetype mark = Mark();
     const ExecutedPrerequisites results = Run(kind);
     const QString drive = QDir::toNativeSeparators(temp.Path());
-    EXPECT_EQ(Describe(results), QStringList{"free-disk-space: free-disk-space/1 [FixedPrereqErrorBriefNotEnoughSpace] | "
-                                             "[FixedPrereqErrorDescrNotEnoughSpace|Drive[" +
-                                             drive + "]|Available[6 Bytes]|Required[7 Bytes]]"});
+    EXPECT_EQ(Describe(results),
+              QStringList{"free-disk-space: free-disk-space/1 [FixedPrereqErrorBriefNotEnoughSpace] | "
+                          "[FixedPrereqErrorDescrNotEnoughSpace|Drive[" +
+                          drive + "]|Available[6 Bytes]|Required[7 Bytes]]"});
     EXPECT_EQ(LevelSince(mark, "WARNING").filter(QRegularExpression("^Drive ")),
               QStringList{"Drive " + temp.Path() + " has 6 Bytes available. 7 Bytes is required"});
     EXPECT_TRUE(Entries().filter("tmp.").isEmpty()) << "no test file on a volume that is too small";

@@ -67,9 +67,9 @@ TEST(NoOtherZolvaInstallTest, AnotherUsersInstallerIsNotSeen)
     holder.setProcessEnvironment(WithRuntimeFolder(rootRuntime.Path()));
     holder.start(PREREQUISITE_PROBE_PROGRAM, {"installer-lock", "--hold"});
     ASSERT_TRUE(holder.waitForStarted());
+    const ReachableProgram probe(PREREQUISITE_PROBE_PROGRAM);
     const int result = RunAsUser(65534, 65534, [&] {
-        return OutputOf(PREREQUISITE_PROBE_PROGRAM, {"installer-lock"}, WithRuntimeFolder(userRuntime.Path())) ==
-                       passed
+        return OutputOf(probe, {"installer-lock"}, WithRuntimeFolder(userRuntime.Path())) == passed
                    ? 0
                    : 1;
     });
@@ -90,9 +90,9 @@ TEST(NoOtherZolvaInstallTest, ALockFileThatCannotBeWrittenBypassesTheCheckWithAW
     TempTree logs;
     MakeWorldUsable(qPrintable(logs.Path()));
     const QString log = logs.Join("probe.log");
+    const ReachableProgram probe(PREREQUISITE_PROBE_PROGRAM);
     const int result = RunAsUser(65534, 65534, [&] {
-        return OutputOf(PREREQUISITE_PROBE_PROGRAM, {"installer-lock", "--log", log},
-                        WithRuntimeFolder(runtime.Path())) == passed
+        return OutputOf(probe, {"installer-lock", "--log", log}, WithRuntimeFolder(runtime.Path())) == passed
                    ? 0
                    : 1;
     });
@@ -162,11 +162,12 @@ TEST_F(NoOtherZolvaInstallInProcessTest, NoOtherInstallAlwaysPassesHere)
     const qsizetype mark = Mark();
     EXPECT_EQ(Describe(kind.Execute(variables, InstallMode::Modify, PreRequisiteSequence::afterLoading, {})),
               QStringList{"require-no-other-install: pass"});
-    EXPECT_EQ(CheckLines(mark), (QStringList{
-                                    "MESSAGE PreRequisite for no other install begin [PreRequisiteRequireNoOtherInstall]",
-                                    "MESSAGE PreRequisite for other install successfully checked",
-                                    "MESSAGE PreRequisite for no other install end [PreRequisiteRequireNoOtherInstall]",
-                                }));
+    EXPECT_EQ(CheckLines(mark),
+              (QStringList{
+                  "MESSAGE PreRequisite for no other install begin [PreRequisiteRequireNoOtherInstall]",
+                  "MESSAGE PreRequisite for other install successfully checked",
+                  "MESSAGE PreRequisite for no other install end [PreRequisiteRequireNoOtherInstall]",
+              }));
 }
 
 } // namespace

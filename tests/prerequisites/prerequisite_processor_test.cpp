@@ -21,14 +21,6 @@ namespace {
 const QString otherInstall = "require-no-other-install";
 const QString otherZolvaInstall = "require-no-other-zolva-install";
 
-DataModel::BlockingProcess Entry(const QString& name, const QString& path)
-{
-    DataModel::BlockingProcess entry;
-    entry.SetName(name);
-    entry.SetPath(path);
-    return entry;
-}
-
 class ProcessorTest : public PrerequisiteTest {
 protected:
     void SetUp() override
@@ -52,10 +44,7 @@ protected:
     }
 
     // How often a kind wrote its begin line since `mark`.
-    int Began(qsizetype mark, const QString& beginLine) const
-    {
-        return int(CheckLines(mark).filter(beginLine).size());
-    }
+    int Began(qsizetype mark, const QString& beginLine) const { return int(CheckLines(mark).filter(beginLine).size()); }
 
     TempTree runtime;
     EnvironmentGuard environmentGuard;
@@ -132,7 +121,7 @@ TEST_F(ProcessorTest, AnIdWithVariablesIsResolvedOnceForLookupRunAndOutput)
     processes = {{42, folder + "/tool"}};
     variables.SetVariable("ToolFolder", folder);
     DataModel::PreRequisites block;
-    block.PushBackBlockingProcess(Entry("tool", "[ToolFolder]"));
+    block.PushBackBlockingProcess(BlockingEntry("tool", "[ToolFolder]"));
     const QString key = "blocking-process-" + folder + "-tool";
 
     ExecutedPrerequisites first = Run(block, PreRequisiteSequence::beforeInstall);
@@ -185,7 +174,7 @@ TEST_F(ProcessorTest, BlockingEntriesOfOneRunShareOneProcessList)
 {
     DataModel::PreRequisites block;
     for (const char* name : {"a", "b", "c"}) {
-        block.PushBackBlockingProcess(Entry(name, "/opt"));
+        block.PushBackBlockingProcess(BlockingEntry(name, "/opt"));
     }
     Run(block, PreRequisiteSequence::beforeInstall);
     EXPECT_EQ(processLists, 1);
@@ -209,6 +198,15 @@ TEST_F(InstallConditionTest, WhatRunsByMode)
     DataModel::InstallationCondition condition;
     condition.SetRequireAdminRights(true);
     condition.PushBackSupportedHostArchitecture(DataModel::HostArchitecture::x86);
+    DataModel::OperatingSystemDefinition debian;
+    debian.SetOperatingSystem("debian");
+    debian.SetVersion("[11,13)");
+    DataModel::SupportedOperatingSystem rule;
+    rule.PushBackSupportedOperatingSystem(debian);
+    condition.SetSupportedOperatingSystem(rule);
+    variables.SetVariable("OperatingSystemType", "Linux");
+    variables.SetVariable("OperatingSystemFamily", "Debian GNU/Linux");
+    variables.SetVariable("OperatingSystemVersion", "12");
     condition.SetExpression("true");
     variables.SetVariable("HostArchitecture", "x64");
     const QRegularExpression braced("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}: pass$");
@@ -222,7 +220,8 @@ TEST_F(InstallConditionTest, WhatRunsByMode)
     EXPECT_TRUE(braced.match(repair[1]).hasMatch()) << repair[1].toStdString();
 
     const QStringList install = Describe(Run(condition, InstallMode::Install));
-    EXPECT_EQ(install.size(), 3);
+    EXPECT_EQ(install.size(), 4);
+    EXPECT_TRUE(install.contains("critical.Supported.Debian-[11,13): pass"));
     EXPECT_TRUE(install.contains("supportedHostArchitecture.x86: supportedHostArchitecture.x86/0 "
                                  "[PreRequisiteSupportedHostArchitectureTitle] | "
                                  "[PreRequisiteSupportedHostArchitectureDescription]"));

@@ -3,11 +3,14 @@
 #include "core/core_enums.h"
 #include "core/log/log.h"
 #include "datamodel/datamodel_enums.h"
+#include "datamodel/prerequisites/blocking_process.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/i_prerequisite.h"
 
 #include "tests/support/log_lines_test.h"
+#include "tests/support/privileges.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -24,8 +27,8 @@ using DataModel::PreRequisiteType;
 using PreRequisiteManager::ExecutedPrerequisites;
 using PreRequisiteManager::PreRequisiteResult;
 
-inline const QList<InstallMode> allModes{InstallMode::None,     InstallMode::Install,       InstallMode::Modify,
-                                         InstallMode::Repair,   InstallMode::Remove,        InstallMode::Download,
+inline const QList<InstallMode> allModes{InstallMode::None,          InstallMode::Install, InstallMode::Modify,
+                                         InstallMode::Repair,        InstallMode::Remove,  InstallMode::Download,
                                          InstallMode::ConsoleWriter, InstallMode::Update};
 inline const QList<PreRequisiteSequence> allSequences{
     PreRequisiteSequence::afterLoading, PreRequisiteSequence::afterComponentSelection,
@@ -51,6 +54,14 @@ inline QStringList Describe(const ExecutedPrerequisites& results)
     }
     lines.sort();
     return lines;
+}
+
+inline DataModel::BlockingProcess BlockingEntry(const QString& name, const QString& path)
+{
+    DataModel::BlockingProcess entry;
+    entry.SetName(name);
+    entry.SetPath(path);
+    return entry;
 }
 
 // A test of check kinds with the main and the user log open and a variable
@@ -94,6 +105,16 @@ inline QString OutputOf(const QString& program, const QStringList& arguments,
         return "timed out";
     }
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The standard output of a copy every user can reach (see ReachableProgram),
+// run with the libraries copied beside it.
+inline QString OutputOf(const ReachableProgram& program, const QStringList& arguments,
+                        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+{
+    const QString path = QString::fromStdString(program.Path());
+    environment.insert("LD_LIBRARY_PATH", QFileInfo(path).absolutePath());
+    return OutputOf(path, arguments, environment);
 }
 
 } // namespace ZolvaInstaller::Testing

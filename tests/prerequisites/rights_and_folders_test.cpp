@@ -50,8 +50,9 @@ TEST_F(AdminRightsTest, RootPassesAndAFlagThatAsksNothingAlwaysPasses)
 // unprivileged case runs the check in a fresh program started as that user.
 TEST(AdminRightsProcessTest, AnUnprivilegedProgramFailsCritically)
 {
-    const int result = RunAsUser(unprivileged, unprivileged, [] {
-        const QString output = OutputOf(PREREQUISITE_PROBE_PROGRAM, {"admin-rights"});
+    const ReachableProgram probe(PREREQUISITE_PROBE_PROGRAM);
+    const int result = RunAsUser(unprivileged, unprivileged, [&] {
+        const QString output = OutputOf(probe, {"admin-rights"});
         return output == "require-admin-rights 0 [FixedPrereqErrorBriefNoAdminRights]\ndone\n" ? 0 : 1;
     });
     EXPECT_EQ(result, 0);
@@ -164,8 +165,9 @@ TEST_F(PermissionTest, EachUnusableFolderIsReportedOnceInListOrder)
         return expected ? 0 : 1;
     });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(LevelSince(mark, "WARNING").filter("Not enough permissions"), (QStringList{"Not enough permissions for directory " + readOnly,
-                                                        "Not enough permissions for directory " + unreadable}));
+    EXPECT_EQ(LevelSince(mark, "WARNING").filter("Not enough permissions"),
+              (QStringList{"Not enough permissions for directory " + readOnly,
+                           "Not enough permissions for directory " + unreadable}));
     EXPECT_EQ(LevelSince(mark, "MESSAGE").filter("Path exists").size(), 3);
 }
 

@@ -64,10 +64,8 @@ TEST_F(SupportedOSTest, OutcomeByListsTypeSequenceAndConsole)
     const auto ubuntu = Definition("ubuntu", "[20,30)");
     const QString warningId = "warning.Supported.Debian-[11,13)";
     const QString criticalId = "critical.Supported.Debian-[11,13)";
-    const QString notTested =
-        "[PreRequisiteNotTestedOSTitle] | [PreRequisiteNotTestedOSDescription]";
-    const QString notSupported =
-        "[PreRequisiteNotSupportedOSTitle] | [PreRequisiteNotSupportedOSDescription]";
+    const QString notTested = "[PreRequisiteNotTestedOSTitle] | [PreRequisiteNotTestedOSDescription]";
+    const QString notSupported = "[PreRequisiteNotSupportedOSTitle] | [PreRequisiteNotSupportedOSDescription]";
     const std::array cases{
         Case{"supported match passes", Rule({debian}, {}), "Debian GNU/Linux", "12", PreRequisiteSequence::afterLoading,
              false, warningId + ": pass"},
@@ -88,7 +86,8 @@ TEST_F(SupportedOSTest, OutcomeByListsTypeSequenceAndConsole)
         Case{"unsupported match wins over supported", Rule({debian}, {Definition("debian", "[12,13)")}),
              "Debian GNU/Linux", "12", PreRequisiteSequence::afterLoading, false,
              "warning.Supported.Debian-[11,13).UnSupported.Debian-[12,13): "
-             "warning.Supported.Debian-[11,13).UnSupported.Debian-[12,13)/0 " + notSupported},
+             "warning.Supported.Debian-[11,13).UnSupported.Debian-[12,13)/0 " +
+                 notSupported},
         Case{"only unsupported, not among them: not tested", Rule({}, {ubuntu}), "Debian GNU/Linux", "12",
              PreRequisiteSequence::afterLoading, false,
              "UnSupported.Ubuntu-[20,30): UnSupported.Ubuntu-[20,30)/2 " + notTested},
@@ -114,26 +113,27 @@ TEST_F(SupportedOSTest, LogsEachDefinitionAndTheOutcomeInOrder)
     PreRequisiteSupportedOS kind({}, Rule({Definition("debian", "[11,13)")}, {Definition("ubuntu", "[20,30)")}));
     const qsizetype mark = Mark();
     kind.Execute(variables, InstallMode::Modify, PreRequisiteSequence::afterLoading, {});
-    EXPECT_EQ(CheckLines(mark), (QStringList{
-                                    "MESSAGE PreRequisite for supported operation system begin [PreRequisiteSupportedOS]",
-                                    "MESSAGE Detected Operating System: type 'Linux', family 'Debian GNU/Linux', "
-                                    "version '10'.",
-                                    "MESSAGE Analyzing un-supported operating system definition.",
-                                    "MESSAGE Operating un-supported system type: 'Linux'.",
-                                    "MESSAGE Operating un-supported system family: 'Ubuntu'.",
-                                    "MESSAGE Operating un-supported system version range: '[20,30)'.",
-                                    "MESSAGE Current operating system is not un-supported. Check for supported list.",
-                                    "MESSAGE Analyzing supported operating system definition.",
-                                    "MESSAGE Operating supported system type: 'Linux'.",
-                                    "MESSAGE Operating supported system family: 'Debian'.",
-                                    "MESSAGE Operating supported system version range: '[11,13)'.",
-                                    "MESSAGE Title [[PreRequisiteNotTestedOSTitle]]",
-                                    "MESSAGE Description [[PreRequisiteNotTestedOSDescription]]",
-                                    "WARNING [PreRequisiteNotTestedOSTitle]",
-                                    "MESSAGE Checks for preRequisite for supported operation system are passed with "
-                                    "warning",
-                                    "MESSAGE PreRequisite for supported operation system end [PreRequisiteSupportedOS]",
-                                }));
+    EXPECT_EQ(CheckLines(mark),
+              (QStringList{
+                  "MESSAGE PreRequisite for supported operation system begin [PreRequisiteSupportedOS]",
+                  "MESSAGE Detected Operating System: type 'Linux', family 'Debian GNU/Linux', "
+                  "version '10'.",
+                  "MESSAGE Analyzing un-supported operating system definition.",
+                  "MESSAGE Operating un-supported system type: 'Linux'.",
+                  "MESSAGE Operating un-supported system family: 'Ubuntu'.",
+                  "MESSAGE Operating un-supported system version range: '[20,30)'.",
+                  "MESSAGE Current operating system is not un-supported. Check for supported list.",
+                  "MESSAGE Analyzing supported operating system definition.",
+                  "MESSAGE Operating supported system type: 'Linux'.",
+                  "MESSAGE Operating supported system family: 'Debian'.",
+                  "MESSAGE Operating supported system version range: '[11,13)'.",
+                  "MESSAGE Title [[PreRequisiteNotTestedOSTitle]]",
+                  "MESSAGE Description [[PreRequisiteNotTestedOSDescription]]",
+                  "WARNING [PreRequisiteNotTestedOSTitle]",
+                  "MESSAGE Checks for preRequisite for supported operation system are passed with "
+                  "warning",
+                  "MESSAGE PreRequisite for supported operation system end [PreRequisiteSupportedOS]",
+              }));
     EXPECT_TRUE(UserLines().contains("Checks for preRequisite for supported operation system are passed with warning"));
 }
 
@@ -154,7 +154,8 @@ TEST_F(SupportedOSTest, ABadVersionTextStopsAfterTheDetectionLine)
 TEST(SupportedOSIdTest, PartsAreUniqueAndSortedWithTheSeverityFirst)
 {
     const auto debian = Definition("debian", "[11,13)");
-    PreRequisiteSupportedOS repeated({}, Rule({debian, Definition("centos", "[7,9]"), debian}, {Definition("fedora", "[38,40]")}));
+    PreRequisiteSupportedOS repeated(
+        {}, Rule({debian, Definition("centos", "[7,9]"), debian}, {Definition("fedora", "[38,40]")}));
     EXPECT_EQ(repeated.ComposePreRequisiteId(PreRequisiteSequence::afterLoading),
               "warning.Supported.CentOS-[7,9].Supported.Debian-[11,13).UnSupported.Fedora-[38,40]");
     EXPECT_EQ(repeated.ComposePreRequisiteId(PreRequisiteSequence::installCondition),

@@ -15,9 +15,9 @@ using DataModel::FileSystemType;
 
 namespace {
 
-const QList<FileSystemType> everyType{FileSystemType::apfs,  FileSystemType::btrfs, FileSystemType::cifs,
-                                      FileSystemType::exfat, FileSystemType::ext,   FileSystemType::fat,
-                                      FileSystemType::hfs,   FileSystemType::ntfs,  FileSystemType::smbf,
+const QList<FileSystemType> everyType{FileSystemType::apfs,  FileSystemType::btrfs,  FileSystemType::cifs,
+                                      FileSystemType::exfat, FileSystemType::ext,    FileSystemType::fat,
+                                      FileSystemType::hfs,   FileSystemType::ntfs,   FileSystemType::smbf,
                                       FileSystemType::xfs,   FileSystemType::overlay};
 
 class UnsupportedFileSystemsTest : public PrerequisiteTest {
@@ -43,11 +43,16 @@ TEST_F(UnsupportedFileSystemsTest, SystemTypeNamesMapOntoTheTable)
         QString shown; // empty: passes
     };
     const std::array cases{
-        Case{"msdos", {FileSystemType::fat}, "fat32"},  Case{"vfat", {FileSystemType::fat}, "fat32"},
-        Case{"fuseblk", {FileSystemType::ntfs}, "ntfs"}, Case{"ext4", {FileSystemType::ext}, "ext"},
-        Case{"apfs", {FileSystemType::apfs}, "apfs"},   Case{"hfs", {FileSystemType::hfs}, "hfs"},
-        Case{"xfs", {FileSystemType::xfs}, "xfs"},      Case{"apfs", {FileSystemType::ntfs}, ""},
-        Case{"tmpfs", everyType, ""},                   Case{"nfs4", everyType, ""},
+        Case{"msdos", {FileSystemType::fat}, "fat32"},
+        Case{"vfat", {FileSystemType::fat}, "fat32"},
+        Case{"fuseblk", {FileSystemType::ntfs}, "ntfs"},
+        Case{"ext4", {FileSystemType::ext}, "ext"},
+        Case{"apfs", {FileSystemType::apfs}, "apfs"},
+        Case{"hfs", {FileSystemType::hfs}, "hfs"},
+        Case{"xfs", {FileSystemType::xfs}, "xfs"},
+        Case{"apfs", {FileSystemType::ntfs}, ""},
+        Case{"tmpfs", everyType, ""},
+        Case{"nfs4", everyType, ""},
     };
     const QString target = temp.Join("product/not/created/yet");
     for (const Case& c : cases) {

@@ -85,8 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  R"([{"id":["X"],"fileName":"[Y]/bin"},{"id":["Y"],"fileName":"[X]/bin"}])",
                                  R"([X] != "")", "<MetaVariablesManager> Looping detected!"},
                       FaultyCase{"ObjectWithEndlessGetter", {}, "({get x(){while(true){}}})",
-                                 "<CustomActionHandler> The Custom Action 'mark.when.condition.holds' was skipped due "
-                                 "to false execution condition"}),
+                                 "Reason: <Expression>: error :refused at character 2: '{'"},
+                      FaultyCase{"HugeNativeWork", {}, "'x'.repeat(2**30).length > 0",
+                                 "Reason: <Expression>: error :refused at character 5: 'repeat'"}),
     [](const ::testing::TestParamInfo<FaultyCase>& info) { return std::string(info.param.title); });
 
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(RunBoundariesTest, ARunOnADatabaseWhoseLockIsHeldElsewhereChangesNothing)
 
     const TestRunResult second = run.Run("install", librariesId, {}, QDir(run.package.Root()).filePath("second"));
     EXPECT_EQ(second.exitCode, 1);
-    EXPECT_EQ(second.standardError, lockHeld);
+    EXPECT_EQ(WithoutLogFileLine(second.standardError), lockHeld);
     EXPECT_EQ(run.AllRows("component"), before);
     EXPECT_EQ(run.Owners(librariesId), QStringList());
     EXPECT_FALSE(IsPresent(QDir(run.package.Root()).filePath("second")));
@@ -152,7 +152,7 @@ TEST_F(RunBoundariesTest, RunsWithTwoRuntimeFoldersOnOneDatabaseLoseNoRegistrati
             EXPECT_EQ(run.Owners(id), QStringList{id + "|" + productId}) << id.toStdString();
         } else {
             EXPECT_EQ(result.exitCode, 1) << id.toStdString();
-            EXPECT_EQ(result.standardError, lockHeld) << id.toStdString();
+            EXPECT_EQ(WithoutLogFileLine(result.standardError), lockHeld) << id.toStdString();
             EXPECT_EQ(run.Owners(id), QStringList()) << id.toStdString();
         }
     }

@@ -107,7 +107,7 @@ TEST(TranslationCatalogueTest, EveryKeyOfThePrograms_HasAnEnglishTextWithItsMark
         EXPECT_TRUE(UserVisibleStringsBase::isValidLiteral(literal.constData())) << where;
         const QString text = translator.translate(UserVisibleStringsBase::translationContext, literal.constData());
         if (text.isEmpty()) {
-            ADD_FAILURE() << "no English text for " << where << " in translations/zolva.en_US.ts";
+            ADD_FAILURE() << "no English text for " << where << " in translations/*.en_US.ts";
             continue;
         }
         EXPECT_TRUE(UserVisibleStringsBase::hasValidPlaceMarkers(literal.constData(), text))

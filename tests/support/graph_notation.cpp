@@ -245,6 +245,13 @@ void MemoryGraph::Disable(const QString& name)
     Node(name)->SetDisableState(InstallClient::DisableState::disabledByPreRequisite, "title", "description");
 }
 
+qsizetype ExploredCount(const InstallClient::NodePool& pool)
+{
+    qsizetype explored = 0;
+    pool.Traverse([&](ComponentNode* node) { explored += node->explored ? 1 : 0; });
+    return explored;
+}
+
 QStringList StateLines(InstallClient::ComponentGraph& graph)
 {
     QString text;

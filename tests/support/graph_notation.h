@@ -76,6 +76,9 @@ private:
     QMap<QString, QString> latestName;                      // id -> "id@version" of the last added
 };
 
+// How many nodes of the pool carry the walk mark.
+qsizetype ExploredCount(const InstallClient::NodePool& pool);
+
 // The state dump lines of the graph's nodes without the header and the
 // separators, as DumpGraphState writes them.
 QStringList StateLines(InstallClient::ComponentGraph& graph);

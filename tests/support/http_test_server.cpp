@@ -47,6 +47,7 @@ struct SharedState {
     int connections = 0;
     bool etags = true;
     bool lastModified = true;
+    bool honourIfRange = true;
 };
 
 QByteArray ReasonPhrase(int status)
@@ -158,7 +159,7 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
         // A range of another version than the one the client has is no use
         // to it: the whole file instead.
         const QByteArray ifRange = request.Header("if-range");
-        const bool sameVersion = ifRange.isEmpty() || (state.etags && ifRange == route->ETag()) ||
+        const bool sameVersion = ifRange.isEmpty() || !state.honourIfRange || (state.etags && ifRange == route->ETag()) ||
                                  (state.lastModified && ifRange == route->LastModified());
         const bool ranged = request.method == "GET" && !rangeHeader.isEmpty() && sameVersion;
         if (ranged) {
@@ -539,11 +540,12 @@ void HttpTestServer::ServeAfter(const QByteArray& path, int requests, const QByt
     route.replacement = content;
 }
 
-void HttpTestServer::SetValidators(bool etag, bool lastModified)
+void HttpTestServer::SetValidators(bool etag, bool lastModified, bool honourIfRange)
 {
     QMutexLocker lock(&worker->state.mutex);
     worker->state.etags = etag;
     worker->state.lastModified = lastModified;
+    worker->state.honourIfRange = honourIfRange;
 }
 
 void HttpTestServer::AddFault(const QByteArray& path, const HttpFault& fault)

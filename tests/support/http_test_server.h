@@ -108,8 +108,9 @@ public:
     // Serves `content` at `path` once `requests` more GETs of it have been
     // answered, as if the file changed on the server right then.
     void ServeAfter(const QByteArray& path, int requests, const QByteArray& content);
-    // Which validators the answers carry (both by default).
-    void SetValidators(bool etag, bool lastModified);
+    // Which validators the answers carry (both by default), and whether
+    // If-Range is honoured (by default) or ignored, as some servers do.
+    void SetValidators(bool etag, bool lastModified, bool honourIfRange = true);
     // Adds a fault for `path`; faults are tried in the order they were added.
     void AddFault(const QByteArray& path, const HttpFault& fault);
     void ClearFaults();

@@ -65,8 +65,8 @@ public:
 
 private:
     QString eclipsePath;
-    IndexedList<ActionInstall, ListKey::Id> eclipseInstallActions;
-    IndexedList<ActionRemove, ListKey::Id> eclipseRemoveActions;
+    IndexedList<ActionInstall, ListKey::WithVersion<ListKey::Id>> eclipseInstallActions;
+    IndexedList<ActionRemove, ListKey::WithVersion<ListKey::Id>> eclipseRemoveActions;
     IndexedList<VSActionInstall, ListKey::Id> vsInstallActions;
     IndexedList<VSActionRemove, ListKey::Id> vsRemoveActions;
     QList<DeferredCustomAction> deferredCustomActions;

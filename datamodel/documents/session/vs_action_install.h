@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datamodel/vs_version_list.h"
+
 #include "core/version.h"
 #include "datamodel/documents/session/action_install.h"
 
@@ -17,10 +19,10 @@ public:
     // Parses a version and appends it unless an equal one is listed (logged
     // as a warning then); the parser's Core::LogicErrorException propagates.
     void PushBackVSVersion(const QString& version);
-    QList<Core::Version> GetVSVersions() const { return vsVersions; }
+    QList<Core::Version> GetVSVersions() const { return vsVersions.Items(); }
 
 private:
-    QList<Core::Version> vsVersions;
+    VSVersionList vsVersions;
 };
 
 } // namespace ZolvaInstaller::DataModel

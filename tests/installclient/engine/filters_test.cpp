@@ -4,6 +4,8 @@
 
 #include "core/core_exception.h"
 #include "core/sequence/execution_sequence.h"
+#include "database/db/cache_database.h"
+#include "database/db/installed_component_folders.h"
 #include "datamodel/language.h"
 #include "installclient/engine/dependency_builder.h"
 #include "installclient/engine/selection.h"
@@ -18,14 +20,8 @@
 namespace ZolvaInstaller::InstallClient {
 namespace {
 
+using Testing::ExploredCount;
 using Testing::MemoryGraph;
-
-qsizetype ExploredCount(const NodePool& pool)
-{
-    qsizetype explored = 0;
-    pool.Traverse([&](ComponentNode* node) { explored += node->explored; });
-    return explored;
-}
 
 class FiltersTest : public Testing::LogLinesTest {
 protected:
@@ -90,6 +86,7 @@ TEST_F(FiltersTest, ResetFilterReturnsTheGraphToItsBuiltStateAndDumpsIt)
                                                        "B,v=1, Enabled, Not Selected, Not Installed"}));
     EXPECT_FALSE(graph.root->children[0].data->ignored);
     EXPECT_EQ(DumpsSince(mark), 1);
+    EXPECT_EQ(ExploredCount(package.pool), 0);
 }
 
 TEST_F(FiltersTest, DefaultSelectionKeepsWhatSelectGaveAndDumpsOnce)
@@ -126,6 +123,16 @@ protected:
     static QString Value(ComponentNode* node, const QString& name)
     {
         return node->metaVariables->GetValue(name).toString();
+    }
+
+    // Adds to the component's manifest a searcher definition for `variable`.
+    static void AddSearcher(MemoryGraph& package, const QString& component, const QString& variable,
+                            const std::function<void(DataModel::Searcher&)>& define)
+    {
+        DataModel::Searcher definition;
+        definition.PushBackId(variable);
+        define(definition);
+        package.Manifest(component).PushBackSearcher(definition);
     }
 };
 
@@ -183,11 +190,10 @@ TEST_F(SearcherFilterTest, VisitsChildrenFirstASharedChildOnceAndSkipsNodesWitho
 TEST_F(SearcherFilterTest, RegistersGraphSearchersThatAnswerThroughTheGraph)
 {
     MemoryGraph package("P(product): L rec visible; M opt visible");
-    DataModel::Searcher definition;
-    definition.PushBackId("Lib");
-    definition.SetGraphUpName("L");
-    definition.SetGraphUpVersion("[1,)");
-    package.Manifest("P").PushBackSearcher(definition);
+    AddSearcher(package, "P", "Lib", [](DataModel::Searcher& definition) {
+        definition.SetGraphUpName("L");
+        definition.SetGraphUpVersion("[1,)");
+    });
     ComponentGraph graph = Built(package);
     SearcherFilter(&graph, nullptr).Execute();
 
@@ -199,6 +205,51 @@ TEST_F(SearcherFilterTest, RegistersGraphSearchersThatAnswerThroughTheGraph)
     EXPECT_TRUE(variables.GetValue("Lib_IsSelected").toBool());
     EXPECT_TRUE(variables.GetValue("Lib_IsEnabled").toBool());
     EXPECT_FALSE(variables.GetValue("Lib_IsInstalled").toBool());
+}
+
+TEST_F(SearcherFilterTest, InstalledPackageSearchersAskTheCacheDatabase)
+{
+    using namespace StowkeeperCommon::DB;
+    Testing::TempTree files;
+    const QString path = files.Join("stowkeeper.db");
+    const auto record = [](auto record, const QString& id, const QString& version) {
+        record.SetId(id);
+        record.Set("version", version);
+        return record;
+    };
+    const auto packageRecord = [&](const QString& id) {
+        PackageRecord package = record(PackageRecord(), id, "1.0");
+        package.Set("installer_id", "zolva.installer");
+        package.Set("installer_cache_path", "/var/cache/zolva/" + id);
+        package.Set("download_cache_path", "/var/cache/zolva/downloads/" + id);
+        return package;
+    };
+    try {
+        CacheDatabase writer(path, Core::Database::OpenMode::ReadWrite);
+        writer.SetOnConflictAction(Core::Database::ConflictAction::Ignore); // as the back end registers
+        Product suite = record(Product(), "zolva.suite", "1.0");
+        suite.Set("language", "");
+        const InstallDir folder("dir.one", "/opt/one", 0);
+        writer.PutProduct(suite, folder, packageRecord("zolva.suite.pkg"));
+        Component tool = record(Component(), "zolva.tool", "1.0");
+        tool.Set("language", "");
+        tool.Set("type", "zip");
+        writer.PutComponent(tool, suite, folder, packageRecord("zolva.tool.pkg"));
+    } catch (const Core::CoreException& e) {
+        FAIL() << qPrintable(e.GetReason());
+    }
+    CacheDatabase database(path, Core::Database::OpenMode::Read);
+    InstalledComponentFolders installed(database); // kept beside the database, as its owner does
+
+    MemoryGraph package("P(product): A req");
+    AddSearcher(package, "A", "ToolDir", [](DataModel::Searcher& definition) {
+        definition.SetUpName("zolva.tool");
+        definition.SetUpVersion("[1,2)");
+    });
+    ComponentGraph graph = Built(package);
+    SearcherFilter(&graph, &installed).Execute();
+
+    EXPECT_EQ(Value(package.Node("A"), "ToolDir"), "/opt/one");
 }
 
 TEST_F(SearcherFilterTest, AManifestThatFailsToLoadFailsTheFilterAndItsSequence)

@@ -1,9 +1,10 @@
-// The graph walks do work in proportion to the graph (counted, not timed),
-// clear the pool once per call and keep their own stacks, so a deep graph
-// fits the small stack of a secondary thread.
+// The graph walks and the selection rules do work in proportion to the
+// graph (counted, not timed), clear the pool once per call and keep their
+// own stacks, so a deep graph fits the small stack of a secondary thread.
 #include "installclient/engine/dependency_builder.h"
 #include "installclient/engine/graph_state.h"
 #include "installclient/engine/graph_walk.h"
+#include "installclient/engine/selection.h"
 #include "tests/support/graph_generator.h"
 #include "tests/support/log_test_support.h"
 
@@ -68,6 +69,10 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
     EXPECT_EQ(build.poolResets, 1);
 
     const std::pair<const char*, std::function<void()>> calls[] = {
+        {"select", [&] { Select(graph, graph.root, false); }},
+        {"select again", [&] { Select(graph, graph.root, true); }},
+        {"deselect a leaf", [&] { Deselect(graph, package.Node(QString("c%1").arg(1499))); }},
+        {"deselect the root", [&] { Deselect(graph, graph.root); }},
         {"state dump", [&] { DumpGraphState(&graph, false); }},
         {"graphviz dump", [&] { DumpGraphAsDot(&graph, ""); }},
         {"reset", [&] { ResetGraphState(&graph); }},
@@ -109,15 +114,35 @@ void OnSmallStack(const std::function<void()>& work)
     }
 }
 
-class DeepGraphTest : public Testing::MainLogTest {};
+// The main log is open (the Graphviz dump goes beside it) but writes
+// nothing: 20k components' lines would only slow the test down.
+class DeepGraphTest : public Testing::MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        Core::Log::SetOffLogLevel(true);
+    }
+    void TearDown() override
+    {
+        Core::Log::SetOffLogLevel(false);
+        MainLogTest::TearDown();
+    }
+};
 
-TEST_F(DeepGraphTest, ChainOfTwentyThousandIsBuiltDumpedAndResetOnASmallStack)
+TEST_F(DeepGraphTest, ChainOfTwentyThousandIsBuiltSelectedDumpedAndResetOnASmallStack)
 {
     MemoryGraph package;
     ComponentGraph graph(Testing::Generate(package, GraphShape::chain, 20000), &package.pool);
     qsizetype dumpedLines = 0;
+    bool lastSelected = false;
+    bool rootSelectedAfterLeafDeselected = true;
     OnSmallStack([&] {
         BuildDependenciesFrom(graph, graph.root);
+        Select(graph, graph.root, false);
+        lastSelected = package.Node("c19999")->IsSelected();
+        Deselect(graph, package.Node("c19999")); // up the whole chain of required parents
+        rootSelectedAfterLeafDeselected = graph.root->IsSelected();
         DumpGraphAsDot(&graph, "");
         QString text;
         QTextStream stream(&text);
@@ -129,6 +154,8 @@ TEST_F(DeepGraphTest, ChainOfTwentyThousandIsBuiltDumpedAndResetOnASmallStack)
         ResetGraphState(&graph);
     });
     EXPECT_EQ(dumpedLines, 20000);
+    EXPECT_TRUE(lastSelected);
+    EXPECT_FALSE(rootSelectedAfterLeafDeselected);
     EXPECT_EQ(package.Node("c19999")->parents.size(), 1);
     EXPECT_FALSE(package.Node("c19999")->unreached);
 }

@@ -14,6 +14,7 @@
 namespace ZolvaInstaller::InstallClient {
 namespace {
 
+using Testing::ExploredCount;
 using Testing::MemoryGraph;
 
 class GraphStateTest : public Testing::LogLinesTest {
@@ -27,13 +28,6 @@ protected:
     }
 
     QString DumpFile(const QString& name) const { return QFileInfo(logPath).absolutePath() + "/" + name; }
-
-    static qsizetype ExploredCount(const NodePool& pool)
-    {
-        qsizetype explored = 0;
-        pool.Traverse([&](ComponentNode* node) { explored += node->explored; });
-        return explored;
-    }
 };
 
 TEST_F(GraphStateTest, GraphvizFileOfAProductEqualsTheCommittedOne)

@@ -12,6 +12,7 @@
 namespace ZolvaInstaller::InstallClient {
 namespace {
 
+using Testing::ExploredCount;
 using Testing::MemoryGraph;
 
 // The graph's nodes in dump order as "id+" (selected) or "id-", with "!"
@@ -24,13 +25,6 @@ QString Selection(ComponentGraph& graph)
         compact.append(id + (line.contains(", Selected,") ? "+" : "-") + (line.contains("Disabled") ? "!" : ""));
     }
     return compact.join(' ');
-}
-
-qsizetype ExploredCount(const NodePool& pool)
-{
-    qsizetype explored = 0;
-    pool.Traverse([&](ComponentNode* node) { explored += node->explored; });
-    return explored;
 }
 
 // A product with every kind of dependency: P requires A, recommends B

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+
+namespace ZolvaInstaller::Core::Utils {
+
+// The limits of one BoundedRun.
+struct ProcessBounds {
+    // How long the program may run.
+    std::chrono::milliseconds timeLimit{30000};
+    // The most standard output that is collected; a program that writes more
+    // is stopped.
+    qint64 maxOutput = 16 * 1024 * 1024;
+    // How much of the standard error is kept (for a log line); the rest is
+    // read and counted, not kept.
+    qint64 keptErrors = 4 * 1024;
+};
+
+struct BoundedRunResult {
+    enum class End {
+        Exited,         // ended on its own: see exitCode and crashed
+        FailedToStart,  // see errorString
+        TimedOut,       // stopped at the time limit
+        OutputTooLarge, // stopped when its output passed the limit
+    };
+    End end = End::FailedToStart;
+    int exitCode = -1;
+    bool crashed = false; // ended by a signal
+    QByteArray output;    // the standard output (empty when stopped)
+    QByteArray errors;    // the first ProcessBounds::keptErrors bytes of the standard error
+    qint64 errorBytes = 0; // how much the program wrote to its standard error
+    QString errorString;
+};
+
+// Runs a program (no shell) with nothing on its standard input and waits for
+// its end within the bounds, on the calling thread and without an event
+// loop. The program runs in a process group of its own, which is killed when
+// the program ends or is stopped, so no process it started is left behind.
+BoundedRunResult BoundedRun(const QString& program, const QList<QString>& arguments, const ProcessBounds& bounds);
+
+// `text` cut to `maxBytes` bytes of UTF-8 with a note of the full size, for
+// log lines of program output.
+QString ClippedForLog(const QByteArray& text, qint64 maxBytes, qint64 totalBytes = -1);
+
+}  // namespace ZolvaInstaller::Core::Utils

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace ZolvaInstaller::Core::DownloadManager {
+
+// A download is written beside its target as "<target>.part" and renamed
+// over the target only when complete, so a failed download never touches
+// an existing file.
+namespace PartialFile {
+
+// The file a target path names: a symbolic link is followed, so the link
+// stays and the file it points to is replaced.
+QString TargetOf(const QString& path);
+QString PathFor(const QString& target);
+// False for a target that exists and is not a regular file (a device, a
+// folder): a rename would put a file in its place.
+bool IsReplaceable(const QString& target);
+// Renames `partial` over `target` in one step; on failure the partial file
+// is removed and `error` tells why.
+bool Replace(const QString& partial, const QString& target, QString& error);
+
+} // namespace PartialFile
+
+} // namespace ZolvaInstaller::Core::DownloadManager
