@@ -59,6 +59,7 @@ QList<UpgradableComponentData> GetComponentsToUpgrade(const ComponentNode& node,
     const DataModel::UnifiedPackageManifest* manifest = node.GetManifest();
     for (const DataModel::Upgrade& rule : manifest->GetCoexistence().GetUpgrades()) {
         const QString id = rule.GetId().isEmpty() ? manifest->GetId() : rule.GetId();
+        ++ThreadWalkCounters().databaseQueries;
         for (const StowkeeperCommon::DB::ComponentState& row : database.GetComponentStateById(id)) {
             const auto& [component, product, dir, package] = row;
             const Core::Version version(component.GetVersion());
@@ -103,6 +104,7 @@ void CoexistenceFilter::Process(ComponentNode& node)
         return;
     }
     Core::Version highest;
+    ++ThreadWalkCounters().databaseQueries;
     for (const StowkeeperCommon::DB::ComponentState& row :
          database->GetComponentStates(manifest->GetId(), QString(), manifest->GetLanguage(), {}, {}, {})) {
         const Core::Version version(std::get<0>(row).GetVersion());

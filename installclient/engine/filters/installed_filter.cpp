@@ -75,6 +75,7 @@ void InstalledFilter::Execute()
 
     const auto findInDatabase = [&](ComponentNode& node, const DataModel::UnifiedPackageManifest& manifest) {
         Log::LogInfo(QString("<InstalledFilter> check state of %1").arg(manifest.GetObjectId()));
+        ++ThreadWalkCounters().databaseQueries;
         const bool underRoot = productRestriction && &node != target->root;
         const StowkeeperCommon::DB::ComponentStates rows = database->GetComponentStates(
             manifest.GetId(), manifest.GetVersion().ToString(), manifest.GetLanguage(),

@@ -61,8 +61,10 @@ LockInstallationDirectoryFilter::Recorded(const QString& directoryId)
         return *cached;
     }
     std::optional<RecordedDirectory> answer;
+    ++ThreadWalkCounters().databaseQueries;
     const StowkeeperCommon::DB::InstallDir dir = database->GetInstallDir(directoryId);
     if (dir.GetRecordId() != 0) {
+        ++ThreadWalkCounters().databaseQueries;
         const QList<StowkeeperCommon::DB::Product> products = database->GetProductList(dir);
         answer = RecordedDirectory{dir.GetPath(), products.isEmpty() ? QString() : products.first().GetId()};
     }
@@ -104,8 +106,10 @@ void LockInstallationDirectoryFilter::SetInstallationDirectoryByDefault(Componen
         throw Core::CoreException(
             QString("Failed to set default installation directory for node '%1'.").arg(manifest->GetObjectId()));
     }
-    SetVariable(node, Core::installDirVariableName,
-                Core::IO::GetAbsolutePath(QDir::toNativeSeparators(QDir(resolved).path()) + suffix));
+    // An empty path stays empty (and fails the validation) rather than
+    // becoming the working directory.
+    const QString folder = resolved.isEmpty() ? QString() : QDir::toNativeSeparators(QDir(resolved).path()) + suffix;
+    SetVariable(node, Core::installDirVariableName, Core::IO::GetAbsolutePath(folder));
 }
 
 void LockInstallationDirectoryFilter::ValidateInstallationDirectory(ComponentNode& node)
