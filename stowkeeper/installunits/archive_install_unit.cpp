@@ -225,7 +225,8 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     const QString listFile = ListFileOf(parameters);
     const QString installedFile = InstalledEntriesFileOf(listFile);
     if (!QFileInfo::exists(installedFile)) {
-        Log::LogInfo(QString("%1 does not exist: every file of %2 is extracted again.").arg(installedFile, archivePath));
+        Log::LogInfo(
+            QString("%1 does not exist: every file of %2 is extracted again.").arg(installedFile, archivePath));
         Install(parameters);
         return;
     }
@@ -239,9 +240,8 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     const QList<InstalledEntry> entries = LoadInstalledEntries(installedFile);
     // The archive's check runs while the targets are checked; its answer is
     // needed only when something is to be extracted.
-    std::future<bool> archiveIntact = std::async(std::launch::async, [this] {
-        return Core::Utils::VerifyFileChecksum(archivePath, checksums);
-    });
+    std::future<bool> archiveIntact =
+        std::async(std::launch::async, [this] { return Core::Utils::VerifyFileChecksum(archivePath, checksums); });
     const QList<bool> inPlace = EntriesInPlace(entries);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const InstalledEntry& entry = entries.at(i);
@@ -288,8 +288,8 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
                                 std::filesystem::path(QFile::encodeName(target).toStdString()), error);
         if (error) {
             RemoveNonFolder(temporary);
-            throw Core::IO::IOException(QString("Cannot put '%1' in place: %2")
-                                            .arg(target, QString::fromLocal8Bit(error.message().c_str())));
+            throw Core::IO::IOException(
+                QString("Cannot put '%1' in place: %2").arg(target, QString::fromLocal8Bit(error.message().c_str())));
         }
     }
 }
@@ -330,9 +330,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
     // A list that names nothing of this folder belongs to another
     // installation: removing by it would delete nothing here and report
     // success while every file stays.
-    const bool namesThisFolder = listed.isEmpty() || std::any_of(listed.cbegin(), listed.cend(), [&](const QString& entry) {
-                                     return IsBelow(installation.Folder(), CleanAbsolutePath(entry));
-                                 });
+    const bool namesThisFolder =
+        listed.isEmpty() || std::any_of(listed.cbegin(), listed.cend(), [&](const QString& entry) {
+            return IsBelow(installation.Folder(), CleanAbsolutePath(entry));
+        });
     if (!namesThisFolder) {
         throw Core::IO::IOException(
             QString("The file list '%1' names no file of the installation folder '%2'; nothing is removed.")
@@ -352,6 +353,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
                                 .arg(entry, installation.Folder()));
         }
     }
+    removed += LeftTemporaries(removed);
     Core::IO::RemoveFSEntries(removed);
     RemoveEmptyFolders({installation.Folder()}, removed, false);
     // The list file stays while anything listed is left, for a later removal.

@@ -139,11 +139,10 @@ TEST_P(ArchiveFormatTest, InstallsEveryEntryAndRemovalTakesOnlyThose)
 // modification time); with nothing to do it does not even need the archive.
 TEST_P(ArchiveFormatTest, RepairRewritesOnlyWhatIsMissingOrChanged)
 {
-    const QString archive = WriteArchiveFile({File("bin/tool", "#!/bin/sh\necho tool\n", 0755),
-                                              File("share/a.txt", "aaa"), File("share/b.txt", "bbb"),
-                                              Link("share/latest", "a.txt"), File("doc/guide.txt", "guide"),
-                                              Folder("var/empty/")},
-                                             GetParam());
+    const QString archive = WriteArchiveFile(
+        {File("bin/tool", "#!/bin/sh\necho tool\n", 0755), File("share/a.txt", "aaa"), File("share/b.txt", "bbb"),
+         Link("share/latest", "a.txt"), File("doc/guide.txt", "guide"), Folder("var/empty/")},
+        GetParam());
     UnitFor(archive)->Install(Parameters());
     const auto identity = [](const QString& path) {
         const QFileInfo info(path);
@@ -165,7 +164,8 @@ TEST_P(ArchiveFormatTest, RepairRewritesOnlyWhatIsMissingOrChanged)
     EXPECT_TRUE(QFileInfo(installDir + "/var/empty").isDir());
     EXPECT_EQ(identity(installDir + "/bin/tool"), toolBefore) << "an intact file is not rewritten";
     EXPECT_EQ(identity(installDir + "/share/a.txt"), aBefore) << "an intact file is not rewritten";
-    EXPECT_TRUE(Logged().contains(QString("4 entries of %1 are missing or changed; they are extracted again.").arg(archive)));
+    EXPECT_TRUE(
+        Logged().contains(QString("4 entries of %1 are missing or changed; they are extracted again.").arg(archive)));
     for (const char* folder : {"/share", "/doc"}) {
         EXPECT_EQ(QDir(installDir + folder).entryList(QDir::Files | QDir::System | QDir::Hidden).filter(".tmp"),
                   QStringList());
@@ -185,11 +185,12 @@ TEST_P(ArchiveFormatTest, FoldersThatExistedBeforeKeepTheirMode)
     tree.WriteFile("install/share/user.txt", "the user's");
     ASSERT_EQ(::chmod(QFile::encodeName(installDir + "/share").constData(), 0700), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(installDir).constData(), 0750), 0);
-    const QString archive =
-        WriteArchiveFile({{"./", Member::Kind::Directory, {}, {}, 0777}, {"share/", Member::Kind::Directory, {}, {}, 0777},
-                          File("share/a.txt", "aaa"), {"new/", Member::Kind::Directory, {}, {}, 0751},
-                          File("new/b.txt", "bbb")},
-                         GetParam());
+    const QString archive = WriteArchiveFile({{"./", Member::Kind::Directory, {}, {}, 0777},
+                                              {"share/", Member::Kind::Directory, {}, {}, 0777},
+                                              File("share/a.txt", "aaa"),
+                                              {"new/", Member::Kind::Directory, {}, {}, 0751},
+                                              File("new/b.txt", "bbb")},
+                                             GetParam());
     const auto modeOf = [](const QString& path) {
         struct stat status;
         return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
@@ -205,6 +206,22 @@ TEST_P(ArchiveFormatTest, FoldersThatExistedBeforeKeepTheirMode)
     EXPECT_EQ(modeOf(installDir + "/share"), 0700);
     EXPECT_EQ(modeOf(installDir), 0750);
     EXPECT_FALSE(IsPresent(installDir + "/new"));
+}
+
+// A repair or install cut short leaves complete or partial copies beside
+// their targets; the removal takes them too, and the folders go.
+TEST_P(ArchiveFormatTest, RemovalTakesTheCopiesACutShortRunLeftBesideItsFiles)
+{
+    const QString archive = WriteArchiveFile({File("share/a.txt", "aaa"), File("share/b.txt", "bbb")}, GetParam());
+    UnitFor(archive)->Install(Parameters());
+    WriteFileAt(installDir + "/share/a.txt.tmp", "aa");
+    ASSERT_TRUE(QFile::link("elsewhere", installDir + "/share/b.txt.tmp"));
+    const QString unrelated = installDir + "/user.txt.tmp";
+    WriteFileAt(unrelated, "not a copy of a package file");
+
+    UnitFor(archive)->Uninstall(Parameters());
+    EXPECT_FALSE(IsPresent(installDir + "/share"));
+    EXPECT_EQ(ReadFile(unrelated), "not a copy of a package file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveFormatTest, ::testing::Values(Format::Tgz, Format::Zip),

@@ -240,6 +240,30 @@ TEST_F(DeferredRunTest, ASecondCompletionDoesNothingAndSaysSo)
     EXPECT_FALSE(LogTexts(logs.last()).filter("has no work left to complete").isEmpty());
 }
 
+// The session file is not signed: a record whose parameter was pointed at
+// another folder than the installation folder it kept does not run.
+TEST_F(DeferredRunTest, ARecordPointedElsewhereIsRefused)
+{
+    const TestRunResult installed = run.Run("install", toolsId, [&](auto& builder) { builder.SetSession(session); });
+    ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
+    const QString file = run.package.Home() + "/.local/share/zolva/sessions/" + session + ",v=1.0.json";
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    QByteArray text = read.readAll();
+    read.close();
+    const QString elsewhere = QDir(run.package.Root()).filePath("elsewhere/marks.txt");
+    ASSERT_TRUE(text.contains(marks.toUtf8()));
+    text.replace(marks.toUtf8(), elsewhere.toUtf8());
+    WriteFileAt(file, text);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+    const TestRunResult completed = Complete(session);
+    EXPECT_EQ(completed.exitCode, 1);
+    EXPECT_TRUE(completed.standardError.contains("does not match its signed manifest")) << completed.standardError.toStdString();
+    EXPECT_FALSE(IsPresent(elsewhere));
+    EXPECT_TRUE(Marks().isEmpty());
+}
+
 TEST_F(DeferredRunTest, CompletingASessionThatIsNotThereFails)
 {
     const TestRunResult completed = Complete("zolva.never.recorded");
