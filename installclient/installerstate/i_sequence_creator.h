@@ -1,19 +1,41 @@
 #pragma once
 
 #include "datamodel/payload/check_sum.h"
+#include "installclient/installerstate/i_sequence_executor.h"
 
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace ZolvaInstaller::DataModel {
 class PackageManifest;
+}
+namespace ZolvaInstaller::Core::DownloadManager {
+class IDownloadManager;
+}
+namespace ZolvaInstaller::StowkeeperCommon::DB {
+class CacheDatabase;
+}
+namespace ZolvaInstaller::InstallClient {
+struct ComponentGraph;
 }
 
 namespace ZolvaInstaller::InstallClient::InstallerState {
 
-// The settings of the builder of a run's operation sequences that a strategy
-// forwards as they are set. The builders of the sequences themselves come
-// with the operations.
+class IStrategyPackage;
+
+// The operations of one run: built by the creator, taken over by the
+// executor that runs them.
+class IOperationsSequence {
+public:
+    virtual ~IOperationsSequence() = default;
+};
+
+// Builds the operation sequence of a run from the component graph, with the
+// settings a strategy forwards as they are set. The builders throw
+// exceptions of the Core::CoreException family when a sequence cannot be
+// made.
 class ISequenceCreator {
 public:
     virtual ~ISequenceCreator() = default;
@@ -26,6 +48,24 @@ public:
     virtual void SetStowkeeperLocation(const QString& path) = 0;
     virtual void SetStowkeeperCheckSums(const QList<DataModel::CheckSum>& checkSums) = 0;
     virtual void SetLogDir(const QString& folder) = 0;
+    virtual void SetInstallSessionId(const QString& id) = 0;
+    virtual void SetRollbackSessionId(const QString& id) = 0;
+    virtual void SetRemoveSessionId(const QString& id) = 0;
+    virtual void SetRepairSessionId(const QString& id) = 0;
+    virtual void SetCacheDb(StowkeeperCommon::DB::CacheDatabase* database) = 0;
+
+    virtual std::unique_ptr<IOperationsSequence> CreateModifySequence(ComponentGraph* graph,
+                                                                      IStrategyPackage* package) = 0;
+    virtual std::unique_ptr<IOperationsSequence> CreateRepairSequence(ComponentGraph* graph,
+                                                                      IStrategyPackage* package) = 0;
+};
+
+// Makes the executor of a built sequence (which it takes over).
+class ISequenceExecutorFactory {
+public:
+    virtual ~ISequenceExecutorFactory() = default;
+    virtual ISequenceExecutor* Create(std::unique_ptr<IOperationsSequence> sequence,
+                                      Core::DownloadManager::IDownloadManager* downloadManager) = 0;
 };
 
 } // namespace ZolvaInstaller::InstallClient::InstallerState

@@ -31,6 +31,21 @@ public:
         Add("checksums " + QString::number(sums.size()));
     }
     void SetLogDir(const QString& folder) override { Add("logs " + folder); }
+    void SetInstallSessionId(const QString& id) override { Add("install session " + id); }
+    void SetRollbackSessionId(const QString& id) override { Add("rollback session " + id); }
+    void SetRemoveSessionId(const QString& id) override { Add("remove session " + id); }
+    void SetRepairSessionId(const QString& id) override { Add("repair session " + id); }
+    void SetCacheDb(StowkeeperCommon::DB::CacheDatabase*) override { Add("database"); }
+    std::unique_ptr<IOperationsSequence> CreateModifySequence(ComponentGraph*, IStrategyPackage*) override
+    {
+        Add("modify sequence");
+        return nullptr;
+    }
+    std::unique_ptr<IOperationsSequence> CreateRepairSequence(ComponentGraph*, IStrategyPackage*) override
+    {
+        Add("repair sequence");
+        return nullptr;
+    }
 
 private:
     void Add(const QString& call) { calls->append(call); }
