@@ -78,6 +78,8 @@ public:
     void SetFileReceiver(IFileReceiver* receiver) { fileReceiver = receiver; }
     IFileReceiver* GetFileReceiver() const { return fileReceiver; }
     MetaVariables::MetaVariablesManager* GetPackageVariables() const { return packageVariables.get(); }
+    // The pool of every node LoadContent registered (owned by the package).
+    NodePool* GetNodePool() const { return nodePool.get(); }
 
 signals:
     void ProductDataLoadingStarted();
