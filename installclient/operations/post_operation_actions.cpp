@@ -22,7 +22,7 @@ using DataModel::InstallationState;
 namespace {
 
 // The node's manifest, or null when it cannot be loaded.
-DataModel::UnifiedPackageManifest* ManifestOf(GraphNode<ComponentData>* node)
+DataModel::UnifiedPackageManifest* ManifestOf(ComponentNode* node)
 {
     try {
         return node->GetManifest();
@@ -32,7 +32,7 @@ DataModel::UnifiedPackageManifest* ManifestOf(GraphNode<ComponentData>* node)
     }
 }
 
-void SetState(GraphNode<ComponentData>* node, InstallationState state)
+void SetState(ComponentNode* node, InstallationState state)
 {
     node->installationState = state;
     const DataModel::UnifiedPackageManifest* manifest = ManifestOf(node);
@@ -110,7 +110,7 @@ void PostRemoveAction::PostComplete(OperationCompletionStatus status)
     }
 }
 
-PostProductRemoveAction::PostProductRemoveAction(GraphNode<ComponentData>* node, const QString& packageInstallerCache,
+PostProductRemoveAction::PostProductRemoveAction(ComponentNode* node, const QString& packageInstallerCache,
                                                  const QString& installerCacheRoot)
     : PostRemoveAction(node), packageInstallerCache(packageInstallerCache), installerCacheRoot(installerCacheRoot)
 {

@@ -1,14 +1,9 @@
 #pragma once
 
+#include "installclient/operations/component_node.h"
 #include "installclient/operations/operation_completion_status.h"
 
 #include <QString>
-
-namespace ZolvaInstaller::InstallClient {
-template <class T>
-class GraphNode;
-class ComponentData;
-} // namespace ZolvaInstaller::InstallClient
 
 namespace ZolvaInstaller::InstallClient::Operations {
 
@@ -28,12 +23,12 @@ public:
 // removal marks it not installed again.
 class PostInstallAction : public IPostOperationAction {
 public:
-    explicit PostInstallAction(GraphNode<ComponentData>* node) : node(node) {}
+    explicit PostInstallAction(ComponentNode* node) : node(node) {}
     void PostComplete(OperationCompletionStatus status) override;
     void PostRollback(OperationCompletionStatus status) override;
 
 protected:
-    GraphNode<ComponentData>* const node;
+    ComponentNode* const node;
 };
 
 // A repair is never undone by a removal: its rollback changes nothing.
@@ -46,12 +41,12 @@ public:
 // A successful removal marks the node not installed.
 class PostRemoveAction : public IPostOperationAction {
 public:
-    explicit PostRemoveAction(GraphNode<ComponentData>* node) : node(node) {}
+    explicit PostRemoveAction(ComponentNode* node) : node(node) {}
     void PostComplete(OperationCompletionStatus status) override;
     void PostRollback(OperationCompletionStatus) override {}
 
 protected:
-    GraphNode<ComponentData>* const node;
+    ComponentNode* const node;
 };
 
 // The removal of a whole product also cleans up after it: the package's
@@ -61,7 +56,7 @@ class PostProductRemoveAction : public PostRemoveAction {
 public:
     // `packageInstallerCache` is deleted only when it is an absolute path
     // strictly below `installerCacheRoot` (also once links are resolved).
-    PostProductRemoveAction(GraphNode<ComponentData>* node, const QString& packageInstallerCache,
+    PostProductRemoveAction(ComponentNode* node, const QString& packageInstallerCache,
                             const QString& installerCacheRoot);
     void PostComplete(OperationCompletionStatus status) override;
 

@@ -23,7 +23,7 @@ struct NodeSources {
     bool IsComplete() const { return variables && manifest; }
 };
 
-NodeSources SourcesOf(GraphNode<ComponentData>* node)
+NodeSources SourcesOf(ComponentNode* node)
 {
     NodeSources sources;
     if (!node || !node->metaVariables) {

@@ -1,13 +1,9 @@
 #pragma once
 
+#include "installclient/operations/component_node.h"
+
 #include <QHash>
 #include <QString>
-
-namespace ZolvaInstaller::InstallClient {
-template <class T>
-class GraphNode;
-class ComponentData;
-} // namespace ZolvaInstaller::InstallClient
 
 namespace ZolvaInstaller::InstallClient::Operations {
 
@@ -31,11 +27,11 @@ public:
 class PreInstallAction : public IPreOperationAction {
 public:
     // The node is not owned; it may be null.
-    explicit PreInstallAction(GraphNode<ComponentData>* node) : node(node) {}
+    explicit PreInstallAction(ComponentNode* node) : node(node) {}
     void RetreiveProperties(QHash<QString, QString>& properties) override;
 
 protected:
-    GraphNode<ComponentData>* const node;
+    ComponentNode* const node;
 };
 
 class PreRepairAction : public PreInstallAction {
@@ -47,11 +43,11 @@ public:
 // integrates that IDE, whatever the user chose; no Visual Studio property.
 class PreRemoveAction : public IPreOperationAction {
 public:
-    explicit PreRemoveAction(GraphNode<ComponentData>* node) : node(node) {}
+    explicit PreRemoveAction(ComponentNode* node) : node(node) {}
     void RetreiveProperties(QHash<QString, QString>& properties) override;
 
 private:
-    GraphNode<ComponentData>* const node;
+    ComponentNode* const node;
 };
 
 } // namespace ZolvaInstaller::InstallClient::Operations
