@@ -52,13 +52,14 @@ TEST_P(InstanceIdTest, IsRefusedBeforeAnyPathIsBuiltFromIt)
     EXPECT_FALSE(IsPresent(QDir(run.package.Home()).filePath("evil")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Unsafe, InstanceIdTest,
-    ::testing::Values(InstanceCase{"ParentFolders", "../../../evil"}, InstanceCase{"Separator", "a/evil"},
-                      InstanceCase{"Parent", ".."}, InstanceCase{"Current", "."},
-                      InstanceCase{"Absolute", "/evil"}, InstanceCase{"Blank", "a b"},
-                      InstanceCase{"TooLong", QString(65, 'x')}),
-    [](const ::testing::TestParamInfo<InstanceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Unsafe, InstanceIdTest,
+                         ::testing::Values(InstanceCase{"ParentFolders", "../../../evil"},
+                                           InstanceCase{"Separator", "a/evil"}, InstanceCase{"Parent", ".."},
+                                           InstanceCase{"Current", "."}, InstanceCase{"Absolute", "/evil"},
+                                           InstanceCase{"Blank", "a b"}, InstanceCase{"TooLong", QString(65, 'x')}),
+                         [](const ::testing::TestParamInfo<InstanceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RunBoundariesTest, AnInstanceIdOfTheLongestLengthIsUsed)
 {
@@ -235,13 +236,13 @@ TEST_F(DeferredRunTest, ASessionRecordedWithAnUnusableLogDirIsCompleted)
     WriteFileAt(notAFolder, "x");
     const QString user = QString("zolva-session-test-%1").arg(QCoreApplication::applicationPid());
     const QString userLogs = QDir(QDir::tempPath()).filePath(user);
-    const std::unique_ptr<QProcess> install = run.Start(
-        run.Arguments("install", toolsId,
-                      [&](Core::CommandLine::StowkeeperCommandLineBuilder& builder) {
-                          builder.SetLogDir(notAFolder);
-                          builder.SetSession(session);
-                      }),
-        {{"USER", user}});
+    const std::unique_ptr<QProcess> install =
+        run.Start(run.Arguments("install", toolsId,
+                                [&](Core::CommandLine::StowkeeperCommandLineBuilder& builder) {
+                                    builder.SetLogDir(notAFolder);
+                                    builder.SetSession(session);
+                                }),
+                  {{"USER", user}});
     const TestRunResult installed = BackEndRun::Finish(*install);
     QDir(userLogs).removeRecursively();
     ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
@@ -254,9 +255,7 @@ TEST_F(DeferredRunTest, ASessionRecordedWithAnUnusableLogDirIsCompleted)
 
 TEST_F(DeferredRunTest, ASecondCompletionDoesNothingAndSaysSo)
 {
-    const TestRunResult installed = run.Run("install", toolsId, [&](auto& builder) {
-        builder.SetSession(session);
-    });
+    const TestRunResult installed = run.Run("install", toolsId, [&](auto& builder) { builder.SetSession(session); });
     ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
     ASSERT_EQ(Complete(session).exitCode, 0);
     ASSERT_EQ(Marks(), QStringList{"ran"});
@@ -288,7 +287,8 @@ TEST_F(DeferredRunTest, ARecordPointedElsewhereIsRefused)
 
     const TestRunResult completed = Complete(session);
     EXPECT_EQ(completed.exitCode, 1);
-    EXPECT_TRUE(completed.standardError.contains("does not match its signed manifest")) << completed.standardError.toStdString();
+    EXPECT_TRUE(completed.standardError.contains("does not match its signed manifest"))
+        << completed.standardError.toStdString();
     EXPECT_FALSE(IsPresent(elsewhere));
     EXPECT_TRUE(Marks().isEmpty());
 }
