@@ -319,7 +319,7 @@ TEST_F(BackEndCommandLineTest, TheInstallersOperationsPassValidation)
 TEST_F(BackEndCommandLineTest, AnEmptyLogFolderIsNotSentAtAll)
 {
     const struct {
-        QStringList folders;  // SetLogDir calls in order
+        QStringList folders; // SetLogDir calls in order
         bool sent;
         QString folder;
     } cases[] = {
