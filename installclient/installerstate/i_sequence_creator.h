@@ -58,6 +58,7 @@ public:
                                                                       IStrategyPackage* package) = 0;
     virtual std::unique_ptr<IOperationsSequence> CreateRepairSequence(ComponentGraph* graph,
                                                                       IStrategyPackage* package) = 0;
+    virtual std::unique_ptr<IOperationsSequence> CreateRemoveSequence(ComponentGraph* graph) = 0;
 };
 
 // Makes the executor of a built sequence (which it takes over).

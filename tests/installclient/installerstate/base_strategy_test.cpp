@@ -46,6 +46,11 @@ public:
         Add("repair sequence");
         return nullptr;
     }
+    std::unique_ptr<IOperationsSequence> CreateRemoveSequence(ComponentGraph*) override
+    {
+        Add("remove sequence");
+        return nullptr;
+    }
 
 private:
     void Add(const QString& call) { calls->append(call); }

@@ -1,4 +1,5 @@
 #include "installclient/installerstate/install_strategy.h"
+#include "installclient/installerstate/remove_strategy.h"
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@ struct Record {
     int executorsRun = 0;
     int executorsAlive = 0;
     ExecutionStatus finishWith = ExecutionStatus::Success;
+    QString objectId = "pkg,v=1";
 };
 
 class FakeSequence final : public IOperationsSequence {};
@@ -60,6 +63,7 @@ public:
     {
         return Make("repair");
     }
+    std::unique_ptr<IOperationsSequence> CreateRemoveSequence(ComponentGraph*) override { return Make("remove"); }
 
 private:
     std::unique_ptr<IOperationsSequence> Make(const QString& kind)
@@ -110,7 +114,7 @@ class FakePackage final : public IStrategyPackage {
 public:
     explicit FakePackage(Record& record) : record(record) {}
     const DataModel::PackageManifest* GetManifest() const override { return nullptr; }
-    QString GetObjectId() const override { return "pkg,v=1"; }
+    QString GetObjectId() const override { return record.objectId; }
     void CacheTo(const QString& location) override
     {
         if (!record.cacheFailure.isEmpty()) {
@@ -256,6 +260,98 @@ TEST_F(InstallStrategyTest, EveryEndEmitsOneCompletion)
         EXPECT_EQ(record.executorsRun, c.run);
         EXPECT_EQ(record.executorsAlive, 0);
     }
+}
+
+class RemoveStrategyTest : public InstallStrategyTest {
+protected:
+    QString PackageCache() const { return logFolder.Path() + "/installer-cache/pkg,v=1"; }
+
+    void FillCache()
+    {
+        ASSERT_TRUE(QDir().mkpath(PackageCache() + "/inner"));
+        QFile file(PackageCache() + "/inner/manifest.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+};
+
+TEST_F(RemoveStrategyTest, SuccessDeletesThePackagesCacheFolderThenReportsProgressAndCompletion)
+{
+    FillCache();
+    auto strategy = Make<RemoveStrategy>();
+    QList<QString> order;
+    QObject::connect(strategy.get(), &IInstallStrategy::OperationStarted,
+                     [&](std::shared_ptr<IInstallProgressInfo> info, bool) {
+                         order.append(info->GetMessage() + (QDir(PackageCache()).exists() ? " cache kept" : ""));
+                     });
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+    EXPECT_EQ(order, QList<QString>{"Process completed."});
+    EXPECT_FALSE(QDir(PackageCache()).exists());
+    EXPECT_TRUE(QDir(logFolder.Path() + "/installer-cache").exists());
+    EXPECT_TRUE(LinesSince(mark).contains("MESSAGE Removing cache dir: '" + PackageCache() + "'."));
+    EXPECT_EQ(record.calls, QStringList{"remove"});
+    EXPECT_FALSE(record.removeSession.isEmpty());
+    EXPECT_TRUE(record.installSession.isEmpty());
+    EXPECT_EQ(record.executorsAlive, 0);
+
+    // Already gone: still a success.
+    auto again = Make<RemoveStrategy>();
+    EXPECT_EQ(Execute(*again), QList<ExecutionStatus>{ExecutionStatus::Success});
+}
+
+TEST_F(RemoveStrategyTest, OnlyASuccessTouchesTheCache)
+{
+    for (ExecutionStatus status : {ExecutionStatus::Rollback, ExecutionStatus::Fail, ExecutionStatus::Cancel}) {
+        SCOPED_TRACE(qPrintable(ExecutionStatusName(status)));
+        FillCache();
+        record.finishWith = status;
+        auto strategy = Make<RemoveStrategy>();
+        const qsizetype mark = Mark();
+        EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{status});
+        EXPECT_TRUE(QFile::exists(PackageCache() + "/inner/manifest.json"));
+        EXPECT_TRUE(LinesSince(mark).contains("ERROR Remove sequence execution status: " + ExecutionStatusName(status)));
+    }
+}
+
+TEST_F(RemoveStrategyTest, ACacheLocationOrObjectIdThatDoesNotNameAChildFolderDeletesNothing)
+{
+    QTemporaryDir working;
+    ASSERT_TRUE(QDir().mkpath(working.path() + "/pkg,v=1"));
+    QFile canary(working.path() + "/pkg,v=1/canary");
+    ASSERT_TRUE(canary.open(QIODevice::WriteOnly));
+    canary.close();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    struct Case {
+        QString location;
+        QString objectId;
+    };
+    const QList<Case> cases{{"", "pkg,v=1"}, {"relative", "../pkg,v=1"}, {".", "pkg,v=1"},
+                            {working.path() + "/sub", ".."}, {working.path() + "/sub", "../pkg,v=1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.location + " | " + c.objectId));
+        record = Record();
+        record.objectId = c.objectId;
+        auto strategy = Make<RemoveStrategy>();
+        strategy->SetCacheLocations(c.location, logFolder.Path() + "/downloads");
+        const qsizetype mark = Mark();
+        EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+        EXPECT_TRUE(canary.exists());
+        EXPECT_FALSE(LevelSince(mark, "WARNING").filter("is not removed").isEmpty());
+    }
+    QDir::setCurrent(previous);
+}
+
+TEST_F(RemoveStrategyTest, ResumeDoesNotUndoAStopAndAStopBeforeExecuteCancels)
+{
+    FillCache();
+    auto strategy = Make<RemoveStrategy>();
+    strategy->Stop();
+    strategy->Resume();
+    EXPECT_TRUE(strategy->IsStopRequested());
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Cancel});
+    EXPECT_EQ(record.executorsMade, 0);
+    EXPECT_TRUE(QDir(PackageCache()).exists());
 }
 
 } // namespace
