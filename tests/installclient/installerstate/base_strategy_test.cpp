@@ -51,6 +51,12 @@ public:
         Add("remove sequence");
         return nullptr;
     }
+    std::unique_ptr<IOperationsSequence> CreateDownloadSequence(ComponentGraph*, IStrategyPackage*, const QString&,
+                                                                Core::DownloadManager::IDownloadManager*) override
+    {
+        Add("download sequence");
+        return nullptr;
+    }
 
 private:
     void Add(const QString& call) { calls->append(call); }
@@ -64,7 +70,7 @@ public:
     void CacheTo(const QString&) override {}
     void SetUserLogFileLocation(const QString&) override {}
     void CopyDataModel(const QString&) override {}
-    void WriteDownloadConfigurationManifest(const QString&) override {}
+    void WriteDownloadConfigurationManifest(const QString&, ComponentGraph*) override {}
 };
 
 // An executor that counts the calls that reach it and, on Run, finishes

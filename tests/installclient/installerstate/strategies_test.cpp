@@ -1,3 +1,4 @@
+#include "installclient/installerstate/download_only_strategy.h"
 #include "installclient/installerstate/install_strategy.h"
 #include "installclient/installerstate/remove_strategy.h"
 
@@ -35,6 +36,10 @@ struct Record {
     int executorsAlive = 0;
     ExecutionStatus finishWith = ExecutionStatus::Success;
     QString objectId = "pkg,v=1";
+    QString downloadTo;
+    QString copyFailure;
+    QStringList copiedTo;
+    QStringList configurationsWritten;
 };
 
 class FakeSequence final : public IOperationsSequence {};
@@ -64,6 +69,13 @@ public:
         return Make("repair");
     }
     std::unique_ptr<IOperationsSequence> CreateRemoveSequence(ComponentGraph*) override { return Make("remove"); }
+    std::unique_ptr<IOperationsSequence> CreateDownloadSequence(ComponentGraph*, IStrategyPackage*,
+                                                                const QString& location,
+                                                                Core::DownloadManager::IDownloadManager*) override
+    {
+        record.downloadTo = location;
+        return Make("download");
+    }
 
 private:
     std::unique_ptr<IOperationsSequence> Make(const QString& kind)
@@ -123,8 +135,17 @@ public:
         record.cachedTo.append(location);
     }
     void SetUserLogFileLocation(const QString& path) override { record.userLogPath = path; }
-    void CopyDataModel(const QString&) override {}
-    void WriteDownloadConfigurationManifest(const QString&) override {}
+    void CopyDataModel(const QString& location) override
+    {
+        if (!record.copyFailure.isEmpty()) {
+            throw Core::CoreException(record.copyFailure);
+        }
+        record.copiedTo.append(location);
+    }
+    void WriteDownloadConfigurationManifest(const QString& path, ComponentGraph*) override
+    {
+        record.configurationsWritten.append(path);
+    }
 
 private:
     Record& record;
@@ -352,6 +373,67 @@ TEST_F(RemoveStrategyTest, ResumeDoesNotUndoAStopAndAStopBeforeExecuteCancels)
     EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Cancel});
     EXPECT_EQ(record.executorsMade, 0);
     EXPECT_TRUE(QDir(PackageCache()).exists());
+}
+
+class DownloadOnlyStrategyTest : public InstallStrategyTest {
+protected:
+    QString Location() const { return logFolder.Path() + "/chosen"; }
+};
+
+TEST_F(DownloadOnlyStrategyTest, EachLocationCallPicksTheNextFreeFolderAndAnnouncesIt)
+{
+    auto strategy = Make<DownloadOnlyStrategy>();
+    QSignalSpy announced(strategy.get(), &IInstallStrategy::DownloadLocationResultAssigned);
+    const QString first = Location() + "/pkg,v=1";
+    QStringList picked;
+    for (int call = 0; call < 3; ++call) {
+        strategy->SetDownloadLocation(Location());
+        picked.append(strategy->GetResultLocation());
+        ASSERT_TRUE(QDir().mkpath(strategy->GetResultLocation()));
+    }
+    EXPECT_EQ(picked, (QStringList{first, first + " (1)", first + " (2)"}));
+    ASSERT_EQ(announced.count(), 3);
+    EXPECT_EQ(announced.last().first().toString(), first + " (2)");
+}
+
+TEST_F(DownloadOnlyStrategyTest, ASuccessfulDownloadLeavesTheManifestsInPackages)
+{
+    auto strategy = Make<DownloadOnlyStrategy>();
+    strategy->SetDownloadLocation(Location());
+    const QString packages = strategy->GetResultLocation() + "/packages";
+    QSignalSpy progress(strategy.get(), &IInstallStrategy::OperationStarted);
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+    EXPECT_EQ(strategy->GetInstallerCacheLocation(), packages);
+    EXPECT_EQ(strategy->GetDownloadCacheLocation(), packages);
+    EXPECT_EQ(record.downloadTo, strategy->GetResultLocation());
+    EXPECT_TRUE(QDir(strategy->GetResultLocation()).exists());
+    EXPECT_EQ(record.copiedTo, QStringList{packages});
+    EXPECT_EQ(record.configurationsWritten, QStringList{packages + "/" + Core::downloadConfigurationManifestFileName});
+    EXPECT_EQ(progress.count(), 1);
+    EXPECT_TRUE(record.installSession.isEmpty());
+}
+
+TEST_F(DownloadOnlyStrategyTest, AFailingCopyEndsWithOneFailAndNoConfiguration)
+{
+    record.copyFailure = "disk full";
+    auto strategy = Make<DownloadOnlyStrategy>();
+    strategy->SetDownloadLocation(Location());
+    QSignalSpy progress(strategy.get(), &IInstallStrategy::OperationStarted);
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Fail});
+    EXPECT_TRUE(record.configurationsWritten.isEmpty());
+    EXPECT_EQ(progress.count(), 0);
+    EXPECT_TRUE(LinesSince(mark).contains("ERROR Exception occured during copying of data model: 'disk full'"));
+}
+
+TEST_F(DownloadOnlyStrategyTest, AStopBeforeExecuteCancelsOnceTheSequenceIsBuilt)
+{
+    auto strategy = Make<DownloadOnlyStrategy>();
+    strategy->SetDownloadLocation(Location());
+    strategy->Stop();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Cancel});
+    EXPECT_EQ(record.calls, QStringList{"download"});
+    EXPECT_EQ(record.executorsMade, 0);
 }
 
 } // namespace
