@@ -100,7 +100,7 @@ void DownloadOnlyStrategy::Run()
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return;
     }
-    executor.Set(running);
+    SetRunningExecutor(running);
     created.release()->Run();
 }
 

@@ -21,8 +21,8 @@ public:
     QString GetPackagesLocation() const;
 
     void Execute() override;
-    void Stop() override { RequestStop("StopCurrentOperation"); }
-    void Resume() override { RequestResume("ResumeCurrentOperation"); }
+    void Stop() override { RequestStop(true); }
+    void Resume() override { RequestResume(true); }
 
 private:
     void Run();

@@ -90,7 +90,7 @@ void RemoveStrategy::Run()
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return;
     }
-    executor.Set(running);
+    SetRunningExecutor(running);
     created.release()->Run();
 }
 
