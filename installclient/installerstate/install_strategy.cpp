@@ -138,7 +138,7 @@ void InstallStrategy::Run()
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return;
     }
-    executor.Set(running);
+    SetRunningExecutor(running);
     created.release()->Run();
 }
 
