@@ -159,6 +159,35 @@ TEST_F(RunBoundariesTest, RunsWithTwoRuntimeFoldersOnOneDatabaseLoseNoRegistrati
     EXPECT_GE(registered, 1);
 }
 
+// The per-user log folder in the shared temporary folder was planted by
+// someone else: every run of the user logs into one stable private folder
+// beside it, without a warning on standard error and without a new folder
+// per run.
+TEST_F(RunBoundariesTest, APlantedUserLogFolderGivesOneStableFolderAndNoWarning)
+{
+    const QString user = QString("zolva-planted-%1").arg(QCoreApplication::applicationPid());
+    const QString planted = QDir(QDir::tempPath()).filePath(user);
+    const QString target = QDir(run.package.Root()).filePath("planted-target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    QFile::remove(planted);
+    ASSERT_TRUE(QFile::link(target, planted));
+    for (int i = 0; i < 2; ++i) {
+        const std::unique_ptr<QProcess> process = run.Start({"--help"}, {{"USER", user}});
+        const TestRunResult result = BackEndRun::Finish(*process);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, QString()) << result.standardError.toStdString();
+    }
+    const QStringList beside =
+        QDir(QDir::tempPath()).entryList({user + ".*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    const QString stable = user + "." + QString::number(geteuid());
+    for (const QString& folder : beside) {
+        QDir(QDir(QDir::tempPath()).filePath(folder)).removeRecursively();
+    }
+    QFile::remove(planted);
+    EXPECT_EQ(beside, QStringList{stable});
+    EXPECT_TRUE(QDir(target).isEmpty()) << "nothing is written through the planted link";
+}
+
 // A package whose post-install action is deferred to the session: it
 // appends a line to a file in the installation folder each time it runs.
 class DeferredRunTest : public ::testing::Test {
