@@ -218,4 +218,56 @@ TEST_F(PackageStateManifestTest, RewritingInPlaceNeedsALoadedFileThatStillExists
     EXPECT_TRUE(QFileInfo(out.Path() + "/cache/zolva.suite.package,v=2024.1/state.json").isFile());
 }
 
+// The text with the value of "modifyDate" blanked: two writes differ only
+// there.
+QByteArray WithoutModifyDate(QByteArray text)
+{
+    return QString::fromUtf8(text)
+        .replace(QRegularExpression("\"modifyDate\": \"[^\"]*\""), "\"modifyDate\": \"\"")
+        .toUtf8();
+}
+
+// One run of the writer with the fault shim killing it at its `killAt`-th
+// change of the state file (0: never). True when it ended by itself.
+bool RunWriter(const TestPackage& written, int killAt)
+{
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", FAULT_SHIM_LIBRARY);
+    environment.insert("ZOLVA_FAULT_PATH", "state.json");
+    environment.insert("ZOLVA_FAULT_KILL_AT", QString::number(killAt));
+    probe.setProcessEnvironment(environment);
+    probe.start(STATE_WRITER_PROBE_PROGRAM, {written.PackageManifestPath(), written.StateManifestPath()});
+    EXPECT_TRUE(probe.waitForFinished(60000));
+    if (probe.exitStatus() == QProcess::NormalExit) {
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        return true;
+    }
+    return false;
+}
+
+TEST_F(PackageStateManifestTest, AWriterKilledAtAnyChangeLeavesTheOldFileOrTheNewOne)
+{
+    const TestPackage written(Testing::InstallerPackageDescription());
+    const QByteArray old = Testing::ReadFile(written.StateManifestPath());
+    ASSERT_TRUE(RunWriter(written, 0));
+    const QByteArray fresh = WithoutModifyDate(Testing::ReadFile(written.StateManifestPath()));
+    ASSERT_NE(fresh, WithoutModifyDate(old));
+
+    int killAt = 1;
+    for (; killAt < 200; ++killAt) {
+        SCOPED_TRACE(killAt);
+        Testing::WriteFileAt(written.StateManifestPath(), old);
+        const bool finished = RunWriter(written, killAt);
+        const QByteArray left = Testing::ReadFile(written.StateManifestPath());
+        EXPECT_TRUE(left == old || WithoutModifyDate(left) == fresh) << left.toStdString();
+        if (finished) {
+            break;
+        }
+    }
+    // At least one change was interrupted, and the writer did finish.
+    EXPECT_GT(killAt, 1);
+    EXPECT_LT(killAt, 200);
+}
+
 } // namespace
