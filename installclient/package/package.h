@@ -17,6 +17,7 @@
 #include "datamodel/documents/package_state.h"
 
 namespace ZolvaInstaller::DataModel {
+class DownloadConfigurationManifest;
 class PackageManifest;
 class StateManifest;
 class UnifiedPackageManifest;
@@ -107,6 +108,18 @@ public:
     // Writes "<root>/<package object id>/state.json".
     Core::ReturnCode UpdateStateManifest(const QString& root) const;
     const UnifiedObjectsPool<DataModel::PackageState>& GetPackageStates() const { return packageStates; }
+    // The download-only configuration beside the package
+    // (package_download_config.cpp). Set: the file is not read yet. Get:
+    // read unverified on first use; null without logging when none is set,
+    // null with an error line when the file cannot be read (tried again on
+    // the next call).
+    void SetDownloadConfig(const QString& path);
+    DataModel::DownloadConfigurationManifest* GetDownloadConfig() const;
+    // Writes the product the graph was built for and its selected, visible
+    // components, children before parents, each once. Without a graph (or
+    // root) only the header is written. Success or Error.
+    Core::ReturnCode WriteDownloadConfigurationManifest(const QString& path, ComponentGraph* graph) const;
+
     // A setting of the package variables, so it is written with the state.
     void SetUserLogFileLocation(const QString& location);
     // Empty when none is stored.
@@ -127,6 +140,7 @@ private:
     std::shared_ptr<MetaVariables::MetaVariablesManager> packageVariables;
     std::unique_ptr<ManifestWrapper<DataModel::PackageManifest>> packageManifest;
     std::unique_ptr<UnsafeManifestWrapper<DataModel::StateManifest>> stateManifest;
+    std::unique_ptr<UnsafeManifestWrapper<DataModel::DownloadConfigurationManifest>> downloadConfig;
     std::unique_ptr<NodePool> nodePool;
     // For every node that LoadContent registered: the content manifest that
     // listed it last and the language it was listed with.

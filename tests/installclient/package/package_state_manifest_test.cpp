@@ -5,6 +5,7 @@
 #include "datamodel/documents/state_manifest.h"
 #include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_package.h"
@@ -21,6 +22,7 @@ using namespace ZolvaInstaller;
 using DataModel::InstallationState;
 using InstallClient::ComponentNode;
 using InstallClient::Package;
+using Testing::KeysAtIndent;
 using Testing::TestPackage;
 using Testing::TestPackageDescription;
 
@@ -41,19 +43,6 @@ TestPackageDescription SuiteWithAnUnreachedComponent()
     installed.installSize = 7;
     description.state->packages.append(installed);
     return description;
-}
-
-// The keys of the members at the given indentation, in file order.
-QStringList KeysAtIndent(const QByteArray& text, int indent)
-{
-    QStringList keys;
-    const QRegularExpression member(QString("^ {%1}\"([^\"]+)\":").arg(indent));
-    for (const QString& line : QString::fromUtf8(text).split('\n')) {
-        if (const QRegularExpressionMatch match = member.match(line); match.hasMatch()) {
-            keys << match.captured(1);
-        }
-    }
-    return keys;
 }
 
 QString Member(const QByteArray& text, const QString& key)
