@@ -120,6 +120,21 @@ public:
     // root) only the header is written. Success or Error.
     Core::ReturnCode WriteDownloadConfigurationManifest(const QString& path, ComponentGraph* graph) const;
 
+    // The installer-cache copy (package_cache.cpp): the package manifest,
+    // the loaded content manifests, every node's manifest and the payloads
+    // marked for caching, each with its place below the package folder
+    // rebuilt below the target. Only files inside the package folder are
+    // copied, only below the target. A target that matches its source
+    // (manifests and signatures by content, payloads by size) is left alone;
+    // one that differs is replaced by a fresh copy renamed over it. Returns
+    // how many files were written; throws Core::IO::IOException when the
+    // target folder cannot be made and the copy's exceptions otherwise.
+    qint64 CopyDataModel(const QString& target) const;
+    // CopyDataModel into "<root>/<package object id>"; any failure is the
+    // user-interface error and Core::CoreException "Failed to create package
+    // cache. ...".
+    void CacheTo(const QString& root) const;
+
     // A setting of the package variables, so it is written with the state.
     void SetUserLogFileLocation(const QString& location);
     // Empty when none is stored.
