@@ -88,10 +88,10 @@ endfunction()
 
 # zolva_add_translations(<target> <baseName>)
 #   Compiles the English texts of every user-visible key
-#   (translations/zolva.en_US.ts) with Qt's lrelease into the Resources folder
-#   of the target's bundle as <baseName>.en_US.qm, the file the program loads
-#   at start, and installs it where the bundle installed by
-#   zolva_install_bundle has it. Call after zolva_bundle_layout.
+#   (translations/*.en_US.ts, one file per module) with Qt's lrelease into
+#   the Resources folder of the target's bundle as <baseName>.en_US.qm, the
+#   file the program loads at start, and installs it where the bundle
+#   installed by zolva_install_bundle has it. Call after zolva_bundle_layout.
 function(zolva_add_translations target base)
   get_property(_resources TARGET ${target} PROPERTY ZOLVA_BUNDLE_RESOURCES)
   get_property(_contents TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS)

@@ -34,8 +34,7 @@ RangeAnswer AnswerOf(QNetworkReply* transfer)
 
 } // namespace
 
-ChunkDownloader::ChunkDownloader(const QString& url, const QString& path, quint64 start, quint64 end,
-                                 quint64 fileSize)
+ChunkDownloader::ChunkDownloader(const QString& url, const QString& path, quint64 start, quint64 end, quint64 fileSize)
     : url(url), path(path), file(std::make_shared<QFile>(path)), fileMutex(std::make_shared<QMutex>())
 {
     question.start = start;
@@ -223,10 +222,10 @@ void ChunkDownloader::DataTransferCompleted()
         return;
     }
     if (error != QNetworkReply::NoError && !emptyFile) {
-        Log::LogError(
-            QString("HTTP error string : '%1', http code '%2', qt error code [%3]")
-                .arg(UrlForLog(transfer->errorString()), transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString())
-                .arg(error));
+        Log::LogError(QString("HTTP error string : '%1', http code '%2', qt error code [%3]")
+                          .arg(UrlForLog(transfer->errorString()),
+                               transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString())
+                          .arg(error));
         emit ChunkDownloadCompleted(TransferErrorCode(error));
         return;
     }
@@ -235,9 +234,10 @@ void ChunkDownloader::DataTransferCompleted()
     }
     if (streaming ? written == 0 : written != Length()) {
         // An empty answer of unknown length is not taken for an empty file.
-        Fail(RC_REQUESTED_CONTENT_ERROR, QString("received %1 of %2 bytes")
-                                             .arg(written)
-                                             .arg(streaming ? QString("an unknown number of") : QString::number(Length())));
+        Fail(RC_REQUESTED_CONTENT_ERROR,
+             QString("received %1 of %2 bytes")
+                 .arg(written)
+                 .arg(streaming ? QString("an unknown number of") : QString::number(Length())));
         return;
     }
     emit ChunkDownloadCompleted(RC_OK);

@@ -146,8 +146,8 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
     }
 
     const int error = reply->error();
-    Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]", UrlForLog(reply->errorString()),
-                 error, UrlForLog(replaced));
+    Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]",
+                 UrlForLog(reply->errorString()), error, UrlForLog(replaced));
     if (error == 0 || error >= 201) {
         connectionVerified = true;
     } else {
@@ -186,7 +186,7 @@ void DownloadController::StartDownload()
         }
         const QString checkUrl = GetCheckConnectionURL();
         if (!checkUrl.isEmpty()) {
-            const bool reachable = CheckInternetConnection(checkUrl, CheckInternetConnectionTimeout);
+            const bool reachable = CheckInternetConnection(checkUrl, connectionCheckTimeoutMs);
             if (shuttingDown) {
                 Release();
                 return;
@@ -363,7 +363,7 @@ void DownloadController::ProcessDownloadJobError(const NetResponse& response, co
         // A result of the stop itself (its cancellations): reported unless the
         // batch waits to be retried, when the file runs again.
         if (!retryPending) {
-            emit FileDownloadComplete(job, response);
+            ReportFailure(job, response);
         }
         return;
     }
@@ -373,9 +373,20 @@ void DownloadController::ProcessDownloadJobError(const NetResponse& response, co
     if (retry) {
         Log::LogWarning("DownloadManager: Download retry required. remaining attempts: {0}", int(remainingAttempts));
     } else {
-        emit FileDownloadComplete(job, response);
+        ReportFailure(job, response);
     }
     StopDownload(response, retry);
+}
+
+void DownloadController::ReportFailure(const Job& job, const NetResponse& response)
+{
+    // A cancel during the retry wait reports the files itself; their own
+    // results of the stop may still be on their way.
+    const QString key = job.url + '\n' + job.path;
+    if (!reportedFailures.contains(key)) {
+        reportedFailures.insert(key);
+        emit FileDownloadComplete(job, response);
+    }
 }
 
 void DownloadController::StopDownload(const NetResponse& response, bool retry)
@@ -437,6 +448,7 @@ void DownloadController::ResumeDownload()
         return;
     }
     stopped = false;
+    reportedFailures.clear();
     StopRetryDownloadTimer();
     if (connectionSetupError) {
         connectionSetupError = false;
@@ -476,7 +488,7 @@ void DownloadController::ExternalCancel()
         emit Finished(NetResponse{RC_CANCELED, {}});
         for (const FileDownloader* downloader : fileDownloaders) {
             if (!downloader->IsDownloaded()) {
-                emit FileDownloadComplete(downloader->GetJob(), NetResponse{RC_CANCELED, {}});
+                ReportFailure(downloader->GetJob(), NetResponse{RC_CANCELED, {}});
             }
         }
         return;

@@ -58,8 +58,10 @@ public:
     void SetProgressInterval(int milliseconds) { progressInterval = milliseconds; }
     int GetProgressInterval() const { return progressInterval; }
     void SetRetryDelay(int milliseconds) { retryDelay = milliseconds; }
-    // How long a range request may go without data.
+    // How long a range request may go without data, and how long the
+    // batch's connection check waits (10000).
     void SetTransferTimeout(int milliseconds) { transferTimeoutMs = milliseconds; }
+    void SetConnectionCheckTimeout(int milliseconds) { connectionCheckTimeoutMs = milliseconds; }
     int GetRetryDelay() const { return retryDelay; }
 
     // The speed shown for the kept samples (bytes per second): the sum of
@@ -89,6 +91,8 @@ private:
     // Starts waiting files while fewer than maxFilesInFlight run.
     void StartMoreFiles();
     void ProcessDownloadJobError(const NetResponse& response, const Job& job);
+    // Reports a job's failure once per run.
+    void ReportFailure(const Job& job, const NetResponse& response);
     void StopDownload(const NetResponse& response, bool retry);
     void StartRetryDownloadTimer();
     void StopRetryDownloadTimer();
@@ -118,6 +122,8 @@ private:
     // most maxFilesInFlight run at once, so a large batch neither queues all
     // its requests at once nor keeps every file's transfer state.
     QList<FileDownloader*> waiting;
+    // The jobs (URL and target) whose failure this run has reported.
+    QSet<QString> reportedFailures;
     QSet<const FileDownloader*> running;
     qsizetype maxFilesInFlight = 96;
     int transferTimeoutMs = FileDownloader::defaultTransferTimeoutMs;
@@ -127,6 +133,7 @@ private:
     QTimer* retryTimer = nullptr;
     int progressInterval = 2000;
     int retryDelay = CheckInternetConnectionTimeout;
+    int connectionCheckTimeoutMs = CheckInternetConnectionTimeout;
     QList<quint64> speedSamples;
     int maxSpeedSamples = 5;
     QList<Job> jobs;

@@ -155,6 +155,7 @@ ReplyJobsDownload* DownloadManager::GetFilesAsync(const QList<Job>& jobs)
     controller->SetRetryDelay(retryDelay);
     controller->SetProgressInterval(progressInterval);
     controller->SetTransferTimeout(transferTimeoutMs);
+    controller->SetConnectionCheckTimeout(connectionCheckTimeoutMs);
     auto* thread = new QThread;
     controller->moveToThread(thread);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloadmanager/download_controller.h"
 #include "downloadmanager/i_download_manager.h"
 #include "downloadmanager/network_access_manager.h"
 
@@ -49,8 +50,10 @@ public:
     // progress reports, for the downloads started afterwards.
     void SetRetryDelay(int milliseconds) { retryDelay = milliseconds; }
     void SetProgressInterval(int milliseconds) { progressInterval = milliseconds; }
-    // How long a range request of a multi-file download may go without data.
+    // How long a range request of a multi-file download may go without data,
+    // and how long its connection check waits.
     void SetTransferTimeout(int milliseconds) { transferTimeoutMs = milliseconds; }
+    void SetConnectionCheckTimeout(int milliseconds) { connectionCheckTimeoutMs = milliseconds; }
 
     // The transfer time-out of GET, POST and single-file requests.
     static constexpr int requestTimeoutMs = 10000;
@@ -68,6 +71,7 @@ private:
     int retryDelay;
     int progressInterval = 2000;
     int transferTimeoutMs = 30000;
+    int connectionCheckTimeoutMs = CheckInternetConnectionTimeout;
     QList<QPointer<QThread>> downloadThreads;
 };
 

@@ -18,7 +18,6 @@
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
-
 FileDownloader::FileDownloader(const Job& job, quint64 fileSize, ManagerProvider managerProvider)
     : job(job), url(URLReplacer::instance().GetReplacedUrl(job.url)), loggedUrl(UrlForLog(url)),
       target(PartialFile::TargetOf(job.path)), partialPath(PartialFile::PathFor(target)), fileSize(fileSize),
@@ -181,14 +180,22 @@ ResponseCode FileDownloader::OnAnswer(const RangeVerdict& verdict, const FileVal
         restartValidator = answered;
         return RC_REQUESTED_CONTENT_ERROR;
     }
-    // The first answer of the file.
+    // The first answer of the file. Its own range, should it be requested
+    // again, names the version from now on as well.
     validator = answered;
+    {
+        QMutexLocker lock(&chunksMutex);
+        for (const auto& chunk : chunks) {
+            chunk->SetValidator(validator);
+        }
+    }
     fileSize = verdict.kind == Kind::Stream ? unknownSize : verdict.fileSize;
     if (!PreparePartialFile()) {
         return RC_FILE_SYSTEM_ERROR;
     }
     if (verdict.kind == Kind::Stream) {
-        Log::LogInfo(QString("Download file '%1': the server tells no size, the file is read to its end").arg(loggedUrl));
+        Log::LogInfo(
+            QString("Download file '%1': the server tells no size, the file is read to its end").arg(loggedUrl));
         split = true;
         return RC_OK;
     }
@@ -222,6 +229,10 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
     // Counts from the request on, so a server that never sends its first byte
     // ends like one that stalls in the middle.
     request.setTransferTimeout(transferTimeoutMs);
+    // HTTP/1.1 only: the network layer's HTTP/2 client keeps what a stream
+    // delivers regardless of the read-buffer limit below (a 500 MiB file in
+    // 64 MiB ranges took 661 MiB of memory), and was slower as well.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     Log::LogInfo(QString("Download file chunk of '%1', range '%2'.").arg(loggedUrl, QString::fromLatin1(range)));
 
     QNetworkReply* reply = managerProvider().get(request);
@@ -283,7 +294,8 @@ bool FileDownloader::CompleteTarget()
 {
     QString error;
     if (!PartialFile::Replace(partialPath, target, error)) {
-        Log::LogError(QString("Download file '%1': '%2' cannot replace '%3': %4").arg(loggedUrl, partialPath, job.path, error));
+        Log::LogError(
+            QString("Download file '%1': '%2' cannot replace '%3': %4").arg(loggedUrl, partialPath, job.path, error));
         Log::LogUserInterfaceError(FileSaveFailedText(job.path));
         CancelDownload(RC_FILE_SYSTEM_ERROR);
         return false;

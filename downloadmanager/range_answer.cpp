@@ -86,7 +86,8 @@ RangeVerdict CheckPartial(const RangeQuestion& question, const RangeAnswer& answ
 {
     ContentRange range;
     if (!ParseContentRange(answer.contentRange, range) || !range.satisfied) {
-        return Refuse(QString("the answer's Content-Range '%1' cannot be read").arg(QString::fromLatin1(answer.contentRange)));
+        return Refuse(
+            QString("the answer's Content-Range '%1' cannot be read").arg(QString::fromLatin1(answer.contentRange)));
     }
     const bool learning = question.fileSize == RangeQuestion::unknownSize;
     if (learning && !range.total) {
@@ -125,8 +126,8 @@ RangeVerdict CheckWhole(const RangeQuestion& question, const RangeAnswer& answer
     quint64 length = 0;
     const bool hasLength = !answer.contentLength.isEmpty();
     if (hasLength && !ParseUnsigned64(answer.contentLength, length)) {
-        return Refuse(QString("the answer's Content-Length '%1' cannot be read")
-                          .arg(QString::fromLatin1(answer.contentLength)));
+        return Refuse(
+            QString("the answer's Content-Length '%1' cannot be read").arg(QString::fromLatin1(answer.contentLength)));
     }
     if (learning) {
         if (question.start != 0) {
@@ -142,9 +143,9 @@ RangeVerdict CheckWhole(const RangeQuestion& question, const RangeAnswer& answer
     // (a server that ignores ranges). Without comparable validators a
     // different length tells.
     const Version version = Compare(question.validator, answer.validator);
-    const bool changed = !question.validator.IsEmpty() &&
-                         (version == Version::Other || (version == Version::Unknown && hasLength &&
-                                                        length != question.fileSize));
+    const bool changed =
+        !question.validator.IsEmpty() &&
+        (version == Version::Other || (version == Version::Unknown && hasLength && length != question.fileSize));
     if (changed) {
         if (!hasLength) {
             return Refuse("the file changed on the server and its new size is not told");

@@ -3,14 +3,13 @@
 #include <QSet>
 
 #include <array>
+#include <vector>
 
 namespace ZolvaInstaller::Expression {
 
 namespace {
 
-// The helpers below are kept out of the recursive parsing functions, whose
-// frames must stay small: one level of nesting costs a few of them.
-Q_NEVER_INLINE const QSet<QString>& Methods()
+const QSet<QString>& Methods()
 {
     static const QSet<QString> names{"charAt",      "charCodeAt",        "codePointAt",       "concat",
                                      "endsWith",    "includes",          "indexOf",           "lastIndexOf",
@@ -22,7 +21,7 @@ Q_NEVER_INLINE const QSet<QString>& Methods()
     return names;
 }
 
-Q_NEVER_INLINE const QSet<QString>& MathMembers()
+const QSet<QString>& MathMembers()
 {
     static const QSet<QString> names{"abs",   "acos",  "acosh", "asin",  "asinh", "atan",   "atanh",   "atan2",
                                      "cbrt",  "ceil",  "clz32", "cos",   "cosh",  "exp",    "expm1",   "floor",
@@ -33,14 +32,14 @@ Q_NEVER_INLINE const QSet<QString>& MathMembers()
     return names;
 }
 
-Q_NEVER_INLINE const QSet<QString>& Functions()
+const QSet<QString>& Functions()
 {
     static const QSet<QString> names{"parseInt", "parseFloat", "isNaN", "isFinite", "Number", "String", "Boolean"};
     return names;
 }
 
 // Keywords that are no names; the literals and typeof are handled apart.
-Q_NEVER_INLINE const QSet<QString>& Keywords()
+const QSet<QString>& Keywords()
 {
     static const QSet<QString> words{
         "await",  "break",    "case",    "catch",     "class",     "const",  "continue", "debugger", "default",
@@ -56,7 +55,7 @@ constexpr std::array<const char*, 25> kPunctuators{
     ">>>", "===", "!==", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "<", ">", "+", "-",
     "*",   "/",   "%",   "|",  "^",  "&",  "!",  "~",  "?",  ":"};
 
-Q_NEVER_INLINE const QSet<QString>& BinaryOperators()
+const QSet<QString>& BinaryOperators()
 {
     static const QSet<QString> operators{"||", "&&", "|",  "^",  "&", "==", "!=", "===", "!==", "<", ">",
                                          "<=", ">=", "<<", ">>", ">>>", "+", "-", "*",   "/",   "%"};
@@ -95,7 +94,7 @@ class Lexer {
 public:
     explicit Lexer(QStringView text) : text(text) {}
 
-    Q_NEVER_INLINE Token Next()
+    Token Next()
     {
         while (at < text.size() && text.at(at).isSpace()) {
             ++at;
@@ -205,27 +204,52 @@ private:
     qsizetype at = 0;
 };
 
+// Checks the grammar without recursion, so that the check needs the same
+// small stack however deep the text nests. Precedence does not matter for
+// what is allowed, so a condition is read as operands and operators inside
+// nested contexts (parentheses, argument lists, the branches of "?:"), and
+// the levels of nesting are counted as the grammar's rules would nest: one
+// for each context, and within it one for each operator of the chain so far
+// and for each prefix operator and member of the operand being read.
 class Parser {
 public:
     explicit Parser(QStringView text) : lexer(text) { Advance(); }
 
     QString Check()
     {
-        if (!Ternary()) {
+        if (!Push(Context::Root)) {
             return failure;
         }
-        if (current.kind != Kind::End) {
-            return Fail("an operator or the end of the condition");
+        bool expectOperand = true;
+        bool done = false;
+        while (!done) {
+            const bool read = expectOperand ? Operand(expectOperand) : AfterOperand(expectOperand, done);
+            if (!read) {
+                return failure;
+            }
         }
         return QString();
     }
 
 private:
+    enum class Context { Root, Parenthesis, Arguments, Then, Else };
+
+    struct Frame {
+        Context context;
+        int operators = 0; // of the chain so far
+        int operand = 0;   // prefix operators and members of the operand being read
+    };
+
     void Advance() { current = lexer.Next(); }
 
     bool Is(const char* punctuator) const
     {
         return current.kind == Kind::Punctuator && current.text == QLatin1StringView(punctuator);
+    }
+
+    bool IsName(const char* name) const
+    {
+        return current.kind == Kind::Name && current.text == QLatin1StringView(name);
     }
 
     bool Accept(const char* punctuator)
@@ -237,7 +261,7 @@ private:
         return true;
     }
 
-    Q_NEVER_INLINE bool Expect(const char* punctuator)
+    bool Expect(const char* punctuator)
     {
         if (Accept(punctuator)) {
             return true;
@@ -246,13 +270,9 @@ private:
         return false;
     }
 
-    Q_NEVER_INLINE void FailTooDeep()
-    {
-        Fail(QString("at most %1 levels of nesting").arg(ConditionGrammar::kMaxNesting));
-    }
-
-    // Records why the check stopped at the current token; returns it.
-    Q_NEVER_INLINE QString Fail(const QString& expected)
+    // Records why the check stopped at the current token (the first reason
+    // only); returns false.
+    bool Fail(const QString& expected)
     {
         if (failure.isEmpty()) {
             QString found = current.text;
@@ -264,175 +284,184 @@ private:
             failure = QString("character %1: %2 where conditions allow %3")
                           .arg(QString::number(current.position + 1), found, expected);
         }
-        return failure;
+        return false;
     }
 
-    // Levels of nesting added by one rule, given back when it ends. Every
-    // parenthesis, argument list, prefix operator, member and operator of a
-    // chain is a level, as it is for the engine's own parser.
-    class Levels {
-    public:
-        explicit Levels(Parser& parser) : parser(parser) {}
-        ~Levels() { parser.depth -= added; }
-        Levels(const Levels&) = delete;
-        Levels& operator=(const Levels&) = delete;
-
-        bool Add()
-        {
-            ++added;
-            if (++parser.depth <= ConditionGrammar::kMaxNesting) {
-                return true;
-            }
-            parser.FailTooDeep();
-            return false;
-        }
-
-    private:
-        Parser& parser;
-        int added = 0;
-    };
-
-    bool Ternary()
+    bool AddLevel(int& counter)
     {
-        Levels levels(*this);
-        if (!levels.Add() || !Binary()) {
-            return false;
-        }
-        if (Accept("?")) {
-            return Ternary() && Expect(":") && Ternary();
-        }
-        return true;
-    }
-
-    // Precedence does not matter for what is allowed: a flat chain of
-    // operands and operators.
-    bool Binary()
-    {
-        Levels levels(*this);
-        if (!Unary()) {
-            return false;
-        }
-        while (current.kind == Kind::Punctuator && BinaryOperators().contains(current.text)) {
-            Advance();
-            if (!levels.Add() || !Unary()) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool Unary()
-    {
-        Levels levels(*this);
-        while (Is("!") || Is("-") || Is("+") || Is("~") || (current.kind == Kind::Name && current.text == "typeof")) {
-            if (!levels.Add()) {
-                return false;
-            }
-            Advance();
-        }
-        return Postfix();
-    }
-
-    bool Postfix()
-    {
-        Levels levels(*this);
-        if (!Primary()) {
-            return false;
-        }
-        while (Accept(".")) {
-            if (!levels.Add()) {
-                return false;
-            }
-            if (current.kind == Kind::Name && current.text == QLatin1StringView("length")) {
-                Advance();
-                continue;
-            }
-            if (current.kind != Kind::Name || !Methods().contains(current.text)) {
-                Fail("'length' or a string method");
-                return false;
-            }
-            Advance();
-            if (!Expect("(") || !Arguments()) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // After the opening parenthesis, up to and with the closing one.
-    bool Arguments()
-    {
-        if (Accept(")")) {
+        ++counter;
+        if (++depth <= ConditionGrammar::kMaxNesting) {
             return true;
         }
-        do {
-            if (!Ternary()) {
-                return false;
-            }
-        } while (Accept(","));
-        return Expect(")");
+        return Fail(QString("at most %1 levels of nesting").arg(ConditionGrammar::kMaxNesting));
     }
 
-    bool Primary()
+    bool Push(Context context)
     {
+        frames.push_back({context});
+        int level = 0;
+        return AddLevel(level);
+    }
+
+    void Pop()
+    {
+        const Frame& frame = frames.back();
+        depth -= 1 + frame.operators + frame.operand;
+        frames.pop_back();
+    }
+
+    // The chain of the current context ends (at "?", "," or its end).
+    void EndChain()
+    {
+        Frame& frame = frames.back();
+        depth -= frame.operators + frame.operand;
+        frame.operators = 0;
+        frame.operand = 0;
+    }
+
+    // After the opening parenthesis of a call: an empty list is read at
+    // once, else the first argument starts.
+    bool OpenArguments(bool& expectOperand)
+    {
+        if (Accept(")")) {
+            expectOperand = false;
+            return true;
+        }
+        expectOperand = true;
+        return Push(Context::Arguments);
+    }
+
+    // Reads a prefix operator or a whole primary.
+    bool Operand(bool& expectOperand)
+    {
+        if (Is("!") || Is("-") || Is("+") || Is("~") || IsName("typeof")) {
+            Advance();
+            return AddLevel(frames.back().operand);
+        }
         switch (current.kind) {
         case Kind::Number:
         case Kind::String:
             Advance();
+            expectOperand = false;
             return true;
         case Kind::Name:
-            return Name();
+            return Name(expectOperand);
         case Kind::Punctuator:
             if (Accept("(")) {
-                return Ternary() && Expect(")");
+                return Push(Context::Parenthesis);
             }
             break;
         case Kind::End:
         case Kind::Invalid:
             break;
         }
-        Fail("a name, a number, a text or '('");
-        return false;
+        return Fail("a name, a number, a text or '('");
     }
 
-    Q_NEVER_INLINE bool Name()
+    bool Name(bool& expectOperand)
     {
         const QString name = current.text;
         if (Keywords().contains(name)) {
-            Fail("a name (not the keyword)");
-            return false;
+            return Fail("a name (not the keyword)");
         }
         Advance();
+        expectOperand = false;
         if (name == QLatin1StringView("Math") && Accept(".")) {
             if (current.kind != Kind::Name || !MathMembers().contains(current.text)) {
-                Fail("a member of Math");
-                return false;
+                return Fail("a member of Math");
             }
             Advance();
-            return !Accept("(") || Arguments();
+            return !Accept("(") || OpenArguments(expectOperand);
         }
         if (name == QLatin1StringView("JSON") && Accept(".")) {
-            if (current.kind != Kind::Name || current.text != QLatin1StringView("stringify")) {
-                Fail("'stringify'");
-                return false;
+            if (!IsName("stringify")) {
+                return Fail("'stringify'");
             }
             Advance();
-            return Expect("(") && Arguments();
+            return Expect("(") && OpenArguments(expectOperand);
         }
         if (Is("(")) {
             if (!Functions().contains(name)) {
-                Fail("an operator (only some functions may be called)");
-                return false;
+                return Fail("an operator (only some functions may be called)");
             }
             Advance();
-            return Arguments();
+            return OpenArguments(expectOperand);
         }
         return true;
+    }
+
+    // After an operand: a member, an operator, or the end of a context.
+    // Sets `done` when the whole text has been read; false on a failure.
+    bool AfterOperand(bool& expectOperand, bool& done)
+    {
+        Frame& frame = frames.back();
+        if (Accept(".")) {
+            if (!AddLevel(frame.operand)) {
+                return false;
+            }
+            if (IsName("length")) {
+                Advance();
+                return true;
+            }
+            if (current.kind != Kind::Name || !Methods().contains(current.text)) {
+                return Fail("'length' or a string method");
+            }
+            Advance();
+            return Expect("(") && OpenArguments(expectOperand);
+        }
+        if (current.kind == Kind::Punctuator && BinaryOperators().contains(current.text)) {
+            Advance();
+            depth -= frame.operand;
+            frame.operand = 0;
+            expectOperand = true;
+            return AddLevel(frame.operators);
+        }
+        if (Accept("?")) {
+            EndChain();
+            expectOperand = true;
+            return Push(Context::Then);
+        }
+        switch (frame.context) {
+        case Context::Root:
+            done = current.kind == Kind::End;
+            return done || Fail("an operator or the end of the condition");
+        case Context::Parenthesis:
+            if (!Expect(")")) {
+                return false;
+            }
+            Pop();
+            return true;
+        case Context::Arguments:
+            if (Accept(",")) {
+                EndChain();
+                expectOperand = true;
+                return true;
+            }
+            if (!Expect(")")) {
+                return false;
+            }
+            Pop();
+            return true;
+        case Context::Then:
+            if (!Expect(":")) {
+                return false;
+            }
+            Pop();
+            expectOperand = true;
+            return Push(Context::Else);
+        case Context::Else:
+            // The branch ends here; what follows belongs to the context
+            // around the "?:".
+            Pop();
+            return true;
+        }
+        return false;
     }
 
     Lexer lexer;
     Token current;
     QString failure;
+    std::vector<Frame> frames;
     int depth = 0;
 };
 

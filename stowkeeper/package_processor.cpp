@@ -15,6 +15,7 @@
 #include "datamodel/enum_texts.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "metavariables/meta_variables_manager.h"
+#include "metavariables/searchers_initializer.h"
 #include "stowkeeper/actions/complete_session_action.h"
 #include "stowkeeper/actions/install_action.h"
 #include "stowkeeper/actions/register_action.h"
@@ -24,13 +25,12 @@
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/installunits/scratch_folder.h"
+#include "stowkeeper/proxy_environment.h"
+#include "stowkeeper/real_action_name.h"
 #include "stowkeeper/sequence/download_cache_references.h"
 #include "stowkeeper/sequence/remove_download_cache_step.h"
 #include "stowkeeper/sequence/remove_package_cache_step.h"
 #include "stowkeeper/sequence/step_data.h"
-#include "stowkeeper/proxy_environment.h"
-#include "stowkeeper/real_action_name.h"
-#include "metavariables/searchers_initializer.h"
 #include "stowkeeper/stowkeeper_program.h"
 
 #include <QDir>
@@ -212,8 +212,7 @@ void PackageProcessor::Execute()
 {
     Log::LogInfo("Init Unified Package status from cache and system databases.");
     dataManager->CalculateRealAction();
-    if (dataManager->realAction == RealAction::None &&
-        dataManager->requestedAction == RequestedAction::Remove) {
+    if (dataManager->realAction == RealAction::None && dataManager->requestedAction == RequestedAction::Remove) {
         FinishInterruptedRemoval();
     }
     const auto factory = actionFactories.find(dataManager->realAction);

@@ -57,7 +57,7 @@
     </message>
     <message>
         <source>[FixedPrereqErrorDescrTempFolder]</source>
-        <translation>The temporary folder cannot be written to. Check its permissions and free space, and try again.</translation>
+        <translation>The installer needs a temporary folder it can write to. Check the TMPDIR setting and the rights on that folder.</translation>
     </message>
     <message>
         <source>[FixedPrereqErrorDescrUnsupportedFileSystems|FileSystem[%1]]</source>
@@ -65,11 +65,11 @@
     </message>
     <message>
         <source>[PreRequisiteBlockingProcessDescriptionSilent|Name[%1]]</source>
-        <translation>Close these programs and try again: %1</translation>
+        <translation>Close these programs and run the installer again:%1</translation>
     </message>
     <message>
         <source>[PreRequisiteBlockingProcessDescription|Name[%1]]</source>
-        <translation>Close these programs and try again:&lt;br&gt;%1</translation>
+        <translation>Close these programs and try again:%1</translation>
     </message>
     <message>
         <source>[PreRequisiteBlockingProcessTitle]</source>

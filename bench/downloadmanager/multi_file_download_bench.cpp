@@ -180,12 +180,30 @@ void CurlCase(benchmark::State& state, const FileSet& set)
     state.counters["peak_rss_MiB"] = Shared().curlPeakMiB;
 }
 
-void BM_GetFiles200x1MiB(benchmark::State& state) { OursCase(state, kLarge); }
-void BM_CurlParallel200x1MiB(benchmark::State& state) { CurlCase(state, kLarge); }
-void BM_GetFiles2000x16KiB(benchmark::State& state) { OursCase(state, kSmall); }
-void BM_CurlParallel2000x16KiB(benchmark::State& state) { CurlCase(state, kSmall); }
-void BM_GetFiles1x500MiB(benchmark::State& state) { OursCase(state, kHuge); }
-void BM_Curl1x500MiB(benchmark::State& state) { CurlCase(state, kHuge); }
+void BM_GetFiles200x1MiB(benchmark::State& state)
+{
+    OursCase(state, kLarge);
+}
+void BM_CurlParallel200x1MiB(benchmark::State& state)
+{
+    CurlCase(state, kLarge);
+}
+void BM_GetFiles2000x16KiB(benchmark::State& state)
+{
+    OursCase(state, kSmall);
+}
+void BM_CurlParallel2000x16KiB(benchmark::State& state)
+{
+    CurlCase(state, kSmall);
+}
+void BM_GetFiles1x500MiB(benchmark::State& state)
+{
+    OursCase(state, kHuge);
+}
+void BM_Curl1x500MiB(benchmark::State& state)
+{
+    CurlCase(state, kHuge);
+}
 
 BENCHMARK(BM_GetFiles200x1MiB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_CurlParallel200x1MiB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

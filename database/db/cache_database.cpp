@@ -136,7 +136,8 @@ void RemoveAbandonedCreations(const QString& path)
             continue;
         }
         if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-            Log::LogInfo(QString("Removing '%1', left by a creation of the database that did not finish.").arg(abandoned));
+            Log::LogInfo(
+                QString("Removing '%1', left by a creation of the database that did not finish.").arg(abandoned));
             RemoveOwnFile(abandoned);
         }
         ::close(descriptor);
@@ -308,7 +309,8 @@ void CacheDatabase::CreateDatabaseStructure()
     QString temporary;
     const int lock = CreateLockedTemporary(path, temporary);
     if (lock < 0) {
-        Log::LogError(QString("Cannot create a file beside '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        Log::LogError(
+            QString("Cannot create a file beside '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         ReportAndThrow(Core::IO::IOException(dbVisibleErrorMessage));
     }
     const auto cleanUp = qScopeGuard([&] {
@@ -496,8 +498,8 @@ void CacheDatabase::RemoveComponent(const Component& component, const Product& p
     // is still owned by another product would stay behind for ever.
     SqliteStatement productCleanup = connection->CreateStatement();
     productCleanup.Prepare(QString("DELETE FROM component WHERE record_id = %1 AND NOT EXISTS (SELECT 1 FROM "
-                                    "component_owner WHERE product = %1 OR component = %1);")
-                                .arg(componentById));
+                                   "component_owner WHERE product = %1 OR component = %1);")
+                               .arg(componentById));
     BindAll(productCleanup, Key(product) + Key(product) + Key(product));
     productCleanup.Execute();
     transaction.Commit();

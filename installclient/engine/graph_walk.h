@@ -9,10 +9,12 @@ namespace ZolvaInstaller::InstallClient {
 // What the walks of the calling thread did, for checks that the work grows
 // with the graph: `nodeVisits` counts every arrival at a node (the start and
 // each edge followed, whether the node was explored already or not),
-// `poolResets` the passes of ResetNodesFlags.
+// `poolResets` the passes of ResetNodesFlags, `databaseQueries` the cache
+// database queries the filters made.
 struct WalkCounters {
     qint64 nodeVisits = 0;
     qint64 poolResets = 0;
+    qint64 databaseQueries = 0;
 };
 WalkCounters& ThreadWalkCounters();
 

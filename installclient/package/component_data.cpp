@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "installclient/package/verified_manifest_source.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QFileInfo>
@@ -45,7 +46,21 @@ ComponentData::ComponentData(std::unique_ptr<IComponentManifestSource> source,
     Core::Log::LogInfo(QString("Creating component data for the package with payloads in '%1'").arg(payloadFolder));
 }
 
+ComponentData::ComponentData(const ManifestIntegrityData& integrity,
+                             std::shared_ptr<MetaVariables::MetaVariablesManager> packageVariables,
+                             SignedFileSize sizes)
+    : ComponentData(std::make_unique<VerifiedManifestSource>(integrity), std::move(packageVariables), sizes)
+{
+}
+
 ComponentData::~ComponentData() = default;
+
+void ComponentData::SetFileReceiver(IFileReceiver* receiver)
+{
+    if (source) {
+        source->SetFileReceiver(receiver);
+    }
+}
 
 DataModel::UnifiedPackageManifest* ComponentData::GetManifest() const
 {

@@ -22,6 +22,8 @@ namespace ZolvaInstaller::InstallClient {
 template <class T>
 class GraphNode;
 class ComponentData;
+class IFileReceiver;
+struct ManifestIntegrityData;
 
 // Where a component's unified-package manifest comes from. The package's
 // verified holder (fetching, checksums, signature) is one source; tests use
@@ -34,13 +36,17 @@ public:
     // The manifest, loaded on the first call and kept; throws
     // Core::CoreException with the reason when it cannot be had.
     virtual DataModel::UnifiedPackageManifest* GetManifest() = 0;
-    // The manifest as read from its local copy without fetching anything;
-    // null when there is none.
+    // The manifest as read from its local copy without fetching anything
+    // (the verified source checks its detached signature); null or a
+    // Core::CoreException when there is none.
     virtual DataModel::UnifiedPackageManifest* GetOfflineManifest() = 0;
     // Absolute path of the manifest file and its folder, known without
     // loading the manifest.
     virtual QString GetFilePath() const = 0;
     virtual QString GetDirectory() const = 0;
+    // The receiver that fetches missing files for the next load (not owned);
+    // a source that fetches nothing ignores it.
+    virtual void SetFileReceiver(IFileReceiver* receiver) { (void)receiver; }
 };
 
 // Sizes of a manifest file and of its detached signature file.
@@ -106,6 +112,10 @@ public:
     // variables. "Payload" is set to the manifest's folder.
     ComponentData(std::unique_ptr<IComponentManifestSource> source,
                   std::shared_ptr<MetaVariables::MetaVariablesManager> packageVariables, SignedFileSize sizes);
+    // A component of a package: its manifest comes through the verified
+    // holder made from `integrity` (no file receiver until SetFileReceiver).
+    ComponentData(const ManifestIntegrityData& integrity,
+                  std::shared_ptr<MetaVariables::MetaVariablesManager> packageVariables, SignedFileSize sizes);
     virtual ~ComponentData();
     ComponentData(const ComponentData&) = delete;
     ComponentData& operator=(const ComponentData&) = delete;
@@ -113,6 +123,7 @@ public:
     // The component's manifest, loaded on first use and kept; throws
     // Core::CoreException when it cannot be loaded.
     DataModel::UnifiedPackageManifest* GetManifest() const;
+    // The local copy, fetching nothing; whatever was loaded first is kept.
     DataModel::UnifiedPackageManifest* GetOfflineManifest() const;
     // The manifest's id, version and language (loads the manifest; throws
     // as GetManifest does, and Core::CoreException "Cannot load manifest."
@@ -120,6 +131,8 @@ public:
     ObjectIndex GetIndex() const;
     // The manifest's object id, "id,v=version[,l=language]" (loads it).
     QString GetObjectId() const;
+    // Hands the receiver to the manifest's source for its next load.
+    void SetFileReceiver(IFileReceiver* receiver);
     QString GetManifestFilePath() const;
     QString GetManifestDir() const;
     SignedFileSize GetManifestSize() const { return sizes; }
@@ -155,6 +168,9 @@ public:
     QList<UpgradableComponentData> upgradableComponents;
     // The other nodes of the component's mutually exclusive group (not owned).
     QList<GraphNode<ComponentData>*> mutuallyExclusiveNodes;
+    // The ancestors that deselecting this node for a failed install
+    // condition turned off, top down; selected again when it passes.
+    QList<GraphNode<ComponentData>*> deselectedWithInstallCondition;
     OperationStatus operationStatus = OperationStatus::none;
     // True until a graph build has processed the node.
     bool unreached = true;

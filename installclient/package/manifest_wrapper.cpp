@@ -16,6 +16,29 @@
 
 namespace ZolvaInstaller::InstallClient {
 
+ManifestReadCounters& ThreadManifestReadCounters()
+{
+    thread_local ManifestReadCounters counters;
+    return counters;
+}
+
+namespace {
+
+template <class T>
+void CountRead()
+{
+    ManifestReadCounters& counters = ThreadManifestReadCounters();
+    if constexpr (std::is_same_v<T, DataModel::ContentManifest>) {
+        ++counters.contentManifests;
+    } else if constexpr (std::is_same_v<T, DataModel::UnifiedPackageManifest>) {
+        ++counters.unifiedPackageManifests;
+    } else {
+        ++counters.otherManifests;
+    }
+}
+
+} // namespace
+
 template <class T>
 UnsafeManifestWrapper<T>::UnsafeManifestWrapper(const QString& path)
     : filePath(QFileInfo(path).absoluteFilePath()), directory(QFileInfo(path).absolutePath())
@@ -34,6 +57,7 @@ T* UnsafeManifestWrapper<T>::LoadOnce(Load&& load)
     }
     try {
         document = load();
+        CountRead<T>();
     } catch (const Core::CoreException& exception) {
         Core::Log::LogWarning(QString("<ManifestWrapper>: Can not load manifest '%1', with error: '%2'")
                                   .arg(filePath, exception.GetReason()));

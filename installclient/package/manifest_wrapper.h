@@ -20,6 +20,16 @@ namespace ZolvaInstaller::InstallClient {
 
 class IFileReceiver;
 
+// How many documents the holders of the calling thread have read from disk
+// (each a parse and, for the verified holders, a check), by kind. Scaling
+// checks compare them before and after; nothing else reads them.
+struct ManifestReadCounters {
+    qint64 contentManifests = 0;
+    qint64 unifiedPackageManifests = 0;
+    qint64 otherManifests = 0;
+};
+ManifestReadCounters& ThreadManifestReadCounters();
+
 // A manifest file and the document read from it on first use and kept from
 // then on: later calls touch no file and repeat no check. No integrity check:
 // only for the files the installer writes itself (state and download

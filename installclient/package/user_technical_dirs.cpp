@@ -55,26 +55,22 @@ void ChangeOwner(const QString& path, const QString& home, const Platform::UserA
 
 void UserTechnicalDirs::Register(const char* operation, const QString& path)
 {
+    if (path.isEmpty()) {
+        Log::LogWarning(QString("%1: Attempt to register empty path as a technical directory").arg(operation));
+        return;
+    }
     Log::LogInfo(QString("%1: Register '%2' as a technical directory").arg(operation, path));
     registered.append(path);
 }
 
 void UserTechnicalDirs::RegisterTechnicalDir(const QString& path)
 {
-    if (path.isEmpty()) {
-        Log::LogWarning("RegisterTechnicalDir: Attempt to register empty path as a technical directory");
-        return;
-    }
     Register("RegisterTechnicalDir", path);
 }
 
 void UserTechnicalDirs::RegisterIfNotExist(const QString& path)
 {
-    if (path.isEmpty()) {
-        Log::LogWarning("RegisterIfNotExist: Attempt to register empty path as a technical directory");
-        return;
-    }
-    if (DirectoryExists(path)) {
+    if (!path.isEmpty() && DirectoryExists(path)) {
         Log::LogInfo(QString("RegisterIfNotExist: Directory '%1' exists, skipping registration as a technical "
                              "directory")
                          .arg(path));
@@ -85,11 +81,7 @@ void UserTechnicalDirs::RegisterIfNotExist(const QString& path)
 
 void UserTechnicalDirs::RegisterIfExists(const QString& path)
 {
-    if (path.isEmpty()) {
-        Log::LogWarning("RegisterIfExists: Attempt to register empty path as a technical directory");
-        return;
-    }
-    if (!DirectoryExists(path)) {
+    if (!path.isEmpty() && !DirectoryExists(path)) {
         Log::LogInfo(QString("RegisterIfExists: Directory '%1' doesnt exist, skipping registration as a technical "
                              "directory")
                          .arg(path));

@@ -28,6 +28,7 @@ public:
     const QList<QString>& GetCreatedDirectories() const { return created; }
 
 private:
+    // Appends a non-empty path; an empty one gets the warning of `operation`.
     void Register(const char* operation, const QString& path);
 
     QList<QString> registered;

@@ -538,9 +538,9 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
     }
     const QString targetsList = TargetsListFile();
     const QSet<QString> listedElsewhere =
-        targetsList.isEmpty() ? QSet<QString>()
-                              : PathsListedByOthers(QFileInfo(QFileInfo(targetsList).absolutePath()).absolutePath(),
-                                                    targetsList);
+        targetsList.isEmpty()
+            ? QSet<QString>()
+            : PathsListedByOthers(QFileInfo(QFileInfo(targetsList).absolutePath()).absolutePath(), targetsList);
     QList<QString> removed;
     for (const ListedFile& file : listed) {
         if (listedElsewhere.contains(file.target)) {
@@ -552,6 +552,7 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
                                 .arg(file.target, MappedFolder(file.key)));
         }
     }
+    removed += LeftTemporaries(removed);
     Core::IO::RemoveFSEntries(removed);
     RemoveEmptyFolders(mappedFolders.values(), removed, true);
     ThrowIfAnyRemains(removed);

@@ -55,7 +55,8 @@ QSet<QString> PathsListedByOthers(const QString& cacheRoot, const QString& excep
             try {
                 entries.LoadFromFile(list.filePath());
             } catch (const Core::CoreException& e) {
-                Core::Log::LogWarning(QString("Cannot read the file list '%1': %2").arg(list.filePath(), e.GetReason()));
+                Core::Log::LogWarning(
+                    QString("Cannot read the file list '%1': %2").arg(list.filePath(), e.GetReason()));
                 continue;
             }
             for (const QString& entry : std::as_const(entries)) {

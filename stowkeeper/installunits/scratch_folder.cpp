@@ -39,7 +39,8 @@ bool UseScratchFolder(const QString& folder)
         return false;
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QFileInfoList left = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QFileInfoList left =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : left) {
         Core::Log::LogInfo(QString("Removing '%1', left by an earlier run that did not finish.").arg(entry.filePath()));
         Core::Utils::FileRemover remover(entry.absoluteFilePath(), {}, true);

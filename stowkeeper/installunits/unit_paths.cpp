@@ -1,5 +1,6 @@
 #include "stowkeeper/installunits/unit_paths_p.h"
 
+#include "core/io/file_queries.h"
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
 
@@ -45,6 +46,20 @@ bool IsEmptyFolder(const QString& path)
 }
 
 } // namespace
+
+QList<QString> LeftTemporaries(const QList<QString>& targets)
+{
+    QList<QString> left;
+    for (const QString& target : targets) {
+        const QString temporary = Core::IO::GetTmpFileName(target);
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(fs::path(QFile::encodeName(temporary).toStdString()), error);
+        if (!error && fs::exists(status) && !fs::is_directory(status)) {
+            left.append(temporary);
+        }
+    }
+    return left;
+}
 
 void ThrowIfAnyRemains(const QList<QString>& paths)
 {

@@ -26,6 +26,11 @@ void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& path
 // not counted (one may rightly keep what the package did not put there).
 void ThrowIfAnyRemains(const QList<QString>& paths);
 
+// The files and links at the temporary names ("<target>.tmp") of the targets,
+// where an install or repair cut short leaves its copies: a removal takes
+// them with the targets.
+QList<QString> LeftTemporaries(const QList<QString>& targets);
+
 // Tells whether paths lie below one folder also on disk: the path must be
 // below the folder by name, and the folder that holds it, with every link on
 // the way resolved, must be the folder or lie below it. So an entry reached

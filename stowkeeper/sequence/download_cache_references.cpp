@@ -65,7 +65,8 @@ bool IsPackageStillRegisteredHere(StowkeeperCommon::DB::CacheDatabase* database,
         return false;
     }
     const StowkeeperCommon::DB::Component& identity = RegisteredIdentity(data);
-    const auto rows = database->GetComponentStateByObjectId(identity.GetId(), identity.GetVersion(), identity.GetLanguage());
+    const auto rows =
+        database->GetComponentStateByObjectId(identity.GetId(), identity.GetVersion(), identity.GetLanguage());
     if (!rows.isEmpty()) {
         Log::LogInfo(QString("The package '%1' is still registered for %2 more owner(s) in this instance.")
                          .arg(identity.GetId())

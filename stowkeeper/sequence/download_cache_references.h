@@ -5,7 +5,7 @@
 namespace ZolvaInstaller::StowkeeperCommon::DB {
 class CacheDatabase;
 class Component;
-}
+} // namespace ZolvaInstaller::StowkeeperCommon::DB
 
 namespace ZolvaInstaller::Stowkeeper {
 class DataManager;

@@ -18,7 +18,8 @@ public:
     using BaseSequenceStep::BaseSequenceStep;
     // With the run's cache database: the caches stay while it still
     // registers the package for another product.
-    RemoveDownloadCacheStep(DataManager* dataManager, StowkeeperCommon::DB::CacheDatabase* cacheDatabase, const QString& name)
+    RemoveDownloadCacheStep(DataManager* dataManager, StowkeeperCommon::DB::CacheDatabase* cacheDatabase,
+                            const QString& name)
         : BaseSequenceStep(dataManager, name), cacheDatabase(cacheDatabase)
     {
     }

@@ -16,7 +16,8 @@ public:
     using BaseSequenceStep::BaseSequenceStep;
     // With the run's cache database: the caches stay while it still
     // registers the package for another product.
-    RemovePackageCacheStep(DataManager* dataManager, StowkeeperCommon::DB::CacheDatabase* cacheDatabase, const QString& name)
+    RemovePackageCacheStep(DataManager* dataManager, StowkeeperCommon::DB::CacheDatabase* cacheDatabase,
+                           const QString& name)
         : BaseSequenceStep(dataManager, name), cacheDatabase(cacheDatabase)
     {
     }

@@ -127,9 +127,8 @@ QMap<QString, QString> UnitStep::ArchiveParameters() const
     // An installation writes the list of its folder; the other operations
     // read the one there is (an installation of an earlier version kept a
     // single list per package).
-    const QString list = operation == Operation::Install
-                             ? InstallUnits::FileListCacheFor(cacheFolder, installDir)
-                             : InstallUnits::ExistingFileListCache(cacheFolder, installDir);
+    const QString list = operation == Operation::Install ? InstallUnits::FileListCacheFor(cacheFolder, installDir)
+                                                         : InstallUnits::ExistingFileListCache(cacheFolder, installDir);
     return {{QString::fromLatin1(InstallUnits::fileListCacheParameter), list}};
 }
 

@@ -371,7 +371,8 @@ TEST_F(JsonDocumentTest, ALinkIsReplacedItselfAndAHardLinkedFileIsRefused)
         if (c.refused) {
             const QByteArray writtenBefore = ReadFile(written);
             EXPECT_EQ(document.WriteJsonFile(written, false), 1);
-            EXPECT_TRUE(document.GetErrorMessage().contains("has 2 hard links")) << document.GetErrorMessage().toStdString();
+            EXPECT_TRUE(document.GetErrorMessage().contains("has 2 hard links"))
+                << document.GetErrorMessage().toStdString();
             EXPECT_EQ(ReadFile(written), writtenBefore);
         } else {
             ASSERT_EQ(document.WriteJsonFile(written, false), 0) << document.GetErrorMessage().toStdString();

@@ -57,9 +57,9 @@ TEST_F(DatabaseCreationTest, AKillAtAnyPointLeavesNoDatabaseOrACompleteOne)
 {
     int kills = 0;
     for (int killAt = 1; killAt <= 200; ++killAt) {
-        ProbeProcess probe({"create", path, "100000000"},
-                           FaultEnvironment({{"ZOLVA_FAULT_KILL_AT", QString::number(killAt)},
-                                             {"ZOLVA_FAULT_PATH", path}}));
+        ProbeProcess probe(
+            {"create", path, "100000000"},
+            FaultEnvironment({{"ZOLVA_FAULT_KILL_AT", QString::number(killAt)}, {"ZOLVA_FAULT_PATH", path}}));
         ASSERT_TRUE(probe.process.waitForFinished(60000));
         if (probe.process.exitStatus() == QProcess::NormalExit) {
             ASSERT_EQ(probe.process.exitCode(), 0) << "at change " << killAt;
@@ -90,7 +90,8 @@ TEST_F(DatabaseCreationTest, ConcurrentCreatorsAllOpenTheOneFileThatWins)
     for (int i = 0; i < 4; ++i) {
         creators.push_back(std::make_unique<ProbeProcess>(
             QStringList{"create", path, "100000000"},
-            FaultEnvironment({{"ZOLVA_FAULT_KILL_AT", "1"}, {"ZOLVA_FAULT_PATH", ".creating"}, {"ZOLVA_FAULT_STOP", "1"}})));
+            FaultEnvironment(
+                {{"ZOLVA_FAULT_KILL_AT", "1"}, {"ZOLVA_FAULT_PATH", ".creating"}, {"ZOLVA_FAULT_STOP", "1"}})));
     }
     for (const auto& creator : creators) {
         ASSERT_TRUE(creator->process.waitForStarted(60000));

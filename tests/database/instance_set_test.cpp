@@ -181,9 +181,9 @@ TEST_F(InstanceSetTest, ALockedOrDamagedDatabaseCountsAsAMatchThatNamesItsInstan
         const int before = Logged().size();
         EXPECT_TRUE(set.IsDirectoryOccupied("/opt/nowhere"));
         EXPECT_EQ(set.AnsweringInstance(), "alpha");
-        EXPECT_EQ(Logged().mid(before).filter("of instance 'alpha' cannot be read, so the instance counts as a match")
-                      .size(),
-                  1);
+        EXPECT_EQ(
+            Logged().mid(before).filter("of instance 'alpha' cannot be read, so the instance counts as a match").size(),
+            1);
         if (!holder) {
             EXPECT_TRUE(set.IsThereInstallerIdReference("zolva.nobody"));
             EXPECT_TRUE(set.AreThereAnyRecords());

@@ -386,15 +386,15 @@ TEST_P(FailedRefreshTest, OldTargetSurvives)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedRefreshTest,
-    ::testing::Values(RefreshFailure{"ServerError", HttpFault::WithStatus(500), {RC_REQUESTED_CONTENT_ERROR}},
-                      RefreshFailure{"Dropped", HttpFault::Make(HttpFault::Kind::DropAfter, 3000),
-                                     {RC_CONNECTION_SETUP_ERROR, RC_REQUESTED_CONTENT_ERROR}},
-                      RefreshFailure{"Stalled", HttpFault::Make(HttpFault::Kind::StallAfter, 3000),
-                                     {RC_CONNECTION_SETUP_ERROR}},
-                      RefreshFailure{"NeverAnswered", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders),
-                                     {RC_CONNECTION_SETUP_ERROR}},
-                      RefreshFailure{"Short", HttpFault::Make(HttpFault::Kind::ShortRange, 100),
-                                     {RC_REQUESTED_CONTENT_ERROR}}),
+    ::testing::Values(
+        RefreshFailure{"ServerError", HttpFault::WithStatus(500), {RC_REQUESTED_CONTENT_ERROR}},
+        RefreshFailure{"Dropped",
+                       HttpFault::Make(HttpFault::Kind::DropAfter, 3000),
+                       {RC_CONNECTION_SETUP_ERROR, RC_REQUESTED_CONTENT_ERROR}},
+        RefreshFailure{"Stalled", HttpFault::Make(HttpFault::Kind::StallAfter, 3000), {RC_CONNECTION_SETUP_ERROR}},
+        RefreshFailure{
+            "NeverAnswered", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders), {RC_CONNECTION_SETUP_ERROR}},
+        RefreshFailure{"Short", HttpFault::Make(HttpFault::Kind::ShortRange, 100), {RC_REQUESTED_CONTENT_ERROR}}),
     [](const ::testing::TestParamInfo<RefreshFailure>& info) { return info.param.name; });
 
 // A refresh that succeeds replaces the old file.
@@ -435,11 +435,12 @@ TEST_F(BatchTest, SecondJobForTheSameTargetIsRefused)
 // connection error instead of hanging the batch.
 TEST_F(BatchTest, UnansweredConnectionCheckEndsTheBatch)
 {
+    manager->SetConnectionCheckTimeout(300);
     server.Serve("/a.bin", PatternContent(100));
     server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("HEAD"));
     std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
     BatchEvents events(handle.get());
-    ASSERT_TRUE(events.WaitForFinished(1, CheckInternetConnectionTimeout * 3));
+    ASSERT_TRUE(events.WaitForFinished());
     EXPECT_EQ(events.Outcomes(), QStringList({"finished RC_CONNECTION_SETUP_ERROR"}));
 }
 

@@ -271,12 +271,11 @@ TEST_P(IgnoredRangeTest, WholeFileAnswerIsTakenOnlyForOneRangeFromZero)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, IgnoredRangeTest,
-    ::testing::Values(IgnoredRangeCase{"OneRange", 3000, 4096, RC_OK},
-                      IgnoredRangeCase{"SizeLearnt", FileDownloader::unknownSize, 1024, RC_OK},
-                      IgnoredRangeCase{"SplitIntoRanges", 3000, 1024, RC_REQUESTED_CONTENT_ERROR}),
-    [](const ::testing::TestParamInfo<IgnoredRangeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, IgnoredRangeTest,
+                         ::testing::Values(IgnoredRangeCase{"OneRange", 3000, 4096, RC_OK},
+                                           IgnoredRangeCase{"SizeLearnt", FileDownloader::unknownSize, 1024, RC_OK},
+                                           IgnoredRangeCase{"SplitIntoRanges", 3000, 1024, RC_REQUESTED_CONTENT_ERROR}),
+                         [](const ::testing::TestParamInfo<IgnoredRangeCase>& info) { return info.param.name; });
 
 class StallTest : public FileDownloaderTest, public ::testing::WithParamInterface<RangeFault> {};
 
@@ -427,5 +426,28 @@ INSTANTIATE_TEST_SUITE_P(Validators, ChangedFileTest,
                                            ChangeCase{"LastModifiedOtherSize", false, true, 3000},
                                            ChangeCase{"IfRangeIgnored", true, true, 4096, false}),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+// The first range of a file, requested again on a resume after the file
+// changed, names the version its size came from, so the resumed file is not
+// spliced from the old ranges and a new first range.
+TEST_F(FileDownloaderTest, ResumedFirstRangeOfAChangedFileStartsOver)
+{
+    const QByteArray before = PatternContent(4096, 1);
+    const QByteArray after = PatternContent(4096, 2);
+    server.Serve("/f.bin", before);
+    server.AddFault("/f.bin", HttpFault::Make(HttpFault::Kind::StallAfter, 100).ForRangeAt(0).Times(1));
+    auto downloader = Make("/f.bin", FileDownloader::unknownSize);
+    downloader->SetTransferTimeout(500);
+    ASSERT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_CONNECTION_SETUP_ERROR);
+    ASSERT_TRUE(downloader->PendingRanges().contains(ByteRange{0, 1023}));
+
+    server.Serve("/f.bin", after);
+    EXPECT_EQ(Run(*downloader, [&] { downloader->ResumeDownload(); }), RC_OK);
+    EXPECT_EQ(ReadFile(downloader->GetJob().path), after);
+}
 
 } // namespace

@@ -95,4 +95,24 @@ TEST_F(LargeBatchTest, WithoutRetriesEveryUnfinishedJobIsReportedOnce)
     EXPECT_EQ(JobsNotReportedOnce(events, jobs, RC_REQUESTED_CONTENT_ERROR), QStringList());
 }
 
+// A batch that fails once and is retried still reports every job exactly
+// once: files finished before the stop are not reported again, the others
+// only after the retry.
+TEST_F(LargeBatchTest, RetriedBatchReportsEveryJobOnce)
+{
+    manager->SetRetryDelay(100);
+    const QList<Job> jobs = ServeFiles(300);
+    server.AddFault("/f150.bin", HttpFault::WithStatus(500).ForMethod("GET").Times(1));
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync(jobs));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished(1, 60000));
+
+    EXPECT_EQ(events.results, QList<ResponseCode>({RC_OK}));
+    EXPECT_EQ(JobsNotReportedOnce(events, jobs, RC_OK), QStringList());
+    EXPECT_TRUE(WaitForLogged("DownloadManager: Download retry required. remaining attempts: 2"));
+    for (int i = 0; i < jobs.size(); i += 37) {
+        EXPECT_EQ(ReadFile(jobs[i].path), PatternContent(512 + (i * 37) % 3000, quint32(i + 1))) << i;
+    }
+}
+
 } // namespace

@@ -206,4 +206,27 @@ TEST_F(ProxyEnvironmentTest, NoProxyBypassesTheProxy)
     EXPECT_TRUE(plain.Requests("GET").first().Header("via").isEmpty());
 }
 
+// An access object keeps the system's answer per host, but a change of the
+// process's proxy choice reaches it at once, in both directions.
+TEST_F(ProxyEnvironmentTest, KeptSystemAnswerGivesWayToAChangedChoice)
+{
+    ProxyFactory factory;
+    const QNetworkProxyQuery query(QUrl("http://files.example.invalid/a.bin"));
+    const QList<QNetworkProxy> system = factory.queryProxy(query);
+    ASSERT_FALSE(system.isEmpty());
+    EXPECT_EQ(factory.queryProxy(query).first().type(), system.first().type());
+
+    QNetworkProxy chosen(QNetworkProxy::HttpProxy, "proxy.example.invalid", 3128);
+    ProxySettings::Instance().UseProxy(chosen);
+    const QList<QNetworkProxy> custom = factory.queryProxy(query);
+    ASSERT_EQ(custom.size(), 1);
+    EXPECT_EQ(custom.first().hostName(), "proxy.example.invalid");
+    EXPECT_EQ(custom.first().port(), 3128);
+
+    ProxySettings::Instance().UseNone();
+    EXPECT_EQ(factory.queryProxy(query).first().type(), QNetworkProxy::NoProxy);
+    ProxySettings::Instance().UseSystem();
+    EXPECT_EQ(factory.queryProxy(query).first().type(), system.first().type());
+}
+
 } // namespace

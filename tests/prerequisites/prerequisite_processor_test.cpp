@@ -1,5 +1,6 @@
 #include "prerequisites/prerequisite_processor.h"
 
+#include "core/core_exception.h"
 #include "core/utils/single_instance.h"
 
 #include "fake_component_node.h"
@@ -183,6 +184,25 @@ TEST_F(ProcessorTest, BlockingEntriesOfOneRunShareOneProcessList)
     environment.shareProcessList = false;
     Run(block, PreRequisiteSequence::beforeInstall);
     EXPECT_EQ(processLists, 5);
+}
+
+TEST_F(ProcessorTest, EachBlockingEntryIsGuardedOnItsOwn)
+{
+    environment.processes = []() -> QList<Core::Platform::RunningProcess> {
+        throw Core::CoreException("the process list cannot be read");
+    };
+    DataModel::PreRequisites block;
+    block.PushBackBlockingProcess(BlockingEntry("a", "/opt"));
+    block.PushBackBlockingProcess(BlockingEntry("b", "[Unset]"));
+    block.PushBackBlockingProcess(BlockingEntry("c", "/opt"));
+    const qsizetype mark = Mark();
+    const ExecutedPrerequisites results = Run(block, PreRequisiteSequence::beforeInstall);
+    const QString line = "<PreRequisiteProcessor> exception occured during blocking process check: 'the process list "
+                         "cannot be read'";
+    EXPECT_EQ(LevelSince(mark, "ERROR"), (QStringList{line, line}));
+    // The entry that needs no list passes; the steps after the entries run.
+    EXPECT_EQ(Describe(results),
+              (QStringList{"blocking-process-[Unset]-b: pass", otherInstall + ": pass", otherZolvaInstall + ": pass"}));
 }
 
 class InstallConditionTest : public ProcessorTest {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -139,11 +141,10 @@ TEST_P(ArchiveFormatTest, InstallsEveryEntryAndRemovalTakesOnlyThose)
 // modification time); with nothing to do it does not even need the archive.
 TEST_P(ArchiveFormatTest, RepairRewritesOnlyWhatIsMissingOrChanged)
 {
-    const QString archive = WriteArchiveFile({File("bin/tool", "#!/bin/sh\necho tool\n", 0755),
-                                              File("share/a.txt", "aaa"), File("share/b.txt", "bbb"),
-                                              Link("share/latest", "a.txt"), File("doc/guide.txt", "guide"),
-                                              Folder("var/empty/")},
-                                             GetParam());
+    const QString archive = WriteArchiveFile(
+        {File("bin/tool", "#!/bin/sh\necho tool\n", 0755), File("share/a.txt", "aaa"), File("share/b.txt", "bbb"),
+         Link("share/latest", "a.txt"), File("doc/guide.txt", "guide"), Folder("var/empty/")},
+        GetParam());
     UnitFor(archive)->Install(Parameters());
     const auto identity = [](const QString& path) {
         const QFileInfo info(path);
@@ -165,7 +166,8 @@ TEST_P(ArchiveFormatTest, RepairRewritesOnlyWhatIsMissingOrChanged)
     EXPECT_TRUE(QFileInfo(installDir + "/var/empty").isDir());
     EXPECT_EQ(identity(installDir + "/bin/tool"), toolBefore) << "an intact file is not rewritten";
     EXPECT_EQ(identity(installDir + "/share/a.txt"), aBefore) << "an intact file is not rewritten";
-    EXPECT_TRUE(Logged().contains(QString("4 entries of %1 are missing or changed; they are extracted again.").arg(archive)));
+    EXPECT_TRUE(
+        Logged().contains(QString("4 entries of %1 are missing or changed; they are extracted again.").arg(archive)));
     for (const char* folder : {"/share", "/doc"}) {
         EXPECT_EQ(QDir(installDir + folder).entryList(QDir::Files | QDir::System | QDir::Hidden).filter(".tmp"),
                   QStringList());
@@ -185,11 +187,12 @@ TEST_P(ArchiveFormatTest, FoldersThatExistedBeforeKeepTheirMode)
     tree.WriteFile("install/share/user.txt", "the user's");
     ASSERT_EQ(::chmod(QFile::encodeName(installDir + "/share").constData(), 0700), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(installDir).constData(), 0750), 0);
-    const QString archive =
-        WriteArchiveFile({{"./", Member::Kind::Directory, {}, {}, 0777}, {"share/", Member::Kind::Directory, {}, {}, 0777},
-                          File("share/a.txt", "aaa"), {"new/", Member::Kind::Directory, {}, {}, 0751},
-                          File("new/b.txt", "bbb")},
-                         GetParam());
+    const QString archive = WriteArchiveFile({{"./", Member::Kind::Directory, {}, {}, 0777},
+                                              {"share/", Member::Kind::Directory, {}, {}, 0777},
+                                              File("share/a.txt", "aaa"),
+                                              {"new/", Member::Kind::Directory, {}, {}, 0751},
+                                              File("new/b.txt", "bbb")},
+                                             GetParam());
     const auto modeOf = [](const QString& path) {
         struct stat status;
         return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
@@ -207,8 +210,111 @@ TEST_P(ArchiveFormatTest, FoldersThatExistedBeforeKeepTheirMode)
     EXPECT_FALSE(IsPresent(installDir + "/new"));
 }
 
+// A repair or install cut short leaves complete or partial copies beside
+// their targets; the removal takes them too, and the folders go.
+TEST_P(ArchiveFormatTest, RemovalTakesTheCopiesACutShortRunLeftBesideItsFiles)
+{
+    const QString archive = WriteArchiveFile({File("share/a.txt", "aaa"), File("share/b.txt", "bbb")}, GetParam());
+    UnitFor(archive)->Install(Parameters());
+    WriteFileAt(installDir + "/share/a.txt.tmp", "aa");
+    ASSERT_TRUE(QFile::link("elsewhere", installDir + "/share/b.txt.tmp"));
+    const QString unrelated = installDir + "/user.txt.tmp";
+    WriteFileAt(unrelated, "not a copy of a package file");
+
+    UnitFor(archive)->Uninstall(Parameters());
+    EXPECT_FALSE(IsPresent(installDir + "/share"));
+    EXPECT_EQ(ReadFile(unrelated), "not a copy of a package file");
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveFormatTest, ::testing::Values(Format::Tgz, Format::Zip),
                          [](const auto& info) { return info.param == Format::Tgz ? "tgz" : "zip"; });
+
+// A tgz naming one file twice (a hard link): a repair makes the second name
+// again from the first, or both from the archive, so that both names lead to
+// one file with the package's content; an intact link is left alone.
+struct HardLinkCase {
+    const char* name;
+    std::function<void(const QString& installDir)> damage;
+    bool linkUntouched;
+};
+
+void PrintTo(const HardLinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HardLinkRepairTest : public ArchiveUnitTest, public ::testing::WithParamInterface<HardLinkCase> {};
+
+TEST_P(HardLinkRepairTest, BothNamesLeadToOneIntactFileAgain)
+{
+    const QString archive =
+        WriteArchiveFile({File("lib/libwidget.so.1", "the library", 0755),
+                          {"lib/libwidget.so", Member::Kind::Hardlink, {}, "lib/libwidget.so.1", -1},
+                          File("doc/readme", "read me")});
+    UnitFor(archive)->Install(Parameters());
+    const QString first = installDir + "/lib/libwidget.so.1";
+    const QString second = installDir + "/lib/libwidget.so";
+    const auto statusOf = [](const QString& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return status;
+    };
+    ASSERT_EQ(statusOf(second).st_ino, statusOf(first).st_ino) << "the installation links the two names";
+    const struct stat linkedBefore = statusOf(second);
+
+    GetParam().damage(installDir);
+    UnitFor(archive)->Repair(Parameters());
+
+    for (const QString& path : {first, second}) {
+        EXPECT_EQ(ReadFile(path), "the library") << path.toStdString();
+    }
+    EXPECT_EQ(ReadFile(installDir + "/doc/readme"), "read me");
+    const struct stat linked = statusOf(second);
+    EXPECT_EQ(linked.st_ino, statusOf(first).st_ino);
+    EXPECT_EQ(linked.st_nlink, 2U);
+    EXPECT_EQ(linked.st_mode & 07777, 0755U);
+    if (GetParam().linkUntouched) {
+        EXPECT_EQ(linked.st_ino, linkedBefore.st_ino);
+        EXPECT_EQ(linked.st_ctim.tv_sec, linkedBefore.st_ctim.tv_sec);
+        EXPECT_EQ(linked.st_ctim.tv_nsec, linkedBefore.st_ctim.tv_nsec) << "an intact link is not made again";
+    }
+    EXPECT_EQ(QDir(installDir + "/lib").entryList(QDir::Files | QDir::System | QDir::Hidden).filter(".tmp"),
+              QStringList());
+
+    UnitFor(archive)->Repair(Parameters());
+    EXPECT_TRUE(Logged().contains(QString("Every file of %1 is in place; nothing is extracted.").arg(archive)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, HardLinkRepairTest,
+    ::testing::Values(
+        HardLinkCase{"link_missing", [](const QString& dir) { QFile::remove(dir + "/lib/libwidget.so"); }, false},
+        HardLinkCase{"link_intact_other_file_missing", [](const QString& dir) { QFile::remove(dir + "/doc/readme"); },
+                     true},
+        HardLinkCase{"link_replaced_by_another_file",
+                     [](const QString& dir) {
+                         QFile::remove(dir + "/lib/libwidget.so");
+                         WriteFileAt(dir + "/lib/libwidget.so", "another library");
+                     },
+                     false},
+        HardLinkCase{"first_name_missing", [](const QString& dir) { QFile::remove(dir + "/lib/libwidget.so.1"); },
+                     false},
+        HardLinkCase{"first_name_replaced_by_a_copy",
+                     [](const QString& dir) {
+                         QFile::remove(dir + "/lib/libwidget.so.1");
+                         WriteFileAt(dir + "/lib/libwidget.so.1", "the library");
+                         ::chmod(QFile::encodeName(dir + "/lib/libwidget.so.1").constData(), 0755);
+                     },
+                     false},
+        HardLinkCase{"content_changed_through_both_names",
+                     [](const QString& dir) { WriteFileAt(dir + "/lib/libwidget.so", "changed library"); }, false},
+        HardLinkCase{"both_names_missing",
+                     [](const QString& dir) {
+                         QFile::remove(dir + "/lib/libwidget.so");
+                         QFile::remove(dir + "/lib/libwidget.so.1");
+                     },
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveUnitTest, TheParametersNameTheTargetAndTheListFile)
 {

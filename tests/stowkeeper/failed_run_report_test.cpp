@@ -4,6 +4,7 @@
 #include "tests/support/log_test_support.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -39,3 +40,35 @@ TEST(FailedRunReportTest, AWrongPayloadNamesTheFailedStepItsReasonAndTheLog)
 }
 
 } // namespace
+
+// Another process holds the cache database for the whole run: the run fails
+// and says that the database is in use, not only what SQLite answered.
+TEST(FailedRunReportTest, ADatabaseHeldByAnotherProcessIsReportedAsInUse)
+{
+    const BackEndRun run(ProductWith({ZipComponent(componentId, toolFiles)}));
+    const TestRunResult install = run.Run("install", componentId);
+    ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+
+    QProcess holder;
+    holder.start("sqlite3", {RunDatabaseFile(run.package)});
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+    QByteArray answer;
+    while (!answer.contains("locked") && holder.waitForReadyRead(60000)) {
+        answer += holder.readAllStandardOutput();
+    }
+    ASSERT_TRUE(answer.contains("locked")) << "the holder did not get the database";
+
+    const TestRunResult remove = run.Run("remove", componentId);
+    holder.write("ROLLBACK;\n.quit\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished());
+
+    EXPECT_EQ(remove.exitCode, 1);
+    EXPECT_TRUE(remove.standardError.contains(
+        "\nThe cache database is in use by another run (another installer or back end); try again when it has "
+        "ended.\n"))
+        << remove.standardError.toStdString();
+    EXPECT_FALSE(NamedLogFile(remove.standardError).isEmpty()) << remove.standardError.toStdString();
+    EXPECT_EQ(FilesBelow(run.installDir), Names(toolFiles)) << "nothing was removed";
+}

@@ -159,6 +159,35 @@ TEST_F(RunBoundariesTest, RunsWithTwoRuntimeFoldersOnOneDatabaseLoseNoRegistrati
     EXPECT_GE(registered, 1);
 }
 
+// The per-user log folder in the shared temporary folder was planted by
+// someone else: every run of the user logs into one stable private folder
+// beside it, without a warning on standard error and without a new folder
+// per run.
+TEST_F(RunBoundariesTest, APlantedUserLogFolderGivesOneStableFolderAndNoWarning)
+{
+    const QString user = QString("zolva-planted-%1").arg(QCoreApplication::applicationPid());
+    const QString planted = QDir(QDir::tempPath()).filePath(user);
+    const QString target = QDir(run.package.Root()).filePath("planted-target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    QFile::remove(planted);
+    ASSERT_TRUE(QFile::link(target, planted));
+    for (int i = 0; i < 2; ++i) {
+        const std::unique_ptr<QProcess> process = run.Start({"--help"}, {{"USER", user}});
+        const TestRunResult result = BackEndRun::Finish(*process);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, QString()) << result.standardError.toStdString();
+    }
+    const QStringList beside =
+        QDir(QDir::tempPath()).entryList({user + ".*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    const QString stable = user + "." + QString::number(geteuid());
+    for (const QString& folder : beside) {
+        QDir(QDir(QDir::tempPath()).filePath(folder)).removeRecursively();
+    }
+    QFile::remove(planted);
+    EXPECT_EQ(beside, QStringList{stable});
+    EXPECT_TRUE(QDir(target).isEmpty()) << "nothing is written through the planted link";
+}
+
 // A package whose post-install action is deferred to the session: it
 // appends a line to a file in the installation folder each time it runs.
 class DeferredRunTest : public ::testing::Test {
@@ -238,6 +267,30 @@ TEST_F(DeferredRunTest, ASecondCompletionDoesNothingAndSaysSo)
     const QStringList logs = BackEndLogFiles(run.package.LogFolder());
     ASSERT_FALSE(logs.isEmpty());
     EXPECT_FALSE(LogTexts(logs.last()).filter("has no work left to complete").isEmpty());
+}
+
+// The session file is not signed: a record whose parameter was pointed at
+// another folder than the installation folder it kept does not run.
+TEST_F(DeferredRunTest, ARecordPointedElsewhereIsRefused)
+{
+    const TestRunResult installed = run.Run("install", toolsId, [&](auto& builder) { builder.SetSession(session); });
+    ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
+    const QString file = run.package.Home() + "/.local/share/zolva/sessions/" + session + ",v=1.0.json";
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    QByteArray text = read.readAll();
+    read.close();
+    const QString elsewhere = QDir(run.package.Root()).filePath("elsewhere/marks.txt");
+    ASSERT_TRUE(text.contains(marks.toUtf8()));
+    text.replace(marks.toUtf8(), elsewhere.toUtf8());
+    WriteFileAt(file, text);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+    const TestRunResult completed = Complete(session);
+    EXPECT_EQ(completed.exitCode, 1);
+    EXPECT_TRUE(completed.standardError.contains("does not match its signed manifest")) << completed.standardError.toStdString();
+    EXPECT_FALSE(IsPresent(elsewhere));
+    EXPECT_TRUE(Marks().isEmpty());
 }
 
 TEST_F(DeferredRunTest, CompletingASessionThatIsNotThereFails)

@@ -137,6 +137,11 @@ TEST_F(StowkeeperProgramTest, ValidationFailureIsLoggedInTheGivenLogFolderBefore
     const QStringList texts = Logged();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_TRUE(texts.contains("Starting stowkeeper."));
+    // The English texts come from the bundle's own translation file.
+    const QString bundleTexts = QFileInfo(package.StowkeeperProgram()).absolutePath() + "/../Resources/stk.en_US.qm";
+    EXPECT_TRUE(texts.contains(QString("TranslationFile: Loaded file with translations %1 for locale en_US")
+                                   .arg(QDir::cleanPath(bundleTexts))))
+        << texts.join('\n').toStdString();
     EXPECT_TRUE(texts.contains(productError.trimmed())) << texts.join('\n').toStdString();
     EXPECT_EQ(texts.last(), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 3 <<<");
 }

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QTimeZone>
 #include <QHostAddress>
 #include <QMutex>
 #include <QPointer>
@@ -13,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,7 +29,10 @@ struct Route {
     int replaceAfter = -1;
     QByteArray replacement;
 
-    QByteArray ETag() const { return "\"v" + QByteArray::number(version) + "-" + QByteArray::number(content.size()) + "\""; }
+    QByteArray ETag() const
+    {
+        return "\"v" + QByteArray::number(version) + "-" + QByteArray::number(content.size()) + "\"";
+    }
     // A different date for every version.
     QByteArray LastModified() const
     {
@@ -159,7 +162,8 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
         // A range of another version than the one the client has is no use
         // to it: the whole file instead.
         const QByteArray ifRange = request.Header("if-range");
-        const bool sameVersion = ifRange.isEmpty() || !state.honourIfRange || (state.etags && ifRange == route->ETag()) ||
+        const bool sameVersion = ifRange.isEmpty() || !state.honourIfRange ||
+                                 (state.etags && ifRange == route->ETag()) ||
                                  (state.lastModified && ifRange == route->LastModified());
         const bool ranged = request.method == "GET" && !rangeHeader.isEmpty() && sameVersion;
         if (ranged) {

@@ -159,12 +159,15 @@ void InsertRaw(JsonObject& object, const QString& key, const QString& text)
 
 // One payload entry of a manifest, for the file as it was written.
 JsonObject PayloadEntry(const QString& path, const QString& fileName, bool cache,
-                        const QList<ChecksumAlgorithm>& algorithms)
+                        const QList<ChecksumAlgorithm>& algorithms, bool preDownload)
 {
     JsonObject entry;
     entry.InsertMember("fileName", fileName);
     entry.InsertMember("size", static_cast<long long>(QFileInfo(path).size()));
     entry.InsertMember("cache", cache);
+    if (preDownload) {
+        entry.InsertMember("preDownload", true);
+    }
     for (ChecksumAlgorithm algorithm : algorithms) {
         entry.InsertMember(ChecksumKey(algorithm),
                            Core::Crypto::FileHashAsString(path, Core::Utils::AsQtHashAlgorithm(algorithm)));
@@ -595,7 +598,7 @@ void TestPackage::WriteUnifiedPackage(const TestUnifiedPackage& package)
             WriteCupArchive(path, payload, package.id, package.version);
             break;
         }
-        payloads.PushBack(PayloadEntry(path, payload.fileName, payload.cache, payload.checksums));
+        payloads.PushBack(PayloadEntry(path, payload.fileName, payload.cache, payload.checksums, payload.preDownload));
         if (!payload.written && !QFile::remove(path)) {
             Fail("cannot remove " + path);
         }

@@ -88,6 +88,8 @@ struct TestPayload {
     // Cup: the archive's libarchive format ("zip", or "pax" for a tar archive).
     QString cupFormat = "zip";
     bool cache = false;
+    // Received by the installer when a product graph is built.
+    bool preDownload = false;
     // false: listed with the size and checksums of what it would hold, but
     // not left on disk (a cached payload that went missing).
     bool written = true;
@@ -226,6 +228,12 @@ struct TestContentManifest {
     std::vector<TestContentManifest> includes;
     // Also include the manifest itself (with no checksum: the signature decides).
     bool includeItself = false;
+    // Further includes, by file name relative to this manifest's folder, with
+    // no checksum (the signature decides); the files are not written.
+    QStringList includeFiles;
+    // false: the including manifest lists this one without a checksum, so
+    // its signature decides.
+    bool listChecksum = true;
     bool sign = true;
 };
 
@@ -303,6 +311,16 @@ enum class InstallerPackageVariant {
     EntryWithoutManifest,
 };
 TestPackageDescription InstallerPackageDescription(InstallerPackageVariant variant = InstallerPackageVariant::Valid);
+
+// A large installer's view for scaling checks and benchmarks: `products`
+// products ("zolva.product.<i>") and `components` components
+// ("zolva.component.<k>", component k required by product k % products),
+// listed by one content manifest and `nested` content manifests below it,
+// each included by the one before in a folder of its own (component k in
+// manifest k % (nested + 1), the products in the top one). Only the package
+// and content manifests are signed: the content manifests list the other
+// manifests with their checksums.
+TestPackageDescription LargeInstallerPackageDescription(int products, int components, int nested);
 
 // What a back-end run left.
 struct TestRunResult {

@@ -185,6 +185,11 @@ JsonObject TestPackage::WriteContentManifest(const TestContentManifest& manifest
     for (const TestContentManifest& included : manifest.includes) {
         includes.PushBack(WriteContentManifest(included, contentFolder));
     }
+    for (const QString& fileName : manifest.includeFiles) {
+        TestContentManifest named;
+        named.fileName = fileName;
+        includes.PushBack(IncludeEntry(named, fileName, Core::IO::JoinPath(contentFolder, fileName), false));
+    }
     if (manifest.includeItself) {
         // A file cannot carry its own checksum: the signature decides.
         includes.PushBack(IncludeEntry(manifest, QFileInfo(path).fileName(), path, false));
@@ -192,7 +197,7 @@ JsonObject TestPackage::WriteContentManifest(const TestContentManifest& manifest
     document.InsertMember("includes", includes);
     WriteJson(path, document);
     Sign(manifest.sign, path);
-    return IncludeEntry(manifest, manifest.fileName, path, true);
+    return IncludeEntry(manifest, manifest.fileName, path, manifest.listChecksum);
 }
 
 void TestPackage::WriteStateManifest()
@@ -348,6 +353,43 @@ TestPackageDescription InstallerPackageDescription(InstallerPackageVariant varia
         break;
     }
     description.contentManifests = {top};
+    return description;
+}
+
+TestPackageDescription LargeInstallerPackageDescription(int products, int components, int nested)
+{
+    TestPackageDescription description;
+    description.id = "zolva.large.package";
+    description.version = "2024.1";
+    std::vector<TestContentManifest> manifests(size_t(nested) + 1);
+    for (int level = 0; level <= nested; ++level) {
+        manifests[size_t(level)].id = QString("zolva.content.%1").arg(level);
+        manifests[size_t(level)].fileName =
+            level == 0 ? QString("contentmanifest.json") : QString("level%1/contentmanifest.json").arg(level);
+    }
+    for (int i = 0; i < products; ++i) {
+        TestUnifiedPackage product;
+        product.id = QString("zolva.product.%1").arg(i);
+        product.type = "product";
+        product.sign = false;
+        description.packages.append(product);
+        manifests.front().packages.push_back(product.id);
+    }
+    for (int k = 0; k < components; ++k) {
+        TestUnifiedPackage component;
+        component.id = QString("zolva.component.%1").arg(k);
+        component.sign = false;
+        TestDependency dependency;
+        dependency.id = component.id;
+        description.packages[k % products].dependencies.append(dependency);
+        description.packages.append(component);
+        manifests[size_t(k % (nested + 1))].packages.push_back(component.id);
+    }
+    // Innermost first: each manifest carries the one below it.
+    for (int level = nested; level > 0; --level) {
+        manifests[size_t(level) - 1].includes = {manifests[size_t(level)]};
+    }
+    description.contentManifests = {manifests.front()};
     return description;
 }
 

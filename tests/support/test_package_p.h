@@ -28,7 +28,7 @@ Core::Json::JsonObject Header(const QString& id, const QString& version, const Q
 void InsertRaw(Core::Json::JsonObject& object, const QString& key, const QString& text);
 // One payload entry of a manifest, for the file at `path` as it was written.
 Core::Json::JsonObject PayloadEntry(const QString& path, const QString& fileName, bool cache,
-                                    const QList<Core::ChecksumAlgorithm>& algorithms);
+                                    const QList<Core::ChecksumAlgorithm>& algorithms, bool preDownload = false);
 // "display" with one "en-us" entry.
 Core::Json::JsonObject DisplayObject(const TestDisplay& display);
 // Appends the object written as `text` to the array.

@@ -1,9 +1,9 @@
 #include "installclient/engine/filters/searcher_filter.h"
 
 #include "database/db/installed_component_folders.h"
-#include "installclient/engine/filters/graph_searchers.h"
 #include "installclient/engine/graph_walk.h"
 #include "metavariables/meta_variables_manager.h"
+#include "metavariables/searchers_initializer.h"
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -41,8 +41,8 @@ void SearcherFilter::Execute()
             return;
         }
         SetDisplayVariables(*node, *manifest);
-        InitializeSearchers(node->metaVariables, manifest->GetSearchers(), manifest->GetPayloads(),
-                            installedComponents, target);
+        MetaVariables::SearchersInitializer::Initialize(node->metaVariables, manifest->GetSearchers(),
+                                                        manifest->GetPayloads(), installedComponents, target);
     });
 }
 

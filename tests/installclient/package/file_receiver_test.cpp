@@ -2,13 +2,10 @@
 // 127.0.0.1: what it leaves alone, what it fetches and what it reports.
 #include "installclient/package/file_receiver.h"
 
-#include "tests/installclient/package/recording_download_manager.h"
-#include "tests/support/environment_override.h"
-#include "tests/support/http_test_server.h"
+#include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -17,17 +14,11 @@ using namespace ZolvaInstaller;
 using Core::DownloadManager::Job;
 using InstallClient::FileReceiveInfo;
 using InstallClient::FileReceiver;
+using Testing::Sha256Of;
 
 namespace {
 
-DataModel::CheckSum Sha256Of(const QByteArray& content)
-{
-    DataModel::CheckSum checksum;
-    checksum.SetValue(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
-    return checksum;
-}
-
-class FileReceiverTest : public Testing::LogLinesTest {
+class FileReceiverTest : public Testing::LogLinesTest, protected Testing::ServedFiles {
 protected:
     void SetUp() override
     {
@@ -47,21 +38,6 @@ protected:
         return server.Url("/" + QString::fromUtf8(name));
     }
 
-    QStringList RequestedTargets() const
-    {
-        QStringList targets;
-        for (const Testing::HttpRequestRecord& request : server.Requests("GET")) {
-            targets << QString::fromUtf8(request.target);
-        }
-        return targets;
-    }
-
-    Testing::EnvironmentOverride noHttpProxy{"http_proxy", nullptr};
-    Testing::EnvironmentOverride noAllProxy{"all_proxy", nullptr};
-    Testing::EnvironmentOverride noSuppression{"ZOLVA_SUPPRESS_INTERNET_CONNECTION", nullptr};
-    Testing::HttpTestServer server;
-    Testing::RecordingDownloadManager manager;
-    FileReceiver receiver{&manager};
     Testing::TempTree tree;
     QStringList events;
 };

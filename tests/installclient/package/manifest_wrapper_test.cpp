@@ -6,15 +6,11 @@
 #include "core/core_exception.h"
 #include "datamodel/documents/state_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
-#include "installclient/package/file_receiver.h"
-#include "tests/installclient/package/recording_download_manager.h"
-#include "tests/support/environment_override.h"
-#include "tests/support/http_test_server.h"
+#include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_signer.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -26,17 +22,11 @@ using DataModel::UnifiedPackageManifest;
 using InstallClient::ManifestIntegrityData;
 using InstallClient::ManifestWrapper;
 using InstallClient::UnsafeManifestWrapper;
+using Testing::Sha256Of;
 
 namespace {
 
 const QByteArray kManifest = R"({"id": "zolva.tools", "version": "1.0", "type": "component"})";
-
-DataModel::CheckSum Sha256Of(const QByteArray& content)
-{
-    DataModel::CheckSum checksum;
-    checksum.SetValue(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
-    return checksum;
-}
 
 // What a call threw: its exact type and reason.
 struct Failure {
@@ -160,7 +150,7 @@ TEST_F(ManifestWrapperTest, OfflineAndVerifiedAccessShareOneDocument)
     EXPECT_TRUE(FailureOf([&] { unsignedHolder.GetOfflineManifest(); })) << "offline access asks for the signature";
 }
 
-class ManifestWrapperFetchTest : public ManifestWrapperTest {
+class ManifestWrapperFetchTest : public ManifestWrapperTest, protected Testing::ServedFiles {
 protected:
     void SetUp() override
     {
@@ -180,21 +170,6 @@ protected:
                 signatureChecksum ? QList<DataModel::CheckSum>{Sha256Of(signature)} : QList<DataModel::CheckSum>{}};
     }
 
-    QStringList RequestedTargets() const
-    {
-        QStringList targets;
-        for (const Testing::HttpRequestRecord& request : server.Requests("GET")) {
-            targets << QString::fromUtf8(request.target);
-        }
-        return targets;
-    }
-
-    Testing::EnvironmentOverride noHttpProxy{"http_proxy", nullptr};
-    Testing::EnvironmentOverride noAllProxy{"all_proxy", nullptr};
-    Testing::EnvironmentOverride noSuppression{"ZOLVA_SUPPRESS_INTERNET_CONNECTION", nullptr};
-    Testing::HttpTestServer server;
-    Testing::RecordingDownloadManager manager;
-    InstallClient::FileReceiver receiver{&manager};
     QByteArray signature;
     QString local;
 };

@@ -2,10 +2,10 @@
 // paths it refuses, and when it starts that installer.
 #include "installclient/package/self_remover.h"
 
+#include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,16 +15,9 @@
 
 using namespace ZolvaInstaller;
 using InstallClient::SelfRemover;
+using Testing::Sha256Of;
 
 namespace {
-
-DataModel::CheckSum Sha256Of(const QByteArray& content)
-{
-    DataModel::CheckSum checksum;
-    checksum.SetAlgorithm(Core::ChecksumAlgorithm::Sha256);
-    checksum.SetValue(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
-    return checksum;
-}
 
 QString WriteFileIn(const QString& folder, const QString& relative, const QByteArray& content)
 {

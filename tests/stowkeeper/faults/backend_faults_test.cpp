@@ -209,14 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
                           {"ZOLVA_FAULT_PATH", QDir(r.PackageCacheFolder(toolsId)).filePath("filelist-")},
                           {"ZOLVA_FAULT_KILL_AT", "1"}};
                   },
-                  [](const BackEndRun& r) {
-                      return AllExtracted(r) && !HasFileList(r);
-                  }},
+                  [](const BackEndRun& r) { return AllExtracted(r) && !HasFileList(r); }},
         // The unit's step complete, the steps after it not begun.
         KillPoint{"AfterTheUnitStep", [](const BackEndRun&) { return BeforeStep("CreateShortcut"); },
-                  [](const BackEndRun& r) {
-                      return AllExtracted(r) && HasFileList(r);
-                  }},
+                  [](const BackEndRun& r) { return AllExtracted(r) && HasFileList(r); }},
         // Everything installed and cached, the registration not begun.
         KillPoint{"BeforeRegistration", [](const BackEndRun&) { return BeforeStep("RegisterUnifiedPackage"); },
                   [](const BackEndRun& r) {
@@ -247,6 +243,9 @@ TEST_P(KilledRemoveTest, ASecondRemovalCompletes)
                                  << LogTexts(BackEndLogFiles(run.package.LogFolder()).last()).join('\n').toStdString();
     EXPECT_EQ(FilesBelow(run.installDir), QStringList());
     EXPECT_EQ(run.Owners(toolsId), QStringList());
+    // Also a removal cut short after the unregistration is finished: nothing
+    // of the package is left in its cache.
+    EXPECT_FALSE(IsPresent(run.PackageCacheFolder(toolsId)));
     EXPECT_EQ(TemporaryFilesBelow(run.package.Home()), QStringList());
     ExpectEarlierStateKept();
 }

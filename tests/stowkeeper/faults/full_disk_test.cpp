@@ -100,11 +100,10 @@ TEST_F(FullDiskTest, TheBackEndsDatabaseAndSharedManifestSurviveAFullDisk)
     EXPECT_EQ(first.exitCode, 1);
     EXPECT_TRUE(first.standardError.contains("Cannot create the cache database")) << first.standardError.toStdString();
     EXPECT_TRUE(first.standardError.contains("full")) << first.standardError.toStdString();
-    // The run lock beside the database stays by design: it is empty and
-    // names its last holder; nothing of the database may be left.
-    QStringList left = QDir(onDisk).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    left.removeAll(".stowkeeper_lock_file");
-    EXPECT_EQ(left, QStringList());
+    // Only the empty lock file of the database stays; it holds nothing.
+    EXPECT_EQ(QDir(onDisk).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{".stowkeeper_lock_file"});
+    EXPECT_EQ(QFileInfo(QDir(onDisk).filePath(".stowkeeper_lock_file")).size(), 0);
     EXPECT_FALSE(IsPresent(run.installDir));
 
     ASSERT_TRUE(QFile::remove(filler));

@@ -98,8 +98,8 @@ void PrintTo(const Sweep& sweep, std::ostream* os)
 class KillSweepTest : public ::testing::TestWithParam<Sweep> {
 protected:
     KillSweepTest()
-        : run(ProductWith({Archive(tgzId, "tgz"), Archive(zipId, "zip"), Cup(cupId),
-                           ZipComponent(bystanderId, libraryFiles)}))
+        : run(ProductWith(
+              {Archive(tgzId, "tgz"), Archive(zipId, "zip"), Cup(cupId), ZipComponent(bystanderId, libraryFiles)}))
     {
     }
 
@@ -152,9 +152,9 @@ protected:
     bool KilledAt(const QString& action, const QString& id, const QString& folder, long at) const
     {
         QDir().mkpath(TemporaryFolder());
-        std::unique_ptr<QProcess> process =
-            run.Start(Arguments(action, id, folder), Environment({{"LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY},
-                                                                  {"ZOLVA_FAULT_KILL_AT", QString::number(at)}}));
+        std::unique_ptr<QProcess> process = run.Start(
+            Arguments(action, id, folder),
+            Environment({{"LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY}, {"ZOLVA_FAULT_KILL_AT", QString::number(at)}}));
         EXPECT_TRUE(process->waitForFinished(110000));
         return process->exitStatus() == QProcess::CrashExit;
     }
@@ -201,8 +201,8 @@ protected:
                 continue;
             }
             const QByteArray content = ReadFile(path);
-            if (content != file.content && !(sweep.action == "repair" && file.name == changedFile &&
-                                             content == changedContent)) {
+            if (content != file.content &&
+                !(sweep.action == "repair" && file.name == changedFile && content == changedContent)) {
                 wrong << "torn registered file " + file.name;
             }
         }
@@ -241,11 +241,13 @@ protected:
                 wrong << "temporary files: " + TemporaryFilesBelow(place).join(", ");
             }
         }
-        const QStringList strays = QDir(TemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList strays =
+            QDir(TemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         if (!strays.isEmpty()) {
             wrong << "scratch data in the temporary folder: " + strays.join(", ");
         }
-        const QStringList scratch = QDir(ScratchFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList scratch =
+            QDir(ScratchFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         if (!scratch.isEmpty()) {
             wrong << "scratch data left by a completed run: " + scratch.join(", ");
         }

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/object_index.h"
+#include "installclient/package/content_manifest_records.h"
+#include "installclient/package/manifest_wrapper.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace ZolvaInstaller::DataModel {
+class PackageManifest;
+class UnifiedPackageManifest;
+} // namespace ZolvaInstaller::DataModel
+
+namespace ZolvaInstaller::MetaVariables {
+class MetaVariablesManager;
+}
+
+namespace ZolvaInstaller::InstallClient {
+
+class IFileReceiver;
+
+// One package folder as the installer sees it: the verified package
+// manifest, the content manifests it includes (nested ones too) and one node
+// per component or product they list, kept in one pool. Product graphs are
+// built over that pool and handed to the caller, who must not keep them
+// longer than the package. No locks: one thread at a time.
+class Package : public QObject {
+    Q_OBJECT
+public:
+    // Reads nothing but the sizes of the package manifest and its signature
+    // file; a missing manifest shows on first use. The package's variables
+    // become a child of `parentVariables`.
+    Package(const QString& packageManifestPath,
+            const std::shared_ptr<MetaVariables::MetaVariablesManager>& parentVariables);
+    ~Package() override;
+
+    // Loads the content manifests that the package manifest includes, depth
+    // first (what a manifest includes is registered before its own entries),
+    // and registers every entry as a node; an entry listed again keeps its
+    // first node. Reads no component manifest. A content manifest whose file
+    // is unchanged since its verified load (path, size, modification time,
+    // expected checksums) is not read or checked again; its entries are
+    // registered from what that load found. Every failure is recorded as a
+    // user-interface error and thrown as a Core::CoreException with the
+    // reason (a name that would leave its folder as
+    // Core::MalformedPackageException); nodes registered before it stay.
+    void LoadContent();
+
+    // The graph of the product with exactly this index, or null (with no
+    // log line and no signal) when the pool has no such node. Exceptions of
+    // the dependency build pass to the caller and no graph is kept. With a
+    // file receiver, the pre-download files of the nodes reached are
+    // received first; null when that fails.
+    std::unique_ptr<ComponentGraph> CreateProductGraph(const QString& id, const Core::Version& version,
+                                                       const QString& language);
+
+    // The package manifest, verified on first use; its exceptions pass on.
+    DataModel::PackageManifest* GetManifest() const;
+    ObjectIndex GetIndex() const;
+    QString GetObjectId() const;
+    // The products the package manifest offers.
+    QList<std::shared_ptr<DataModel::UnifiedPackageManifest>> GetPackages() const;
+    // The package folder (absolute).
+    QString GetLocation() const;
+    // Every content manifest recorded for at least one node, each once.
+    QStringList GetLoadedContentManifests() const;
+    // The content manifest that last listed the node; empty when none did.
+    QString GetContentManifestPath(ComponentNode* node) const;
+    // Used by the next LoadContent and graph builds; holders that exist
+    // keep theirs until LoadContent hands the new one to every node.
+    void SetFileReceiver(IFileReceiver* receiver) { fileReceiver = receiver; }
+    IFileReceiver* GetFileReceiver() const { return fileReceiver; }
+    MetaVariables::MetaVariablesManager* GetPackageVariables() const { return packageVariables.get(); }
+    // The pool of every node LoadContent registered (owned by the package).
+    NodePool* GetNodePool() const { return nodePool.get(); }
+
+signals:
+    void ProductDataLoadingStarted();
+
+private:
+    // Loads (or finds unchanged) the content manifest named by `include`,
+    // walks what it includes and registers its entries. `chain` holds the
+    // identities of the manifests being walked.
+    void WalkContent(const ContentInclude& include, QStringList& chain);
+    void Register(const ContentRecord& record);
+    void PairMutuallyExclusivePeers();
+    bool ReceivePreDownloadFiles();
+
+    std::shared_ptr<MetaVariables::MetaVariablesManager> packageVariables;
+    std::unique_ptr<ManifestWrapper<DataModel::PackageManifest>> packageManifest;
+    std::unique_ptr<NodePool> nodePool;
+    // For every node that LoadContent registered: the content manifest that
+    // listed it last and the language it was listed with.
+    struct Registration {
+        QString contentManifest;
+        QString language;
+    };
+    QMap<ComponentNode*, Registration> registrations;
+    // What the verified loads of content manifests found, by file identity.
+    QHash<QString, VerifiedContentRecord> verifiedContent;
+    IFileReceiver* fileReceiver = nullptr;
+};
+
+} // namespace ZolvaInstaller::InstallClient
