@@ -2,6 +2,7 @@
 // instance id it is given, the database that runs of several users or
 // runtime folders share.
 #include "tests/stowkeeper/backend_run_support.h"
+#include "tests/stowkeeper/held_lock.h"
 
 #include "tests/support/log_test_support.h"
 
@@ -12,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 using namespace ZolvaInstaller;
@@ -70,35 +69,13 @@ TEST_F(RunBoundariesTest, AnInstanceIdOfTheLongestLengthIsUsed)
     EXPECT_TRUE(QFileInfo(database.dir().filePath("instances/" + id + "/" + database.fileName())).isFile());
 }
 
-// An exclusive lock on the file beside the database, as another run holds it.
-class HeldLock {
-public:
-    explicit HeldLock(const QString& path)
-        : descriptor(open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-    }
-    ~HeldLock()
-    {
-        if (descriptor >= 0) {
-            close(descriptor);
-        }
-    }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    bool Take() const { return descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
-
-private:
-    int descriptor;
-};
-
 TEST_F(RunBoundariesTest, ARunOnADatabaseWhoseLockIsHeldElsewhereChangesNothing)
 {
     const TestRunResult first = run.Run("install", toolsId);
     ASSERT_EQ(first.exitCode, 0) << first.standardError.toStdString();
     const QStringList before = run.AllRows("component");
 
-    // Held by a run with another runtime folder: the per-user lock of this
-    // run's runtime folder is free.
+    // Held by a run with another runtime folder.
     const QString database = RunDatabaseFile(run.package);
     HeldLock lock(QFileInfo(database).dir().filePath(".stowkeeper_lock_file"));
     ASSERT_TRUE(lock.Take());
