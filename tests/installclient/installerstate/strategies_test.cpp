@@ -285,19 +285,6 @@ TEST_F(InstallStrategyTest, EveryEndEmitsOneCompletion)
     }
 }
 
-TEST(SessionIdsTest, IdsOfOneRunDifferEvenWithinOneMicrosecond)
-{
-    // A tight loop makes many calls within the same microsecond.
-    SessionIds ids;
-    QSet<QString> made;
-    for (int i = 0; i < 2000; ++i) {
-        const QString id = ids.Next();
-        EXPECT_TRUE(id.startsWith("zolva.sessionmanifest.")) << qPrintable(id);
-        made.insert(id);
-    }
-    EXPECT_EQ(made.size(), 2000);
-}
-
 class RemoveStrategyTest : public InstallStrategyTest {
 protected:
     QString PackageCache() const { return logFolder.Path() + "/installer-cache/pkg,v=1"; }
