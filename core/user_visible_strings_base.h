@@ -54,6 +54,13 @@ public:
                           "[VersionRangeExactRangeMinimalVersionExclusiveMaximalVersionInclusive|MinimalVersion[%1]|"
                           "MaximalVersion[%2]]");
 
+    // Why a component cannot be selected: a higher version is installed and
+    // its upgrade rule forbids going down.
+    static constexpr const char* DisabledByPreventDowngradeTitle =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[DisabledByPreventDowngradeTitle]");
+    static constexpr const char* DisabledByPreventDowngradeDescription =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[DisabledByPreventDowngradeDescription|Version[%1]]");
+
     // Help text of the command line: sections.
     static constexpr const char* CommandLineHelpTextSectionUsage =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextSectionUsage|ApplicationName[%1]]");

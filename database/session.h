@@ -52,7 +52,9 @@ public:
     // user whatever its log folder or start time.
     static QString StableFolder();
 
-    // "zolva.sessionmanifest.<microseconds since 1970 UTC>".
+    // "zolva.sessionmanifest.<microseconds since 1970 UTC>"; never the same
+    // id twice in a process (from any thread): when the clock has not moved
+    // on since the last id, the last id's number plus one.
     static QString GenerateSessionId();
     // The id's object id with version 1.0, as in
     // "zolva.sessionmanifest.0,v=1.0"; the file is named after it plus ".json".

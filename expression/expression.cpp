@@ -112,6 +112,7 @@ std::unique_ptr<IExpression> Expression::CreateHandler()
 bool Expression::Calculate(const QString& text)
 {
     Core::LogIfLogged(Log::info, [&] { return QString("<Expression> Calculation of expression \" %1 \"").arg(text); });
+    readRefusal.clear();
     // The same text as last time needs no new analysis: the names found
     // would be the same.
     const bool analysed = resolved && (text.isEmpty() || text == analysedText);
@@ -123,7 +124,15 @@ bool Expression::Calculate(const QString& text)
     try {
         // A refused text is not evaluated, so no searcher runs for it.
         if (refusal.isEmpty()) {
-            setVariablestoHandler();
+            if (const qint64 read = setVariablestoHandler(); read > kMaxReadText) {
+                readRefusal = QString("<Expression>: error :its references read %1 characters of values, more than "
+                                      "the %2 a condition may read")
+                                  .arg(QString::number(read), QString::number(kMaxReadText));
+                Log::Instance().Message(Log::error, false,
+                                        QString("<Expression> Compilation of expression \" %1 \" failed. Reason: %2")
+                                            .arg(handler->GetExpression(), readRefusal));
+                return false;
+            }
         }
         return Compile();
     } catch (const std::bad_alloc&) {
@@ -139,7 +148,7 @@ bool Expression::Calculate(const QString& text)
 
 bool Expression::Result() const
 {
-    if (resolved && !refusal.isEmpty()) {
+    if ((resolved && !refusal.isEmpty()) || !readRefusal.isEmpty()) {
         return false;
     }
     if (!handler) {
@@ -174,6 +183,9 @@ QString Expression::GetErrorMessage() const
 {
     if (resolved && !refusal.isEmpty()) {
         return refusal;
+    }
+    if (!readRefusal.isEmpty()) {
+        return readRefusal;
     }
     if (!handler) {
         Log::LogWarning(
@@ -245,13 +257,14 @@ bool Expression::resolveVariables(const QString& text)
     return true;
 }
 
-void Expression::setVariablestoHandler()
+qint64 Expression::setVariablestoHandler()
 {
     if (!handler) {
         Log::Instance().Message(Log::error, false,
                                 "<Expression> setVariablestoHandler: expression handler is not created");
-        return;
+        return 0;
     }
+    qint64 read = 0;
     for (const QString& name : booleanVariables) {
         const QVariant value = manager->GetValue(name, false);
         if (value.isValid()) {
@@ -267,6 +280,9 @@ void Expression::setVariablestoHandler()
         const QVariant value = manager->GetValue(variable.name, false);
         if (value.isValid()) {
             handler->SetVariable(variable.scriptName, value);
+            if (value.typeId() == QMetaType::QString) {
+                read += value.toString().size();
+            }
         } else {
             Log::LogWarning(
                 QString("<Expression> setVariablestoHandler: variable %1 is not set, empty string will be used")
@@ -274,6 +290,7 @@ void Expression::setVariablestoHandler()
             handler->SetVariable(variable.scriptName, QVariant(QString("")));
         }
     }
+    return read;
 }
 
 bool Expression::Compile()

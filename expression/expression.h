@@ -26,6 +26,8 @@ class IExpression;
 // Used by one thread at a time; the script engine is the calling thread's.
 class Expression {
 public:
+    static constexpr qint64 kMaxReadText = 64 * 1024 * 1024;
+
     explicit Expression(MetaVariables::MetaVariablesManager& manager);
     virtual ~Expression();
     Expression(const Expression&) = delete;
@@ -33,8 +35,10 @@ public:
 
     // Analyses `text`, binds the current values and evaluates; true when the
     // evaluation succeeded (then read Result()). A text outside the grammar
-    // of conditions (see ConditionGrammar) fails without being evaluated;
-    // so does one that runs out of memory (std::bad_alloc never escapes). An empty text evaluates the
+    // of conditions (see ConditionGrammar) fails without being evaluated,
+    // as does one whose references read more than kMaxReadText characters
+    // of values in all (the engine would build texts of that size) or one
+    // that runs out of memory (std::bad_alloc never escapes). An empty text evaluates the
     // last analysed one again with fresh values. Exceptions of searchers
     // that run while binding pass through.
     bool Calculate(const QString& text);
@@ -61,7 +65,9 @@ private:
     };
 
     bool resolveVariables(const QString& text);
-    void setVariablestoHandler();
+    // Binds the current values; returns how many characters of text the
+    // references read in all (a name read twice counts twice).
+    qint64 setVariablestoHandler();
     bool Compile();
     static std::unique_ptr<IExpression> CreateHandler();
 
@@ -74,6 +80,9 @@ private:
     // Why the analysed text is outside the grammar of conditions; empty
     // when it is inside.
     QString refusal;
+    // Why the last evaluation was refused for what it reads; empty when it
+    // was not.
+    QString readRefusal;
 };
 
 } // namespace ZolvaInstaller::Expression

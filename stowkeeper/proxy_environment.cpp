@@ -15,7 +15,8 @@ void NormalizeProxyEnvironment()
 {
     for (const char* name : proxyVariables) {
         const QString value = QString::fromLocal8Bit(qgetenv(name));
-        if (value.isEmpty() || value.startsWith(QLatin1String("http://"))) {
+        if (value.isEmpty() || value.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+            value.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
             continue;
         }
         qputenv(name, QString("http://%1").arg(value).toUtf8());

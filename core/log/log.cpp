@@ -190,23 +190,25 @@ QList<QString> Log::GetUserCommonInfo()
 
 // ---- opening, closing and moving ----
 
-QString Log::PathForName(const QString& name, bool useExistingFile)
+Log::LogFilePlace Log::PlaceForName(const QString& name, bool useExistingFile)
 {
     std::lock_guard guard(State().namingPolicyLock);
     if (!State().namingPolicy) {
         State().namingPolicy = DefaultNamingPolicy();
     }
     if (useExistingFile && QFileInfo::exists(name)) {
-        return name;
+        return {name, Logger::Opening::AppendToExisting};
     }
-    return State().namingPolicy->FileName(name);
+    const ILogNamingPolicy& policy = *State().namingPolicy;
+    return {policy.FileName(name),
+            policy.InventsNames() ? Logger::Opening::CreateNew : Logger::Opening::AppendToExisting};
 }
 
-std::shared_ptr<Logger> Log::CreateLogger(const QString& name, const QString& path)
+std::shared_ptr<Logger> Log::CreateLogger(const QString& name, const QString& path, Logger::Opening opening)
 {
     Instance();
     try {
-        return std::make_shared<Logger>(name, path);
+        return std::make_shared<Logger>(name, path, opening);
     } catch (const CoreException& e) {
         Instance().Message(error, false, QString("Log: Failed to create logger %1. %2").arg(path, e.GetReason()));
     } catch (...) {
@@ -217,9 +219,9 @@ std::shared_ptr<Logger> Log::CreateLogger(const QString& name, const QString& pa
 bool Log::OpenLogFile(const QString& name, bool forThread, bool useExistingFile)
 {
     Instance();
-    const QString path = PathForName(name, useExistingFile);
+    const LogFilePlace place = PlaceForName(name, useExistingFile);
     CloseLogFile(forThread);
-    std::shared_ptr<Logger> logger = CreateLogger(name, path);
+    std::shared_ptr<Logger> logger = CreateLogger(name, place.path, place.opening);
     if (!logger) {
         return true;
     }
@@ -245,9 +247,9 @@ void Log::CloseLogFile(bool forThread)
 bool Log::OpenUserLogFile(const QString& name, bool useExistingFile)
 {
     Instance();
-    const QString path = PathForName(name, useExistingFile);
+    const LogFilePlace place = PlaceForName(name, useExistingFile);
     CloseUserLogFile();
-    std::shared_ptr<Logger> logger = CreateLogger(name, path);
+    std::shared_ptr<Logger> logger = CreateLogger(name, place.path, place.opening);
     if (!logger) {
         return true;
     }
@@ -274,13 +276,14 @@ bool Log::UpdateLocation(const ILogNamingPolicy& policy)
 {
     Instance();
     std::lock_guard guard(State().namingPolicyLock);
+    const auto opening = policy.InventsNames() ? Logger::Opening::CreateNew : Logger::Opening::AppendToExisting;
     if (const auto main = ReadSlot(State().mainLogger)) {
-        if (!main->MoveTo(policy.FileName(main->GetName()), true)) {
+        if (!main->MoveTo(policy.FileName(main->GetName()), true, opening)) {
             return false;
         }
     }
     if (const auto user = ReadSlot(State().userLogger)) {
-        user->MoveTo(policy.FileName(user->GetName()), false);
+        user->MoveTo(policy.FileName(user->GetName()), false, opening);
     }
     State().namingPolicy = policy.Clone();
     return true;

@@ -119,7 +119,8 @@ public:
     static void CloseLogFile(bool forThread);
     static bool OpenUserLogFile(const QString& name, bool useExistingFile);
     static void CloseUserLogFile();
-    static std::shared_ptr<Logger> CreateLogger(const QString& name, const QString& path);
+    static std::shared_ptr<Logger> CreateLogger(const QString& name, const QString& path,
+                                                Logger::Opening opening = Logger::Opening::AppendToExisting);
     static QString GetLogFilePath(bool userLog);
     static bool UpdateLocation(const ILogNamingPolicy& policy);
     static void ResetNamingPolicy();
@@ -133,7 +134,11 @@ private:
     ~Log();
 
     static Logger::Level LevelOf(MessageType type);
-    static QString PathForName(const QString& name, bool useExistingFile);
+    struct LogFilePlace {
+        QString path;
+        Logger::Opening opening;
+    };
+    static LogFilePlace PlaceForName(const QString& name, bool useExistingFile);
 };
 
 }  // namespace ZolvaInstaller::Core

@@ -39,9 +39,18 @@ QString LogNamingPolicyFixedFolder::FileName(const QString& name) const
     return IO::JoinPath(folder, QFileInfo(name).fileName());
 }
 
-LogNamingPolicyUnified::LogNamingPolicyUnified(const QString& programName)
-    : logIds(programName),
-      timestamp(QDateTime::currentDateTime().toString("yyyy.MM.dd.hh.mm.ss.zzz"))
+namespace {
+
+qint64 Microseconds(std::chrono::system_clock::time_point time)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+}
+
+} // namespace
+
+LogNamingPolicyUnified::LogNamingPolicyUnified(const QString& programName, Clock clock)
+    : clock(clock), logIds(programName),
+      timestamp(QDateTime::fromMSecsSinceEpoch(Microseconds(clock()) / 1000).toString("yyyy.MM.dd.hh.mm.ss.zzz"))
 {
     if (QFileInfo::exists("/tmp")) {
         baseFolder = QString("%1/%2").arg(IO::GetTempLocation(), Utils::GetCurrentUser());
@@ -111,10 +120,7 @@ QString LogNamingPolicyUnified::FileName(const QString& name) const
         }
     }
     fileName += timestamp;
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    fileName += QString::number(micros).right(3);
+    fileName += QString::number(Microseconds(clock())).right(3);
     fileName += ".log";
     return IO::JoinPath(GetLogDir(), fileName);
 }

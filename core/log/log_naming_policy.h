@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace ZolvaInstaller::Core {
@@ -12,6 +13,9 @@ public:
     virtual ~ILogNamingPolicy() = default;
     virtual std::unique_ptr<ILogNamingPolicy> Clone() const = 0;
     virtual QString FileName(const QString& name) const = 0;
+    // Whether the policy makes the names up itself, so that a name another
+    // run took already may give way to the next free one.
+    virtual bool InventsNames() const { return false; }
 };
 
 // The name is the path.
@@ -39,7 +43,9 @@ private:
 // added during the run, the log's name and the time of construction.
 class LogNamingPolicyUnified final : public ILogNamingPolicy {
 public:
-    explicit LogNamingPolicyUnified(const QString& programName);
+    using Clock = std::chrono::system_clock::time_point (*)();
+
+    explicit LogNamingPolicyUnified(const QString& programName, Clock clock = &std::chrono::system_clock::now);
 
     void SetLogDir(const QString& folder);
     void SetLogFolderPrefix(const QString& prefix);
@@ -50,10 +56,12 @@ public:
 
     std::unique_ptr<ILogNamingPolicy> Clone() const override;
     QString FileName(const QString& name) const override;
+    bool InventsNames() const override { return true; }
 
 private:
     QString UsableBaseFolder() const;
 
+    Clock clock;
     QString baseFolder;
     bool baseFolderIsShared = false;
     mutable QString checkedBaseFolder;

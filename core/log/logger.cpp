@@ -11,12 +11,53 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core {
 
 namespace {
+
+// Enough numbered names for any number of runs that start together.
+constexpr int kMaxNumberedNames = 1000;
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Creates the file only when no file (or link) has its name; errno tells
+// why not.
+bool CreateExclusively(const QString& path)
+{
+    const int descriptor = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return false;
+    }
+    ::close(descriptor);
+    return true;
+}
+
+// Renames without ever replacing a file that has the new name (errno is
+// EEXIST then), also where the file system cannot rename that way.
+bool RenameWithoutReplacing(const QString& from, const QString& to)
+{
+    if (::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    if (::link(Native(from).constData(), Native(to).constData()) != 0) {
+        return false;
+    }
+    ::unlink(Native(from).constData());
+    return true;
+}
 
 // The text as UTF-8, ending at its first NUL character.
 std::string Utf8UpToNul(const QString& text)
@@ -27,10 +68,10 @@ std::string Utf8UpToNul(const QString& text)
 
 }  // namespace
 
-Logger::Logger(const QString& name, const QString& path) : name(name), path(path)
+Logger::Logger(const QString& name, const QString& path, Opening opening) : name(name), path(path)
 {
     QString errorText;
-    if (!Open(path, errorText)) {
+    if (!Open(path, errorText, opening)) {
         throw CoreException(QString("Failed to open log file %1. %2").arg(path, errorText));
     }
 }
@@ -55,7 +96,17 @@ std::shared_ptr<spdlog::logger> Logger::CurrentFileLogger() const
     return fileLogger;
 }
 
-bool Logger::Open(const QString& requestedPath, QString& errorText)
+QString Logger::NumberedPath(const QString& path, int number)
+{
+    if (number == 0) {
+        return path;
+    }
+    const QString suffix = QStringLiteral(".log");
+    const QString numbered = QString("-%1").arg(number);
+    return path.endsWith(suffix) ? path.chopped(suffix.size()) + numbered + suffix : path + numbered;
+}
+
+bool Logger::Open(const QString& requestedPath, QString& errorText, Opening opening)
 {
     const QString folder = QFileInfo(requestedPath).absolutePath();
     if (IO::IsPathMaliciousRecursive(folder) || !IO::CreateProtectedDirectory(folder, false)) {
@@ -67,7 +118,20 @@ bool Logger::Open(const QString& requestedPath, QString& errorText)
         errorText = QString("Failed to retrieve canonical path to %1").arg(folder);
         return false;
     }
-    const QString filePath = QDir::toNativeSeparators(canonicalFolder + "/" + QFileInfo(requestedPath).fileName());
+    QString filePath = QDir::toNativeSeparators(canonicalFolder + "/" + QFileInfo(requestedPath).fileName());
+    if (opening == Opening::CreateNew) {
+        // Runs that start at the same moment invent the same name: each
+        // takes a file of its own, never one another run writes.
+        const QString wanted = filePath;
+        int number = 0;
+        while (!CreateExclusively(filePath = NumberedPath(wanted, number))) {
+            if (errno != EEXIST || ++number == kMaxNumberedNames) {
+                errorText = QString("Failed to create log file %1. %2")
+                                .arg(filePath, QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            }
+        }
+    }
     std::shared_ptr<spdlog::logger> created;
     try {
         const std::string libraryName = filePath.toStdString();
@@ -138,17 +202,23 @@ void Logger::WriteFormatted(Level level, const QString& format, fmt::format_args
     logger->log(libraryLevel, line);
 }
 
-bool Logger::MoveTo(const QString& newPath, bool verbose)
+bool Logger::MoveTo(const QString& newPath, bool verbose, Opening opening)
 {
     const QString currentPath = GetLogFilePath();
     const QString oldFile = QFileInfo(currentPath).absoluteFilePath();
-    const QString newFile = QFileInfo(newPath).absoluteFilePath();
+    const QString wanted = QFileInfo(newPath).absoluteFilePath();
+    QString newFile = wanted;
     QString errorText;
     if (verbose) {
         WriteRaw(info, QString("Logger: Moving log file from %1 to %2").arg(currentPath, newPath));
     }
     Close();
-    const bool moved = MoveLogFile(oldFile, newFile, errorText);
+    bool moved = MoveLogFile(oldFile, newFile, errorText);
+    for (int number = 1; !moved && opening == Opening::CreateNew && errno == EEXIST && number < kMaxNumberedNames;
+         ++number) {
+        newFile = NumberedPath(wanted, number);
+        moved = MoveLogFile(oldFile, newFile, errorText);
+    }
     if (moved && Open(newFile, errorText)) {
         if (verbose) {
             WriteRaw(info, QString("Logger: Log file moved to %1").arg(GetLogFilePath()));
@@ -171,19 +241,20 @@ bool Logger::MoveLogFile(const QString& from, const QString& to, QString& errorT
     const QString folder = QFileInfo(to).absolutePath();
     if (IO::IsPathMaliciousRecursive(folder) || !IO::CreateProtectedDirectory(folder, false)) {
         errorText = QString("Failed to create directory %1").arg(folder);
+        errno = 0; // not a name that is taken
         return false;
     }
     if (!ValidateLogDirectory(folder, errorText)) {
+        errno = 0;
         return false;
     }
-    if (QFileInfo::exists(to)) {
-        errorText = QString("Can not replace existing file %1").arg(to);
-        return false;
-    }
-    if (QFile::rename(from, to)) {
+    if (RenameWithoutReplacing(from, to)) {
         return true;
     }
-    errorText = QString("Failed to move file from %1 to %2").arg(from, to);
+    const int reason = errno;
+    errorText = reason == EEXIST ? QString("Can not replace existing file %1").arg(to)
+                                 : QString("Failed to move file from %1 to %2").arg(from, to);
+    errno = reason;
     return false;
 }
 

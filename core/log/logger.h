@@ -21,21 +21,30 @@ public:
     // Levels of the logging library, in its numbering.
     enum Level { trace = 0, debug = 1, info = 2, warn = 3, err = 4, critical = 5, off = 6 };
 
+    // How a file is opened: an existing file is appended to, or a new file
+    // is created and a taken name gives way to the next free one (the
+    // name with "-1", "-2", ... before ".log").
+    enum class Opening { AppendToExisting, CreateNew };
+
     // Opens the file at `path`; throws CoreException when that fails.
-    Logger(const QString& name, const QString& path);
+    Logger(const QString& name, const QString& path, Opening opening = Opening::AppendToExisting);
     ~Logger();
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
-    bool Open(const QString& path, QString& errorText);
+    bool Open(const QString& path, QString& errorText, Opening opening = Opening::AppendToExisting);
     void Close();
 
     QString GetName() const { return name; }
     QString GetLogFilePath() const;
 
-    bool MoveTo(const QString& newPath, bool verbose);
+    // Moves the file; it never replaces another file. With CreateNew a taken
+    // name gives way to the next free one, otherwise the move fails.
+    bool MoveTo(const QString& newPath, bool verbose, Opening opening = Opening::AppendToExisting);
 
     static bool MoveLogFile(const QString& from, const QString& to, QString& errorText);
+    // The name a new log takes when the ones before it are taken.
+    static QString NumberedPath(const QString& path, int number);
     static bool ValidateLogDirectory(const QString& folder, QString& errorText);
 
     // Writes one line. Without values the text is written as it stands;

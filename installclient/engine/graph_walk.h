@@ -9,10 +9,12 @@ namespace ZolvaInstaller::InstallClient {
 // What the walks of the calling thread did, for checks that the work grows
 // with the graph: `nodeVisits` counts every arrival at a node (the start and
 // each edge followed, whether the node was explored already or not),
-// `poolResets` the passes of ResetNodesFlags.
+// `poolResets` the passes of ResetNodesFlags, `databaseQueries` the cache
+// database queries the filters made.
 struct WalkCounters {
     qint64 nodeVisits = 0;
     qint64 poolResets = 0;
+    qint64 databaseQueries = 0;
 };
 WalkCounters& ThreadWalkCounters();
 
@@ -89,6 +91,50 @@ void DFS(ComponentNode* start, Visitor&& visitor, Stop&& stop = Stop{}, bool pre
         if (!preOrder) {
             visitor(done);
         }
+    }
+}
+
+// Walk over `children` from `start`, parents before children, with an
+// explicit stack. `enter(node)` is called once per node (marked `explored`
+// first) and returns whether to walk on below it; for every edge of an
+// entered node, in order, `edge(parent, child)` is called before the child
+// is entered (also when the child was entered before, under another
+// parent); `leave(node)` follows when all its children are done. Marks stay
+// set; the caller clears them.
+template <class Enter, class OnEdge, class Leave>
+void WalkParentsFirst(ComponentNode* start, Enter&& enter, OnEdge&& edge, Leave&& leave)
+{
+    struct Frame {
+        ComponentNode* node;
+        qsizetype next;
+    };
+    WalkCounters& counters = ThreadWalkCounters();
+    QList<Frame> stack;
+    const auto arrive = [&](ComponentNode* node) {
+        ++counters.nodeVisits;
+        if (!node || node->explored) {
+            return;
+        }
+        node->explored = true;
+        if (enter(node)) {
+            stack.append({node, 0});
+        }
+    };
+    arrive(start);
+    while (!stack.isEmpty()) {
+        Frame& frame = stack.last();
+        if (frame.next < frame.node->children.size()) {
+            ComponentNode* parent = frame.node;
+            ComponentNode* child = parent->children[frame.next++].node;
+            if (child) {
+                edge(parent, child);
+            }
+            arrive(child); // may grow the stack: `frame` is not used after this
+            continue;
+        }
+        ComponentNode* done = frame.node;
+        stack.removeLast();
+        leave(done);
     }
 }
 

@@ -16,16 +16,20 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <system_error>
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -90,6 +94,19 @@ public:
 private:
     QMap<QString, mode_t> modes;
 };
+
+// Renames a complete copy over its target; the copy goes if that fails.
+void MoveIntoPlace(const QString& temporary, const QString& target)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary).toStdString()),
+                            std::filesystem::path(QFile::encodeName(target).toStdString()), error);
+    if (error) {
+        RemoveNonFolder(temporary);
+        throw Core::IO::IOException(
+            QString("Cannot put '%1' in place: %2").arg(target, QString::fromLocal8Bit(error.message().c_str())));
+    }
+}
 
 QString ListFileOf(const QMap<QString, QString>& parameters)
 {
@@ -207,10 +224,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         Core::Utils::StringList(handler->GetFilesList()).SaveToFile(listFile);
         // What each target holds now, for a repair that rewrites only what
         // is missing or changed.
-        for (InstalledEntry& entry : installed) {
-            entry.state = CurrentState(entry.target);
-        }
-        installed.removeIf([](const InstalledEntry& entry) { return entry.state.isEmpty(); });
+        RecordCurrentStates(installed);
         SaveInstalledEntries(installedFile, installed);
     } catch (const Core::CoreException& e) {
         throw Core::IO::IOException(undo(e.GetReason()));
@@ -234,18 +248,27 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     FolderContainment installation(folder);
     // Each file or link to restore is extracted beside its target and renamed
     // into place, so a kill never leaves a torn file; a missing folder is
-    // made where it belongs. Intact entries are not touched.
+    // made where it belongs. Intact entries are not touched. A second name of
+    // a file (a hard link) is made again from the file's first name, which
+    // is intact or restored first, and not extracted: the archive's link
+    // entry can only be extracted together with its source.
     QMap<QString, QString> extraction;
     QList<std::pair<QString, QString>> moves;
+    QList<std::pair<QString, QString>> hardLinks;
     const QList<InstalledEntry> entries = LoadInstalledEntries(installedFile);
     // The archive's check runs while the targets are checked; its answer is
     // needed only when something is to be extracted.
     std::future<bool> archiveIntact =
         std::async(std::launch::async, [this] { return Core::Utils::VerifyFileChecksum(archivePath, checksums); });
     const QList<bool> inPlace = EntriesInPlace(entries);
+    QHash<QString, bool> restoredFile; // target -> whether a new file is put there
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const InstalledEntry& entry = entries.at(i);
+        if (!HardLinkSourceOf(entry.state).isEmpty()) {
+            continue;
+        }
         if (inPlace.at(i)) {
+            restoredFile.insert(entry.target, false);
             continue;
         }
         if (!installation.Contains(entry.target)) {
@@ -261,36 +284,54 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
         RemoveNonFolder(temporary);
         extraction.insert(entry.name, temporary);
         moves.append({temporary, entry.target});
+        restoredFile.insert(entry.target, true);
     }
-    if (extraction.isEmpty()) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const InstalledEntry& entry = entries.at(i);
+        const QString source = HardLinkSourceOf(entry.state);
+        if (source.isEmpty() || (inPlace.at(i) && !restoredFile.value(source, false))) {
+            continue;
+        }
+        if (!restoredFile.contains(source) || !installation.Contains(entry.target)) {
+            Log::LogWarning(QString("The hard link '%1' to '%2' cannot be made again in the installation folder '%3'.")
+                                .arg(entry.target, source, installation.Folder()));
+            continue;
+        }
+        hardLinks.append({source, entry.target});
+    }
+    if (extraction.isEmpty() && hardLinks.isEmpty()) {
         Log::LogInfo(QString("Every file of %1 is in place; nothing is extracted.").arg(archivePath));
         return;
     }
     Log::LogInfo(QString("%1 entries of %2 are missing or changed; they are extracted again.")
-                     .arg(extraction.size())
+                     .arg(extraction.size() + hardLinks.size())
                      .arg(archivePath));
-    if (!archiveIntact.get()) {
-        throw Core::DataIntegrityViolationException(
-            QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
-                .arg(archivePath));
-    }
-    const std::unique_ptr<Core::Archive::IArchive> handler =
-        Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
-    handler->ExtractFilesWithMapping(extraction, archivePath);
-    if (handler->GetStatus() != Core::ReturnCode::Success) {
-        handler->Rollback();
-        throw Core::IO::IOException(
-            QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
+    if (!extraction.isEmpty()) {
+        if (!archiveIntact.get()) {
+            throw Core::DataIntegrityViolationException(
+                QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
+                    .arg(archivePath));
+        }
+        const std::unique_ptr<Core::Archive::IArchive> handler =
+            Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
+        handler->ExtractFilesWithMapping(extraction, archivePath);
+        if (handler->GetStatus() != Core::ReturnCode::Success) {
+            handler->Rollback();
+            throw Core::IO::IOException(
+                QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
+        }
     }
     for (const auto& [temporary, target] : std::as_const(moves)) {
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary).toStdString()),
-                                std::filesystem::path(QFile::encodeName(target).toStdString()), error);
-        if (error) {
-            RemoveNonFolder(temporary);
-            throw Core::IO::IOException(
-                QString("Cannot put '%1' in place: %2").arg(target, QString::fromLocal8Bit(error.message().c_str())));
+        MoveIntoPlace(temporary, target);
+    }
+    for (const auto& [source, target] : std::as_const(hardLinks)) {
+        const QString temporary = Core::IO::GetTmpFileName(target);
+        RemoveNonFolder(temporary);
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(temporary).constData()) != 0) {
+            throw Core::IO::IOException(QString("Cannot link '%1' to '%2': %3")
+                                            .arg(target, source, QString::fromLocal8Bit(std::strerror(errno))));
         }
+        MoveIntoPlace(temporary, target);
     }
 }
 

@@ -6,10 +6,13 @@
 #include "stowkeeper/utils/string_list.h"
 
 #include <QFile>
+#include <QMap>
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -32,6 +35,18 @@ QString Decoded(const QString& text)
 QString FileState(qint64 size, const QString& path)
 {
     return QString("F:%1:%2").arg(size).arg(Core::Crypto::FileHashAsString(path, QCryptographicHash::Sha256));
+}
+
+const QLatin1String hardLinkPrefix("H:");
+
+// The file a path names, without following a last link.
+std::optional<std::pair<dev_t, ino_t>> RegularFileIdentity(const QString& path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return std::pair(status.st_dev, status.st_ino);
 }
 
 } // namespace
@@ -67,8 +82,35 @@ QString CurrentState(const QString& path)
     return QString();
 }
 
+void RecordCurrentStates(QList<InstalledEntry>& entries)
+{
+    QMap<std::pair<dev_t, ino_t>, QString> firstTargetOf;
+    for (InstalledEntry& entry : entries) {
+        const std::optional<std::pair<dev_t, ino_t>> file = RegularFileIdentity(entry.target);
+        if (file) {
+            const auto first = firstTargetOf.constFind(*file);
+            if (first != firstTargetOf.cend() && first.value() != entry.target) {
+                entry.state = hardLinkPrefix + Encoded(first.value());
+                continue;
+            }
+            firstTargetOf.insert(*file, entry.target);
+        }
+        entry.state = CurrentState(entry.target);
+    }
+    entries.removeIf([](const InstalledEntry& entry) { return entry.state.isEmpty(); });
+}
+
+QString HardLinkSourceOf(const QString& state)
+{
+    return state.startsWith(hardLinkPrefix) ? Decoded(state.mid(hardLinkPrefix.size())) : QString();
+}
+
 bool HasState(const QString& path, const QString& state)
 {
+    if (const QString source = HardLinkSourceOf(state); !source.isEmpty()) {
+        const std::optional<std::pair<dev_t, ino_t>> file = RegularFileIdentity(path);
+        return file && file == RegularFileIdentity(source);
+    }
     if (!state.startsWith("F:")) {
         return CurrentState(path) == state;
     }

@@ -11,7 +11,9 @@ namespace ZolvaInstaller::InstallUnits {
 // untouched.
 //
 // A state is "F:<size>:<SHA-256>" for a regular file, "L:<link text, hex>"
-// for a symbolic link and "D" for a folder.
+// for a symbolic link, "D" for a folder and "H:<target, percent-encoded>"
+// for a second name of the file recorded at that target (a hard link of the
+// archive: it is in place while both names lead to the same file).
 struct InstalledEntry {
     QString name;   // the archive entry
     QString target; // clean and absolute
@@ -23,6 +25,14 @@ QString InstalledEntriesFileOf(const QString& listFile);
 // The state of what is at the path now; empty when nothing is there or it is
 // of another kind (a device, a pipe).
 QString CurrentState(const QString& path);
+
+// Gives every entry the state of what is at its target now and drops the
+// entries with nothing there. Of targets that are one file, the first keeps
+// the file's state and the later ones name it as their source.
+void RecordCurrentStates(QList<InstalledEntry>& entries);
+
+// The source target of a hard-link state; empty for other states.
+QString HardLinkSourceOf(const QString& state);
 
 // Whether what is at the path has the state: only a file of the recorded
 // size is hashed.

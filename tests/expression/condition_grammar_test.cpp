@@ -178,3 +178,32 @@ TEST(ConditionGrammar, TheLargestAcceptedConditionsEvaluateOnASmallStack)
 }
 
 } // namespace
+
+namespace {
+
+// Long values read many times would let the engine build texts of many
+// times their size: past the limit the condition is not evaluated.
+TEST(ConditionGrammar, ConditionsThatReadTooMuchTextAreNotEvaluated)
+{
+    MetaVariablesManager manager;
+    const qint64 size = 1024 * 1024;
+    manager.SetVariable("X", QString(size, u'x'));
+    ConditionExpression expression(manager);
+    ASSERT_TRUE(expression.Calculate("[X].length == " + QString::number(size)));
+    EXPECT_TRUE(expression.Result());
+
+    const int allowed = int(ConditionExpression::kMaxReadText / size);
+    const auto sum = [](int references) {
+        return "(" + QString("[X] + ").repeated(references - 1) + "[X]).length > 0";
+    };
+    ASSERT_TRUE(expression.Calculate(sum(allowed)));
+    EXPECT_TRUE(expression.Result());
+    EXPECT_FALSE(expression.Calculate(sum(allowed + 1)));
+    EXPECT_FALSE(expression.Result());
+    EXPECT_EQ(expression.GetErrorMessage(), QString("<Expression>: error :its references read %1 characters of values, "
+                                                    "more than the %2 a condition may read")
+                                                .arg(size * (allowed + 1))
+                                                .arg(ConditionExpression::kMaxReadText));
+}
+
+} // namespace

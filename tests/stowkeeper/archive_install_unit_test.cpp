@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -226,6 +228,93 @@ TEST_P(ArchiveFormatTest, RemovalTakesTheCopiesACutShortRunLeftBesideItsFiles)
 
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveFormatTest, ::testing::Values(Format::Tgz, Format::Zip),
                          [](const auto& info) { return info.param == Format::Tgz ? "tgz" : "zip"; });
+
+// A tgz naming one file twice (a hard link): a repair makes the second name
+// again from the first, or both from the archive, so that both names lead to
+// one file with the package's content; an intact link is left alone.
+struct HardLinkCase {
+    const char* name;
+    std::function<void(const QString& installDir)> damage;
+    bool linkUntouched;
+};
+
+void PrintTo(const HardLinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HardLinkRepairTest : public ArchiveUnitTest, public ::testing::WithParamInterface<HardLinkCase> {};
+
+TEST_P(HardLinkRepairTest, BothNamesLeadToOneIntactFileAgain)
+{
+    const QString archive =
+        WriteArchiveFile({File("lib/libwidget.so.1", "the library", 0755),
+                          {"lib/libwidget.so", Member::Kind::Hardlink, {}, "lib/libwidget.so.1", -1},
+                          File("doc/readme", "read me")});
+    UnitFor(archive)->Install(Parameters());
+    const QString first = installDir + "/lib/libwidget.so.1";
+    const QString second = installDir + "/lib/libwidget.so";
+    const auto statusOf = [](const QString& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return status;
+    };
+    ASSERT_EQ(statusOf(second).st_ino, statusOf(first).st_ino) << "the installation links the two names";
+    const struct stat linkedBefore = statusOf(second);
+
+    GetParam().damage(installDir);
+    UnitFor(archive)->Repair(Parameters());
+
+    for (const QString& path : {first, second}) {
+        EXPECT_EQ(ReadFile(path), "the library") << path.toStdString();
+    }
+    EXPECT_EQ(ReadFile(installDir + "/doc/readme"), "read me");
+    const struct stat linked = statusOf(second);
+    EXPECT_EQ(linked.st_ino, statusOf(first).st_ino);
+    EXPECT_EQ(linked.st_nlink, 2U);
+    EXPECT_EQ(linked.st_mode & 07777, 0755U);
+    if (GetParam().linkUntouched) {
+        EXPECT_EQ(linked.st_ino, linkedBefore.st_ino);
+        EXPECT_EQ(linked.st_ctim.tv_sec, linkedBefore.st_ctim.tv_sec);
+        EXPECT_EQ(linked.st_ctim.tv_nsec, linkedBefore.st_ctim.tv_nsec) << "an intact link is not made again";
+    }
+    EXPECT_EQ(QDir(installDir + "/lib").entryList(QDir::Files | QDir::System | QDir::Hidden).filter(".tmp"),
+              QStringList());
+
+    UnitFor(archive)->Repair(Parameters());
+    EXPECT_TRUE(Logged().contains(QString("Every file of %1 is in place; nothing is extracted.").arg(archive)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, HardLinkRepairTest,
+    ::testing::Values(
+        HardLinkCase{"link_missing", [](const QString& dir) { QFile::remove(dir + "/lib/libwidget.so"); }, false},
+        HardLinkCase{"link_intact_other_file_missing", [](const QString& dir) { QFile::remove(dir + "/doc/readme"); },
+                     true},
+        HardLinkCase{"link_replaced_by_another_file",
+                     [](const QString& dir) {
+                         QFile::remove(dir + "/lib/libwidget.so");
+                         WriteFileAt(dir + "/lib/libwidget.so", "another library");
+                     },
+                     false},
+        HardLinkCase{"first_name_missing", [](const QString& dir) { QFile::remove(dir + "/lib/libwidget.so.1"); },
+                     false},
+        HardLinkCase{"first_name_replaced_by_a_copy",
+                     [](const QString& dir) {
+                         QFile::remove(dir + "/lib/libwidget.so.1");
+                         WriteFileAt(dir + "/lib/libwidget.so.1", "the library");
+                         ::chmod(QFile::encodeName(dir + "/lib/libwidget.so.1").constData(), 0755);
+                     },
+                     false},
+        HardLinkCase{"content_changed_through_both_names",
+                     [](const QString& dir) { WriteFileAt(dir + "/lib/libwidget.so", "changed library"); }, false},
+        HardLinkCase{"both_names_missing",
+                     [](const QString& dir) {
+                         QFile::remove(dir + "/lib/libwidget.so");
+                         QFile::remove(dir + "/lib/libwidget.so.1");
+                     },
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveUnitTest, TheParametersNameTheTargetAndTheListFile)
 {

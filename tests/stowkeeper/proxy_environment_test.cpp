@@ -26,7 +26,7 @@ void PrintTo(const ProxyCase& c, std::ostream* os)
 
 class ProxyEnvironmentTest : public ::testing::TestWithParam<ProxyCase> {};
 
-TEST_P(ProxyEnvironmentTest, BothVariablesGetAPlainHttpScheme)
+TEST_P(ProxyEnvironmentTest, BothVariablesGetASchemeWhenTheyHaveNone)
 {
     const ProxyCase& c = GetParam();
     for (const char* name : {"http_proxy", "https_proxy"}) {
@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     Values, ProxyEnvironmentTest,
     ::testing::Values(ProxyCase{"WithoutScheme", "proxy.example:3128", "http://proxy.example:3128"},
                       ProxyCase{"HttpSchemeKept", "http://proxy.example:3128", "http://proxy.example:3128"},
-                      ProxyCase{"HttpsSchemeGetsHttpInFront", "https://p:1", "http://https://p:1"},
-                      ProxyCase{"UpperCaseSchemeIsNoScheme", "HTTP://p:1", "http://HTTP://p:1"},
+                      ProxyCase{"HttpsSchemeKept", "https://p:1", "https://p:1"},
+                      ProxyCase{"UpperCaseSchemeKept", "HTTP://p:1", "HTTP://p:1"},
                       ProxyCase{"EmptyStaysEmpty", "", ""}, ProxyCase{"UnsetStaysUnset", std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });
 

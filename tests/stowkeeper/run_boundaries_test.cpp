@@ -52,13 +52,14 @@ TEST_P(InstanceIdTest, IsRefusedBeforeAnyPathIsBuiltFromIt)
     EXPECT_FALSE(IsPresent(QDir(run.package.Home()).filePath("evil")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Unsafe, InstanceIdTest,
-    ::testing::Values(InstanceCase{"ParentFolders", "../../../evil"}, InstanceCase{"Separator", "a/evil"},
-                      InstanceCase{"Parent", ".."}, InstanceCase{"Current", "."},
-                      InstanceCase{"Absolute", "/evil"}, InstanceCase{"Blank", "a b"},
-                      InstanceCase{"TooLong", QString(65, 'x')}),
-    [](const ::testing::TestParamInfo<InstanceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Unsafe, InstanceIdTest,
+                         ::testing::Values(InstanceCase{"ParentFolders", "../../../evil"},
+                                           InstanceCase{"Separator", "a/evil"}, InstanceCase{"Parent", ".."},
+                                           InstanceCase{"Current", "."}, InstanceCase{"Absolute", "/evil"},
+                                           InstanceCase{"Blank", "a b"}, InstanceCase{"TooLong", QString(65, 'x')}),
+                         [](const ::testing::TestParamInfo<InstanceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RunBoundariesTest, AnInstanceIdOfTheLongestLengthIsUsed)
 {
@@ -159,6 +160,35 @@ TEST_F(RunBoundariesTest, RunsWithTwoRuntimeFoldersOnOneDatabaseLoseNoRegistrati
     EXPECT_GE(registered, 1);
 }
 
+// The per-user log folder in the shared temporary folder was planted by
+// someone else: every run of the user logs into one stable private folder
+// beside it, without a warning on standard error and without a new folder
+// per run.
+TEST_F(RunBoundariesTest, APlantedUserLogFolderGivesOneStableFolderAndNoWarning)
+{
+    const QString user = QString("zolva-planted-%1").arg(QCoreApplication::applicationPid());
+    const QString planted = QDir(QDir::tempPath()).filePath(user);
+    const QString target = QDir(run.package.Root()).filePath("planted-target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    QFile::remove(planted);
+    ASSERT_TRUE(QFile::link(target, planted));
+    for (int i = 0; i < 2; ++i) {
+        const std::unique_ptr<QProcess> process = run.Start({"--help"}, {{"USER", user}});
+        const TestRunResult result = BackEndRun::Finish(*process);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, QString()) << result.standardError.toStdString();
+    }
+    const QStringList beside =
+        QDir(QDir::tempPath()).entryList({user + ".*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    const QString stable = user + "." + QString::number(geteuid());
+    for (const QString& folder : beside) {
+        QDir(QDir(QDir::tempPath()).filePath(folder)).removeRecursively();
+    }
+    QFile::remove(planted);
+    EXPECT_EQ(beside, QStringList{stable});
+    EXPECT_TRUE(QDir(target).isEmpty()) << "nothing is written through the planted link";
+}
+
 // A package whose post-install action is deferred to the session: it
 // appends a line to a file in the installation folder each time it runs.
 class DeferredRunTest : public ::testing::Test {
@@ -206,13 +236,13 @@ TEST_F(DeferredRunTest, ASessionRecordedWithAnUnusableLogDirIsCompleted)
     WriteFileAt(notAFolder, "x");
     const QString user = QString("zolva-session-test-%1").arg(QCoreApplication::applicationPid());
     const QString userLogs = QDir(QDir::tempPath()).filePath(user);
-    const std::unique_ptr<QProcess> install = run.Start(
-        run.Arguments("install", toolsId,
-                      [&](Core::CommandLine::StowkeeperCommandLineBuilder& builder) {
-                          builder.SetLogDir(notAFolder);
-                          builder.SetSession(session);
-                      }),
-        {{"USER", user}});
+    const std::unique_ptr<QProcess> install =
+        run.Start(run.Arguments("install", toolsId,
+                                [&](Core::CommandLine::StowkeeperCommandLineBuilder& builder) {
+                                    builder.SetLogDir(notAFolder);
+                                    builder.SetSession(session);
+                                }),
+                  {{"USER", user}});
     const TestRunResult installed = BackEndRun::Finish(*install);
     QDir(userLogs).removeRecursively();
     ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
@@ -225,9 +255,7 @@ TEST_F(DeferredRunTest, ASessionRecordedWithAnUnusableLogDirIsCompleted)
 
 TEST_F(DeferredRunTest, ASecondCompletionDoesNothingAndSaysSo)
 {
-    const TestRunResult installed = run.Run("install", toolsId, [&](auto& builder) {
-        builder.SetSession(session);
-    });
+    const TestRunResult installed = run.Run("install", toolsId, [&](auto& builder) { builder.SetSession(session); });
     ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
     ASSERT_EQ(Complete(session).exitCode, 0);
     ASSERT_EQ(Marks(), QStringList{"ran"});
@@ -259,7 +287,8 @@ TEST_F(DeferredRunTest, ARecordPointedElsewhereIsRefused)
 
     const TestRunResult completed = Complete(session);
     EXPECT_EQ(completed.exitCode, 1);
-    EXPECT_TRUE(completed.standardError.contains("does not match its signed manifest")) << completed.standardError.toStdString();
+    EXPECT_TRUE(completed.standardError.contains("does not match its signed manifest"))
+        << completed.standardError.toStdString();
     EXPECT_FALSE(IsPresent(elsewhere));
     EXPECT_TRUE(Marks().isEmpty());
 }

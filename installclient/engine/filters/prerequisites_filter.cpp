@@ -233,6 +233,8 @@ void PreRequisitesFilter::ExecuteCommonPreRequisites(ComponentGraph& target)
 void PreRequisitesFilter::DisableOnCriticalFailures(ComponentGraph& target, QList<ComponentNode*>& previouslyDisabled)
 {
     const InstalledNodesShield shield(target.pool);
+    // One pass over the pool at the end, not one per deselected component.
+    const MarksReset marksReset(target.pool);
     for (auto entry = results.begin(); entry != results.end(); ++entry) {
         if (entry->IsEmpty() || entry->GetId().GetType() != DataModel::PreRequisiteType::critical) {
             continue;
@@ -258,7 +260,7 @@ void PreRequisitesFilter::DisableOnCriticalFailures(ComponentGraph& target, QLis
                 } else if (node->disableState != DisableState::notDisabled) {
                     previouslyDisabled.removeAll(node);
                 } else {
-                    DisableFailingNode(target, node, *entry);
+                    DisableFailingNode(node, *entry);
                 }
             } catch (const Core::CoreException& exception) {
                 Log::LogError(QString("Exception occured during deselect of node by install condition: '%1'")
@@ -268,16 +270,16 @@ void PreRequisitesFilter::DisableOnCriticalFailures(ComponentGraph& target, QLis
     }
 }
 
-void PreRequisitesFilter::DisableFailingNode(ComponentGraph& target, ComponentNode* node,
+void PreRequisitesFilter::DisableFailingNode(ComponentNode* node,
                                              const PreRequisiteManager::PreRequisiteResult& failure) const
 {
     if (sequence != PreRequisiteSequence::installCondition) {
-        Deselect(target, node);
+        Deselect(node);
         node->SetDisableState(DisableState::disabledByPreRequisite, failure.GetTitle(), failure.GetDescription());
         return;
     }
     const QList<ComponentNode*> ancestors = SelectedAncestors(node);
-    Deselect(target, node);
+    Deselect(node);
     node->SetDisableState(DisableState::disabledByInstallCondition, failure.GetTitle(), failure.GetDescription());
     node->deselectedWithInstallCondition.clear();
     for (auto ancestor = ancestors.crbegin(); ancestor != ancestors.crend(); ++ancestor) {

@@ -37,8 +37,7 @@ private:
     PreRequisiteManager::ExecutedPrerequisites ComponentResults(ComponentGraph& target) const;
     void ExecuteCommonPreRequisites(ComponentGraph& target);
     void DisableOnCriticalFailures(ComponentGraph& target, QList<ComponentNode*>& previouslyDisabled);
-    void DisableFailingNode(ComponentGraph& target, ComponentNode* node,
-                            const PreRequisiteManager::PreRequisiteResult& failure) const;
+    void DisableFailingNode(ComponentNode* node, const PreRequisiteManager::PreRequisiteResult& failure) const;
     void GiveBackPassingNodes(ComponentGraph& target, const QList<ComponentNode*>& previouslyDisabled);
 
     Core::InstallMode mode;

@@ -1,12 +1,20 @@
-// The graph walks and the selection rules do work in proportion to the
+// The graph walks, the selection rules and the filters do work in proportion to the
 // graph (counted, not timed), clear the pool once per call and keep their
 // own stacks, so a deep graph fits the small stack of a secondary thread.
+#include "core/core_constants.h"
+#include "database/db/cache_database.h"
 #include "installclient/engine/dependency_builder.h"
+#include "installclient/engine/filters/coexistence_filter.h"
+#include "installclient/engine/filters/installation_directory_filter.h"
+#include "installclient/engine/filters/installed_filter.h"
+#include "installclient/engine/filters/lock_installation_directory_filter.h"
 #include "installclient/engine/graph_state.h"
 #include "installclient/engine/graph_walk.h"
 #include "installclient/engine/selection.h"
 #include "tests/support/graph_generator.h"
+#include "metavariables/meta_variables_manager.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/temp_tree.h"
 
 #include <QSet>
 #include <QThread>
@@ -46,6 +54,18 @@ Size Reached(ComponentNode* root)
     return size;
 }
 
+// A default folder on the root: the generated components share its (empty)
+// directory id and so its folder.
+void GiveRootAFolder(ComponentGraph& graph)
+{
+    DataModel::InstallationDirectory record;
+    DataModel::RoleDependentData<QString> path;
+    path.SetPerMachine("/opt/scaling");
+    path.SetPerUser("/opt/scaling");
+    record.SetMacPath(path);
+    graph.root->GetManifest()->SetInstallationDirectory(record);
+}
+
 // The counters of one call.
 WalkCounters Counted(const std::function<void()>& call)
 {
@@ -62,13 +82,24 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
     MemoryGraph package;
     ComponentGraph graph(Testing::Generate(package, GetParam(), 1500, 7), &package.pool);
 
+    const Testing::TempTree files;
+    StowkeeperCommon::DB::CacheDatabase database(files.Join("stowkeeper.db"), Core::Database::OpenMode::ReadWrite);
+    GiveRootAFolder(graph);
+
     const WalkCounters build = Counted([&] { BuildDependenciesFrom(graph, graph.root); });
     const Size size = Reached(graph.root);
     ASSERT_GT(size.edges, 0);
     EXPECT_LE(build.nodeVisits, size.nodes + size.edges);
     EXPECT_EQ(build.poolResets, 1);
 
-    const std::pair<const char*, std::function<void()>> calls[] = {
+    // Each call is one pass over the graph, or two for the filters that end
+    // with a state dump.
+    struct Call {
+        const char* name;
+        std::function<void()> call;
+        int passes = 1;
+    };
+    const Call calls[] = {
         {"select", [&] { Select(graph, graph.root, false); }},
         {"select again", [&] { Select(graph, graph.root, true); }},
         {"deselect a leaf", [&] { Deselect(graph, package.Node(QString("c%1").arg(1499))); }},
@@ -80,13 +111,24 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
              DFS(graph.root, [](ComponentNode*) {});
              ResetNodesFlags(package.pool);
          }},
+        {"installation directory filter", [&] { InstallationDirectoryFilter(&graph).Execute(); }},
+        {"installed filter", [&] { InstalledFilter(&graph, Core::InstallMode::Modify, &database, nullptr).Execute(); },
+         2},
+        {"lock filter", [&] { LockInstallationDirectoryFilter(&graph, &database, nullptr).Execute(); }},
+        {"coexistence filter", [&] { CoexistenceFilter(&graph, &database).Execute(); }, 2},
     };
-    for (const auto& [name, call] : calls) {
-        SCOPED_TRACE(name);
-        const WalkCounters counted = Counted(call);
-        EXPECT_LE(counted.nodeVisits, size.nodes + size.edges);
-        EXPECT_EQ(counted.poolResets, 1);
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        const WalkCounters counted = Counted(c.call);
+        EXPECT_LE(counted.nodeVisits, c.passes * (size.nodes + size.edges));
+        EXPECT_EQ(counted.poolResets, c.passes);
+        // The installed filter asks once per node, the coexistence filter
+        // once per node and rule (the generated nodes have none); the lock
+        // filter asks nothing for the empty directory id.
+        EXPECT_LE(counted.databaseQueries, size.nodes);
     }
+    EXPECT_EQ(package.Node("c1499")->metaVariables->GetValue(Core::installDirVariableName, false).toString(),
+              "/opt/scaling");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GraphScalingTest,
@@ -137,6 +179,7 @@ TEST_F(DeepGraphTest, ChainOfTwentyThousandIsBuiltSelectedDumpedAndResetOnASmall
     qsizetype dumpedLines = 0;
     bool lastSelected = false;
     bool rootSelectedAfterLeafDeselected = true;
+    QString lastFolder;
     OnSmallStack([&] {
         BuildDependenciesFrom(graph, graph.root);
         Select(graph, graph.root, false);
@@ -152,7 +195,13 @@ TEST_F(DeepGraphTest, ChainOfTwentyThousandIsBuiltSelectedDumpedAndResetOnASmall
         ResetNodesFlags(package.pool);
         DumpGraphState(&graph, false);
         ResetGraphState(&graph);
+        GiveRootAFolder(graph);
+        InstallationDirectoryFilter(&graph).Execute();
+        InstalledFilter(&graph, Core::InstallMode::Modify, nullptr, nullptr).Execute();
+        LockInstallationDirectoryFilter(&graph, nullptr, nullptr).Execute();
+        lastFolder = package.Node("c19999")->metaVariables->GetValue(Core::installDirVariableName, false).toString();
     });
+    EXPECT_EQ(lastFolder, "/opt/scaling");
     EXPECT_EQ(dumpedLines, 20000);
     EXPECT_TRUE(lastSelected);
     EXPECT_FALSE(rootSelectedAfterLeafDeselected);

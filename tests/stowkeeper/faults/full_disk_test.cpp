@@ -100,9 +100,10 @@ TEST_F(FullDiskTest, TheBackEndsDatabaseAndSharedManifestSurviveAFullDisk)
     EXPECT_EQ(first.exitCode, 1);
     EXPECT_TRUE(first.standardError.contains("Cannot create the cache database")) << first.standardError.toStdString();
     EXPECT_TRUE(first.standardError.contains("full")) << first.standardError.toStdString();
-    const QString databaseName = QFileInfo(RunDatabaseFile(run.package)).fileName();
-    EXPECT_EQ(QDir(onDisk).entryList({databaseName + "*", "*.creating", "*.tmp"}, QDir::Files | QDir::Hidden),
-              QStringList());
+    // Only the empty lock file of the database stays; it holds nothing.
+    EXPECT_EQ(QDir(onDisk).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{".stowkeeper_lock_file"});
+    EXPECT_EQ(QFileInfo(QDir(onDisk).filePath(".stowkeeper_lock_file")).size(), 0);
     EXPECT_FALSE(IsPresent(run.installDir));
 
     ASSERT_TRUE(QFile::remove(filler));

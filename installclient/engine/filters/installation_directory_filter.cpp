@@ -1,0 +1,101 @@
+#include "installclient/engine/filters/installation_directory_filter.h"
+
+#include "core/log/log.h"
+#include "core/utils/platform_info.h"
+#include "installclient/engine/graph_walk.h"
+
+#include <QHash>
+
+namespace ZolvaInstaller::InstallClient {
+
+namespace {
+
+using Core::Log;
+
+QString CurrentPath(const DataModel::InstallationDirectory& record)
+{
+    return record.GetPath().GetCurrent();
+}
+
+void WarnAboutRestrictedSymbols(const DataModel::UnifiedPackageManifest& manifest,
+                                const DataModel::InstallationDirectory& record)
+{
+    const QString path = CurrentPath(record);
+    const QString symbols = record.GetPathRestrictions();
+    if (!Core::Utils::ContainsRestrictedSymbols(path, symbols)) {
+        return;
+    }
+    const QString text =
+        QString("Component '%1' contains not allowed symbols '%2' in the path '%3'").arg(manifest.GetId(), symbols, path);
+    Log::Instance().Message(Log::warning, true, text);
+    Log::Instance().Message(Log::warning, false, text);
+}
+
+// One parent-child edge: the child's record is settled against the parent's
+// record as it is now; `symbols` collects what the parent's record gets.
+void SettleChild(const DataModel::InstallationDirectory& parentRecord, ComponentNode& child, QString& symbols)
+{
+    DataModel::UnifiedPackageManifest* manifest = child.GetManifest();
+    if (!manifest) {
+        return;
+    }
+    DataModel::InstallationDirectory record = manifest->GetInstallationDirectory();
+    const bool hasId = !record.GetId().isEmpty();
+    const bool hasPath = !CurrentPath(record).isEmpty();
+    if (!hasId && !hasPath) {
+        Core::Utils::AppendUniqueSymbols(symbols, record.GetPathRestrictions());
+        manifest->SetInstallationDirectory(parentRecord);
+    } else if (!hasId) {
+        record.SetId(GeneratedDirectoryId(manifest->GetObjectId()));
+        manifest->SetInstallationDirectory(record);
+        WarnAboutRestrictedSymbols(*manifest, record);
+    } else if (hasPath && record.GetId() == parentRecord.GetId()) {
+        Core::Utils::AppendUniqueSymbols(symbols, record.GetPathRestrictions());
+    }
+}
+
+} // namespace
+
+QString GeneratedDirectoryId(const QString& objectId)
+{
+    return QString::fromLatin1(
+        objectId.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+InstallationDirectoryFilter::InstallationDirectoryFilter(ComponentGraph* graph) : BaseFilter(graph)
+{
+    stepName = "InstallationDirectoryFilter";
+}
+
+void InstallationDirectoryFilter::Execute()
+{
+    ComponentGraph* target = GraphWithRoot();
+    if (!target) {
+        return;
+    }
+    const MarksReset reset(target->pool);
+    // The symbols each open parent collects; a parent's merged set is
+    // written when all its children are done.
+    QHash<ComponentNode*, QString> symbols;
+    WalkParentsFirst(
+        target->root,
+        [&](ComponentNode* node) {
+            const DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
+            if (!manifest) {
+                return false;
+            }
+            Core::Utils::AppendUniqueSymbols(symbols[node], manifest->GetInstallationDirectory().GetPathRestrictions());
+            return true;
+        },
+        [&](ComponentNode* parent, ComponentNode* child) {
+            SettleChild(parent->GetManifest()->GetInstallationDirectory(), *child, symbols[parent]);
+        },
+        [&](ComponentNode* node) {
+            DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
+            DataModel::InstallationDirectory record = manifest->GetInstallationDirectory();
+            record.SetPathRestrictions(symbols.take(node));
+            manifest->SetInstallationDirectory(record);
+        });
+}
+
+} // namespace ZolvaInstaller::InstallClient

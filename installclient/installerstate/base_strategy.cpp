@@ -1,0 +1,139 @@
+#include "installclient/installerstate/base_strategy.h"
+
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "installclient/installerstate/i_strategy_package.h"
+
+namespace ZolvaInstaller::InstallClient::InstallerState {
+
+using Core::Log;
+
+BaseStrategy::BaseStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator)
+    : sequenceCreator(std::move(sequenceCreator))
+{
+}
+
+BaseStrategy::~BaseStrategy() = default;
+
+void BaseStrategy::SetDownloadManager(Core::DownloadManager::IDownloadManager* manager)
+{
+    downloadManager = manager;
+}
+
+void BaseStrategy::SetCacheLocations(const QString& installerCache, const QString& downloadCache)
+{
+    installerCacheLocation = installerCache;
+    downloadCacheLocation = downloadCache;
+    sequenceCreator->SetCacheLocations(installerCache, downloadCache);
+}
+
+void BaseStrategy::SetInstanceId(const QString& id)
+{
+    instanceId = id;
+    sequenceCreator->SetInstanceId(id);
+}
+
+void BaseStrategy::SetPackage(IStrategyPackage* newPackage)
+{
+    package = newPackage;
+    sequenceCreator->SetPackageManifest(newPackage ? newPackage->GetManifest() : nullptr);
+}
+
+void BaseStrategy::SetIgnoreErrors(bool ignore)
+{
+    sequenceCreator->SetIgnoreErrors(ignore);
+}
+
+void BaseStrategy::SetGraph(ComponentGraph* newGraph)
+{
+    graph = newGraph;
+}
+
+void BaseStrategy::SetStowkeeperLocation(const QString& path)
+{
+    sequenceCreator->SetStowkeeperLocation(path);
+}
+
+void BaseStrategy::SetStowkeeperCheckSums(const QList<DataModel::CheckSum>& checkSums)
+{
+    sequenceCreator->SetStowkeeperCheckSums(checkSums);
+}
+
+void BaseStrategy::SetLogDir(const QString& folder)
+{
+    sequenceCreator->SetLogDir(folder);
+}
+
+void BaseStrategy::SetInstallerId(const QString& id)
+{
+    installerId = id;
+    sequenceCreator->SetInstallerId(id);
+}
+
+void BaseStrategy::SetCacheDatabase(StowkeeperCommon::DB::CacheDatabase* database)
+{
+    cacheDatabase = database;
+}
+
+void BaseStrategy::RequestStop(bool currentOperationToo)
+{
+    stopRequested.exchange(true);
+    OnRunningExecutor([currentOperationToo](ISequenceExecutor& running) {
+        running.Stop();
+        if (currentOperationToo) {
+            running.StopCurrentOperation();
+        }
+    });
+}
+
+void BaseStrategy::RequestResume(bool currentOperationToo)
+{
+    stopRequested.exchange(false);
+    OnRunningExecutor([currentOperationToo](ISequenceExecutor& running) {
+        running.Resume();
+        if (currentOperationToo) {
+            running.ResumeCurrentOperation();
+        }
+    });
+}
+
+void BaseStrategy::OnRunningExecutor(std::function<void(ISequenceExecutor&)> call)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call)] {
+            if (runningExecutor) {
+                call(*runningExecutor);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void BaseStrategy::Complete(ExecutionStatus status, const CompletionTexts& texts,
+                            const std::function<bool()>& closingWork)
+{
+    runningExecutor = nullptr;
+    Log::LogInfo(texts.finished);
+    if (status == ExecutionStatus::Success) {
+        Log::Instance().Message(Log::info, true, texts.success);
+        Log::LogInfo(texts.success);
+        if (closingWork && !closingWork()) {
+            emit ExecutionCompleted(ExecutionStatus::Fail);
+            return;
+        }
+        auto completed = std::make_shared<InstallProgressBase>("Process completed.");
+        completed->SetProgress(100);
+        emit OperationStarted(completed, true);
+    } else {
+        QString name;
+        try {
+            name = ExecutionStatusName(status);
+        } catch (const Core::CoreException&) {
+            name = QString::number(qint32(status));
+        }
+        Log::LogUserError(texts.status.arg(name));
+    }
+    emit ExecutionCompleted(status);
+}
+
+} // namespace ZolvaInstaller::InstallClient::InstallerState

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "installclient/installerstate/execution_status.h"
+#include "installclient/operations/install_progress.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace ZolvaInstaller::Core::DownloadManager {
+class IDownloadManager;
+}
+
+namespace ZolvaInstaller::InstallClient {
+struct ComponentGraph;
+}
+
+namespace ZolvaInstaller::InstallClient::InstallerState {
+
+class IStrategyPackage;
+
+// One run of the installer for an install mode: configured through the
+// setters, then Execute on the worker thread; Stop and Resume come from the
+// user-interface thread. ExecutionCompleted ends every run, once.
+class IInstallStrategy : public QObject {
+    Q_OBJECT
+public:
+    ~IInstallStrategy() override = default;
+
+    virtual void SetDownloadManager(Core::DownloadManager::IDownloadManager*) {}
+    virtual void SetDownloadLocation(const QString&) {}
+    virtual void SetCacheLocations(const QString&, const QString&) {}
+    virtual void SetInstanceId(const QString&) {}
+    virtual void SetPackage(IStrategyPackage*) {}
+    virtual void SetIgnoreErrors(bool) {}
+    virtual void SetGraph(ComponentGraph*) {}
+
+public slots:
+    virtual void Execute() = 0;
+    virtual void Stop() = 0;
+    virtual void Resume() = 0;
+
+signals:
+    void DownloadProgress(qint64 current, quint64 total, quint64 speed);
+    void ExecutionCompleted(ZolvaInstaller::InstallClient::ExecutionStatus status);
+    void OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo> progressInfo,
+                          bool disableRollback);
+    void ReadyToStart(const QList<QString>& operationsList);
+    void FileIntegrityCheckProgress(const QString& filePath, int progress);
+    void ConnectionError();
+    void PayloadDownloadFailed(const QString& url);
+    void DownloadLocationResultAssigned(const QString& path);
+};
+
+} // namespace ZolvaInstaller::InstallClient::InstallerState

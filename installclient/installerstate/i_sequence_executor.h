@@ -1,0 +1,39 @@
+#pragma once
+
+#include "installclient/installerstate/execution_status.h"
+#include "installclient/operations/install_progress.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace ZolvaInstaller::InstallClient {
+
+// Runs one operation sequence on signals: announces each operation, reports
+// downloads and checks, and ends with one Finished.
+class ISequenceExecutor : public QObject {
+    Q_OBJECT
+public:
+    ~ISequenceExecutor() override = default;
+
+public slots:
+    virtual void Run() = 0;
+    virtual void Stop() = 0;
+    virtual void StopCurrentOperation() = 0;
+    virtual void Resume() = 0;
+    virtual void ResumeCurrentOperation() = 0;
+
+signals:
+    void Finished(ZolvaInstaller::InstallClient::ExecutionStatus status);
+    void OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo> progressInfo,
+                          bool disableRollback);
+    void DownloadProgress(qint64 current, quint64 total, quint64 speed);
+    void SequenceReadyRun(const QList<QString>& operationIds);
+    void FileIntegrityCheckProgress(const QString& filePath, int progress);
+    void ConnectionError();
+    void PayloadDownloadFailed(const QString& url);
+};
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,172 @@
+#include "installclient/installerstate/install_strategy.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "database/session.h"
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/filters/prerequisites_filter.h"
+#include "installclient/engine/graph_state.h"
+#include "installclient/installerstate/i_strategy_package.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient::InstallerState {
+
+using Core::Log;
+
+QString SessionIds::Next()
+{
+    QString id = StowkeeperCommon::Session::GenerateSessionId();
+    while (made.contains(id)) {
+        id = StowkeeperCommon::Session::GenerateSessionId();
+    }
+    made.append(id);
+    return id;
+}
+
+InstallStrategy::InstallStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator,
+                                 std::shared_ptr<ISequenceExecutorFactory> executors)
+    : InstallStrategy(std::move(sequenceCreator), std::move(executors),
+                      Road{"install/modify",
+                           "install",
+                           ".before_install",
+                           Core::InstallMode::Install,
+                           false,
+                           {"Install execution - finished.", "Install sequence execution is completed successfully.",
+                            "Install sequence execution status: %1"}})
+{
+}
+
+InstallStrategy::InstallStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator,
+                                 std::shared_ptr<ISequenceExecutorFactory> executors, Road road)
+    : BaseStrategy(std::move(sequenceCreator)), executors(std::move(executors)), road(std::move(road))
+{
+}
+
+RepairStrategy::RepairStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator,
+                               std::shared_ptr<ISequenceExecutorFactory> executors)
+    : InstallStrategy(std::move(sequenceCreator), std::move(executors),
+                      Road{"repair",
+                           "repair",
+                           ".before_repair",
+                           Core::InstallMode::Repair,
+                           true,
+                           {"Repair execution - finished.", "Repair sequence execution is completed successfully.",
+                            "Repair sequence execution status: %1"}})
+{
+}
+
+void InstallStrategy::Execute()
+{
+    // Execute runs from the worker thread's event loop: nothing may leave it.
+    try {
+        Run();
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("The %1 run failed: '%2'").arg(road.name, exception.GetReason()));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+    } catch (const std::exception& exception) {
+        Log::LogError(QString("The %1 run failed: '%2'").arg(road.name, QString::fromLocal8Bit(exception.what())));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+    }
+}
+
+void InstallStrategy::Run()
+{
+    if (!graph || !graph->root) {
+        throw Core::InvalidOperationException("Strategy execution is invoked with uninitialized components graph.");
+    }
+    if (!package) {
+        throw Core::InvalidOperationException("Strategy execution is invoked without a package.");
+    }
+    Log::LogInfo(QString("Start %1 execution. Apply prerequisites filter.").arg(road.name));
+    PreRequisitesFilter(graph, graph->root->metaVariables.get(), road.filterMode,
+                        DataModel::PreRequisiteSequence::installCondition, {}, nullptr)
+        .Execute();
+    DumpGraphAsDot(graph, road.dumpSuffix);
+    DumpGraphState(graph, true);
+    if (!graph->root->IsSelected()) {
+        Log::LogError(QString("After applying install condition filter, root node is deselected. Nothing to %1.")
+                          .arg(road.nothingTo));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+        return;
+    }
+    Log::LogInfo(QString("Generate %1 sequence.").arg(road.name));
+    GiveSessionIds();
+    std::unique_ptr<IOperationsSequence> sequence;
+    try {
+        sequence = road.repair ? sequenceCreator->CreateRepairSequence(graph, package)
+                               : sequenceCreator->CreateModifySequence(graph, package);
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("Failed to generate %1 sequence, reason '%2'.").arg(road.name, exception.GetReason()));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+        return;
+    }
+    if (stopRequested.load()) {
+        emit ExecutionCompleted(ExecutionStatus::Cancel);
+        return;
+    }
+    // Owned here until it runs: a run that ends before deletes it.
+    std::unique_ptr<ISequenceExecutor> created(executors->Create(std::move(sequence), downloadManager));
+    Log::LogInfo(QString("Create installer cache of the package in '%1', before sequence execution start.")
+                     .arg(installerCacheLocation));
+    package->CacheTo(installerCacheLocation);
+    PlaceUserLog();
+    const QString started = QString("Start %1 sequence execution.").arg(road.name);
+    Log::Instance().Message(Log::info, true, started);
+    Log::LogInfo(started);
+
+    ISequenceExecutor* running = created.get();
+    connect(running, &ISequenceExecutor::DownloadProgress, this, &IInstallStrategy::DownloadProgress);
+    connect(running, &ISequenceExecutor::FileIntegrityCheckProgress, this,
+            &IInstallStrategy::FileIntegrityCheckProgress);
+    connect(running, &ISequenceExecutor::ConnectionError, this, &IInstallStrategy::ConnectionError);
+    connect(running, &ISequenceExecutor::PayloadDownloadFailed, this, &IInstallStrategy::PayloadDownloadFailed);
+    connect(running, &ISequenceExecutor::OperationStarted, this, &IInstallStrategy::OperationStarted);
+    connect(running, &ISequenceExecutor::SequenceReadyRun, this, &IInstallStrategy::ReadyToStart);
+    connect(running, &ISequenceExecutor::Finished, this,
+            [this](ExecutionStatus status) { Complete(status, road.texts); });
+    connect(running, &ISequenceExecutor::Finished, running, &QObject::deleteLater);
+
+    if (Core::IO::IsPathMaliciousRecursive(downloadCacheLocation) ||
+        !Core::IO::CreateProtectedDirectory(downloadCacheLocation, false)) {
+        Log::LogError(QString("Failed to create downloadCacheLocation: '%1'.").arg(downloadCacheLocation));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+        return;
+    }
+    SetRunningExecutor(running);
+    created.release()->Run();
+}
+
+void InstallStrategy::GiveSessionIds()
+{
+    SessionIds ids;
+    if (road.repair) {
+        const QString repair = ids.Next();
+        sequenceCreator->SetInstallSessionId(repair);
+        sequenceCreator->SetRollbackSessionId(ids.Next());
+        sequenceCreator->SetRepairSessionId(repair);
+        return;
+    }
+    sequenceCreator->SetInstallSessionId(ids.Next());
+    sequenceCreator->SetRollbackSessionId(ids.Next());
+    sequenceCreator->SetRemoveSessionId(ids.Next());
+    sequenceCreator->SetCacheDb(cacheDatabase);
+}
+
+void InstallStrategy::PlaceUserLog()
+{
+    const QString fileName = QFileInfo(Log::GetLogFilePath(true)).fileName();
+    const QString installDir =
+        graph->root->metaVariables ? graph->root->metaVariables->GetValue(Core::installDirVariableName, false).toString()
+                                   : QString();
+    if (!fileName.isEmpty()) {
+        package->SetUserLogFileLocation(Core::IO::JoinPath(installDir, "logs", fileName));
+    }
+}
+
+} // namespace ZolvaInstaller::InstallClient::InstallerState

@@ -1,0 +1,119 @@
+#include "installclient/operations/backend_run.h"
+
+#include "core/commandline/credential_mask.h"
+#include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
+#include "core/utils/process_launcher.h"
+#include "core/utils/user_identity.h"
+#include "installclient/operations/executable_trust.h"
+
+#include <QDir>
+
+namespace ZolvaInstaller::InstallClient::Operations {
+
+using Core::Log;
+
+namespace {
+
+// Why the program must not be started; empty when it may.
+QString IntegrityRefusal(const QString& location, const QList<DataModel::CheckSum>& checksums)
+{
+    if (checksums.isEmpty()) {
+        return QStringLiteral("no checksum is listed for it");
+    }
+    if (Core::Utils::HasAdminRights()) {
+        const QString reason = ReasonProgramIsReplaceable(location, 0);
+        if (!reason.isEmpty()) {
+            return reason;
+        }
+    }
+    if (!Core::Utils::VerifyFileChecksum(location, checksums)) {
+        return QStringLiteral("its checksum does not match");
+    }
+    return QString();
+}
+
+} // namespace
+
+BackendRun::BackendRun(QObject* parent) : QObject(parent), workingFolder(QDir::currentPath())
+{
+    if (workingFolder.isEmpty()) {
+        workingFolder = QStringLiteral("./");
+    }
+}
+
+BackendRun::~BackendRun() = default;
+
+BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
+{
+    Log::LogInfo(QString("<%1> %1 '%2', launched '%3' with parameters '%4'")
+                     .arg(launch.tag, launch.launchId, launch.location,
+                          Core::CommandLine::MaskedArgumentLine(launch.arguments)));
+    if (started) {
+        Log::LogWarning("Operation is already started. Skip this run.");
+        return StartOutcome::AlreadyStarted;
+    }
+    output.clear();
+    QProcess* process = Core::Utils::CreateQProcess(launch.location, launch.arguments, workingFolder);
+    if (!process) {
+        return StartOutcome::Refused;
+    }
+    process->setParent(this);
+    if (launch.environment) {
+        process->setProcessEnvironment(*launch.environment);
+    }
+    const QString refusal = IntegrityRefusal(launch.location, launch.checksums);
+    if (!refusal.isEmpty()) {
+        Log::LogError(QString("Stowkeeper is missing or corrupted.\nFailed to validate integrity of stowkeeper "
+                              "executable file %1, checksum is incorrect or file is missing.")
+                          .arg(launch.location));
+        Log::LogError(QString("<%1> The back end is not started: %2.").arg(launch.tag, refusal));
+        process->deleteLater();
+        return StartOutcome::Refused;
+    }
+    child = process;
+    connect(process, &QProcess::readyReadStandardOutput, this, &BackendRun::ReadOutput);
+    connect(
+        process, &QProcess::finished, this,
+        [this](int exitCode, QProcess::ExitStatus exitStatus) {
+            ReadOutput();
+            End(exitCode, exitStatus);
+        },
+        Qt::QueuedConnection);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater, Qt::QueuedConnection);
+    connect(process, &QProcess::errorOccurred, this, [this, tag = launch.tag](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart || !child) {
+            return;
+        }
+        Log::LogError(QString("<%1> The back end could not be started: %2").arg(tag, child->errorString()));
+        child->deleteLater();
+        QMetaObject::invokeMethod(
+            this, [this] { End(-1, QProcess::CrashExit); }, Qt::QueuedConnection);
+    });
+    started = true;
+    process->start(QIODevice::ReadWrite);
+    return StartOutcome::Started;
+}
+
+void BackendRun::ReadOutput()
+{
+    if (child) {
+        output += QString::fromUtf8(child->readAllStandardOutput());
+    }
+}
+
+void BackendRun::End(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    if (ended) {
+        return;
+    }
+    ended = true;
+    emit Ended(exitCode, exitStatus);
+}
+
+bool BackendRunSucceeded(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    return exitStatus == QProcess::NormalExit && exitCode == 0;
+}
+
+} // namespace ZolvaInstaller::InstallClient::Operations

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "datamodel/payload/check_sum.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace ZolvaInstaller::InstallClient::Operations {
+
+// What one start of the back end needs.
+struct BackendLaunch {
+    // The operation's class name, put at the start of the launch line and in it.
+    QString tag;
+    // The id the launch line names.
+    QString launchId;
+    // Absolute path of the back-end program and the checksums it must match.
+    QString location;
+    QList<DataModel::CheckSum> checksums;
+    QStringList arguments;
+    // The child's environment; without one it inherits this process's.
+    std::optional<QProcessEnvironment> environment;
+};
+
+// The back end started at most once for one operation, and how it ended.
+//
+// Before the start the program must exist and be executable, it must match
+// the strongest of its checksums (a program listed without any is never
+// started), and, when this process runs as root, nobody but root may be
+// able to replace it (see ReasonProgramIsReplaceable). The back end is
+// started by its path, not from an opened file: it finds its own manifest
+// beside itself.
+//
+// The child works in the folder that was this process's current folder when
+// the run object was made (the operation was built): a folder that has
+// vanished by the start makes the start fail instead of running the back
+// end in a deleted folder.
+//
+// Lives on a thread with an event loop: the child's end arrives as a queued
+// call and is reported by one Ended, also for a child that could not be
+// started after the checks had passed.
+class BackendRun : public QObject {
+    Q_OBJECT
+
+public:
+    enum class StartOutcome {
+        Started,        // Ended follows
+        AlreadyStarted, // a child was started before; nothing happens
+        Refused,        // nothing was started and nothing follows
+    };
+
+    explicit BackendRun(QObject* parent = nullptr);
+    ~BackendRun() override;
+
+    StartOutcome Start(const BackendLaunch& launch);
+
+    // Whether a child was started; stays true after it ended.
+    bool HasStarted() const { return started; }
+    // What the child wrote to its standard output and error so far.
+    QString GetOutput() const { return output; }
+
+signals:
+    // Once per started child. A child that could not be started or crashed
+    // reports a crash.
+    void Ended(int exitCode, QProcess::ExitStatus exitStatus);
+
+private:
+    void ReadOutput();
+    void End(int exitCode, QProcess::ExitStatus exitStatus);
+
+    QString workingFolder;
+    bool started = false;
+    bool ended = false;
+    QString output;
+    QPointer<QProcess> child;
+};
+
+// Whether a back-end run that ended so succeeded: a normal exit with code 0.
+// The meaning of the other codes is the back end's own.
+bool BackendRunSucceeded(int exitCode, QProcess::ExitStatus exitStatus);
+
+} // namespace ZolvaInstaller::InstallClient::Operations

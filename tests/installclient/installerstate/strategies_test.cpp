@@ -1,0 +1,455 @@
+#include "installclient/installerstate/download_only_strategy.h"
+#include "installclient/installerstate/install_strategy.h"
+#include "installclient/installerstate/remove_strategy.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "installclient/engine/dependency_builder.h"
+#include "installclient/engine/selection.h"
+#include "installclient/installerstate/i_strategy_package.h"
+#include "metavariables/meta_variables_manager.h"
+#include "tests/support/graph_notation.h"
+#include "tests/support/log_lines_test.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ZolvaInstaller::InstallClient::InstallerState {
+namespace {
+
+struct Record {
+    QStringList calls;
+    QString installSession, rollbackSession, removeSession, repairSession;
+    bool databaseGiven = false;
+    QString createFailure; // the sequence builder throws this
+    QString cacheFailure;  // CacheTo throws this
+    QStringList cachedTo;
+    QString userLogPath;
+    int executorsMade = 0;
+    int executorsRun = 0;
+    int executorsAlive = 0;
+    ExecutionStatus finishWith = ExecutionStatus::Success;
+    QString objectId = "pkg,v=1";
+    QString downloadTo;
+    QString copyFailure;
+    QStringList copiedTo;
+    QStringList configurationsWritten;
+};
+
+class FakeSequence final : public IOperationsSequence {};
+
+class FakeCreator final : public ISequenceCreator {
+public:
+    explicit FakeCreator(Record& record) : record(record) {}
+    void SetCacheLocations(const QString&, const QString&) override {}
+    void SetInstanceId(const QString&) override {}
+    void SetInstallerId(const QString&) override {}
+    void SetPackageManifest(const DataModel::PackageManifest*) override {}
+    void SetIgnoreErrors(bool) override {}
+    void SetStowkeeperLocation(const QString&) override {}
+    void SetStowkeeperCheckSums(const QList<DataModel::CheckSum>&) override {}
+    void SetLogDir(const QString&) override {}
+    void SetInstallSessionId(const QString& id) override { record.installSession = id; }
+    void SetRollbackSessionId(const QString& id) override { record.rollbackSession = id; }
+    void SetRemoveSessionId(const QString& id) override { record.removeSession = id; }
+    void SetRepairSessionId(const QString& id) override { record.repairSession = id; }
+    void SetCacheDb(StowkeeperCommon::DB::CacheDatabase*) override { record.databaseGiven = true; }
+    std::unique_ptr<IOperationsSequence> CreateModifySequence(ComponentGraph*, IStrategyPackage*) override
+    {
+        return Make("modify");
+    }
+    std::unique_ptr<IOperationsSequence> CreateRepairSequence(ComponentGraph*, IStrategyPackage*) override
+    {
+        return Make("repair");
+    }
+    std::unique_ptr<IOperationsSequence> CreateRemoveSequence(ComponentGraph*) override { return Make("remove"); }
+    std::unique_ptr<IOperationsSequence> CreateDownloadSequence(ComponentGraph*, IStrategyPackage*,
+                                                                const QString& location,
+                                                                Core::DownloadManager::IDownloadManager*) override
+    {
+        record.downloadTo = location;
+        return Make("download");
+    }
+
+private:
+    std::unique_ptr<IOperationsSequence> Make(const QString& kind)
+    {
+        record.calls.append(kind);
+        if (!record.createFailure.isEmpty()) {
+            throw Core::InvalidOperationException(record.createFailure);
+        }
+        return std::make_unique<FakeSequence>();
+    }
+    Record& record;
+};
+
+class FakeExecutor final : public ISequenceExecutor {
+public:
+    explicit FakeExecutor(Record& record) : record(record) { ++record.executorsAlive; }
+    ~FakeExecutor() override { --record.executorsAlive; }
+    void Run() override
+    {
+        ++record.executorsRun;
+        emit Finished(record.finishWith);
+    }
+    void Stop() override {}
+    void StopCurrentOperation() override {}
+    void Resume() override {}
+    void ResumeCurrentOperation() override {}
+
+private:
+    Record& record;
+};
+
+class FakeExecutors final : public ISequenceExecutorFactory {
+public:
+    explicit FakeExecutors(Record& record) : record(record) {}
+    ISequenceExecutor* Create(std::unique_ptr<IOperationsSequence> sequence,
+                              Core::DownloadManager::IDownloadManager*) override
+    {
+        EXPECT_NE(sequence, nullptr);
+        ++record.executorsMade;
+        return new FakeExecutor(record);
+    }
+
+private:
+    Record& record;
+};
+
+class FakePackage final : public IStrategyPackage {
+public:
+    explicit FakePackage(Record& record) : record(record) {}
+    const DataModel::PackageManifest* GetManifest() const override { return nullptr; }
+    QString GetObjectId() const override { return record.objectId; }
+    void CacheTo(const QString& location) override
+    {
+        if (!record.cacheFailure.isEmpty()) {
+            throw Core::CoreException(record.cacheFailure);
+        }
+        record.cachedTo.append(location);
+    }
+    void SetUserLogFileLocation(const QString& path) override { record.userLogPath = path; }
+    void CopyDataModel(const QString& location) override
+    {
+        if (!record.copyFailure.isEmpty()) {
+            throw Core::CoreException(record.copyFailure);
+        }
+        record.copiedTo.append(location);
+    }
+    void WriteDownloadConfigurationManifest(const QString& path, ComponentGraph*) override
+    {
+        record.configurationsWritten.append(path);
+    }
+
+private:
+    Record& record;
+};
+
+class InstallStrategyTest : public Testing::LogLinesTest {
+protected:
+    void SetUp() override
+    {
+        LogLinesTest::SetUp();
+        ASSERT_FALSE(Core::Log::OpenUserLogFile(logFolder.Path() + "/user.log", false));
+        BuildDependenciesFrom(graph, graph.root);
+        Select(graph, graph.root, false);
+        graph.root->metaVariables->SetVariable(Core::installDirVariableName, "/opt/product");
+    }
+
+    template <class Strategy>
+    std::unique_ptr<Strategy> Make()
+    {
+        auto strategy = std::make_unique<Strategy>(std::make_unique<FakeCreator>(record),
+                                                   std::make_shared<FakeExecutors>(record));
+        strategy->SetCacheLocations(logFolder.Path() + "/installer-cache", logFolder.Path() + "/downloads");
+        strategy->SetPackage(&package);
+        strategy->SetGraph(&graph);
+        strategy->SetCacheDatabase(reinterpret_cast<StowkeeperCommon::DB::CacheDatabase*>(&record)); // only passed on
+        return strategy;
+    }
+
+    // Runs Execute and the deferred deletions it asked for; returns the
+    // statuses of ExecutionCompleted.
+    QList<ExecutionStatus> Execute(BaseStrategy& strategy)
+    {
+        QList<ExecutionStatus> statuses;
+        QObject::connect(&strategy, &IInstallStrategy::ExecutionCompleted,
+                         [&](ExecutionStatus status) { statuses.append(status); });
+        strategy.Execute();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return statuses;
+    }
+
+    Record record;
+    FakePackage package{record};
+    Testing::MemoryGraph memory{"P(product): A req"};
+    ComponentGraph graph = memory.Graph();
+};
+
+TEST_F(InstallStrategyTest, AnInstallRunFiltersDumpsBuildsCachesAndRuns)
+{
+    auto strategy = Make<InstallStrategy>();
+    QSignalSpy progress(strategy.get(), &IInstallStrategy::OperationStarted);
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+
+    EXPECT_EQ(record.calls, QStringList{"modify"});
+    const QStringList ids{record.installSession, record.rollbackSession, record.removeSession};
+    EXPECT_EQ(QSet<QString>(ids.cbegin(), ids.cend()).size(), 3) << qPrintable(ids.join(' '));
+    EXPECT_TRUE(record.databaseGiven);
+    EXPECT_EQ(record.cachedTo, QStringList{logFolder.Path() + "/installer-cache"});
+    EXPECT_EQ(record.userLogPath, "/opt/product/logs/user.log");
+    EXPECT_EQ(record.executorsRun, 1);
+    EXPECT_EQ(record.executorsAlive, 0) << "the executor deletes itself after Finished";
+    ASSERT_EQ(progress.count(), 1);
+    const QStringList lines = LinesSince(mark);
+    for (const char* line : {"MESSAGE Start install/modify execution. Apply prerequisites filter.",
+                             "MESSAGE Generate install/modify sequence.",
+                             "MESSAGE Start install/modify sequence execution.", "MESSAGE Install execution - finished."}) {
+        EXPECT_TRUE(lines.contains(line)) << line;
+    }
+    EXPECT_EQ(QDir(logFolder.Path()).entryList({"*.before_install.dot"}).size(), 1);
+    EXPECT_TRUE(Testing::LogTexts(logFolder.Path() + "/user.log").contains("Graph State Dump."))
+        << "the state dump goes to the user log too";
+}
+
+TEST_F(InstallStrategyTest, ARepairRunUsesOneIdForInstallAndRepairAndAnotherForRollback)
+{
+    auto strategy = Make<RepairStrategy>();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+    EXPECT_EQ(record.calls, QStringList{"repair"});
+    EXPECT_EQ(record.installSession, record.repairSession);
+    EXPECT_NE(record.rollbackSession, record.installSession);
+    EXPECT_FALSE(record.rollbackSession.isEmpty());
+    EXPECT_FALSE(record.databaseGiven);
+}
+
+TEST_F(InstallStrategyTest, ARootDeselectedByItsConditionEndsWithFailAndNoIds)
+{
+    DataModel::InstallationCondition condition;
+    condition.SetExpression("[Wanted] == 'yes'");
+    memory.Manifest("A").SetInstallationCondition(condition);
+    memory.packageVariables->SetVariable("Wanted", "no");
+    auto strategy = Make<InstallStrategy>();
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Fail});
+    EXPECT_TRUE(LinesSince(mark).contains(
+        "ERROR After applying install condition filter, root node is deselected. Nothing to install."));
+    EXPECT_TRUE(record.installSession.isEmpty());
+    EXPECT_TRUE(record.calls.isEmpty());
+}
+
+// Every way a run ends emits ExecutionCompleted once, and an executor that
+// was made but not run is deleted.
+TEST_F(InstallStrategyTest, EveryEndEmitsOneCompletion)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BaseStrategy&)> prepare;
+        ExecutionStatus expected;
+        int made; // executors created
+        int run;
+    };
+    const QList<Case> cases{
+        {"success with fail", [&](BaseStrategy&) { record.finishWith = ExecutionStatus::SuccessWithFail; },
+         ExecutionStatus::SuccessWithFail, 1, 1},
+        {"creator fails", [&](BaseStrategy&) { record.createFailure = "Child node is null."; },
+         ExecutionStatus::Fail, 0, 0},
+        {"cache fails", [&](BaseStrategy&) { record.cacheFailure = "Failed to create package cache."; },
+         ExecutionStatus::Fail, 1, 0},
+        {"no graph", [](BaseStrategy& s) { s.SetGraph(nullptr); }, ExecutionStatus::Fail, 0, 0},
+        {"stopped before", [](BaseStrategy& s) { s.Stop(); }, ExecutionStatus::Cancel, 0, 0},
+        {"download cache not creatable",
+         [&](BaseStrategy& s) {
+             QFile blocker(logFolder.Path() + "/a-file");
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+             s.SetCacheLocations(logFolder.Path() + "/installer-cache", blocker.fileName() + "/downloads");
+         },
+         ExecutionStatus::Fail, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record = Record();
+        auto strategy = Make<InstallStrategy>();
+        c.prepare(*strategy);
+        EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{c.expected});
+        EXPECT_EQ(record.executorsMade, c.made);
+        EXPECT_EQ(record.executorsRun, c.run);
+        EXPECT_EQ(record.executorsAlive, 0);
+    }
+}
+
+TEST(SessionIdsTest, IdsOfOneRunDifferEvenWithinOneMicrosecond)
+{
+    // A tight loop makes many calls within the same microsecond.
+    SessionIds ids;
+    QSet<QString> made;
+    for (int i = 0; i < 2000; ++i) {
+        const QString id = ids.Next();
+        EXPECT_TRUE(id.startsWith("zolva.sessionmanifest.")) << qPrintable(id);
+        made.insert(id);
+    }
+    EXPECT_EQ(made.size(), 2000);
+}
+
+class RemoveStrategyTest : public InstallStrategyTest {
+protected:
+    QString PackageCache() const { return logFolder.Path() + "/installer-cache/pkg,v=1"; }
+
+    void FillCache()
+    {
+        ASSERT_TRUE(QDir().mkpath(PackageCache() + "/inner"));
+        QFile file(PackageCache() + "/inner/manifest.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+};
+
+TEST_F(RemoveStrategyTest, SuccessDeletesThePackagesCacheFolderThenReportsProgressAndCompletion)
+{
+    FillCache();
+    auto strategy = Make<RemoveStrategy>();
+    QList<QString> order;
+    QObject::connect(strategy.get(), &IInstallStrategy::OperationStarted,
+                     [&](std::shared_ptr<IInstallProgressInfo> info, bool) {
+                         order.append(info->GetMessage() + (QDir(PackageCache()).exists() ? " cache kept" : ""));
+                     });
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+    EXPECT_EQ(order, QList<QString>{"Process completed."});
+    EXPECT_FALSE(QDir(PackageCache()).exists());
+    EXPECT_TRUE(QDir(logFolder.Path() + "/installer-cache").exists());
+    EXPECT_TRUE(LinesSince(mark).contains("MESSAGE Removing cache dir: '" + PackageCache() + "'."));
+    EXPECT_EQ(record.calls, QStringList{"remove"});
+    EXPECT_FALSE(record.removeSession.isEmpty());
+    EXPECT_TRUE(record.installSession.isEmpty());
+    EXPECT_EQ(record.executorsAlive, 0);
+
+    // Already gone: still a success.
+    auto again = Make<RemoveStrategy>();
+    EXPECT_EQ(Execute(*again), QList<ExecutionStatus>{ExecutionStatus::Success});
+}
+
+TEST_F(RemoveStrategyTest, OnlyASuccessTouchesTheCache)
+{
+    for (ExecutionStatus status : {ExecutionStatus::Rollback, ExecutionStatus::Fail, ExecutionStatus::Cancel}) {
+        SCOPED_TRACE(qPrintable(ExecutionStatusName(status)));
+        FillCache();
+        record.finishWith = status;
+        auto strategy = Make<RemoveStrategy>();
+        const qsizetype mark = Mark();
+        EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{status});
+        EXPECT_TRUE(QFile::exists(PackageCache() + "/inner/manifest.json"));
+        EXPECT_TRUE(LinesSince(mark).contains("ERROR Remove sequence execution status: " + ExecutionStatusName(status)));
+    }
+}
+
+TEST_F(RemoveStrategyTest, ACacheLocationOrObjectIdThatDoesNotNameAChildFolderDeletesNothing)
+{
+    QTemporaryDir working;
+    ASSERT_TRUE(QDir().mkpath(working.path() + "/pkg,v=1"));
+    QFile canary(working.path() + "/pkg,v=1/canary");
+    ASSERT_TRUE(canary.open(QIODevice::WriteOnly));
+    canary.close();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    struct Case {
+        QString location;
+        QString objectId;
+    };
+    const QList<Case> cases{{"", "pkg,v=1"}, {"relative", "../pkg,v=1"}, {".", "pkg,v=1"},
+                            {working.path() + "/sub", ".."}, {working.path() + "/sub", "../pkg,v=1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.location + " | " + c.objectId));
+        record = Record();
+        record.objectId = c.objectId;
+        auto strategy = Make<RemoveStrategy>();
+        strategy->SetCacheLocations(c.location, logFolder.Path() + "/downloads");
+        const qsizetype mark = Mark();
+        EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+        EXPECT_TRUE(canary.exists());
+        EXPECT_FALSE(LevelSince(mark, "WARNING").filter("is not removed").isEmpty());
+    }
+    QDir::setCurrent(previous);
+}
+
+TEST_F(RemoveStrategyTest, ResumeDoesNotUndoAStopAndAStopBeforeExecuteCancels)
+{
+    FillCache();
+    auto strategy = Make<RemoveStrategy>();
+    strategy->Stop();
+    strategy->Resume();
+    EXPECT_TRUE(strategy->IsStopRequested());
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Cancel});
+    EXPECT_EQ(record.executorsMade, 0);
+    EXPECT_TRUE(QDir(PackageCache()).exists());
+}
+
+class DownloadOnlyStrategyTest : public InstallStrategyTest {
+protected:
+    QString Location() const { return logFolder.Path() + "/chosen"; }
+};
+
+TEST_F(DownloadOnlyStrategyTest, EachLocationCallPicksTheNextFreeFolderAndAnnouncesIt)
+{
+    auto strategy = Make<DownloadOnlyStrategy>();
+    QSignalSpy announced(strategy.get(), &IInstallStrategy::DownloadLocationResultAssigned);
+    const QString first = Location() + "/pkg,v=1";
+    QStringList picked;
+    for (int call = 0; call < 3; ++call) {
+        strategy->SetDownloadLocation(Location());
+        picked.append(strategy->GetResultLocation());
+        ASSERT_TRUE(QDir().mkpath(strategy->GetResultLocation()));
+    }
+    EXPECT_EQ(picked, (QStringList{first, first + " (1)", first + " (2)"}));
+    ASSERT_EQ(announced.count(), 3);
+    EXPECT_EQ(announced.last().first().toString(), first + " (2)");
+}
+
+TEST_F(DownloadOnlyStrategyTest, ASuccessfulDownloadLeavesTheManifestsInPackages)
+{
+    auto strategy = Make<DownloadOnlyStrategy>();
+    strategy->SetDownloadLocation(Location());
+    const QString packages = strategy->GetResultLocation() + "/packages";
+    QSignalSpy progress(strategy.get(), &IInstallStrategy::OperationStarted);
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+    EXPECT_EQ(strategy->GetInstallerCacheLocation(), packages);
+    EXPECT_EQ(strategy->GetDownloadCacheLocation(), packages);
+    EXPECT_EQ(record.downloadTo, strategy->GetResultLocation());
+    EXPECT_TRUE(QDir(strategy->GetResultLocation()).exists());
+    EXPECT_EQ(record.copiedTo, QStringList{packages});
+    EXPECT_EQ(record.configurationsWritten, QStringList{packages + "/" + Core::downloadConfigurationManifestFileName});
+    EXPECT_EQ(progress.count(), 1);
+    EXPECT_TRUE(record.installSession.isEmpty());
+}
+
+TEST_F(DownloadOnlyStrategyTest, AFailingCopyEndsWithOneFailAndNoConfiguration)
+{
+    record.copyFailure = "disk full";
+    auto strategy = Make<DownloadOnlyStrategy>();
+    strategy->SetDownloadLocation(Location());
+    QSignalSpy progress(strategy.get(), &IInstallStrategy::OperationStarted);
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Fail});
+    EXPECT_TRUE(record.configurationsWritten.isEmpty());
+    EXPECT_EQ(progress.count(), 0);
+    EXPECT_TRUE(LinesSince(mark).contains("ERROR Exception occured during copying of data model: 'disk full'"));
+}
+
+TEST_F(DownloadOnlyStrategyTest, AStopBeforeExecuteCancelsOnceTheSequenceIsBuilt)
+{
+    auto strategy = Make<DownloadOnlyStrategy>();
+    strategy->SetDownloadLocation(Location());
+    strategy->Stop();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Cancel});
+    EXPECT_EQ(record.calls, QStringList{"download"});
+    EXPECT_EQ(record.executorsMade, 0);
+}
+
+} // namespace
+} // namespace ZolvaInstaller::InstallClient::InstallerState
