@@ -79,18 +79,21 @@ TEST_F(PrepareOperationTest, NoLeftoverIsNoFailure)
 
 TEST_F(PrepareOperationTest, AFileThatCannotBeDeletedFails)
 {
-    if (IsRoot()) {
-        GTEST_SKIP() << "root deletes from a read-only folder";
-    }
     const QString path = PrepareOperation::SessionManifestPath(kSession);
     const QString sessions = QFileInfo(path).absolutePath();
     ASSERT_TRUE(QDir().mkpath(sessions));
     ASSERT_TRUE(Write(path));
-    ASSERT_TRUE(QFile::setPermissions(sessions, QFile::ReadOwner | QFile::ExeOwner));
+    MakeWorldUsable(QFile::encodeName(folder.Path()).constData());
+    // Nobody but root could delete from the folder; the operation runs as
+    // an unprivileged user.
+    ASSERT_TRUE(QFile::setPermissions(sessions, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                    QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
 
-    EXPECT_EQ(Prepare(), QList<Status>{Status::Fail});
-    EXPECT_TRUE(QFileInfo::exists(path));
+    const int result = RunUnprivileged([this] { return Prepare() == QList<Status>{Status::Fail} ? 0 : 1; });
+
     QFile::setPermissions(sessions, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 class CompleteOperationTest : public FakeBackendTest {
