@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "installclient/engine/component_graph.h"
 #include "installclient/installerstate/i_strategy_package.h"
 
 namespace ZolvaInstaller::InstallClient::InstallerState {
@@ -134,6 +135,26 @@ void BaseStrategy::Complete(ExecutionStatus status, const CompletionTexts& texts
         Log::LogUserError(texts.status.arg(name));
     }
     emit ExecutionCompleted(status);
+}
+
+void BaseStrategy::RunGuarded(const QString& runName, const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("The %1 run failed: '%2'").arg(runName, exception.GetReason()));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+    } catch (const std::exception& exception) {
+        Log::LogError(QString("The %1 run failed: '%2'").arg(runName, QString::fromLocal8Bit(exception.what())));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+    }
+}
+
+void BaseStrategy::RequireGraph() const
+{
+    if (!graph || !graph->root) {
+        throw Core::InvalidOperationException("Strategy execution is invoked with uninitialized components graph.");
+    }
 }
 
 } // namespace ZolvaInstaller::InstallClient::InstallerState

@@ -65,6 +65,13 @@ protected:
     // thread only.
     void SetRunningExecutor(ISequenceExecutor* running) { runningExecutor = running; }
 
+    // Runs `run` from the worker thread's event loop, which nothing may
+    // leave: an exception ends the run with an error line naming the kind of
+    // run ("The <runName> run failed: '<reason>'") and ExecutionCompleted(Fail).
+    void RunGuarded(const QString& runName, const std::function<void()>& run);
+    // Throws when the strategy was given no graph or one without a root.
+    void RequireGraph() const;
+
     // The common end of a run: the finished line; on Success the success
     // line (user log too), `closingWork` (which may end the run with Fail by
     // returning false) and the "Process completed." progress at 100; else the

@@ -41,23 +41,12 @@ QString DownloadOnlyStrategy::GetPackagesLocation() const
 
 void DownloadOnlyStrategy::Execute()
 {
-    // Execute runs from the worker thread's event loop: nothing may leave it.
-    try {
-        Run();
-    } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("The download run failed: '%1'").arg(exception.GetReason()));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-    } catch (const std::exception& exception) {
-        Log::LogError(QString("The download run failed: '%1'").arg(QString::fromLocal8Bit(exception.what())));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-    }
+    RunGuarded("download", [this] { Run(); });
 }
 
 void DownloadOnlyStrategy::Run()
 {
-    if (!graph || !graph->root) {
-        throw Core::InvalidOperationException("Strategy execution is invoked with uninitialized components graph.");
-    }
+    RequireGraph();
     DumpGraphState(graph, true);
     Log::LogInfo("Start download-only execution.");
     SetCacheLocations(GetPackagesLocation(), GetPackagesLocation());

@@ -53,23 +53,12 @@ RepairStrategy::RepairStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator
 
 void InstallStrategy::Execute()
 {
-    // Execute runs from the worker thread's event loop: nothing may leave it.
-    try {
-        Run();
-    } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("The %1 run failed: '%2'").arg(road.name, exception.GetReason()));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-    } catch (const std::exception& exception) {
-        Log::LogError(QString("The %1 run failed: '%2'").arg(road.name, QString::fromLocal8Bit(exception.what())));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-    }
+    RunGuarded(road.name, [this] { Run(); });
 }
 
 void InstallStrategy::Run()
 {
-    if (!graph || !graph->root) {
-        throw Core::InvalidOperationException("Strategy execution is invoked with uninitialized components graph.");
-    }
+    RequireGraph();
     if (!package) {
         throw Core::InvalidOperationException("Strategy execution is invoked without a package.");
     }

@@ -35,23 +35,12 @@ RemoveStrategy::RemoveStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator
 
 void RemoveStrategy::Execute()
 {
-    // Execute runs from the worker thread's event loop: nothing may leave it.
-    try {
-        Run();
-    } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("The remove run failed: '%1'").arg(exception.GetReason()));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-    } catch (const std::exception& exception) {
-        Log::LogError(QString("The remove run failed: '%1'").arg(QString::fromLocal8Bit(exception.what())));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-    }
+    RunGuarded("remove", [this] { Run(); });
 }
 
 void RemoveStrategy::Run()
 {
-    if (!graph || !graph->root) {
-        throw Core::InvalidOperationException("Strategy execution is invoked with uninitialized components graph.");
-    }
+    RequireGraph();
     DumpGraphAsDot(graph, ".before_remove");
     DumpGraphState(graph, true);
     Log::LogInfo("Start remove execution. Generate remove sequence.");
