@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <unistd.h>
@@ -137,10 +139,18 @@ void Session::RemoveDeferredCustomAction(qsizetype index)
 
 QString Session::GenerateSessionId()
 {
-    const std::int64_t micros =
+    // Calls within one microsecond, or after the clock went back, still get
+    // ids of their own: the larger of now and the last id plus one.
+    static std::atomic<std::int64_t> lastMicros{0};
+    const std::int64_t now =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    return u"zolva.sessionmanifest.%1"_s.arg(qint64(micros));
+    std::int64_t last = lastMicros.load();
+    std::int64_t next = 0;
+    do {
+        next = std::max(now, last + 1);
+    } while (!lastMicros.compare_exchange_weak(last, next));
+    return u"zolva.sessionmanifest.%1"_s.arg(qint64(next));
 }
 
 QString Session::GenerateSessionObjectId(const QString& id)

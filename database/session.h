@@ -55,7 +55,9 @@ public:
     // temporary fallback when empty); an empty id is the default session.
     static QString ManifestPath(const QString& id, const QString& directory);
 
-    // "zolva.sessionmanifest.<microseconds since 1970 UTC>".
+    // "zolva.sessionmanifest.<microseconds since 1970 UTC>"; never the same
+    // id twice in a process (from any thread): when the clock has not moved
+    // on since the last id, the last id's number plus one.
     static QString GenerateSessionId();
     // The id's object id with version 1.0, as in
     // "zolva.sessionmanifest.0,v=1.0"; the file is named after it plus ".json".

@@ -11,5 +11,41 @@
         <source>[DisabledByPreventDowngradeTitle]</source>
         <translation>A newer version is installed</translation>
     </message>
+    <message>
+        <source>[EclipseErrorPathNotEclipseFile|Path[%1]]</source>
+        <translation>'%1' is not an Eclipse launcher.</translation>
+    </message>
+    <message>
+        <source>[EclipseErrorPathNotExecutable|Path[%1]]</source>
+        <translation>The Eclipse launcher '%1' cannot be run: it is not executable.</translation>
+    </message>
+    <message>
+        <source>[EclipseErrorPathNotFound|Path[%1]]</source>
+        <translation>The Eclipse launcher '%1' does not exist.</translation>
+    </message>
+    <message>
+        <source>[XcodeErrorNoApplicationContents|Path[%1]]</source>
+        <translation>'%1' is not an Xcode application: it has no Contents folder.</translation>
+    </message>
+    <message>
+        <source>[XcodeErrorNoApplicationPlist|Path[%1]]</source>
+        <translation>'%1' is not an Xcode application: it has no Contents/version.plist.</translation>
+    </message>
+    <message>
+        <source>[XcodeErrorNotReadApplicationContents|Path[%1]]</source>
+        <translation>The Contents folder of the Xcode application '%1' cannot be read.</translation>
+    </message>
+    <message>
+        <source>[XcodeErrorNotReadApplicationPlist|Path[%1]]</source>
+        <translation>The version.plist of the Xcode application '%1' cannot be read.</translation>
+    </message>
+    <message>
+        <source>[XcodeErrorNotReadVersion|Path[%1]]</source>
+        <translation>The Xcode version cannot be read from '%1'.</translation>
+    </message>
+    <message>
+        <source>[XcodeErrorNotSupportedVersion|Version[%1]]</source>
+        <translation>Xcode %1 is not supported by this product.</translation>
+    </message>
 </context>
 </TS>

@@ -75,26 +75,44 @@ void BaseStrategy::SetCacheDatabase(StowkeeperCommon::DB::CacheDatabase* databas
     cacheDatabase = database;
 }
 
-void BaseStrategy::RequestStop(const char* extra)
+void BaseStrategy::RequestStop(bool currentOperationToo)
 {
     stopRequested.exchange(true);
-    if (executor.Queue("Stop") && extra) {
-        executor.Queue(extra);
-    }
+    OnRunningExecutor([currentOperationToo](ISequenceExecutor& running) {
+        running.Stop();
+        if (currentOperationToo) {
+            running.StopCurrentOperation();
+        }
+    });
 }
 
-void BaseStrategy::RequestResume(const char* extra)
+void BaseStrategy::RequestResume(bool currentOperationToo)
 {
     stopRequested.exchange(false);
-    if (executor.Queue("Resume") && extra) {
-        executor.Queue(extra);
-    }
+    OnRunningExecutor([currentOperationToo](ISequenceExecutor& running) {
+        running.Resume();
+        if (currentOperationToo) {
+            running.ResumeCurrentOperation();
+        }
+    });
+}
+
+void BaseStrategy::OnRunningExecutor(std::function<void(ISequenceExecutor&)> call)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call)] {
+            if (runningExecutor) {
+                call(*runningExecutor);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void BaseStrategy::Complete(ExecutionStatus status, const CompletionTexts& texts,
                             const std::function<bool()>& closingWork)
 {
-    executor.Set(nullptr);
+    runningExecutor = nullptr;
     Log::LogInfo(texts.finished);
     if (status == ExecutionStatus::Success) {
         Log::Instance().Message(Log::info, true, texts.success);

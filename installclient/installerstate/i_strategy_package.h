@@ -6,6 +6,10 @@ namespace ZolvaInstaller::DataModel {
 class PackageManifest;
 }
 
+namespace ZolvaInstaller::InstallClient {
+struct ComponentGraph;
+}
+
 namespace ZolvaInstaller::InstallClient::InstallerState {
 
 // What the strategies use of the package of the active product.
@@ -19,8 +23,10 @@ public:
     // throws Core::CoreException when it cannot.
     virtual void CacheTo(const QString& location) = 0;
     virtual void SetUserLogFileLocation(const QString& path) = 0;
+    // Copies the package's manifests and signatures into `location`.
     virtual void CopyDataModel(const QString& location) = 0;
-    virtual void WriteDownloadConfigurationManifest(const QString& location) = 0;
+    // Writes the download configuration manifest of the graph's selection.
+    virtual void WriteDownloadConfigurationManifest(const QString& path, ComponentGraph* graph) = 0;
 };
 
 } // namespace ZolvaInstaller::InstallClient::InstallerState

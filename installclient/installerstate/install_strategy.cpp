@@ -19,16 +19,6 @@ namespace ZolvaInstaller::InstallClient::InstallerState {
 
 using Core::Log;
 
-QString SessionIds::Next()
-{
-    QString id = StowkeeperCommon::Session::GenerateSessionId();
-    while (made.contains(id)) {
-        id = StowkeeperCommon::Session::GenerateSessionId();
-    }
-    made.append(id);
-    return id;
-}
-
 InstallStrategy::InstallStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator,
                                  std::shared_ptr<ISequenceExecutorFactory> executors)
     : InstallStrategy(std::move(sequenceCreator), std::move(executors),
@@ -138,23 +128,24 @@ void InstallStrategy::Run()
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return;
     }
-    executor.Set(running);
+    SetRunningExecutor(running);
     created.release()->Run();
 }
 
 void InstallStrategy::GiveSessionIds()
 {
-    SessionIds ids;
+    // The ids of one process never repeat, even within one microsecond.
+    const auto next = [] { return StowkeeperCommon::Session::GenerateSessionId(); };
     if (road.repair) {
-        const QString repair = ids.Next();
+        const QString repair = next();
         sequenceCreator->SetInstallSessionId(repair);
-        sequenceCreator->SetRollbackSessionId(ids.Next());
+        sequenceCreator->SetRollbackSessionId(next());
         sequenceCreator->SetRepairSessionId(repair);
         return;
     }
-    sequenceCreator->SetInstallSessionId(ids.Next());
-    sequenceCreator->SetRollbackSessionId(ids.Next());
-    sequenceCreator->SetRemoveSessionId(ids.Next());
+    sequenceCreator->SetInstallSessionId(next());
+    sequenceCreator->SetRollbackSessionId(next());
+    sequenceCreator->SetRemoveSessionId(next());
     sequenceCreator->SetCacheDb(cacheDatabase);
 }
 

@@ -1,0 +1,365 @@
+#include "installclient/engine/filters/size_filter.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/utils/signature_check.h"
+#include "datamodel/documents/package_manifest.h"
+#include "datamodel/manifest_reference.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <bit>
+#include <vector>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+// The file is there with exactly this size; what cannot be inspected is
+// not there.
+bool Present(const QString& path, qint64 size)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.size() == size;
+}
+
+// A node that covers nothing: no manifest, or disabled.
+bool Excluded(const ComponentNode* node)
+{
+    return !node || node->IsDisabled() || !node->GetManifest();
+}
+
+// The nodes a node covers, as bits over the run's dense node indices.
+using CoveredSet = std::vector<quint64>;
+
+} // namespace
+
+SizeFilter::SizeFilter(ComponentGraph* graph, Core::InstallMode mode, const QString& installerCacheFolder,
+                       const QString& unifiedCacheFolder, const QString& downloadFolder,
+                       const QString& packageLocation, const QList<QString>& contentManifests,
+                       DataModel::PackageManifest* packageManifest)
+    : BaseFilter(graph), mode(mode), installerCacheFolder(installerCacheFolder),
+      unifiedCacheFolder(unifiedCacheFolder), downloadFolder(downloadFolder), packageLocation(packageLocation),
+      contentManifests(contentManifests), packageManifest(packageManifest)
+{
+    stepName = "SizeFilter";
+}
+
+SizeFilter::~SizeFilter() = default;
+
+void SizeFilter::Execute()
+{
+    Execute(graph, false);
+}
+
+void SizeFilter::SetInstallMode(Core::InstallMode value)
+{
+    if (value != mode) {
+        mode = value;
+        bootstrapperSize = 0;
+        countedNodes.clear();
+    }
+}
+
+void SizeFilter::SetDownloadFolder(const QString& folder)
+{
+    if (folder != downloadFolder) {
+        downloadFolder = folder;
+        countedNodes.clear();
+    }
+}
+
+void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
+{
+    if (!target || !target->root) {
+        return;
+    }
+    target->downloadSize = 0;
+    target->installationSize = 0;
+    qint64 logReserve = 10 * logReservePerComponent;
+
+    // Post-order over the graph with an explicit stack; each node reached
+    // is computed once per run and gets a dense index for its covered set.
+    QHash<const ComponentNode*, int> indexOf; // -1: covers nothing
+    std::vector<ComponentNode*> nodeAt;
+    std::vector<CoveredSet> covered;
+    std::vector<bool> finished;
+    struct Frame {
+        ComponentNode* node;
+        qsizetype nextChild;
+    };
+    std::vector<Frame> stack;
+
+    const auto enter = [&](ComponentNode* node) {
+        if (indexOf.contains(node)) {
+            return;
+        }
+        if (Excluded(node)) {
+            indexOf.insert(node, -1);
+            return;
+        }
+        indexOf.insert(node, int(nodeAt.size()));
+        nodeAt.push_back(node);
+        covered.emplace_back();
+        finished.push_back(false);
+        if (!countedNodes.contains(node)) {
+            ComputeOwnSizes(node, countFolders);
+            countedNodes.insert(node);
+        }
+        AddTotals(node, target, logReserve);
+        stack.push_back({node, 0});
+    };
+    const auto finish = [&](ComponentNode* node) {
+        const int index = indexOf.value(node);
+        CoveredSet set((nodeAt.size() + 63) / 64, 0);
+        set[index / 64] |= quint64(1) << (index % 64);
+        node->downloadSizeOwnPlusChildren = node->downloadSize;
+        node->installationSizeOwnPlusChildren = node->installationSizeOwn;
+        for (const ComponentEdge& edge : node->children) {
+            if (!edge.node || !edge.data || !edge.data->enabled || edge.data->ignored) {
+                continue;
+            }
+            const int child = indexOf.value(edge.node, -1);
+            if (child < 0 || !finished[child]) {
+                continue; // covers nothing, or on the current path
+            }
+            const CoveredSet& childSet = covered[child];
+            for (std::size_t word = 0; word < childSet.size(); ++word) {
+                quint64 added = childSet[word] & ~set[word];
+                set[word] |= added;
+                while (added) {
+                    const ComponentNode* member = nodeAt[word * 64 + std::countr_zero(added)];
+                    added &= added - 1;
+                    if (member->IsSelected()) {
+                        node->installationSizeOwnPlusChildren += member->installationSizeOwn;
+                        node->downloadSizeOwnPlusChildren += member->downloadSize;
+                    }
+                }
+            }
+        }
+        covered[index] = std::move(set);
+        finished[index] = true;
+        Log::LogInfo(QString("<SizeFilter> Component %1: downloadSize '%2', downloadSizeOwnPlusChildren '%3', "
+                             "installationSizeOwn '%4', installationSizeOwnPlusChildren '%5'")
+                         .arg(node->GetManifest()->GetObjectId())
+                         .arg(node->downloadSize)
+                         .arg(node->downloadSizeOwnPlusChildren)
+                         .arg(node->installationSizeOwn)
+                         .arg(node->installationSizeOwnPlusChildren));
+    };
+
+    enter(target->root);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.nextChild < frame.node->children.size()) {
+            const ComponentEdge& edge = frame.node->children[frame.nextChild++];
+            if (edge.node && edge.data && edge.data->enabled && !edge.data->ignored) {
+                enter(edge.node);
+            }
+            continue;
+        }
+        ComponentNode* done = frame.node;
+        stack.pop_back();
+        finish(done);
+    }
+
+    ComponentNode* root = target->root;
+    if (root->IsSelected() || root->IsInstalled()) {
+        target->installationSize += UpdateInstallerCacheSize(countFolders);
+        if (mode == Core::InstallMode::Download) {
+            UpdateBootstrapperSize();
+            target->downloadSize += bootstrapperSize;
+        }
+        const QString logFile = Log::GetLogFilePath(false);
+        const QString logFolder = logFile.isEmpty() ? QString() : QFileInfo(logFile).absolutePath();
+        if (countFolders && !logFolder.isEmpty()) {
+            folderSizes[logFolder] += logReserve;
+        }
+    }
+    Log::LogInfo(QString("<SizeFilter> Graph: downloadSize '%1', installationSize '%2'")
+                     .arg(target->downloadSize)
+                     .arg(target->installationSize));
+}
+
+void SizeFilter::AddTotals(ComponentNode* node, ComponentGraph* target, qint64& logReserve) const
+{
+    if (node->IsSelected()) {
+        logReserve += logReservePerComponent;
+        target->downloadSize += node->downloadSize;
+        if (!node->IsInstalled()) {
+            target->installationSize += node->installationSizeOwn;
+        }
+    } else if (node->IsInstalled()) {
+        logReserve += logReservePerComponent;
+        target->installationSize -= node->installationSizeOwn;
+    }
+}
+
+void SizeFilter::UpdateBootstrapperSize()
+{
+    if (bootstrapperSize != 0 || !packageManifest) {
+        return;
+    }
+    for (const std::shared_ptr<DataModel::ManifestReference>& include : packageManifest->GetIncludes()) {
+        if (include && include->GetType() == DataModel::ManifestType::bootstrapper && !include->GetPayloads().isEmpty()) {
+            bootstrapperSize = include->GetPayloads().first().GetSize();
+        }
+    }
+}
+
+void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
+{
+    node->downloadSize = 0;
+    node->installationSizeOwn = 0;
+    const DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
+    if (mode != Core::InstallMode::Remove) {
+        UpdateInstallationDirectoriesSizes(node, QString("[%1]").arg(Core::installDirVariableName),
+                                           manifest->GetInstallationDirectorySize(), true, countFolders);
+        for (const DataModel::InstallationSize& additional : manifest->GetAdditionalDirectorySizes()) {
+            UpdateInstallationDirectoriesSizes(node, additional.GetLocation(), additional.GetSize(), true,
+                                               countFolders);
+        }
+    }
+    for (const QString& folder : {unifiedCacheFolder, downloadFolder}) {
+        if (!folder.isEmpty()) {
+            AddManifestCopySizes(node, folder, countFolders);
+        }
+    }
+    const QString objectId = manifest->GetObjectId();
+    for (const DataModel::Payload& payload : manifest->GetPayloads()) {
+        const qint64 size = payload.GetSize();
+        const QString name = payload.GetFileName();
+        const bool inPackage = Present(Core::IO::JoinPath(node->GetPayloadDirPath(), name), size);
+        const bool inUnifiedCache =
+            !unifiedCacheFolder.isEmpty() && Present(Core::IO::JoinPath(unifiedCacheFolder, objectId, name), size);
+        const bool inDownloadFolder =
+            !downloadFolder.isEmpty() && Present(Core::IO::JoinPath(downloadFolder, objectId, name), size);
+        if (payload.GetCache() && !unifiedCacheFolder.isEmpty() && !inUnifiedCache) {
+            UpdateInstallationDirectoriesSizes(node, unifiedCacheFolder, size, true, countFolders);
+        }
+        if (!inDownloadFolder) {
+            // A payload in the package is copied there, not downloaded.
+            UpdateInstallationDirectoriesSizes(node, downloadFolder, size, inPackage, countFolders);
+        }
+    }
+}
+
+void SizeFilter::AddManifestCopySizes(ComponentNode* node, const QString& folder, bool countFolders)
+{
+    const QString copy = Core::IO::JoinPath(folder, node->GetManifest()->GetObjectId(), Core::manifestFileName);
+    const SignedFileSize sizes = node->GetManifestSize();
+    if (!Present(copy, qint64(sizes.manifestSize))) {
+        UpdateInstallationDirectoriesSizes(node, folder, qint64(sizes.manifestSize), true, countFolders);
+    }
+    if (!Present(Core::Utils::Signature::GetFileName(copy), qint64(sizes.signatureSize))) {
+        UpdateInstallationDirectoriesSizes(node, folder, qint64(sizes.signatureSize), true, countFolders);
+    }
+}
+
+void SizeFilter::UpdateInstallationDirectoriesSizes(ComponentNode* node, const QString& folder, qint64 size,
+                                                    bool installation, bool countFolders)
+{
+    if (folder.isEmpty() || size == 0) {
+        return;
+    }
+    const bool forInstallerCache = folder == installerCacheFolder;
+    if (installation && forInstallerCache) {
+        installerCacheSize += size;
+    } else if (node) {
+        (installation ? node->installationSizeOwn : node->downloadSize) += size;
+    }
+    if (!countFolders) {
+        return;
+    }
+    qint64 counted = size;
+    if (!forInstallerCache) {
+        if (!node) {
+            return;
+        }
+        if (node->IsSelected()) {
+            if (installation && node->IsInstalled()) {
+                return;
+            }
+        } else if (node->IsInstalled() && installation) {
+            counted = -size; // the space is freed
+        } else {
+            return;
+        }
+    }
+    if (!node || !node->metaVariables) {
+        throw Core::CoreException("Can't resolve installation path, because metavariables manager is nullptr.");
+    }
+    bool ok = false;
+    const QString resolved = node->metaVariables->ResolveAllNames(folder, ok);
+    if (!ok) {
+        throw Core::CoreException(QString("Can't resolve installation path: %1").arg(folder));
+    }
+    folderSizes[resolved] += counted;
+}
+
+qint64 SizeFilter::UpdateInstallerCacheSize(bool countFolders)
+{
+    if (!graph || installerCacheSize != 0 || installerCacheFolder.isEmpty()) {
+        return installerCacheSize;
+    }
+    const auto addCopy = [&](ComponentNode* node, const QString& source, const QString& copy) {
+        const SignedFileSize sizes(source);
+        if (!Present(copy, qint64(sizes.manifestSize))) {
+            UpdateInstallationDirectoriesSizes(node, installerCacheFolder, qint64(sizes.manifestSize), true,
+                                               countFolders);
+        }
+        if (!Present(Core::Utils::Signature::GetFileName(copy), qint64(sizes.signatureSize))) {
+            UpdateInstallationDirectoriesSizes(node, installerCacheFolder, qint64(sizes.signatureSize), true,
+                                               countFolders);
+        }
+    };
+    if (!packageLocation.isEmpty()) {
+        addCopy(graph->root, Core::IO::JoinPath(packageLocation, Core::packageManifestFileName),
+                Core::IO::JoinPath(installerCacheFolder, Core::packageManifestFileName));
+        const QDir package(packageLocation);
+        for (const QString& contentManifest : contentManifests) {
+            addCopy(graph->root, contentManifest,
+                    Core::IO::JoinPath(installerCacheFolder, package.relativeFilePath(contentManifest)));
+        }
+    }
+    if (graph->pool) {
+        graph->pool->Traverse([&](ComponentNode* node) {
+            try {
+                const DataModel::UnifiedPackageManifest* manifest = node ? node->GetOfflineManifest() : nullptr;
+                if (!manifest) {
+                    return;
+                }
+                AddManifestCopySizes(node, installerCacheFolder, countFolders);
+                for (const DataModel::Payload& payload : manifest->GetPayloads()) {
+                    const QString copy =
+                        Core::IO::JoinPath(installerCacheFolder, manifest->GetObjectId(), payload.GetFileName());
+                    if (payload.GetCache() && !Present(copy, payload.GetSize())) {
+                        UpdateInstallationDirectoriesSizes(node, installerCacheFolder, payload.GetSize(), true,
+                                                           countFolders);
+                    }
+                }
+            } catch (const Core::CoreException& exception) {
+                Log::LogInfo(QString("Skipping node for SizeFilter. Reason: %1").arg(exception.GetReason()));
+            }
+        });
+    }
+    return installerCacheSize;
+}
+
+QHash<QString, qint64> SizeFilter::GetInstallationDirectoriesSizes()
+{
+    installerCacheSize = 0;
+    countedNodes.clear();
+    folderSizes.clear();
+    Execute(graph, true);
+    return folderSizes;
+}
+
+} // namespace ZolvaInstaller::InstallClient

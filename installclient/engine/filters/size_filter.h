@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/core_enums.h"
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/filters/base_filter.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace ZolvaInstaller::DataModel {
+class PackageManifest;
+}
+
+namespace ZolvaInstaller::InstallClient {
+
+// Works out the bytes a run needs: per node the payload bytes still to
+// download and the bytes added to disk (alone and with the selected nodes
+// below it, each counted once), the graph's two totals, and on request the
+// bytes required per folder. A node's own sizes (and the file lookups behind
+// them) are computed once for the life of the filter; a rerun after a
+// selection change only adds up again. Changing the mode or the download
+// folder through the setters forgets what was counted.
+class SizeFilter final : public BaseFilter {
+public:
+    SizeFilter(ComponentGraph* graph, Core::InstallMode mode, const QString& installerCacheFolder,
+               const QString& unifiedCacheFolder, const QString& downloadFolder, const QString& packageLocation,
+               const QList<QString>& contentManifests, DataModel::PackageManifest* packageManifest);
+    ~SizeFilter() override;
+
+    void Execute() override;
+    // Throws Core::CoreException (only when counting folders) for a folder
+    // text that cannot be resolved through the node's variables.
+    void Execute(ComponentGraph* target, bool countFolders);
+    qint64 UpdateInstallerCacheSize(bool countFolders);
+    void UpdateInstallationDirectoriesSizes(ComponentNode* node, const QString& folder, qint64 size,
+                                            bool installation, bool countFolders);
+    // Everything counted afresh with folder counting; the folder sizes.
+    QHash<QString, qint64> GetInstallationDirectoriesSizes();
+
+    // A new mode or download folder makes every node's own sizes count anew
+    // (remove mode leaves out installation sizes; the download folder decides
+    // what is still to download); a new mode also looks the bootstrapper up
+    // again.
+    void SetInstallMode(Core::InstallMode value);
+    void SetDownloadFolder(const QString& folder);
+    Core::InstallMode GetInstallMode() const { return mode; }
+    QString GetDownloadFolder() const { return downloadFolder; }
+
+    static constexpr qint64 logReservePerComponent = 2097152;
+
+private:
+    void ComputeOwnSizes(ComponentNode* node, bool countFolders);
+    void AddManifestCopySizes(ComponentNode* node, const QString& folder, bool countFolders);
+    void AddTotals(ComponentNode* node, ComponentGraph* target, qint64& logReserve) const;
+    void UpdateBootstrapperSize();
+
+    Core::InstallMode mode;
+    QString installerCacheFolder;
+    QString unifiedCacheFolder;
+    QString downloadFolder;
+    QString packageLocation;
+    QSet<const ComponentNode*> countedNodes;
+    QList<QString> contentManifests;
+    DataModel::PackageManifest* packageManifest;
+    QHash<QString, qint64> folderSizes;
+    qint64 installerCacheSize = 0;
+    qint64 bootstrapperSize = 0;
+};
+
+} // namespace ZolvaInstaller::InstallClient

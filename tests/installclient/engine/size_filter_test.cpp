@@ -1,0 +1,281 @@
+#include "installclient/engine/filters/size_filter.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "datamodel/documents/package_manifest.h"
+#include "datamodel/manifest_reference.h"
+#include "installclient/engine/dependency_builder.h"
+#include "installclient/engine/selection.h"
+#include "metavariables/meta_variables_manager.h"
+#include "tests/support/graph_notation.h"
+#include "tests/support/log_lines_test.h"
+#include "tests/support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+namespace ZolvaInstaller::InstallClient {
+namespace {
+
+using Core::InstallMode;
+using Testing::MemoryGraph;
+using Testing::TempTree;
+
+constexpr qint64 MiB = 1024 * 1024;
+
+DataModel::Payload MakePayload(const QString& name, qint64 size, bool cache = false)
+{
+    DataModel::Payload payload;
+    payload.SetFileName(name);
+    payload.SetSize(size);
+    payload.SetCache(cache);
+    return payload;
+}
+
+class SizeFilterTest : public Testing::LogLinesTest {
+protected:
+    ComponentGraph Built(MemoryGraph& package)
+    {
+        ComponentGraph graph = package.Graph();
+        BuildDependenciesFrom(graph, graph.root);
+        Select(graph, graph.root, false);
+        return graph;
+    }
+
+    void InstallSize(MemoryGraph& package, const QString& name, qint64 size)
+    {
+        package.Manifest(name).SetInstallationDirectorySize(size);
+    }
+
+    // A filter with only a download folder (no caches, no package).
+    SizeFilter Filter(ComponentGraph& graph, InstallMode mode = InstallMode::Install, const QString& download = {})
+    {
+        return SizeFilter(&graph, mode, {}, {}, download, {}, {}, nullptr);
+    }
+
+    TempTree tree;
+};
+
+// Sums over children count each selected node once, leave out what hangs
+// only under a disabled node or an ignored or disabled edge, and never add
+// an unselected child; the node's own sizes always count in its sums.
+TEST_F(SizeFilterTest, SumsCountADiamondOnceAndLeaveOutDisabledAndIgnoredEdges)
+{
+    MemoryGraph package("P(product): A req; B req; C rec; X req; Y req\n"
+                        "A: D req\nB: D req\nX: Z req");
+    const QMap<QString, qint64> sizes{{"P", 1}, {"A", 10}, {"B", 100}, {"C", 1000}, {"D", 10000},
+                                      {"X", 100000}, {"Y", 1000000}, {"Z", 10000000}};
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        InstallSize(package, it.key(), it.value());
+    }
+    ComponentGraph graph = Built(package);
+    package.Node("C")->selectionState = 0;
+    package.Node("X")->SetDisableState(DisableState::disabledByPreRequisite, "t", "d");
+    for (ComponentEdge& edge : graph.root->children) {
+        if (edge.node == package.Node("Y")) {
+            edge.data->ignored = true;
+        }
+    }
+
+    const qsizetype mark = Mark();
+    Filter(graph).Execute();
+
+    EXPECT_EQ(package.Node("A")->installationSizeOwnPlusChildren, 10 + 10000);
+    EXPECT_EQ(package.Node("B")->installationSizeOwnPlusChildren, 100 + 10000);
+    EXPECT_EQ(graph.root->installationSizeOwnPlusChildren, 1 + 10 + 100 + 10000) << "D once, C unselected";
+    EXPECT_EQ(package.Node("C")->installationSizeOwnPlusChildren, 1000) << "own sizes count unselected too";
+    EXPECT_EQ(graph.installationSize, 1 + 10 + 100 + 10000);
+    EXPECT_EQ(graph.downloadSize, 0);
+    const QStringList logged = LinesSince(mark);
+    for (const QString skipped : {"X,v=1", "Y,v=1", "Z,v=1"}) {
+        EXPECT_TRUE(logged.filter("Component " + skipped).isEmpty()) << qPrintable(skipped);
+    }
+    EXPECT_TRUE(logged.contains("MESSAGE <SizeFilter> Component D,v=1: downloadSize '0', downloadSizeOwnPlusChildren "
+                                "'0', installationSizeOwn '10000', installationSizeOwnPlusChildren '10000'"))
+        << qPrintable(logged.join('\n'));
+    EXPECT_EQ(logged.filter("Component D,v=1").size(), 1) << "computed once per run";
+    EXPECT_EQ(logged.last(), "MESSAGE <SizeFilter> Graph: downloadSize '0', installationSize '10111'");
+}
+
+// Where a payload is decides what it costs: in the download folder nothing,
+// in the package a copy (installation size), nowhere a download; a cached
+// payload also costs its copy in the unified cache unless it is there.
+TEST_F(SizeFilterTest, APayloadCostsWhatIsMissingWhereItGoes)
+{
+    const QString payloadFolder = tree.MakeDir("payload");
+    const QString download = tree.MakeDir("download");
+    const QString unified = tree.MakeDir("unified");
+    tree.WriteFile("payload/inPackage.bin", "12345");
+    tree.WriteFile("download/A,v=1/downloaded.bin", "123");
+    tree.WriteFile("unified/A,v=1/cachedThere.bin", "1234567");
+    tree.WriteFile("download/A,v=1/wrongSize.bin", "1");
+
+    MemoryGraph package("P(product): A req");
+    DataModel::UnifiedPackageManifest& manifest = package.Manifest("A");
+    manifest.PushBackPayload(MakePayload("inPackage.bin", 5));
+    manifest.PushBackPayload(MakePayload("downloaded.bin", 3));
+    manifest.PushBackPayload(MakePayload("nowhere.bin", 40));
+    manifest.PushBackPayload(MakePayload("wrongSize.bin", 200));
+    manifest.PushBackPayload(MakePayload("cachedThere.bin", 7, true));
+    manifest.PushBackPayload(MakePayload("cachedNowhere.bin", 9000, true));
+    InstallSize(package, "A", 100000);
+    ComponentGraph graph = Built(package);
+    package.Node("A")->metaVariables->SetVariable(Core::payloadVariableName, payloadFolder);
+
+    struct Case {
+        InstallMode mode;
+        qint64 installation;
+    };
+    for (const Case& c : {Case{InstallMode::Install, 100000 + 5 + 9000}, Case{InstallMode::Remove, 5 + 9000}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        SizeFilter(&graph, c.mode, {}, unified, download, {}, {}, nullptr).Execute();
+        ComponentNode* a = package.Node("A");
+        EXPECT_EQ(a->downloadSize, 40 + 200 + 7 + 9000);
+        EXPECT_EQ(a->installationSizeOwn, c.installation) << "remove mode leaves out the install size";
+        EXPECT_EQ(graph.downloadSize, a->downloadSize);
+    }
+}
+
+TEST_F(SizeFilterTest, FolderCountingFollowsSelectionAndInstallationAndReservesLogSpace)
+{
+    MemoryGraph package("P(product): A req; B rec; C rec; D rec");
+    for (const QString name : {"P", "A", "B", "C", "D"}) {
+        package.Manifest(name).PushBackPayload(MakePayload(name + ".bin", 7));
+        InstallSize(package, name, 1000);
+    }
+    ComponentGraph graph = Built(package);
+    const QString install = tree.Join("install");
+    const QString download = tree.Join("download");
+    for (const QString name : {"P", "A", "B", "C", "D"}) {
+        package.Node(name)->metaVariables->SetVariable(Core::installDirVariableName, install);
+    }
+    package.Node("B")->installationState = DataModel::InstallationState::installed; // selected, installed
+    package.Node("C")->installationState = DataModel::InstallationState::installed;
+    package.Node("C")->selectionState = 0; // installed, to be removed
+    package.Node("D")->selectionState = 0; // neither
+
+    SizeFilter filter = Filter(graph, InstallMode::Modify, download);
+    const QHash<QString, qint64> folders = filter.GetInstallationDirectoriesSizes();
+
+    EXPECT_EQ(folders.value(install), 1000 + 1000 - 1000) << "P and A add, B is there, C is freed";
+    EXPECT_EQ(folders.value(download), 7 * 3) << "P, A and B download; C and D do not";
+    const QString logFolder = QFileInfo(logPath).absolutePath();
+    EXPECT_EQ(folders.value(logFolder), 20971520 + 4 * 2097152) << "P, A, B selected and C installed";
+    EXPECT_EQ(folders.size(), 3);
+    EXPECT_EQ(graph.installationSize, 1000 + 1000 - 1000);
+}
+
+TEST_F(SizeFilterTest, AFolderThatCannotBeResolvedFailsOnlyWhenFoldersAreCounted)
+{
+    MemoryGraph package("P(product): A req");
+    package.Manifest("A").PushBackAdditionalDirectorySize(DataModel::InstallationSize("[NoSuchVariable]/x", 5));
+    ComponentGraph graph = Built(package);
+    SizeFilter filter = Filter(graph);
+    filter.Execute();
+    EXPECT_EQ(package.Node("A")->installationSizeOwn, 5);
+    try {
+        filter.GetInstallationDirectoriesSizes();
+        ADD_FAILURE() << "no exception";
+    } catch (const Core::CoreException& exception) {
+        EXPECT_EQ(exception.GetReason(), "Can't resolve installation path: [NoSuchVariable]/x");
+    }
+}
+
+// A kept filter computes a node's own sizes once; a new download folder or
+// mode makes them count again.
+TEST_F(SizeFilterTest, AKeptFilterCountsAfreshOnlyAfterItsModeOrDownloadFolderChanges)
+{
+    const QString first = tree.MakeDir("first");
+    const QString second = tree.MakeDir("second");
+    MemoryGraph package("P(product): A req");
+    package.Manifest("A").PushBackPayload(MakePayload("a.bin", 4));
+    InstallSize(package, "A", 50);
+    ComponentGraph graph = Built(package);
+    SizeFilter filter = Filter(graph, InstallMode::Install, first);
+    filter.Execute();
+    ASSERT_EQ(package.Node("A")->downloadSize, 4);
+
+    tree.WriteFile("first/A,v=1/a.bin", "1234");
+    filter.Execute();
+    EXPECT_EQ(package.Node("A")->downloadSize, 4) << "own sizes are kept";
+    package.Node("A")->selectionState = 0;
+    filter.Execute();
+    EXPECT_EQ(graph.downloadSize, 0) << "totals follow the selection";
+    package.Node("A")->selectionState = 1;
+
+    filter.SetDownloadFolder(first);
+    filter.Execute();
+    EXPECT_EQ(package.Node("A")->downloadSize, 4) << "the same folder changes nothing";
+    filter.SetDownloadFolder(second);
+    filter.SetDownloadFolder(first);
+    filter.Execute();
+    EXPECT_EQ(package.Node("A")->downloadSize, 0) << "counted afresh: the payload is there now";
+
+    filter.SetInstallMode(InstallMode::Remove);
+    filter.Execute();
+    EXPECT_EQ(package.Node("A")->installationSizeOwn, 0) << "counted afresh for remove";
+    filter.SetInstallMode(InstallMode::Install);
+    filter.Execute();
+    EXPECT_EQ(package.Node("A")->installationSizeOwn, 50);
+}
+
+TEST_F(SizeFilterTest, DownloadModeAddsTheLastBootstrapperOncePerMode)
+{
+    MemoryGraph package("P(product): A req");
+    ComponentGraph graph = Built(package);
+    DataModel::PackageManifest manifest;
+    for (qint64 size : {111, 222}) {
+        auto include = std::make_shared<DataModel::ManifestReference>();
+        include->SetType(DataModel::ManifestType::bootstrapper);
+        include->PushBackPayload(MakePayload(QString("boot%1").arg(size), size));
+        manifest.PushBackInclude(include);
+    }
+    manifest.PushBackInclude(nullptr);
+    SizeFilter filter(&graph, InstallMode::Download, {}, {}, {}, {}, {}, &manifest);
+    filter.Execute();
+    EXPECT_EQ(graph.downloadSize, 222);
+    manifest.PushBackInclude([] {
+        auto later = std::make_shared<DataModel::ManifestReference>();
+        later->SetType(DataModel::ManifestType::bootstrapper);
+        later->PushBackPayload(MakePayload("boot333", 333));
+        return later;
+    }());
+    filter.Execute();
+    EXPECT_EQ(graph.downloadSize, 222) << "looked up once per mode";
+    filter.SetInstallMode(InstallMode::Install);
+    filter.SetInstallMode(InstallMode::Download);
+    filter.Execute();
+    EXPECT_EQ(graph.downloadSize, 333);
+    SizeFilter(&graph, InstallMode::Install, {}, {}, {}, {}, {}, &manifest).Execute();
+    EXPECT_EQ(graph.downloadSize, 0) << "only download mode adds it";
+}
+
+TEST_F(SizeFilterTest, TheInstallerCacheNeedsTheMissingPackageFilesAndCachedPayloadsOfTheWholePool)
+{
+    const QString packageFolder = tree.MakeDir("package");
+    tree.WriteFile("package/" + Core::packageManifestFileName, QByteArray(300, 'p'));
+    tree.WriteFile("package/" + Core::packageManifestFileName + ".sig", QByteArray(20, 's'));
+    const QString content = tree.WriteFile("package/sub/content.json", QByteArray(40, 'c'));
+    const QString cache = tree.MakeDir("cache");
+    tree.WriteFile("cache/sub/content.json", QByteArray(40, 'c')); // already copied
+
+    MemoryGraph package("P(product): A req\nLoose");
+    package.Manifest("A").PushBackPayload(MakePayload("a.bin", 5000, true));
+    package.Manifest("A").PushBackPayload(MakePayload("notCached.bin", 7));
+    package.Manifest("Loose").PushBackPayload(MakePayload("l.bin", 60000, true)); // in the pool, not the graph
+    ComponentGraph graph = Built(package);
+
+    SizeFilter filter(&graph, InstallMode::Install, cache, {}, {}, packageFolder, {content}, nullptr);
+    filter.Execute();
+    EXPECT_EQ(graph.installationSize, 300 + 20 + 5000 + 60000);
+    EXPECT_EQ(package.Node("A")->installationSizeOwn, 0) << "cache copies are not the node's own";
+
+    const QHash<QString, qint64> folders = filter.GetInstallationDirectoriesSizes();
+    EXPECT_EQ(folders.value(cache), 300 + 20 + 5000 + 60000);
+
+    SizeFilter withoutCache(&graph, InstallMode::Install, {}, {}, {}, packageFolder, {content}, nullptr);
+    EXPECT_FALSE(withoutCache.GetInstallationDirectoriesSizes().contains(QString())) << "no entry for no folder";
+    EXPECT_EQ(withoutCache.UpdateInstallerCacheSize(false), 0);
+}
+
+} // namespace
+} // namespace ZolvaInstaller::InstallClient
