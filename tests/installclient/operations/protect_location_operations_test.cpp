@@ -69,8 +69,9 @@ protected:
 TEST_F(ProtectLocationTest, OneFolderPerDirectoryIdForTheSelectedComponentsAndOnlyCreatedFoldersGoBack)
 {
     ASSERT_TRUE(QDir().mkpath(At("existing")));
+    ASSERT_TRUE(QDir().mkpath(At("empty")));
     InstallClient::ComponentNode* root = Node("prod", "prod.dir", At("unselected"), false);
-    InstallClient::ComponentNode* first = Node("a", "main", At("existing/new/main"), true);
+    InstallClient::ComponentNode* first = Node("a", "main", At("empty/new/main"), true);
     InstallClient::ComponentNode* second = Node("b", "main", At("other"), true);
     InstallClient::ComponentNode* middle = Node("m", "mid.dir", At("middle"), false);
     InstallClient::ComponentNode* deep = Node("c", "extra", At("existing/extra"), true);
@@ -87,7 +88,7 @@ TEST_F(ProtectLocationTest, OneFolderPerDirectoryIdForTheSelectedComponentsAndOn
     EXPECT_EQ(Once(protect, false), Status::Success);
 
     EXPECT_EQ(LinesWith(mark, "Creating install dir").size(), 2); // "main" once, "extra"
-    for (const char* made : {"existing/new/main", "existing/extra", "existing/icache", "dcache/d", "db/deeper"}) {
+    for (const char* made : {"empty/new/main", "existing/extra", "existing/icache", "dcache/d", "db/deeper"}) {
         EXPECT_TRUE(QFileInfo(At(made)).isDir()) << made;
     }
     for (const char* never : {"unselected", "other", "middle"}) {
@@ -112,12 +113,13 @@ TEST_F(ProtectLocationTest, OneFolderPerDirectoryIdForTheSelectedComponentsAndOn
                            QString("Removing created cacheDb directory '%1', if its empty").arg(At("db/deeper")),
                            QString("Removing created install directory '%1', if its empty").arg(At("existing/extra")),
                            QString("Removing created install directory '%1', if its empty")
-                               .arg(At("existing/new/main"))}));
+                               .arg(At("empty/new/main"))}));
     EXPECT_TRUE(QFileInfo::exists(At("existing/extra/bin/tool")));
-    for (const char* gone : {"existing/new", "existing/icache", "dcache", "db"}) {
+    for (const char* gone : {"empty/new", "existing/icache", "dcache", "db"}) {
         EXPECT_FALSE(QFileInfo::exists(At(gone))) << gone;
     }
     // Empty, but there before the run.
+    EXPECT_TRUE(QFileInfo(At("empty")).isDir());
     EXPECT_TRUE(QFileInfo(At("existing")).isDir());
     EXPECT_TRUE(QFileInfo(folder.Path()).isDir());
 }
