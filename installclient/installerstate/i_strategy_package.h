@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/core_enums.h"
+
 #include <QString>
 
 namespace ZolvaInstaller::DataModel {
@@ -25,8 +27,9 @@ public:
     virtual void SetUserLogFileLocation(const QString& path) = 0;
     // Copies the package's manifests and signatures into `location`.
     virtual void CopyDataModel(const QString& location) = 0;
-    // Writes the download configuration manifest of the graph's selection.
-    virtual void WriteDownloadConfigurationManifest(const QString& path, ComponentGraph* graph) = 0;
+    // Writes the download configuration manifest of the graph's selection;
+    // Success or Error.
+    virtual Core::ReturnCode WriteDownloadConfigurationManifest(const QString& path, ComponentGraph* graph) const = 0;
 };
 
 } // namespace ZolvaInstaller::InstallClient::InstallerState

@@ -2,6 +2,7 @@
 
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/object_index.h"
+#include "installclient/installerstate/i_strategy_package.h"
 #include "installclient/package/content_manifest_records.h"
 #include "installclient/package/manifest_wrapper.h"
 
@@ -36,7 +37,7 @@ class IFileReceiver;
 // per component or product they list, kept in one pool. Product graphs are
 // built over that pool and handed to the caller, who must not keep them
 // longer than the package. No locks: one thread at a time.
-class Package : public QObject {
+class Package : public QObject, public InstallerState::IStrategyPackage {
     Q_OBJECT
 public:
     // Reads nothing but the sizes of the package manifest and its signature
@@ -70,9 +71,9 @@ public:
                                                        const QString& language);
 
     // The package manifest, verified on first use; its exceptions pass on.
-    DataModel::PackageManifest* GetManifest() const;
+    DataModel::PackageManifest* GetManifest() const override;
     ObjectIndex GetIndex() const;
-    QString GetObjectId() const;
+    QString GetObjectId() const override;
     // The products the package manifest offers.
     QList<std::shared_ptr<DataModel::UnifiedPackageManifest>> GetPackages() const;
     // The package folder (absolute).
@@ -118,7 +119,7 @@ public:
     // Writes the product the graph was built for and its selected, visible
     // components, children before parents, each once. Without a graph (or
     // root) only the header is written. Success or Error.
-    Core::ReturnCode WriteDownloadConfigurationManifest(const QString& path, ComponentGraph* graph) const;
+    Core::ReturnCode WriteDownloadConfigurationManifest(const QString& path, ComponentGraph* graph) const override;
 
     // The installer-cache copy (package_cache.cpp): the package manifest,
     // the loaded content manifests, every node's manifest and the payloads
@@ -129,14 +130,15 @@ public:
     // one that differs is replaced by a fresh copy renamed over it. Returns
     // how many files were written; throws Core::IO::IOException when the
     // target folder cannot be made and the copy's exceptions otherwise.
-    qint64 CopyDataModel(const QString& target) const;
+    qint64 CopyDataModelAndCount(const QString& target) const;
+    void CopyDataModel(const QString& target) override { CopyDataModelAndCount(target); }
     // CopyDataModel into "<root>/<package object id>"; any failure is the
     // user-interface error and Core::CoreException "Failed to create package
     // cache. ...".
-    void CacheTo(const QString& root) const;
+    void CacheTo(const QString& root) override;
 
     // A setting of the package variables, so it is written with the state.
-    void SetUserLogFileLocation(const QString& location);
+    void SetUserLogFileLocation(const QString& location) override;
     // Empty when none is stored.
     QString GetUserLogFileLocation() const;
 

@@ -50,7 +50,7 @@ void Replace(const CacheCopyEntry& entry)
 
 } // namespace
 
-qint64 Package::CopyDataModel(const QString& target) const
+qint64 Package::CopyDataModelAndCount(const QString& target) const
 {
     const QDir sourceFolder(GetLocation());
     if (!Core::IO::CreateProtectedDirectory(target, false) || Core::IO::IsPathMaliciousRecursive(target)) {
@@ -88,7 +88,7 @@ qint64 Package::CopyDataModel(const QString& target) const
     return written;
 }
 
-void Package::CacheTo(const QString& root) const
+void Package::CacheTo(const QString& root)
 {
     Log::LogInfo(QString("Creating package cache in '%1'.").arg(root));
     try {

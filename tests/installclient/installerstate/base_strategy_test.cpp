@@ -71,7 +71,10 @@ public:
     void CacheTo(const QString&) override {}
     void SetUserLogFileLocation(const QString&) override {}
     void CopyDataModel(const QString&) override {}
-    void WriteDownloadConfigurationManifest(const QString&, ComponentGraph*) override {}
+    Core::ReturnCode WriteDownloadConfigurationManifest(const QString&, ComponentGraph*) const override
+    {
+        return Core::ReturnCode::Success;
+    }
 };
 
 // An executor that counts the calls that reach it and, on Run, finishes

@@ -142,9 +142,10 @@ public:
         }
         record.copiedTo.append(location);
     }
-    void WriteDownloadConfigurationManifest(const QString& path, ComponentGraph*) override
+    Core::ReturnCode WriteDownloadConfigurationManifest(const QString& path, ComponentGraph*) const override
     {
         record.configurationsWritten.append(path);
+        return Core::ReturnCode::Success;
     }
 
 private:

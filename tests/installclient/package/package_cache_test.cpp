@@ -2,6 +2,8 @@
 // that writes nothing, damaged copies replaced, and what is left out.
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "datamodel/documents/package_manifest.h"
+#include "installclient/installerstate/i_strategy_package.h"
 #include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/support/log_test_support.h"
@@ -100,7 +102,7 @@ TEST_F(PackageCacheTest, TheCopyKeepsTheLayoutAndASecondCopyWritesNothing)
     EXPECT_EQ(cached.GetNodePool()->GetCount(), 3);
 
     const QStringList before = FilesWithTimes(copy);
-    EXPECT_EQ(package->CopyDataModel(copy), 0);
+    EXPECT_EQ(package->CopyDataModelAndCount(copy), 0);
     EXPECT_EQ(FilesWithTimes(copy), before);
 }
 
@@ -119,7 +121,7 @@ TEST_F(PackageCacheTest, ADamagedCopyIsReplacedAndAMatchingOneIsLeftAlone)
     const QString tools = copy + "/tools/zolva.tools,v=1.0/manifest.json";
     const QString toolsTimes = FilesWithTimes(QFileInfo(tools).absolutePath()).join('\n');
 
-    EXPECT_EQ(package->CopyDataModel(copy), 2);
+    EXPECT_EQ(package->CopyDataModelAndCount(copy), 2);
 
     EXPECT_EQ(Testing::ReadFile(manifest), Testing::ReadFile(written.ManifestPath("zolva.compiler")));
     EXPECT_EQ(Testing::ReadFile(payload), "compiler");
@@ -185,3 +187,29 @@ TEST_F(PackageCacheTest, ATargetFolderThatCannotBeMadeIsAUserInterfaceError)
 }
 
 } // namespace
+
+// What the strategies do with a package, through their interface only.
+TEST_F(PackageCacheTest, APackageServesTheStrategiesThroughTheirInterface)
+{
+    const TestPackage written(InstallerPackageDescription());
+    const auto package = Loaded(written);
+    InstallClient::InstallerState::IStrategyPackage& used = *package;
+
+    ASSERT_NE(used.GetManifest(), nullptr);
+    EXPECT_EQ(used.GetManifest(), package->GetManifest());
+    EXPECT_EQ(used.GetObjectId(), "zolva.suite.package,v=2024.1");
+
+    used.CacheTo(out.Path() + "/cache");
+    const QString cached = out.Path() + "/cache/zolva.suite.package,v=2024.1";
+    EXPECT_EQ(Testing::ReadFile(cached + "/packagemanifest.json"), Testing::ReadFile(written.PackageManifestPath()));
+
+    const QString packages = out.Path() + "/result/packages";
+    used.CopyDataModel(packages);
+    EXPECT_EQ(Files(packages), Files(cached));
+    EXPECT_EQ(used.WriteDownloadConfigurationManifest(packages + "/downloadconfig.json", nullptr),
+              Core::ReturnCode::Success);
+    EXPECT_TRUE(QFileInfo(packages + "/downloadconfig.json").isFile());
+
+    used.SetUserLogFileLocation(out.Path() + "/user.log");
+    EXPECT_EQ(package->GetUserLogFileLocation(), out.Path() + "/user.log");
+}
