@@ -157,4 +157,39 @@ void BaseStrategy::RequireGraph() const
     }
 }
 
+std::unique_ptr<IOperationsSequence> BaseStrategy::CreateSequence(
+    const QString& runName, const std::function<std::unique_ptr<IOperationsSequence>()>& create)
+{
+    try {
+        return create();
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("Failed to generate %1 sequence, reason '%2'.").arg(runName, exception.GetReason()));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+        return nullptr;
+    }
+}
+
+bool BaseStrategy::CancelledBeforeStart()
+{
+    if (!stopRequested.load()) {
+        return false;
+    }
+    emit ExecutionCompleted(ExecutionStatus::Cancel);
+    return true;
+}
+
+void BaseStrategy::ForwardProgress(ISequenceExecutor* running, bool downloadSignalsToo)
+{
+    connect(running, &ISequenceExecutor::DownloadProgress, this, &IInstallStrategy::DownloadProgress);
+    connect(running, &ISequenceExecutor::OperationStarted, this, &IInstallStrategy::OperationStarted);
+    if (!downloadSignalsToo) {
+        return;
+    }
+    connect(running, &ISequenceExecutor::FileIntegrityCheckProgress, this,
+            &IInstallStrategy::FileIntegrityCheckProgress);
+    connect(running, &ISequenceExecutor::ConnectionError, this, &IInstallStrategy::ConnectionError);
+    connect(running, &ISequenceExecutor::PayloadDownloadFailed, this, &IInstallStrategy::PayloadDownloadFailed);
+    connect(running, &ISequenceExecutor::SequenceReadyRun, this, &IInstallStrategy::ReadyToStart);
+}
+
 } // namespace ZolvaInstaller::InstallClient::InstallerState

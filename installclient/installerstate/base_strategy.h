@@ -71,6 +71,16 @@ protected:
     void RunGuarded(const QString& runName, const std::function<void()>& run);
     // Throws when the strategy was given no graph or one without a root.
     void RequireGraph() const;
+    // The sequence `create` builds, or null after the error line ("Failed to
+    // generate <runName> sequence, reason '...'.") and ExecutionCompleted(Fail).
+    std::unique_ptr<IOperationsSequence> CreateSequence(
+        const QString& runName, const std::function<std::unique_ptr<IOperationsSequence>()>& create);
+    // Whether a stop was asked for before the sequence starts; then the run
+    // ends with ExecutionCompleted(Cancel).
+    bool CancelledBeforeStart();
+    // Passes the executor's progress and failure signals on as the strategy's
+    // own.
+    void ForwardProgress(ISequenceExecutor* running, bool downloadSignalsToo = true);
 
     // The common end of a run: the finished line; on Success the success
     // line (user log too), `closingWork` (which may end the run with Fail by

@@ -56,31 +56,19 @@ void DownloadOnlyStrategy::Run()
         return;
     }
     Log::LogInfo("Generate download sequence.");
-    std::unique_ptr<IOperationsSequence> sequence;
-    try {
-        sequence = sequenceCreator->CreateDownloadSequence(graph, package, resultLocation, downloadManager);
-    } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("Failed to generate download sequence, reason '%1'.").arg(exception.GetReason()));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-        return;
-    }
+    std::unique_ptr<IOperationsSequence> sequence = CreateSequence("download", [this] {
+        return sequenceCreator->CreateDownloadSequence(graph, package, resultLocation, downloadManager);
+    });
     // A stop asked for while the sequence was built cancels, as for the other
     // modes.
-    if (stopRequested.load()) {
-        emit ExecutionCompleted(ExecutionStatus::Cancel);
+    if (!sequence || CancelledBeforeStart()) {
         return;
     }
     std::unique_ptr<ISequenceExecutor> created(executors->Create(std::move(sequence), downloadManager));
     Log::Instance().Message(Log::info, true, QString("Start download sequence execution."));
     Log::LogInfo("Start download sequence execution.");
     ISequenceExecutor* running = created.get();
-    connect(running, &ISequenceExecutor::DownloadProgress, this, &IInstallStrategy::DownloadProgress);
-    connect(running, &ISequenceExecutor::FileIntegrityCheckProgress, this,
-            &IInstallStrategy::FileIntegrityCheckProgress);
-    connect(running, &ISequenceExecutor::ConnectionError, this, &IInstallStrategy::ConnectionError);
-    connect(running, &ISequenceExecutor::PayloadDownloadFailed, this, &IInstallStrategy::PayloadDownloadFailed);
-    connect(running, &ISequenceExecutor::OperationStarted, this, &IInstallStrategy::OperationStarted);
-    connect(running, &ISequenceExecutor::SequenceReadyRun, this, &IInstallStrategy::ReadyToStart);
+    ForwardProgress(running);
     connect(running, &ISequenceExecutor::Finished, this, &DownloadOnlyStrategy::DownloadCompleted);
     connect(running, &ISequenceExecutor::Finished, running, &QObject::deleteLater);
     if (Core::IO::IsPathMaliciousRecursive(resultLocation) ||

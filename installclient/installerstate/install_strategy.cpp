@@ -76,17 +76,11 @@ void InstallStrategy::Run()
     }
     Log::LogInfo(QString("Generate %1 sequence.").arg(road.name));
     GiveSessionIds();
-    std::unique_ptr<IOperationsSequence> sequence;
-    try {
-        sequence = road.repair ? sequenceCreator->CreateRepairSequence(graph, package)
-                               : sequenceCreator->CreateModifySequence(graph, package);
-    } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("Failed to generate %1 sequence, reason '%2'.").arg(road.name, exception.GetReason()));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-        return;
-    }
-    if (stopRequested.load()) {
-        emit ExecutionCompleted(ExecutionStatus::Cancel);
+    std::unique_ptr<IOperationsSequence> sequence = CreateSequence(road.name, [this] {
+        return road.repair ? sequenceCreator->CreateRepairSequence(graph, package)
+                           : sequenceCreator->CreateModifySequence(graph, package);
+    });
+    if (!sequence || CancelledBeforeStart()) {
         return;
     }
     // Owned here until it runs: a run that ends before deletes it.
@@ -100,13 +94,7 @@ void InstallStrategy::Run()
     Log::LogInfo(started);
 
     ISequenceExecutor* running = created.get();
-    connect(running, &ISequenceExecutor::DownloadProgress, this, &IInstallStrategy::DownloadProgress);
-    connect(running, &ISequenceExecutor::FileIntegrityCheckProgress, this,
-            &IInstallStrategy::FileIntegrityCheckProgress);
-    connect(running, &ISequenceExecutor::ConnectionError, this, &IInstallStrategy::ConnectionError);
-    connect(running, &ISequenceExecutor::PayloadDownloadFailed, this, &IInstallStrategy::PayloadDownloadFailed);
-    connect(running, &ISequenceExecutor::OperationStarted, this, &IInstallStrategy::OperationStarted);
-    connect(running, &ISequenceExecutor::SequenceReadyRun, this, &IInstallStrategy::ReadyToStart);
+    ForwardProgress(running);
     connect(running, &ISequenceExecutor::Finished, this,
             [this](ExecutionStatus status) { Complete(status, road.texts); });
     connect(running, &ISequenceExecutor::Finished, running, &QObject::deleteLater);

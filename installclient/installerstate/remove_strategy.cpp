@@ -45,24 +45,16 @@ void RemoveStrategy::Run()
     DumpGraphState(graph, true);
     Log::LogInfo("Start remove execution. Generate remove sequence.");
     sequenceCreator->SetRemoveSessionId(StowkeeperCommon::Session::GenerateSessionId());
-    std::unique_ptr<IOperationsSequence> sequence;
-    try {
-        sequence = sequenceCreator->CreateRemoveSequence(graph);
-    } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("Failed to generate remove sequence, reason '%1'.").arg(exception.GetReason()));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-        return;
-    }
-    if (stopRequested.load()) {
-        emit ExecutionCompleted(ExecutionStatus::Cancel);
+    std::unique_ptr<IOperationsSequence> sequence =
+        CreateSequence("remove", [this] { return sequenceCreator->CreateRemoveSequence(graph); });
+    if (!sequence || CancelledBeforeStart()) {
         return;
     }
     std::unique_ptr<ISequenceExecutor> created(executors->Create(std::move(sequence), downloadManager));
     Log::Instance().Message(Log::info, true, QString("Start remove sequence execution."));
     Log::LogInfo("Start remove sequence execution.");
     ISequenceExecutor* running = created.get();
-    connect(running, &ISequenceExecutor::DownloadProgress, this, &IInstallStrategy::DownloadProgress);
-    connect(running, &ISequenceExecutor::OperationStarted, this, &IInstallStrategy::OperationStarted);
+    ForwardProgress(running, false);
     connect(
         running, &ISequenceExecutor::Finished, running,
         [this, running](ExecutionStatus status) {
