@@ -13,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <functional>
+#include <mutex>
 
 namespace ZolvaInstaller::InstallClient::InstallerState {
 namespace {
@@ -98,6 +99,7 @@ private:
 
 // The base with the end of an install run; Execute runs `executorToRun`.
 class TestStrategy final : public BaseStrategy {
+    Q_OBJECT
 public:
     explicit TestStrategy(QStringList* calls) : BaseStrategy(std::make_unique<RecordingCreator>(calls)) {}
 
@@ -113,6 +115,20 @@ public:
 
     const CompletionTexts texts{"Install execution - finished.", "Install sequence execution is completed successfully.",
                                 "Install sequence execution status: %1"};
+
+    // Runs, on the strategy's thread, the work handed over under the mutex:
+    // the thread sanitizer sees that handover, not the one inside Qt's queue.
+    Q_INVOKABLE void RunHandedOver()
+    {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(handOverMutex);
+            work = std::move(handedOver);
+        }
+        work();
+    }
+    std::mutex handOverMutex;
+    std::function<void()> handedOver;
 };
 
 // Ready once the object has been destroyed, on whichever thread.
@@ -232,9 +248,18 @@ TEST_F(BaseStrategyTest, FailingClosingWorkEndsWithFailOnlyAndNoProgress)
 }
 
 // Runs `work` on the strategy's thread and waits for it.
-void OnThreadOf(QObject& object, const std::function<void()>& work)
+void OnThreadOf(TestStrategy& strategy, const std::function<void()>& work)
 {
-    QMetaObject::invokeMethod(&object, work, Qt::BlockingQueuedConnection);
+    std::promise<void> ran;
+    {
+        std::lock_guard lock(strategy.handOverMutex);
+        strategy.handedOver = [&] {
+            work();
+            ran.set_value();
+        };
+    }
+    QMetaObject::invokeMethod(&strategy, "RunHandedOver", Qt::QueuedConnection);
+    ran.get_future().wait();
 }
 
 // The strategy and its executor on a worker thread, as the facade runs them;
@@ -319,3 +344,5 @@ TEST_F(StrategyOnWorkerTest, StopAndResumeRaceAnExecutorThatDeletesItself)
 
 } // namespace
 } // namespace ZolvaInstaller::InstallClient::InstallerState
+
+#include "base_strategy_test.moc"
