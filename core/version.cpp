@@ -312,7 +312,8 @@ size_t qHash(const Version& version, size_t seed) noexcept
     QStringView piece;
     while (pieces.Next(piece)) {
         int value = 0;
-        seed = ReadInt(piece, value) ? combine(combine(seed, 1), ::qHash(value)) : combine(combine(seed, 2), ::qHash(piece));
+        seed = ReadInt(piece, value) ? combine(combine(seed, 1), ::qHash(value))
+                                     : combine(combine(seed, 2), ::qHash(piece));
     }
     return seed;
 }

@@ -71,7 +71,7 @@ Session::Session(const QString& id, const QString& directory)
 {
     const QString sessionId = id.isEmpty() ? QString::fromLatin1(defaultSessionId) : id;
     DataModel::CheckIdFormat(sessionId);
-    path = SessionFolder(directory) + u'/' + GenerateSessionObjectId(sessionId) + u".json"_s;
+    path = ManifestPath(sessionId, directory);
 
     const QString refusal = Refusal(path);
     if (!refusal.isEmpty()) {
@@ -100,6 +100,12 @@ QString Session::StableFolder()
 {
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            u"/zolva/sessions"_s);
+}
+
+QString Session::ManifestPath(const QString& id, const QString& directory)
+{
+    const QString sessionId = id.isEmpty() ? QString::fromLatin1(defaultSessionId) : id;
+    return SessionFolder(directory) + u'/' + GenerateSessionObjectId(sessionId) + u".json"_s;
 }
 
 bool Session::IsEmpty() const

@@ -51,6 +51,9 @@ public:
     // effective user in the user's data folder, the same for every run of the
     // user whatever its log folder or start time.
     static QString StableFolder();
+    // The file the session with `id` is kept in, in `directory` (the shared
+    // temporary fallback when empty); an empty id is the default session.
+    static QString ManifestPath(const QString& id, const QString& directory);
 
     // "zolva.sessionmanifest.<microseconds since 1970 UTC>"; never the same
     // id twice in a process (from any thread): when the clock has not moved

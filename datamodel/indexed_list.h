@@ -138,7 +138,10 @@ template <class Base, class Version, class Extra> struct VersionedKey {
     {
         return a.base == b.base && a.version == b.version && a.extra == b.extra;
     }
-    friend size_t qHash(const VersionedKey& key, size_t seed = 0) { return qHashMulti(seed, key.base, key.version, key.extra); }
+    friend size_t qHash(const VersionedKey& key, size_t seed = 0)
+    {
+        return qHashMulti(seed, key.base, key.version, key.extra);
+    }
 };
 
 // The coarse key `Base` and the version; `Extra` gives the further field

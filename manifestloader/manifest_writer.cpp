@@ -185,6 +185,9 @@ JsonObject ManifestWriter::DeferredCustomActionToJsonObject(const DataModel::Def
         object.InsertMember(u"installDir"_s, action.GetInstallDir());
     }
     object.InsertMember(u"parameters"_s, Strings(action.GetParameters()));
+    if (!action.GetProperties().isEmpty()) {
+        object.InsertMember(u"properties"_s, Strings(action.GetProperties()));
+    }
     object.InsertMember(u"certificateFileNames"_s, Strings(action.GetCertificateFileNames()));
     return object;
 }

@@ -88,6 +88,7 @@ DeferredCustomAction SessionManifestConverters::JsonObjectToDeferredCustomAction
     SetValue(u"manifestPath"_s, &action, json, &DeferredCustomAction::SetManifestPath, text, required);
     SetValue(u"installDir"_s, &action, json, &DeferredCustomAction::SetInstallDir, text, required);
     PushBackAllSimpleObj(u"parameters"_s, json, &action, &DeferredCustomAction::PushBackParameter, text, required);
+    PushBackAllSimpleObj(u"properties"_s, json, &action, &DeferredCustomAction::PushBackProperty, text, required);
     PushBackAllSimpleObj(u"certificateFileNames"_s, json, &action, &DataModel::Certificate::PushBackCertificateFileName,
                          text, required);
     return action;

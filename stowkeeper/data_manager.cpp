@@ -225,6 +225,7 @@ void DataManager::SetAdditionalParameters(const Core::CommandLine::StowkeeperCom
     const QMultiMap<QString, QString>& parameters = parser.GetAdditionalParameters();
     for (const QString& name : parameters.keys()) {
         globalVariables->SetVariable(name, parameters.value(name));
+        properties.insert(name, parameters.value(name));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/real_action.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -109,6 +110,8 @@ public:
     // Sets one plain global variable per "property" NAME=VALUE of the
     // command line; values are kept as literal text.
     void SetAdditionalParameters(const Core::CommandLine::StowkeeperCommandLineParser& parser);
+    // The "property" values of the command line, by name.
+    const QMap<QString, QString>& GetProperties() const { return properties; }
 
     void SetInstallDir(const QString& id, const QString& path);
     // The package variable "InstallDir" by look-up only (the global
@@ -155,6 +158,8 @@ public:
     bool ignoreInstallationErrors = false;
 
 private:
+    QMap<QString, QString> properties;
+
     void SaveAtEnd() noexcept;
     void ReportSaveFailure(const QString& text) noexcept;
 

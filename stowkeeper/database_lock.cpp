@@ -1,5 +1,6 @@
 #include "stowkeeper/database_lock.h"
 
+#include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/file_queries.h"
 #include "core/log/log.h"
@@ -35,7 +36,7 @@ DatabaseLock::~DatabaseLock()
 void DatabaseLock::Take(const QString& databaseFile)
 {
     const QString folder = QFileInfo(databaseFile).absolutePath();
-    const QString lockFile = QDir(folder).filePath(QString::fromLatin1(lockFileName));
+    const QString lockFile = QDir(folder).filePath(Core::stowkeeperLockFileName);
     if (descriptor >= 0 && path == lockFile) {
         return;
     }

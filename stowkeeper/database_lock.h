@@ -5,15 +5,15 @@
 namespace ZolvaInstaller::Stowkeeper {
 
 // The lock of one cache database: an exclusive lock on a file beside the
-// database, held by every run that opens the database to write, whichever
-// user runs it and whatever its runtime folder. The operating system drops
+// database (Core::stowkeeperLockFileName), held by every run that opens the
+// database to write, whichever user runs it and whatever its runtime folder.
+// It is the only lock that keeps back-end runs apart. The operating system drops
 // the lock when the holder ends, however it ends.
 //
 // The lock fails closed: a run that cannot take it does not touch the
 // database.
 class DatabaseLock {
 public:
-    static constexpr const char* lockFileName = ".stowkeeper_lock_file";
     static constexpr const char* heldText = "Another instance of stowkeeper is running. Exiting.";
 
     DatabaseLock() = default;

@@ -142,9 +142,14 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
     }
     OpenCacheDatabase(Core::Database::OpenMode::ReadWrite);
     // Scratch data lives beside the database; what a killed run left there
-    // goes now.
+    // goes now, after what a killed installation replaced is put back
+    // (unless its package got registered).
     InstallUnits::UseScratchFolder(
-        Core::IO::JoinPath(QFileInfo(database->GetDbLocation()).absolutePath(), QStringLiteral("stowkeeper-scratch")));
+        Core::IO::JoinPath(QFileInfo(database->GetDbLocation()).absolutePath(), QStringLiteral("stowkeeper-scratch")),
+        [this](const QStringList& package) {
+            return package.size() != 3 ||
+                   !database->GetComponentStateByObjectId(package.at(0), package.at(1), package.at(2)).isEmpty();
+        });
 
     if (chooseLogFolder) {
         logNamingPolicy.SetLogFolderPrefix(dataManager->stowkeeperManifest->GetLogFolderPrefix());

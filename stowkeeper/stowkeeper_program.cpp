@@ -1,12 +1,10 @@
 #include "stowkeeper/stowkeeper_program.h"
 
 #include "core/commandline/credential_mask.h"
-#include "core/core_constants.h"
 #include "core/core_enums.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
-#include "core/utils/single_instance.h"
 #include "core/utils/translation_file.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/data_manager.h"
@@ -135,16 +133,8 @@ int RunProgram(int argc, char* argv[])
     Log::OpenLogFile(QString(), false, false);
     Log::SetDebugLogLevel(true);
 
-    Core::Utils::SingleInstance instance(Core::stowkeeperLockFileName);
-    if (!instance.EnsureSingle()) {
-        // On standard error too: the command line is not read on this path,
-        // so the log stays in the default folder, not in the caller's.
-        StandardErrorWriter::Message(QStringLiteral("Another instance of stowkeeper is running. Exiting."), true);
-        LogClosingLine(failure);
-        Log::CloseLogFile(false);
-        return failure;
-    }
-
+    // No lock here: runs are kept apart by the lock beside the database they
+    // write (PackageProcessor), whoever runs them.
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     Log::LogInfo("Starting stowkeeper.");

@@ -39,6 +39,16 @@ public:
     static constexpr const char* CommandLineHelpTextParamInstallerCache =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineHelpTextParamInstallerCache]");
 
+    // Why a step refused the package, naming what the user can look at.
+    static constexpr const char* StepErrorPayloadMissing =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[StepErrorPayloadMissing|File[%1]]");
+    static constexpr const char* StepErrorPayloadChecksumMismatch = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[StepErrorPayloadChecksumMismatch|File[%1]|Algorithm[%2]|Expected[%3]|Found[%4]]");
+    static constexpr const char* StepErrorPayloadRefused =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[StepErrorPayloadRefused|File[%1]]");
+    static constexpr const char* StepErrorDependenciesMissing =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[StepErrorDependenciesMissing|Dependencies[%1]]");
+
     // The command line could not be read at all.
     static constexpr const char* CommandLineErrorStepParsing =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsing]");

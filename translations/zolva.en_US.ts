@@ -269,5 +269,21 @@
         <source>[VersionRangeMinimalVersionInclusive|MinimalVersion[%1]]</source>
         <translation>version %1 or later</translation>
     </message>
+    <message>
+        <source>[StepErrorPayloadMissing|File[%1]]</source>
+        <translation>The payload file '%1' does not exist.</translation>
+    </message>
+    <message>
+        <source>[StepErrorPayloadChecksumMismatch|File[%1]|Algorithm[%2]|Expected[%3]|Found[%4]]</source>
+        <translation>The payload file '%1' is damaged or was changed: its %2 checksum is %4, the package expects %3.</translation>
+    </message>
+    <message>
+        <source>[StepErrorPayloadRefused|File[%1]]</source>
+        <translation>The payload file '%1' did not pass its integrity check.</translation>
+    </message>
+    <message>
+        <source>[StepErrorDependenciesMissing|Dependencies[%1]]</source>
+        <translation>Required packages are not installed: %1.</translation>
+    </message>
 </context>
 </TS>

@@ -6,6 +6,12 @@
 // of the tenth. The same for the first and the tenth graph build of one
 // product. "bytes/node" is the resident size a loaded package adds, divided
 // by its 5,000 components.
+//
+// The files beside a package, on the same package with every manifest
+// signed and one product graph built: writing the state manifest (each node's
+// manifest verified offline by its signature, "time/node"), and the
+// installer-cache copy into an empty cache, compared with `cp -r` of the
+// package folder, and into a full one.
 #include "bench/support/comparison.h"
 #include "core/log/log.h"
 #include "installclient/package/package.h"
@@ -13,7 +19,9 @@
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -123,6 +131,88 @@ void BM_TenthCreateProductGraph(benchmark::State& state)
     }
 }
 
+const Testing::TestPackage& SignedLargePackage()
+{
+    static const Testing::TestPackage package = [] {
+        LargePackage();
+        return Testing::TestPackage(
+            Testing::LargeInstallerPackageDescription(kProducts, kComponents, kNested, true));
+    }();
+    return package;
+}
+
+// The signed package loaded, with one product graph built (and kept).
+struct LoadedWithGraph {
+    LoadedWithGraph()
+        : package(SignedLargePackage().PackageManifestPath(), std::make_shared<MetaVariables::MetaVariablesManager>())
+    {
+        package.LoadContent();
+        graph = package.CreateProductGraph("zolva.product.7", Core::Version("1.0"), QString());
+    }
+    Package package;
+    std::unique_ptr<InstallClient::ComponentGraph> graph;
+};
+
+LoadedWithGraph& Loaded()
+{
+    static LoadedWithGraph loaded;
+    return loaded;
+}
+
+void BM_WriteStateManifest(benchmark::State& state)
+{
+    LoadedWithGraph& loaded = Loaded();
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        if (loaded.package.WriteStateManifest(folder.filePath("state.json")) != Core::ReturnCode::Success) {
+            state.SkipWithError("state manifest not written");
+        }
+    }
+    state.counters["time/node"] = benchmark::Counter(double(state.iterations()) * (kComponents + kProducts),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CacheToEmptyCache(benchmark::State& state)
+{
+    LoadedWithGraph& loaded = Loaded();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cache = std::make_unique<QTemporaryDir>();
+        state.ResumeTiming();
+        loaded.package.CacheTo(cache->path());
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CopyPackageFolderWithCp(benchmark::State& state)
+{
+    const std::string source = SignedLargePackage().PackageFolder().toStdString();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cache = std::make_unique<QTemporaryDir>();
+        const std::string command = "cp -r '" + source + "' '" + cache->path().toStdString() + "/copy'";
+        state.ResumeTiming();
+        if (Bench::RunCommand(command) != 0) {
+            state.SkipWithError("cp failed");
+        }
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CacheToFullCache(benchmark::State& state)
+{
+    LoadedWithGraph& loaded = Loaded();
+    QTemporaryDir cache;
+    loaded.package.CacheTo(cache.path());
+    for (auto _ : state) {
+        loaded.package.CacheTo(cache.path());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ResidentBytesPerNode)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -130,5 +220,10 @@ BENCHMARK(BM_FirstLoadContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenthLoadContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstCreateProductGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenthCreateProductGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteStateManifest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheToEmptyCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyPackageFolderWithCp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheToFullCache)->Unit(benchmark::kMillisecond);
 ZOLVA_COMPARE("BM_TenthLoadContent", "BM_FirstLoadContent", 0);
+ZOLVA_COMPARE("BM_CacheToEmptyCache", "BM_CopyPackageFolderWithCp", 0);
 ZOLVA_COMPARE("BM_TenthCreateProductGraph", "BM_FirstCreateProductGraph", 0);

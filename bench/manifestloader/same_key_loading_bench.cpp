@@ -59,8 +59,7 @@ const std::string& SupportedSystemsFile()
 {
     static const ScratchPath scratch{Written(
         "same-system-definitions.json", R"("installCondition": {"supportedOS": {"supported": [)", 32000,
-        [](std::ostream& out, int i) { out << R"({"type": "ubuntu", "version": "[20.)" << i << R"~(,)"})~"; },
-        "]}}")};
+        [](std::ostream& out, int i) { out << R"({"type": "ubuntu", "version": "[20.)" << i << R"~(,)"})~"; }, "]}}")};
     return scratch.path;
 }
 
@@ -77,8 +76,7 @@ const std::string& SupportedIDEsFile()
 {
     static const ScratchPath scratch{Written(
         "same-ide-versions.json", R"("installCondition": {"supportedIDE": [)", 16000,
-        [](std::ostream& out, int i) { out << R"({"type": "vs2019", "version": "[16.)" << i << R"~(,)"})~"; },
-        "]}")};
+        [](std::ostream& out, int i) { out << R"({"type": "vs2019", "version": "[16.)" << i << R"~(,)"})~"; }, "]}")};
     return scratch.path;
 }
 
@@ -130,14 +128,35 @@ qsizetype SupportedIDEs(const DataModel::UnifiedPackageManifest& package)
 
 } // namespace
 
-BENCHMARK_TEMPLATE(BM_Load, DependenciesFile, Dependencies, 16000)->Name("BM_LoadDependencies16k")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Parse, DependenciesFile)->Name("BM_ParseDependencies16k")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Load, SupportedSystemsFile, SupportedSystems, 32000)->Name("BM_LoadSupportedSystems32k")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Parse, SupportedSystemsFile)->Name("BM_ParseSupportedSystems32k")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Load, ProvidesFile, Provides, 20000)->Name("BM_LoadProvides20k")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Load, DependenciesFile, Dependencies, 16000)
+    ->Name("BM_LoadDependencies16k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Parse, DependenciesFile)
+    ->Name("BM_ParseDependencies16k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Load, SupportedSystemsFile, SupportedSystems, 32000)
+    ->Name("BM_LoadSupportedSystems32k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Parse, SupportedSystemsFile)
+    ->Name("BM_ParseSupportedSystems32k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Load, ProvidesFile, Provides, 20000)
+    ->Name("BM_LoadProvides20k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Parse, ProvidesFile)->Name("BM_ParseProvides20k")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Load, SupportedIDEsFile, SupportedIDEs, 16000)->Name("BM_LoadSupportedIDEs16k")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Parse, SupportedIDEsFile)->Name("BM_ParseSupportedIDEs16k")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Load, SupportedIDEsFile, SupportedIDEs, 16000)
+    ->Name("BM_LoadSupportedIDEs16k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Parse, SupportedIDEsFile)
+    ->Name("BM_ParseSupportedIDEs16k")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 ZOLVA_COMPARE("BM_LoadDependencies16k", "BM_ParseDependencies16k", 0);
 ZOLVA_COMPARE("BM_LoadSupportedSystems32k", "BM_ParseSupportedSystems32k", 0);

@@ -32,6 +32,13 @@ void ICommandLineBuilder::SetFlag(const QString& name)
 
 void ICommandLineBuilder::SetLogDir(const QString& dir)
 {
+    // The back end takes a given but empty log folder as a choice made (and
+    // then never uses the log folder its manifest asks for): no folder, no
+    // option.
+    if (dir.isEmpty()) {
+        options.remove(LogDir);
+        return;
+    }
     SetOption(LogDir, dir);
 }
 

@@ -16,6 +16,7 @@ namespace ZolvaInstaller::Core::CommandLine {
 // unchanged; nothing is quoted for a shell.
 class ICommandLineBuilder {
 public:
+    // The folder is written only when it is not empty.
     void SetLogDir(const QString& dir);
     // The language is written only when it is not empty.
     void SetProduct(const QString& id, const Version& version, const QString& language);

@@ -160,6 +160,13 @@ private:
     QList<std::pair<dev_t, ino_t>> identities;
 };
 
+// A fresh name beside `destination` for a file that is renamed over it once
+// it is complete.
+fs::path StagingPathFor(const QString& destination)
+{
+    return NativePath(destination + "." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".part");
+}
+
 // rename(2) replaces an existing destination in one step. Across volumes the
 // file is first copied next to the destination and then renamed over it.
 bool RenameReplacing(const QString& source, const QString& destination)
@@ -172,8 +179,7 @@ bool RenameReplacing(const QString& source, const QString& destination)
     if (error != std::errc::cross_device_link) {
         return false;
     }
-    const fs::path staging =
-        NativePath(destination + "." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".part");
+    const fs::path staging = StagingPathFor(destination);
     fs::copy(NativePath(source), staging, fs::copy_options::copy_symlinks, error);
     if (!error) {
         fs::rename(staging, NativePath(destination), error);
@@ -352,7 +358,66 @@ void RemoveEmptyDirectoriesUp(const QString& path)
     }
 }
 
-void CopyFileQ(const QString& source, const QString& destination, bool overwrite)
+namespace {
+
+// Flushes `path`'s data to the disk; false when it cannot be opened or synced.
+bool SyncFileData(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Copies into a fresh file beside the target and renames that over the
+// final name, so a copy cut short never shows under it (at worst a
+// "<name>.<uuid>.part" file is left). With `syncEach` the data reaches the disk
+// before the rename; CopyFiles instead flushes each target file system once
+// for the whole set, which is what keeps many small copies fast.
+bool CopyThroughPartFile(const QString& from, const QString& to, bool syncEach)
+{
+    const fs::path part = StagingPathFor(to);
+    std::error_code error;
+    fs::copy_file(NativePath(from), part, error);
+    if (!error && syncEach && !SyncFileData(QFile::decodeName(part.c_str()))) {
+        error = std::make_error_code(std::errc::io_error);
+    }
+    if (!error) {
+        fs::rename(part, NativePath(to), error);
+    }
+    if (error) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        return false;
+    }
+    return true;
+}
+
+// Flushes every file system that holds one of `paths`, once each.
+void SyncFileSystemsOf(const QList<QString>& paths)
+{
+    QList<dev_t> synced;
+    for (const QString& path : paths) {
+        struct stat status {};
+        const QByteArray name = QFile::encodeName(path);
+        if (::stat(name.constData(), &status) != 0 || synced.contains(status.st_dev)) {
+            continue;
+        }
+        synced.append(status.st_dev);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::syncfs(fd) != 0) {
+            Log::LogWarning(QString("Unable to flush the file system of '%1'.").arg(path));
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+void CopyOneFile(const QString& source, const QString& destination, bool overwrite, bool syncEach)
 {
     Log::LogInfo(QString("<CopyFileQ>: start copying '%1' -> '%2', overwrite flag: %3")
                      .arg(source, destination, overwrite ? "yes" : "no"));
@@ -370,11 +435,18 @@ void CopyFileQ(const QString& source, const QString& destination, bool overwrite
         throw IOException(QString("<CopyFileQ>: cannot create destination dir '%1'.").arg(targetFolder));
     }
     const QFileInfo from(source);
-    if (!QFile::copy(from.absoluteFilePath(), target.absoluteFilePath())) {
+    if (!CopyThroughPartFile(from.absoluteFilePath(), target.absoluteFilePath(), syncEach)) {
         throw IOException(
             QString("<CopyFileQ>: copying of '%1' to '%2' failed.").arg(from.absolutePath(), targetFolder));
     }
     Log::LogInfo(QString("<CopyFileQ>: copying '%1' -> '%2' - done.").arg(source, destination));
+}
+
+} // namespace
+
+void CopyFileQ(const QString& source, const QString& destination, bool overwrite)
+{
+    CopyOneFile(source, destination, overwrite, true);
 }
 
 void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool transactional)
@@ -391,7 +463,7 @@ void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool t
                 throw FileNotFoundException(QString("Source file is missing '%1'.").arg(file.source), file.source);
             }
             const bool existedBefore = QFileInfo::exists(file.destination);
-            CopyFileQ(file.source, file.destination, false);
+            CopyOneFile(file.source, file.destination, false, false);
             if (!existedBefore) {
                 written.append(file.destination);
             }
@@ -411,6 +483,7 @@ void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool t
             throw CoreException("Files copying failed");
         }
     }
+    SyncFileSystemsOf(written);
     Log::LogInfo("All files are copied.");
 }
 

@@ -46,11 +46,10 @@ qint64 Microseconds(std::chrono::system_clock::time_point time)
     return std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
 }
 
-}  // namespace
+} // namespace
 
 LogNamingPolicyUnified::LogNamingPolicyUnified(const QString& programName, Clock clock)
-    : clock(clock),
-      logIds(programName),
+    : clock(clock), logIds(programName),
       timestamp(QDateTime::fromMSecsSinceEpoch(Microseconds(clock()) / 1000).toString("yyyy.MM.dd.hh.mm.ss.zzz"))
 {
     if (QFileInfo::exists("/tmp")) {

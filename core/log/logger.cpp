@@ -241,7 +241,7 @@ bool Logger::MoveLogFile(const QString& from, const QString& to, QString& errorT
     const QString folder = QFileInfo(to).absolutePath();
     if (IO::IsPathMaliciousRecursive(folder) || !IO::CreateProtectedDirectory(folder, false)) {
         errorText = QString("Failed to create directory %1").arg(folder);
-        errno = 0;  // not a name that is taken
+        errno = 0; // not a name that is taken
         return false;
     }
     if (!ValidateLogDirectory(folder, errorText)) {

@@ -4,8 +4,11 @@
 #include "core/log/log.h"
 #include "core/utils/job_thread.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
+#include <QUrl>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -93,6 +96,17 @@ bool IsSameFolder(const QDir& a, const QDir& b)
     return !canonical.isEmpty() && canonical == b.canonicalPath();
 }
 
+// One line per item of a backup record: a kind and percent-encoded fields,
+// separated by tabs.
+QByteArray RecordLine(const char* kind, const QStringList& fields)
+{
+    QByteArray line(kind);
+    for (const QString& field : fields) {
+        line += '\t' + QUrl::toPercentEncoding(field);
+    }
+    return line + '\n';
+}
+
 }  // namespace
 
 BackupManager::BackupManager(const QString& directory, QList<QString> content)
@@ -158,6 +172,87 @@ void BackupManager::RemoveBackupAsync()
         return;
     }
     startAsync({}, {}, &BackupWorker::RemoveBackup);
+}
+
+ReturnCode BackupManager::SaveRecord(const QString& recordFile) const
+{
+    QByteArray record =
+        RecordLine("directory", {directory.absolutePath()}) + RecordLine("backup", {backupFolder.absolutePath()});
+    for (const QString& file : backedUpFiles) {
+        record += RecordLine("file", {file});
+    }
+    for (const QString& folder : savedFolders) {
+        record += RecordLine("folder", {folder});
+    }
+    for (const QString& folder : createdFolders) {
+        record += RecordLine("created", {folder});
+    }
+    for (auto it = links.cbegin(); it != links.cend(); ++it) {
+        record += RecordLine("link", {it.key(), it.value()});
+    }
+    QSaveFile file(recordFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.commit()) {
+        Log::LogError(prefix + "Cannot write the backup record '{}': {}", recordFile, file.errorString());
+        return ReturnCode::Error;
+    }
+    return ReturnCode::Success;
+}
+
+std::unique_ptr<BackupManager> BackupManager::FromRecord(const QString& recordFile)
+{
+    QFile file(recordFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log::LogError(prefix + "Cannot read the backup record '{}': {}", recordFile, file.errorString());
+        return nullptr;
+    }
+    QString directory;
+    QString backup;
+    QList<QString> files;
+    QList<QString> folders;
+    QList<QString> created;
+    QMap<QString, QString> links;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        const QList<QByteArray> parts = line.split('\t');
+        QStringList fields;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            fields.append(QUrl::fromPercentEncoding(parts.at(i)));
+        }
+        const QByteArray& kind = parts.first();
+        if (fields.size() == 2 && kind == "link") {
+            links.insert(fields.at(0), fields.at(1));
+        } else if (fields.size() != 1) {
+            directory.clear();
+            break;
+        } else if (kind == "directory") {
+            directory = fields.first();
+        } else if (kind == "backup") {
+            backup = fields.first();
+        } else if (kind == "file") {
+            files.append(fields.first());
+        } else if (kind == "folder") {
+            folders.append(fields.first());
+        } else if (kind == "created") {
+            created.append(fields.first());
+        } else {
+            directory.clear();
+            break;
+        }
+    }
+    if (directory.isEmpty() || backup.isEmpty()) {
+        Log::LogError(prefix + "'{}' is not a backup record", recordFile);
+        return nullptr;
+    }
+    auto manager = std::make_unique<BackupManager>(directory, QList<QString>());
+    manager->backupFolder = QDir(backup);
+    manager->backedUpFiles = files;
+    manager->selectedFiles = files;
+    manager->savedFolders = folders;
+    manager->createdFolders = created;
+    manager->links = links;
+    return manager;
 }
 
 QList<QString> BackupManager::GetBackupFileList() const

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class QThread;
 
@@ -24,8 +25,9 @@ namespace ZolvaInstaller::Core::Utils {
 // The content is a list of files and links relative to the directory (empty:
 // the whole tree without hidden entries). Entries are cleaned first; absolute
 // ones and ones that climb out of the directory are skipped. The record of
-// what the backup holds lives only in this object, so only the manager that
-// created a backup can restore or delete it. One operation at a time; a
+// what the backup holds lives in this object, so only the manager that
+// created a backup can restore or delete it, or a manager made from the
+// record it wrote down (SaveRecord, FromRecord). One operation at a time; a
 // manager destroyed while an operation runs interrupts it and waits for it.
 class BackupManager : public QObject {
     Q_OBJECT
@@ -46,6 +48,14 @@ public:
     void RestoreAsync();
     ReturnCode RemoveBackup();
     void RemoveBackupAsync();
+
+    // Writes down what the created backup holds and where it belongs (the
+    // file is replaced as a whole), so that a manager made from it by
+    // FromRecord, also in a later process, can restore or remove it.
+    ReturnCode SaveRecord(const QString& recordFile) const;
+    // The manager of the backup that a record of SaveRecord describes; null
+    // when the record cannot be read or is malformed.
+    static std::unique_ptr<BackupManager> FromRecord(const QString& recordFile);
 
     // The saved link paths (in name order), then the selected files.
     QList<QString> GetBackupFileList() const;

@@ -28,6 +28,9 @@ public:
     // The installation folder of the run that deferred the action, which the
     // completing run does not know otherwise.
     void SetInstallDir(const QString& folder) { installDir = folder; }
+    // A "property" value of the deferring run that the action uses, as
+    // NAME=VALUE: the completing run is given no properties.
+    void PushBackProperty(const QString& assignment) { properties.append(assignment); }
 
     QString GetId() const { return id; }
     QString GetFileName() const { return fileName; }
@@ -37,6 +40,7 @@ public:
     bool GetIgnoreFailure() const { return ignoreFailure; }
     QString GetManifestPath() const { return manifestPath; }
     QString GetInstallDir() const { return installDir; }
+    QList<QString> GetProperties() const { return properties; }
 
 private:
     QString id;
@@ -47,6 +51,7 @@ private:
     bool ignoreFailure = false;
     QString manifestPath;
     QString installDir;
+    QList<QString> properties;
 };
 
 } // namespace ZolvaInstaller::DataModel

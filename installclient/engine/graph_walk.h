@@ -94,4 +94,48 @@ void DFS(ComponentNode* start, Visitor&& visitor, Stop&& stop = Stop{}, bool pre
     }
 }
 
+// Walk over `children` from `start`, parents before children, with an
+// explicit stack. `enter(node)` is called once per node (marked `explored`
+// first) and returns whether to walk on below it; for every edge of an
+// entered node, in order, `edge(parent, child)` is called before the child
+// is entered (also when the child was entered before, under another
+// parent); `leave(node)` follows when all its children are done. Marks stay
+// set; the caller clears them.
+template <class Enter, class OnEdge, class Leave>
+void WalkParentsFirst(ComponentNode* start, Enter&& enter, OnEdge&& edge, Leave&& leave)
+{
+    struct Frame {
+        ComponentNode* node;
+        qsizetype next;
+    };
+    WalkCounters& counters = ThreadWalkCounters();
+    QList<Frame> stack;
+    const auto arrive = [&](ComponentNode* node) {
+        ++counters.nodeVisits;
+        if (!node || node->explored) {
+            return;
+        }
+        node->explored = true;
+        if (enter(node)) {
+            stack.append({node, 0});
+        }
+    };
+    arrive(start);
+    while (!stack.isEmpty()) {
+        Frame& frame = stack.last();
+        if (frame.next < frame.node->children.size()) {
+            ComponentNode* parent = frame.node;
+            ComponentNode* child = parent->children[frame.next++].node;
+            if (child) {
+                edge(parent, child);
+            }
+            arrive(child); // may grow the stack: `frame` is not used after this
+            continue;
+        }
+        ComponentNode* done = frame.node;
+        stack.removeLast();
+        leave(done);
+    }
+}
+
 } // namespace ZolvaInstaller::InstallClient

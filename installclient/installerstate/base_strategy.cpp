@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "installclient/engine/component_graph.h"
 #include "installclient/installerstate/i_strategy_package.h"
 
 namespace ZolvaInstaller::InstallClient::InstallerState {
@@ -75,26 +76,44 @@ void BaseStrategy::SetCacheDatabase(StowkeeperCommon::DB::CacheDatabase* databas
     cacheDatabase = database;
 }
 
-void BaseStrategy::RequestStop(const char* extra)
+void BaseStrategy::RequestStop(bool currentOperationToo)
 {
     stopRequested.exchange(true);
-    if (executor.Queue("Stop") && extra) {
-        executor.Queue(extra);
-    }
+    OnRunningExecutor([currentOperationToo](ISequenceExecutor& running) {
+        running.Stop();
+        if (currentOperationToo) {
+            running.StopCurrentOperation();
+        }
+    });
 }
 
-void BaseStrategy::RequestResume(const char* extra)
+void BaseStrategy::RequestResume(bool currentOperationToo)
 {
     stopRequested.exchange(false);
-    if (executor.Queue("Resume") && extra) {
-        executor.Queue(extra);
-    }
+    OnRunningExecutor([currentOperationToo](ISequenceExecutor& running) {
+        running.Resume();
+        if (currentOperationToo) {
+            running.ResumeCurrentOperation();
+        }
+    });
+}
+
+void BaseStrategy::OnRunningExecutor(std::function<void(ISequenceExecutor&)> call)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call)] {
+            if (runningExecutor) {
+                call(*runningExecutor);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void BaseStrategy::Complete(ExecutionStatus status, const CompletionTexts& texts,
                             const std::function<bool()>& closingWork)
 {
-    executor.Set(nullptr);
+    runningExecutor = nullptr;
     Log::LogInfo(texts.finished);
     if (status == ExecutionStatus::Success) {
         Log::Instance().Message(Log::info, true, texts.success);
@@ -116,6 +135,61 @@ void BaseStrategy::Complete(ExecutionStatus status, const CompletionTexts& texts
         Log::LogUserError(texts.status.arg(name));
     }
     emit ExecutionCompleted(status);
+}
+
+void BaseStrategy::RunGuarded(const QString& runName, const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("The %1 run failed: '%2'").arg(runName, exception.GetReason()));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+    } catch (const std::exception& exception) {
+        Log::LogError(QString("The %1 run failed: '%2'").arg(runName, QString::fromLocal8Bit(exception.what())));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+    }
+}
+
+void BaseStrategy::RequireGraph() const
+{
+    if (!graph || !graph->root) {
+        throw Core::InvalidOperationException("Strategy execution is invoked with uninitialized components graph.");
+    }
+}
+
+std::unique_ptr<IOperationsSequence> BaseStrategy::CreateSequence(
+    const QString& runName, const std::function<std::unique_ptr<IOperationsSequence>()>& create)
+{
+    try {
+        return create();
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("Failed to generate %1 sequence, reason '%2'.").arg(runName, exception.GetReason()));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+        return nullptr;
+    }
+}
+
+bool BaseStrategy::CancelledBeforeStart()
+{
+    if (!stopRequested.load()) {
+        return false;
+    }
+    emit ExecutionCompleted(ExecutionStatus::Cancel);
+    return true;
+}
+
+void BaseStrategy::ForwardProgress(ISequenceExecutor* running, bool downloadSignalsToo)
+{
+    connect(running, &ISequenceExecutor::DownloadProgress, this, &IInstallStrategy::DownloadProgress);
+    connect(running, &ISequenceExecutor::OperationStarted, this, &IInstallStrategy::OperationStarted);
+    if (!downloadSignalsToo) {
+        return;
+    }
+    connect(running, &ISequenceExecutor::FileIntegrityCheckProgress, this,
+            &IInstallStrategy::FileIntegrityCheckProgress);
+    connect(running, &ISequenceExecutor::ConnectionError, this, &IInstallStrategy::ConnectionError);
+    connect(running, &ISequenceExecutor::PayloadDownloadFailed, this, &IInstallStrategy::PayloadDownloadFailed);
+    connect(running, &ISequenceExecutor::SequenceReadyRun, this, &IInstallStrategy::ReadyToStart);
 }
 
 } // namespace ZolvaInstaller::InstallClient::InstallerState

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "installclient/installerstate/executor_handle.h"
+#include "installclient/installerstate/i_sequence_executor.h"
 #include "installclient/installerstate/i_install_strategy.h"
 #include "installclient/installerstate/i_sequence_creator.h"
+
+#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -54,11 +56,31 @@ public:
     bool IsStopRequested() const { return stopRequested.load(); }
 
 protected:
-    // Sets the flag, then queues `Stop` (and `extra`, when given) on the
-    // running executor, if any.
-    void RequestStop(const char* extra = nullptr);
-    // Clears the flag, then queues `Resume` (and `extra`) likewise.
-    void RequestResume(const char* extra = nullptr);
+    // Sets the flag, then has the running executor, if any, stop (and stop
+    // its current operation too when asked).
+    void RequestStop(bool currentOperationToo = false);
+    // Clears the flag, then has the running executor resume likewise.
+    void RequestResume(bool currentOperationToo = false);
+    // The executor of the sequence that now runs, or null; the strategy's
+    // thread only.
+    void SetRunningExecutor(ISequenceExecutor* running) { runningExecutor = running; }
+
+    // Runs `run` from the worker thread's event loop, which nothing may
+    // leave: an exception ends the run with an error line naming the kind of
+    // run ("The <runName> run failed: '<reason>'") and ExecutionCompleted(Fail).
+    void RunGuarded(const QString& runName, const std::function<void()>& run);
+    // Throws when the strategy was given no graph or one without a root.
+    void RequireGraph() const;
+    // The sequence `create` builds, or null after the error line ("Failed to
+    // generate <runName> sequence, reason '...'.") and ExecutionCompleted(Fail).
+    std::unique_ptr<IOperationsSequence> CreateSequence(
+        const QString& runName, const std::function<std::unique_ptr<IOperationsSequence>()>& create);
+    // Whether a stop was asked for before the sequence starts; then the run
+    // ends with ExecutionCompleted(Cancel).
+    bool CancelledBeforeStart();
+    // Passes the executor's progress and failure signals on as the strategy's
+    // own.
+    void ForwardProgress(ISequenceExecutor* running, bool downloadSignalsToo = true);
 
     // The common end of a run: the finished line; on Success the success
     // line (user log too), `closingWork` (which may end the run with Fail by
@@ -78,7 +100,15 @@ protected:
     std::unique_ptr<ISequenceCreator> sequenceCreator;
     std::atomic<bool> stopRequested{false};
     StowkeeperCommon::DB::CacheDatabase* cacheDatabase = nullptr;
-    ExecutorHandle executor;
+
+private:
+    // Stop and Resume come from the user-interface thread. They never touch
+    // the executor there: the call is queued to this strategy's thread, where
+    // the executor lives and is deleted, and reaches it only if it still
+    // exists then.
+    void OnRunningExecutor(std::function<void(ISequenceExecutor&)> call);
+
+    QPointer<ISequenceExecutor> runningExecutor;
 };
 
 } // namespace ZolvaInstaller::InstallClient::InstallerState

@@ -58,6 +58,10 @@ public:
                                                                       IStrategyPackage* package) = 0;
     virtual std::unique_ptr<IOperationsSequence> CreateRepairSequence(ComponentGraph* graph,
                                                                       IStrategyPackage* package) = 0;
+    virtual std::unique_ptr<IOperationsSequence> CreateRemoveSequence(ComponentGraph* graph) = 0;
+    virtual std::unique_ptr<IOperationsSequence>
+    CreateDownloadSequence(ComponentGraph* graph, IStrategyPackage* package, const QString& location,
+                           Core::DownloadManager::IDownloadManager* downloadManager) = 0;
 };
 
 // Makes the executor of a built sequence (which it takes over).

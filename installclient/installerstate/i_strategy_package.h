@@ -1,9 +1,15 @@
 #pragma once
 
+#include "core/core_enums.h"
+
 #include <QString>
 
 namespace ZolvaInstaller::DataModel {
 class PackageManifest;
+}
+
+namespace ZolvaInstaller::InstallClient {
+struct ComponentGraph;
 }
 
 namespace ZolvaInstaller::InstallClient::InstallerState {
@@ -19,8 +25,11 @@ public:
     // throws Core::CoreException when it cannot.
     virtual void CacheTo(const QString& location) = 0;
     virtual void SetUserLogFileLocation(const QString& path) = 0;
+    // Copies the package's manifests and signatures into `location`.
     virtual void CopyDataModel(const QString& location) = 0;
-    virtual void WriteDownloadConfigurationManifest(const QString& location) = 0;
+    // Writes the download configuration manifest of the graph's selection;
+    // Success or Error.
+    virtual Core::ReturnCode WriteDownloadConfigurationManifest(const QString& path, ComponentGraph* graph) const = 0;
 };
 
 } // namespace ZolvaInstaller::InstallClient::InstallerState

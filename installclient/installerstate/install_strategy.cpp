@@ -19,16 +19,6 @@ namespace ZolvaInstaller::InstallClient::InstallerState {
 
 using Core::Log;
 
-QString SessionIds::Next()
-{
-    QString id = StowkeeperCommon::Session::GenerateSessionId();
-    while (made.contains(id)) {
-        id = StowkeeperCommon::Session::GenerateSessionId();
-    }
-    made.append(id);
-    return id;
-}
-
 InstallStrategy::InstallStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator,
                                  std::shared_ptr<ISequenceExecutorFactory> executors)
     : InstallStrategy(std::move(sequenceCreator), std::move(executors),
@@ -63,23 +53,12 @@ RepairStrategy::RepairStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator
 
 void InstallStrategy::Execute()
 {
-    // Execute runs from the worker thread's event loop: nothing may leave it.
-    try {
-        Run();
-    } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("The %1 run failed: '%2'").arg(road.name, exception.GetReason()));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-    } catch (const std::exception& exception) {
-        Log::LogError(QString("The %1 run failed: '%2'").arg(road.name, QString::fromLocal8Bit(exception.what())));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-    }
+    RunGuarded(road.name, [this] { Run(); });
 }
 
 void InstallStrategy::Run()
 {
-    if (!graph || !graph->root) {
-        throw Core::InvalidOperationException("Strategy execution is invoked with uninitialized components graph.");
-    }
+    RequireGraph();
     if (!package) {
         throw Core::InvalidOperationException("Strategy execution is invoked without a package.");
     }
@@ -97,17 +76,11 @@ void InstallStrategy::Run()
     }
     Log::LogInfo(QString("Generate %1 sequence.").arg(road.name));
     GiveSessionIds();
-    std::unique_ptr<IOperationsSequence> sequence;
-    try {
-        sequence = road.repair ? sequenceCreator->CreateRepairSequence(graph, package)
-                               : sequenceCreator->CreateModifySequence(graph, package);
-    } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("Failed to generate %1 sequence, reason '%2'.").arg(road.name, exception.GetReason()));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-        return;
-    }
-    if (stopRequested.load()) {
-        emit ExecutionCompleted(ExecutionStatus::Cancel);
+    std::unique_ptr<IOperationsSequence> sequence = CreateSequence(road.name, [this] {
+        return road.repair ? sequenceCreator->CreateRepairSequence(graph, package)
+                           : sequenceCreator->CreateModifySequence(graph, package);
+    });
+    if (!sequence || CancelledBeforeStart()) {
         return;
     }
     // Owned here until it runs: a run that ends before deletes it.
@@ -121,13 +94,7 @@ void InstallStrategy::Run()
     Log::LogInfo(started);
 
     ISequenceExecutor* running = created.get();
-    connect(running, &ISequenceExecutor::DownloadProgress, this, &IInstallStrategy::DownloadProgress);
-    connect(running, &ISequenceExecutor::FileIntegrityCheckProgress, this,
-            &IInstallStrategy::FileIntegrityCheckProgress);
-    connect(running, &ISequenceExecutor::ConnectionError, this, &IInstallStrategy::ConnectionError);
-    connect(running, &ISequenceExecutor::PayloadDownloadFailed, this, &IInstallStrategy::PayloadDownloadFailed);
-    connect(running, &ISequenceExecutor::OperationStarted, this, &IInstallStrategy::OperationStarted);
-    connect(running, &ISequenceExecutor::SequenceReadyRun, this, &IInstallStrategy::ReadyToStart);
+    ForwardProgress(running);
     connect(running, &ISequenceExecutor::Finished, this,
             [this](ExecutionStatus status) { Complete(status, road.texts); });
     connect(running, &ISequenceExecutor::Finished, running, &QObject::deleteLater);
@@ -138,23 +105,24 @@ void InstallStrategy::Run()
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return;
     }
-    executor.Set(running);
+    SetRunningExecutor(running);
     created.release()->Run();
 }
 
 void InstallStrategy::GiveSessionIds()
 {
-    SessionIds ids;
+    // The ids of one process never repeat, even within one microsecond.
+    const auto next = [] { return StowkeeperCommon::Session::GenerateSessionId(); };
     if (road.repair) {
-        const QString repair = ids.Next();
+        const QString repair = next();
         sequenceCreator->SetInstallSessionId(repair);
-        sequenceCreator->SetRollbackSessionId(ids.Next());
+        sequenceCreator->SetRollbackSessionId(next());
         sequenceCreator->SetRepairSessionId(repair);
         return;
     }
-    sequenceCreator->SetInstallSessionId(ids.Next());
-    sequenceCreator->SetRollbackSessionId(ids.Next());
-    sequenceCreator->SetRemoveSessionId(ids.Next());
+    sequenceCreator->SetInstallSessionId(next());
+    sequenceCreator->SetRollbackSessionId(next());
+    sequenceCreator->SetRemoveSessionId(next());
     sequenceCreator->SetCacheDb(cacheDatabase);
 }
 

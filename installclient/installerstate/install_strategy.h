@@ -49,14 +49,4 @@ public:
                    std::shared_ptr<ISequenceExecutorFactory> executors);
 };
 
-// Session ids of one run that differ from each other even when the clock
-// has not moved between two calls.
-class SessionIds {
-public:
-    QString Next();
-
-private:
-    QStringList made;
-};
-
 } // namespace ZolvaInstaller::InstallClient::InstallerState

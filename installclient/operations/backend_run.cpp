@@ -4,11 +4,10 @@
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/process_launcher.h"
+#include "core/utils/user_identity.h"
 #include "installclient/operations/executable_trust.h"
 
 #include <QDir>
-
-#include <unistd.h>
 
 namespace ZolvaInstaller::InstallClient::Operations {
 
@@ -22,7 +21,7 @@ QString IntegrityRefusal(const QString& location, const QList<DataModel::CheckSu
     if (checksums.isEmpty()) {
         return QStringLiteral("no checksum is listed for it");
     }
-    if (geteuid() == 0) {
+    if (Core::Utils::HasAdminRights()) {
         const QString reason = ReasonProgramIsReplaceable(location, 0);
         if (!reason.isEmpty()) {
             return reason;

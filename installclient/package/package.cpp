@@ -60,6 +60,13 @@ Package::Package(const QString& packageManifestPath,
 {
 }
 
+Package::Package(const QString& packageManifestPath, const QString& stateManifestPath,
+                 const std::shared_ptr<MetaVariables::MetaVariablesManager>& parentVariables)
+    : Package(packageManifestPath, parentVariables)
+{
+    SetStateManifest(stateManifestPath);
+}
+
 Package::~Package() = default;
 
 void Package::LoadContent()

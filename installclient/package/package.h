@@ -2,6 +2,7 @@
 
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/object_index.h"
+#include "installclient/installerstate/i_strategy_package.h"
 #include "installclient/package/content_manifest_records.h"
 #include "installclient/package/manifest_wrapper.h"
 
@@ -13,8 +14,13 @@
 
 #include <memory>
 
+#include "core/core_enums.h"
+#include "datamodel/documents/package_state.h"
+
 namespace ZolvaInstaller::DataModel {
+class DownloadConfigurationManifest;
 class PackageManifest;
+class StateManifest;
 class UnifiedPackageManifest;
 } // namespace ZolvaInstaller::DataModel
 
@@ -31,13 +37,16 @@ class IFileReceiver;
 // per component or product they list, kept in one pool. Product graphs are
 // built over that pool and handed to the caller, who must not keep them
 // longer than the package. No locks: one thread at a time.
-class Package : public QObject {
+class Package : public QObject, public InstallerState::IStrategyPackage {
     Q_OBJECT
 public:
     // Reads nothing but the sizes of the package manifest and its signature
     // file; a missing manifest shows on first use. The package's variables
     // become a child of `parentVariables`.
     Package(const QString& packageManifestPath,
+            const std::shared_ptr<MetaVariables::MetaVariablesManager>& parentVariables);
+    // The constructor above, then SetStateManifest(stateManifestPath).
+    Package(const QString& packageManifestPath, const QString& stateManifestPath,
             const std::shared_ptr<MetaVariables::MetaVariablesManager>& parentVariables);
     ~Package() override;
 
@@ -62,9 +71,9 @@ public:
                                                        const QString& language);
 
     // The package manifest, verified on first use; its exceptions pass on.
-    DataModel::PackageManifest* GetManifest() const;
+    DataModel::PackageManifest* GetManifest() const override;
     ObjectIndex GetIndex() const;
-    QString GetObjectId() const;
+    QString GetObjectId() const override;
     // The products the package manifest offers.
     QList<std::shared_ptr<DataModel::UnifiedPackageManifest>> GetPackages() const;
     // The package folder (absolute).
@@ -81,6 +90,58 @@ public:
     // The pool of every node LoadContent registered (owned by the package).
     NodePool* GetNodePool() const { return nodePool.get(); }
 
+    // The state manifest beside the package (package_state_manifest.cpp).
+    // Reads the file unverified (the installer writes it itself); a file that
+    // cannot be read is logged ("State manifest loading failed: ...") and the
+    // package goes on without one. Its package states are kept (the first of
+    // an index wins, across loads too) and its user-log setting restored.
+    void SetStateManifest(const QString& path);
+    // The loaded document, or null.
+    DataModel::StateManifest* GetStateManifest() const;
+    // Writes the current state of every node (in pool order) and the
+    // package's settings to `path`, replacing the file as a whole. A node no
+    // graph reached keeps the state the loaded file gave it. The install
+    // date of a loaded file is kept. Success or Error.
+    Core::ReturnCode WriteStateManifest(const QString& path) const;
+    // Rewrites the loaded state manifest's file; Success when there is none
+    // or it is gone (nothing is written then).
+    Core::ReturnCode WriteStateManifest() const;
+    // Writes "<root>/<package object id>/state.json".
+    Core::ReturnCode UpdateStateManifest(const QString& root) const;
+    const UnifiedObjectsPool<DataModel::PackageState>& GetPackageStates() const { return packageStates; }
+    // The download-only configuration beside the package
+    // (package_download_config.cpp). Set: the file is not read yet. Get:
+    // read unverified on first use; null without logging when none is set,
+    // null with an error line when the file cannot be read (tried again on
+    // the next call).
+    void SetDownloadConfig(const QString& path);
+    DataModel::DownloadConfigurationManifest* GetDownloadConfig() const;
+    // Writes the product the graph was built for and its selected, visible
+    // components, children before parents, each once. Without a graph (or
+    // root) only the header is written. Success or Error.
+    Core::ReturnCode WriteDownloadConfigurationManifest(const QString& path, ComponentGraph* graph) const override;
+
+    // The installer-cache copy (package_cache.cpp): the package manifest,
+    // the loaded content manifests, every node's manifest and the payloads
+    // marked for caching, each with its place below the package folder
+    // rebuilt below the target. Only files inside the package folder are
+    // copied, only below the target. A target that matches its source
+    // (manifests and signatures by content, payloads by size) is left alone;
+    // one that differs is replaced by a fresh copy renamed over it. Returns
+    // how many files were written; throws Core::IO::IOException when the
+    // target folder cannot be made and the copy's exceptions otherwise.
+    qint64 CopyDataModelAndCount(const QString& target) const;
+    void CopyDataModel(const QString& target) override { CopyDataModelAndCount(target); }
+    // CopyDataModel into "<root>/<package object id>"; any failure is the
+    // user-interface error and Core::CoreException "Failed to create package
+    // cache. ...".
+    void CacheTo(const QString& root) override;
+
+    // A setting of the package variables, so it is written with the state.
+    void SetUserLogFileLocation(const QString& location) override;
+    // Empty when none is stored.
+    QString GetUserLogFileLocation() const;
+
 signals:
     void ProductDataLoadingStarted();
 
@@ -95,6 +156,8 @@ private:
 
     std::shared_ptr<MetaVariables::MetaVariablesManager> packageVariables;
     std::unique_ptr<ManifestWrapper<DataModel::PackageManifest>> packageManifest;
+    std::unique_ptr<UnsafeManifestWrapper<DataModel::StateManifest>> stateManifest;
+    std::unique_ptr<UnsafeManifestWrapper<DataModel::DownloadConfigurationManifest>> downloadConfig;
     std::unique_ptr<NodePool> nodePool;
     // For every node that LoadContent registered: the content manifest that
     // listed it last and the language it was listed with.
@@ -105,6 +168,7 @@ private:
     QMap<ComponentNode*, Registration> registrations;
     // What the verified loads of content manifests found, by file identity.
     QHash<QString, VerifiedContentRecord> verifiedContent;
+    UnifiedObjectsPool<DataModel::PackageState> packageStates;
     IFileReceiver* fileReceiver = nullptr;
 };
 

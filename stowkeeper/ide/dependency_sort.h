@@ -192,8 +192,7 @@ unsigned GetMaxDepth(const Action& action, const QList<Action>& actions, QList<Q
 // satisfy its dependencies (order among equal depths unspecified); every
 // action's dependencies are examined, so `missing` ends up holding every
 // dependency id the list itself does not satisfy.
-template <class Action>
-QList<Action> SortByDependencies(const QList<Action>& actions, QList<QString>& missing)
+template <class Action> QList<Action> SortByDependencies(const QList<Action>& actions, QList<QString>& missing)
 {
     const QList<unsigned> levels = Detail::DependencyLevels(actions, missing);
     QList<qsizetype> positions(actions.size());

@@ -95,9 +95,9 @@ int XcodeIntegration::UnintegrateFromXcode(const QString& version)
     }
     if (!entry.isSymLink() || QDir::cleanPath(QDir(pluginsDirectory()).absoluteFilePath(entry.symLinkTarget())) !=
                                   QDir::cleanPath(QFileInfo(target).absoluteFilePath())) {
-        Log::LogWarning(
-            prefix + QString("'%1' is not a link to %2, so it was not made by this installer; it is left as it is")
-                         .arg(link, target));
+        Log::LogWarning(prefix +
+                        QString("'%1' is not a link to %2, so it was not made by this installer; it is left as it is")
+                            .arg(link, target));
         return 0;
     }
     try {

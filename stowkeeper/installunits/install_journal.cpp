@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
@@ -40,6 +42,38 @@ QString ParentOf(const QString& path)
         return QString();
     }
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// In a backup folder: the name of the installing package, written once every
+// backup in it is complete, and the record of each backup beside it.
+const QString packageFileName = QStringLiteral("package");
+const QString recordSuffix = QStringLiteral(".record");
+
+void WritePackageFile(const QString& file, const QStringList& identity)
+{
+    QByteArray text;
+    for (const QString& field : identity) {
+        text += QUrl::toPercentEncoding(field) + '\n';
+    }
+    QSaveFile saved(file);
+    if (!saved.open(QIODevice::WriteOnly) || saved.write(text) != text.size() || !saved.commit()) {
+        throw Core::IO::IOException(QString("Cannot write '%1': %2").arg(file, saved.errorString()));
+    }
+}
+
+// Empty when the file is missing or unreadable.
+QStringList ReadPackageFile(const QString& file)
+{
+    QFile read(file);
+    if (!read.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList identity;
+    for (const QByteArray& line : read.readAll().split('\n')) {
+        identity.append(QUrl::fromPercentEncoding(line));
+    }
+    identity.removeLast(); // after the last line break
+    return identity;
 }
 
 bool IsStrictlyInside(const QString& folder, const QString& path)
@@ -149,8 +183,53 @@ void InstallJournal::SaveReplaced()
             throw Core::IO::IOException(
                 QString("Cannot back up the entries that the installation replaces in '%1'.").arg(folder));
         }
+        if (backup->SaveRecord(destination + recordSuffix) != Core::ReturnCode::Success) {
+            throw Core::IO::IOException(
+                QString("Cannot write down the backup of the entries that the installation replaces in '%1'.")
+                    .arg(folder));
+        }
         backups.push_back(std::move(backup));
         toSave.remove(folder);
+    }
+    if (const QStringList package = InstallingPackage(); !package.isEmpty()) {
+        WritePackageFile(backupRoot->filePath(packageFileName), package);
+    }
+}
+
+void InstallJournal::RestoreLeftBackup(const QString& backupFolder,
+                                       const std::function<bool(const QStringList&)>& isRegistered)
+{
+    const QStringList package = ReadPackageFile(QDir(backupFolder).filePath(packageFileName));
+    if (package.isEmpty()) {
+        return;
+    }
+    bool registered = true;
+    try {
+        registered = isRegistered(package);
+    } catch (const Core::CoreException& e) {
+        Core::Log::LogWarning(
+            QString("Cannot tell whether '%1' is registered: %2").arg(package.first(), e.GetReason()));
+    }
+    if (registered) {
+        Core::Log::LogInfo(QString("'%1' is registered; what the run that left '%2' replaced stays replaced.")
+                               .arg(package.first(), backupFolder));
+        return;
+    }
+    QStringList records = QDir(backupFolder).entryList({"*" + recordSuffix}, QDir::Files);
+    std::sort(records.begin(), records.end(), [](const QString& a, const QString& b) {
+        return a.section('.', 0, 0).toInt() < b.section('.', 0, 0).toInt();
+    });
+    for (const QString& name : std::as_const(records)) {
+        const std::unique_ptr<Core::Utils::BackupManager> backup =
+            Core::Utils::BackupManager::FromRecord(QDir(backupFolder).filePath(name));
+        if (!backup || backup->Restore() != Core::ReturnCode::Success) {
+            Core::Log::LogWarning(
+                QString("Cannot put back every entry saved in '%1'.").arg(QDir(backupFolder).filePath(name)));
+            continue;
+        }
+        Core::Log::LogInfo(QString("Put back %1 entries that an installation of '%2' replaced and did not finish.")
+                               .arg(backup->GetBackupFileList().size())
+                               .arg(package.first()));
     }
 }
 

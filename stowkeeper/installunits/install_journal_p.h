@@ -4,7 +4,9 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,7 +27,10 @@ namespace ZolvaInstaller::InstallUnits {
 // place of one of its folders below the holding folder, is saved by
 // SaveReplaced (through the backup manager) into a private folder in the
 // scratch folder (scratch_folder.h).
-// The saved copies go with the journal.
+// The saved copies go with the journal. Each backup is written down beside
+// it, and once all are complete the installing package is named
+// (scratch_folder.h), so that the next run can put back what a killed
+// installation replaced.
 class InstallJournal {
 public:
     InstallJournal();
@@ -47,6 +52,13 @@ public:
     // failures and throws Core::IO::IOException at the end when an entry
     // could not be put back. The journal is empty afterwards.
     void Undo();
+
+    // Puts back what a killed installation replaced, from a backup folder it
+    // left in the scratch folder: only when the backup was complete (it
+    // names the installing package) and that package is not registered.
+    // Anything else is left for the caller to remove.
+    static void RestoreLeftBackup(const QString& backupFolder,
+                                  const std::function<bool(const QStringList&)>& isRegistered);
 
 private:
     void NoteMissing(const QString& path);

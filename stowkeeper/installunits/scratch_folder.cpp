@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/utils/file_remover.h"
+#include "stowkeeper/installunits/install_journal_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,23 @@ QString& CurrentFolder()
     return folder;
 }
 
+QStringList& CurrentPackage()
+{
+    static QStringList identity;
+    return identity;
+}
+
 } // namespace
+
+void SetInstallingPackage(const QStringList& identity)
+{
+    CurrentPackage() = identity;
+}
+
+QStringList InstallingPackage()
+{
+    return CurrentPackage();
+}
 
 QString ScratchFolder(const QString& fallback)
 {
@@ -27,7 +44,7 @@ QString ScratchFolder(const QString& fallback)
     return fallback.isEmpty() ? QDir::tempPath() : fallback;
 }
 
-bool UseScratchFolder(const QString& folder)
+bool UseScratchFolder(const QString& folder, const RegistrationQuery& isRegistered)
 {
     const QFileInfo info(folder);
     if (info.isSymLink() || (info.exists() && !info.isDir())) {
@@ -42,6 +59,9 @@ bool UseScratchFolder(const QString& folder)
     const QFileInfoList left =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : left) {
+        if (isRegistered && entry.isDir() && !entry.isSymLink()) {
+            InstallJournal::RestoreLeftBackup(entry.absoluteFilePath(), isRegistered);
+        }
         Core::Log::LogInfo(QString("Removing '%1', left by an earlier run that did not finish.").arg(entry.filePath()));
         Core::Utils::FileRemover remover(entry.absoluteFilePath(), {}, true);
         remover.Execute();

@@ -75,6 +75,20 @@ bool RunAll(const std::vector<std::unique_ptr<StowkeeperCommon::ICustomAction>>&
     return RunInOrder(list) == list.size();
 }
 
+// The "property" values the action's file name or parameters refer to go
+// with the record: the completing run checks it with them.
+void KeepUsedProperties(const DataModel::CustomAction& action, const QMap<QString, QString>& properties,
+                        DataModel::DeferredCustomAction& record)
+{
+    const QStringList texts = QStringList(action.GetParameters()) << action.GetFileName();
+    for (auto property = properties.cbegin(); property != properties.cend(); ++property) {
+        const QString reference = u'[' + property.key() + u']';
+        if (std::any_of(texts.cbegin(), texts.cend(), [&](const QString& text) { return text.contains(reference); })) {
+            record.PushBackProperty(property.key() + u'=' + property.value());
+        }
+    }
+}
+
 } // namespace
 
 bool CheckExecutionCondition(const QString& id, const DataModel::ExecutionCondition& condition,
@@ -165,6 +179,7 @@ void SaveDeferredCustomAction(const QList<DataModel::CustomAction>& customAction
         record.SetIgnoreFailure(action.GetIgnoreFailure());
         record.SetManifestPath(manifestPath);
         record.SetInstallDir(dataManager->GetInstallDir());
+        KeepUsedProperties(action, dataManager->GetProperties(), record);
         // A payload the action is given goes with it into the copy folder,
         // where the completing run checks it against the copied manifest.
         const QList<QString> parameters = variables.ResolveAllNames(action.GetParameters(), ok);
@@ -279,9 +294,16 @@ void CustomActionStep::PrepareFromSession()
                 Log::LogWarning(QString("Fail to add custom action with id '%1' into processing.").arg(record.GetId()));
                 continue;
             }
-            // The check knows the installation folder the record kept; the
-            // action itself runs as before, without it.
+            // The check knows the installation folder and the property
+            // values the record kept; the action itself runs as before,
+            // without them.
             auto checked = std::make_shared<MetaVariables::MetaVariablesManager>(variables);
+            for (const QString& assignment : record.GetProperties()) {
+                const qsizetype equals = assignment.indexOf(u'=');
+                if (equals > 0) {
+                    checked->SetVariable(assignment.left(equals), assignment.mid(equals + 1));
+                }
+            }
             if (!record.GetInstallDir().isEmpty()) {
                 checked->SetVariable(Core::installDirVariableName, record.GetInstallDir());
             }

@@ -8,6 +8,7 @@
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/sequence/step_data.h"
+#include "stowkeeper/user_visible_strings.h"
 
 namespace ZolvaInstaller::Stowkeeper::Sequence {
 
@@ -46,7 +47,7 @@ void DependencyValidationStep::Execute()
 {
     LogLine(QString("The Step %1 is started").arg(GetName()));
     const DataManager& data = *GetDataManager();
-    bool allFound = true;
+    QStringList missing;
     for (const DataModel::Dependency& dependency : LoadedUnifiedPackageManifest(data).GetDependencies()) {
         if (dependency.GetType() != DataModel::DependencyType::required) {
             continue;
@@ -65,14 +66,18 @@ void DependencyValidationStep::Execute()
         LogLine(QString("Product Language        :%1").arg(data.productData.GetLanguage()));
         LogLine(QString("Status                  :%1").arg(found ? "Found" : "Not Found"));
         LogLine("----------------------------------------");
-        allFound = allFound && found;
+        if (!found) {
+            const QString versions = dependency.GetVersion().ToHumanReadableString();
+            missing << (versions.isEmpty() ? dependency.GetId() : QString("%1 (%2)").arg(dependency.GetId(), versions));
+        }
     }
-    if (!allFound) {
-        const QString failure = prefix + QString("The Executing step %1 is completed incorrectly").arg(GetName());
+    if (!missing.isEmpty()) {
+        const QString failure = UserVisibleStrings::Translate(UserVisibleStrings::StepErrorDependenciesMissing)
+                                    .arg(missing.join(QStringLiteral(", ")));
         if (!data.IsIgnoreInstallationErrors()) {
             throw Core::CoreException(failure);
         }
-        Log::LogError(failure);
+        Log::LogError(prefix + failure);
     }
     LogLine(QString("The Step %1 is completed").arg(GetName()));
 }

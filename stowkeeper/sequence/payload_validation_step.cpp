@@ -7,6 +7,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/data_manager.h"
+#include "stowkeeper/sequence/payload_refusal.h"
 #include "stowkeeper/sequence/step_data.h"
 
 namespace ZolvaInstaller::Stowkeeper::Sequence {
@@ -21,8 +22,9 @@ void PayloadValidationStep::Execute()
     DataManager& data = *GetDataManager();
     for (const DataModel::Payload& payload : LoadedUnifiedPackageManifest(data).GetPayloads()) {
         const QString folder = data.packageVariables->GetValue(Core::payloadVariableName).toString();
-        if (!verifier(payload, Core::IO::JoinPath(folder, payload.GetFileName()))) {
-            throw Core::CoreException("Unified package payload didn't pass integrity checks.");
+        const QString path = Core::IO::JoinPath(folder, payload.GetFileName());
+        if (!verifier(payload, path)) {
+            throw Core::CoreException(DescribePayloadRefusal(payload, path));
         }
     }
 }

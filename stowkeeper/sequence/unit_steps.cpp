@@ -11,6 +11,8 @@
 #include "stowkeeper/installunits/cup_install_unit.h"
 #include "stowkeeper/installunits/executable_install_unit.h"
 #include "stowkeeper/installunits/file_list_naming.h"
+#include "stowkeeper/installunits/scratch_folder.h"
+#include "stowkeeper/sequence/download_cache_references.h"
 
 #include <QFileInfo>
 
@@ -204,9 +206,13 @@ void UnitStep::ExecuteOperation()
 
     try {
         switch (operation) {
-        case Operation::Install:
+        case Operation::Install: {
+            // Named in the backups of what the installation replaces.
+            const StowkeeperCommon::DB::Component& identity = RegisteredIdentity(data);
+            InstallUnits::SetInstallingPackage({identity.GetId(), identity.GetVersion(), identity.GetLanguage()});
             unit->Install(parameters);
             break;
+        }
         case Operation::Uninstall: {
             // An archive unit removes its list once nothing the list names is
             // left; a removal that got that far and was cut short before the

@@ -119,6 +119,29 @@ TEST_P(BackupRoundTrip, LeavesTheDirectoryAsItWasAndNoBackupBehind)
         << log.Lines().join('\n').toStdString();
 }
 
+// The record of a backup lets a manager of a later process (one made from
+// the record alone) restore it and remove it.
+TEST_P(BackupRoundTrip, AManagerMadeFromTheRecordRestoresAsTheCreatorWould)
+{
+    TempTree tree;
+    const QString app = MakeApp(tree);
+    const Testing::TreeSnapshot before = Testing::SnapshotTree(app);
+    const QString record = tree.Join("app.record");
+    {
+        BackupManager creator(app, {});
+        ASSERT_EQ(creator.CreateBackup(QString()), ReturnCode::Success);
+        ASSERT_EQ(creator.SaveRecord(record), ReturnCode::Success);
+    }
+    GetParam().apply(tree);
+
+    const std::unique_ptr<BackupManager> adopted = BackupManager::FromRecord(record);
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(adopted->GetBackupFileList(), QList<QString>({"current", "a.txt", "bin/tool", "lib/deep/x.so"}));
+    EXPECT_EQ(adopted->Restore(), ReturnCode::Success);
+    EXPECT_EQ(Testing::SnapshotTree(app), GetParam().unsavedSurvive ? before : WithoutUnsaved(before));
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("app_backup")));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BackupManager, BackupRoundTrip,
     ::testing::Values(Damage{"FilesChangedAndFoldersRemoved",
@@ -187,6 +210,17 @@ TEST(BackupManager, RestoreThatCannotMakeAFolderSaysSo)
     EXPECT_EQ(log.Lines().last(), "ERROR : <BackupManager>: Cannot restore directory 'empty/inner'");
     EXPECT_EQ(Testing::ReadFile(tree.Join("app/empty")), "a file where a folder was");
     EXPECT_TRUE(QFileInfo::exists(tree.Join("app_backup/a.txt")));
+}
+
+TEST(BackupManager, ARecordThatIsMissingOrMalformedGivesNoManager)
+{
+    TempTree tree;
+    EXPECT_EQ(BackupManager::FromRecord(tree.Join("missing.record")), nullptr);
+    for (const char* text : {"", "backup\t%2Ftmp\n", "directory\t%2Fa\nbackup\t%2Fb\nsomething\tx\n",
+                             "directory\t%2Fa\tb\nbackup\t%2Fb\n"}) {
+        tree.WriteFile("bad.record", text);
+        EXPECT_EQ(BackupManager::FromRecord(tree.Join("bad.record")), nullptr) << text;
+    }
 }
 
 TEST(BackupManager, ContentEntriesAreCleanedCheckedAndDeduplicated)

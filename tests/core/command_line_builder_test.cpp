@@ -119,12 +119,12 @@ TEST(CommandLineBuilderTest, ValuesThatTheParserWouldMisreadUseTheEqualsForm)
     StowkeeperCommandLineBuilder builder;
     builder.SetComponentManifest("/Users/a b/manifest.json");
     builder.SetInstance("-second");
-    builder.SetLogDir("");
+    builder.SetDownloadCache("");
     builder.AppendProperty("-odd", "1");
     builder.SetIgnoreErrors();
     EXPECT_EQ(builder.GetArguments(false),
-              QStringList({"--component-manifest", "/Users/a b/manifest.json", "--ignore-errors", "--instance=-second",
-                           "--log-dir=", "--property=-odd=1"}));
+              QStringList({"--component-manifest", "/Users/a b/manifest.json", "--download-cache=", "--ignore-errors",
+                           "--instance=-second", "--property=-odd=1"}));
 }
 
 struct BackEndCase {
@@ -142,7 +142,10 @@ void Fill(const BackEndCase& c, StowkeeperCommandLineBuilder& builder, Options& 
     builder.SetAction(action);
     builder.SetLogDir(c.logDir);
     builder.SetSession("session 7");
-    expected = {{Action, action}, {LogDir, c.logDir}, {Session, "session 7"}};
+    expected = {{Action, action}, {Session, "session 7"}};
+    if (!c.logDir.isEmpty()) {
+        expected.insert(LogDir, c.logDir);
+    }
     if (action == "complete-session") {
         return;
     }

@@ -47,7 +47,7 @@ TEST(ConcurrentLogFilesTest, RunsThatInventTheSameNameEachKeepAWholeLogOfTheirOw
         run->start(LOG_WRITER_PROGRAM, {first, second, QString("run%1").arg(i), QString::number(lineCount)});
         ASSERT_TRUE(run->waitForStarted());
     }
-    for (const auto& run : runs) {  // all of them wait for this byte
+    for (const auto& run : runs) { // all of them wait for this byte
         run->write("g");
         run->closeWriteChannel();
     }
@@ -122,4 +122,4 @@ TEST(ConcurrentLogFilesTest, AMoveTakesTheNextFreeNumberOnlyForANewLog)
     EXPECT_EQ(LogTexts(folder + "/to/stk-1.log"), QStringList({"mine"}));
 }
 
-}  // namespace
+} // namespace

@@ -3,6 +3,7 @@
 #include "core/io/io_exception.h"
 #include "tests/core/thread_log_capture.h"
 #include "tests/support/privileges.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
@@ -167,6 +168,37 @@ TEST(CopyFiles, TransactionalFailureRemovesOnlyWhatItWrote)
         EXPECT_EQ(e.GetReason(), "Files copying failed");
     }
     EXPECT_EQ(Entries(temp.Join("out")), QStringList({"kept"}));
+}
+
+TEST(CopyFiles, ACopyThatRunsOutOfSpaceLeavesNothingUnderTheFinalNameOrBesideIt)
+{
+    SmallTmpfs small(64);
+    if (!small.IsMounted()) {
+        GTEST_SKIP() << "needs a small tmpfs (root)";
+    }
+    TempTree temp;
+    const QString big = temp.WriteFile("big.bin", QByteArray(256 * 1024, 'x'));
+    const QString little = temp.WriteFile("little.txt", "fits");
+    const QString out = small.Path() + "/out";
+    EXPECT_THROW(IO::CopyFiles({{little, out + "/little.txt"}, {big, out + "/big.bin"}}, false, true), CoreException);
+    // Neither a torn copy nor its staging file; the finished one is rolled back.
+    EXPECT_EQ(Entries(out), QStringList());
+
+    EXPECT_THROW(IO::CopyFileQ(big, out + "/big.bin", true), IO::IOException);
+    EXPECT_EQ(Entries(out), QStringList());
+}
+
+TEST(CopyFiles, CopiesKeepTheSourcesBytesAndPermissions)
+{
+    TempTree temp;
+    const QString source = temp.WriteFile("tool.sh", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(source.toUtf8().constData(), 0750), 0);
+    IO::CopyFiles({{source, temp.Join("out/tool.sh")}}, false, true);
+    EXPECT_EQ(ReadFile(temp.Join("out/tool.sh")), "#!/bin/sh\n");
+    struct stat info {};
+    ASSERT_EQ(stat(temp.Join("out/tool.sh").toUtf8().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0750u);
+    EXPECT_EQ(Entries(temp.Join("out")), QStringList({"tool.sh"}));
 }
 
 TEST(CopyFiles, PlainFailureCarriesTheReasonAsAPlainCoreException)

@@ -2,10 +2,11 @@
 // installed, repaired, removed and its session completed by the real
 // stowkeeper program, with the command lines of the installer's builder.
 #include "tests/stowkeeper/backend_run_support.h"
+#include "tests/stowkeeper/held_lock.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -98,14 +99,16 @@ TEST_F(BackEndCycleTest, UnregisterRemovesTheRegistrationOnly)
 
 TEST_F(BackEndCycleTest, ASecondRunWhileTheLockIsHeldChangesNothing)
 {
-    QLockFile lock(QDir(run.package.RuntimeFolder()).filePath(".stowkeeper_lock_file"));
-    ASSERT_TRUE(lock.tryLock(0));
+    const QFileInfo database(RunDatabaseFile(run.package));
+    ASSERT_TRUE(QDir().mkpath(database.absolutePath()));
+    HeldLock lock(database.dir().filePath(".stowkeeper_lock_file"));
+    ASSERT_TRUE(lock.Take());
 
     const TestRunResult install = run.Run("install", toolsId);
     EXPECT_EQ(install.exitCode, 1);
-    EXPECT_EQ(install.standardError, "Another instance of stowkeeper is running. Exiting.\n");
+    EXPECT_EQ(WithoutLogFileLine(install.standardError), "Error: Another instance of stowkeeper is running. Exiting.\n");
     EXPECT_FALSE(IsPresent(run.installDir));
-    EXPECT_FALSE(IsPresent(RunDatabaseFile(run.package)));
+    EXPECT_FALSE(IsPresent(database.filePath()));
 }
 
 } // namespace

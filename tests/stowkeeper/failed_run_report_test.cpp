@@ -3,6 +3,7 @@
 #include "tests/stowkeeper/backend_run_support.h"
 #include "tests/support/log_test_support.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 
@@ -15,26 +16,34 @@ namespace {
 
 const QString componentId = "zolva.report.tools";
 
+QString Sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 TEST(FailedRunReportTest, AWrongPayloadNamesTheFailedStepItsReasonAndTheLog)
 {
     const BackEndRun run(ProductWith({ZipComponent(componentId, toolFiles)}));
     // Same size, other bytes: only the checksum can tell.
     const QString payload = run.package.PayloadPath(componentId, componentId + ".zip");
     QByteArray bytes = ReadFile(payload);
+    const QString expected = Sha256Hex(bytes);
     bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5a);
     WriteFileAt(payload, bytes);
 
     const TestRunResult result = run.Run("install", componentId);
     EXPECT_EQ(result.exitCode, 1);
+    const QString reason = QString("The payload file '%1' is damaged or was changed: its SHA-256 checksum is %2, the "
+                                   "package expects %3.")
+                               .arg(payload, Sha256Hex(bytes), expected);
     EXPECT_EQ(WithoutLogFileLine(result.standardError),
-              "Error: Sequence execution failed.\n"
-              "Step ValidatePayload failed: Unified package payload didn't pass integrity checks.\n");
+              "Error: Sequence execution failed.\nStep ValidatePayload failed: " + reason + "\n");
     const QString named = NamedLogFile(result.standardError);
     ASSERT_FALSE(named.isEmpty()) << result.standardError.toStdString();
     EXPECT_TRUE(BackEndLogFiles(run.package.LogFolder()).contains(QFileInfo(named).absoluteFilePath()));
     const QStringList texts = LogTexts(named);
     ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.join('\n').contains("failed with error: Unified package payload didn't pass integrity checks."));
+    EXPECT_TRUE(texts.join('\n').contains("failed with error: " + reason));
     EXPECT_EQ(texts.last(), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 1 <<<");
     EXPECT_EQ(FilesBelow(run.installDir), QStringList());
 }

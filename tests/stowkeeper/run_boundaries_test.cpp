@@ -2,6 +2,7 @@
 // instance id it is given, the database that runs of several users or
 // runtime folders share.
 #include "tests/stowkeeper/backend_run_support.h"
+#include "tests/stowkeeper/held_lock.h"
 
 #include "tests/support/log_test_support.h"
 
@@ -12,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 using namespace ZolvaInstaller;
@@ -52,13 +51,14 @@ TEST_P(InstanceIdTest, IsRefusedBeforeAnyPathIsBuiltFromIt)
     EXPECT_FALSE(IsPresent(QDir(run.package.Home()).filePath("evil")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Unsafe, InstanceIdTest,
-    ::testing::Values(InstanceCase{"ParentFolders", "../../../evil"}, InstanceCase{"Separator", "a/evil"},
-                      InstanceCase{"Parent", ".."}, InstanceCase{"Current", "."},
-                      InstanceCase{"Absolute", "/evil"}, InstanceCase{"Blank", "a b"},
-                      InstanceCase{"TooLong", QString(65, 'x')}),
-    [](const ::testing::TestParamInfo<InstanceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Unsafe, InstanceIdTest,
+                         ::testing::Values(InstanceCase{"ParentFolders", "../../../evil"},
+                                           InstanceCase{"Separator", "a/evil"}, InstanceCase{"Parent", ".."},
+                                           InstanceCase{"Current", "."}, InstanceCase{"Absolute", "/evil"},
+                                           InstanceCase{"Blank", "a b"}, InstanceCase{"TooLong", QString(65, 'x')}),
+                         [](const ::testing::TestParamInfo<InstanceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RunBoundariesTest, AnInstanceIdOfTheLongestLengthIsUsed)
 {
@@ -69,35 +69,13 @@ TEST_F(RunBoundariesTest, AnInstanceIdOfTheLongestLengthIsUsed)
     EXPECT_TRUE(QFileInfo(database.dir().filePath("instances/" + id + "/" + database.fileName())).isFile());
 }
 
-// An exclusive lock on the file beside the database, as another run holds it.
-class HeldLock {
-public:
-    explicit HeldLock(const QString& path)
-        : descriptor(open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-    }
-    ~HeldLock()
-    {
-        if (descriptor >= 0) {
-            close(descriptor);
-        }
-    }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    bool Take() const { return descriptor >= 0 && flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
-
-private:
-    int descriptor;
-};
-
 TEST_F(RunBoundariesTest, ARunOnADatabaseWhoseLockIsHeldElsewhereChangesNothing)
 {
     const TestRunResult first = run.Run("install", toolsId);
     ASSERT_EQ(first.exitCode, 0) << first.standardError.toStdString();
     const QStringList before = run.AllRows("component");
 
-    // Held by a run with another runtime folder: the per-user lock of this
-    // run's runtime folder is free.
+    // Held by a run with another runtime folder.
     const QString database = RunDatabaseFile(run.package);
     HeldLock lock(QFileInfo(database).dir().filePath(".stowkeeper_lock_file"));
     ASSERT_TRUE(lock.Take());
@@ -192,28 +170,30 @@ TEST_F(RunBoundariesTest, APlantedUserLogFolderGivesOneStableFolderAndNoWarning)
 // appends a line to a file in the installation folder each time it runs.
 class DeferredRunTest : public ::testing::Test {
 protected:
-    static TestPackageDescription WithDeferredAction()
+    static TestPackageDescription WithDeferredAction(const QByteArray& script = "echo ran >> \"$1\"\n",
+                                                     const QStringList& parameters = {"[InstallDir]/marks.txt"})
     {
         TestUnifiedPackage tools = ZipComponent(toolsId, toolFiles);
-        tools.payloads << TestPayload::Script("mark.sh", "echo ran >> \"$1\"\n");
+        tools.payloads << TestPayload::Script("mark.sh", script);
         TestCustomAction mark;
         mark.id = "mark.deferred";
         mark.fileName = "[Payload]/mark.sh";
         mark.executionType = "post-install";
         mark.deferred = true;
-        mark.parameters = {"[InstallDir]/marks.txt"};
+        mark.parameters = parameters;
         tools.customActions = {mark};
         return ProductWith({tools});
     }
 
-    TestRunResult Complete(const QString& session) const
+    static TestRunResult Complete(const BackEndRun& on, const QString& session)
     {
         Core::CommandLine::StowkeeperCommandLineBuilder complete;
         complete.SetAction("complete-session");
-        complete.SetLogDir(run.package.LogFolder());
+        complete.SetLogDir(on.package.LogFolder());
         complete.SetSession(session);
-        return run.RunArguments(complete.GetArguments(false));
+        return on.RunArguments(complete.GetArguments(false));
     }
+    TestRunResult Complete(const QString& session) const { return Complete(run, session); }
 
     QStringList Marks() const
     {
@@ -235,13 +215,13 @@ TEST_F(DeferredRunTest, ASessionRecordedWithAnUnusableLogDirIsCompleted)
     WriteFileAt(notAFolder, "x");
     const QString user = QString("zolva-session-test-%1").arg(QCoreApplication::applicationPid());
     const QString userLogs = QDir(QDir::tempPath()).filePath(user);
-    const std::unique_ptr<QProcess> install = run.Start(
-        run.Arguments("install", toolsId,
-                      [&](Core::CommandLine::StowkeeperCommandLineBuilder& builder) {
-                          builder.SetLogDir(notAFolder);
-                          builder.SetSession(session);
-                      }),
-        {{"USER", user}});
+    const std::unique_ptr<QProcess> install =
+        run.Start(run.Arguments("install", toolsId,
+                                [&](Core::CommandLine::StowkeeperCommandLineBuilder& builder) {
+                                    builder.SetLogDir(notAFolder);
+                                    builder.SetSession(session);
+                                }),
+                  {{"USER", user}});
     const TestRunResult installed = BackEndRun::Finish(*install);
     QDir(userLogs).removeRecursively();
     ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
@@ -254,9 +234,7 @@ TEST_F(DeferredRunTest, ASessionRecordedWithAnUnusableLogDirIsCompleted)
 
 TEST_F(DeferredRunTest, ASecondCompletionDoesNothingAndSaysSo)
 {
-    const TestRunResult installed = run.Run("install", toolsId, [&](auto& builder) {
-        builder.SetSession(session);
-    });
+    const TestRunResult installed = run.Run("install", toolsId, [&](auto& builder) { builder.SetSession(session); });
     ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
     ASSERT_EQ(Complete(session).exitCode, 0);
     ASSERT_EQ(Marks(), QStringList{"ran"});
@@ -288,9 +266,38 @@ TEST_F(DeferredRunTest, ARecordPointedElsewhereIsRefused)
 
     const TestRunResult completed = Complete(session);
     EXPECT_EQ(completed.exitCode, 1);
-    EXPECT_TRUE(completed.standardError.contains("does not match its signed manifest")) << completed.standardError.toStdString();
+    EXPECT_TRUE(completed.standardError.contains("does not match its signed manifest"))
+        << completed.standardError.toStdString();
     EXPECT_FALSE(IsPresent(elsewhere));
     EXPECT_TRUE(Marks().isEmpty());
+}
+
+// The completing run is given no properties: the record keeps the value its
+// action used, and the completing run checks the record with it.
+TEST_F(DeferredRunTest, AnActionThatUsesAPropertyIsCompletedWithTheValueOfTheInstall)
+{
+    const BackEndRun withProperty{
+        WithDeferredAction("echo \"$2\" >> \"$1\"\n", {"[InstallDir]/marks.txt", "[Edition]"})};
+    const QString propertyMarks = QDir(withProperty.installDir).filePath("marks.txt");
+
+    const TestRunResult installed = withProperty.Run("install", toolsId, [&](auto& builder) {
+        builder.SetSession(session);
+        builder.AppendProperty("Edition", "team=2");
+        builder.AppendProperty("Unused", "secret");
+    });
+    ASSERT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
+    const QString file = withProperty.package.Home() + "/.local/share/zolva/sessions/" + session + ",v=1.0.json";
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QByteArray recorded = read.readAll();
+    EXPECT_TRUE(recorded.contains("Edition=team=2")) << recorded.toStdString();
+    EXPECT_FALSE(recorded.contains("secret")) << "only what the action uses is kept";
+
+    const TestRunResult completed = Complete(withProperty, session);
+    EXPECT_EQ(completed.exitCode, 0) << completed.standardError.toStdString();
+    QFile written(propertyMarks);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "team=2\n");
 }
 
 TEST_F(DeferredRunTest, CompletingASessionThatIsNotThereFails)

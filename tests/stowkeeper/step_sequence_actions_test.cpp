@@ -39,8 +39,8 @@ TEST_F(StepSequenceActionsTest, AFailedDependencyCheckRollsBackTheStepsBeforeItA
     const TestRunResult install = run.Run("install", dependentId);
     EXPECT_EQ(install.exitCode, 1);
     EXPECT_EQ(WithoutLogFileLine(install.standardError),
-              "Error: Sequence execution failed.\nStep CheckDependencies failed: <DependencyValidationStep> The "
-              "Executing step CheckDependencies is completed incorrectly\n");
+              "Error: Sequence execution failed.\nStep CheckDependencies failed: Required packages are not installed: "
+              "zolva.actions.missing (version 1.0 or later).\n");
     EXPECT_FALSE(IsPresent(run.installDir));
     EXPECT_EQ(run.AllRows("component_owner"), QStringList());
 

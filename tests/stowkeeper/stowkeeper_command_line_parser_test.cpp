@@ -313,6 +313,39 @@ TEST_F(BackEndCommandLineTest, TheInstallersOperationsPassValidation)
     EXPECT_EQ(fresh.GetAction(), RequestedAction::CompleteSession);
 }
 
+// The back end takes a log folder given as empty as a choice (its manifest's
+// log folder is then never used); the builder leaves an empty folder out, and
+// a later folder (or a later empty one) replaces an earlier one.
+TEST_F(BackEndCommandLineTest, AnEmptyLogFolderIsNotSentAtAll)
+{
+    const struct {
+        QStringList folders; // SetLogDir calls in order
+        bool sent;
+        QString folder;
+    } cases[] = {
+        {{""}, false, ""},
+        {{"/logs", ""}, false, ""},
+        {{"", "/logs"}, true, "/logs"},
+        {{"-logs"}, true, "-logs"},
+    };
+    for (const auto& c : cases) {
+        StowkeeperCommandLineBuilder builder;
+        builder.SetAction("complete-session");
+        builder.SetSession("s");
+        for (const QString& folder : c.folders) {
+            builder.SetLogDir(folder);
+        }
+        const QStringList arguments = builder.GetArguments(false);
+        Parser fresh;
+        ASSERT_TRUE(fresh.Parse(QStringList{"stowkeeper"} + arguments)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(fresh.IsSet(Parser::LogDir), c.sent) << arguments.join(' ').toStdString();
+        EXPECT_EQ(fresh.GetValue(Parser::LogDir), c.folder);
+        EXPECT_TRUE(fresh.GetIncorrectOptionsList().isEmpty());
+        QString error;
+        EXPECT_TRUE(fresh.Validate(error)) << error.toStdString();
+    }
+}
+
 TEST(BackEndTextKeys, EveryKeyIsAWellFormedLiteral)
 {
     using Strings = Stowkeeper::UserVisibleStrings;

@@ -1,12 +1,13 @@
 // The stowkeeper program as the installer starts it: exit code, standard
 // output and standard error, and what it logged.
+#include "tests/stowkeeper/held_lock.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/test_package.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -170,18 +171,25 @@ TEST_F(StowkeeperProgramTest, AFailedOperationIsReportedOnStandardErrorAndInTheL
 
 TEST_F(StowkeeperProgramTest, ASecondInstanceStopsAtOnceAndSaysWhy)
 {
-    QLockFile lock(QDir(package.RuntimeFolder()).filePath(".stowkeeper_lock_file"));
-    ASSERT_TRUE(lock.tryLock(0));
-    const TestRunResult run = Start({"--log-dir", logs, "--action", "complete-session"});
+    const QFileInfo database(RunDatabaseFile(package));
+    ASSERT_TRUE(QDir().mkpath(database.absolutePath()));
+    HeldLock lock(database.dir().filePath(".stowkeeper_lock_file"));
+    ASSERT_TRUE(lock.Take());
+    const QStringList completion{"--log-dir", logs, "--action", "complete-session", "--session", "s1"};
+    const TestRunResult run = Start(completion);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.standardOutput, QString());
-    EXPECT_EQ(run.standardError, "Another instance of stowkeeper is running. Exiting.\n");
-    EXPECT_TRUE(QDir(logs).entryList({"*.log"}, QDir::Files).isEmpty())
-        << "the command line was not read, so the log stayed in the default folder";
+    EXPECT_EQ(WithoutLogFileLine(run.standardError), "Error: Another instance of stowkeeper is running. Exiting.\n");
+    // The refused run's log is in the given folder and names the reason.
+    const QString named = NamedLogFile(run.standardError);
+    EXPECT_EQ(QFileInfo(named).absolutePath(), QFileInfo(logs).absoluteFilePath());
+    EXPECT_FALSE(LogTexts(named).filter("Another instance of stowkeeper is running. Exiting.").isEmpty());
+    EXPECT_FALSE(IsPresent(database.filePath()));
 
-    lock.unlock();
-    const TestRunResult after = Start({"--log-dir", logs, "--action", "install"});
-    EXPECT_EQ(after.exitCode, 3) << "with the lock free the same program gets to validation";
+    lock.Release();
+    const TestRunResult after = Start(completion);
+    EXPECT_TRUE(after.standardError.startsWith("Error: No session file '"))
+        << "with the lock free the same run gets past it: " << after.standardError.toStdString();
 }
 
 } // namespace

@@ -1,23 +1,33 @@
 // The checks before an installation changes anything: payloads, paths and
 // space, required dependencies, coexistence rules.
 #include "core/sequence/execution_sequence.h"
+#include "core/version_range.h"
 #include "database/db/cache_database.h"
 #include "stowkeeper/sequence/coexistence_validation_step.h"
 #include "stowkeeper/sequence/dependency_validation_step.h"
 #include "stowkeeper/sequence/install_paths_verification_step.h"
 #include "stowkeeper/sequence/payload_validation_step.h"
+#include "stowkeeper/user_visible_strings.h"
 #include "tests/stowkeeper/cache_database_fixture.h"
 #include "tests/stowkeeper/step_test_fixture.h"
 #include "tests/stowkeeper/unit_test_support.h"
 #include "tests/support/small_tmpfs.h"
+
+#include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 using namespace ZolvaInstaller::Stowkeeper::Sequence;
+using Strings = ZolvaInstaller::Stowkeeper::UserVisibleStrings;
 
 namespace {
+
+QString Sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
 
 class PayloadValidationStepTest : public StepTest {
 protected:
@@ -42,7 +52,9 @@ TEST_F(PayloadValidationStepTest, TheFirstRefusedPayloadStopsTheCheck)
 
     const qsizetype mark = Mark();
     PayloadValidationStep step(&data, "ValidatePayload", DefaultPayloadVerify);
-    EXPECT_EQ(FailureOf([&] { step.Execute(); }), "Unified package payload didn't pass integrity checks.");
+    // The reason names the file the user can look for.
+    EXPECT_EQ(FailureOf([&] { step.Execute(); }),
+              QString(Strings::StepErrorPayloadMissing).arg(packageFolder + "/two.zip"));
     // Only the first missing file is reported.
     EXPECT_EQ(LevelSince(mark, "ERROR"),
               QStringList{QString("Payload verification failed. File '%1/two.zip' is missing.").arg(packageFolder)});
@@ -58,7 +70,16 @@ TEST_F(PayloadValidationStepTest, ARemovalChecksOnlyTheCachedPayloads)
     EXPECT_EQ(FailureOf([&] { removal.Execute(); }), QString());
 
     WriteFileAt(packageFolder + "/cached.zip", "changed");
-    EXPECT_EQ(FailureOf([&] { removal.Execute(); }), "Unified package payload didn't pass integrity checks.");
+    EXPECT_EQ(FailureOf([&] { removal.Execute(); }),
+              QString(Strings::StepErrorPayloadChecksumMismatch)
+                  .arg(packageFolder + "/cached.zip", "SHA-256", Sha256Hex("cached.zip"), Sha256Hex("changed")));
+
+    // A refusal that no checksum explains (here: the verifier's own) still
+    // names the file.
+    PayloadValidationStep strict(&data, "PayloadValidation", [](const auto&, const QString&) { return false; });
+    WriteFileAt(packageFolder + "/cached.zip", "cached.zip");
+    EXPECT_EQ(FailureOf([&] { strict.Execute(); }),
+              QString(Strings::StepErrorPayloadRefused).arg(packageFolder + "/cached.zip"));
 }
 
 class InstallPathsVerificationStepTest : public StepTest {};
@@ -140,7 +161,10 @@ TEST_F(DependencyValidationStepTest, MissingOrOutOfRangeDependenciesFailUnlessEr
 
     const qsizetype mark = Mark();
     DependencyValidationStep step(&data, database.get(), "CheckDependencies");
-    const QString failure = "<DependencyValidationStep> The Executing step CheckDependencies is completed incorrectly";
+    // The reason names each missing dependency with the versions it needs.
+    const QString failure = QString(Strings::StepErrorDependenciesMissing)
+                                .arg("zolva.runtime (" + Core::VersionRange("[2.0,)").ToHumanReadableString() +
+                                     "), zolva.absent (" + Core::VersionRange("[1.0,)").ToHumanReadableString() + ")");
     EXPECT_EQ(FailureOf([&] { step.Execute(); }), failure);
     // Both were checked and reported although the first already failed.
     EXPECT_EQ(LinesSince(mark).filter("Status").size(), 2);
@@ -148,7 +172,7 @@ TEST_F(DependencyValidationStepTest, MissingOrOutOfRangeDependenciesFailUnlessEr
     data.SetIgnoreInstallationErrors(true);
     const qsizetype ignored = Mark();
     EXPECT_EQ(FailureOf([&] { step.Execute(); }), QString());
-    EXPECT_EQ(LevelSince(ignored, "ERROR"), QStringList{failure});
+    EXPECT_EQ(LevelSince(ignored, "ERROR"), QStringList{"<DependencyValidationStep> " + failure});
     EXPECT_EQ(LinesSince(ignored).last(),
               "MESSAGE <DependencyValidationStep> The Step CheckDependencies is completed");
 }

@@ -317,10 +317,11 @@ TestPackageDescription InstallerPackageDescription(InstallerPackageVariant varia
 // ("zolva.component.<k>", component k required by product k % products),
 // listed by one content manifest and `nested` content manifests below it,
 // each included by the one before in a folder of its own (component k in
-// manifest k % (nested + 1), the products in the top one). Only the package
-// and content manifests are signed: the content manifests list the other
-// manifests with their checksums.
-TestPackageDescription LargeInstallerPackageDescription(int products, int components, int nested);
+// manifest k % (nested + 1), the products in the top one). Unless
+// `signAll`, only the package and content manifests are signed: the content
+// manifests list the other manifests with their checksums.
+TestPackageDescription LargeInstallerPackageDescription(int products, int components, int nested,
+                                                        bool signAll = false);
 
 // What a back-end run left.
 struct TestRunResult {

@@ -356,7 +356,7 @@ TestPackageDescription InstallerPackageDescription(InstallerPackageVariant varia
     return description;
 }
 
-TestPackageDescription LargeInstallerPackageDescription(int products, int components, int nested)
+TestPackageDescription LargeInstallerPackageDescription(int products, int components, int nested, bool signAll)
 {
     TestPackageDescription description;
     description.id = "zolva.large.package";
@@ -371,14 +371,14 @@ TestPackageDescription LargeInstallerPackageDescription(int products, int compon
         TestUnifiedPackage product;
         product.id = QString("zolva.product.%1").arg(i);
         product.type = "product";
-        product.sign = false;
+        product.sign = signAll;
         description.packages.append(product);
         manifests.front().packages.push_back(product.id);
     }
     for (int k = 0; k < components; ++k) {
         TestUnifiedPackage component;
         component.id = QString("zolva.component.%1").arg(k);
-        component.sign = false;
+        component.sign = signAll;
         TestDependency dependency;
         dependency.id = component.id;
         description.packages[k % products].dependencies.append(dependency);

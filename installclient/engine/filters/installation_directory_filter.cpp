@@ -4,6 +4,8 @@
 #include "core/utils/platform_info.h"
 #include "installclient/engine/graph_walk.h"
 
+#include <QHash>
+
 namespace ZolvaInstaller::InstallClient {
 
 namespace {
@@ -72,45 +74,28 @@ void InstallationDirectoryFilter::Execute()
         return;
     }
     const MarksReset reset(target->pool);
-    // Parents before children; a parent's merged symbols are written when
-    // all its children are done. Explicit stack: graphs may be deep.
-    struct Frame {
-        ComponentNode* node;
-        DataModel::UnifiedPackageManifest* manifest;
-        QString symbols;
-        qsizetype next = 0;
-    };
-    QList<Frame> stack;
-    const auto enter = [&](ComponentNode* node) {
-        if (!node || node->explored) {
-            return;
-        }
-        node->explored = true;
-        ++ThreadWalkCounters().nodeVisits;
-        DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
-        if (!manifest) {
-            return;
-        }
-        QString symbols;
-        Core::Utils::AppendUniqueSymbols(symbols, manifest->GetInstallationDirectory().GetPathRestrictions());
-        stack.append({node, manifest, symbols});
-    };
-    enter(target->root);
-    while (!stack.isEmpty()) {
-        Frame& frame = stack.last();
-        if (frame.next < frame.node->children.size()) {
-            ComponentNode* child = frame.node->children[frame.next++].node;
-            if (child) {
-                SettleChild(frame.manifest->GetInstallationDirectory(), *child, frame.symbols);
+    // The symbols each open parent collects; a parent's merged set is
+    // written when all its children are done.
+    QHash<ComponentNode*, QString> symbols;
+    WalkParentsFirst(
+        target->root,
+        [&](ComponentNode* node) {
+            const DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
+            if (!manifest) {
+                return false;
             }
-            enter(child); // may grow the stack: `frame` is not used after this
-            continue;
-        }
-        DataModel::InstallationDirectory record = frame.manifest->GetInstallationDirectory();
-        record.SetPathRestrictions(frame.symbols);
-        frame.manifest->SetInstallationDirectory(record);
-        stack.removeLast();
-    }
+            Core::Utils::AppendUniqueSymbols(symbols[node], manifest->GetInstallationDirectory().GetPathRestrictions());
+            return true;
+        },
+        [&](ComponentNode* parent, ComponentNode* child) {
+            SettleChild(parent->GetManifest()->GetInstallationDirectory(), *child, symbols[parent]);
+        },
+        [&](ComponentNode* node) {
+            DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
+            DataModel::InstallationDirectory record = manifest->GetInstallationDirectory();
+            record.SetPathRestrictions(symbols.take(node));
+            manifest->SetInstallationDirectory(record);
+        });
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -129,57 +129,38 @@ void LockInstallationDirectoryFilter::Execute()
         return;
     }
     const MarksReset reset(target->pool);
-    // Parents before children, each node entered once (under the first
-    // parent that reaches it); what a child takes over from a parent is
-    // applied on every parent-child edge. Explicit stack: graphs may be deep.
-    struct Frame {
-        ComponentNode* node;
-        QString directoryId;
-        qsizetype next = 0;
-    };
-    QList<Frame> stack;
-    const auto enter = [&](ComponentNode* node, bool appendInstanceId) {
-        if (!node || node->explored) {
-            return;
-        }
-        node->explored = true;
-        ++ThreadWalkCounters().nodeVisits;
-        const DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
-        if (!manifest) {
-            return;
-        }
-        if (HasInstallDir(*node)) {
-            if (const std::optional<RecordedDirectory> recorded = Recorded(DirectoryId(*manifest))) {
+    // Each node is entered once (under the first parent that reaches it);
+    // what a child takes over from a parent is applied on every edge.
+    WalkParentsFirst(
+        target->root,
+        [&](ComponentNode* node) {
+            const DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
+            if (!manifest) {
+                return false;
+            }
+            if (!HasInstallDir(*node)) {
+                if (!SetInstallationDirectoryByDataBase(*node)) {
+                    SetInstallationDirectoryByDefault(*node, node == target->root);
+                }
+                ValidateInstallationDirectory(*node);
+            } else if (const std::optional<RecordedDirectory> recorded = Recorded(DirectoryId(*manifest))) {
                 node->installationDirectoryLocked = true;
                 SetVariable(*node, Core::productLockDirectoryVariableName, recorded->lockingProduct);
             }
-        } else {
-            if (!SetInstallationDirectoryByDataBase(*node)) {
-                SetInstallationDirectoryByDefault(*node, appendInstanceId);
+            return true;
+        },
+        [&](ComponentNode* parent, ComponentNode* child) {
+            const DataModel::UnifiedPackageManifest* childManifest = child->GetManifest();
+            if (!childManifest || DirectoryId(*childManifest) != DirectoryId(*parent->GetManifest())) {
+                return;
             }
-            ValidateInstallationDirectory(*node);
-        }
-        stack.append({node, DirectoryId(*manifest)});
-    };
-    enter(target->root, true);
-    while (!stack.isEmpty()) {
-        Frame& frame = stack.last();
-        if (frame.next == frame.node->children.size()) {
-            stack.removeLast();
-            continue;
-        }
-        ComponentNode* parent = frame.node;
-        ComponentNode* child = parent->children[frame.next++].node;
-        const DataModel::UnifiedPackageManifest* childManifest = child ? child->GetManifest() : nullptr;
-        if (childManifest && DirectoryId(*childManifest) == frame.directoryId) {
             child->installationDirectoryLocked = child->installationDirectoryLocked || parent->installationDirectoryLocked;
             SetVariable(*child, Core::installDirVariableName,
                         QDir::cleanPath(Variable(*parent, Core::installDirVariableName)));
             SetVariable(*child, Core::productLockDirectoryVariableName,
                         Variable(*parent, Core::productLockDirectoryVariableName));
-        }
-        enter(child, false); // may grow the stack: `frame` is not used after this
-    }
+        },
+        [](ComponentNode*) {});
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -30,7 +30,7 @@ void WriteLines(const QString& marker, const char* place, int count)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -11,6 +11,7 @@
 #include "installclient/engine/graph_state.h"
 #include "installclient/engine/graph_walk.h"
 #include "installclient/engine/selection.h"
+#include "tests/support/small_stack.h"
 #include "tests/support/graph_generator.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/support/log_test_support.h"
@@ -136,25 +137,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GraphScalingTest,
                                            GraphShape::random),
                          [](const auto& info) { return std::string(Testing::ShapeName(info.param)); });
 
-// Runs `work` on a thread with the stack size a secondary thread gets by
-// default on the system the installer ships for.
-void OnSmallStack(const std::function<void()>& work)
-{
-    std::exception_ptr failure;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    thread->setStackSize(512 * 1024);
-    thread->start();
-    ASSERT_TRUE(thread->wait());
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
 
 // The main log is open (the Graphviz dump goes beside it) but writes
 // nothing: 20k components' lines would only slow the test down.
@@ -180,7 +162,7 @@ TEST_F(DeepGraphTest, ChainOfTwentyThousandIsBuiltSelectedDumpedAndResetOnASmall
     bool lastSelected = false;
     bool rootSelectedAfterLeafDeselected = true;
     QString lastFolder;
-    OnSmallStack([&] {
+    Testing::OnSmallStack([&] {
         BuildDependenciesFrom(graph, graph.root);
         Select(graph, graph.root, false);
         lastSelected = package.Node("c19999")->IsSelected();

@@ -156,32 +156,39 @@ TEST_F(InstalledFilterTest, ComponentRootAndBadRowsFail)
 
 TEST_F(InstalledFilterTest, EachNodeCostsAtMostOneQueryOnLayeredGraphs)
 {
-    // A 20 x 20 lattice: every node of a layer depends on every node of the
-    // next, so a walk per path would never end.
-    MemoryGraph lattice;
-    QString notation = "P(product): L0N0";
-    for (int n = 1; n < 20; ++n) {
-        notation += QString(",L0N%1").arg(n);
-    }
-    notation += " req\n";
-    for (int layer = 0; layer + 1 < 20; ++layer) {
-        for (int n = 0; n < 20; ++n) {
-            notation += QString("L%1N%2: ").arg(layer).arg(n);
-            for (int m = 0; m < 20; ++m) {
-                notation += QString("%1L%2N%3").arg(m ? "," : "").arg(layer + 1).arg(m);
-            }
-            notation += " req\n";
-        }
-    }
-    lattice.Add(notation);
-    ComponentGraph big = Built(lattice);
+    // Square lattices: every node of a layer depends on every node of the
+    // next, so a walk per path asks width^(layer) times for a node of a deep
+    // layer (the small one fails such a walk quickly, the large one would
+    // never end).
     Register("", "P");
-    Register("L19N7", "P", "", "/opt/lattice"); // a folder without id, as the lattice's nodes have
-    QueriesSinceLastAsked();
-    InstalledFilter(&big, InstallMode::Modify, database.get(), nullptr).Execute();
-    EXPECT_LE(QueriesSinceLastAsked(), 20 * 20 + 1);
-    EXPECT_TRUE(lattice.Node("L19N7")->IsInstalled());
-    EXPECT_FALSE(lattice.Node("L19N6")->IsInstalled());
+    for (const int width : {4, 20}) {
+        SCOPED_TRACE(width);
+        const auto name = [](int layer, int n) { return QString("L%1N%2").arg(layer).arg(n); };
+        MemoryGraph lattice;
+        QStringList first;
+        for (int n = 0; n < width; ++n) {
+            first << name(0, n);
+        }
+        QString notation = "P(product): " + first.join(',') + " req\n";
+        for (int layer = 0; layer + 1 < width; ++layer) {
+            QStringList next;
+            for (int n = 0; n < width; ++n) {
+                next << name(layer + 1, n);
+            }
+            for (int n = 0; n < width; ++n) {
+                notation += name(layer, n) + ": " + next.join(',') + " req\n";
+            }
+        }
+        lattice.Add(notation);
+        ComponentGraph big = Built(lattice);
+        const QString installed = name(width - 1, width / 2);
+        Register(installed, "P", "", "/opt/lattice"); // a folder without id, as the lattice's nodes have
+        QueriesSinceLastAsked();
+        InstalledFilter(&big, InstallMode::Modify, database.get(), nullptr).Execute();
+        EXPECT_LE(QueriesSinceLastAsked(), width * width + 1);
+        EXPECT_TRUE(lattice.Node(installed)->IsInstalled());
+        EXPECT_FALSE(lattice.Node(name(width - 1, 0))->IsInstalled());
+    }
 }
 
 } // namespace

@@ -26,25 +26,28 @@ const QString productId = "zolva.recorded.product";
 const QString toolsId = "zolva.recorded.tools";
 const QString folderId = "zolva.recorded.dir";
 
+// A unified package installed into the shared folder (its default folder is
+// never used: the run names the folder).
+TestUnifiedPackage InSharedFolder(const QString& id, const QString& type)
+{
+    TestUnifiedPackage package;
+    package.id = id;
+    package.type = type;
+    package.installDirId = folderId;
+    package.installDirPerMachine = "/opt/recorded-default";
+    package.installDirPerUser = "/opt/recorded-default";
+    return package;
+}
+
 TestPackageDescription RecordedProduct()
 {
     TestPackageDescription description;
     description.id = "zolva.recorded.package";
-    TestUnifiedPackage product;
-    product.id = productId;
-    product.type = "product";
-    product.installDirId = folderId;
-    product.installDirPerMachine = "/opt/recorded-default";
-    product.installDirPerUser = "/opt/recorded-default";
+    TestUnifiedPackage product = InSharedFolder(productId, "product");
     TestDependency onTools;
     onTools.id = toolsId;
     product.dependencies = {onTools};
-    TestUnifiedPackage tools;
-    tools.id = toolsId;
-    tools.type = "zip";
-    tools.installDirId = folderId;
-    tools.installDirPerMachine = "/opt/recorded-default";
-    tools.installDirPerUser = "/opt/recorded-default";
+    TestUnifiedPackage tools = InSharedFolder(toolsId, "zip");
     tools.payloads = {TestPayload::Zip(toolsId + ".zip", {{"bin/tool", "#!/bin/sh\necho tool\n", true}})};
     description.packages = {product, tools};
     return description;

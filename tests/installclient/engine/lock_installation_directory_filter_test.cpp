@@ -15,15 +15,22 @@ namespace {
 
 using namespace Testing;
 
+// P and A share root.dir, B and C have lib.dir of their own.
+void GiveFolders(MemoryGraph& package)
+{
+    package.Manifest("P").SetInstallationDirectory(DirectoryRecord("root.dir", "/opt/tools"));
+    package.Manifest("A").SetInstallationDirectory(DirectoryRecord("root.dir", "/opt/tools"));
+    package.Manifest("B").SetInstallationDirectory(DirectoryRecord("lib.dir", "/opt/lib"));
+    package.Manifest("C").SetInstallationDirectory(DirectoryRecord("lib.dir", "/opt/lib"));
+}
+const char* const foldersPackage = "P(product): A req; B req\nB: C req";
+
 class LockInstallationDirectoryFilterTest : public CacheDatabaseFilterTest {
 protected:
     void SetUp() override
     {
         CacheDatabaseFilterTest::SetUp();
-        package.Manifest("P").SetInstallationDirectory(DirectoryRecord("root.dir", "/opt/tools"));
-        package.Manifest("A").SetInstallationDirectory(DirectoryRecord("root.dir", "/opt/tools"));
-        package.Manifest("B").SetInstallationDirectory(DirectoryRecord("lib.dir", "/opt/lib"));
-        package.Manifest("C").SetInstallationDirectory(DirectoryRecord("lib.dir", "/opt/lib"));
+        GiveFolders(package);
         installer->SetVariable(Core::instanceIdVariableName, "2", {}, false, false);
     }
 
@@ -46,8 +53,7 @@ protected:
         database->PutProduct(MakeProduct(product, "1"), MakeDir(id, path), MakePackage(product + ".package", "1"));
     }
 
-    // B and C have a directory of their own, shared between them.
-    MemoryGraph package{"P(product): A req; B req\nB: C req"};
+    MemoryGraph package{foldersPackage};
     ComponentGraph graph = Built(package);
     std::shared_ptr<MetaVariables::MetaVariablesManager> installer =
         std::make_shared<MetaVariables::MetaVariablesManager>();
@@ -68,11 +74,8 @@ TEST_F(LockInstallationDirectoryFilterTest, DefaultFoldersGetTheInstanceIdOnTheR
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryGraph fresh{"P(product): A req; B req\nB: C req"};
-        fresh.Manifest("P").SetInstallationDirectory(DirectoryRecord("root.dir", "/opt/tools"));
-        fresh.Manifest("A").SetInstallationDirectory(DirectoryRecord("root.dir", "/opt/tools"));
-        fresh.Manifest("B").SetInstallationDirectory(DirectoryRecord("lib.dir", "/opt/lib"));
-        fresh.Manifest("C").SetInstallationDirectory(DirectoryRecord("lib.dir", "/opt/lib"));
+        MemoryGraph fresh{foldersPackage};
+        GiveFolders(fresh);
         ComponentGraph freshGraph = Built(fresh);
         Core::Log::SetDebugLogLevel(true);
         installer->SetVariable(Core::instanceIdVariableName, c.instanceId, {}, false, false);

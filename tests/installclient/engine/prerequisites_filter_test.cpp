@@ -8,6 +8,7 @@
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/disabled_by_downgrade.h"
 #include "tests/prerequisites/fake_volumes.h"
+#include "tests/support/small_stack.h"
 #include "tests/support/graph_notation.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/recording_searcher.h"
@@ -442,25 +443,6 @@ TEST_F(PreRequisitesFilterTest, AnExceptionInEachGuardedStepIsLoggedAndLeavesNoM
     }
 }
 
-// Runs `work` on a thread with the stack a secondary thread gets by default
-// on the system the installer ships for.
-void OnSmallStack(const std::function<void()>& work)
-{
-    std::exception_ptr failure;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    thread->setStackSize(512 * 1024);
-    thread->start();
-    ASSERT_TRUE(thread->wait());
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
 
 class ConditionScalingTest : public Testing::MainLogTest {
 protected:
@@ -557,7 +539,7 @@ TEST_F(ConditionScalingTest, ADeepChainOfConditionsRunsOnASmallStack)
     ComponentGraph graph = package.Graph();
     BuildDependenciesFrom(graph, graph.root);
     Select(graph, graph.root, false);
-    OnSmallStack([&] {
+    Testing::OnSmallStack([&] {
         package.packageVariables->SetVariable("Wanted", "no");
         RunOnce(graph);
         package.packageVariables->SetVariable("Wanted", "yes");

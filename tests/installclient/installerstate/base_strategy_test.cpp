@@ -3,6 +3,7 @@
 #include "installclient/installerstate/i_strategy_package.h"
 #include "tests/support/log_lines_test.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -46,6 +47,17 @@ public:
         Add("repair sequence");
         return nullptr;
     }
+    std::unique_ptr<IOperationsSequence> CreateRemoveSequence(ComponentGraph*) override
+    {
+        Add("remove sequence");
+        return nullptr;
+    }
+    std::unique_ptr<IOperationsSequence> CreateDownloadSequence(ComponentGraph*, IStrategyPackage*, const QString&,
+                                                                Core::DownloadManager::IDownloadManager*) override
+    {
+        Add("download sequence");
+        return nullptr;
+    }
 
 private:
     void Add(const QString& call) { calls->append(call); }
@@ -59,7 +71,10 @@ public:
     void CacheTo(const QString&) override {}
     void SetUserLogFileLocation(const QString&) override {}
     void CopyDataModel(const QString&) override {}
-    void WriteDownloadConfigurationManifest(const QString&) override {}
+    Core::ReturnCode WriteDownloadConfigurationManifest(const QString&, ComponentGraph*) const override
+    {
+        return Core::ReturnCode::Success;
+    }
 };
 
 // An executor that counts the calls that reach it and, on Run, finishes
@@ -87,10 +102,10 @@ public:
     explicit TestStrategy(QStringList* calls) : BaseStrategy(std::make_unique<RecordingCreator>(calls)) {}
 
     void Execute() override {}
-    void Stop() override { RequestStop("StopCurrentOperation"); }
+    void Stop() override { RequestStop(true); }
     void Resume() override { RequestResume(); }
 
-    void Publish(ISequenceExecutor* running) { executor.Set(running); }
+    void Publish(ISequenceExecutor* running) { SetRunningExecutor(running); }
     void End(ExecutionStatus status, const std::function<bool()>& closingWork = {})
     {
         Complete(status, texts, closingWork);
@@ -216,47 +231,77 @@ TEST_F(BaseStrategyTest, FailingClosingWorkEndsWithFailOnlyAndNoProgress)
     EXPECT_EQ(completed.first().first().value<ExecutionStatus>(), ExecutionStatus::Fail);
 }
 
-TEST_F(BaseStrategyTest, StopAndResumeChangeTheFlagAndReachOnlyALiveExecutorOnItsThread)
+// Runs `work` on the strategy's thread and waits for it.
+void OnThreadOf(QObject& object, const std::function<void()>& work)
+{
+    QMetaObject::invokeMethod(&object, work, Qt::BlockingQueuedConnection);
+}
+
+// The strategy and its executor on a worker thread, as the facade runs them;
+// Stop and Resume come from other threads.
+class StrategyOnWorkerTest : public BaseStrategyTest {
+protected:
+    void SetUp() override
+    {
+        BaseStrategyTest::SetUp();
+        worker.start();
+        strategy.moveToThread(&worker);
+    }
+    void TearDown() override
+    {
+        QThread* home = QThread::currentThread();
+        OnThreadOf(strategy, [&] { strategy.moveToThread(home); });
+        worker.quit();
+        worker.wait();
+        BaseStrategyTest::TearDown();
+    }
+
+    CountingExecutor* NewExecutor()
+    {
+        auto* running = new CountingExecutor;
+        running->moveToThread(&worker);
+        OnThreadOf(strategy, [&] { strategy.Publish(running); });
+        return running;
+    }
+
+    QThread worker;
+};
+
+TEST_F(BaseStrategyTest, StopAndResumeWithoutExecutorOnlyChangeTheFlag)
 {
     strategy.Stop();
     EXPECT_TRUE(strategy.IsStopRequested());
     strategy.Resume();
     EXPECT_FALSE(strategy.IsStopRequested());
+    QCoreApplication::sendPostedEvents(&strategy); // the queued calls find no executor
+}
 
-    QThread worker;
-    worker.start();
-    auto* running = new CountingExecutor;
-    running->moveToThread(&worker);
-    strategy.Publish(running);
+TEST_F(StrategyOnWorkerTest, StopAndResumeReachOnlyALiveExecutorOnItsThread)
+{
+    CountingExecutor* running = NewExecutor();
     std::future<void> gone = Destroyed(running);
     strategy.Stop();
     strategy.Resume();
-    // Queued calls run in order on the worker: once deleteLater has run, the
-    // three calls before it have.
-    QMetaObject::invokeMethod(running, [running] {
+    // Queued calls to the strategy run in order: this one sees both.
+    QMetaObject::invokeMethod(&strategy, [running] {
         EXPECT_EQ(running->stops.load(), 1);
         EXPECT_EQ(running->currentStops.load(), 1);
         EXPECT_EQ(running->resumes.load(), 1);
-        running->deleteLater();
+        delete running;
     });
     ASSERT_TRUE(Within(gone));
     strategy.Stop(); // the executor is gone: only the flag changes
+    OnThreadOf(strategy, [] {}); // the queued call has run, touching nothing
     EXPECT_TRUE(strategy.IsStopRequested());
-    worker.quit();
-    worker.wait();
 }
 
 // Stop and Resume from another thread while the executor finishes and
 // deletes itself; run under the thread sanitizer it must stay silent.
-TEST_F(BaseStrategyTest, StopAndResumeRaceAnExecutorThatDeletesItself)
+TEST_F(StrategyOnWorkerTest, StopAndResumeRaceAnExecutorThatDeletesItself)
 {
-    QThread worker;
-    worker.start();
     for (int round = 0; round < 20; ++round) {
-        auto* running = new CountingExecutor;
-        running->moveToThread(&worker);
+        CountingExecutor* running = NewExecutor();
         QObject::connect(running, &ISequenceExecutor::Finished, running, &QObject::deleteLater);
-        strategy.Publish(running);
         std::future<void> gone = Destroyed(running);
         std::unique_ptr<QThread> caller(QThread::create([&] {
             for (int i = 0; i < 50; ++i) {
@@ -269,8 +314,7 @@ TEST_F(BaseStrategyTest, StopAndResumeRaceAnExecutorThatDeletesItself)
         ASSERT_TRUE(Within(gone));
         ASSERT_TRUE(caller->wait());
     }
-    worker.quit();
-    worker.wait();
+    OnThreadOf(strategy, [] {}); // every queued call has run
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/http_test_server.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace ZolvaInstaller::Testing {
@@ -18,6 +19,20 @@ inline DataModel::CheckSum Sha256Of(const QByteArray& content)
     checksum.SetAlgorithm(Core::ChecksumAlgorithm::Sha256);
     checksum.SetValue(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
     return checksum;
+}
+
+// The keys of the JSON members written at the given indentation, in file
+// order (the writers indent by four spaces per level).
+inline QStringList KeysAtIndent(const QByteArray& text, int indent)
+{
+    QStringList keys;
+    const QRegularExpression member(QString("^ {%1}\"([^\"]+)\":").arg(indent));
+    for (const QString& line : QString::fromUtf8(text).split('\n')) {
+        if (const QRegularExpressionMatch match = member.match(line); match.hasMatch()) {
+            keys << match.captured(1);
+        }
+    }
+    return keys;
 }
 
 // Files served by the test server on 127.0.0.1 and a file receiver on the

@@ -229,6 +229,66 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const BackEndRun& r) { return QFileInfo(RunDatabaseFile(r.package) + "-journal").size() > 512; }}),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
+// A file of the user's own where the tools put theirs, replaced by an install
+// that is then killed: the next run puts it back while the tools are not
+// registered, and leaves the tools' version once the registration is in.
+struct ReplacingKill {
+    KillPoint point;
+    bool registered;
+};
+
+void PrintTo(const ReplacingKill& kill, std::ostream* os)
+{
+    *os << kill.point.name;
+}
+
+class KilledReplacingInstallTest : public BackEndFaultTest, public ::testing::WithParamInterface<ReplacingKill> {};
+
+TEST_P(KilledReplacingInstallTest, TheNextRunPutsBackWhatAnUnregisteredInstallReplaced)
+{
+    const QString replaced = QDir(run.installDir).filePath(toolFiles[1].name);
+    const QByteArray own = "the user's own readme\n";
+    WriteFileAt(replaced, own);
+    WriteFileAt(QDir(run.installDir).filePath("notes.txt"), "not the package's");
+    ASSERT_NO_FATAL_FAILURE(KillRun(run, "install", GetParam().point));
+    ASSERT_EQ(ReadFile(replaced), toolFiles[1].content) << "the killed install replaced the user's file";
+    const QString scratch = QDir(QFileInfo(RunDatabaseFile(run.package)).absolutePath()).filePath("stowkeeper-scratch");
+    ASSERT_FALSE(QDir(scratch).isEmpty()) << "the killed install left its backup";
+
+    // Any later run, here the repair of the other package.
+    const TestRunResult next = run.Run("repair", librariesId);
+    ASSERT_EQ(next.exitCode, 0) << next.standardError.toStdString();
+
+    EXPECT_EQ(ReadFile(replaced), GetParam().registered ? toolFiles[1].content : own);
+    EXPECT_EQ(ReadFile(QDir(run.installDir).filePath("notes.txt")), "not the package's");
+    EXPECT_EQ(run.Owners(toolsId), GetParam().registered ? QStringList{toolsId + "|" + productId} : QStringList());
+    EXPECT_TRUE(QDir(scratch).isEmpty()) << "the backup goes once it is put back";
+    EXPECT_EQ(TemporaryFilesBelow(run.installDir), QStringList());
+    EXPECT_EQ(SnapshotTree(librariesFolder()), libraries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, KilledReplacingInstallTest,
+    ::testing::Values(
+        // Inside the last file of the archive, after the replaced one.
+        ReplacingKill{
+            {"AmongTheFiles",
+             [](const BackEndRun&) {
+                 return QMap<QString, QString>{{"ZOLVA_FAULT_PATH", "second.bin"}, {"ZOLVA_FAULT_KILL_AT", "2"}};
+             },
+             [](const BackEndRun& r) { return !AllExtracted(r); }},
+            false},
+        ReplacingKill{{"BeforeRegistration", [](const BackEndRun&) { return BeforeStep("RegisterUnifiedPackage"); },
+                       [](const BackEndRun& r) { return AllExtracted(r); }},
+                      false},
+        ReplacingKill{{"AfterRegistration",
+                       [](const BackEndRun&) {
+                           return QMap<QString, QString>{{"ZOLVA_FAULT_TEXT", "Install sequence - done."},
+                                                         {"ZOLVA_FAULT_KILL_AT", "1"}};
+                       }},
+                      true}),
+    [](const ::testing::TestParamInfo<ReplacingKill>& info) { return std::string(info.param.point.name); });
+
 // A removal killed part way: the package stays registered as long as
 // anything of it may be left, and a second removal completes.
 class KilledRemoveTest : public BackEndFaultTest, public ::testing::WithParamInterface<KillPoint> {};

@@ -159,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(EntriesBefore, IDEOwnWorkTest,
                          ::testing::Values(OwnWorkCase{"NoEntry", Before::Nothing},
                                            OwnWorkCase{"AFolder", Before::Folder},
                                            OwnWorkCase{"ALinkElsewhere", Before::OtherLink}),
-                         [](const ::testing::TestParamInfo<OwnWorkCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OwnWorkCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

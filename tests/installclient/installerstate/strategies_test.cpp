@@ -1,4 +1,6 @@
+#include "installclient/installerstate/download_only_strategy.h"
 #include "installclient/installerstate/install_strategy.h"
+#include "installclient/installerstate/remove_strategy.h"
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,11 @@ struct Record {
     int executorsRun = 0;
     int executorsAlive = 0;
     ExecutionStatus finishWith = ExecutionStatus::Success;
+    QString objectId = "pkg,v=1";
+    QString downloadTo;
+    QString copyFailure;
+    QStringList copiedTo;
+    QStringList configurationsWritten;
 };
 
 class FakeSequence final : public IOperationsSequence {};
@@ -59,6 +67,14 @@ public:
     std::unique_ptr<IOperationsSequence> CreateRepairSequence(ComponentGraph*, IStrategyPackage*) override
     {
         return Make("repair");
+    }
+    std::unique_ptr<IOperationsSequence> CreateRemoveSequence(ComponentGraph*) override { return Make("remove"); }
+    std::unique_ptr<IOperationsSequence> CreateDownloadSequence(ComponentGraph*, IStrategyPackage*,
+                                                                const QString& location,
+                                                                Core::DownloadManager::IDownloadManager*) override
+    {
+        record.downloadTo = location;
+        return Make("download");
     }
 
 private:
@@ -110,7 +126,7 @@ class FakePackage final : public IStrategyPackage {
 public:
     explicit FakePackage(Record& record) : record(record) {}
     const DataModel::PackageManifest* GetManifest() const override { return nullptr; }
-    QString GetObjectId() const override { return "pkg,v=1"; }
+    QString GetObjectId() const override { return record.objectId; }
     void CacheTo(const QString& location) override
     {
         if (!record.cacheFailure.isEmpty()) {
@@ -119,8 +135,18 @@ public:
         record.cachedTo.append(location);
     }
     void SetUserLogFileLocation(const QString& path) override { record.userLogPath = path; }
-    void CopyDataModel(const QString&) override {}
-    void WriteDownloadConfigurationManifest(const QString&) override {}
+    void CopyDataModel(const QString& location) override
+    {
+        if (!record.copyFailure.isEmpty()) {
+            throw Core::CoreException(record.copyFailure);
+        }
+        record.copiedTo.append(location);
+    }
+    Core::ReturnCode WriteDownloadConfigurationManifest(const QString& path, ComponentGraph*) const override
+    {
+        record.configurationsWritten.append(path);
+        return Core::ReturnCode::Success;
+    }
 
 private:
     Record& record;
@@ -190,6 +216,8 @@ TEST_F(InstallStrategyTest, AnInstallRunFiltersDumpsBuildsCachesAndRuns)
         EXPECT_TRUE(lines.contains(line)) << line;
     }
     EXPECT_EQ(QDir(logFolder.Path()).entryList({"*.before_install.dot"}).size(), 1);
+    EXPECT_TRUE(Testing::LogTexts(logFolder.Path() + "/user.log").contains("Graph State Dump."))
+        << "the state dump goes to the user log too";
 }
 
 TEST_F(InstallStrategyTest, ARepairRunUsesOneIdForInstallAndRepairAndAnotherForRollback)
@@ -256,6 +284,159 @@ TEST_F(InstallStrategyTest, EveryEndEmitsOneCompletion)
         EXPECT_EQ(record.executorsRun, c.run);
         EXPECT_EQ(record.executorsAlive, 0);
     }
+}
+
+class RemoveStrategyTest : public InstallStrategyTest {
+protected:
+    QString PackageCache() const { return logFolder.Path() + "/installer-cache/pkg,v=1"; }
+
+    void FillCache()
+    {
+        ASSERT_TRUE(QDir().mkpath(PackageCache() + "/inner"));
+        QFile file(PackageCache() + "/inner/manifest.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+};
+
+TEST_F(RemoveStrategyTest, SuccessDeletesThePackagesCacheFolderThenReportsProgressAndCompletion)
+{
+    FillCache();
+    auto strategy = Make<RemoveStrategy>();
+    QList<QString> order;
+    QObject::connect(strategy.get(), &IInstallStrategy::OperationStarted,
+                     [&](std::shared_ptr<IInstallProgressInfo> info, bool) {
+                         order.append(info->GetMessage() + (QDir(PackageCache()).exists() ? " cache kept" : ""));
+                     });
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+    EXPECT_EQ(order, QList<QString>{"Process completed."});
+    EXPECT_FALSE(QDir(PackageCache()).exists());
+    EXPECT_TRUE(QDir(logFolder.Path() + "/installer-cache").exists());
+    EXPECT_TRUE(LinesSince(mark).contains("MESSAGE Removing cache dir: '" + PackageCache() + "'."));
+    EXPECT_EQ(record.calls, QStringList{"remove"});
+    EXPECT_FALSE(record.removeSession.isEmpty());
+    EXPECT_TRUE(record.installSession.isEmpty());
+    EXPECT_EQ(record.executorsAlive, 0);
+
+    // Already gone: still a success.
+    auto again = Make<RemoveStrategy>();
+    EXPECT_EQ(Execute(*again), QList<ExecutionStatus>{ExecutionStatus::Success});
+}
+
+TEST_F(RemoveStrategyTest, OnlyASuccessTouchesTheCache)
+{
+    for (ExecutionStatus status : {ExecutionStatus::Rollback, ExecutionStatus::Fail, ExecutionStatus::Cancel}) {
+        SCOPED_TRACE(qPrintable(ExecutionStatusName(status)));
+        FillCache();
+        record.finishWith = status;
+        auto strategy = Make<RemoveStrategy>();
+        const qsizetype mark = Mark();
+        EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{status});
+        EXPECT_TRUE(QFile::exists(PackageCache() + "/inner/manifest.json"));
+        EXPECT_TRUE(LinesSince(mark).contains("ERROR Remove sequence execution status: " + ExecutionStatusName(status)));
+    }
+}
+
+TEST_F(RemoveStrategyTest, ACacheLocationOrObjectIdThatDoesNotNameAChildFolderDeletesNothing)
+{
+    QTemporaryDir working;
+    ASSERT_TRUE(QDir().mkpath(working.path() + "/pkg,v=1"));
+    QFile canary(working.path() + "/pkg,v=1/canary");
+    ASSERT_TRUE(canary.open(QIODevice::WriteOnly));
+    canary.close();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    struct Case {
+        QString location;
+        QString objectId;
+    };
+    const QList<Case> cases{{"", "pkg,v=1"}, {"relative", "../pkg,v=1"}, {".", "pkg,v=1"},
+                            {working.path() + "/sub", ".."}, {working.path() + "/sub", "../pkg,v=1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.location + " | " + c.objectId));
+        record = Record();
+        record.objectId = c.objectId;
+        auto strategy = Make<RemoveStrategy>();
+        strategy->SetCacheLocations(c.location, logFolder.Path() + "/downloads");
+        const qsizetype mark = Mark();
+        EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+        EXPECT_TRUE(canary.exists());
+        EXPECT_FALSE(LevelSince(mark, "WARNING").filter("is not removed").isEmpty());
+    }
+    QDir::setCurrent(previous);
+}
+
+TEST_F(RemoveStrategyTest, ResumeDoesNotUndoAStopAndAStopBeforeExecuteCancels)
+{
+    FillCache();
+    auto strategy = Make<RemoveStrategy>();
+    strategy->Stop();
+    strategy->Resume();
+    EXPECT_TRUE(strategy->IsStopRequested());
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Cancel});
+    EXPECT_EQ(record.executorsMade, 0);
+    EXPECT_TRUE(QDir(PackageCache()).exists());
+}
+
+class DownloadOnlyStrategyTest : public InstallStrategyTest {
+protected:
+    QString Location() const { return logFolder.Path() + "/chosen"; }
+};
+
+TEST_F(DownloadOnlyStrategyTest, EachLocationCallPicksTheNextFreeFolderAndAnnouncesIt)
+{
+    auto strategy = Make<DownloadOnlyStrategy>();
+    QSignalSpy announced(strategy.get(), &IInstallStrategy::DownloadLocationResultAssigned);
+    const QString first = Location() + "/pkg,v=1";
+    QStringList picked;
+    for (int call = 0; call < 3; ++call) {
+        strategy->SetDownloadLocation(Location());
+        picked.append(strategy->GetResultLocation());
+        ASSERT_TRUE(QDir().mkpath(strategy->GetResultLocation()));
+    }
+    EXPECT_EQ(picked, (QStringList{first, first + " (1)", first + " (2)"}));
+    ASSERT_EQ(announced.count(), 3);
+    EXPECT_EQ(announced.last().first().toString(), first + " (2)");
+}
+
+TEST_F(DownloadOnlyStrategyTest, ASuccessfulDownloadLeavesTheManifestsInPackages)
+{
+    auto strategy = Make<DownloadOnlyStrategy>();
+    strategy->SetDownloadLocation(Location());
+    const QString packages = strategy->GetResultLocation() + "/packages";
+    QSignalSpy progress(strategy.get(), &IInstallStrategy::OperationStarted);
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+    EXPECT_EQ(strategy->GetInstallerCacheLocation(), packages);
+    EXPECT_EQ(strategy->GetDownloadCacheLocation(), packages);
+    EXPECT_EQ(record.downloadTo, strategy->GetResultLocation());
+    EXPECT_TRUE(QDir(strategy->GetResultLocation()).exists());
+    EXPECT_EQ(record.copiedTo, QStringList{packages});
+    EXPECT_EQ(record.configurationsWritten, QStringList{packages + "/" + Core::downloadConfigurationManifestFileName});
+    EXPECT_EQ(progress.count(), 1);
+    EXPECT_TRUE(record.installSession.isEmpty());
+}
+
+TEST_F(DownloadOnlyStrategyTest, AFailingCopyEndsWithOneFailAndNoConfiguration)
+{
+    record.copyFailure = "disk full";
+    auto strategy = Make<DownloadOnlyStrategy>();
+    strategy->SetDownloadLocation(Location());
+    QSignalSpy progress(strategy.get(), &IInstallStrategy::OperationStarted);
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Fail});
+    EXPECT_TRUE(record.configurationsWritten.isEmpty());
+    EXPECT_EQ(progress.count(), 0);
+    EXPECT_TRUE(LinesSince(mark).contains("ERROR Exception occured during copying of data model: 'disk full'"));
+}
+
+TEST_F(DownloadOnlyStrategyTest, AStopBeforeExecuteCancelsOnceTheSequenceIsBuilt)
+{
+    auto strategy = Make<DownloadOnlyStrategy>();
+    strategy->SetDownloadLocation(Location());
+    strategy->Stop();
+    EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Cancel});
+    EXPECT_EQ(record.calls, QStringList{"download"});
+    EXPECT_EQ(record.executorsMade, 0);
 }
 
 } // namespace

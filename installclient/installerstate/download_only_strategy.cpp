@@ -1,0 +1,114 @@
+#include "installclient/installerstate/download_only_strategy.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/graph_state.h"
+#include "installclient/installerstate/i_strategy_package.h"
+
+namespace ZolvaInstaller::InstallClient::InstallerState {
+
+using Core::Log;
+
+DownloadOnlyStrategy::DownloadOnlyStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator,
+                                           std::shared_ptr<ISequenceExecutorFactory> executors)
+    : BaseStrategy(std::move(sequenceCreator)), executors(std::move(executors))
+{
+}
+
+void DownloadOnlyStrategy::SetDownloadLocation(const QString& location)
+{
+    downloadLocation = location;
+    QString candidate = location;
+    if (package) {
+        candidate = Core::IO::JoinPath(location, package->GetObjectId());
+    } else {
+        Log::LogWarning("<SetDownloadLocation> BUG: Current package is unset, cannot obtain package ID to include in "
+                        "download location");
+    }
+    resultLocation = Core::IO::GetUserFriendlyNonExistingFileName(candidate, 1024);
+    emit DownloadLocationResultAssigned(resultLocation);
+}
+
+QString DownloadOnlyStrategy::GetPackagesLocation() const
+{
+    return Core::IO::JoinPath(resultLocation, "packages");
+}
+
+void DownloadOnlyStrategy::Execute()
+{
+    RunGuarded("download", [this] { Run(); });
+}
+
+void DownloadOnlyStrategy::Run()
+{
+    RequireGraph();
+    DumpGraphState(graph, true);
+    Log::LogInfo("Start download-only execution.");
+    SetCacheLocations(GetPackagesLocation(), GetPackagesLocation());
+    if (!graph->root->IsSelected()) {
+        Log::LogError("Root node is deselected. Nothing to download.");
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+        return;
+    }
+    Log::LogInfo("Generate download sequence.");
+    std::unique_ptr<IOperationsSequence> sequence = CreateSequence("download", [this] {
+        return sequenceCreator->CreateDownloadSequence(graph, package, resultLocation, downloadManager);
+    });
+    // A stop asked for while the sequence was built cancels, as for the other
+    // modes.
+    if (!sequence || CancelledBeforeStart()) {
+        return;
+    }
+    std::unique_ptr<ISequenceExecutor> created(executors->Create(std::move(sequence), downloadManager));
+    Log::Instance().Message(Log::info, true, QString("Start download sequence execution."));
+    Log::LogInfo("Start download sequence execution.");
+    ISequenceExecutor* running = created.get();
+    ForwardProgress(running);
+    connect(running, &ISequenceExecutor::Finished, this, &DownloadOnlyStrategy::DownloadCompleted);
+    connect(running, &ISequenceExecutor::Finished, running, &QObject::deleteLater);
+    if (Core::IO::IsPathMaliciousRecursive(resultLocation) ||
+        !Core::IO::CreateProtectedDirectory(resultLocation, false)) {
+        Log::LogError(QString("Failed to create download location: '%1'.").arg(resultLocation));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+        return;
+    }
+    SetRunningExecutor(running);
+    created.release()->Run();
+}
+
+void DownloadOnlyStrategy::DownloadCompleted(ExecutionStatus status)
+{
+    const CompletionTexts texts{
+        "Download execution - finished.",
+        QString("Download sequence execution is completed successfully. Create data model structure of the package "
+                "in '%1'.")
+            .arg(resultLocation),
+        "Download sequence execution status: %1"};
+    Complete(status, texts, [this] { return WritePackageData(); });
+}
+
+bool DownloadOnlyStrategy::WritePackageData()
+{
+    try {
+        package->CopyDataModel(GetPackagesLocation());
+    } catch (const Core::CoreException& exception) {
+        Log::LogUserError(QString("Exception occured during copying of data model: '%1'").arg(exception.GetReason()));
+        return false;
+    }
+    try {
+        package->WriteDownloadConfigurationManifest(
+            Core::IO::JoinPath(downloadCacheLocation, Core::downloadConfigurationManifestFileName), graph);
+    } catch (const Core::CoreException& exception) {
+        Log::LogUserError(
+            QString("Exception occured during writing of download configuration manifest: '%1'").arg(exception.GetReason()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace ZolvaInstaller::InstallClient::InstallerState

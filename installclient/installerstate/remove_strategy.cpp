@@ -1,0 +1,100 @@
+#include "installclient/installerstate/remove_strategy.h"
+
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/utils/file_remover.h"
+#include "database/session.h"
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/graph_state.h"
+#include "installclient/installerstate/i_strategy_package.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient::InstallerState {
+
+using Core::Log;
+
+namespace {
+
+const BaseStrategy::CompletionTexts removeTexts{
+    "Remove execution - finished.",
+    "Remove sequence execution is completed successfully. Remove installer cache of the package.",
+    "Remove sequence execution status: %1"};
+
+} // namespace
+
+RemoveStrategy::RemoveStrategy(std::unique_ptr<ISequenceCreator> sequenceCreator,
+                               std::shared_ptr<ISequenceExecutorFactory> executors)
+    : BaseStrategy(std::move(sequenceCreator)), executors(std::move(executors))
+{
+}
+
+void RemoveStrategy::Execute()
+{
+    RunGuarded("remove", [this] { Run(); });
+}
+
+void RemoveStrategy::Run()
+{
+    RequireGraph();
+    DumpGraphAsDot(graph, ".before_remove");
+    DumpGraphState(graph, true);
+    Log::LogInfo("Start remove execution. Generate remove sequence.");
+    sequenceCreator->SetRemoveSessionId(StowkeeperCommon::Session::GenerateSessionId());
+    std::unique_ptr<IOperationsSequence> sequence =
+        CreateSequence("remove", [this] { return sequenceCreator->CreateRemoveSequence(graph); });
+    if (!sequence || CancelledBeforeStart()) {
+        return;
+    }
+    std::unique_ptr<ISequenceExecutor> created(executors->Create(std::move(sequence), downloadManager));
+    Log::Instance().Message(Log::info, true, QString("Start remove sequence execution."));
+    Log::LogInfo("Start remove sequence execution.");
+    ISequenceExecutor* running = created.get();
+    ForwardProgress(running, false);
+    connect(
+        running, &ISequenceExecutor::Finished, running,
+        [this, running](ExecutionStatus status) {
+            Complete(status, removeTexts, [this] {
+                RemovePackageCache();
+                return true;
+            });
+            running->deleteLater();
+        },
+        Qt::DirectConnection);
+    if (Core::IO::IsPathMaliciousRecursive(downloadCacheLocation) ||
+        !Core::IO::CreateProtectedDirectory(downloadCacheLocation, false)) {
+        Log::LogError(QString("Failed to create downloadCacheLocation: '%1'.").arg(downloadCacheLocation));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+        return;
+    }
+    SetRunningExecutor(running);
+    created.release()->Run();
+}
+
+void RemoveStrategy::RemovePackageCache() const
+{
+    try {
+        const QString objectId = package ? package->GetObjectId() : QString();
+        const bool plainName = !objectId.isEmpty() && !objectId.contains('/') && !objectId.contains('\\') &&
+                               objectId != "." && objectId != "..";
+        if (installerCacheLocation.isEmpty() || QDir::isRelativePath(installerCacheLocation) || !plainName) {
+            Log::LogWarning(QString("The installer cache of '%1' is not removed: the location '%2' is not an absolute "
+                                    "folder with the package's folder directly below it.")
+                                .arg(objectId, installerCacheLocation));
+            return;
+        }
+        const QString folder = QFileInfo(Core::IO::JoinPath(installerCacheLocation, objectId)).absoluteFilePath();
+        Log::LogInfo(QString("Removing cache dir: '%1'.").arg(folder));
+        Core::Utils::FileRemover remover(folder, {}, true);
+        remover.Execute();
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(
+            QString("Exception occured during removal of installer cache: '%1'").arg(exception.GetReason()));
+    }
+}
+
+} // namespace ZolvaInstaller::InstallClient::InstallerState

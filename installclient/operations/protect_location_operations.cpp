@@ -1,0 +1,164 @@
+#include "installclient/operations/protect_location_operations.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/graph_walk.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient::Operations {
+
+using Core::Log;
+
+namespace {
+
+QString FolderOf(const QString& file)
+{
+    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+}
+
+QString YesNo(bool value)
+{
+    return value ? "true" : "false";
+}
+
+void RemoveWithLine(const ProtectedDir& dir, const char* line)
+{
+    if (dir.Created()) {
+        Log::LogInfo(QString(line).arg(dir.path));
+        RemoveCreatedDir(dir);
+    }
+}
+
+} // namespace
+
+ProtectIntallLocationOperation::ProtectIntallLocationOperation(const QString& id, const QString& description,
+                                                               ComponentGraph* graph, const QString& installerCache,
+                                                               const QString& downloadCache,
+                                                               const QString& databaseFile)
+    : IOperation(id),
+      description(description),
+      graph(graph),
+      installerCache(installerCache),
+      downloadCache(downloadCache),
+      databaseFolder(FolderOf(databaseFile))
+{
+}
+
+QString ProtectIntallLocationOperation::GetId() const
+{
+    return QString("protect.operation.%1").arg(GetSessionId());
+}
+
+std::unique_ptr<InstallProgressBase> ProtectIntallLocationOperation::GetProgressInfo() const
+{
+    return std::make_unique<InstallProgressBase>(description);
+}
+
+bool ProtectIntallLocationOperation::ProtectInstallDirectories()
+{
+    if (!graph || !graph->root) {
+        return true;
+    }
+    bool allReady = true;
+    MarksReset reset(graph->pool);
+    DFS(
+        graph->root,
+        [&](ComponentNode* node) {
+            DataModel::UnifiedPackageManifest* manifest = nullptr;
+            try {
+                manifest = node->GetManifest();
+            } catch (const Core::CoreException&) {
+            }
+            if (!manifest) {
+                Log::LogError("Failed to get manifest");
+                allReady = false;
+                return;
+            }
+            const QString dirId = manifest->GetInstallationDirectory().GetId();
+            const bool known = installDirectories.contains(dirId);
+            Log::LogDebug(QString("Component '%1' has own installDir='%2', isSelected='%3', isInstalled='%4'")
+                              .arg(manifest->GetId(), known ? "false" : dirId, YesNo(node->IsSelected()),
+                                   YesNo(node->IsInstalled())));
+            if (known || !node->IsSelected()) {
+                return;
+            }
+            const QString path = node->metaVariables
+                                     ? node->metaVariables->GetValue(Core::installDirVariableName, false).toString()
+                                     : QString();
+            ProtectedDir dir;
+            if (!ProtectDirProcedure(path, "install dir", dir, true)) {
+                allReady = false;
+            }
+            installDirectories.insert(dirId, dir);
+        },
+        ExitCondition{}, true);
+    return allReady;
+}
+
+void ProtectIntallLocationOperation::Run()
+{
+    Log::LogInfo(QString("<ProtectIntallLocationOperation> ProtectIntallLocationOperation '%1' launched")
+                     .arg(GetSessionId()));
+    bool allReady = ProtectInstallDirectories();
+    allReady &= ProtectDirProcedure(installerCache, "installer cache location", installerCacheDir, false);
+    allReady &= ProtectDirProcedure(downloadCache, "download cache location", downloadCacheDir, false);
+    allReady &= ProtectDirProcedure(databaseFolder, "cacheDb location", databaseDir, false);
+    emit Finished(allReady ? OperationCompletionStatus::Success : OperationCompletionStatus::SuccessWithFail);
+}
+
+void ProtectIntallLocationOperation::Rollback()
+{
+    if (SkipRollback()) {
+        Log::LogInfo(QString("Skipping rolling back of '%1'.").arg(GetId()));
+        emit Finished(OperationCompletionStatus::Success);
+        return;
+    }
+    Log::LogInfo("<ProtectIntallLocationOperation> Rollback started");
+    RemoveWithLine(downloadCacheDir, "Removing created download cache directory '%1', if its empty");
+    RemoveWithLine(installerCacheDir, "Removing created installer cache directory '%1', if its empty");
+    RemoveWithLine(databaseDir, "Removing created cacheDb directory '%1', if its empty");
+    for (const ProtectedDir& dir : std::as_const(installDirectories)) {
+        RemoveWithLine(dir, "Removing created install directory '%1', if its empty");
+    }
+    emit Finished(OperationCompletionStatus::Success);
+    Log::LogInfo("<ProtectIntallLocationOperation> Rollback finished");
+}
+
+ProtectDownloadLocationOperation::ProtectDownloadLocationOperation(const QString& id, const QString& description,
+                                                                   const QString& downloadLocation)
+    : IOperation(id), description(description), downloadLocation(downloadLocation)
+{
+}
+
+std::unique_ptr<InstallProgressBase> ProtectDownloadLocationOperation::GetProgressInfo() const
+{
+    return std::make_unique<InstallProgressBase>(description);
+}
+
+void ProtectDownloadLocationOperation::Run()
+{
+    Log::LogInfo("<ProtectDownloadLocationOperation> ProtectDownloadLocationOperation launched");
+    const bool ready = ProtectDirProcedure(downloadLocation, "download location", downloadDir, false);
+    emit Finished(ready ? OperationCompletionStatus::Success : OperationCompletionStatus::SuccessWithFail);
+}
+
+void ProtectDownloadLocationOperation::Rollback()
+{
+    if (SkipRollback()) {
+        Log::LogInfo(QString("Skipping rolling back of '%1'.").arg(GetId()));
+        emit Finished(OperationCompletionStatus::Success);
+        return;
+    }
+    Log::LogInfo("<ProtectDownloadLocationOperation> Rollback started");
+    RemoveWithLine(downloadDir, "Removing created download directory '%1', if its empty");
+    emit Finished(OperationCompletionStatus::Success);
+    Log::LogInfo("<ProtectDownloadLocationOperation> Rollback finished");
+}
+
+} // namespace ZolvaInstaller::InstallClient::Operations

@@ -1,0 +1,124 @@
+#include "installclient/operations/session_operations.h"
+
+#include "core/commandline/stowkeeper_command_line_builder.h"
+#include "core/log/log.h"
+#include "database/session.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient::Operations {
+
+using Core::Log;
+using StowkeeperCommon::Session;
+
+PrepareOperation::PrepareOperation(const QString& id, const QString& description)
+    : IOperation(id), description(description)
+{
+}
+
+QString PrepareOperation::GetId() const
+{
+    return QString("prepare.operation.%1").arg(GetSessionId());
+}
+
+std::unique_ptr<InstallProgressBase> PrepareOperation::GetProgressInfo() const
+{
+    return std::make_unique<InstallProgressBase>(description);
+}
+
+QString PrepareOperation::SessionManifestPath(const QString& sessionId)
+{
+    // The same place the back end opens the session in.
+    return Session::ManifestPath(sessionId, Session::StableFolder());
+}
+
+void PrepareOperation::Run()
+{
+    Log::LogInfo(QString("<PrepareOperation> PrepareOperation '%1' launched").arg(GetSessionId()));
+    const QString path = SessionManifestPath(GetSessionId());
+    const QFileInfo file(path);
+    // A link at that name is itself removed, never what it leads to.
+    if (!file.exists() && !file.isSymLink()) {
+        Log::LogInfo(QString("<PrepareOperation> Session manifest file '%1' doesn't exists").arg(path));
+        emit Finished(OperationCompletionStatus::Success);
+        return;
+    }
+    if (QFile::remove(path)) {
+        emit Finished(OperationCompletionStatus::Success);
+        return;
+    }
+    emit Finished(OperationCompletionStatus::Fail);
+    Log::LogInfo(QString("<PrepareOperation> Session manifest file '%1' was not deleted").arg(path));
+}
+
+CompleteOperation::CompleteOperation(const QString& id, const QString& description, bool ignoreFailures,
+                                     bool runOnExecute)
+    : IOperation(id), description(description), ignoreFailures(ignoreFailures), runOnExecute(runOnExecute)
+{
+    connect(&run, &BackendRun::Ended, this, &CompleteOperation::ProcessFinished);
+}
+
+std::unique_ptr<InstallProgressBase> CompleteOperation::GetProgressInfo() const
+{
+    return std::make_unique<InstallProgressBase>(description);
+}
+
+void CompleteOperation::Run()
+{
+    if (runOnExecute) {
+        ExecuteOperation();
+    } else {
+        emit Finished(OperationCompletionStatus::Success);
+    }
+}
+
+void CompleteOperation::Rollback()
+{
+    if (runOnExecute) {
+        emit Finished(OperationCompletionStatus::Success);
+    } else {
+        ExecuteOperation();
+    }
+}
+
+void CompleteOperation::ExecuteOperation()
+{
+    Log::LogInfo(QString("Complete installation of '%1'.").arg(GetId()));
+    Core::CommandLine::StowkeeperCommandLineBuilder builder;
+    builder.SetAction("complete-session");
+    if (!GetSessionId().isEmpty()) {
+        builder.SetSession(GetSessionId());
+    }
+    LaunchBackend(run, "CompleteOperation", Session::GenerateSessionObjectId(GetSessionId()), builder);
+}
+
+void CompleteOperation::ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    Log::LogInfo(QString("Complete session process finished with status %1 and exit code %2.")
+                     .arg(int(exitStatus))
+                     .arg(exitCode));
+    if (BackendRunSucceeded(exitCode, exitStatus)) {
+        emit Finished(OperationCompletionStatus::Success);
+        return;
+    }
+    QString text = ignoreFailures
+                       ? QString("Product configuration is not finished successfully. Integration in IDE(s) might be "
+                                 "in incomplete state or custom post-install/remove actions might fail.")
+                       : QString("Failed to install the product. An error occurred during IDE integration or "
+                                 "post-install/remove actions execution.");
+    const QString output = run.GetOutput();
+    if (!output.isEmpty()) {
+        text += "\nDetails: " + output;
+    }
+    if (ignoreFailures) {
+        Log::Instance().Message(Log::warning, true, text);
+        Log::Instance().Message(Log::warning, false, text);
+        emit Finished(OperationCompletionStatus::SuccessWithFail);
+    } else {
+        Log::LogUserInterfaceError(text);
+        emit Finished(OperationCompletionStatus::Fail);
+    }
+}
+
+} // namespace ZolvaInstaller::InstallClient::Operations

@@ -1,0 +1,104 @@
+// The installer-cache copy of a package.
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
+#include "core/io/io_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/utils/signature_check.h"
+#include "installclient/package/package.h"
+#include "installclient/package/unified_package_files_to_cache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+QByteArray Content(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TargetMatches(const CacheCopyEntry& entry)
+{
+    const QFileInfo source(entry.source);
+    const QFileInfo target(entry.target);
+    if (!target.isFile() || target.size() != source.size()) {
+        return false;
+    }
+    return !entry.compareContent || Content(entry.source) == Content(entry.target);
+}
+
+// A fresh copy beside the target, renamed over it: the target is the old
+// file or the new one, never a part.
+void Replace(const CacheCopyEntry& entry)
+{
+    const QString fresh = entry.target + ".replacing";
+    Core::IO::RemoveFile(fresh);
+    Core::IO::CopyFileQ(entry.source, fresh, false);
+    if (!Core::IO::MoveFileEntry(fresh, entry.target)) {
+        Core::IO::RemoveFile(fresh);
+        throw Core::IO::IOException(QString("Unable to replace '%1'.").arg(entry.target));
+    }
+}
+
+} // namespace
+
+qint64 Package::CopyDataModelAndCount(const QString& target) const
+{
+    const QDir sourceFolder(GetLocation());
+    if (!Core::IO::CreateProtectedDirectory(target, false) || Core::IO::IsPathMaliciousRecursive(target)) {
+        throw Core::IO::IOException(QString("Unable to create directory '%1'.").arg(target));
+    }
+    const QDir targetFolder(QDir(target).canonicalPath());
+    QList<CacheCopyEntry> list;
+    const auto appendWithSignature = [&](const QString& path) {
+        if (AppendCacheCopy(list, sourceFolder, targetFolder, path, true)) {
+            AppendCacheCopy(list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(path), true);
+        }
+    };
+    appendWithSignature(packageManifest->GetFilePath());
+    Log::LogInfo("Collect content manifests to copy.");
+    for (const QString& path : GetLoadedContentManifests()) {
+        appendWithSignature(path);
+    }
+    nodePool->Traverse(UnifiedPackageFilesToCache{&list, sourceFolder, targetFolder});
+
+    QList<Core::IO::FileCopyData> missing;
+    qint64 written = 0;
+    for (const CacheCopyEntry& entry : list) {
+        if (!QFileInfo(entry.source).isFile() || TargetMatches(entry)) {
+            continue;
+        }
+        if (QFileInfo::exists(entry.target)) {
+            Log::LogWarning(QString("Cached file '%1' differs from its source and is replaced.").arg(entry.target));
+            Replace(entry);
+        } else {
+            missing.append({entry.source, entry.target});
+        }
+        ++written;
+    }
+    Core::IO::CopyFiles(missing, true, true);
+    return written;
+}
+
+void Package::CacheTo(const QString& root)
+{
+    Log::LogInfo(QString("Creating package cache in '%1'.").arg(root));
+    try {
+        CopyDataModel(Core::IO::JoinPath(root, GetObjectId()));
+    } catch (...) {
+        const QString text =
+            "Failed to create package cache.\nCheck free disk space and permissions on installer cache directory.";
+        Log::LogUserInterfaceError(text);
+        throw Core::CoreException(text);
+    }
+}
+
+} // namespace ZolvaInstaller::InstallClient

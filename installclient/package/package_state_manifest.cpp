@@ -1,0 +1,174 @@
+// The package's state manifest: reading it back and writing the state of
+// every node of the pool.
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/join_path.h"
+#include "core/json/json.h"
+#include "core/log/log.h"
+#include "datamodel/documents/package_manifest.h"
+#include "datamodel/documents/state_manifest.h"
+#include "datamodel/enum_texts.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "installclient/package/package.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+using Core::Json::JsonArray;
+using Core::Json::JsonObject;
+
+namespace {
+
+// The state a node is written with.
+struct NodeState {
+    DataModel::InstallationState state = DataModel::InstallationState::notinstalled;
+    QString directory;
+    qint64 size = 0;
+};
+
+JsonObject StateEntry(const DataModel::UnifiedPackageManifest& manifest, const NodeState& node)
+{
+    JsonObject entry;
+    entry.InsertMember("id", manifest.GetId());
+    entry.InsertMember("version", manifest.GetVersion().ToString());
+    if (!manifest.GetLanguage().isEmpty()) {
+        entry.InsertMember("language", manifest.GetLanguage());
+    }
+    entry.InsertMember("type", DataModel::ManifestTypeMapper::ToString(manifest.GetType()));
+    const bool installed = node.state == DataModel::InstallationState::installed;
+    entry.InsertMember("installState", installed ? QString("Installed") : QString("NotInstalled"));
+    if (installed) {
+        entry.InsertMember("installDir", node.directory);
+        entry.InsertMember("installSize", static_cast<long long>(node.size));
+    }
+    return entry;
+}
+
+} // namespace
+
+void Package::SetStateManifest(const QString& path)
+{
+    Log::LogInfo(QString("Setting state json path to '%1'.").arg(path));
+    try {
+        stateManifest = std::make_unique<UnsafeManifestWrapper<DataModel::StateManifest>>(path);
+        const DataModel::StateManifest* document = stateManifest->GetManifest();
+        for (DataModel::PackageState state : document->GetPackages()) {
+            Log::LogInfo(QString("Package '%1' status from state.json is %2")
+                             .arg(state.GetId(), DataModel::installationStateMap.key(state.GetInstallationState())));
+            if (state.GetInstallationSize() < 0) {
+                // No size is known rather than one that shrinks its product.
+                Log::LogWarning(QString("Package '%1' has a negative size in state.json, 0 is used.").arg(state.GetId()));
+                state.SetInstallationSize(0);
+            }
+            packageStates.NewIndexed({state.GetId(), state.GetVersion(), state.GetLanguage()}, state);
+        }
+        const QHash<QString, QString> settings = document->GetSettings();
+        if (const auto location = settings.constFind(Core::userLogFilePathVariableName); location != settings.cend()) {
+            SetUserLogFileLocation(*location);
+        }
+    } catch (const Core::CoreException& exception) {
+        stateManifest.reset();
+        Log::LogError(QString("State manifest loading failed: %1").arg(exception.GetReason()));
+    }
+}
+
+DataModel::StateManifest* Package::GetStateManifest() const
+{
+    return stateManifest && stateManifest->IsLoaded() ? stateManifest->GetManifest() : nullptr;
+}
+
+Core::ReturnCode Package::WriteStateManifest(const QString& path) const
+{
+    Log::LogInfo(QString("Start writing state manifest '%1'.").arg(path));
+    const DataModel::PackageManifest* manifest = GetManifest();
+    if (!manifest) {
+        Log::LogError("packageManifest is nullptr, can't create state manifest file.");
+        return Core::ReturnCode::Error;
+    }
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const DataModel::StateManifest* loaded = GetStateManifest();
+
+    Core::Json::JsonDocument document;
+    document.root.SetObject();
+    document.root.InsertMember("id", manifest->GetId());
+    document.root.InsertMember("version", manifest->GetVersion().ToString());
+    document.root.InsertMember("type", "statemanifest");
+    document.root.InsertMember("manifestVersion", "1.0.0.0");
+    document.root.InsertMember("installDate", loaded ? loaded->GetInstallDateString() : now);
+    document.root.InsertMember("modifyDate", now);
+    JsonObject settings;
+    const QHash<QString, QString> values = packageVariables->GetSettings();
+    for (auto value = values.cbegin(); value != values.cend(); ++value) {
+        settings.InsertMember(value.key(), value.value());
+    }
+    document.root.InsertMember("settings", settings);
+
+    JsonArray packages;
+    nodePool->Traverse([&](ComponentNode* node) {
+        try {
+            const DataModel::UnifiedPackageManifest* component = node->GetOfflineManifest();
+            if (!component) {
+                throw Core::CoreException("Cannot load manifest.");
+            }
+            NodeState state{node->installationState,
+                            node->metaVariables->GetValue(Core::installDirVariableName, false).toString(),
+                            component->GetType() == DataModel::ManifestType::product
+                                ? node->installationSizeOwnPlusChildren
+                                : node->installationSizeOwn};
+            // No graph of this run computed the node's state: keep the last one.
+            if (node->unreached) {
+                if (const DataModel::PackageState* previous = packageStates.FindObject(
+                        component->GetId(), component->GetVersion(), component->GetLanguage())) {
+                    state = {previous->GetInstallationState(), previous->GetInstallationDirectory(),
+                             previous->GetInstallationSize()};
+                }
+            }
+            packages.PushBack(StateEntry(*component, state));
+        } catch (const Core::CoreException& exception) {
+            Log::LogInfo(QString("Skipping node for state saving. Reason: '%1'.").arg(exception.GetReason()));
+        }
+    });
+    document.root.InsertMember("packages", packages);
+    return document.WriteJsonFile(path, true) == 0 ? Core::ReturnCode::Success : Core::ReturnCode::Error;
+}
+
+Core::ReturnCode Package::WriteStateManifest() const
+{
+    Log::LogInfo("Start writing state manifest.");
+    if (!GetStateManifest()) {
+        Log::LogInfo("State manifest is not loaded, no need to write.");
+        return Core::ReturnCode::Success;
+    }
+    const QString path = stateManifest->GetFilePath();
+    if (!QFileInfo::exists(path)) {
+        Log::LogInfo(QString("State manifest '%1' does not exist no need to write.").arg(path));
+        return Core::ReturnCode::Success;
+    }
+    return WriteStateManifest(path);
+}
+
+Core::ReturnCode Package::UpdateStateManifest(const QString& root) const
+{
+    const QString folder = QDir::cleanPath(QDir(Core::IO::JoinPath(root, GetObjectId())).absolutePath());
+    const QString path = Core::IO::JoinPath(folder, Core::stateManifestFileName);
+    Log::LogInfo(QString("Writing state manifest to '%1'.").arg(path));
+    return WriteStateManifest(path);
+}
+
+void Package::SetUserLogFileLocation(const QString& location)
+{
+    packageVariables->SetVariable(Core::userLogFilePathVariableName, location, {}, false, true);
+}
+
+QString Package::GetUserLogFileLocation() const
+{
+    const QVariant value = packageVariables->GetValue(Core::userLogFilePathVariableName, false);
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
+} // namespace ZolvaInstaller::InstallClient

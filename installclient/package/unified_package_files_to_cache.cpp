@@ -1,0 +1,62 @@
+#include "installclient/package/unified_package_files_to_cache.h"
+
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/utils/signature_check.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "installclient/package/contained_path.h"
+
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+bool AppendCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, const QDir& targetFolder,
+                     const QString& source, bool compareContent)
+{
+    const QString relative = sourceFolder.relativeFilePath(QFileInfo(source).absoluteFilePath());
+    const std::optional<QString> target = JoinInsideFolder(targetFolder.path(), relative);
+    if (!target) {
+        Log::LogWarning(QString("File '%1' lies outside the package and is not cached.").arg(source));
+        return false;
+    }
+    list.append({QFileInfo(source).absoluteFilePath(), *target, compareContent});
+    return true;
+}
+
+void UnifiedPackageFilesToCache::operator()(ComponentNode* node) const
+{
+    const QString manifestPath = node->GetManifestFilePath();
+    Log::LogInfo(QString("Search for payloads in '%1' for caching.").arg(manifestPath));
+    try {
+        const DataModel::UnifiedPackageManifest* manifest = node->GetOfflineManifest();
+        if (!manifest) {
+            throw Core::CoreException("Cannot load manifest.");
+        }
+        if (AppendCacheCopy(*list, sourceFolder, targetFolder, manifestPath, true)) {
+            AppendCacheCopy(*list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(manifestPath), true);
+        }
+        const QString payloadFolder = node->GetManifestDir();
+        Log::LogInfo(QString("Package payloads location: '%1'.").arg(payloadFolder));
+        for (const DataModel::Payload& payload : manifest->GetPayloads()) {
+            if (!payload.GetCache()) {
+                continue;
+            }
+            const std::optional<QString> path = JoinInsideFolder(payloadFolder, payload.GetFileName());
+            if (!path) {
+                Log::LogWarning(QString("Payload '%1' cannot be cached, because its name leaves its folder.")
+                                    .arg(payload.GetFileName()));
+            } else if (!QFileInfo(*path).isFile()) {
+                Log::LogWarning(QString("Payload '%1' cannot be cached, because the file does not exist.").arg(*path));
+            } else {
+                AppendCacheCopy(*list, sourceFolder, targetFolder, *path, false);
+            }
+        }
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(
+            QString("Skip caching component '%1' due to exception: %2").arg(manifestPath, exception.GetReason()));
+    }
+}
+
+} // namespace ZolvaInstaller::InstallClient

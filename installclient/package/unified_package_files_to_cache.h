@@ -1,0 +1,36 @@
+#pragma once
+
+#include "installclient/engine/component_graph.h"
+
+#include <QDir>
+#include <QList>
+#include <QString>
+
+namespace ZolvaInstaller::InstallClient {
+
+// One file of a package's installer-cache copy.
+struct CacheCopyEntry {
+    QString source;
+    QString target;
+    // Manifests and signatures are compared by content, payloads by size.
+    bool compareContent = true;
+};
+
+// Appends `source` to the list with its place below the target folder, when
+// the source lies below the source folder; a file outside is skipped with a
+// warning. True when appended.
+bool AppendCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, const QDir& targetFolder,
+                     const QString& source, bool compareContent);
+
+// Collects the files of one node for the copy: its manifest and signature
+// and the payloads its manifest marks for caching. Never throws: a manifest
+// that cannot be read is skipped with a warning (what was appended stays).
+struct UnifiedPackageFilesToCache {
+    QList<CacheCopyEntry>* list;
+    QDir sourceFolder;
+    QDir targetFolder;
+
+    void operator()(ComponentNode* node) const;
+};
+
+} // namespace ZolvaInstaller::InstallClient

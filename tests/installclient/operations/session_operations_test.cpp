@@ -1,0 +1,228 @@
+// Preparing a session (the leftover session file goes) and completing it
+// (one "complete-session" run, judged with or without tolerance).
+#include "core/log/log.h"
+#include "database/session.h"
+#include "installclient/operations/session_operations.h"
+#include "tests/installclient/operations/fake_backend_operation.h"
+#include "tests/support/environment_guard.h"
+#include "tests/support/privileges.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+using namespace ZolvaInstaller::InstallClient::Operations;
+
+namespace {
+
+constexpr const char* kSession = "zolva.sessionmanifest.42";
+
+class PrepareOperationTest : public LogLinesTest {
+protected:
+    PrepareOperationTest() { environment.Set("XDG_DATA_HOME", QFile::encodeName(folder.Path() + "/data")); }
+
+    QList<Status> Prepare()
+    {
+        PrepareOperation prepare("prepare.operation.old", "Preparing");
+        prepare.SetSessionId(kSession);
+        EXPECT_EQ(prepare.GetId(), QString("prepare.operation.") + kSession);
+        QSignalSpy finished(&prepare, &IOperation::Finished);
+        prepare.Execute();
+        return Statuses(finished);
+    }
+
+    static bool Write(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("{}") == 2;
+    }
+
+    TempTree folder;
+    EnvironmentGuard environment;
+};
+
+TEST_F(PrepareOperationTest, TheLeftoverFileTheBackEndSavedIsDeletedAndItsNeighboursStay)
+{
+    // The back end's own session object for the id decides the place.
+    const QString path = StowkeeperCommon::Session(kSession, StowkeeperCommon::Session::StableFolder()).GetPath();
+    ASSERT_EQ(path, PrepareOperation::SessionManifestPath(kSession));
+    ASSERT_TRUE(Write(path));
+    const QString neighbour = QFileInfo(path).absolutePath() + "/zolva.sessionmanifest.41,v=1.0.json";
+    ASSERT_TRUE(Write(neighbour));
+
+    EXPECT_EQ(Prepare(), QList<Status>{Status::Success});
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(neighbour));
+}
+
+TEST_F(PrepareOperationTest, ALinkAtThatNameGoesAndWhatItLeadsToStays)
+{
+    const QString path = PrepareOperation::SessionManifestPath(kSession);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QString target = folder.Path() + "/precious.json";
+    ASSERT_TRUE(Write(target));
+    ASSERT_TRUE(QFile::link(target, path));
+
+    EXPECT_EQ(Prepare(), QList<Status>{Status::Success});
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+TEST_F(PrepareOperationTest, NoLeftoverIsNoFailure)
+{
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Prepare(), QList<Status>{Status::Success});
+    EXPECT_TRUE(LinesSince(mark).join('\n').contains(
+        QString("Session manifest file '%1' doesn't exists").arg(PrepareOperation::SessionManifestPath(kSession))));
+}
+
+TEST_F(PrepareOperationTest, AFileThatCannotBeDeletedFails)
+{
+    const QString path = PrepareOperation::SessionManifestPath(kSession);
+    const QString sessions = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(sessions));
+    ASSERT_TRUE(Write(path));
+    MakeWorldUsable(QFile::encodeName(folder.Path()).constData());
+    // Nobody but root could delete from the folder; the operation runs as
+    // an unprivileged user.
+    ASSERT_TRUE(QFile::setPermissions(sessions, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                    QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+
+    const int result = RunUnprivileged([this] { return Prepare() == QList<Status>{Status::Fail} ? 0 : 1; });
+
+    QFile::setPermissions(sessions, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+class CompleteOperationTest : public FakeBackendTest {
+protected:
+    std::unique_ptr<CompleteOperation> NewComplete(bool ignoreFailures, bool runOnExecute,
+                                                   const QString& session = kSession) const
+    {
+        auto complete = std::make_unique<CompleteOperation>(QString("complete.operation.") + session, "Completing",
+                                                            ignoreFailures, runOnExecute);
+        complete->SetStowkeeperLocation(program);
+        complete->SetStowkeeperCheckSums(checksums);
+        complete->SetSessionId(session);
+        return complete;
+    }
+
+    static void WaitFor(IOperation& operation, QSignalSpy& finished)
+    {
+        if (finished.isEmpty()) {
+            ASSERT_TRUE(finished.wait(20000)) << "no Finished";
+        }
+        Drain(operation);
+    }
+};
+
+TEST_F(CompleteOperationTest, OnlyTheDirectionItIsMadeForStartsTheBackEnd)
+{
+    const QString logFolder = QFileInfo(logPath).absolutePath();
+    for (bool runOnExecute : {true, false}) {
+        SCOPED_TRACE(runOnExecute);
+        std::unique_ptr<CompleteOperation> complete = NewComplete(false, runOnExecute);
+        QSignalSpy finished(complete.get(), &IOperation::Finished);
+        const qsizetype before = files.Runs().size();
+
+        // The idle direction first: Success at once, nothing started.
+        runOnExecute ? complete->Rollback() : complete->Execute();
+        EXPECT_EQ(Statuses(finished), QList<Status>{Status::Success});
+        EXPECT_EQ(files.Runs().size(), before);
+
+        finished.clear();
+        runOnExecute ? complete->Execute() : complete->Rollback();
+        WaitFor(*complete, finished);
+        EXPECT_EQ(Statuses(finished), QList<Status>{Status::Success});
+        const QList<FakeBackendRun> runs = files.Runs();
+        ASSERT_EQ(runs.size(), before + 1);
+        EXPECT_EQ(runs.last().arguments, QStringList({"--action", "complete-session", "--log-dir", logFolder,
+                                                      "--session", kSession}));
+    }
+}
+
+TEST_F(CompleteOperationTest, WithoutSessionTheCommandLineHasNone)
+{
+    std::unique_ptr<CompleteOperation> complete = NewComplete(false, true, "");
+    QSignalSpy finished(complete.get(), &IOperation::Finished);
+    complete->Execute();
+    WaitFor(*complete, finished);
+    ASSERT_EQ(files.Runs().size(), 1);
+    EXPECT_EQ(files.Runs()[0].arguments,
+              QStringList({"--action", "complete-session", "--log-dir", QFileInfo(logPath).absolutePath()}));
+}
+
+const QString tolerated = "Product configuration is not finished successfully. Integration in IDE(s) might be in "
+                          "incomplete state or custom post-install/remove actions might fail.";
+const QString failed = "Failed to install the product. An error occurred during IDE integration or "
+                       "post-install/remove actions execution.";
+
+TEST_F(CompleteOperationTest, ABackEndListedWithoutChecksumFailsEvenWhenFailuresAreTolerated)
+{
+    std::unique_ptr<CompleteOperation> complete = NewComplete(true, true);
+    complete->SetStowkeeperCheckSums({});
+    QSignalSpy finished(complete.get(), &IOperation::Finished);
+    complete->Execute();
+    EXPECT_EQ(Statuses(finished), QList<Status>{Status::Fail});
+    EXPECT_FALSE(files.HasRecord());
+}
+
+struct EndCase {
+    const char* name;
+    const char* control;
+    bool ignoreFailures;
+    Status expected;
+    QString text; // what the failure says; empty: no failure
+};
+
+void PrintTo(const EndCase& endCase, std::ostream* out)
+{
+    *out << endCase.name;
+}
+
+class CompleteEndTest : public CompleteOperationTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(CompleteEndTest, TheChildsEndBecomesTheResult)
+{
+    std::unique_ptr<CompleteOperation> complete = NewComplete(GetParam().ignoreFailures, true);
+    ASSERT_TRUE(files.SetControl(GetParam().control));
+    Core::Log::ClearUserInterfaceErrors();
+    QSignalSpy finished(complete.get(), &IOperation::Finished);
+    const qsizetype mark = Mark();
+
+    complete->Execute();
+    WaitFor(*complete, finished);
+
+    EXPECT_EQ(Statuses(finished), QList<Status>{GetParam().expected});
+    const QString& text = GetParam().text;
+    const QList<QString> shown = Core::Log::GetUserInterfaceErrors();
+    if (GetParam().expected == Status::Fail) {
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0], text);
+    } else {
+        EXPECT_TRUE(shown.isEmpty());
+        const QString lines = LinesSince(mark).join('\n');
+        if (text.isEmpty()) {
+            EXPECT_FALSE(lines.contains(tolerated) || lines.contains(failed));
+        } else {
+            EXPECT_TRUE(lines.contains(text)) << text.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CompleteEndTest,
+    ::testing::Values(
+        EndCase{"Zero", "exit 0", false, Status::Success, ""},
+        EndCase{"ToleratedWithDetails", "print half done\nexit 1", true, Status::SuccessWithFail,
+                tolerated + "\nDetails: half done\n"},
+        EndCase{"ToleratedWithoutOutput", "exit 3", true, Status::SuccessWithFail, tolerated},
+        EndCase{"FailedWithoutOutput", "exit 1", false, Status::Fail, failed},
+        EndCase{"FailedWithDetails", "print half done\nexit 1", false, Status::Fail, failed + "\nDetails: half done\n"},
+        EndCase{"KilledFails", "signal 9", false, Status::Fail, failed},
+        EndCase{"KilledIsAFailureEvenTolerated", "signal 9", true, Status::SuccessWithFail, tolerated}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+} // namespace

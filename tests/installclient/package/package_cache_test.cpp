@@ -1,0 +1,215 @@
+// The installer-cache copy of a package: what is copied, a repeated copy
+// that writes nothing, damaged copies replaced, and what is left out.
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "datamodel/documents/package_manifest.h"
+#include "installclient/installerstate/i_strategy_package.h"
+#include "installclient/package/package.h"
+#include "metavariables/meta_variables_manager.h"
+#include "tests/support/log_test_support.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/test_package.h"
+#include "tests/support/test_signer.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace ZolvaInstaller;
+using Core::Log;
+using InstallClient::Package;
+using Testing::InstallerPackageDescription;
+using Testing::InstallerPackageVariant;
+using Testing::TestPackage;
+using Testing::TestPackageDescription;
+
+namespace {
+
+// Every file below `folder`, relative, with its modification and status
+// change times (what a rewrite would change).
+QStringList FilesWithTimes(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        files << QDir(folder).relativeFilePath(file.filePath()) + "\t" +
+                     file.lastModified().toString(Qt::ISODateWithMs) + "\t" +
+                     file.metadataChangeTime().toString(Qt::ISODateWithMs);
+    }
+    files.sort();
+    return files;
+}
+
+QStringList Files(const QString& folder)
+{
+    QStringList files;
+    for (const QString& line : FilesWithTimes(folder)) {
+        files << line.section('\t', 0, 0);
+    }
+    return files;
+}
+
+class PackageCacheTest : public Testing::MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        Testing::TrustTestRoot();
+        Log::ClearUserInterfaceErrors();
+    }
+    void TearDown() override
+    {
+        Log::ClearUserInterfaceErrors();
+        MainLogTest::TearDown();
+    }
+
+    std::unique_ptr<Package> Loaded(const TestPackage& written)
+    {
+        auto package = std::make_unique<Package>(written.PackageManifestPath(), root);
+        package->LoadContent();
+        return package;
+    }
+
+    std::shared_ptr<MetaVariables::MetaVariablesManager> root = std::make_shared<MetaVariables::MetaVariablesManager>();
+    Testing::TempTree out;
+};
+
+TEST_F(PackageCacheTest, TheCopyKeepsTheLayoutAndASecondCopyWritesNothing)
+{
+    const TestPackage written(InstallerPackageDescription());
+    const auto package = Loaded(written);
+    const QString cache = out.Path() + "/cache";
+
+    package->CacheTo(cache);
+
+    const QString copy = cache + "/zolva.suite.package,v=2024.1";
+    EXPECT_EQ(Files(copy), (QStringList{"contentmanifest.json", "contentmanifest.json.sig", "packagemanifest.json",
+                                        "packagemanifest.json.sig", "tools/contentmanifest.json",
+                                        "tools/contentmanifest.json.sig", "tools/zolva.tools,v=1.0/manifest.json",
+                                        "tools/zolva.tools,v=1.0/manifest.json.sig",
+                                        "zolva.compiler,v=1.0/compiler.bin", "zolva.compiler,v=1.0/manifest.json",
+                                        "zolva.compiler,v=1.0/manifest.json.sig",
+                                        "zolva.suite,v=2024.1,l=en-us/manifest.json",
+                                        "zolva.suite,v=2024.1,l=en-us/manifest.json.sig"}));
+    for (const QString& file : Files(copy)) {
+        EXPECT_EQ(Testing::ReadFile(copy + "/" + file), Testing::ReadFile(written.PackageFolder() + "/" + file)) << file.toStdString();
+    }
+    // The copy is a package folder of its own.
+    Package cached(copy + "/packagemanifest.json", root);
+    EXPECT_NO_THROW(cached.LoadContent());
+    EXPECT_EQ(cached.GetNodePool()->GetCount(), 3);
+
+    const QStringList before = FilesWithTimes(copy);
+    EXPECT_EQ(package->CopyDataModelAndCount(copy), 0);
+    EXPECT_EQ(FilesWithTimes(copy), before);
+}
+
+TEST_F(PackageCacheTest, ADamagedCopyIsReplacedAndAMatchingOneIsLeftAlone)
+{
+    const TestPackage written(InstallerPackageDescription());
+    const auto package = Loaded(written);
+    const QString copy = out.Path() + "/copy";
+    package->CopyDataModel(copy);
+    const QString manifest = copy + "/zolva.compiler,v=1.0/manifest.json";
+    QByteArray damaged = Testing::ReadFile(manifest);
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'x' ? 'y' : 'x';
+    Testing::WriteFileAt(manifest, damaged);
+    const QString payload = copy + "/zolva.compiler,v=1.0/compiler.bin";
+    Testing::WriteFileAt(payload, "short");
+    const QString tools = copy + "/tools/zolva.tools,v=1.0/manifest.json";
+    const QString toolsTimes = FilesWithTimes(QFileInfo(tools).absolutePath()).join('\n');
+
+    EXPECT_EQ(package->CopyDataModelAndCount(copy), 2);
+
+    EXPECT_EQ(Testing::ReadFile(manifest), Testing::ReadFile(written.ManifestPath("zolva.compiler")));
+    EXPECT_EQ(Testing::ReadFile(payload), "compiler");
+    EXPECT_EQ(FilesWithTimes(QFileInfo(tools).absolutePath()).join('\n'), toolsTimes);
+    EXPECT_FALSE(QFileInfo::exists(manifest + ".replacing"));
+}
+
+TEST_F(PackageCacheTest, UnreadableComponentsAndMissingOrClimbingPayloadsAreSkippedWithAWarning)
+{
+    struct Case {
+        const char* name;
+        TestPackageDescription description;
+        QString warning;
+        QString absent;
+    };
+    const std::vector<Case> cases{
+        {"unsigned component", InstallerPackageDescription(InstallerPackageVariant::UnsignedComponent),
+         "Skip caching component", "tools/zolva.tools,v=1.0/manifest.json"},
+        {"cached payload gone", InstallerPackageDescription(InstallerPackageVariant::MissingCachedPayload),
+         "cannot be cached, because the file does not exist.", "zolva.compiler,v=1.0/compiler.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestPackage written(c.description);
+        const auto package = Loaded(written);
+        const QString name = QString("case%1").arg(&c - cases.data());
+        const QString copy = out.Path() + "/" + name;
+        const QStringList outside = Files(out.Path());
+        const qsizetype logStart = Logged().size();
+
+        EXPECT_NO_THROW(package->CacheTo(copy));
+
+        const QString folder = copy + "/zolva.suite.package,v=2024.1";
+        EXPECT_FALSE(Logged().mid(logStart).filter(c.warning).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(folder + "/" + c.absent));
+        EXPECT_TRUE(QFileInfo(folder + "/zolva.suite,v=2024.1,l=en-us/manifest.json").isFile());
+        QStringList added = Files(out.Path());
+        for (const QString& file : outside) {
+            added.removeOne(file);
+        }
+        for (const QString& file : added) {
+            EXPECT_TRUE(file.startsWith(name + "/zolva.suite.package,v=2024.1/")) << file.toStdString();
+        }
+    }
+}
+
+TEST_F(PackageCacheTest, ATargetFolderThatCannotBeMadeIsAUserInterfaceError)
+{
+    const TestPackage written(InstallerPackageDescription());
+    const auto package = Loaded(written);
+    const QString blocker = out.WriteFile("blocker");
+    const QString text =
+        "Failed to create package cache.\nCheck free disk space and permissions on installer cache directory.";
+
+    try {
+        package->CacheTo(blocker);
+        ADD_FAILURE() << "the copy did not fail";
+    } catch (const Core::CoreException& exception) {
+        EXPECT_EQ(exception.GetReason(), text);
+    }
+    EXPECT_TRUE(Log::GetUserInterfaceErrors().contains(text));
+    EXPECT_THROW(package->CopyDataModel(blocker + "/sub"), Core::CoreException);
+}
+
+} // namespace
+
+// What the strategies do with a package, through their interface only.
+TEST_F(PackageCacheTest, APackageServesTheStrategiesThroughTheirInterface)
+{
+    const TestPackage written(InstallerPackageDescription());
+    const auto package = Loaded(written);
+    InstallClient::InstallerState::IStrategyPackage& used = *package;
+
+    ASSERT_NE(used.GetManifest(), nullptr);
+    EXPECT_EQ(used.GetManifest(), package->GetManifest());
+    EXPECT_EQ(used.GetObjectId(), "zolva.suite.package,v=2024.1");
+
+    used.CacheTo(out.Path() + "/cache");
+    const QString cached = out.Path() + "/cache/zolva.suite.package,v=2024.1";
+    EXPECT_EQ(Testing::ReadFile(cached + "/packagemanifest.json"), Testing::ReadFile(written.PackageManifestPath()));
+
+    const QString packages = out.Path() + "/result/packages";
+    used.CopyDataModel(packages);
+    EXPECT_EQ(Files(packages), Files(cached));
+    EXPECT_EQ(used.WriteDownloadConfigurationManifest(packages + "/downloadconfig.json", nullptr),
+              Core::ReturnCode::Success);
+    EXPECT_TRUE(QFileInfo(packages + "/downloadconfig.json").isFile());
+
+    used.SetUserLogFileLocation(out.Path() + "/user.log");
+    EXPECT_EQ(package->GetUserLogFileLocation(), out.Path() + "/user.log");
+}
