@@ -204,10 +204,28 @@ TEST_F(IDEIntegrationDataFilterTest, TheLaterEmbeddedEclipseWinsAndAnUntargetedP
               (QList<EclipsePluginTarget>{EclipsePluginTarget::custom, EclipsePluginTarget::embedded}));
     EXPECT_EQ(data.GetSupportedEclipseVersions().size(), 2);
     EXPECT_EQ(data.GetSupportedXcodeVersions().size(), 1);
-    // Only the plug-ins count for the search; B is visited first (post-order)
-    // and already brings both types, so the walk stops there.
     EXPECT_EQ(SearchIDEsToIntegrate(&graph, eclipseAndXcode), eclipseAndXcode);
     EXPECT_TRUE(NoMarks(graph));
+}
+
+// The search counts plug-ins only (an embedded Eclipse alone does not) and
+// enters no node once every requested type is found.
+TEST_F(IDEIntegrationDataFilterTest, TheSearchStopsOnceEveryTypeIsFound)
+{
+    memory->Add("P(product): A req; E req; B req");
+    Eclipse("A", {}, {PlugIn({})});
+    Xcode("A", "[14.0,16.0)");
+    Eclipse("E", "/embedded/eclipse", {});
+    ComponentGraph graph = Built();
+    memory->Source("B").failure = "not to be read";
+    EXPECT_EQ(SearchIDEsToIntegrate(&graph, eclipseAndXcode), eclipseAndXcode);
+    EXPECT_EQ(SearchIDEsToIntegrate(&graph, {IDEType::Xcode}), QList<IDEType>{IDEType::Xcode});
+    EXPECT_TRUE(NoMarks(graph));
+
+    DataModel::IDEIntegration none;
+    memory->Manifest("A").SetIDEIntegration(none);
+    memory->Source("B").failure.clear();
+    EXPECT_TRUE(SearchIDEsToIntegrate(&graph, {IDEType::Eclipse}).isEmpty());
 }
 
 TEST_F(IDEIntegrationDataFilterTest, AWalkThatThrowsLeavesNoMarks)
