@@ -348,5 +348,42 @@ TEST_F(IDEIntegrationDataFilterTest, ANullPackageOrGraphDoesNothing)
     EXPECT_EQ(withoutGraph.GetName(), "IDEIntegrationDataFilter");
 }
 
+// Whether a version's Build Tools are installed is asked of the first node
+// that supports it and holds for the rest of the walk; an unsupported
+// version never counts.
+TEST_F(IDEIntegrationDataFilterTest, TheFirstNodeDecidesWhetherBuildToolsAreInstalled)
+{
+    const QList<IDEType> buildTools{IDEType::VisualStudioBuildTools};
+    const auto withBuildTools = [this](const QString& name, const QString& version) {
+        DataModel::VisualStudio visualStudio;
+        visualStudio.PushBackSupportedBuildToolsVersion(version);
+        DataModel::IDEIntegration integration;
+        integration.SetVSIDE(visualStudio);
+        memory->Manifest(name).SetIDEIntegration(integration);
+    };
+    struct Case {
+        bool firstInstalled;
+        bool secondInstalled;
+        QString version;
+        bool found;
+    };
+    const QList<Case> cases{
+        {false, true, "2019", false},
+        {true, false, "2019", true},
+        {true, true, "2015", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version.toStdString() + (c.firstInstalled ? " first" : "") + (c.secondInstalled ? " second" : ""));
+        memory = std::make_unique<MemoryGraph>("P(product): A req; B req");
+        withBuildTools("A", c.version);
+        withBuildTools("B", c.version);
+        ComponentGraph graph = Built();
+        const QString name = "VS" + c.version + "_BuildTools_VC_Installed";
+        memory->Node("A")->metaVariables->SetVariable(name, c.firstInstalled);
+        memory->Node("B")->metaVariables->SetVariable(name, c.secondInstalled);
+        EXPECT_EQ(SearchIDEsToIntegrate(&graph, buildTools), c.found ? buildTools : QList<IDEType>{});
+    }
+}
+
 } // namespace
 } // namespace ZolvaInstaller::InstallClient
