@@ -1,8 +1,8 @@
 #pragma once
 
 #include "installclient/engine/component_graph.h"
-#include "installclient/engine/object_index.h"
 #include "installclient/engine/ide_integration_data.h"
+#include "installclient/engine/object_index.h"
 #include "installclient/installerstate/i_ide_package.h"
 #include "installclient/installerstate/i_strategy_package.h"
 #include "installclient/package/content_manifest_records.h"

@@ -133,8 +133,8 @@ class BuildToolsLookup {
 public:
     bool Installed(ComponentNode& node, const QString& text)
     {
-        if (Core::vsBuildToolsVersionsSupported.contains(Core::visualStudioPrefix + text) &&
-            !lookedUp.contains(text) && node.metaVariables) {
+        if (Core::vsBuildToolsVersionsSupported.contains(Core::visualStudioPrefix + text) && !lookedUp.contains(text) &&
+            node.metaVariables) {
             if (IsTrue(node.metaVariables.get(), Core::visualStudioPrefix + text + Core::visualStudioBuildToolsSuffix +
                                                      Core::visualStudioVCInstalledSuffix)) {
                 installed.insert(text);
@@ -215,8 +215,7 @@ QList<IDEType> SearchIDEsToIntegrate(ComponentGraph* graph, const QList<IDEType>
 }
 
 IDEIntegrationDataFilter::IDEIntegrationDataFilter(ComponentGraph* graph, Core::InstallMode mode,
-                                                   InstallerState::IIDEPackage* package,
-                                                   const QList<IDEType>& types)
+                                                   InstallerState::IIDEPackage* package, const QList<IDEType>& types)
     : BaseFilter(graph), mode(mode), package(package), requestedTypes(types)
 {
     stepName = "IDEIntegrationDataFilter";
@@ -232,8 +231,8 @@ void IDEIntegrationDataFilter::Execute()
     try {
         Run(*withRoot);
     } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("Exception occured during execution of IDEIntegrationDataFilter: '%1'")
-                          .arg(exception.GetReason()));
+        Log::LogError(
+            QString("Exception occured during execution of IDEIntegrationDataFilter: '%1'").arg(exception.GetReason()));
     }
 }
 
@@ -298,8 +297,8 @@ void IDEIntegrationDataFilter::RestoreDefaults() const
     if (Requested(IDEType::Xcode) && HasSetValue(variables, Core::xcodePathVariableName) &&
         TextOf(variables, Core::xcodePathVariableName).isEmpty()) {
         if (!package->SetXcodePath(Core::xcodeDefaultPath, error)) {
-            Log::LogWarning(QString("Default XcodePath %1 is not a valid path (reason: %2).")
-                                .arg(Core::xcodeDefaultPath, error));
+            Log::LogWarning(
+                QString("Default XcodePath %1 is not a valid path (reason: %2).").arg(Core::xcodeDefaultPath, error));
         }
     }
 }
@@ -318,8 +317,9 @@ void IDEIntegrationDataFilter::RestoreSettings() const
         DataModel::EclipseSource source =
             DataModel::StringToEclipseSource(settings.value(Core::eclipseUserSelectionVariableName));
         if (source == DataModel::EclipseSource::custom && !package->SetEclipsePath(path, error, true)) {
-            Log::LogWarning(QString("EclipsePath %1 is not a valid path (reason: %2). EclipseSource will be set to None")
-                                .arg(path, error));
+            Log::LogWarning(
+                QString("EclipsePath %1 is not a valid path (reason: %2). EclipseSource will be set to None")
+                    .arg(path, error));
             source = DataModel::EclipseSource::none;
         } else if (source == DataModel::EclipseSource::embedded &&
                    !package->GetIDEIntegrationData().IsEmbeddedEclipseAvailable()) {

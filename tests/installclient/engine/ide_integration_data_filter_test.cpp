@@ -114,7 +114,8 @@ protected:
     {
         tree.WriteFile(name + "/Contents/version.plist",
                        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key>"
-                       "<string>" + version.toUtf8() + "</string></dict></plist>");
+                       "<string>" +
+                           version.toUtf8() + "</string></dict></plist>");
         return tree.Join(name);
     }
 
@@ -156,12 +157,9 @@ TEST_F(IDEIntegrationDataFilterTest, OnlyConcernedNodesBringTheirData)
     const char* hidden = "P(product): A req visible\nA: H opt hidden";
     const char* visible = "P(product): A req visible\nA: H opt visible";
     const QList<Case> cases{
-        {hidden, true, false, false, true},
-        {hidden, false, false, false, false},
-        {hidden, true, true, false, false},
-        {visible, true, false, false, false}, // left to the user
-        {visible, true, false, true, true},
-        {hidden, false, false, true, true},
+        {hidden, true, false, false, true}, {hidden, false, false, false, false},
+        {hidden, true, true, false, false}, {visible, true, false, false, false}, // left to the user
+        {visible, true, false, true, true}, {hidden, false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.notation) + (c.parentSelected ? " parent selected" : "") +
@@ -189,8 +187,8 @@ TEST_F(IDEIntegrationDataFilterTest, TheLaterEmbeddedEclipseWinsAndAnUntargetedP
 {
     memory->Add("P(product): A req; B req");
     Eclipse("A", "/first/eclipse", {});
-    Eclipse("B", "/second/eclipse",
-            {PlugIn({}), PlugIn({EclipsePluginTarget::embedded, EclipsePluginTarget::custom})}, "[3.0,4.0)");
+    Eclipse("B", "/second/eclipse", {PlugIn({}), PlugIn({EclipsePluginTarget::embedded, EclipsePluginTarget::custom})},
+            "[3.0,4.0)");
     Xcode("B", "[14.0,16.0)");
     ComponentGraph graph = Built();
 
@@ -241,7 +239,8 @@ TEST_F(IDEIntegrationDataFilterTest, AWalkThatThrowsLeavesNoMarks)
     IDEIntegrationDataFilter(&graph, InstallMode::Install, &package, eclipseAndXcode).Execute();
     EXPECT_TRUE(NoMarks(graph));
     ASSERT_EQ(LevelSince(mark, "ERROR").size(), 1);
-    EXPECT_TRUE(LevelSince(mark, "ERROR")[0].startsWith("Exception occured during execution of IDEIntegrationDataFilter: '"));
+    EXPECT_TRUE(
+        LevelSince(mark, "ERROR")[0].startsWith("Exception occured during execution of IDEIntegrationDataFilter: '"));
 }
 
 // Install mode restores the remembered defaults; the other modes restore
@@ -284,7 +283,8 @@ TEST_F(IDEIntegrationDataFilterTest, InstallModeTriesDefaultsAndOtherModesRestor
         {"custom", xcode, "none", "custom", "none", {}},
         {"custom", "/no/Xcode.app", "custom", "custom", "none",
          "XcodePath /no/Xcode.app is not a valid path (reason: " +
-             Core::UserVisibleStringsBase::Translate("[XcodeErrorNoApplicationContents|Path[%1]]").arg("/no/Xcode.app") +
+             Core::UserVisibleStringsBase::Translate("[XcodeErrorNoApplicationContents|Path[%1]]")
+                 .arg("/no/Xcode.app") +
              "). XcodeSource will be set to None"},
     };
     for (const Case& c : cases) {
@@ -373,7 +373,8 @@ TEST_F(IDEIntegrationDataFilterTest, TheFirstNodeDecidesWhetherBuildToolsAreInst
         {true, true, "2015", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.version.toStdString() + (c.firstInstalled ? " first" : "") + (c.secondInstalled ? " second" : ""));
+        SCOPED_TRACE(c.version.toStdString() + (c.firstInstalled ? " first" : "") +
+                     (c.secondInstalled ? " second" : ""));
         memory = std::make_unique<MemoryGraph>("P(product): A req; B req");
         withBuildTools("A", c.version);
         withBuildTools("B", c.version);
