@@ -103,7 +103,8 @@ public:
 
     // The IDE integration data and choices (package_ide.cpp): paths and
     // choices are kept as package variables.
-    void StoreIDEIntegrationData(const IDEIntegrationData& data) override { ideIntegrationData = data; }
+    // Keeps a copy and publishes it as package variables.
+    void StoreIDEIntegrationData(const IDEIntegrationData& data) override;
     const IDEIntegrationData& GetIDEIntegrationData() const override { return ideIntegrationData; }
     bool SetEclipsePath(const QString& path, QString& error, bool setUserVisiblePath) override;
     bool SetXcodePath(const QString& path, QString& error) override;

@@ -240,9 +240,14 @@ void IDEIntegrationDataFilter::Run(ComponentGraph& withRoot)
 {
     IDEIntegrationData data = GetIDEIntegrationData(&withRoot, requestedTypes, foundTypes);
     MarkUnservedVisualStudioVersions(data);
+    // Storing the data rewrites "EclipseSource", so the remembered Eclipse
+    // default is read before.
+    MetaVariables::MetaVariablesManager* variables = package->GetPackageVariables();
+    const QString eclipseDefaultPath = TextOf(variables, Core::eclipseDefaultCustomPathVariableName);
+    const QString eclipseDefaultSource = TextOf(variables, Core::eclipseUserSelectionVariableName);
     package->StoreIDEIntegrationData(data);
     if (mode == Core::InstallMode::Install) {
-        RestoreDefaults();
+        RestoreDefaults(eclipseDefaultPath, eclipseDefaultSource);
     } else {
         RestoreSettings();
     }
@@ -278,20 +283,16 @@ void IDEIntegrationDataFilter::MarkUnservedVisualStudioVersions(IDEIntegrationDa
     }
 }
 
-void IDEIntegrationDataFilter::RestoreDefaults() const
+void IDEIntegrationDataFilter::RestoreDefaults(const QString& eclipsePath, const QString& eclipseSource) const
 {
     MetaVariables::MetaVariablesManager* variables = package->GetPackageVariables();
     QString error;
-    if (Requested(IDEType::Eclipse)) {
-        const QString path = TextOf(variables, Core::eclipseDefaultCustomPathVariableName);
-        const QString source = TextOf(variables, Core::eclipseUserSelectionVariableName);
-        if (!path.isEmpty() && !source.isEmpty()) {
-            const bool custom = DataModel::StringToEclipseSource(source) == DataModel::EclipseSource::custom;
-            if (!package->SetEclipsePath(path, error, custom)) {
-                Log::LogWarning(
-                    QString("Failed to set EclipsePath from cached products: %1 is not a valid path (reason: %2).")
-                        .arg(path, error));
-            }
+    if (Requested(IDEType::Eclipse) && !eclipsePath.isEmpty() && !eclipseSource.isEmpty()) {
+        const bool custom = DataModel::StringToEclipseSource(eclipseSource) == DataModel::EclipseSource::custom;
+        if (!package->SetEclipsePath(eclipsePath, error, custom)) {
+            Log::LogWarning(
+                QString("Failed to set EclipsePath from cached products: %1 is not a valid path (reason: %2).")
+                    .arg(eclipsePath, error));
         }
     }
     if (Requested(IDEType::Xcode) && HasSetValue(variables, Core::xcodePathVariableName) &&

@@ -39,7 +39,7 @@ public:
 private:
     void Run(ComponentGraph& graph);
     void MarkUnservedVisualStudioVersions(IDEIntegrationData& data) const;
-    void RestoreDefaults() const;
+    void RestoreDefaults(const QString& eclipsePath, const QString& eclipseSource) const;
     void RestoreSettings() const;
     bool Requested(DataModel::IDEType type) const { return requestedTypes.contains(type); }
 

@@ -319,6 +319,7 @@ TEST_F(IDEIntegrationDataFilterTest, VisualStudioVersionsFollowTheMachineAndTheS
     modify.GetPackageVariables()->SetVariable("VS2017_Installed", true);
     modify.GetPackageVariables()->SetVariable("VS2022_InstalledInternal", true);
     modify.Setting("NEED_VS2019_INTEGRATION", "1");
+    modify.GetPackageVariables()->SetVariable("NEED_VS2022_INTEGRATION", "1");
     modify.Setting("NEED_VS2017_INTEGRATION", "yes");
 
     IDEIntegrationDataFilter(&graph, InstallMode::Modify, &modify, types).Execute();
@@ -328,6 +329,10 @@ TEST_F(IDEIntegrationDataFilterTest, VisualStudioVersionsFollowTheMachineAndTheS
     EXPECT_TRUE(data.IsVisualStudioVersionSelected(Core::Version("2019")));
     EXPECT_FALSE(data.IsVisualStudioVersionSelected(Core::Version("2017")));
     EXPECT_EQ(modify.Variable("NEED_VS2017_INTEGRATION"), "0");
+    // The published flags follow the stored data: a stale flag of a version
+    // no longer available is gone.
+    EXPECT_EQ(modify.Variable("NEED_VS2019_INTEGRATION"), "1");
+    EXPECT_TRUE(modify.GetPackageVariables()->GetValue("NEED_VS2022_INTEGRATION", true).isNull());
 
     PackageWithSettings bare("/nonexistent/package.xml");
     IDEIntegrationDataFilter(&graph, InstallMode::Install, &bare, types).Execute();
