@@ -97,6 +97,10 @@ enum class IDE : qint32 {
     xcode = 8,
 };
 
+// The kind of IDE an integration step works on.
+enum class IDEType : qint32 { Eclipse = 0, VisualStudio = 1, VisualStudioBuildTools = 2, Xcode = 3 };
+Q_ENUM_NS(IDEType)
+
 enum class HostArchitecture : qint32 { x86 = 0, x64 = 1 };
 
 enum class ReleaseType : qint32 { alpha = 0, beta = 1, gold = 2, prerelease = 3, nda = 4 };

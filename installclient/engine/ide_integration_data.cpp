@@ -1,5 +1,7 @@
 #include "installclient/engine/ide_integration_data.h"
 
+#include "core/core_constants.h"
+
 namespace ZolvaInstaller::InstallClient {
 
 namespace {
@@ -65,6 +67,12 @@ void IDEIntegrationData::SetVisualStudioBuildToolsVersionSelectedState(const Cor
 bool IDEIntegrationData::IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const
 {
     return buildToolsVersions.value(version, false);
+}
+
+QString VisualStudioNeedIntegrationKey(const Core::Version& version, bool buildTools)
+{
+    return Core::visualStudioNeedIntegrationPrefix + Core::visualStudioPrefix + version.ToString() +
+           (buildTools ? Core::visualStudioBuildToolsSuffix : QString()) + Core::visualStudioNeedIntegrationSuffix;
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -67,4 +67,8 @@ private:
     QList<Core::VersionRange> supportedXcodeVersions;
 };
 
+// The name under which the choice to integrate a Visual Studio version (or
+// its Build Tools) is kept, e.g. "NEED_VS2019_INTEGRATION".
+QString VisualStudioNeedIntegrationKey(const Core::Version& version, bool buildTools);
+
 } // namespace ZolvaInstaller::InstallClient

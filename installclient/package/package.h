@@ -1,7 +1,9 @@
 #pragma once
 
 #include "installclient/engine/component_graph.h"
+#include "installclient/engine/ide_integration_data.h"
 #include "installclient/engine/object_index.h"
+#include "installclient/installerstate/i_ide_package.h"
 #include "installclient/installerstate/i_strategy_package.h"
 #include "installclient/package/content_manifest_records.h"
 #include "installclient/package/manifest_wrapper.h"
@@ -37,7 +39,7 @@ class IFileReceiver;
 // per component or product they list, kept in one pool. Product graphs are
 // built over that pool and handed to the caller, who must not keep them
 // longer than the package. No locks: one thread at a time.
-class Package : public QObject, public InstallerState::IStrategyPackage {
+class Package : public QObject, public InstallerState::IStrategyPackage, public InstallerState::IIDEPackage {
     Q_OBJECT
 public:
     // Reads nothing but the sizes of the package manifest and its signature
@@ -86,7 +88,7 @@ public:
     // keep theirs until LoadContent hands the new one to every node.
     void SetFileReceiver(IFileReceiver* receiver) { fileReceiver = receiver; }
     IFileReceiver* GetFileReceiver() const { return fileReceiver; }
-    MetaVariables::MetaVariablesManager* GetPackageVariables() const { return packageVariables.get(); }
+    MetaVariables::MetaVariablesManager* GetPackageVariables() const override { return packageVariables.get(); }
     // The pool of every node LoadContent registered (owned by the package).
     NodePool* GetNodePool() const { return nodePool.get(); }
 
@@ -97,7 +99,19 @@ public:
     // an index wins, across loads too) and its user-log setting restored.
     void SetStateManifest(const QString& path);
     // The loaded document, or null.
-    DataModel::StateManifest* GetStateManifest() const;
+    DataModel::StateManifest* GetStateManifest() const override;
+
+    // The IDE integration data and choices (package_ide.cpp): paths and
+    // choices are kept as package variables.
+    // Keeps a copy and publishes it as package variables.
+    void StoreIDEIntegrationData(const IDEIntegrationData& data) override;
+    const IDEIntegrationData& GetIDEIntegrationData() const override { return ideIntegrationData; }
+    bool SetEclipsePath(const QString& path, QString& error, bool setUserVisiblePath) override;
+    bool SetXcodePath(const QString& path, QString& error) override;
+    void SetEclipseSelection(DataModel::EclipseSource source) override;
+    void SetXcodeSelection(DataModel::XCodeSource source) override;
+    void SetVisualStudioVersionSelected(const Core::Version& version, bool selected) override;
+    void SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected) override;
     // Writes the current state of every node (in pool order) and the
     // package's settings to `path`, replacing the file as a whole. A node no
     // graph reached keeps the state the loaded file gave it. The install
@@ -159,6 +173,7 @@ private:
     std::unique_ptr<UnsafeManifestWrapper<DataModel::StateManifest>> stateManifest;
     std::unique_ptr<UnsafeManifestWrapper<DataModel::DownloadConfigurationManifest>> downloadConfig;
     std::unique_ptr<NodePool> nodePool;
+    IDEIntegrationData ideIntegrationData;
     // For every node that LoadContent registered: the content manifest that
     // listed it last and the language it was listed with.
     struct Registration {
