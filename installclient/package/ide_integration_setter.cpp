@@ -5,8 +5,8 @@
 
 namespace ZolvaInstaller::InstallClient {
 
-void IDEIntegrationSetter::ComputeIDEIntegration(ComponentGraph* graph, Core::InstallMode installMode,
-                                                 Package* package, bool syncMode)
+void IDEIntegrationSetter::ComputeIDEIntegration(ComponentGraph* graph, Core::InstallMode installMode, Package* package,
+                                                 bool syncMode)
 {
     Core::Log::LogInfo("SetIDEIntegrationAfterComponentSelection");
     const QList<DataModel::IDEType> types{DataModel::IDEType::Eclipse, DataModel::IDEType::Xcode};

@@ -143,7 +143,10 @@ public:
         return ideIntegrationData.GetSupportedEclipseTargets();
     }
     bool IsEmbeddedEclipseAvailable() const { return ideIntegrationData.IsEmbeddedEclipseAvailable(); }
-    QList<Core::VersionRange> GetSupportedXcodeVersions() const { return ideIntegrationData.GetSupportedXcodeVersions(); }
+    QList<Core::VersionRange> GetSupportedXcodeVersions() const
+    {
+        return ideIntegrationData.GetSupportedXcodeVersions();
+    }
     QList<Core::Version> GetIncompleteVisualStudioVersions() const
     {
         return ideIntegrationData.GetIncompleteVisualStudioVersions();

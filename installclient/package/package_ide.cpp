@@ -166,8 +166,8 @@ DataModel::EclipseSource Package::GetEclipseSource() const
 
 QString Package::GetEclipsePath(bool userVisible) const
 {
-    return ChoiceText(packageVariables.get(), userVisible ? Core::eclipseUserVisiblePathVariableName
-                                                          : Core::eclipsePathVariableName);
+    return ChoiceText(packageVariables.get(),
+                      userVisible ? Core::eclipseUserVisiblePathVariableName : Core::eclipsePathVariableName);
 }
 
 QString Package::GetXcodePath() const

@@ -57,7 +57,8 @@ protected:
         memory.Manifest("B").SetIDEIntegration(withVisualStudio);
         BuildDependenciesFrom(graph, graph.root);
         Select(graph, graph.root, false);
-        for (MetaVariables::MetaVariablesManager* variables : {package.GetPackageVariables(), other.GetPackageVariables()}) {
+        for (MetaVariables::MetaVariablesManager* variables :
+             {package.GetPackageVariables(), other.GetPackageVariables()}) {
             variables->SetVariable("VS2019_Installed", true);
             variables->SetVariable("VS2019_BuildTools_VC_Installed", true);
         }

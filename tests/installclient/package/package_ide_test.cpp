@@ -79,8 +79,8 @@ protected:
     QStringList Choices() const
     {
         QStringList texts;
-        for (const char* name : {"EclipsePath", "EclipseUIPath", "EclipseSource", "XcodePath", "XcodeVersion",
-                                 "XcodeSource"}) {
+        for (const char* name :
+             {"EclipsePath", "EclipseUIPath", "EclipseSource", "XcodePath", "XcodeVersion", "XcodeSource"}) {
             texts << QString(name) + "=" + Text(name);
         }
         return texts;
@@ -215,10 +215,10 @@ TEST_F(PackageIdeTest, FlagsAndSourcesAreReadAsText)
         bool selected;
     };
     const QList<Case> cases{
-        {QVariant("1"), false, true, true},    {QVariant(1), false, true, true},
-        {QVariant("0"), false, true, false},   {QVariant("true"), false, true, false},
-        {QVariant(true), false, true, false},  {QVariant(" 1"), false, true, false},
-        {QVariant(""), false, true, false},    {QVariant(), false, false, false},
+        {QVariant("1"), false, true, true},   {QVariant(1), false, true, true},
+        {QVariant("0"), false, true, false},  {QVariant("true"), false, true, false},
+        {QVariant(true), false, true, false}, {QVariant(" 1"), false, true, false},
+        {QVariant(""), false, true, false},   {QVariant(), false, false, false},
         {QVariant("1"), true, true, true},
     };
     for (const bool buildTools : {false, true}) {
