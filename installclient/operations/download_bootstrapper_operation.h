@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamodel/payload/check_sum.h"
+#include "downloadmanager/download_fwd.h"
 #include "installclient/operations/i_operation.h"
 
 #include <QList>
@@ -8,10 +9,8 @@
 #include <QString>
 
 namespace ZolvaInstaller::Core::DownloadManager {
-class IDownloadManager;
-class ReplyJobsDownload;
 struct NetResponse;
-} // namespace ZolvaInstaller::Core::DownloadManager
+}
 
 namespace ZolvaInstaller::InstallClient::Operations {
 
