@@ -5,6 +5,7 @@
 #include "core/core_exception.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/component_graph.h"
+#include "installclient/engine/unified_objects_pool.h"
 #include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/support/log_lines_test.h"
@@ -81,6 +82,19 @@ TEST_F(ProductTest, WithoutAPackageNothingLoadsAndEachStepSaysWhy)
     EXPECT_EQ(product.GetGraph(), nullptr);
     EXPECT_EQ(product.GetProductManifest(), &manifest);
     EXPECT_EQ(static_cast<int>(product.LoadContent()), 1);
+}
+
+TEST_F(ProductTest, ProductsArePooledUnderTheIndexOfTheirManifest)
+{
+    DataModel::UnifiedPackageManifest manifest;
+    manifest.SetId("zolva.suite");
+    manifest.SetVersion("2024.1");
+    manifest.SetLanguage("en-us");
+    InstallClient::UnifiedObjectsPool<Product> pool;
+    Product* pooled = pool.NewObject(nullptr, &manifest);
+    EXPECT_EQ(pool.NewObject(nullptr, &manifest), pooled);
+    EXPECT_EQ(pool.FindObject("zolva.suite", Core::Version("2024.1"), "en-us"), pooled);
+    EXPECT_EQ(pool.FindObject("zolva.suite", Core::Version("2024.1"), QString()), nullptr);
 }
 
 TEST_F(ProductTest, TheGraphIsBuiltOnceWhileEveryCallReloadsTheContent)
