@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <climits>
+#include <utility>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -42,11 +43,45 @@ const Core::VersionRange& AnyVersion()
     return range;
 }
 
-void Enter(QSet<ComponentNode*>& entered, ComponentNode* node)
+// Depth-first over the edge lists that `edgesOf` gives (taken once per node,
+// as a copy), entering each node once, with an explicit stack (graphs may be
+// deep). `enter(node)` is called on a node's first arrival and tells whether
+// to walk on from it; `follow(node, edge, edgeCount)` is called for each edge
+// of a node walked from, in order, and names the node to arrive at next
+// (null: none).
+template <class EdgesOf, class Follow, class Enter>
+void WalkOnce(ComponentNode* start, EdgesOf&& edgesOf, Follow&& follow, Enter&& enter)
 {
-    entered.insert(node);
-    ++ThreadSelectorNodeVisits();
+    struct Frame {
+        ComponentNode* node;
+        QList<ComponentEdge> edges;
+        qsizetype next;
+    };
+    QSet<ComponentNode*> entered;
+    QList<Frame> stack;
+    const auto arrive = [&](ComponentNode* node) {
+        if (!node || entered.contains(node)) {
+            return;
+        }
+        entered.insert(node);
+        ++ThreadSelectorNodeVisits();
+        if (enter(node)) {
+            stack.append({node, edgesOf(node), 0});
+        }
+    };
+    arrive(start);
+    while (!stack.isEmpty()) {
+        Frame& frame = stack.last();
+        if (frame.next == frame.edges.size()) {
+            stack.removeLast();
+            continue;
+        }
+        const ComponentEdge edge = std::as_const(frame.edges)[frame.next++];
+        arrive(follow(frame.node, edge, frame.edges.size())); // `frame` is not used after this
+    }
 }
+
+const auto parentsOf = [](const ComponentNode* node) { return node->parents; };
 
 // The parents of a node that count against deselecting it, gathered over its
 // whole ancestry; each ancestor is walked once.
@@ -56,35 +91,21 @@ public:
 
     void Gather(ComponentNode* start)
     {
-        struct Frame {
-            ComponentNode* node;
-            qsizetype next;
-        };
-        QSet<ComponentNode*> entered;
-        QList<Frame> stack;
-        Enter(entered, start);
-        stack.append({start, 0});
-        while (!stack.isEmpty()) {
-            Frame& frame = stack.last();
-            if (frame.next == frame.node->parents.size()) {
-                stack.removeLast();
-                continue;
-            }
-            const ComponentEdge edge = frame.node->parents[frame.next++];
-            ComponentNode* parent = edge.node;
-            if (!parent) {
-                continue;
-            }
-            const DataModel::UnifiedPackageManifest* manifest = parent->GetManifest();
-            if (!manifest || !edge.data || !edge.data->enabled) {
-                continue;
-            }
-            Count(*parent, *manifest, edge.data->type);
-            if (!entered.contains(parent)) {
-                Enter(entered, parent);
-                stack.append({parent, 0}); // `frame` is not used after this
-            }
-        }
+        WalkOnce(
+            start, parentsOf,
+            [this](ComponentNode*, const ComponentEdge& edge, qsizetype) -> ComponentNode* {
+                ComponentNode* parent = edge.node;
+                if (!parent) {
+                    return nullptr;
+                }
+                const DataModel::UnifiedPackageManifest* manifest = parent->GetManifest();
+                if (!manifest || !edge.data || !edge.data->enabled) {
+                    return nullptr;
+                }
+                Count(*parent, *manifest, edge.data->type);
+                return parent;
+            },
+            [](ComponentNode*) { return true; });
     }
 
     QList<ObjectIndex> required;
@@ -168,77 +189,43 @@ void ComponentSelector::SelectParents(ComponentGraph* graph, ComponentNode* node
     if (!graph || !graph->root || !node || !node->IsSelected()) {
         return;
     }
-    struct Frame {
-        QList<ComponentEdge> parents; // a copy: selecting may change the lists
-        qsizetype next;
-    };
-    QSet<ComponentNode*> entered;
-    QList<Frame> stack;
-    const auto enter = [&](ComponentNode* selected) {
-        Enter(entered, selected);
-        stack.append({selected->parents, 0});
-    };
-    enter(node);
-    while (!stack.isEmpty()) {
-        Frame& frame = stack.last();
-        if (frame.next == frame.parents.size()) {
-            stack.removeLast();
-            continue;
-        }
-        const bool onlyParent = frame.parents.size() == 1;
-        ComponentNode* parent = frame.parents[frame.next++].node;
-        if (!parent) {
-            continue;
-        }
-        if (parent != graph->root && !parent->IsDisabled() && !parent->IsSelected() &&
-            (onlyParent || selectEveryParent || parentsToSelect.contains(parent->GetIndex()))) {
-            InstallClient::Select(*graph, parent, false);
-        }
-        // Upward only through selected parents, each once.
-        if (parent->IsSelected() && !entered.contains(parent)) {
-            enter(parent); // `frame` is not used after this
-        }
-    }
+    // The parent lists are copies: selecting may change them.
+    WalkOnce(
+        node, parentsOf,
+        [&](ComponentNode*, const ComponentEdge& edge, qsizetype parentEdges) -> ComponentNode* {
+            ComponentNode* parent = edge.node;
+            if (!parent) {
+                return nullptr;
+            }
+            if (parent != graph->root && !parent->IsDisabled() && !parent->IsSelected() &&
+                (parentEdges == 1 || selectEveryParent || parentsToSelect.contains(parent->GetIndex()))) {
+                InstallClient::Select(*graph, parent, false);
+            }
+            // Upward only through selected parents.
+            return parent->IsSelected() ? parent : nullptr;
+        },
+        [](ComponentNode*) { return true; });
 }
 
 void ComponentSelector::SelectAll(ComponentGraph* graph, bool syncMode)
 {
     Log::LogInfo("Requested selection of all component nodes.");
-    if (!graph || !graph->root) {
+    if (!graph || !graph->root || !graph->pool) {
         Log::LogError("Can't select all component nodes, because graph is broken.");
         return;
     }
-    struct Frame {
-        ComponentNode* node;
-        qsizetype next;
-    };
-    QSet<ComponentNode*> entered;
-    QList<Frame> stack;
     // A node whose selection throws is logged and its children are skipped;
     // the walk goes on with its next sibling.
-    const auto enter = [&](ComponentNode* node) {
-        Enter(entered, node);
-        const bool done =
-            RunGuarded([&] { InstallClient::Select(*graph, node, false); },
-                       [](const QString& reason) {
-                           Log::LogError(QString("Exception occured during selection of all nodes: '%1'").arg(reason));
-                       });
-        if (done) {
-            stack.append({node, 0});
-        }
-    };
-    enter(graph->root);
-    while (!stack.isEmpty()) {
-        Frame& frame = stack.last();
-        if (frame.next == frame.node->children.size()) {
-            stack.removeLast();
-            continue;
-        }
-        ComponentNode* child = frame.node->children[frame.next++].node;
-        if (child && !entered.contains(child)) {
-            enter(child); // `frame` is not used after this
-        }
-    }
+    WalkOnce(
+        graph->root, [](const ComponentNode* node) { return node->children; },
+        [](ComponentNode*, const ComponentEdge& edge, qsizetype) { return edge.node; },
+        [&](ComponentNode* node) {
+            return RunGuarded([&] { InstallClient::Select(*graph, node, false); },
+                              [](const QString& reason) {
+                                  Log::LogError(
+                                      QString("Exception occured during selection of all nodes: '%1'").arg(reason));
+                              });
+        });
     if (!syncMode) {
         emit ComponentsSelectionChanged();
     }
