@@ -58,9 +58,9 @@ struct TestReference {
 struct TestProductEntry {
     QString id;
     QString version = "1.0";
-    QString language;
+    QString language = {};
     QString type = "product";
-    QString title; // the "en-us" display title; empty: no display
+    QString title = {}; // the "en-us" display title; empty: no display
 };
 
 // A bootstrapper archive as a package manifest's bootstrapper include names
