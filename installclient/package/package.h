@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/core_enums.h"
+#include "datamodel/display/link_resource.h"
 #include "datamodel/documents/package_state.h"
 
 namespace ZolvaInstaller::DataModel {
@@ -33,6 +34,7 @@ class MetaVariablesManager;
 namespace ZolvaInstaller::InstallClient {
 
 class IFileReceiver;
+class Product;
 
 // One package folder as the installer sees it: the verified package
 // manifest, the content manifests it includes (nested ones too) and one node
@@ -112,6 +114,50 @@ public:
     void SetXcodeSelection(DataModel::XCodeSource source) override;
     void SetVisualStudioVersionSelected(const Core::Version& version, bool selected) override;
     void SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected) override;
+
+    // More of the IDE choices (package_ide.cpp). A choice is read from the
+    // package variables (own value, else a searcher's, else the parents');
+    // one without a value reads as empty, none or false.
+
+    // With the source embedded, "EclipsePath" becomes the embedded Eclipse
+    // path resolved against its component's variables; a path that does not
+    // resolve leaves it as it was.
+    void ResolveEmbeddedEclipsePath();
+    DataModel::EclipseSource GetEclipseSource() const;
+    // "EclipseUIPath" (as the user entered it) or "EclipsePath".
+    QString GetEclipsePath(bool userVisible) const;
+    QString GetXcodePath() const;
+    DataModel::XCodeSource GetXcodeSource() const;
+    // Only the flag text "1" selects.
+    bool IsVisualStudioVersionSelected(const Core::Version& version) const;
+    bool IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const;
+    // The known versions (in the order of the supported lists) whose flag
+    // has a value.
+    QList<Core::Version> GetAvailableVisualStudioVersions() const;
+    QList<Core::Version> GetAvailableVisualStudioBuildToolsVersions() const;
+    // From the stored IDE data.
+    QList<Core::VersionRange> GetSupportedEclipseVersions() const
+    {
+        return ideIntegrationData.GetSupportedEclipseVersions();
+    }
+    QList<DataModel::EclipsePluginTarget> GetSupportedEclipseTargets() const
+    {
+        return ideIntegrationData.GetSupportedEclipseTargets();
+    }
+    bool IsEmbeddedEclipseAvailable() const { return ideIntegrationData.IsEmbeddedEclipseAvailable(); }
+    QList<Core::VersionRange> GetSupportedXcodeVersions() const
+    {
+        return ideIntegrationData.GetSupportedXcodeVersions();
+    }
+    QList<Core::Version> GetIncompleteVisualStudioVersions() const
+    {
+        return ideIntegrationData.GetIncompleteVisualStudioVersions();
+    }
+    QList<Core::Version> GetDisabledVisualStudioVersions() const
+    {
+        return ideIntegrationData.GetDisabledVisualStudioVersions();
+    }
+
     // Writes the current state of every node (in pool order) and the
     // package's settings to `path`, replacing the file as a whole. A node no
     // graph reached keeps the state the loaded file gave it. The install
@@ -123,6 +169,19 @@ public:
     // Writes "<root>/<package object id>/state.json".
     Core::ReturnCode UpdateStateManifest(const QString& root) const;
     const UnifiedObjectsPool<DataModel::PackageState>& GetPackageStates() const { return packageStates; }
+    // What the package states say of a product (package_product.cpp).
+    // Sets the installed flag and the directory (also for a state that says
+    // notinstalled); a product without a state is left as it is.
+    void FillProductStatus(Product* product) const;
+    // Sets the installed size of an installed product that has a state;
+    // does nothing (and logs nothing) for one that is not installed.
+    void FillProductInstalledSize(Product* product) const;
+    // The links of the first "packages" entry with this id and version, in
+    // exactly this language (none when it has no resource in it). An id and
+    // version the package does not list give a warning and no links. The
+    // package manifest's exceptions pass on.
+    QList<DataModel::LinkResource> GetProductLinks(const QString& id, const Core::Version& version,
+                                                   const QString& language) const;
     // The download-only configuration beside the package
     // (package_download_config.cpp). Set: the file is not read yet. Get:
     // read unverified on first use; null without logging when none is set,
