@@ -10,8 +10,10 @@
 #include "core/utils/instance_locations.h"
 #include "core/utils/signature_check.h"
 #include "database/db/cache_database.h"
+#include "database/package_status.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
 #include "datamodel/id_format.h"
+#include "installclient/package/product.h"
 #include "manifestloader/manifest_loader.h"
 #include "metavariables/meta_variables_manager.h"
 
@@ -73,6 +75,20 @@ QString Stowkeeper::GetUnifiedPackagesCachePath() const
 QString Stowkeeper::GetDatabaseFilePath() const
 {
     return instance->GetDatabaseFile();
+}
+
+void Stowkeeper::FillProductStatus(Product& product)
+{
+    StowkeeperCommon::PackageStatus status;
+    StowkeeperCommon::GetPackageInstallStatusFromCacheDatabase(*db, product.GetId(), product.GetVersion().ToString(),
+                                                               product.GetLanguage(), status);
+    product.SetIsInstalled(status.isInstalled);
+    if (status.states.size() > 1) {
+        Log::LogError(
+            QString("Component of type Product is present in the database %1 times.").arg(status.states.size()));
+    } else if (status.states.size() == 1) {
+        product.SetInstallDir(std::get<StowkeeperCommon::DB::InstallDir>(status.states.first()).GetPath());
+    }
 }
 
 void Stowkeeper::LoadManifest()

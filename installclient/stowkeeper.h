@@ -22,6 +22,8 @@ class StowkeeperInstance;
 
 namespace ZolvaInstaller::InstallClient {
 
+class Product;
+
 // The installer's view of its back end: the back end's own signed manifest,
 // its executable with the checksums it must match, and the installation
 // cache database of the current instance, opened for reading (the back end
@@ -57,6 +59,12 @@ public:
     StowkeeperCommon::DB::CacheDatabase* GetDB() const { return db.get(); }
     DataModel::StowkeeperManifest* GetManifest() const { return manifest.get(); }
     Core::Utils::StowkeeperInstance* GetStowkeeperInstance() const { return instance.get(); }
+
+    // Sets whether the product is installed and, when the database records
+    // it exactly once, its installation directory. A product recorded more
+    // than once keeps its directory; an error line says how often it was
+    // found. The database's exceptions pass on.
+    void FillProductStatus(Product& product);
 
 private:
     // Loads "stowkeeper.json" from the installation directory and takes its

@@ -9,9 +9,11 @@
 #include "datamodel/directories/role_dependent_data.h"
 #include "datamodel/documents/installer_manifest.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
+#include "installclient/package/product.h"
 #include "installclient/stowkeeper.h"
 #include "manifestloader/manifest_loader.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/support/cache_database_records.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
@@ -269,6 +271,51 @@ TEST_F(StowkeeperHandleTest, ADatabaseFolderThatCannotBeMadeOrAnUnknownVariableL
     variables.UnsetVariable(Core::userHomeVariableName);
     EXPECT_THROW(Create(), Core::CoreException);
     EXPECT_FALSE(IsPresent(written.DatabaseFile(CurrentRole())));
+}
+
+TEST_F(StowkeeperHandleTest, TheProductsStatusFollowsItsRowsInTheDatabase)
+{
+    const QString database = written.DatabaseFile(CurrentRole());
+    DataModel::UnifiedPackageManifest manifest;
+    manifest.SetId("zolva.suite");
+    manifest.SetVersion("2024.1");
+    manifest.SetLanguage("en-us");
+    manifest.SetType(DataModel::ManifestType::product);
+    struct Case {
+        const char* name;
+        QStringList folders; // one registration of the product per folder
+        bool installed;
+        QString installDir;
+        bool errorLogged;
+    };
+    for (const Case& c :
+         {Case{"no row", {}, false, "/preset", false}, Case{"one row", {"/opt/one"}, true, "/opt/one", false},
+          Case{"two rows", {"/opt/one", "/opt/two"}, true, "/preset", true}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(database);
+        StowkeeperCommon::DB::CacheDatabase seeded(database, Core::Database::OpenMode::ReadWrite);
+        // The second folder shares the product and package rows of the first.
+        seeded.SetOnConflictAction(Core::Database::ConflictAction::Ignore);
+        // Another version of the product is no row of this one.
+        seeded.PutProduct(MakeProduct("zolva.suite", "2023.1", "en-us"), MakeDir("old", "/opt/old"),
+                          MakePackage("zolva.suite.package", "2023.1"));
+        for (const QString& folder : c.folders) {
+            seeded.PutProduct(MakeProduct("zolva.suite", "2024.1", "en-us"),
+                              MakeDir(QFileInfo(folder).fileName(), folder),
+                              MakePackage("zolva.suite.package", "2024.1"));
+        }
+        seeded.Close();
+        const auto handle = Create();
+
+        InstallClient::Product product(nullptr, &manifest);
+        product.SetInstallDir("/preset");
+        const qsizetype before = Logged().size();
+        handle->FillProductStatus(product);
+        EXPECT_EQ(product.GetIsInstalled(), c.installed);
+        EXPECT_EQ(product.GetInstallDir(), c.installDir);
+        EXPECT_EQ(Logged().mid(before).contains("Component of type Product is present in the database 2 times."),
+                  c.errorLogged);
+    }
 }
 
 } // namespace
