@@ -216,10 +216,17 @@ void ProductUpdateChecker::Start(UnifiedObjectsPool<Product>* products)
         products->Traverse([&](Product* product) { AddProductChannel(product); });
     }
 
+    GoOn(&ProductUpdateChecker::StartChannelManifestsDownload, &ProductUpdateChecker::StartChannelManifestsAnalysis,
+         !productChannels.isEmpty());
+}
+
+void ProductUpdateChecker::GoOn(void (ProductUpdateChecker::*download)(), void (ProductUpdateChecker::*analysis)(),
+                                bool anythingToAnalyse)
+{
     if (!downloadJobs.isEmpty()) {
-        emit StartChannelManifestsDownload();
-    } else if (!productChannels.isEmpty()) {
-        emit StartChannelManifestsAnalysis();
+        emit(this->*download)();
+    } else if (anythingToAnalyse) {
+        emit(this->*analysis)();
     } else {
         SetCheckForUpdateInProgress(false);
         emit ProductUpdateCheckFinished(ExecutionStatus::Success, {});
@@ -498,14 +505,8 @@ void ProductUpdateChecker::ChannelManifestsAnalysis()
         }
     }
 
-    if (!downloadJobs.isEmpty()) {
-        emit StartPackageManifestsDownload();
-    } else if (!productPackages.isEmpty()) {
-        emit StartPackageManifestsAnalysis();
-    } else {
-        SetCheckForUpdateInProgress(false);
-        emit ProductUpdateCheckFinished(ExecutionStatus::Success, {});
-    }
+    GoOn(&ProductUpdateChecker::StartPackageManifestsDownload, &ProductUpdateChecker::StartPackageManifestsAnalysis,
+         !productPackages.isEmpty());
 }
 
 QString ProductUpdateChecker::FreeFolderFor(const ManifestData& data)

@@ -88,6 +88,10 @@ private:
     bool IsCancelled(const QString& text) const;
     void AddDownloadJob(QHash<QString, ManifestData>& manifests, const ManifestData& data);
     void AddProductChannel(Product* product);
+    // Emits `download` when jobs wait, else `analysis` when there is
+    // anything to analyse, else ends the check with no update.
+    void GoOn(void (ProductUpdateChecker::*download)(), void (ProductUpdateChecker::*analysis)(),
+              bool anythingToAnalyse);
     void StartDownload(const DownloadStage& stage);
     void StartDownloadJobs(const DownloadStage& stage);
     void DownloadFinished(const DownloadStage& stage, const Core::DownloadManager::NetResponse& response);
