@@ -19,12 +19,12 @@
 
 namespace ZolvaInstaller::Testing {
 
+using Core::InvalidOperationException;
 using InstallClient::ComponentBaseInfo;
 using InstallClient::ExecutionStatus;
 using InstallClient::Proxy;
 using InstallClient::SelfRemover;
 using InstallClient::YopaConsentStatus;
-using Core::InvalidOperationException;
 
 namespace {
 
@@ -47,7 +47,8 @@ FakeInstaller::~FakeInstaller() = default;
 std::shared_ptr<InstallClient::ComponentUIModel> FakeInstaller::AddComponent(const Index& index, const QString& name,
                                                                              FakeComponentState state)
 {
-    auto component = std::make_shared<ComponentUIModel>(index, DisplayNamed(name, std::get<1>(index).ToString()), false);
+    auto component =
+        std::make_shared<ComponentUIModel>(index, DisplayNamed(name, std::get<1>(index).ToString()), false);
     components.append(component);
     states.insert(component->StringIndex(), state);
     return component;
@@ -87,8 +88,8 @@ void FakeInstaller::SetActiveProduct(const Index& index, const QString& name)
 }
 
 std::shared_ptr<InstallClient::ProductUIModel>
-FakeInstaller::AddInstalledProduct(const Index& index, const QString& name,
-                                   const QList<DataModel::LinkResource>& links, const QString& versionText)
+FakeInstaller::AddInstalledProduct(const Index& index, const QString& name, const QList<DataModel::LinkResource>& links,
+                                   const QString& versionText)
 {
     const QString text = versionText.isEmpty() ? std::get<1>(index).ToString() : versionText;
     auto product = std::make_shared<ProductUIModel>(index, name, text, QString(), 100, QString(), QString(), links,
@@ -127,7 +128,8 @@ void FakeInstaller::EmitFromWorkerThread(const std::function<void(FakeInstaller&
 const FakeComponentState& FakeInstaller::NodeOf(const ComponentUIModel* component, const char* nullMessage) const
 {
     if (!graphLoaded) {
-        throw InvalidOperationException("<Installer>: Cannot get active product's graph: active product or graph is null.");
+        throw InvalidOperationException(
+            "<Installer>: Cannot get active product's graph: active product or graph is null.");
     }
     if (!component) {
         throw InvalidOperationException(nullMessage);
@@ -135,7 +137,8 @@ const FakeComponentState& FakeInstaller::NodeOf(const ComponentUIModel* componen
     const QString objectId = component->StringIndex();
     const auto found = states.constFind(objectId);
     if (found == states.cend()) {
-        throw InvalidOperationException(QString("<Installer>: Cannot get node '%1' from product's graph.").arg(objectId));
+        throw InvalidOperationException(
+            QString("<Installer>: Cannot get node '%1' from product's graph.").arg(objectId));
     }
     return *found;
 }
@@ -171,13 +174,15 @@ bool FakeInstaller::IsTopLevelVisibleComponent(ComponentUIModel* component,
     if (state.requiredByProduct) {
         return types.contains(DataModel::DependencyType::required);
     }
-    return types.contains(DataModel::DependencyType::recommended) || types.contains(DataModel::DependencyType::optional);
+    return types.contains(DataModel::DependencyType::recommended) ||
+           types.contains(DataModel::DependencyType::optional);
 }
 
 QString FakeInstaller::GetComponentDisabledReasonBrief(ComponentUIModel* component) const
 {
     Count("GetComponentDisabledReasonBrief");
-    return NodeOf(component, "<Installer>: Cannot get node for null component model.").disabled ? "Disabled" : QString();
+    return NodeOf(component, "<Installer>: Cannot get node for null component model.").disabled ? "Disabled"
+                                                                                                : QString();
 }
 
 QString FakeInstaller::GetComponentDisabledReasonFull(ComponentUIModel* component) const
@@ -192,7 +197,8 @@ QMap<InstallClient::Index, std::pair<qint64, qint64>> FakeInstaller::FetchCompon
 {
     Count("FetchComponentInclusiveSizes");
     if (!graphLoaded) {
-        throw InvalidOperationException("<Installer>: Cannot get active product's graph: active product or graph is null.");
+        throw InvalidOperationException(
+            "<Installer>: Cannot get active product's graph: active product or graph is null.");
     }
     return {};
 }
@@ -346,7 +352,8 @@ Core::Version FakeInstaller::GetStowkeeperVersion()
 
 // Everything below answers with an empty or default value.
 
-std::unique_ptr<InstallClient::ProductUIModel> FakeInstaller::CreateProductModel(Product* /*product*/, bool /*withComponents*/) const
+std::unique_ptr<InstallClient::ProductUIModel> FakeInstaller::CreateProductModel(Product* /*product*/,
+                                                                                 bool /*withComponents*/) const
 {
     Count("CreateProductModel");
     return {};
@@ -451,7 +458,8 @@ int FakeInstaller::SetActiveProduct(const QString& /*id*/, const QString& /*vers
     return {};
 }
 
-int FakeInstaller::SetActiveProduct(const QString& /*id*/, const QString& /*version*/, const QString& /*language*/, Core::InstallMode /*mode*/)
+int FakeInstaller::SetActiveProduct(const QString& /*id*/, const QString& /*version*/, const QString& /*language*/,
+                                    Core::InstallMode /*mode*/)
 {
     Count("SetActiveProduct");
     return {};
@@ -658,13 +666,16 @@ void FakeInstaller::LogInstallerInfo()
     Count("LogInstallerInfo");
 }
 
-QList<PreRequisiteManager::PreRequisiteResult> FakeInstaller::GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType /*type*/) const
+QList<PreRequisiteManager::PreRequisiteResult>
+FakeInstaller::GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType /*type*/) const
 {
     Count("GetPrerequisitesForActiveProduct");
     return {};
 }
 
-QList<PreRequisiteManager::PreRequisiteResult> FakeInstaller::GetPrerequisitesForSequence(DataModel::PreRequisiteSequence /*sequence*/, DataModel::PreRequisiteType /*type*/) const
+QList<PreRequisiteManager::PreRequisiteResult>
+FakeInstaller::GetPrerequisitesForSequence(DataModel::PreRequisiteSequence /*sequence*/,
+                                           DataModel::PreRequisiteType /*type*/) const
 {
     Count("GetPrerequisitesForSequence");
     return {};

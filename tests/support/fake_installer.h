@@ -61,8 +61,8 @@ public:
     // `count` components "component.0000", "component.0001", ... of version
     // "1.<n>", named "Component <n>", in that order, every third one with
     // the language "en-us"; `state` is called with each number.
-    QList<std::shared_ptr<ComponentUIModel>>
-    AddComponents(int count, const std::function<FakeComponentState(int)>& state = {});
+    QList<std::shared_ptr<ComponentUIModel>> AddComponents(int count,
+                                                           const std::function<FakeComponentState(int)>& state = {});
     void AddDependency(const std::shared_ptr<ComponentUIModel>& from, const std::shared_ptr<ComponentUIModel>& to,
                        DataModel::DependencyType type);
     QList<std::shared_ptr<ComponentUIModel>> Components() const { return components; }
@@ -116,7 +116,8 @@ public:
     std::unique_ptr<ProductUIModel> GetActiveProductModel() const override;
     void SetActiveProductFromModel(ProductUIModel* model, Core::InstallMode mode) override;
     int SetActiveProduct(const QString& id, const QString& version, const QString& language) override;
-    int SetActiveProduct(const QString& id, const QString& version, const QString& language, Core::InstallMode mode) override;
+    int SetActiveProduct(const QString& id, const QString& version, const QString& language,
+                         Core::InstallMode mode) override;
     void ClearActiveProduct() override;
     void GetActiveProductFromDownloadConfig(QString& id, QString& version, QString& language) override;
     QString GetActiveProductInstallationLocation() const override;
@@ -163,15 +164,19 @@ public:
     const QList<PreRequisiteManager::PreRequisiteResult>& GetCriticalPrerequisites() const override;
     const QList<PreRequisiteManager::PreRequisiteResult>& GetWarningPrerequisites() const override;
     const QList<PreRequisiteManager::PreRequisiteResult>& GetWarningRetryPrerequisites() const override;
-    QList<PreRequisiteManager::PreRequisiteResult> GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType type) const override;
-    QList<PreRequisiteManager::PreRequisiteResult> GetPrerequisitesForSequence(DataModel::PreRequisiteSequence sequence, DataModel::PreRequisiteType type) const override;
+    QList<PreRequisiteManager::PreRequisiteResult>
+    GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType type) const override;
+    QList<PreRequisiteManager::PreRequisiteResult>
+    GetPrerequisitesForSequence(DataModel::PreRequisiteSequence sequence,
+                                DataModel::PreRequisiteType type) const override;
     QList<std::shared_ptr<ProductUIModel>> GetInstalledProducts() const override;
     QString GetProductLocation(ProductUIModel* model) const override;
     bool IsActiveProductSet() const override;
     QString GetUserLogFileLocation(const Index& product) const override;
     bool IsComponentInstalled(ComponentUIModel* component) const override;
     bool IsComponentSelected(ComponentUIModel* component) const override;
-    bool IsTopLevelVisibleComponent(ComponentUIModel* component, const QList<DataModel::DependencyType>& types) const override;
+    bool IsTopLevelVisibleComponent(ComponentUIModel* component,
+                                    const QList<DataModel::DependencyType>& types) const override;
     bool IsComponentDisabled(ComponentUIModel* component) const override;
     QString GetComponentDisabledReasonBrief(ComponentUIModel* component) const override;
     QString GetComponentDisabledReasonFull(ComponentUIModel* component) const override;

@@ -183,8 +183,9 @@ TEST_F(ComponentsModelTest, LookupsByViewModelAndByIndex)
     const qsizetype mark = Mark();
     EXPECT_EQ(model.FindByInstallerIndex(Index{"zolva.a", Core::Version("1.0"), "fr-fr"}), nullptr);
     EXPECT_EQ(model.FindByInstallerIndex(Index{"Zolva.A", Core::Version("1.0"), "en-us"}), nullptr);
-    EXPECT_EQ(LevelSince(mark, "WARNING"), (QStringList{"Cannot find component 'zolva.a,1.0,fr-fr' in components model",
-                                                        "Cannot find component 'Zolva.A,1.0,en-us' in components model"}));
+    EXPECT_EQ(LevelSince(mark, "WARNING"),
+              (QStringList{"Cannot find component 'zolva.a,1.0,fr-fr' in components model",
+                           "Cannot find component 'Zolva.A,1.0,en-us' in components model"}));
 }
 
 TEST_F(ComponentsModelTest, EmptyModelsAnswerNothingAndChangeNothing)
@@ -240,8 +241,9 @@ TEST_F(ComponentsModelTest, TheLevelFilterShowsTopLevelComponentsByNumber)
     const qsizetype mark = Mark();
     EXPECT_EQ(level.GetComponentByIndex(2), nullptr);
     EXPECT_EQ(level.GetComponentByIndex(-1), nullptr);
-    EXPECT_EQ(LevelSince(mark, "WARNING"), (QStringList{"Access to ComponentsLevelFilterModel by index 2 is out of bounds",
-                                                        "Access to ComponentsLevelFilterModel by index -1 is out of bounds"}));
+    EXPECT_EQ(LevelSince(mark, "WARNING"),
+              (QStringList{"Access to ComponentsLevelFilterModel by index 2 is out of bounds",
+                           "Access to ComponentsLevelFilterModel by index -1 is out of bounds"}));
     ComponentsLevelFilterModel sourceless;
     EXPECT_EQ(sourceless.rowCount(), 0);
 }

@@ -104,9 +104,8 @@ QVariant ComponentsModel::AskInstaller(ComponentUIModel* component, int role) co
             return {};
         }
     } catch (const Core::CoreException& e) {
-        Log::LogWarning(QString("Cannot get role %1 of component '%2': %3")
-                            .arg(role)
-                            .arg(component->StringIndex(), e.GetReason()));
+        Log::LogWarning(
+            QString("Cannot get role %1 of component '%2': %3").arg(role).arg(component->StringIndex(), e.GetReason()));
     } catch (const std::exception& e) {
         Log::LogWarning(QString("Cannot get role %1 of component '%2': %3")
                             .arg(role)

@@ -17,14 +17,17 @@ ProductUIModel* ProductOf(const QModelIndex& index)
 
 InstalledProductsFilterModel::InstalledProductsFilterModel(QObject* parent) : QSortFilterProxyModel(parent)
 {
-    connect(this, &QAbstractItemModel::rowsInserted, this, &InstalledProductsFilterModel::installedProductsCountChanged);
+    connect(this, &QAbstractItemModel::rowsInserted, this,
+            &InstalledProductsFilterModel::installedProductsCountChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &InstalledProductsFilterModel::installedProductsCountChanged);
     connect(this, &QAbstractItemModel::modelReset, this, &InstalledProductsFilterModel::installedProductsCountChanged);
 }
 
 Qt::ItemFlags InstalledProductsFilterModel::flags(const QModelIndex& index) const
 {
-    return QSortFilterProxyModel::flags(index) | Qt::ItemIsEditable;
+    // The root is no item and stays without flags.
+    const Qt::ItemFlags base = QSortFilterProxyModel::flags(index);
+    return index.isValid() ? base | Qt::ItemIsEditable : base;
 }
 
 QHash<int, QByteArray> InstalledProductsFilterModel::roleNames() const
@@ -92,7 +95,8 @@ bool InstalledProductsFilterModel::filterAcceptsRow(int sourceRow, const QModelI
         return *chosen == version;
     }
     const auto versions = row.data(InstalledProductsModel::VersionValuesRole).value<QList<Core::Version>>();
-    return std::none_of(versions.cbegin(), versions.cend(), [&](const Core::Version& other) { return other > version; });
+    return std::none_of(versions.cbegin(), versions.cend(),
+                        [&](const Core::Version& other) { return other > version; });
 }
 
 bool InstalledProductsFilterModel::lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const

@@ -43,10 +43,10 @@ std::shared_ptr<ProductUIModel> UpdateModel(const DataModel::Display& display)
     const DataModel::MediaResource icon = display.GetIcon();
     const DataModel::LocalizedResource resource = display.GetCurrentLocalizedResource();
     auto variables = std::make_shared<MetaVariables::MetaVariablesManager>();
-    auto* update = new ProductUIModel(Index{QString(), Core::Version(), QString()}, resource.GetTitle(),
-                                      resource.GetVersion(), IconText(icon), icon.GetScaleFactor(),
-                                      resource.GetDescription(), resource.GetWhatsIncludedTitle(),
-                                      resource.GetLinks(), {}, *variables, nullptr);
+    auto* update =
+        new ProductUIModel(Index{QString(), Core::Version(), QString()}, resource.GetTitle(), resource.GetVersion(),
+                           IconText(icon), icon.GetScaleFactor(), resource.GetDescription(),
+                           resource.GetWhatsIncludedTitle(), resource.GetLinks(), {}, *variables, nullptr);
     return std::shared_ptr<ProductUIModel>(update, [variables](ProductUIModel* model) { delete model; });
 }
 
