@@ -17,6 +17,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <cstring>
+
 namespace ZolvaInstaller::Testing {
 
 using Core::InvalidOperationException;
@@ -51,6 +53,7 @@ std::shared_ptr<InstallClient::ComponentUIModel> FakeInstaller::AddComponent(con
         std::make_shared<ComponentUIModel>(index, DisplayNamed(name, std::get<1>(index).ToString()), false);
     components.append(component);
     states.insert(component->StringIndex(), state);
+    ownObjectIds.insert(component.get(), component->StringIndex());
     return component;
 }
 
@@ -101,7 +104,13 @@ FakeInstaller::AddInstalledProduct(const Index& index, const QString& name, cons
 int FakeInstaller::CallCount(const char* name) const
 {
     QMutexLocker locker(&countLock);
-    return callsByName.value(name);
+    int calls = 0;
+    for (auto it = callsByName.cbegin(); it != callsByName.cend(); ++it) {
+        if (std::strcmp(it.key(), name) == 0) {
+            calls += it.value();
+        }
+    }
+    return calls;
 }
 
 void FakeInstaller::ResetCallCounts()
@@ -111,6 +120,8 @@ void FakeInstaller::ResetCallCounts()
     totalCalls = 0;
 }
 
+// Counted by the address of the method's name, which costs no allocation
+// per call; CallCount compares the texts.
 void FakeInstaller::Count(const char* name) const
 {
     ++const_cast<std::atomic<long long>&>(totalCalls);
@@ -134,7 +145,8 @@ const FakeComponentState& FakeInstaller::NodeOf(const ComponentUIModel* componen
     if (!component) {
         throw InvalidOperationException(nullMessage);
     }
-    const QString objectId = component->StringIndex();
+    const auto own = ownObjectIds.constFind(component);
+    const QString objectId = own == ownObjectIds.cend() ? component->StringIndex() : *own;
     const auto found = states.constFind(objectId);
     if (found == states.cend()) {
         throw InvalidOperationException(

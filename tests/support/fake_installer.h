@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodel/display/link_resource.h"
 #include "installclient/facade/i_installer.h"
 #include "metavariables/meta_variables_manager.h"
 
@@ -11,10 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-namespace ZolvaInstaller::DataModel {
-class LinkResource;
-}
 
 namespace ZolvaInstaller::Testing {
 
@@ -230,7 +227,10 @@ private:
 
     MetaVariables::MetaVariablesManager variables;
     QList<std::shared_ptr<ComponentUIModel>> components;
+    // By object id, as the real installer finds nodes by the view model's
+    // index; the ids of the fake's own view models are made once.
     QHash<QString, FakeComponentState> states;
+    QHash<const ComponentUIModel*, QString> ownObjectIds;
     bool graphLoaded = true;
     std::optional<std::pair<Index, QString>> activeProduct;
     QList<std::shared_ptr<ProductUIModel>> installedProducts;
@@ -243,7 +243,7 @@ private:
 
     std::atomic<long long> totalCalls{0};
     mutable QMutex countLock;
-    mutable QHash<QByteArray, int> callsByName;
+    mutable QHash<const char*, int> callsByName;
 };
 
 } // namespace ZolvaInstaller::Testing
