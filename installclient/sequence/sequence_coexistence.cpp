@@ -105,13 +105,7 @@ void SequenceCreator::CreateCoexistenceRemoveSequence(OperationsSequence& coexis
         const QString objectId = ObjectIdOf(node);
         Log::LogInfo(QString("Create remove sequence for node '%1, selected: %2'")
                          .arg(objectId, node->IsSelected() ? "yes" : "no"));
-        if (node->explored) {
-            Log::LogInfo("Skipping node processing, because it is already explored.");
-            return false;
-        }
-        if (node->IsDisabled()) {
-            Log::LogInfo("Skipping node, because this node is disabled.");
-            node->explored = true;
+        if (IsExploredOrDisabled(node)) {
             return false;
         }
         if (!node->IsInstalled()) {

@@ -179,13 +179,7 @@ void SequenceCreator::CreateRemoveSequenceWithinInstall(OperationsSequence& remo
 {
     const auto enter = [&](ComponentNode* node, bool top) {
         Log::LogInfo(QString("Create remove sequence for node '%1'").arg(ObjectIdOf(node)));
-        if (node->explored) {
-            Log::LogInfo("Skipping node processing, because it is already explored.");
-            return false;
-        }
-        if (node->IsDisabled()) {
-            Log::LogInfo("Skipping node, because this node is disabled.");
-            node->explored = true;
+        if (IsExploredOrDisabled(node)) {
             return false;
         }
         if (node->GetManifest()->GetPermanent()) {

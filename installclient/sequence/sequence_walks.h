@@ -2,6 +2,7 @@
 
 // The walks the sequence builders share (internal to installclient/sequence).
 #include "core/core_exception.h"
+#include "core/log/log.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/graph_node.h"
 #include "installclient/package/component_data.h"
@@ -46,6 +47,22 @@ inline ComponentNode* ChildOf(const Edge<ComponentNode>& edge)
         throw Core::InvalidOperationException("Child node is null.");
     }
     return edge.node;
+}
+
+// A removal walk passes over an explored node and marks a disabled one
+// explored, logging either.
+inline bool IsExploredOrDisabled(ComponentNode* node)
+{
+    if (node->explored) {
+        Core::Log::LogInfo("Skipping node processing, because it is already explored.");
+        return true;
+    }
+    if (node->IsDisabled()) {
+        Core::Log::LogInfo("Skipping node, because this node is disabled.");
+        node->explored = true;
+        return true;
+    }
+    return false;
 }
 
 // One node of a walk on the explicit stack: the children still to look at
