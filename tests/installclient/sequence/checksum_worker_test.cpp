@@ -30,7 +30,7 @@ protected:
         PayloadData entry;
         entry.url = "http://127.0.0.1:1/unused";
         entry.destination = tree.Join(relative);
-        entry.checksum = Testing::Sha256Of(expected);
+        entry.checksum = Testing::HexSha256(expected);
         return entry;
     }
 
@@ -68,13 +68,15 @@ TEST_F(ChecksumWorkerTest, DownloadedFiles)
         bool ok;
         bool kept;
     };
+    const QString hash = Testing::HexSha256(content);
+    const QString upperHash = hash.toUpper();
     const QList<Case> cases{
-        {"matching", content, Testing::Sha256Of(content), true, true},
-        {"matching in upper case", content, Testing::Sha256Of(content).toUpper(), true, true},
+        {"matching", content, hash, true, true},
+        {"matching in upper case", content, upperHash, true, true},
         {"without checksum", content, "", true, true},
-        {"mismatch", content, Testing::Sha256Of(content + "x"), false, false},
+        {"mismatch", content, Testing::HexSha256(content + "x"), false, false},
         {"not a hex checksum", content, "zz", false, false},
-        {"missing", std::nullopt, Testing::Sha256Of(content), false, false},
+        {"missing", std::nullopt, Testing::HexSha256(content), false, false},
     };
     ChecksumWorker worker;
     QSignalSpy results(&worker, &ChecksumWorker::ChecksumVerified);
@@ -109,8 +111,8 @@ TEST_F(ChecksumWorkerTest, AnInterruptedThreadSkipsTheChecksQueuedForIt)
     QObject::connect(worker, &ChecksumWorker::CheckExisting, worker, &ChecksumWorker::VerifyExisting);
     QSignalSpy downloaded(worker, &ChecksumWorker::ChecksumVerified);
     QSignalSpy existing(worker, &ChecksumWorker::ExistingFileVerificationCompleted);
-    thread.requestInterruption();
     thread.start();
+    thread.requestInterruption();
     emit worker->Check(Downloaded("f", content));
     emit worker->CheckExisting(Downloaded("f", content));
     ASSERT_TRUE(QTest::qWaitFor(

@@ -20,7 +20,7 @@
 
 namespace ZolvaInstaller::Testing {
 
-inline QString Sha256Of(const QByteArray& content)
+inline QString HexSha256(const QByteArray& content)
 {
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }

@@ -150,11 +150,11 @@ TEST_F(CollectorTest, ExistingFilesReportProgressAndTheFirstResultsBeforeAnyDown
     QList<PayloadData> entries;
     for (const char* name : {"a", "b", "c"}) {
         cache.WriteFile(name, good);
-        entries << Entry(name, "", Testing::Sha256Of(good));
+        entries << Entry(name, "", Testing::HexSha256(good));
     }
     // A missing file with a url waits until the existing ones are checked.
     server.Serve("/d", other);
-    entries << Entry("d", "/d", Testing::Sha256Of(other));
+    entries << Entry("d", "/d", Testing::HexSha256(other));
 
     PayloadCollector collector(manager.get());
     PayloadEvents events(collector);
@@ -185,7 +185,7 @@ TEST_F(CollectorTest, AnEmptyListIsDoneAtOnceAndStaysOffline)
 TEST_F(CollectorTest, ADestinationListedTwiceIsCollectedOnce)
 {
     server.Serve("/f", good);
-    const PayloadData entry = Entry("f", "/f", Testing::Sha256Of(good));
+    const PayloadData entry = Entry("f", "/f", Testing::HexSha256(good));
     PayloadCollector collector(manager.get());
     PayloadEvents events(collector);
     collector.Start({entry, entry});
@@ -198,8 +198,8 @@ TEST_F(CollectorTest, ADestinationListedTwiceIsCollectedOnce)
 // another thread, done in the collector's) reports the next failure again.
 TEST_F(CollectorTest, ADownloadFailureIsReportedOncePerEpisode)
 {
-    const QList<PayloadData> entries{Entry("a", "/a", Testing::Sha256Of(good)),
-                                     Entry("b", "/b", Testing::Sha256Of(good))};
+    const QList<PayloadData> entries{Entry("a", "/a", Testing::HexSha256(good)),
+                                     Entry("b", "/b", Testing::HexSha256(good))};
     const QString failed = "<PayloadCollector>: Download of '";
     PayloadCollector collector(manager.get());
     PayloadEvents events(collector);
@@ -230,7 +230,7 @@ TEST_F(CollectorTest, SuppressedInternetDownloadsNothing)
             Testing::EnvironmentOverride suppressed("ZOLVA_SUPPRESS_INTERNET_CONNECTION", value);
             Core::Log::ClearUserInterfaceErrors();
             server.Serve("/f", good);
-            const PayloadData entry = Entry(QString("%1/f").arg(value), "/f", Testing::Sha256Of(good));
+            const PayloadData entry = Entry(QString("%1/f").arg(value), "/f", Testing::HexSha256(good));
             if (existingFirst) {
                 cache.WriteFile(QString("%1/f").arg(value), Flipped(good));
             } else {
@@ -267,7 +267,7 @@ TEST_F(CollectorTest, ABadCachedFileThatCannotBeRemovedEndsCollectionAsFailed)
     }
     PayloadCollector collector(manager.get());
     PayloadEvents events(collector);
-    collector.Start({Entry("locked/f", "/f", Testing::Sha256Of(good))});
+    collector.Start({Entry("locked/f", "/f", Testing::HexSha256(good))});
     ASSERT_TRUE(events.WaitForDone());
     EXPECT_EQ(events.done, (QList<ExecutionStatus>{ExecutionStatus::Cancel, ExecutionStatus::Fail}));
     EXPECT_TRUE(events.results.isEmpty());
@@ -282,7 +282,7 @@ TEST_F(CollectorTest, StopInItsThreadIsDoneAtOnceAndOnlyOnce)
     server.AddFault("/f", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("GET"));
     PayloadCollector collector(manager.get());
     PayloadEvents events(collector);
-    collector.Start({Entry("f", "/f", Testing::Sha256Of(good))});
+    collector.Start({Entry("f", "/f", Testing::HexSha256(good))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Gets().isEmpty(); }, 30000));
 
     collector.Stop();
@@ -308,7 +308,7 @@ TEST_F(CollectorTest, StopFromAnotherThreadSetsTheFlagAtOnceAndFinishesInTheColl
     server.AddFault("/f", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("GET"));
     PayloadCollector collector(manager.get());
     PayloadEvents events(collector);
-    collector.Start({Entry("f", "/f", Testing::Sha256Of(good))});
+    collector.Start({Entry("f", "/f", Testing::HexSha256(good))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Gets().isEmpty(); }, 30000));
 
     std::thread([&] { collector.Stop(); }).join();
@@ -331,7 +331,7 @@ TEST_F(CollectorTest, DestroyingTheCollectorWaitsForTheHashInProgress)
         ASSERT_TRUE(file.resize(qint64(1) << 30));
     }
     auto collector = std::make_unique<PayloadCollector>(manager.get());
-    PayloadData entry = Entry("big.bin", "", Testing::Sha256Of(good));
+    PayloadData entry = Entry("big.bin", "", Testing::HexSha256(good));
     collector->Start({entry});
     ASSERT_TRUE(WaitForLogged(QString("<ChecksumWorker>: Verifying checksum of '%1'.").arg(big)));
     collector.reset();
