@@ -54,7 +54,7 @@ struct Setup {
         }
         const QString folder = scratch.filePath(QString("files-%1").arg(count));
         QDir().mkpath(folder);
-        std::mt19937_64 random(unsigned(count));
+        std::mt19937_64 random{unsigned(count)};
         QList<PayloadData> entries;
         for (int i = 0; i < count; ++i) {
             QByteArray content(kFileSize, Qt::Uninitialized);

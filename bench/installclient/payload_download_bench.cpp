@@ -177,11 +177,10 @@ bool Sha256sumAll(Setup& setup)
     return RunCommand("find '" + setup.Output() + "' -type f -print0 | xargs -0 sha256sum >/dev/null") == 0;
 }
 
-void BM_CurlAlone200x50MiB(benchmark::State& state)
+// Times `run` into a fresh output folder each iteration; the mean seconds of
+// a run, or a negative value when a run failed (the state then says why).
+template <class Run> double TimeRuns(benchmark::State& state, Run run, const char* failure)
 {
-    if (Skipped(state)) {
-        return;
-    }
     Setup& setup = Shared();
     double total = 0;
     for (auto _ : state) {
@@ -189,18 +188,30 @@ void BM_CurlAlone200x50MiB(benchmark::State& state)
         setup.FreshOutput();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (!Curl(setup)) {
-            state.SkipWithError("curl failed");
-            return;
+        if (!run(setup)) {
+            state.SkipWithError(failure);
+            return -1;
         }
         total += Seconds(start);
     }
-    setup.curlSeconds = total / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * kCount * kSize);
+    return total / double(state.iterations());
+}
+
+void BM_CurlAlone200x50MiB(benchmark::State& state)
+{
+    if (Skipped(state)) {
+        return;
+    }
+    Setup& setup = Shared();
+    setup.curlSeconds = TimeRuns(state, Curl, "curl failed");
+    if (setup.curlSeconds < 0) {
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
     RunCommand("sha256sum '" + setup.base + "/www/f0.bin' >/dev/null");
     setup.hashOneSeconds = Seconds(start);
     state.counters["hash_one_s"] = setup.hashOneSeconds;
-    state.SetBytesProcessed(state.iterations() * kCount * kSize);
 }
 
 void BM_CurlThenSha256sum200x50MiB(benchmark::State& state)
@@ -208,17 +219,8 @@ void BM_CurlThenSha256sum200x50MiB(benchmark::State& state)
     if (Skipped(state)) {
         return;
     }
-    Setup& setup = Shared();
-    for (auto _ : state) {
-        state.PauseTiming();
-        setup.FreshOutput();
-        state.ResumeTiming();
-        if (!Curl(setup) || !Sha256sumAll(setup)) {
-            state.SkipWithError("curl or sha256sum failed");
-            return;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * kCount * kSize);
+    TimeRuns(
+        state, [](Setup& setup) { return Curl(setup) && Sha256sumAll(setup); }, "curl or sha256sum failed");
 }
 
 void BM_PayloadCollector200x50MiB(benchmark::State& state)
@@ -227,23 +229,10 @@ void BM_PayloadCollector200x50MiB(benchmark::State& state)
         return;
     }
     Setup& setup = Shared();
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        setup.FreshOutput();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        if (!Collect(setup)) {
-            state.SkipWithError("a file was not downloaded correct");
-            return;
-        }
-        total += Seconds(start);
-    }
-    const double ours = total / double(state.iterations());
-    if (setup.curlSeconds > 0) {
+    const double ours = TimeRuns(state, Collect, "a file was not downloaded correct");
+    if (ours > 0 && setup.curlSeconds > 0) {
         state.counters["goal_ratio"] = ours / (1.1 * (setup.curlSeconds + setup.hashOneSeconds));
     }
-    state.SetBytesProcessed(state.iterations() * kCount * kSize);
 }
 
 // curl alone first: its time and the one-file hash make the goal.

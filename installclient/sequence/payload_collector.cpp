@@ -7,6 +7,7 @@
 #include "downloadmanager/i_download_manager.h"
 #include "downloadmanager/reply_jobs_download.h"
 #include "installclient/sequence/checksum_worker.h"
+#include "installclient/sequence/thread_dispatch.h"
 #include "stat/single_register.h"
 
 #include <QFileInfo>
@@ -21,11 +22,6 @@ using Core::DownloadManager::ReplyJobsDownload;
 namespace {
 
 const QString onlineFlagField = "OnlineFlag";
-
-bool InThreadOf(const QObject* object)
-{
-    return QThread::currentThread() == object->thread();
-}
 
 } // namespace
 
@@ -234,11 +230,7 @@ void PayloadCollector::Stop()
     }
     // Safe from any thread: the worker skips the checks still queued.
     checksumThread.requestInterruption();
-    if (InThreadOf(this)) {
-        FinishStop();
-    } else {
-        QMetaObject::invokeMethod(this, &PayloadCollector::FinishStop, Qt::QueuedConnection);
-    }
+    RunInThreadOf(this, [this] { FinishStop(); });
 }
 
 void PayloadCollector::FinishStop()
@@ -252,12 +244,8 @@ void PayloadCollector::FinishStop()
 
 void PayloadCollector::Resume()
 {
-    if (InThreadOf(this)) {
-        ResumeHere();
-    } else {
-        // failedUrl and the download belong to the collector's thread.
-        QMetaObject::invokeMethod(this, &PayloadCollector::ResumeHere, Qt::QueuedConnection);
-    }
+    // failedUrl and the download belong to the collector's thread.
+    RunInThreadOf(this, [this] { ResumeHere(); });
 }
 
 void PayloadCollector::ResumeHere()

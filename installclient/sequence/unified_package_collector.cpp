@@ -8,6 +8,7 @@
 #include "core/utils/signature_check.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/sequence/package_assembly_data.h"
+#include "installclient/sequence/thread_dispatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +22,6 @@ namespace ZolvaInstaller::InstallClient {
 using Core::Log;
 
 namespace {
-
-bool InThreadOf(const QObject* object)
-{
-    return QThread::currentThread() == object->thread();
-}
 
 // Whether a payload's file name, joined to the package folder, would name
 // something other than a file below it: an absolute name, one that climbs
@@ -286,21 +282,12 @@ void UnifiedPackageCollector::Stop()
         // Also when paused: the download waiting for a resume ends too.
         payloadCollector.Stop();
     }
-    if (InThreadOf(this)) {
-        emit Finished(ExecutionStatus::Cancel);
-    } else {
-        QMetaObject::invokeMethod(
-            this, [this] { emit Finished(ExecutionStatus::Cancel); }, Qt::QueuedConnection);
-    }
+    RunInThreadOf(this, [this] { emit Finished(ExecutionStatus::Cancel); });
 }
 
 void UnifiedPackageCollector::Resume()
 {
-    if (InThreadOf(this)) {
-        ResumeHere();
-    } else {
-        QMetaObject::invokeMethod(this, &UnifiedPackageCollector::ResumeHere, Qt::QueuedConnection);
-    }
+    RunInThreadOf(this, [this] { ResumeHere(); });
 }
 
 void UnifiedPackageCollector::ResumeHere()

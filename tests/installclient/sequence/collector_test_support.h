@@ -94,6 +94,16 @@ protected:
         return entry;
     }
 
+    // Starts collecting "f" from a server that never answers the GET, and
+    // waits until the GET is sent.
+    bool StartStalledDownload(InstallClient::PayloadCollector& collector)
+    {
+        server.Serve("/f", "never sent");
+        server.AddFault("/f", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("GET"));
+        collector.Start({Entry("f", "/f", HexSha256("never sent"))});
+        return QTest::qWaitFor([&] { return !Gets().isEmpty(); }, 30000);
+    }
+
     EnvironmentOverride noHttpsProxy{"https_proxy", nullptr};
     EnvironmentOverride noHttpProxy{"http_proxy", nullptr};
     EnvironmentOverride noAllProxy{"all_proxy", nullptr};

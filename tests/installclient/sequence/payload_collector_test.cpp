@@ -278,12 +278,9 @@ TEST_F(CollectorTest, ABadCachedFileThatCannotBeRemovedEndsCollectionAsFailed)
 
 TEST_F(CollectorTest, StopInItsThreadIsDoneAtOnceAndOnlyOnce)
 {
-    server.Serve("/f", good);
-    server.AddFault("/f", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("GET"));
     PayloadCollector collector(manager.get());
     PayloadEvents events(collector);
-    collector.Start({Entry("f", "/f", Testing::HexSha256(good))});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Gets().isEmpty(); }, 30000));
+    ASSERT_TRUE(StartStalledDownload(collector));
 
     collector.Stop();
     EXPECT_EQ(events.done, QList<ExecutionStatus>{ExecutionStatus::Cancel});
@@ -304,12 +301,9 @@ TEST_F(CollectorTest, StopInItsThreadIsDoneAtOnceAndOnlyOnce)
 
 TEST_F(CollectorTest, StopFromAnotherThreadSetsTheFlagAtOnceAndFinishesInTheCollectorsThread)
 {
-    server.Serve("/f", good);
-    server.AddFault("/f", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("GET"));
     PayloadCollector collector(manager.get());
     PayloadEvents events(collector);
-    collector.Start({Entry("f", "/f", Testing::HexSha256(good))});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Gets().isEmpty(); }, 30000));
+    ASSERT_TRUE(StartStalledDownload(collector));
 
     std::thread([&] { collector.Stop(); }).join();
     EXPECT_TRUE(collector.IsCancelled("stopped"));
