@@ -11,8 +11,8 @@
 #include "installclient/engine/dependency_builder.h"
 #include "installclient/engine/filters/default_selection_filter.h"
 #include "installclient/engine/filters/installed_filter.h"
-#include "installclient/engine/graph_walk.h"
 #include "installclient/engine/graph_state.h"
+#include "installclient/engine/graph_walk.h"
 #include "installclient/engine/selection.h"
 #include "tests/support/graph_generator.h"
 
@@ -106,8 +106,7 @@ struct Package {
 void Report(benchmark::State& state, int nodes, qint64 logBytes)
 {
     const double total = double(nodes) * double(state.iterations());
-    state.counters["time/node"] =
-        benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time/node"] = benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["log bytes/node"] = benchmark::Counter(double(logBytes) / total);
 }
 
@@ -185,7 +184,6 @@ void RegisterPair(const std::string& name, const std::function<void(benchmark::S
         ->UseRealTime();
     Bench::Comparisons().push_back({logged, off, 0.0});
 }
-
 
 // A cache database of `rows` component rows in which every node of the
 // generated graph with an even number ("c2", "c4", ...) is installed under
@@ -269,9 +267,9 @@ void RunInstalledFilter(benchmark::State& state, GraphShape shape, int nodes, in
             for (InstallClient::ComponentNode* node : reached) {
                 const DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
                 const bool isRoot = node == package->graph.root;
-                benchmark::DoNotOptimize(database.GetComponentStates(manifest->GetId(), manifest->GetVersion().ToString(),
-                                                                     manifest->GetLanguage(), isRoot ? "" : "root",
-                                                                     isRoot ? "" : "1", ""));
+                benchmark::DoNotOptimize(
+                    database.GetComponentStates(manifest->GetId(), manifest->GetVersion().ToString(),
+                                                manifest->GetLanguage(), isRoot ? "" : "root", isRoot ? "" : "1", ""));
             }
             queries += reached.size();
         } else {
@@ -298,7 +296,8 @@ const bool registered = [] {
         for (int nodes : sizes) {
             RegisterPair(std::string("BuildGraph/") + Testing::ShapeName(shape) + "/" + std::to_string(nodes),
                          [shape, nodes](benchmark::State& state, bool logged) {
-                             RunOnFreshPackages(state, shape, nodes, logged, [](Package&) {}, Build);
+                             RunOnFreshPackages(
+                                 state, shape, nodes, logged, [](Package&) {}, Build);
                          });
         }
         for (int nodes : {1000, 10000}) {
@@ -331,12 +330,16 @@ const bool registered = [] {
                 const std::string name = std::string("InstalledFilter/") + Testing::ShapeName(shape) + "/" +
                                          std::to_string(nodes) + "/rows_" + std::to_string(rows);
                 const std::string reference = name + "/reference_queries_only";
-                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-                    RunInstalledFilter(state, shape, nodes, rows, false);
-                })->Unit(benchmark::kMillisecond)->UseRealTime();
-                benchmark::RegisterBenchmark(reference.c_str(), [=](benchmark::State& state) {
-                    RunInstalledFilter(state, shape, nodes, rows, true);
-                })->Unit(benchmark::kMillisecond)->UseRealTime();
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [=](benchmark::State& state) { RunInstalledFilter(state, shape, nodes, rows, false); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+                benchmark::RegisterBenchmark(
+                    reference.c_str(),
+                    [=](benchmark::State& state) { RunInstalledFilter(state, shape, nodes, rows, true); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
                 Bench::Comparisons().push_back({name, reference, 0.0});
             }
         }
