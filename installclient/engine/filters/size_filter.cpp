@@ -8,6 +8,7 @@
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/manifest_reference.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "installclient/engine/graph_walk.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
@@ -26,8 +27,16 @@ namespace {
 // not there.
 bool Present(const QString& path, qint64 size)
 {
+    ++ThreadWalkCounters().fileLookups;
     const QFileInfo file(path);
     return file.isFile() && file.size() == size;
+}
+
+// The sizes of a package file and its signature.
+SignedFileSize SourceSizes(const QString& path)
+{
+    ThreadWalkCounters().fileLookups += 2;
+    return SignedFileSize(path);
 }
 
 // A node that covers nothing: no manifest, or disabled.
@@ -42,12 +51,11 @@ using CoveredSet = std::vector<quint64>;
 } // namespace
 
 SizeFilter::SizeFilter(ComponentGraph* graph, Core::InstallMode mode, const QString& installerCacheFolder,
-                       const QString& unifiedCacheFolder, const QString& downloadFolder,
-                       const QString& packageLocation, const QList<QString>& contentManifests,
-                       DataModel::PackageManifest* packageManifest)
-    : BaseFilter(graph), mode(mode), installerCacheFolder(installerCacheFolder),
-      unifiedCacheFolder(unifiedCacheFolder), downloadFolder(downloadFolder), packageLocation(packageLocation),
-      contentManifests(contentManifests), packageManifest(packageManifest)
+                       const QString& unifiedCacheFolder, const QString& downloadFolder, const QString& packageLocation,
+                       const QList<QString>& contentManifests, DataModel::PackageManifest* packageManifest)
+    : BaseFilter(graph), mode(mode), installerCacheFolder(installerCacheFolder), unifiedCacheFolder(unifiedCacheFolder),
+      downloadFolder(downloadFolder), packageLocation(packageLocation), contentManifests(contentManifests),
+      packageManifest(packageManifest)
 {
     stepName = "SizeFilter";
 }
@@ -96,8 +104,10 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
         qsizetype nextChild;
     };
     std::vector<Frame> stack;
+    WalkCounters& counters = ThreadWalkCounters();
 
     const auto enter = [&](ComponentNode* node) {
+        ++counters.nodeVisits;
         if (indexOf.contains(node)) {
             return;
         }
@@ -208,7 +218,8 @@ void SizeFilter::UpdateBootstrapperSize()
         return;
     }
     for (const std::shared_ptr<DataModel::ManifestReference>& include : packageManifest->GetIncludes()) {
-        if (include && include->GetType() == DataModel::ManifestType::bootstrapper && !include->GetPayloads().isEmpty()) {
+        if (include && include->GetType() == DataModel::ManifestType::bootstrapper &&
+            !include->GetPayloads().isEmpty()) {
             bootstrapperSize = include->GetPayloads().first().GetSize();
         }
     }
@@ -310,7 +321,7 @@ qint64 SizeFilter::UpdateInstallerCacheSize(bool countFolders)
         return installerCacheSize;
     }
     const auto addCopy = [&](ComponentNode* node, const QString& source, const QString& copy) {
-        const SignedFileSize sizes(source);
+        const SignedFileSize sizes = SourceSizes(source);
         if (!Present(copy, qint64(sizes.manifestSize))) {
             UpdateInstallationDirectoriesSizes(node, installerCacheFolder, qint64(sizes.manifestSize), true,
                                                countFolders);
