@@ -135,8 +135,7 @@ const Testing::TestPackage& SignedLargePackage()
 {
     static const Testing::TestPackage package = [] {
         LargePackage();
-        return Testing::TestPackage(
-            Testing::LargeInstallerPackageDescription(kProducts, kComponents, kNested, true));
+        return Testing::TestPackage(Testing::LargeInstallerPackageDescription(kProducts, kComponents, kNested, true));
     }();
     return package;
 }

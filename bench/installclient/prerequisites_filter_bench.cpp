@@ -172,8 +172,8 @@ void EachOnItsOwn(benchmark::State& state, int count, Answers answers)
         for (const InstallClient::ComponentEdge& edge : product.graph.root->children) {
             const DataModel::UnifiedPackageManifest* manifest = edge.node->GetManifest();
             benchmark::DoNotOptimize(PreRequisiteManager::PreRequisiteProcessor::ExecutePreRequisites(
-                manifest->GetPreRequisites(), manifest->GetPayloads(), *edge.node->metaVariables,
-                InstallMode::Install, PreRequisiteSequence::afterLoading, {}));
+                manifest->GetPreRequisites(), manifest->GetPayloads(), *edge.node->metaVariables, InstallMode::Install,
+                PreRequisiteSequence::afterLoading, {}));
         }
     }
     Report(state, count);
@@ -186,12 +186,15 @@ const bool registered = [] {
         for (const auto& [name, answers] : {std::pair{"passing", Answers::pass}, std::pair{"failing", Answers::fail}}) {
             const std::string ours = std::string("PreRequisitesFilter/afterLoading/") + name + suffix;
             const std::string reference = std::string("PreRequisitesFilter/eachComponentOnItsOwn/") + name + suffix;
-            benchmark::RegisterBenchmark(ours.c_str(), [count, answers = answers](benchmark::State& state) {
-                Filter(state, count, answers);
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
-            benchmark::RegisterBenchmark(reference.c_str(), [count, answers = answers](benchmark::State& state) {
-                EachOnItsOwn(state, count, answers);
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(
+                ours.c_str(), [count, answers = answers](benchmark::State& state) { Filter(state, count, answers); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(
+                reference.c_str(),
+                [count, answers = answers](benchmark::State& state) { EachOnItsOwn(state, count, answers); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
             Bench::Comparisons().push_back({ours, reference, 0.0});
         }
         benchmark::RegisterBenchmark(("PreRequisitesFilter/installCondition" + suffix).c_str(),
