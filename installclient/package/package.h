@@ -112,6 +112,50 @@ public:
     void SetXcodeSelection(DataModel::XCodeSource source) override;
     void SetVisualStudioVersionSelected(const Core::Version& version, bool selected) override;
     void SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected) override;
+
+    // More of the IDE choices (package_ide.cpp). A choice is read from the
+    // package variables (own value, else a searcher's, else the parents');
+    // one without a value reads as empty, none or false.
+
+    // With the source embedded, "EclipsePath" becomes the embedded Eclipse
+    // path resolved against its component's variables; a path that does not
+    // resolve leaves it as it was.
+    void ResolveEmbeddedEclipsePath();
+    DataModel::EclipseSource GetEclipseSource() const;
+    // "EclipseUIPath" (as the user entered it) or "EclipsePath".
+    QString GetEclipsePath(bool userVisible) const;
+    QString GetXcodePath() const;
+    DataModel::XCodeSource GetXcodeSource() const;
+    // Only the flag text "1" selects.
+    bool IsVisualStudioVersionSelected(const Core::Version& version) const;
+    bool IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const;
+    // The known versions (in the order of the supported lists) whose flag
+    // has a value.
+    QList<Core::Version> GetAvailableVisualStudioVersions() const;
+    QList<Core::Version> GetAvailableVisualStudioBuildToolsVersions() const;
+    // From the stored IDE data.
+    QList<Core::VersionRange> GetSupportedEclipseVersions() const
+    {
+        return ideIntegrationData.GetSupportedEclipseVersions();
+    }
+    QList<DataModel::EclipsePluginTarget> GetSupportedEclipseTargets() const
+    {
+        return ideIntegrationData.GetSupportedEclipseTargets();
+    }
+    bool IsEmbeddedEclipseAvailable() const { return ideIntegrationData.IsEmbeddedEclipseAvailable(); }
+    QList<Core::VersionRange> GetSupportedXcodeVersions() const
+    {
+        return ideIntegrationData.GetSupportedXcodeVersions();
+    }
+    QList<Core::Version> GetIncompleteVisualStudioVersions() const
+    {
+        return ideIntegrationData.GetIncompleteVisualStudioVersions();
+    }
+    QList<Core::Version> GetDisabledVisualStudioVersions() const
+    {
+        return ideIntegrationData.GetDisabledVisualStudioVersions();
+    }
+
     // Writes the current state of every node (in pool order) and the
     // package's settings to `path`, replacing the file as a whole. A node no
     // graph reached keeps the state the loaded file gave it. The install

@@ -1,6 +1,7 @@
 #include "installclient/package/package.h"
 
 #include "core/core_constants.h"
+#include "core/core_exception.h"
 #include "datamodel/enum_texts.h"
 #include "installclient/engine/ide_validation.h"
 #include "metavariables/meta_variables_manager.h"
@@ -16,20 +17,54 @@ void SetChoice(MetaVariables::MetaVariablesManager& variables, const QString& na
     variables.SetVariable(name, value, {}, false, true);
 }
 
+// The flag of a known entry such as "VS2019": NEED_VS2019[_BuildTools]_INTEGRATION.
+QString FlagName(const QString& entry, bool buildTools)
+{
+    return Core::visualStudioNeedIntegrationPrefix + entry +
+           (buildTools ? Core::visualStudioBuildToolsSuffix : QString()) + Core::visualStudioNeedIntegrationSuffix;
+}
+
 // Rewrites the flags of one Visual Studio kind: every known one unset, then
 // "1" or "0" for each available version.
 template <class IsSelected>
 void PublishFlags(MetaVariables::MetaVariablesManager& variables, const QStringList& known,
                   const QList<Core::Version>& available, bool buildTools, IsSelected isSelected)
 {
-    const QString suffix = buildTools ? Core::visualStudioBuildToolsSuffix : QString();
     for (const QString& entry : known) {
-        variables.UnsetVariable(Core::visualStudioNeedIntegrationPrefix + entry + suffix +
-                                Core::visualStudioNeedIntegrationSuffix);
+        variables.UnsetVariable(FlagName(entry, buildTools));
     }
     for (const Core::Version& version : available) {
         SetChoice(variables, VisualStudioNeedIntegrationKey(version, buildTools), isSelected(version) ? "1" : "0");
     }
+}
+
+// The value of a choice as text; null when the variable has none.
+QString ChoiceText(MetaVariables::MetaVariablesManager* variables, const QString& name)
+{
+    const QVariant value = variables ? variables->GetValue(name, false) : QVariant();
+    return value.isNull() || !value.isValid() ? QString() : value.toString();
+}
+
+bool IsFlagSet(MetaVariables::MetaVariablesManager* variables, const QString& name)
+{
+    return ChoiceText(variables, name) == "1";
+}
+
+// The entries of `known` ("VS2019", ...) whose flag has a value, as versions.
+QList<Core::Version> FlaggedVersions(MetaVariables::MetaVariablesManager* variables, const QStringList& known,
+                                     bool buildTools)
+{
+    QList<Core::Version> versions;
+    if (!variables) {
+        return versions;
+    }
+    for (const QString& entry : known) {
+        const QVariant value = variables->GetValue(FlagName(entry, buildTools), false);
+        if (!value.isNull() && value.isValid()) {
+            versions.append(Core::Version(QString(entry).remove(Core::visualStudioPrefix)));
+        }
+    }
+    return versions;
 }
 
 } // namespace
@@ -103,6 +138,66 @@ void Package::SetVisualStudioBuildToolsVersionSelected(const Core::Version& vers
 {
     ideIntegrationData.SetVisualStudioBuildToolsVersionSelectedState(version, selected);
     SetChoice(*packageVariables, VisualStudioNeedIntegrationKey(version, true), selected ? "1" : "0");
+}
+
+void Package::ResolveEmbeddedEclipsePath()
+{
+    ComponentNode* component = ideIntegrationData.GetEmbeddedEclipseComponent();
+    if (GetEclipseSource() != DataModel::EclipseSource::embedded || !component || !component->metaVariables) {
+        return;
+    }
+    bool resolved = false;
+    QString path;
+    try {
+        path = component->metaVariables->ResolveAllNames(ideIntegrationData.GetEmbeddedEclipsePath(), resolved);
+    } catch (const Core::CoreException&) {
+        // A searcher that fails is a name that does not resolve.
+        resolved = false;
+    }
+    if (resolved) {
+        SetChoice(*packageVariables, Core::eclipsePathVariableName, path);
+    }
+}
+
+DataModel::EclipseSource Package::GetEclipseSource() const
+{
+    return DataModel::StringToEclipseSource(ChoiceText(packageVariables.get(), Core::eclipseUserSelectionVariableName));
+}
+
+QString Package::GetEclipsePath(bool userVisible) const
+{
+    return ChoiceText(packageVariables.get(),
+                      userVisible ? Core::eclipseUserVisiblePathVariableName : Core::eclipsePathVariableName);
+}
+
+QString Package::GetXcodePath() const
+{
+    return ChoiceText(packageVariables.get(), Core::xcodePathVariableName);
+}
+
+DataModel::XCodeSource Package::GetXcodeSource() const
+{
+    return DataModel::StringToXCodeSource(ChoiceText(packageVariables.get(), Core::xcodeUserSelectionVariableName));
+}
+
+bool Package::IsVisualStudioVersionSelected(const Core::Version& version) const
+{
+    return IsFlagSet(packageVariables.get(), VisualStudioNeedIntegrationKey(version, false));
+}
+
+bool Package::IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const
+{
+    return IsFlagSet(packageVariables.get(), VisualStudioNeedIntegrationKey(version, true));
+}
+
+QList<Core::Version> Package::GetAvailableVisualStudioVersions() const
+{
+    return FlaggedVersions(packageVariables.get(), Core::visualStudioVersionsSupported, false);
+}
+
+QList<Core::Version> Package::GetAvailableVisualStudioBuildToolsVersions() const
+{
+    return FlaggedVersions(packageVariables.get(), Core::vsBuildToolsVersionsSupported, true);
 }
 
 } // namespace ZolvaInstaller::InstallClient
