@@ -38,9 +38,9 @@ public:
     // Whether the stored data has an embedded Eclipse; the Visual Studio
     // (Build Tools) versions whose need-integration variable has a value, in
     // the order of the supported lists (none without package variables).
-    virtual bool IsEmbeddedEclipseAvailable() const;
-    virtual QList<Core::Version> GetAvailableVisualStudioVersions() const;
-    virtual QList<Core::Version> GetAvailableVisualStudioBuildToolsVersions() const;
+    virtual bool IsEmbeddedEclipseAvailable() const = 0;
+    virtual QList<Core::Version> GetAvailableVisualStudioVersions() const = 0;
+    virtual QList<Core::Version> GetAvailableVisualStudioBuildToolsVersions() const = 0;
 
     // Validate a non-empty path and store it; false with the reason in
     // `error` when the path is refused (nothing is stored then).

@@ -131,8 +131,8 @@ public:
     bool IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const;
     // The known versions (in the order of the supported lists) whose flag
     // has a value.
-    QList<Core::Version> GetAvailableVisualStudioVersions() const;
-    QList<Core::Version> GetAvailableVisualStudioBuildToolsVersions() const;
+    QList<Core::Version> GetAvailableVisualStudioVersions() const override;
+    QList<Core::Version> GetAvailableVisualStudioBuildToolsVersions() const override;
     // From the stored IDE data.
     QList<Core::VersionRange> GetSupportedEclipseVersions() const
     {
@@ -142,7 +142,7 @@ public:
     {
         return ideIntegrationData.GetSupportedEclipseTargets();
     }
-    bool IsEmbeddedEclipseAvailable() const { return ideIntegrationData.IsEmbeddedEclipseAvailable(); }
+    bool IsEmbeddedEclipseAvailable() const override { return ideIntegrationData.IsEmbeddedEclipseAvailable(); }
     QList<Core::VersionRange> GetSupportedXcodeVersions() const
     {
         return ideIntegrationData.GetSupportedXcodeVersions();
