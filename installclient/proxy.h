@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMetaType>
+#include "installclient/enumerations.h"
+
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -10,9 +11,6 @@ class IDownloadManager;
 }
 
 namespace ZolvaInstaller::InstallClient {
-
-// Which proxy the run uses.
-enum class ProxyConfiguration { SystemProxy = 0, NoProxy = 1, CustomProxy = 2 };
 
 // The user's proxy choice for one run, carried to the installer's own HTTP
 // client and to the back-end runs that download. The facade owns the one
@@ -58,5 +56,3 @@ private:
 };
 
 } // namespace ZolvaInstaller::InstallClient
-
-Q_DECLARE_METATYPE(ZolvaInstaller::InstallClient::ProxyConfiguration)

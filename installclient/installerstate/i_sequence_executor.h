@@ -29,7 +29,9 @@ signals:
     void Finished(ZolvaInstaller::InstallClient::ExecutionStatus status);
     void OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo> progressInfo,
                           bool disableRollback);
-    void DownloadProgress(qint64 current, quint64 total, quint64 speed);
+    // Bytes so far, bytes in all and the current speed, all unsigned (a
+    // strategy passes `current` on signed).
+    void DownloadProgress(quint64 current, quint64 total, quint64 speed);
     void SequenceReadyRun(const QList<QString>& operationIds);
     void FileIntegrityCheckProgress(const QString& filePath, int progress);
     void ConnectionError();

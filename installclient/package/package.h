@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/core_enums.h"
+#include "datamodel/display/link_resource.h"
 #include "datamodel/documents/package_state.h"
 
 namespace ZolvaInstaller::DataModel {
@@ -33,6 +34,7 @@ class MetaVariablesManager;
 namespace ZolvaInstaller::InstallClient {
 
 class IFileReceiver;
+class Product;
 
 // One package folder as the installer sees it: the verified package
 // manifest, the content manifests it includes (nested ones too) and one node
@@ -167,6 +169,19 @@ public:
     // Writes "<root>/<package object id>/state.json".
     Core::ReturnCode UpdateStateManifest(const QString& root) const;
     const UnifiedObjectsPool<DataModel::PackageState>& GetPackageStates() const { return packageStates; }
+    // What the package states say of a product (package_product.cpp).
+    // Sets the installed flag and the directory (also for a state that says
+    // notinstalled); a product without a state is left as it is.
+    void FillProductStatus(Product* product) const;
+    // Sets the installed size of an installed product that has a state;
+    // does nothing (and logs nothing) for one that is not installed.
+    void FillProductInstalledSize(Product* product) const;
+    // The links of the first "packages" entry with this id and version, in
+    // exactly this language (none when it has no resource in it). An id and
+    // version the package does not list give a warning and no links. The
+    // package manifest's exceptions pass on.
+    QList<DataModel::LinkResource> GetProductLinks(const QString& id, const Core::Version& version,
+                                                   const QString& language) const;
     // The download-only configuration beside the package
     // (package_download_config.cpp). Set: the file is not read yet. Get:
     // read unverified on first use; null without logging when none is set,

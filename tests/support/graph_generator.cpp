@@ -1,6 +1,7 @@
 #include "tests/support/graph_generator.h"
 
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <algorithm>
 #include <numeric>
@@ -93,6 +94,43 @@ ComponentNode* Generate(MemoryGraph& graph, GraphShape shape, int nodes, quint32
         }
     }
     return created.front();
+}
+
+ComponentNode* GenerateDiamondLattice(MemoryGraph& graph, int depth, int width)
+{
+    const auto layerNode = [width](int layer, int column) { return NodeId(layer * width + column + 1); };
+    ComponentNode* root = graph.AddComponent(NodeId(0));
+    root->GetManifest()->SetType(DataModel::ManifestType::product);
+    for (int layer = 0; layer < depth; ++layer) {
+        for (int column = 0; column < width; ++column) {
+            graph.AddComponent(layerNode(layer, column));
+        }
+    }
+    graph.AddComponent("bottom");
+    for (int column = 0; column < width && depth > 0; ++column) {
+        graph.AddDependency(root, layerNode(0, column), DataModel::DependencyType::required);
+    }
+    for (int layer = 0; layer < depth; ++layer) {
+        for (int column = 0; column < width; ++column) {
+            ComponentNode* node = graph.Node(layerNode(layer, column));
+            if (layer + 1 == depth) {
+                graph.AddDependency(node, "bottom", DataModel::DependencyType::required);
+                continue;
+            }
+            QStringList below{layerNode(layer + 1, column)};
+            const QString neighbour = layerNode(layer + 1, (column + 1) % width);
+            if (!below.contains(neighbour)) {
+                below.append(neighbour);
+            }
+            for (const QString& child : below) {
+                graph.AddDependency(node, child, DataModel::DependencyType::required);
+            }
+        }
+    }
+    if (depth == 0) {
+        graph.AddDependency(root, "bottom", DataModel::DependencyType::required);
+    }
+    return root;
 }
 
 const char* ShapeName(GraphShape shape)

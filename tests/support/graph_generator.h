@@ -32,4 +32,13 @@ InstallClient::ComponentNode* Generate(MemoryGraph& graph, GraphShape shape, int
 
 const char* ShapeName(GraphShape shape);
 
+// A diamond lattice: `depth` layers of `width` nodes ("c1", "c2", ... layer by
+// layer) below the root "root" (a product), which depends on the first
+// layer; each node depends on the node below it and on that node's right
+// neighbour (wrapping), and every node of the last layer on the one node
+// "bottom". All edges are required and not declared visible. With width 2
+// the paths from the root to "bottom" double with every layer, while the
+// lattice holds depth * width + 2 nodes. Returns the root's node.
+InstallClient::ComponentNode* GenerateDiamondLattice(MemoryGraph& graph, int depth, int width = 2);
+
 } // namespace ZolvaInstaller::Testing

@@ -244,6 +244,7 @@ struct TestPackageState {
     QString installState = "installed";
     QString installDir;
     qint64 installSize = 0;
+    QString language; // empty: language-neutral
 };
 
 // state.json beside the package manifest.

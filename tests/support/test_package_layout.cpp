@@ -217,7 +217,7 @@ void TestPackage::WriteStateManifest()
     manifest.InsertMember("settings", settings);
     JsonArray packages;
     for (const TestPackageState& state : description.state->packages) {
-        JsonObject entry = Header(state.id, state.version, state.type);
+        JsonObject entry = Header(state.id, state.version, state.type, state.language);
         entry.InsertMember("installState", state.installState);
         entry.InsertMember("installDir", state.installDir);
         entry.InsertMember("installSize", static_cast<long long>(state.installSize));

@@ -11,6 +11,7 @@
 #include "tests/support/small_stack.h"
 #include "tests/support/graph_notation.h"
 #include "tests/support/log_lines_test.h"
+#include "tests/support/prerequisite_blocks.h"
 #include "tests/support/recording_searcher.h"
 #include "tests/support/temp_tree.h"
 
@@ -29,29 +30,10 @@ using DataModel::PreRequisiteSequence;
 using DataModel::PreRequisiteType;
 using PreRequisiteManager::ExecutedPrerequisites;
 using PreRequisiteManager::PreRequisiteEnvironment;
+using Testing::BlockWith;
 using Testing::ExploredCount;
+using Testing::ExpressionCheck;
 using Testing::MemoryGraph;
-
-// A custom check whose expression fails (when true) the id with its type.
-DataModel::CustomPreRequisite ExpressionCheck(const QString& id, PreRequisiteType type, const QString& expression,
-                                              PreRequisiteSequence sequence = PreRequisiteSequence::afterLoading)
-{
-    DataModel::CustomPreRequisite check;
-    check.PushBackPreRequisiteId(id, type);
-    for (InstallMode mode : {InstallMode::Install, InstallMode::Modify, InstallMode::Repair, InstallMode::Remove}) {
-        check.PushBackExecuteAtMode(mode);
-    }
-    check.PushBackExecuteAtSequence(sequence);
-    check.SetExpression(expression);
-    return check;
-}
-
-DataModel::PreRequisites BlockWith(const DataModel::CustomPreRequisite& check)
-{
-    DataModel::PreRequisites block;
-    block.PushBackCustomPreRequisite(check);
-    return block;
-}
 
 class PreRequisitesFilterTest : public Testing::LogLinesTest {
 protected:

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "downloadmanager/download_manager.h"
+#include "downloadmanager/reply_jobs_download.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <optional>
 
@@ -52,7 +54,9 @@ public:
     }
     Core::DownloadManager::ReplyJobsDownload* GetFilesAsync(const QList<Job>& jobs) override
     {
-        return real.GetFilesAsync(jobs);
+        Core::DownloadManager::ReplyJobsDownload* handle = real.GetFilesAsync(jobs);
+        asyncHandles.append(handle);
+        return handle;
     }
     void SetUseSystemProxy(bool use) override { real.SetUseSystemProxy(use); }
     void SetProxy(const QString& host, quint16 port, const QString& user, const QString& password) override
@@ -65,6 +69,9 @@ public:
 
     QList<Job> fileCalls;
     QList<QList<Job>> filesCalls;
+    // The handles of the asynchronous multi-file downloads, in order; null
+    // once their holder has deleted them.
+    QList<QPointer<Core::DownloadManager::ReplyJobsDownload>> asyncHandles;
     std::optional<Core::DownloadManager::ResponseCode> answer;
 
 private:

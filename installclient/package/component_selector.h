@@ -1,0 +1,77 @@
+#pragma once
+
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/object_index.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace ZolvaInstaller::InstallClient {
+
+// How many nodes the selector's own walks (SelectAll, SelectParents and the
+// ancestry walk of TryToDeselect) have entered on the calling thread, for
+// checks that the work grows with the graph and not with its paths.
+qint64& ThreadSelectorNodeVisits();
+
+// The worker that applies the user's selection changes to a product's
+// component graph. It lives on the facade's worker thread and keeps no state:
+// every request works on the graph it is given, through the engine's
+// selection rules. The graph is not locked; a direct call must not run while
+// a queued request on the same graph is being handled.
+//
+// Select, SelectAll and Deselect answer with ComponentsSelectionChanged,
+// TryToDeselect with ComponentsDeselectionTried or, when nothing depends on
+// the component, as Deselect does. A broken graph or an unknown component is
+// logged and answered with nothing; SelectAll(graph, true) and SelectByList,
+// which the facade calls directly, answer with nothing either. An exception
+// met on the way is logged and never leaves a slot (SelectByList excepted,
+// whose direct caller gets it).
+//
+// The walks over parents and children enter each node once, so a node that
+// many paths reach (a lattice) costs once, not once per path.
+class ComponentSelector : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ComponentSelector(QObject* parent = nullptr);
+
+    // Selects, above the selected `node`, the unselected parents it needs: the
+    // only parent of a node with one parent edge, and of several parents those
+    // listed in `parentsToSelect` (every one with `selectEveryParent`); goes on
+    // upward through every selected parent. The root is never selected here.
+    void SelectParents(ComponentGraph* graph, ComponentNode* node, const QList<ObjectIndex>& parentsToSelect,
+                       bool selectEveryParent);
+
+signals:
+    void ComponentsSelectionChanged();
+    void
+    ComponentsDeselectionTried(const ZolvaInstaller::InstallClient::ObjectIndex& component,
+                               const QList<ZolvaInstaller::InstallClient::ObjectIndex>& requiredParents,
+                               const QList<ZolvaInstaller::InstallClient::ObjectIndex>& recommendedAndOptionalParents);
+
+public slots:
+    // Selects the component with the parents it needs, then the product when
+    // it is not selected (without its visible recommended dependencies).
+    void Select(ZolvaInstaller::InstallClient::ComponentGraph* graph,
+                const ZolvaInstaller::InstallClient::ObjectIndex& nodeToSelect,
+                const QList<ZolvaInstaller::InstallClient::ObjectIndex>& parentsToSelect);
+    // Selects every node of the graph, parents before children.
+    void SelectAll(ZolvaInstaller::InstallClient::ComponentGraph* graph, bool syncMode = false);
+    // Selects the highest version of each id with every ancestor it needs,
+    // after deselecting the product when `deselectRoot`. Unknown ids are
+    // appended to `notSelectedComponents` and make the answer false; the
+    // product is then left as it is. An empty list keeps the selection.
+    bool SelectByList(ZolvaInstaller::InstallClient::ComponentGraph* graph, const QList<QString>& nodesToSelect,
+                      QList<QString>& notSelectedComponents, bool deselectRoot = true);
+    void Deselect(ZolvaInstaller::InstallClient::ComponentGraph* graph,
+                  const ZolvaInstaller::InstallClient::ObjectIndex& nodeToDeselect);
+    // Reports the selected, visible components above the node that depend on
+    // it (products and `parentsToIgnore` left out), required ones apart;
+    // deselects the node only when there are none.
+    void TryToDeselect(ZolvaInstaller::InstallClient::ComponentGraph* graph,
+                       const ZolvaInstaller::InstallClient::ObjectIndex& nodeToDeselect,
+                       const QList<ZolvaInstaller::InstallClient::ObjectIndex>& parentsToIgnore);
+};
+
+} // namespace ZolvaInstaller::InstallClient

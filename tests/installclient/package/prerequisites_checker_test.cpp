@@ -1,0 +1,249 @@
+#include "installclient/package/prerequisites_checker.h"
+
+#include "core/core_exception.h"
+#include "installclient/engine/dependency_builder.h"
+#include "installclient/engine/filters/prerequisites_filter.h"
+#include "installclient/engine/selection.h"
+#include "prerequisites/free_disk_space.h"
+#include "prerequisites/permission.h"
+#include "tests/prerequisites/fake_volumes.h"
+#include "tests/support/graph_notation.h"
+#include "tests/support/log_lines_test.h"
+#include "tests/support/prerequisite_blocks.h"
+#include "tests/support/temp_tree.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace ZolvaInstaller::InstallClient {
+namespace {
+
+using Core::InstallMode;
+using DataModel::PreRequisiteSequence;
+using PreRequisiteManager::ExecutedPrerequisites;
+using PreRequisiteManager::PreRequisiteFreeDiskSpace;
+using PreRequisiteManager::PreRequisitePermission;
+
+const QString customId = "custom.check";
+
+// Volumes that cannot be asked: each question throws what the test chose.
+class ThrowingVolumes : public Core::Platform::IVolumes {
+public:
+    explicit ThrowingVolumes(std::function<void()> raise) : raise(std::move(raise)) {}
+    Core::Platform::VolumeInfo VolumeOf(const QString&) const override
+    {
+        raise();
+        return {};
+    }
+
+private:
+    std::function<void()> raise;
+};
+
+QStringList SortedKeys(const ExecutedPrerequisites& results)
+{
+    QStringList keys = results.keys();
+    keys.sort();
+    return keys;
+}
+
+// A selected product whose common block holds one failing custom check for
+// both sequences of the checker, a target folder on a roomy fake volume and
+// a manager with an updatable value.
+class PreRequisitesCheckerTest : public Testing::LogLinesTest {
+protected:
+    void SetUp() override
+    {
+        LogLinesTest::SetUp();
+        BuildDependenciesFrom(graph, graph.root);
+        Select(graph, graph.root, false);
+        DataModel::CustomPreRequisite check = Testing::ExpressionCheck(
+            customId, DataModel::PreRequisiteType::warning, "true", PreRequisiteSequence::afterComponentSelection);
+        check.PushBackExecuteAtSequence(PreRequisiteSequence::beforeInstall);
+        common = Testing::BlockWith(check);
+        volumes.Add(target.Path(), qint64(1) << 40, "ext4");
+        environment.volumes = &volumes;
+        variables.SetVariable("Probe", "stale", {}, true);
+    }
+
+    // The ids the prerequisites filter alone reports for these inputs (the
+    // custom check and the kinds it always builds).
+    QStringList FilterIds(PreRequisiteSequence sequence)
+    {
+        ExecutedPrerequisites table;
+        PreRequisitesFilter(&graph, &variables, InstallMode::Install, sequence, common, &table, environment).Execute();
+        return SortedKeys(table);
+    }
+    static QStringList Sorted(QStringList ids)
+    {
+        ids.sort();
+        return ids;
+    }
+
+    bool ProbeCleared() const { return variables.GetVariables().value("Probe").value.isNull(); }
+
+    Testing::MemoryGraph package{"P(product): A req"};
+    ComponentGraph graph = package.Graph();
+    DataModel::PreRequisites common;
+    Testing::TempTree target;
+    Testing::FakeVolumes volumes;
+    PreRequisiteManager::PreRequisiteEnvironment environment;
+    MetaVariables::MetaVariablesManager variables;
+};
+
+TEST_F(PreRequisitesCheckerTest, EachRunAnswersOnceWithWhatItsStagesFound)
+{
+    const struct {
+        const char* what;
+        std::function<void(PreRequisitesChecker&)> run;
+        PreRequisiteSequence sequence;
+        QStringList ids; // besides the filter's
+    } cases[] = {
+        {"after the selection only the filter runs, whatever folders are known",
+         [&](PreRequisitesChecker& checker) {
+             checker.PreRequisitesCheckAfterComponentSelection(&variables, &graph, InstallMode::Install, common);
+         },
+         PreRequisiteSequence::afterComponentSelection,
+         {}},
+        {"before installing space and permissions are checked too",
+         [&](PreRequisitesChecker& checker) {
+             checker.PreRequisitesCheckBeforeInstall(&variables, &graph, InstallMode::Install,
+                                                     {{target.Join("product"), 4096}}, common);
+         },
+         PreRequisiteSequence::beforeInstall,
+         {PreRequisiteFreeDiskSpace::Id, PreRequisitePermission::Id}},
+        {"without folder sizes the two checks have nothing to check; the filter still runs",
+         [&](PreRequisitesChecker& checker) {
+             checker.PreRequisitesCheckBeforeInstall(&variables, &graph, InstallMode::Install, {}, common);
+         },
+         PreRequisiteSequence::beforeInstall,
+         {}},
+    };
+    for (const auto& c : cases) {
+        variables.SetVariable("Probe", "stale", {}, true);
+        PreRequisitesChecker checker(environment);
+        QSignalSpy finished(&checker, &PreRequisitesChecker::PreRequisitesCheckFinished);
+        c.run(checker);
+        ASSERT_EQ(finished.count(), 1) << c.what;
+        const QStringList filterIds = FilterIds(c.sequence);
+        ASSERT_TRUE(filterIds.contains(customId)) << c.what;
+        const QStringList expected = Sorted(filterIds + c.ids);
+        EXPECT_EQ(SortedKeys(finished[0][0].value<ExecutedPrerequisites>()), expected) << c.what;
+        EXPECT_EQ(finished[0][1].value<PreRequisiteSequence>(), c.sequence) << c.what;
+        EXPECT_TRUE(ProbeCleared()) << c.what;
+    }
+}
+
+TEST_F(PreRequisitesCheckerTest, WithoutAManagerBothRunsAnswerOnceWithNothing)
+{
+    PreRequisitesChecker checker(environment);
+    QSignalSpy finished(&checker, &PreRequisitesChecker::PreRequisitesCheckFinished);
+    checker.PreRequisitesCheckAfterComponentSelection(nullptr, &graph, InstallMode::Install, common);
+    checker.PreRequisitesCheckBeforeInstall(nullptr, &graph, InstallMode::Install, {{target.Path(), 4096}}, common);
+    ASSERT_EQ(finished.count(), 2);
+    EXPECT_TRUE(finished[0][0].value<ExecutedPrerequisites>().isEmpty());
+    EXPECT_EQ(finished[0][1].value<PreRequisiteSequence>(), PreRequisiteSequence::afterComponentSelection);
+    EXPECT_TRUE(finished[1][0].value<ExecutedPrerequisites>().isEmpty());
+    EXPECT_EQ(finished[1][1].value<PreRequisiteSequence>(), PreRequisiteSequence::beforeInstall);
+    EXPECT_FALSE(ProbeCleared());
+}
+
+// A failing free-space check costs only its own entry: the permission check
+// and the filter run on, and the answer is sent, whatever was thrown.
+TEST_F(PreRequisitesCheckerTest, AFreeSpaceCheckThatThrowsLeavesTheLaterStagesRunning)
+{
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+    } cases[] = {
+        {"core exception", [] { throw Core::CoreException("no mount table"); }},
+        {"standard exception", [] { throw std::runtime_error("no mount table"); }},
+    };
+    for (const auto& c : cases) {
+        ThrowingVolumes throwing(c.raise);
+        PreRequisiteManager::PreRequisiteEnvironment broken = environment;
+        broken.volumes = &throwing;
+        PreRequisitesChecker checker(broken);
+        QSignalSpy finished(&checker, &PreRequisitesChecker::PreRequisitesCheckFinished);
+        const qsizetype mark = Mark();
+        checker.PreRequisitesCheckBeforeInstall(&variables, &graph, InstallMode::Install, {{target.Path(), 4096}},
+                                                common);
+        ASSERT_EQ(finished.count(), 1) << c.what;
+        const QStringList expected =
+            Sorted(FilterIds(PreRequisiteSequence::beforeInstall) << PreRequisitePermission::Id);
+        EXPECT_EQ(SortedKeys(finished[0][0].value<ExecutedPrerequisites>()), expected) << c.what;
+        EXPECT_EQ(LevelSince(mark, "ERROR"),
+                  QStringList{"Exception occured during execution of free disk space prerequisite: 'no mount table'"})
+            << c.what;
+    }
+}
+
+// The checker on its own thread, as the facade drives it.
+class Facade : public QObject {
+    Q_OBJECT
+signals:
+    void PreRequisitesCheckAfterComponentSelection(ZolvaInstaller::MetaVariables::MetaVariablesManager* manager,
+                                                   ZolvaInstaller::InstallClient::ComponentGraph* graph,
+                                                   ZolvaInstaller::Core::InstallMode mode,
+                                                   ZolvaInstaller::DataModel::PreRequisites common);
+    void PreRequisitesCheckBeforeInstall(ZolvaInstaller::MetaVariables::MetaVariablesManager* manager,
+                                         ZolvaInstaller::InstallClient::ComponentGraph* graph,
+                                         ZolvaInstaller::Core::InstallMode mode, QHash<QString, qint64> sizes,
+                                         ZolvaInstaller::DataModel::PreRequisites common);
+    void ResultsArrived(const ZolvaInstaller::PreRequisiteManager::ExecutedPrerequisites& results,
+                        ZolvaInstaller::DataModel::PreRequisiteSequence sequence);
+};
+
+TEST_F(PreRequisitesCheckerTest, OnAWorkerThreadEveryQueuedRequestGetsItsOneAnswerInOrder)
+{
+    ThrowingVolumes throwing([] { throw std::runtime_error("no mount table"); });
+    PreRequisiteManager::PreRequisiteEnvironment broken = environment;
+    broken.volumes = &throwing;
+    QThread worker;
+    auto* checker = new PreRequisitesChecker(broken);
+    checker->moveToThread(&worker);
+    QObject::connect(&worker, &QThread::finished, checker, &QObject::deleteLater);
+    Facade facade;
+    QObject::connect(&facade, &Facade::PreRequisitesCheckAfterComponentSelection, checker,
+                     &PreRequisitesChecker::PreRequisitesCheckAfterComponentSelection);
+    QObject::connect(&facade, &Facade::PreRequisitesCheckBeforeInstall, checker,
+                     &PreRequisitesChecker::PreRequisitesCheckBeforeInstall);
+    QObject::connect(checker, &PreRequisitesChecker::PreRequisitesCheckFinished, &facade, &Facade::ResultsArrived);
+    QSignalSpy arrived(&facade, &Facade::ResultsArrived);
+    worker.start();
+
+    emit facade.PreRequisitesCheckBeforeInstall(&variables, &graph, InstallMode::Install, {{target.Path(), 4096}},
+                                                common);
+    emit facade.PreRequisitesCheckAfterComponentSelection(&variables, &graph, InstallMode::Install, common);
+    emit facade.PreRequisitesCheckBeforeInstall(nullptr, &graph, InstallMode::Install, {}, common);
+    for (int round = 0; round < 3 && arrived.count() < 3; ++round) {
+        arrived.wait();
+    }
+    // Nothing more is on its way once the worker has handled every request.
+    QMetaObject::invokeMethod(
+        checker, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents();
+    worker.quit();
+    ASSERT_TRUE(worker.wait());
+
+    ASSERT_EQ(arrived.count(), 3);
+    EXPECT_EQ(SortedKeys(arrived[0][0].value<ExecutedPrerequisites>()),
+              Sorted(FilterIds(PreRequisiteSequence::beforeInstall) << PreRequisitePermission::Id));
+    EXPECT_EQ(arrived[0][1].value<PreRequisiteSequence>(), PreRequisiteSequence::beforeInstall);
+    EXPECT_EQ(SortedKeys(arrived[1][0].value<ExecutedPrerequisites>()),
+              FilterIds(PreRequisiteSequence::afterComponentSelection));
+    EXPECT_EQ(arrived[1][1].value<PreRequisiteSequence>(), PreRequisiteSequence::afterComponentSelection);
+    EXPECT_TRUE(arrived[2][0].value<ExecutedPrerequisites>().isEmpty());
+    EXPECT_EQ(arrived[2][1].value<PreRequisiteSequence>(), PreRequisiteSequence::beforeInstall);
+}
+
+} // namespace
+} // namespace ZolvaInstaller::InstallClient
+
+#include "prerequisites_checker_test.moc"
