@@ -24,6 +24,10 @@
         <translation>The Eclipse launcher '%1' does not exist.</translation>
     </message>
     <message>
+        <source>[FinalizingInstallation]</source>
+        <translation>Finalizing installation. It may take up to 5 minutes...</translation>
+    </message>
+    <message>
         <source>[XcodeErrorNoApplicationContents|Path[%1]]</source>
         <translation>'%1' is not an Xcode application: it has no Contents folder.</translation>
     </message>

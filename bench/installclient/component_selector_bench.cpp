@@ -84,12 +84,12 @@ void TryToDeselectBottom(benchmark::State& state, int depth)
     Lattice lattice(depth);
     InstallClient::Select(lattice.graph, lattice.graph.root, false);
     InstallClient::ComponentSelector selector;
-    const ObjectIndex bottom = lattice.bottom->GetIndex();
+    const ObjectIndex key = lattice.bottom->GetIndex();
+    const InstallClient::Index bottom{key.id, key.version, key.language};
     qsizetype reported = 0;
     QObject::connect(&selector, &InstallClient::ComponentSelector::ComponentsDeselectionTried,
-                     [&](const ObjectIndex&, const QList<ObjectIndex>& required, const QList<ObjectIndex>&) {
-                         reported = required.size();
-                     });
+                     [&](const InstallClient::Index&, const QList<InstallClient::Index>& required,
+                         const QList<InstallClient::Index>&) { reported = required.size(); });
     InstallClient::ThreadSelectorNodeVisits() = 0;
     for (auto _ : state) {
         selector.TryToDeselect(&lattice.graph, bottom, {});

@@ -19,14 +19,23 @@ using DataModel::DependencyType;
 
 namespace {
 
-QString ObjectIdOf(const ObjectIndex& index)
+QString ObjectIdOf(const Index& index)
 {
-    return DataModel::Manifest::GenerateObjectId(index.id, index.version.ToString(), index.language);
+    const auto& [id, version, language] = index;
+    return DataModel::Manifest::GenerateObjectId(id, version.ToString(), language);
 }
 
-ComponentNode* FindExact(const NodePool& pool, const ObjectIndex& index)
+ComponentNode* FindExact(const NodePool& pool, const Index& index)
 {
-    return pool.FindObject(index.id, index.version, index.language);
+    const auto& [id, version, language] = index;
+    return pool.FindObject(id, version, language);
+}
+
+// The node's key in the facade's form (loads its manifest).
+Index IndexOf(const ComponentNode& node)
+{
+    ObjectIndex index = node.GetIndex();
+    return {std::move(index.id), std::move(index.version), std::move(index.language)};
 }
 
 bool InMutuallyExclusiveGroup(const ComponentNode* node)
@@ -87,7 +96,7 @@ const auto parentsOf = [](const ComponentNode* node) { return node->parents; };
 // whole ancestry; each ancestor is walked once.
 class DependentParents {
 public:
-    explicit DependentParents(const QList<ObjectIndex>& ignored) : ignored(ignored) {}
+    explicit DependentParents(const QList<Index>& ignored) : ignored(ignored) {}
 
     void Gather(ComponentNode* start)
     {
@@ -108,8 +117,8 @@ public:
             [](ComponentNode*) { return true; });
     }
 
-    QList<ObjectIndex> required;
-    QList<ObjectIndex> recommendedAndOptional;
+    QList<Index> required;
+    QList<Index> recommendedAndOptional;
 
 private:
     void Count(const ComponentNode& parent, const DataModel::UnifiedPackageManifest& manifest, DependencyType type)
@@ -118,7 +127,7 @@ private:
             !IsNodeVisible(&parent)) {
             return;
         }
-        const ObjectIndex index = parent.GetIndex();
+        const Index index = IndexOf(parent);
         if (ignored.contains(index)) {
             return;
         }
@@ -132,7 +141,7 @@ private:
         }
     }
 
-    const QList<ObjectIndex>& ignored;
+    const QList<Index>& ignored;
 };
 
 } // namespace
@@ -145,8 +154,7 @@ qint64& ThreadSelectorNodeVisits()
 
 ComponentSelector::ComponentSelector(QObject* parent) : QObject(parent) {}
 
-void ComponentSelector::Select(ComponentGraph* graph, const ObjectIndex& nodeToSelect,
-                               const QList<ObjectIndex>& parentsToSelect)
+void ComponentSelector::Select(ComponentGraph* graph, const Index& nodeToSelect, const QList<Index>& parentsToSelect)
 {
     const QString objectId = ObjectIdOf(nodeToSelect);
     Log::LogInfo(QString("Requested selection of component node '%1'.").arg(objectId));
@@ -183,8 +191,8 @@ void ComponentSelector::Select(ComponentGraph* graph, const ObjectIndex& nodeToS
     emit ComponentsSelectionChanged();
 }
 
-void ComponentSelector::SelectParents(ComponentGraph* graph, ComponentNode* node,
-                                      const QList<ObjectIndex>& parentsToSelect, bool selectEveryParent)
+void ComponentSelector::SelectParents(ComponentGraph* graph, ComponentNode* node, const QList<Index>& parentsToSelect,
+                                      bool selectEveryParent)
 {
     if (!graph || !graph->root || !node || !node->IsSelected()) {
         return;
@@ -198,7 +206,7 @@ void ComponentSelector::SelectParents(ComponentGraph* graph, ComponentNode* node
                 return nullptr;
             }
             if (parent != graph->root && !parent->IsDisabled() && !parent->IsSelected() &&
-                (parentEdges == 1 || selectEveryParent || parentsToSelect.contains(parent->GetIndex()))) {
+                (parentEdges == 1 || selectEveryParent || parentsToSelect.contains(IndexOf(*parent)))) {
                 InstallClient::Select(*graph, parent, false);
             }
             // Upward only through selected parents.
@@ -276,7 +284,7 @@ bool ComponentSelector::SelectByList(ComponentGraph* graph, const QList<QString>
     return true;
 }
 
-void ComponentSelector::Deselect(ComponentGraph* graph, const ObjectIndex& nodeToDeselect)
+void ComponentSelector::Deselect(ComponentGraph* graph, const Index& nodeToDeselect)
 {
     const QString objectId = ObjectIdOf(nodeToDeselect);
     Log::LogInfo(QString("Requested deselection of component node '%1'.").arg(objectId));
@@ -297,8 +305,8 @@ void ComponentSelector::Deselect(ComponentGraph* graph, const ObjectIndex& nodeT
     emit ComponentsSelectionChanged();
 }
 
-void ComponentSelector::TryToDeselect(ComponentGraph* graph, const ObjectIndex& nodeToDeselect,
-                                      const QList<ObjectIndex>& parentsToIgnore)
+void ComponentSelector::TryToDeselect(ComponentGraph* graph, const Index& nodeToDeselect,
+                                      const QList<Index>& parentsToIgnore)
 {
     if (!graph || !graph->pool) {
         return;

@@ -40,22 +40,21 @@ public:
     // only parent of a node with one parent edge, and of several parents those
     // listed in `parentsToSelect` (every one with `selectEveryParent`); goes on
     // upward through every selected parent. The root is never selected here.
-    void SelectParents(ComponentGraph* graph, ComponentNode* node, const QList<ObjectIndex>& parentsToSelect,
+    void SelectParents(ComponentGraph* graph, ComponentNode* node, const QList<Index>& parentsToSelect,
                        bool selectEveryParent);
 
 signals:
     void ComponentsSelectionChanged();
-    void
-    ComponentsDeselectionTried(const ZolvaInstaller::InstallClient::ObjectIndex& component,
-                               const QList<ZolvaInstaller::InstallClient::ObjectIndex>& requiredParents,
-                               const QList<ZolvaInstaller::InstallClient::ObjectIndex>& recommendedAndOptionalParents);
+    void ComponentsDeselectionTried(const ZolvaInstaller::InstallClient::Index& component,
+                                    const QList<ZolvaInstaller::InstallClient::Index>& requiredParents,
+                                    const QList<ZolvaInstaller::InstallClient::Index>& recommendedAndOptionalParents);
 
 public slots:
     // Selects the component with the parents it needs, then the product when
     // it is not selected (without its visible recommended dependencies).
     void Select(ZolvaInstaller::InstallClient::ComponentGraph* graph,
-                const ZolvaInstaller::InstallClient::ObjectIndex& nodeToSelect,
-                const QList<ZolvaInstaller::InstallClient::ObjectIndex>& parentsToSelect);
+                const ZolvaInstaller::InstallClient::Index& nodeToSelect,
+                const QList<ZolvaInstaller::InstallClient::Index>& parentsToSelect);
     // Selects every node of the graph, parents before children.
     void SelectAll(ZolvaInstaller::InstallClient::ComponentGraph* graph, bool syncMode = false);
     // Selects the highest version of each id with every ancestor it needs,
@@ -65,13 +64,13 @@ public slots:
     bool SelectByList(ZolvaInstaller::InstallClient::ComponentGraph* graph, const QList<QString>& nodesToSelect,
                       QList<QString>& notSelectedComponents, bool deselectRoot = true);
     void Deselect(ZolvaInstaller::InstallClient::ComponentGraph* graph,
-                  const ZolvaInstaller::InstallClient::ObjectIndex& nodeToDeselect);
+                  const ZolvaInstaller::InstallClient::Index& nodeToDeselect);
     // Reports the selected, visible components above the node that depend on
     // it (products and `parentsToIgnore` left out), required ones apart;
     // deselects the node only when there are none.
     void TryToDeselect(ZolvaInstaller::InstallClient::ComponentGraph* graph,
-                       const ZolvaInstaller::InstallClient::ObjectIndex& nodeToDeselect,
-                       const QList<ZolvaInstaller::InstallClient::ObjectIndex>& parentsToIgnore);
+                       const ZolvaInstaller::InstallClient::Index& nodeToDeselect,
+                       const QList<ZolvaInstaller::InstallClient::Index>& parentsToIgnore);
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -44,20 +44,27 @@ ComponentGraph Built(MemoryGraph& package, const QString& root = "P")
     return graph;
 }
 
-QList<ObjectIndex> Indexes(const MemoryGraph& package, const QStringList& names)
+// A node's key as the facade sends it.
+Index KeyOf(const ComponentNode* node)
 {
-    QList<ObjectIndex> indexes;
+    const ObjectIndex index = node->GetIndex();
+    return {index.id, index.version, index.language};
+}
+
+QList<Index> Indexes(const MemoryGraph& package, const QStringList& names)
+{
+    QList<Index> indexes;
     for (const QString& name : names) {
-        indexes.append(package.Node(name)->GetIndex());
+        indexes.append(KeyOf(package.Node(name)));
     }
     return indexes;
 }
 
-QStringList Ids(const QList<ObjectIndex>& indexes)
+QStringList Ids(const QList<Index>& indexes)
 {
     QStringList ids;
-    for (const ObjectIndex& index : indexes) {
-        ids.append(index.id);
+    for (const Index& index : indexes) {
+        ids.append(std::get<0>(index));
     }
     return ids;
 }
@@ -108,7 +115,7 @@ TEST_F(ComponentSelectorTest, SelectPullsInTheParentsItNeedsAndThenTheProduct)
         MemoryGraph package(c.notation);
         ComponentGraph graph = Built(package);
         changed.clear();
-        selector.Select(&graph, package.Node(c.node)->GetIndex(), Indexes(package, c.parents));
+        selector.Select(&graph, KeyOf(package.Node(c.node)), Indexes(package, c.parents));
         EXPECT_EQ(Selection(package.pool), c.selection) << c.what;
         EXPECT_EQ(changed.count(), 1) << c.what;
         EXPECT_EQ(Testing::ExploredCount(package.pool), 0) << c.what;
@@ -122,7 +129,7 @@ TEST_F(ComponentSelectorTest, SelectingASelectedNodeChangesNothingAndStillAnswer
     InstallClient::Select(graph, graph.root, false);
     const QString before = Selection(package.pool);
     const qsizetype mark = Mark();
-    selector.Select(&graph, package.Node("A")->GetIndex(), {});
+    selector.Select(&graph, KeyOf(package.Node("A")), {});
     EXPECT_EQ(Selection(package.pool), before);
     EXPECT_EQ(changed.count(), 1);
     // No selection rule ran.
@@ -170,8 +177,8 @@ TEST_F(ComponentSelectorTest, BrokenGraphsAndUnknownNodesAreLoggedAndAnsweredWit
     ComponentGraph graph = Built(package);
     ComponentGraph withoutPool(graph.root, nullptr);
     ComponentGraph withoutRoot(nullptr, &package.pool);
-    const ObjectIndex a = package.Node("A")->GetIndex();
-    const ObjectIndex unknown{"nope", Core::Version(QString("2")), "de"};
+    const Index a = KeyOf(package.Node("A"));
+    const Index unknown{"nope", Core::Version(QString("2")), "de"};
     const struct {
         const char* what;
         std::function<void()> call;
@@ -251,7 +258,7 @@ TEST_F(ComponentSelectorTest, TryToDeselectReportsTheSelectedVisibleComponentsTh
         ASSERT_TRUE(package.Node("C")->IsSelected()) << c.what;
         changed.clear();
         tried.clear();
-        const ObjectIndex node = package.Node("C")->GetIndex();
+        const Index node = KeyOf(package.Node("C"));
         selector.TryToDeselect(&graph, node, Indexes(package, c.ignored));
         const bool reported = !c.required.isEmpty() || !c.recommendedAndOptional.isEmpty();
         ASSERT_EQ(tried.count(), reported ? 1 : 0) << c.what;
@@ -259,9 +266,9 @@ TEST_F(ComponentSelectorTest, TryToDeselectReportsTheSelectedVisibleComponentsTh
         EXPECT_EQ(package.Node("C")->IsSelected(), reported) << c.what;
         if (reported) {
             const QList<QVariant> answer = tried.first();
-            EXPECT_EQ(answer[0].value<ObjectIndex>(), node) << c.what;
-            EXPECT_EQ(Ids(answer[1].value<QList<ObjectIndex>>()), c.required) << c.what;
-            EXPECT_EQ(Ids(answer[2].value<QList<ObjectIndex>>()), c.recommendedAndOptional) << c.what;
+            EXPECT_EQ(answer[0].value<Index>(), node) << c.what;
+            EXPECT_EQ(Ids(answer[1].value<QList<Index>>()), c.required) << c.what;
+            EXPECT_EQ(Ids(answer[2].value<QList<Index>>()), c.recommendedAndOptional) << c.what;
         }
     }
 }
@@ -307,11 +314,11 @@ TEST_F(ComponentSelectorTest, WalksEnterEachNodeOfALatticeOnce)
 
         ThreadSelectorNodeVisits() = 0;
         tried.clear();
-        selector.TryToDeselect(&graph, package.Node("bottom")->GetIndex(), {});
+        selector.TryToDeselect(&graph, KeyOf(package.Node("bottom")), {});
         EXPECT_EQ(ThreadSelectorNodeVisits(), nodes) << "depth " << depth;
         ASSERT_EQ(tried.count(), 1);
         // Every layer node requires what lies below it; the root is a product.
-        EXPECT_EQ(tried.first()[1].value<QList<ObjectIndex>>().size(), 2 * depth) << "depth " << depth;
+        EXPECT_EQ(tried.first()[1].value<QList<Index>>().size(), 2 * depth) << "depth " << depth;
         RecordProperty("depth" + std::to_string(depth) + "_ms", std::to_string(timer.elapsed()));
     }
 }
@@ -322,18 +329,18 @@ class Facade : public QObject {
     Q_OBJECT
 signals:
     void RequestComponentSelection(ZolvaInstaller::InstallClient::ComponentGraph* graph,
-                                   const ZolvaInstaller::InstallClient::ObjectIndex& node,
-                                   const QList<ZolvaInstaller::InstallClient::ObjectIndex>& parents);
+                                   const ZolvaInstaller::InstallClient::Index& node,
+                                   const QList<ZolvaInstaller::InstallClient::Index>& parents);
     void RequestAllComponentsSelection(ZolvaInstaller::InstallClient::ComponentGraph* graph, bool syncMode);
     void RequestComponentDeselection(ZolvaInstaller::InstallClient::ComponentGraph* graph,
-                                     const ZolvaInstaller::InstallClient::ObjectIndex& node);
+                                     const ZolvaInstaller::InstallClient::Index& node);
     void TryComponentDeselection(ZolvaInstaller::InstallClient::ComponentGraph* graph,
-                                 const ZolvaInstaller::InstallClient::ObjectIndex& node,
-                                 const QList<ZolvaInstaller::InstallClient::ObjectIndex>& ignored);
+                                 const ZolvaInstaller::InstallClient::Index& node,
+                                 const QList<ZolvaInstaller::InstallClient::Index>& ignored);
     void ComponentsSelectionChanged();
-    void ComponentsDeselectionTried(const ZolvaInstaller::InstallClient::ObjectIndex& component,
-                                    const QList<ZolvaInstaller::InstallClient::ObjectIndex>& requiredParents,
-                                    const QList<ZolvaInstaller::InstallClient::ObjectIndex>& otherParents);
+    void ComponentsDeselectionTried(const ZolvaInstaller::InstallClient::Index& component,
+                                    const QList<ZolvaInstaller::InstallClient::Index>& requiredParents,
+                                    const QList<ZolvaInstaller::InstallClient::Index>& otherParents);
 };
 
 class SelectorOnWorkerTest : public Testing::LogLinesTest {
@@ -390,24 +397,18 @@ TEST_F(SelectorOnWorkerTest, EachQueuedRequestIsAnsweredAsTheTableSays)
         QString error = {}; // the one error line, when any
     } cases[] = {
         {"select", [](MemoryGraph&, ComponentGraph&) {},
-         [&](MemoryGraph& p, ComponentGraph& g) {
-             emit facade.RequestComponentSelection(&g, p.Node("B")->GetIndex(), {});
-         },
+         [&](MemoryGraph& p, ComponentGraph& g) { emit facade.RequestComponentSelection(&g, KeyOf(p.Node("B")), {}); },
          1, 0},
         {"select a selected node", [](MemoryGraph&, ComponentGraph& g) { InstallClient::Select(g, g.root, false); },
-         [&](MemoryGraph& p, ComponentGraph& g) {
-             emit facade.RequestComponentSelection(&g, p.Node("B")->GetIndex(), {});
-         },
+         [&](MemoryGraph& p, ComponentGraph& g) { emit facade.RequestComponentSelection(&g, KeyOf(p.Node("B")), {}); },
          1, 0},
         {"select with a manifest that throws a standard exception",
          [&](MemoryGraph& p, ComponentGraph&) { p.Source("C").onLoad = throwStd; },
-         [&](MemoryGraph& p, ComponentGraph& g) {
-             emit facade.RequestComponentSelection(&g, p.Node("A")->GetIndex(), {});
-         },
+         [&](MemoryGraph& p, ComponentGraph& g) { emit facade.RequestComponentSelection(&g, KeyOf(p.Node("A")), {}); },
          1, 0, "Exception occured during selection of node 'A,v=1': 'the disk is gone'"},
         {"select an unknown node", [](MemoryGraph&, ComponentGraph&) {},
          [&](MemoryGraph&, ComponentGraph& g) {
-             emit facade.RequestComponentSelection(&g, ObjectIndex{"nope", Core::Version(), ""}, {});
+             emit facade.RequestComponentSelection(&g, Index{"nope", Core::Version(), ""}, {});
          },
          0, 0, "Failed to find component node 'nope,v=0.0.0.0-0' in nodes pool."},
         {"select all", [](MemoryGraph&, ComponentGraph&) {},
@@ -420,31 +421,23 @@ TEST_F(SelectorOnWorkerTest, EachQueuedRequestIsAnsweredAsTheTableSays)
          [&](MemoryGraph&, ComponentGraph&) { emit facade.RequestAllComponentsSelection(nullptr, false); }, 0, 0,
          "Can't select all component nodes, because graph is broken."},
         {"deselect", [](MemoryGraph&, ComponentGraph& g) { InstallClient::Select(g, g.root, false); },
-         [&](MemoryGraph& p, ComponentGraph& g) {
-             emit facade.RequestComponentDeselection(&g, p.Node("C")->GetIndex());
-         },
-         1, 0},
+         [&](MemoryGraph& p, ComponentGraph& g) { emit facade.RequestComponentDeselection(&g, KeyOf(p.Node("C"))); }, 1,
+         0},
         {"try to deselect a node a component requires",
          [](MemoryGraph&, ComponentGraph& g) { InstallClient::Select(g, g.root, false); },
-         [&](MemoryGraph& p, ComponentGraph& g) {
-             emit facade.TryComponentDeselection(&g, p.Node("C")->GetIndex(), {});
-         },
-         0, 1},
+         [&](MemoryGraph& p, ComponentGraph& g) { emit facade.TryComponentDeselection(&g, KeyOf(p.Node("C")), {}); }, 0,
+         1},
         {"try to deselect a node nothing depends on",
          [](MemoryGraph&, ComponentGraph& g) { InstallClient::Select(g, g.root, false); },
-         [&](MemoryGraph& p, ComponentGraph& g) {
-             emit facade.TryComponentDeselection(&g, p.Node("B")->GetIndex(), {});
-         },
-         1, 0},
+         [&](MemoryGraph& p, ComponentGraph& g) { emit facade.TryComponentDeselection(&g, KeyOf(p.Node("B")), {}); }, 1,
+         0},
         {"try to deselect with a parent that throws a standard exception",
          [&](MemoryGraph& p, ComponentGraph& g) {
              InstallClient::Select(g, g.root, false);
              p.Source("A").onLoad = throwStd;
          },
-         [&](MemoryGraph& p, ComponentGraph& g) {
-             emit facade.TryComponentDeselection(&g, p.Node("C")->GetIndex(), {});
-         },
-         0, 0, "Exception occured during try to deselect of node 'C,v=1': 'the disk is gone'"},
+         [&](MemoryGraph& p, ComponentGraph& g) { emit facade.TryComponentDeselection(&g, KeyOf(p.Node("C")), {}); }, 0,
+         0, "Exception occured during try to deselect of node 'C,v=1': 'the disk is gone'"},
     };
     for (const auto& c : cases) {
         MemoryGraph package("P(product): A rec visible; B rec visible\nA: C req visible");

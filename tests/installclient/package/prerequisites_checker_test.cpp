@@ -184,6 +184,42 @@ TEST_F(PreRequisitesCheckerTest, AFreeSpaceCheckThatThrowsLeavesTheLaterStagesRu
     }
 }
 
+// A filter that throws what it does not handle itself (a standard
+// exception out of a manifest load) ends its stage only: the line is
+// logged, the earlier stages' entries stay and the answer is sent.
+TEST_F(PreRequisitesCheckerTest, AFilterThatThrowsIsLoggedAndTheRunStillAnswers)
+{
+    package.Source("P").onLoad = [] { throw std::runtime_error("the disk is gone"); };
+    const struct {
+        const char* what;
+        std::function<void(PreRequisitesChecker&)> run;
+        QStringList ids;
+    } cases[] = {
+        {"after the selection",
+         [&](PreRequisitesChecker& checker) {
+             checker.PreRequisitesCheckAfterComponentSelection(&variables, &graph, InstallMode::Install, common);
+         },
+         {}},
+        {"before installing",
+         [&](PreRequisitesChecker& checker) {
+             checker.PreRequisitesCheckBeforeInstall(&variables, &graph, InstallMode::Install, {{target.Path(), 4096}},
+                                                     common);
+         },
+         {PreRequisiteFreeDiskSpace::Id, PreRequisitePermission::Id}},
+    };
+    for (const auto& c : cases) {
+        PreRequisitesChecker checker(environment);
+        QSignalSpy finished(&checker, &PreRequisitesChecker::PreRequisitesCheckFinished);
+        const qsizetype mark = Mark();
+        c.run(checker);
+        ASSERT_EQ(finished.count(), 1) << c.what;
+        EXPECT_EQ(SortedKeys(finished[0][0].value<ExecutedPrerequisites>()), Sorted(c.ids)) << c.what;
+        EXPECT_EQ(LevelSince(mark, "ERROR"),
+                  QStringList{"Exception occured during execution of prerequisites filter: 'the disk is gone'"})
+            << c.what;
+    }
+}
+
 // The checker on its own thread, as the facade drives it.
 class Facade : public QObject {
     Q_OBJECT

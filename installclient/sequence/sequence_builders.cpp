@@ -1,0 +1,264 @@
+// The builders of the remove, repair and download-only sequences. The remove
+// and repair walks keep the order of a recursive descent but hold their path
+// on an explicit stack, so a deep chain needs no deep call stack.
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
+#include "database/db/cache_database.h"
+#include "datamodel/documents/package_manifest.h"
+#include "datamodel/manifest_reference.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "installclient/engine/graph_node.h"
+#include "installclient/engine/graph_walk.h"
+#include "installclient/installerstate/i_strategy_package.h"
+#include "installclient/operations/download_bootstrapper_operation.h"
+#include "installclient/operations/protect_location_operations.h"
+#include "installclient/operations/session_operations.h"
+#include "installclient/operations/update_package_state_operation.h"
+#include "installclient/package/component_data.h"
+#include "installclient/package/package.h"
+#include "installclient/sequence/sequence_creator.h"
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+constexpr const char* FinalizingInstallation = QT_TRANSLATE_NOOP("UserVisibleStrings", "[FinalizingInstallation]");
+const QString finalizingRemoval = QStringLiteral("Finalizing removal. It may take up to 5 minutes...");
+const QString updatingState = QStringLiteral("Updating package state...");
+
+QString ObjectIdOf(ComponentNode* node)
+{
+    return node->GetManifest()->GetObjectId();
+}
+
+ComponentNode* ChildOf(const Edge<ComponentNode>& edge)
+{
+    if (!edge.node) {
+        throw Core::InvalidOperationException("Child node is null.");
+    }
+    return edge.node;
+}
+
+// One node of a walk on the explicit stack: the children still to look at
+// are those before `next` (the walks take them last to first).
+struct Frame {
+    ComponentNode* node;
+    bool root;
+    qsizetype next;
+};
+
+// Walks `start` as a recursive descent would: `enter` decides on arrival
+// whether to descend (false: the node is done), `descend` whether a child
+// is walked, `leave` runs after the last child.
+template <class Enter, class Descend, class Leave>
+void WalkChildrenLastToFirst(ComponentNode* start, Enter&& enter, Descend&& descend, Leave&& leave)
+{
+    QList<Frame> stack;
+    const auto arrive = [&](ComponentNode* node, bool root) {
+        if (enter(node, root)) {
+            stack.append({node, root, node->children.size()});
+        }
+    };
+    arrive(start, true);
+    while (!stack.isEmpty()) {
+        Frame& frame = stack.last();
+        ComponentNode* next = nullptr;
+        while (frame.next > 0 && !next) {
+            const Edge<ComponentNode>& edge = frame.node->children.at(--frame.next);
+            ComponentNode* child = ChildOf(edge);
+            if (descend(child, edge)) {
+                next = child;
+            }
+        }
+        if (next) {
+            arrive(next, false);
+            continue;
+        }
+        const Frame done = frame;
+        stack.removeLast();
+        leave(done.node, done.root);
+    }
+}
+
+template <class Operation> void PushFront(OperationsSequence& sequence, std::unique_ptr<Operation> operation)
+{
+    sequence.operations.push_front(std::move(operation));
+}
+
+template <class Operation> void PushBack(OperationsSequence& sequence, std::unique_ptr<Operation> operation)
+{
+    sequence.operations.push_back(std::move(operation));
+}
+
+} // namespace
+
+void SequenceCreator::StartBuild(ComponentGraph* graph)
+{
+    if (!graph || !graph->root) {
+        throw Core::InvalidOperationException("<SequenceCreator> There is no component graph to build a sequence of.");
+    }
+    productManifest = graph->root->GetManifest();
+    productInstalled = graph->root->IsInstalled();
+    if (graph->pool) {
+        ResetNodesFlags(*graph->pool);
+    }
+}
+
+void SequenceCreator::CreateRemoveSequence(OperationsSequence& sequence, ComponentGraph* graph)
+{
+    StartBuild(graph);
+    const auto enter = [](ComponentNode* node) {
+        Log::LogInfo(QString("Create remove sequence for node '%1'").arg(ObjectIdOf(node)));
+        if (node->explored) {
+            Log::LogInfo("Skipping node processing, because it is already explored.");
+            return false;
+        }
+        if (node->GetManifest()->GetPermanent()) {
+            Log::LogInfo("The node is permanent. Removing it and all its children is skipped.");
+            node->explored = true;
+            return false;
+        }
+        for (const Edge<ComponentNode>& parent : node->parents) {
+            if (parent.node && parent.node->IsInstalled() &&
+                !HasAny(parent.node->operationStatus, OperationStatus::removalPlanned)) {
+                Log::LogInfo(QString("Parent node '%1' is installed, but is not added to the remove queue, so the "
+                                     "current node is not going to be removed also. Yet.")
+                                 .arg(ObjectIdOf(parent.node)));
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto arrive = [&](ComponentNode* node, bool root) {
+        if (!enter(node)) {
+            return false;
+        }
+        if (node->IsInstalled()) {
+            node->operationStatus = node->operationStatus | OperationStatus::removalPlanned;
+            if (!root) {
+                AppendRemoveOperation(sequence, node, nullptr);
+            }
+        }
+        return true;
+    };
+    WalkChildrenLastToFirst(
+        graph->root, arrive, [](ComponentNode* child, const Edge<ComponentNode>&) { return !child->explored; },
+        [&](ComponentNode* node, bool root) {
+            if (root && node->IsInstalled()) {
+                AppendRemoveOperation(sequence, node, nullptr);
+            }
+            node->explored = true;
+        });
+    if (!sequence.operations.empty()) {
+        PushFront(sequence, CreatePrepareOperation(removeSessionId, "Preparing removal..."));
+        PushBack(sequence, CreateCompleteOperation(removeSessionId, finalizingRemoval, true, true));
+    }
+    Dump(sequence);
+}
+
+void SequenceCreator::CreateRepairSequence(OperationsSequence& sequence, ComponentGraph* graph, Package* package)
+{
+    StartBuild(graph);
+    if (!package) {
+        throw Core::InvalidOperationException("<SequenceCreator> A repair needs the package of its product.");
+    }
+    const QString packageCacheFolder = Core::IO::JoinPath(installerCacheLocation, package->GetObjectId());
+    const QString databaseLocation = cacheDatabase ? cacheDatabase->GetDbLocation() : QString();
+    if (graph->root->IsInstalled()) {
+        const auto arrive = [](ComponentNode* node, bool) {
+            Log::LogInfo(QString("Create repair sequence for node '%1'").arg(ObjectIdOf(node)));
+            if (node->explored) {
+                Log::LogInfo("Skipping node processing, because it is already explored.");
+                return false;
+            }
+            if (node->IsDisabled()) {
+                Log::LogInfo(QString("Skipping node '%1', because this node is disabled.").arg(ObjectIdOf(node)));
+                node->explored = true;
+                return false;
+            }
+            return true;
+        };
+        const auto descend = [](ComponentNode* child, const Edge<ComponentNode>& edge) {
+            if (child->IsDisabled()) {
+                Log::LogInfo(QString("Skipping node '%1', because it is disabled.").arg(ObjectIdOf(child)));
+                return false;
+            }
+            if (edge.data && !edge.data->enabled) {
+                Log::LogInfo(QString("Skipping node '%1', because the edge is disabled.").arg(ObjectIdOf(child)));
+                return false;
+            }
+            return !child->explored;
+        };
+        WalkChildrenLastToFirst(graph->root, arrive, descend, [&](ComponentNode* node, bool) {
+            if (node->IsInstalled()) {
+                AppendRepairOperation(sequence, node);
+            } else if (node->IsSelected()) {
+                AppendInstallOperation(sequence, node);
+            }
+            node->explored = true;
+        });
+    }
+    if (!sequence.operations.empty()) {
+        const bool ignoreCompletionFailures =
+            !productManifest || productManifest->GetIgnoreCompleteSessionErrors() || ignoreErrors;
+        PushFront(sequence, CreateCompleteOperation(rollbackSessionId, finalizingRemoval, true, false));
+        PushBack(sequence, CreateCompleteOperation(repairSessionId,
+                                                   Core::UserVisibleStringsBase::Translate(FinalizingInstallation),
+                                                   ignoreCompletionFailures, true));
+        PushFront(sequence, CreateProtectInstallLocationOperation(
+                                repairSessionId, "Protecting installation location...", graph, installerCacheLocation,
+                                downloadCacheLocation, databaseLocation));
+        PushFront(sequence, CreatePrepareOperation(repairSessionId, "Preparing repair..."));
+        PushFront(sequence, CreateStateUpdateOperation(repairSessionId, updatingState, graph->root, package,
+                                                       packageCacheFolder, false));
+        PushBack(sequence, CreateStateUpdateOperation(repairSessionId, updatingState, graph->root, package,
+                                                      packageCacheFolder, true));
+    }
+    Dump(sequence);
+}
+
+void SequenceCreator::CreateDownloadSequence(OperationsSequence& sequence, ComponentGraph* graph,
+                                             InstallerState::IStrategyPackage* package, const QString& downloadLocation,
+                                             Core::DownloadManager::IDownloadManager* downloadManager)
+{
+    StartBuild(graph);
+    QString url;
+    QList<DataModel::CheckSum> checkSums;
+    const DataModel::PackageManifest* manifest = package ? package->GetManifest() : nullptr;
+    if (manifest) {
+        for (const std::shared_ptr<DataModel::ManifestReference>& include : manifest->GetIncludes()) {
+            if (!include || include->GetType() != DataModel::ManifestType::bootstrapper) {
+                continue;
+            }
+            // An include without a payload names no bootstrapper.
+            const QList<DataModel::Payload> payloads = include->GetPayloads();
+            url = payloads.isEmpty() ? QString() : payloads.first().GetUrl();
+            checkSums = payloads.isEmpty() ? QList<DataModel::CheckSum>() : payloads.first().GetCheckSums();
+        }
+    }
+    if (url.isEmpty()) {
+        throw Core::MalformedPackageException(
+            "Bootstrapper is required in includes section of package manifest for download-only mode.");
+    }
+    PushBack(sequence, CreateProtectDownloadLocationOperation("Protecting download location...", downloadLocation));
+    PushBack(sequence, CreateDownloadBootstrapperOperation(url, downloadLocation, checkSums, downloadManager));
+    DFS(graph->root, [&](ComponentNode* node) {
+        if (node->IsSelected()) {
+            Log::LogInfo(QString("Adding '%1' to download sequence.").arg(ObjectIdOf(node)));
+            AppendDownloadOnlyOperation(sequence, node);
+        } else {
+            Log::LogInfo(QString("'%1' is not selected.").arg(ObjectIdOf(node)));
+        }
+    });
+    if (graph->pool) {
+        ResetNodesFlags(*graph->pool);
+    }
+    Dump(sequence);
+}
+
+} // namespace ZolvaInstaller::InstallClient
