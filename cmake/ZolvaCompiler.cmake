@@ -30,6 +30,15 @@ if(ZOLVA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ZOLVA_CCACHE})
 endif()
 
+# lld links the programs and test suites in about a fifth of the time the
+# default linker takes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" ZOLVA_HAVE_LLD)
+option(ZOLVA_USE_LLD "Link with lld" ${ZOLVA_HAVE_LLD})
+if(ZOLVA_USE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Debug information is the bulk of link time; keep it light.
 if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
   string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")

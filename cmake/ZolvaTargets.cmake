@@ -46,7 +46,13 @@ function(zolva_add_test_suite module)
   set(_target ${module}_tests)
   add_executable(${_target} ${_sources})
   target_link_libraries(${_target} PRIVATE ${ARG_LINKS} zolva_test_support zolva_warnings)
-  target_compile_options(${_target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/qt_printers.h)
+  # The readable Qt values of qt_printers.h come with the shared precompiled
+  # header (tests/support/CMakeLists.txt); without it they are included.
+  if(ZOLVA_TEST_PCH)
+    target_precompile_headers(${_target} REUSE_FROM zolva_test_support)
+  else()
+    target_compile_options(${_target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/qt_printers.h)
+  endif()
   target_compile_definitions(${_target} PRIVATE
     ZOLVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     ZOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -3,6 +3,7 @@
 // operations the creator makes.
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "database/db/cache_database.h"
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/manifest_reference.h"
 #include "installclient/engine/dependency_builder.h"
@@ -188,6 +189,37 @@ TEST_F(SequenceCreatorTest, DownloadOnlyFetchesTheBootstrapperThenEverySelectedN
     EXPECT_EQ(SequenceCreator::DumpText(sequence), Golden("download"));
     EXPECT_EQ(Ids(sequence).mid(0, 2), (QStringList{"protectdownloaddir.operation", "https://zolva.example/boot.tgz"}));
     EXPECT_EQ(ExploredCount(graph.pool), 0);
+    for (const InstallClient::PackageAssemblyData& record : sequence.assemblyData) {
+        EXPECT_FALSE(record.forRemoval);
+    }
+}
+
+// The repair's protection readies the database folder only when the
+// creator was given the database.
+TEST_F(SequenceCreatorTest, TheRepairProtectsTheDatabaseFolderOfTheDatabaseItWasGiven)
+{
+    TrustTestRoot();
+    const TestPackage written(InstallerPackageDescription());
+    InstallClient::Package model(written.PackageManifestPath(),
+                                 std::make_shared<MetaVariables::MetaVariablesManager>());
+    const QString databaseFolder = folder.Path() + "/database";
+    StowkeeperCommon::DB::CacheDatabase database(databaseFolder + "/stk.db", Core::Database::OpenMode::Read);
+    creator.SetCacheLocations(folder.Path() + "/installer", folder.Path() + "/downloads");
+    for (const bool withDatabase : {false, true}) {
+        SCOPED_TRACE(withDatabase ? "with the database" : "without a database");
+        creator.SetCacheDb(withDatabase ? &database : nullptr);
+        MemoryGraph package("P(product): A req");
+        ComponentGraph graph = Built(package, {"P", "A"});
+        OperationsSequence sequence;
+        creator.CreateRepairSequence(sequence, &graph, &model);
+        auto protection = std::next(sequence.operations.begin(), 2);
+        ASSERT_EQ((*protection)->GetId(), "protect.operation.zolva.sessionmanifest.repair");
+        QSignalSpy finished(protection->get(), &InstallClient::Operations::IOperation::Finished);
+        (*protection)->Execute();
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(IsPresent(databaseFolder), withDatabase);
+        EXPECT_TRUE(IsPresent(folder.Path() + "/installer"));
+    }
 }
 
 TEST_F(SequenceCreatorTest, DownloadOnlyWithoutABootstrapperAppendsNothing)
