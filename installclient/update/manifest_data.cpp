@@ -1,0 +1,45 @@
+#include "installclient/update/manifest_data.h"
+
+#include "core/core_constants.h"
+#include "core/utils/signature_check.h"
+#include "datamodel/payload/payload.h"
+#include "installclient/package/contained_path.h"
+
+namespace ZolvaInstaller::InstallClient {
+
+ManifestData ManifestData::FromPayloads(const QList<DataModel::Payload>& payloads, const QString& path)
+{
+    static const QString signatureExtension = Core::Utils::Signature::GetFileName(Core::manifestFileExtension);
+    ManifestData data;
+    data.path = path;
+    for (const DataModel::Payload& payload : payloads) {
+        const QString name = payload.GetFileName();
+        if (name.endsWith(Core::manifestFileExtension)) {
+            data.url = payload.GetUrl();
+            data.fileName = name;
+            data.checkSums = payload.GetCheckSums();
+        } else if (name.endsWith(signatureExtension)) {
+            data.signatureUrl = payload.GetUrl();
+            data.signatureFileName = name;
+            data.signatureCheckSums = payload.GetCheckSums();
+        }
+    }
+    return data;
+}
+
+QString ManifestData::ManifestFile() const
+{
+    return JoinInsideFolder(path, fileName).value_or(QString());
+}
+
+QString ManifestData::SignatureFile() const
+{
+    return JoinInsideFolder(path, signatureFileName).value_or(QString());
+}
+
+bool ManifestData::IsUsable() const
+{
+    return !url.isEmpty() && !fileName.isEmpty() && !ManifestFile().isEmpty();
+}
+
+} // namespace ZolvaInstaller::InstallClient

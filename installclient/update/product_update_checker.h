@@ -1,0 +1,142 @@
+#pragma once
+
+#include "core/version_range.h"
+#include "datamodel/display/display.h"
+#include "downloadmanager/download_fwd.h"
+#include "downloadmanager/job.h"
+#include "downloadmanager/net_response.h"
+#include "installclient/engine/unified_objects_pool.h"
+#include "installclient/installerstate/execution_status.h"
+#include "installclient/package/product.h"
+#include "installclient/update/manifest_data.h"
+#include "installclient/update/update_folders.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <utility>
+
+namespace ZolvaInstaller::DataModel {
+class PackageManifest;
+class UnifiedPackageManifest;
+} // namespace ZolvaInstaller::DataModel
+
+namespace ZolvaInstaller::InstallClient {
+
+// Finds out, for every installed product of a product pool, whether a newer
+// version is published online: the installed package manifest includes a
+// channel manifest, the channel lists package manifests, and the newest
+// suitable one lists the newer product and the bootstrapper that installs it.
+// A check is a chain of four stages that the checker starts by emitting its
+// own signals (a stage with nothing to do is skipped); it ends with exactly
+// one ProductUpdateCheckFinished. Lives on one thread; only the atomic flags
+// are read from others.
+class ProductUpdateChecker : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ProductUpdateChecker(Core::DownloadManager::IDownloadManager* downloadManager);
+    ~ProductUpdateChecker() override;
+
+    bool GetCheckForUpdateInProgress() const { return checkInProgress; }
+
+signals:
+    void CheckForProductUpdateInProgressChanged();
+    void StartChannelManifestsDownload();
+    void StartChannelManifestsAnalysis();
+    void StartPackageManifestsDownload();
+    void StartPackageManifestsAnalysis();
+    void ProductUpdateDownloadFinished(ExecutionStatus status);
+    void DownloadProgress(qulonglong current, qulonglong total, qulonglong speed);
+    void ProductUpdateCheckFinished(ExecutionStatus status, QMap<Index, DataModel::Display> productsWithUpdate);
+    void ProductUpdateFinished(ExecutionStatus status);
+    void ConnectionError();
+    void PayloadDownloadFailed(QString url);
+    void ChannelManifestFinished();
+    void PackageManifestFinished();
+
+private slots:
+    void ChannelManifestsDownload();
+    void ChannelManifestsAnalysis();
+    void PackageManifestsDownload();
+    void PackageManifestsAnalysis();
+    void ChannelManifestsDownloadFinished(Core::DownloadManager::NetResponse response);
+    void ChannelManifestsJobComplete(Core::DownloadManager::Job job, Core::DownloadManager::NetResponse response);
+    void PackageManifestsDownloadFinished(Core::DownloadManager::NetResponse response);
+    void PackageManifestsJobComplete(Core::DownloadManager::Job job, Core::DownloadManager::NetResponse response);
+
+public slots:
+    void Start(UnifiedObjectsPool<Product>* products);
+    void Stop();
+
+private:
+    // The two download stages differ only in their names, texts and the
+    // stage that follows them.
+    struct DownloadStage;
+    static const DownloadStage channelStage;
+    static const DownloadStage packageStage;
+
+    void SetCheckForUpdateInProgress(bool value);
+    bool IsCancelled(const QString& text) const;
+    void AddDownloadJob(QHash<QString, ManifestData>& manifests, const ManifestData& data);
+    void AddProductChannel(Product* product);
+    // Emits `download` when jobs wait, else `analysis` when there is
+    // anything to analyse, else ends the check with no update.
+    void GoOn(void (ProductUpdateChecker::*download)(), void (ProductUpdateChecker::*analysis)(),
+              bool anythingToAnalyse);
+    void StartDownload(const DownloadStage& stage);
+    void StartDownloadJobs(const DownloadStage& stage);
+    void DownloadFinished(const DownloadStage& stage, const Core::DownloadManager::NetResponse& response);
+    void JobComplete(const Core::DownloadManager::Job& job, const Core::DownloadManager::NetResponse& response);
+    void FailCheck();
+    void RecordUpdate(Product* candidate, const ManifestData& data, const DataModel::PackageManifest& manifest,
+                      const DataModel::UnifiedPackageManifest& target, const QString& packageFile,
+                      QMap<Index, DataModel::Display>& result);
+    // Removes the local copies of a manifest that failed to load (when a
+    // download took place) and forgets its URL, so a later check fetches it
+    // again.
+    void DropFailedManifest(QHash<QString, ManifestData>& manifests, const ManifestData& data, bool removeFiles,
+                            const QString& removalWarning);
+    // A folder for a package manifest whose file name is taken in its
+    // channel's folder by a package manifest of another URL.
+    QString FreeFolderFor(const ManifestData& data);
+
+    Core::DownloadManager::IDownloadManager* downloadManager;
+    QList<Core::DownloadManager::Job> downloadJobs;
+    QPointer<Core::DownloadManager::ReplyJobsDownload> activeDownload;
+    QHash<QString, ManifestData> channelManifests;
+    QHash<Product*, std::pair<ManifestData, Core::VersionRange>> productChannels;
+    QHash<QString, ManifestData> packageManifests;
+    QHash<Product*, ManifestData> productPackages;
+    QMap<Index, std::pair<Index, ManifestData>> productUpdates;
+    QMap<Index, QString> updatePackageManifests;
+    UnifiedObjectsPool<Product>* products = nullptr;
+    QMetaObject::Connection channelFinishedConnection;
+    QMetaObject::Connection packageFinishedConnection;
+    QMetaObject::Connection updateFinishedConnection;
+    QMetaObject::Connection updateProgressConnection;
+    QMetaObject::Connection channelJobConnection;
+    QMetaObject::Connection packageJobConnection;
+    std::atomic<bool> cancelRequested{false};
+    std::atomic<bool> checkInProgress{false};
+    std::atomic<bool> updateLaunched{false};
+    Index updatingProduct;
+    QString updateDirectory;
+    QList<Core::DownloadManager::Job> failedJobs;
+    QList<Core::DownloadManager::Job> completedJobs;
+    UpdateFolders folders;
+    // Recorded manifests whose local copies this check has verified (or
+    // queued for download).
+    QSet<QString> confirmedChannels;
+    QSet<QString> confirmedPackages;
+};
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,249 @@
+#pragma once
+
+#include "datamodel/display/link_resource.h"
+#include "installclient/facade/i_installer.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ZolvaInstaller::Testing {
+
+// What the fake installer answers about one component of the active
+// product's graph.
+struct FakeComponentState {
+    bool selected = false;
+    bool installed = false;
+    bool disabled = false;
+    // Hangs directly under the product and is visible.
+    bool topLevel = true;
+    // The product itself requires it (a top-level edge of type required).
+    bool requiredByProduct = false;
+};
+
+// An installer facade whose answers a test scripts: the active product and
+// its components (1 to thousands, each with its selection, installed,
+// disabled and top-level state and its dependencies), the installed
+// products with their versions and links, the operations of the coming
+// installation and the install mode. The component queries fail as the
+// real installer's do (InvalidOperationException) without a graph or for a
+// component not in it. Every call of the interface is counted, in total and
+// by name; signals can be emitted from a worker thread, so that receivers
+// get them queued as they do from the real installer's worker. Everything
+// not scripted answers with an empty or default value.
+class FakeInstaller : public InstallClient::IInstaller {
+public:
+    using Index = InstallClient::Index;
+    using ComponentUIModel = InstallClient::ComponentUIModel;
+    using ProductUIModel = InstallClient::ProductUIModel;
+    using ComponentBaseInfo = InstallClient::ComponentBaseInfo;
+    using ExecutionStatus = InstallClient::ExecutionStatus;
+    using Product = InstallClient::Product;
+    using Proxy = InstallClient::Proxy;
+    using SelfRemover = InstallClient::SelfRemover;
+    using YopaConsentStatus = InstallClient::YopaConsentStatus;
+
+    explicit FakeInstaller(QObject* parent = nullptr);
+    ~FakeInstaller() override;
+
+    // --- Scripting the active product's components.
+    std::shared_ptr<ComponentUIModel> AddComponent(const Index& index, const QString& name,
+                                                   FakeComponentState state = {});
+    // `count` components "component.0000", "component.0001", ... of version
+    // "1.<n>", named "Component <n>", in that order, every third one with
+    // the language "en-us"; `state` is called with each number.
+    QList<std::shared_ptr<ComponentUIModel>> AddComponents(int count,
+                                                           const std::function<FakeComponentState(int)>& state = {});
+    void AddDependency(const std::shared_ptr<ComponentUIModel>& from, const std::shared_ptr<ComponentUIModel>& to,
+                       DataModel::DependencyType type);
+    QList<std::shared_ptr<ComponentUIModel>> Components() const { return components; }
+    FakeComponentState& State(const ComponentUIModel& component);
+    // The component stays a row but the graph no longer knows it.
+    void RemoveFromGraph(const ComponentUIModel& component);
+    // Without a graph every component query fails.
+    void SetGraphLoaded(bool loaded) { graphLoaded = loaded; }
+
+    // --- Scripting products, installation and mode.
+    void SetActiveProduct(const Index& index, const QString& name);
+    std::shared_ptr<ProductUIModel> AddInstalledProduct(const Index& index, const QString& name,
+                                                        const QList<DataModel::LinkResource>& links = {},
+                                                        const QString& versionText = QString());
+    void ClearInstalledProducts() { installedProducts.clear(); }
+    // The object ids StartInstallation announces with ReadyToStartInstallation.
+    void SetOperations(const QStringList& operationIds) { operations = operationIds; }
+
+    // --- Calls and threads.
+    long long CallCount() const { return totalCalls.load(); }
+    int CallCount(const char* name) const;
+    void ResetCallCounts();
+    // Runs `emitSignals` on a new thread and waits for it to end; receivers
+    // on this thread get what it emits as queued calls.
+    void EmitFromWorkerThread(const std::function<void(FakeInstaller&)>& emitSignals);
+
+    // --- The interface.
+    std::unique_ptr<ProductUIModel> CreateProductModel(Product* product, bool withComponents) const override;
+    Core::ReturnCode LoadConfigurationManifests(bool perMachine) override;
+    void CreateInstanceObject(const QString& instanceId) override;
+    void LoadInstallerCache() override;
+    void LoadProductUnifiedPackages() override;
+    void StartProductUpdateCheck() override;
+    void StopProductUpdateCheck() override;
+    bool GetProductUpdateCheckInProgress() override;
+    void StartProductUpdateDownload(const Index& index) override;
+    ExecutionStatus InstallProductUpdate(QStringList arguments, bool syncMode) override;
+    void StopProductUpdate() override;
+    void ResumeProductUpdate() override;
+    qint64 GetDownloadTotalSizeEstimationInBytes() const override;
+    qint64 GetInstallationSizeInBytes() const override;
+    const QString& GetYopaText() const override;
+    const QString& GetYopaPlainText() const override;
+    const QString& GetEULAText() override;
+    QStringList GetUserInterfaceErrors() const override;
+    QString GetUserInterfaceErrorsSupportMessage(bool silent) const override;
+    const QUrl& GetInstallationGuideLink() const override;
+    const QUrl& GetGeneralDeveloperForumPage() const override;
+    std::pair<QString, int> GetSplashScreen() const override;
+    QStringList GetInstallerIcon() const override;
+    std::unique_ptr<ProductUIModel> GetActiveProductModel() const override;
+    void SetActiveProductFromModel(ProductUIModel* model, Core::InstallMode mode) override;
+    int SetActiveProduct(const QString& id, const QString& version, const QString& language) override;
+    int SetActiveProduct(const QString& id, const QString& version, const QString& language,
+                         Core::InstallMode mode) override;
+    void ClearActiveProduct() override;
+    void GetActiveProductFromDownloadConfig(QString& id, QString& version, QString& language) override;
+    QString GetActiveProductInstallationLocation() const override;
+    QString GetActiveProductRestrictedSymbols() const override;
+    QString GetActiveProductDownloadLocation() const override;
+    void SetInstallationLocation(const QString& path) override;
+    bool IsInstallationDirectoryLocked() const override;
+    void SelectComponent(const Index& component, const QList<Index>& parents) override;
+    void SelectAllComponents(bool syncMode) override;
+    bool SelectComponentsByList(const QList<QString>& ids, QList<QString>& notSelected) override;
+    bool AddComponentsByList(const QList<QString>& ids, QList<QString>& notSelected) override;
+    void DeselectComponent(const Index& component) override;
+    void TryToDeselectComponent(const Index& component, const QList<Index>& parentsToIgnore) override;
+    QString GetDownloadLocation() const override;
+    void SetDownloadLocation(const QString& path) override;
+    bool IsDownloadCacheLocationLocked() const override;
+    QString GetDownloadCacheLocation() const override;
+    void SetDownloadCacheLocation() override;
+    bool SetDownloadCacheLocation(const QString& path) override;
+    YopaConsentStatus GetYopaConsentStatus() const override;
+    void SetYopaConsentStatus(const YopaConsentStatus& status) override;
+    QList<ComponentBaseInfo> GetProductsBaseInfo() const override;
+    QList<QString> GetInstancesIds() const override;
+    Core::Utils::BaseInstance* GetCurrentInstance() const override;
+    QList<ComponentBaseInfo> GetComponentsBaseInfo() const override;
+    QList<ComponentBaseInfo> GetComponentsBaseInfoTree() const override;
+    QString GetLogFolderPrefix() const override;
+    bool GetAdminRightsRequired() const override;
+    Proxy* GetProxy() override;
+    void SetReplaceUrl(const QString& from, const QString& to) override;
+    void CheckPrerequisites(DataModel::PreRequisiteSequence sequence) override;
+    void CheckPrerequisitesAfterComponentSelection() override;
+    void CheckPrerequisitesBeforeInstall() override;
+    void CheckPrerequisitesAfterLoading() override;
+    void StartRollback() override;
+    void CheckInternetConnection(const QString& url) override;
+    bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) override;
+    Core::InstallMode GetInstallMode() override;
+    SelfRemover GetSelfRemover() override;
+    Core::Version GetInstallerVersion() override;
+    QList<DataModel::CheckSum> GetInstallerCheckSums() override;
+    Core::Version GetStowkeeperVersion() override;
+    void LogInstallerInfo() override;
+    const QList<PreRequisiteManager::PreRequisiteResult>& GetCriticalPrerequisites() const override;
+    const QList<PreRequisiteManager::PreRequisiteResult>& GetWarningPrerequisites() const override;
+    const QList<PreRequisiteManager::PreRequisiteResult>& GetWarningRetryPrerequisites() const override;
+    QList<PreRequisiteManager::PreRequisiteResult>
+    GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType type) const override;
+    QList<PreRequisiteManager::PreRequisiteResult>
+    GetPrerequisitesForSequence(DataModel::PreRequisiteSequence sequence,
+                                DataModel::PreRequisiteType type) const override;
+    QList<std::shared_ptr<ProductUIModel>> GetInstalledProducts() const override;
+    QString GetProductLocation(ProductUIModel* model) const override;
+    bool IsActiveProductSet() const override;
+    QString GetUserLogFileLocation(const Index& product) const override;
+    bool IsComponentInstalled(ComponentUIModel* component) const override;
+    bool IsComponentSelected(ComponentUIModel* component) const override;
+    bool IsTopLevelVisibleComponent(ComponentUIModel* component,
+                                    const QList<DataModel::DependencyType>& types) const override;
+    bool IsComponentDisabled(ComponentUIModel* component) const override;
+    QString GetComponentDisabledReasonBrief(ComponentUIModel* component) const override;
+    QString GetComponentDisabledReasonFull(ComponentUIModel* component) const override;
+    QMap<Index, std::pair<qint64, qint64>> FetchComponentInclusiveSizes() const override;
+    QStringList GetUpgradedVersions(const Index& component) const override;
+    void SetConsoleMode(bool consoleMode) override;
+    void SetIgnoreErrors(bool ignore) override;
+    void SetInstallerMode(Core::InstallMode mode) override;
+    void LoadPackage(const QString& path) override;
+    void Reload() override;
+    bool SaveEulaAs(const QString& path) const override;
+    QString GetEulaFilename() const override;
+    void UpdateIDEIntegrationAfterComponentSelection() override;
+    QList<DataModel::IDEType> GetAvailableIDETypes() const override;
+    QString GetIDEName(DataModel::IDEType type) const override;
+    QString GetVisualStudioName(const QString& version) const override;
+    QString GetVisualStudioBuildToolsName(const QString& version) const override;
+    QList<Core::Version> GetCompleteVisualStudioVersions() const override;
+    QList<Core::Version> GetIncompleteVisualStudioVersions() const override;
+    QList<Core::Version> GetMissingVisualStudioVersions() const override;
+    bool IsVisualStudioVersionSelected(const Core::Version& version) const override;
+    void SetVisualStudioVersionSelected(const Core::Version& version, bool selected) override;
+    QList<Core::Version> GetCompleteVisualStudioBuildToolsVersions() const override;
+    bool IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const override;
+    void SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected) override;
+    bool IsEclipseIntegrationModifiable() const override;
+    QList<Core::VersionRange> GetSupportedEclipseVersions() const override;
+    QString GetEclipsePath(bool userVisible) const override;
+    bool SetEclipsePath(const QString& path) override;
+    DataModel::EclipseSource GetEclipseSource() const override;
+    void SetEclipseSource(const DataModel::EclipseSource& source) override;
+    bool IsEmbeddedEclipseAvailable() const override;
+    bool IsCustomEclipseTargetSupported() const override;
+    bool IsEmbeddedEclipseTargetSupported() const override;
+    QList<Core::VersionRange> GetSupportedXCodeVersions() const override;
+    QString GetXCodePath() const override;
+    bool SetXCodePath(const QString& path) override;
+    DataModel::XCodeSource GetXCodeSource() const override;
+    void SetXCodeSource(const DataModel::XCodeSource& source) override;
+    void CreateUserTechnicalDirectories() override;
+    void SendStatistics(ExecutionStatus status) override;
+    void OpenUserLogFile() override;
+    void CopyRemoveUserLogFiles(ExecutionStatus status) override;
+    void StartInstallation() override;
+    void ResumeInstallation() override;
+
+private:
+    void Count(const char* name) const;
+    // The state of the component's node; throws as the real installer does.
+    const FakeComponentState& NodeOf(const ComponentUIModel* component, const char* nullMessage) const;
+
+    MetaVariables::MetaVariablesManager variables;
+    QList<std::shared_ptr<ComponentUIModel>> components;
+    // By object id, as the real installer finds nodes by the view model's
+    // index; the ids of the fake's own view models are made once.
+    QHash<QString, FakeComponentState> states;
+    QHash<const ComponentUIModel*, QString> ownObjectIds;
+    bool graphLoaded = true;
+    std::optional<std::pair<Index, QString>> activeProduct;
+    QList<std::shared_ptr<ProductUIModel>> installedProducts;
+    QStringList operations;
+    Core::InstallMode installMode = Core::InstallMode::None;
+
+    QString emptyText;
+    QUrl emptyUrl;
+    QList<PreRequisiteManager::PreRequisiteResult> noResults;
+
+    std::atomic<long long> totalCalls{0};
+    mutable QMutex countLock;
+    mutable QHash<const char*, int> callsByName;
+};
+
+} // namespace ZolvaInstaller::Testing
