@@ -20,6 +20,10 @@
         <translation>The Eclipse launcher '%1' cannot be run: it is not executable.</translation>
     </message>
     <message>
+        <source>[RemovedProductCannotBeRestored|Product[%1]|Version[%2]]</source>
+        <translation>%1 %2 was removed to upgrade it and cannot be restored. Install %1 %2 again.</translation>
+    </message>
+    <message>
         <source>[EclipseErrorPathNotFound|Path[%1]]</source>
         <translation>The Eclipse launcher '%1' does not exist.</translation>
     </message>

@@ -3,12 +3,20 @@
 #include "core/core_exception.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/proxy.h"
 
 namespace ZolvaInstaller::InstallClient::Operations {
 
 using Core::Log;
+
+namespace {
+
+constexpr const char* RemovedProductCannotBeRestored =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[RemovedProductCannotBeRestored|Product[%1]|Version[%2]]");
+
+} // namespace
 
 UnifiedPackageOperationBase::UnifiedPackageOperationBase(const QString& id, const PackageOperationKind& kind,
                                                          std::shared_ptr<IPreOperationAction> preAction,
@@ -75,6 +83,26 @@ QString UnifiedPackageOperationBase::GetDescription() const
     return QString(kind->description).arg(GetObjectId());
 }
 
+void UnifiedPackageOperationBase::SetRemovedProduct(const QString& title, const Core::Version& version)
+{
+    removedProductTitle = title;
+    removedProductVersion = version;
+}
+
+void UnifiedPackageOperationBase::Rollback()
+{
+    if (removedProductTitle.isNull() || !IsExecuted()) {
+        IOperation::Rollback();
+        return;
+    }
+    const QString text = Core::UserVisibleStringsBase::Translate(RemovedProductCannotBeRestored)
+                             .arg(removedProductTitle, removedProductVersion.ToString());
+    Core::Log::LogError(
+        QString("The removal of '%1' ran during the upgrade and cannot be rolled back.").arg(GetObjectId()));
+    Core::Log::LogUserInterfaceError(text);
+    emit Finished(OperationCompletionStatus::Fail);
+}
+
 void UnifiedPackageOperationBase::TakeOverFrom(UnifiedPackageOperationBase& source)
 {
     SetObjectId(source.GetObjectId());
@@ -85,6 +113,8 @@ void UnifiedPackageOperationBase::TakeOverFrom(UnifiedPackageOperationBase& sour
     SetStowkeeperCheckSums(source.GetStowkeeperCheckSums());
     groupIndex = source.groupIndex;
     group = source.group;
+    removedProductTitle = source.removedProductTitle;
+    removedProductVersion = source.removedProductVersion;
     packageObjectId = source.packageObjectId;
     packageId = source.packageId;
     packageVersion = source.packageVersion;
@@ -149,9 +179,9 @@ Core::CommandLine::StowkeeperCommandLineBuilder UnifiedPackageOperationBase::Bui
 void UnifiedPackageOperationBase::Run()
 {
     if (componentManifest) {
-        Log::LogInfo(QString(kind->firstLine)
-                         .arg(kind->firstLineNamesManifestId ? componentManifest->GetId()
-                                                             : componentManifest->GetObjectId()));
+        Log::LogInfo(
+            QString(kind->firstLine)
+                .arg(kind->firstLineNamesManifestId ? componentManifest->GetId() : componentManifest->GetObjectId()));
     }
     // The back end demands a product for every package action and would
     // refuse the run; nothing is started.
@@ -201,9 +231,9 @@ void UnifiedPackageOperationBase::ProcessFinished(int exitCode, QProcess::ExitSt
         succeeded ? OperationCompletionStatus::Success : OperationCompletionStatus::Fail;
     CallPostAction(status, false);
     if (!succeeded) {
-        QString text = QString(kind->failureText)
-                           .arg(componentManifest->GetId(), ComponentTitle(),
-                                componentManifest->GetVersion().ToString());
+        QString text =
+            QString(kind->failureText)
+                .arg(componentManifest->GetId(), ComponentTitle(), componentManifest->GetVersion().ToString());
         const QString output = run.GetOutput();
         if (!output.isEmpty()) {
             text += '\n' + output;

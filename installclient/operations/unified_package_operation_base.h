@@ -26,15 +26,15 @@ namespace ZolvaInstaller::InstallClient::Operations {
 // What tells the four package operations apart: the back-end action, the
 // options they pass and the texts they log and show.
 struct PackageOperationKind {
-    const char* action;       // value of "--action"
-    const char* tag;          // class name in the launch line
-    const char* firstLine;    // %1: see `firstLineNamesManifestId`
+    const char* action;    // value of "--action"
+    const char* tag;       // class name in the launch line
+    const char* firstLine; // %1: see `firstLineNamesManifestId`
     bool firstLineNamesManifestId;
-    const char* endLine;      // %1 exit status, %2 exit code
-    const char* failureText;  // %1 manifest id, %2 title, %3 version
+    const char* endLine;     // %1 exit status, %2 exit code
+    const char* failureText; // %1 manifest id, %2 title, %3 version
     const char* progressWord;
-    const char* description;  // %1 object id
-    bool installOptions;      // caches, installer id, package, install dir
+    const char* description; // %1 object id
+    bool installOptions;     // caches, installer id, package, install dir
     bool passesIgnoreErrors;
     bool usesProxy;
 };
@@ -64,6 +64,12 @@ public:
     // next value as its position. A second group is refused with a warning.
     void SetGroup(std::shared_ptr<unsigned int> group);
     QHash<QString, QString> GetProperties() const { return properties; }
+    // Marks a removal of an upgraded installed product's component: once it
+    // has run nothing can give the product back, so its rollback records a
+    // user-interface error naming the product and reports Fail. One that has
+    // not run rolls back with Success.
+    void SetRemovedProduct(const QString& title, const Core::Version& version);
+    void Rollback() override;
 
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
     QString GetDescription() const override;
@@ -87,6 +93,8 @@ protected:
     const PackageOperationKind* kind = nullptr;
     quint32 groupIndex = 0;
     std::shared_ptr<unsigned int> group;
+    QString removedProductTitle;
+    Core::Version removedProductVersion;
     QString packageObjectId;
     QString packageId;
     Core::Version packageVersion;

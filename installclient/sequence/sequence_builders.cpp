@@ -20,82 +20,13 @@
 #include "installclient/package/component_data.h"
 #include "installclient/package/package.h"
 #include "installclient/sequence/sequence_creator.h"
+#include "installclient/sequence/sequence_walks.h"
 
 namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
 
-namespace {
-
-constexpr const char* FinalizingInstallation = QT_TRANSLATE_NOOP("UserVisibleStrings", "[FinalizingInstallation]");
-const QString finalizingRemoval = QStringLiteral("Finalizing removal. It may take up to 5 minutes...");
-const QString updatingState = QStringLiteral("Updating package state...");
-
-QString ObjectIdOf(ComponentNode* node)
-{
-    return node->GetManifest()->GetObjectId();
-}
-
-ComponentNode* ChildOf(const Edge<ComponentNode>& edge)
-{
-    if (!edge.node) {
-        throw Core::InvalidOperationException("Child node is null.");
-    }
-    return edge.node;
-}
-
-// One node of a walk on the explicit stack: the children still to look at
-// are those before `next` (the walks take them last to first).
-struct Frame {
-    ComponentNode* node;
-    bool root;
-    qsizetype next;
-};
-
-// Walks `start` as a recursive descent would: `enter` decides on arrival
-// whether to descend (false: the node is done), `descend` whether a child
-// is walked, `leave` runs after the last child.
-template <class Enter, class Descend, class Leave>
-void WalkChildrenLastToFirst(ComponentNode* start, Enter&& enter, Descend&& descend, Leave&& leave)
-{
-    QList<Frame> stack;
-    const auto arrive = [&](ComponentNode* node, bool root) {
-        if (enter(node, root)) {
-            stack.append({node, root, node->children.size()});
-        }
-    };
-    arrive(start, true);
-    while (!stack.isEmpty()) {
-        Frame& frame = stack.last();
-        ComponentNode* next = nullptr;
-        while (frame.next > 0 && !next) {
-            const Edge<ComponentNode>& edge = frame.node->children.at(--frame.next);
-            ComponentNode* child = ChildOf(edge);
-            if (descend(child, edge)) {
-                next = child;
-            }
-        }
-        if (next) {
-            arrive(next, false);
-            continue;
-        }
-        const Frame done = frame;
-        stack.removeLast();
-        leave(done.node, done.root);
-    }
-}
-
-template <class Operation> void PushFront(OperationsSequence& sequence, std::unique_ptr<Operation> operation)
-{
-    sequence.operations.push_front(std::move(operation));
-}
-
-template <class Operation> void PushBack(OperationsSequence& sequence, std::unique_ptr<Operation> operation)
-{
-    sequence.operations.push_back(std::move(operation));
-}
-
-} // namespace
+using namespace SequenceWalks;
 
 void SequenceCreator::StartBuild(ComponentGraph* graph)
 {

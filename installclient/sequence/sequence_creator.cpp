@@ -8,6 +8,7 @@
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/graph_node.h"
+#include "installclient/engine/unified_objects_pool.h"
 #include "installclient/operations/download_bootstrapper_operation.h"
 #include "installclient/operations/download_only_operation.h"
 #include "installclient/operations/package_operations.h"
@@ -45,7 +46,9 @@ struct AppendTexts {
 
 SequenceCreator::SequenceCreator()
     : installGroup(std::make_shared<unsigned int>(0)), removeGroup(std::make_shared<unsigned int>(0)),
-      repairGroup(std::make_shared<unsigned int>(0))
+      repairGroup(std::make_shared<unsigned int>(0)),
+      upgradableProducts(std::make_unique<UnifiedObjectsPool<UpgradableProduct>>()),
+      packages(std::make_unique<UnifiedObjectsPool<Package>>())
 {
 }
 
@@ -58,9 +61,16 @@ void SequenceCreator::SetCacheLocations(const QString& installerCache, const QSt
 }
 
 std::unique_ptr<InstallerState::IOperationsSequence>
-SequenceCreator::CreateModifySequence(ComponentGraph*, InstallerState::IStrategyPackage*)
+SequenceCreator::CreateModifySequence(ComponentGraph* graph, InstallerState::IStrategyPackage* package)
 {
-    throw Core::InvalidOperationException("<SequenceCreator> Install and modify sequences cannot be built yet.");
+    auto* model = dynamic_cast<Package*>(package);
+    if (!model) {
+        throw Core::InvalidOperationException(
+            "<SequenceCreator> An installation needs the package model of its product.");
+    }
+    auto sequence = std::make_unique<OperationsSequence>();
+    CreateModifySequence(*sequence, graph, model);
+    return sequence;
 }
 
 std::unique_ptr<InstallerState::IOperationsSequence>
@@ -184,6 +194,10 @@ std::unique_ptr<RemoveOperation> SequenceCreator::CreateRemoveOperation(Componen
     }
     SetProductOf(*operation, node, productOfRun, true);
     operation->SetSessionId(product ? coexistenceSessionId : removeSessionId);
+    if (product && productOfRun) {
+        const QString title = productOfRun->GetDisplay().GetCurrentLocalizedResource().GetTitle();
+        operation->SetRemovedProduct(title.isEmpty() ? productOfRun->GetId() : title, productOfRun->GetVersion());
+    }
     return operation;
 }
 

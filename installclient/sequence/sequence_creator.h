@@ -19,6 +19,7 @@ namespace ZolvaInstaller::InstallClient {
 class Package;
 class Proxy;
 struct UpgradableProduct;
+template <class T> class UnifiedObjectsPool;
 
 namespace Operations {
 class InstallOperation;
@@ -70,8 +71,7 @@ public:
     void SetProxy(Proxy* value) { proxy = value; }
 
     // The builders of the strategies' interface, each on a new sequence.
-    // Install and modify sequences are not built by this creator yet: that
-    // builder throws Core::InvalidOperationException.
+    // The install and modify builders need the package model of the product.
     std::unique_ptr<InstallerState::IOperationsSequence>
     CreateModifySequence(ComponentGraph* graph, InstallerState::IStrategyPackage* package) override;
     // The package must be a Package (its state manifest is written).
@@ -95,6 +95,25 @@ public:
     // right to left, disabled nodes and edges skipped), the completion and
     // the state update; nothing when the product is not installed.
     void CreateRepairSequence(OperationsSequence& sequence, ComponentGraph* graph, Package* package);
+    // The sequence of an installation or modification (sequence_modify.cpp),
+    // in three blocks: the removals of the installed products that selected
+    // components upgrade (each under a fresh coexistence session id), the
+    // removals of this product's deselected installed components, and the
+    // installs of every selected node reached through selected nodes and
+    // enabled edges (children first), each block framed by its session
+    // operations. A coexistence removal of a component the installs put
+    // back becomes an unregister. On an exception `sequence` is left as it
+    // was; pools, counters and node flags keep what they reached.
+    void CreateModifySequence(OperationsSequence& sequence, ComponentGraph* graph, Package* package);
+    // Prepares the installed products that `node` upgrades: loads their
+    // cached packages and graphs once per creator and deselects the upgraded
+    // components there (sequence_coexistence.cpp). A cached package without
+    // the product's node is passed over with a warning.
+    void CheckCoexistence(ComponentGraph* graph, ComponentNode* node);
+    // The removal sequence of one upgraded product, framed by the current
+    // coexistence session; nothing when none of its nodes is to go.
+    void CreateCoexistenceRemoveSequence(OperationsSequence& coexistenceBlock, UpgradableProduct* product);
+
     // Protection of the download location, the bootstrapper named by the
     // package manifest's includes, then one download-only operation per
     // selected node, children before parents, siblings left to right.
@@ -163,6 +182,18 @@ private:
     // The product of a back-end run; refuses a node whose run would have none.
     void SetProductOf(Operations::UnifiedPackageOperationBase& operation, ComponentNode* node,
                       const DataModel::UnifiedPackageManifest* product, bool required) const;
+    // The walk of the graph being installed: installs into `installBlock`,
+    // removals of deselected installed nodes into `removalBlock`.
+    void CreateModifySequence(OperationsSequence& installBlock, OperationsSequence& removalBlock, ComponentGraph* graph,
+                              ComponentNode* start);
+    // The removal walk below a deselected installed node.
+    void CreateRemoveSequenceWithinInstall(OperationsSequence& removalBlock, ComponentNode* start);
+    // False (with a log line) when an installed parent that is neither
+    // selected nor scheduled for removal still holds the node.
+    static bool ParentsAllowRemoval(ComponentNode* node);
+    // Replaces, in the coexistence block, the removals of components the
+    // install block installs again with unregister operations.
+    static void ConvertToUnregister(OperationsSequence& coexistenceBlock, const OperationsSequence& installBlock);
     // Sets productManifest and productInstalled from the graph's root and
     // clears the node flags.
     void StartBuild(ComponentGraph* graph);
@@ -189,6 +220,10 @@ private:
     std::shared_ptr<unsigned int> removeGroup;
     std::shared_ptr<unsigned int> repairGroup;
     unsigned int operationCounter = 0;
+    // Installed products being upgraded and their cached packages, loaded at
+    // most once per creator and kept for its whole life.
+    std::unique_ptr<UnifiedObjectsPool<UpgradableProduct>> upgradableProducts;
+    std::unique_ptr<UnifiedObjectsPool<Package>> packages;
 };
 
 } // namespace ZolvaInstaller::InstallClient

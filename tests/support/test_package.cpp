@@ -1,6 +1,5 @@
 #include "tests/support/test_package.h"
 
-#include "tests/support/test_package_p.h"
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/crypto/file_hash.h"
@@ -9,6 +8,7 @@
 #include "core/version.h"
 #include "datamodel/manifest.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/test_package_p.h"
 #include "tests/support/test_pki.h"
 #include "tests/support/test_signer.h"
 
@@ -100,7 +100,6 @@ JsonArray Integers(const QList<int>& numbers)
     }
     return array;
 }
-
 
 JsonObject Expression(const QString& expression)
 {
@@ -457,6 +456,11 @@ QString TestPackage::PayloadPath(const QString& id, const QString& fileName) con
     return QDir(UnifiedPackageFolder(id)).filePath(fileName);
 }
 
+QString TestPackage::PayloadUrlPath(const QString& id, const QString& fileName) const
+{
+    return QDir(PackageFolder()).relativeFilePath(PayloadPath(id, fileName));
+}
+
 QString TestPackage::StowkeeperFolder() const
 {
     return tree.Join("stowkeeper");
@@ -598,7 +602,11 @@ void TestPackage::WriteUnifiedPackage(const TestUnifiedPackage& package)
             WriteCupArchive(path, payload, package.id, package.version);
             break;
         }
-        payloads.PushBack(PayloadEntry(path, payload.fileName, payload.cache, payload.checksums, payload.preDownload));
+        JsonObject entry = PayloadEntry(path, payload.fileName, payload.cache, payload.checksums, payload.preDownload);
+        if (!description.payloadUrl.isEmpty()) {
+            entry.InsertMember("url", description.payloadUrl + "/" + PayloadUrlPath(package.id, payload.fileName));
+        }
+        payloads.PushBack(entry);
         if (!payload.written && !QFile::remove(path)) {
             Fail("cannot remove " + path);
         }

@@ -292,6 +292,10 @@ struct TestPackageDescription {
     // When set, every payload of the package and content manifests gets the
     // URL "<downloadUrl>/<its path below the package folder>".
     QString downloadUrl;
+    // The same for the payloads of the unified package manifests: each gets
+    // the URL "<payloadUrl>/<its path below the package folder>" (see
+    // TestPackage::PayloadUrlPath).
+    QString payloadUrl;
 };
 
 // Small trees of the installer's view of a package: a product with a
@@ -321,8 +325,7 @@ TestPackageDescription InstallerPackageDescription(InstallerPackageVariant varia
 // manifest k % (nested + 1), the products in the top one). Unless
 // `signAll`, only the package and content manifests are signed: the content
 // manifests list the other manifests with their checksums.
-TestPackageDescription LargeInstallerPackageDescription(int products, int components, int nested,
-                                                        bool signAll = false);
+TestPackageDescription LargeInstallerPackageDescription(int products, int components, int nested, bool signAll = false);
 
 // What a back-end run left.
 struct TestRunResult {
@@ -358,6 +361,9 @@ public:
     QString UnifiedPackageFolder(const QString& id) const;
     QString ManifestPath(const QString& id) const;
     QString PayloadPath(const QString& id, const QString& fileName) const;
+    // The path below the package folder that the payload's URL ends with:
+    // what a test server serves it at after the description's payloadUrl.
+    QString PayloadUrlPath(const QString& id, const QString& fileName) const;
     QString ObjectId(const QString& id) const;
 
     // The content manifest at `fileName` below the package folder.

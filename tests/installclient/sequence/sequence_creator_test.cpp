@@ -16,6 +16,7 @@
 #include "installclient/sequence/upgradable_product.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/installclient/operations/fake_backend_operation.h"
+#include "tests/installclient/sequence/sequence_fixture.h"
 #include "tests/support/graph_generator.h"
 #include "tests/support/graph_notation.h"
 #include "tests/support/small_stack.h"
@@ -31,11 +32,6 @@ using InstallClient::OperationsSequence;
 using InstallClient::SequenceCreator;
 
 namespace {
-
-QString Golden(const QString& name)
-{
-    return QString::fromUtf8(ReadFile(QDir(ZOLVA_TEST_DATA_DIR).filePath("sequence/" + name + ".txt")));
-}
 
 // The package interface of a download-only run: a package manifest only.
 class ManifestOnlyPackage final : public InstallClient::InstallerState::IStrategyPackage {
@@ -71,55 +67,6 @@ public:
     }
 
     DataModel::PackageManifest manifest;
-};
-
-class SequenceCreatorTest : public FakeBackendTest {
-protected:
-    void SetUp() override
-    {
-        FakeBackendTest::SetUp();
-        creator.SetCacheLocations("/cache/installer", "/cache/downloads");
-        creator.SetStowkeeperLocation(program);
-        creator.SetStowkeeperCheckSums(checksums);
-        creator.SetInstallSessionId("zolva.sessionmanifest.install");
-        creator.SetRepairSessionId("zolva.sessionmanifest.repair");
-        creator.SetRemoveSessionId("zolva.sessionmanifest.remove");
-        creator.SetRollbackSessionId("zolva.sessionmanifest.rollback");
-        creator.SetCoexistenceSessionId("zolva.sessionmanifest.coexist");
-    }
-
-    // The built graph of `notation` with the named nodes installed,
-    // selected, disabled or permanent.
-    ComponentGraph Built(MemoryGraph& package, const QStringList& installed, const QStringList& selected = {},
-                         const QStringList& disabled = {}, const QStringList& permanent = {})
-    {
-        ComponentGraph graph = package.Graph();
-        InstallClient::BuildDependenciesFrom(graph, graph.root);
-        for (const QString& name : installed) {
-            package.Node(name)->installationState = DataModel::InstallationState::installed;
-        }
-        for (const QString& name : selected) {
-            package.Node(name)->selectionState = 1;
-        }
-        for (const QString& name : disabled) {
-            package.Disable(name);
-        }
-        for (const QString& name : permanent) {
-            package.Manifest(name).SetPermanent(true);
-        }
-        return graph;
-    }
-
-    static QStringList Ids(const OperationsSequence& sequence)
-    {
-        QStringList ids;
-        for (const auto& operation : sequence.operations) {
-            ids << operation->GetId();
-        }
-        return ids;
-    }
-
-    SequenceCreator creator;
 };
 
 TEST_F(SequenceCreatorTest, RemovalTakesEachComponentBeforeItsChildrenAndAfterAllItsInstalledParents)

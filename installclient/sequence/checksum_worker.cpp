@@ -1,0 +1,157 @@
+#include "installclient/sequence/checksum_worker.h"
+
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+#include <exception>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+bool InterruptionRequested(const char* check)
+{
+    if (!QThread::currentThread()->isInterruptionRequested()) {
+        return false;
+    }
+    Log::LogInfo(QString("<ChecksumWorker::%1>: interruption is requested. Skipping check.").arg(check));
+    return true;
+}
+
+// Whether the file matches the entry's checksum; a file that cannot be
+// hashed does not.
+bool MatchesChecksum(const QString& path, const PayloadData& payload)
+{
+    QString reason;
+    try {
+        return Core::Utils::VerifyFileChecksum(path, payload.algorithm, payload.checksum);
+    } catch (const Core::CoreException& exception) {
+        reason = exception.GetReason();
+    } catch (const std::exception& exception) {
+        reason = QString::fromLocal8Bit(exception.what());
+    }
+    Log::LogError(
+        QString("<ChecksumWorker>: exception occured during verifying of checksum of '%1': '%2'").arg(path, reason));
+    return false;
+}
+
+void RecordIntegrityError(const QString& path)
+{
+    Log::LogUserInterfaceError(QString("Integrity check failed.\nChecksum of file %1 is not correct.").arg(path));
+}
+
+// A local copy that is the destination itself (the package's files already
+// lie in its cache folder) must not be copied over itself: the copy would
+// delete the destination first and so lose the only copy.
+bool IsSameFile(const QString& localSource, const QString& destination)
+{
+    const QString source = QFileInfo(localSource).canonicalFilePath();
+    return !source.isEmpty() && source == QFileInfo(destination).canonicalFilePath();
+}
+
+// Takes the destination from its local copy; false when the copy fails.
+bool CopyLocalSource(const PayloadData& payload)
+{
+    Log::LogInfo(QString("<ChecksumWorker>: Correct local source file is found: '%1'. Copying it to '%2'.")
+                     .arg(payload.localSource, payload.destination));
+    if (IsSameFile(payload.localSource, payload.destination)) {
+        Log::LogInfo(
+            QString("<ChecksumWorker>: '%1' is its own local source; nothing to copy.").arg(payload.destination));
+        return true;
+    }
+    QString reason;
+    try {
+        Core::IO::CopyFileQ(payload.localSource, payload.destination, true);
+        return true;
+    } catch (const Core::CoreException& exception) {
+        reason = exception.GetReason();
+    } catch (const std::exception& exception) {
+        reason = QString::fromLocal8Bit(exception.what());
+    }
+    Log::LogError(QString("File copy error. '%1'.").arg(reason));
+    return false;
+}
+
+// Deletes a downloaded file that failed its check. The file is reported
+// false either way; a file that stays is named in an error line.
+void RemoveIncorrectFile(const QString& path)
+{
+    Log::LogInfo(QString("Removing incorrect file %1").arg(path));
+    QString reason;
+    try {
+        Core::IO::RemoveFile(path);
+        return;
+    } catch (const Core::CoreException& exception) {
+        reason = exception.GetReason();
+    } catch (const std::exception& exception) {
+        reason = QString::fromLocal8Bit(exception.what());
+    }
+    Log::LogError(QString("<ChecksumWorker>: incorrect file '%1' cannot be removed: '%2'").arg(path, reason));
+}
+
+} // namespace
+
+ChecksumWorker::ChecksumWorker()
+{
+    RegisterPayloadDataMetaType();
+}
+
+void ChecksumWorker::VerifyExisting(const PayloadData& payload)
+{
+    if (InterruptionRequested("VerifyExisting")) {
+        return;
+    }
+    bool ok = false;
+    if (QFileInfo::exists(payload.destination)) {
+        Log::LogInfo(QString("<ChecksumWorker>: Verifying checksum of '%1'.").arg(payload.destination));
+        // An existing destination without checksum is not trusted.
+        ok = !payload.checksum.isEmpty() && MatchesChecksum(payload.destination, payload);
+    }
+    if (!ok) {
+        Log::LogInfo(
+            QString(
+                "<ChecksumWorker>: Destination '%1' does not exist or checksum is incorrect. Check local source '%2'.")
+                .arg(payload.destination, payload.localSource));
+        if (QFileInfo::exists(payload.localSource)) {
+            Log::LogInfo(QString("<ChecksumWorker>: local source is found '%1', expected checksum '%2'.")
+                             .arg(payload.localSource, payload.checksum));
+            if (payload.checksum.isEmpty() || MatchesChecksum(payload.localSource, payload)) {
+                ok = CopyLocalSource(payload);
+            }
+        }
+    }
+    Log::LogInfo(QString("<ChecksumWorker>: checksum of '%1' is verified. Correct: %2.")
+                     .arg(payload.destination, ok ? "yes" : "no"));
+    if (!ok) {
+        RecordIntegrityError(payload.destination);
+    }
+    emit ExistingFileVerificationCompleted(payload.url, payload.destination, ok);
+}
+
+void ChecksumWorker::VerifyDownloaded(const PayloadData& payload)
+{
+    if (InterruptionRequested("VerifyDownloaded")) {
+        return;
+    }
+    if (!QFileInfo::exists(payload.destination)) {
+        emit ChecksumVerified(payload.destination, false);
+        return;
+    }
+    Log::LogInfo(QString("<ChecksumWorker>: verifying checksum of '%1'.").arg(payload.destination));
+    const bool ok = payload.checksum.isEmpty() || MatchesChecksum(payload.destination, payload);
+    if (!ok) {
+        RecordIntegrityError(payload.destination);
+        RemoveIncorrectFile(payload.destination);
+    }
+    emit ChecksumVerified(payload.destination, ok);
+    Log::LogInfo(QString("<ChecksumWorker>: verifying checksum - done. Result: %1.").arg(ok ? "correct" : "incorrect"));
+}
+
+} // namespace ZolvaInstaller::InstallClient
