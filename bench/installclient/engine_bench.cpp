@@ -5,8 +5,8 @@
 // the installed filter is compared with the bare database queries instead;
 // "time/node" is the time per node of the graph (in seconds, with the usual
 // prefixes) and "log bytes/node" what the log grew by per node.
+#include "bench/installclient/engine_bench_support.h"
 #include "bench/support/comparison.h"
-#include "core/log/log.h"
 #include "database/db/cache_database.h"
 #include "installclient/engine/dependency_builder.h"
 #include "installclient/engine/filters/default_selection_filter.h"
@@ -16,60 +16,21 @@
 #include "installclient/engine/selection.h"
 #include "tests/support/graph_generator.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace {
 
 using namespace ZolvaInstaller;
-using Core::Log;
+using Bench::BenchLog;
+using Bench::DatabaseFor;
+using Bench::RegisterPair;
+using Bench::Report;
 using InstallClient::ComponentGraph;
 using Testing::GraphShape;
 using Testing::MemoryGraph;
-
-// The main log in a private folder at debug level, flushed per line, or no
-// logging at all.
-class BenchLog {
-public:
-    explicit BenchLog(bool logged) : logged(logged), path(QDir(folder.path()).filePath("bench.log"))
-    {
-        if (logged) {
-            Log::OpenLogFile(path, false, false);
-            Log::SetDebugLogLevel(true);
-        } else {
-            Log::SetOffLogLevel(true);
-        }
-    }
-    ~BenchLog()
-    {
-        if (logged) {
-            Log::CloseLogFile(false);
-        }
-        Log::SetOffLogLevel(false);
-    }
-    qint64 Size() const { return logged ? QFileInfo(path).size() : 0; }
-    // Empties the file once it is large.
-    void Trim()
-    {
-        if (Size() > (64 << 20)) {
-            QFile::resize(path, 0);
-        }
-    }
-
-private:
-    bool logged;
-    QTemporaryDir folder;
-    QString path;
-};
 
 // Graphs beyond the generated shapes.
 enum class Special {
@@ -102,13 +63,6 @@ struct Package {
     MemoryGraph memory;
     ComponentGraph graph;
 };
-
-void Report(benchmark::State& state, int nodes, qint64 logBytes)
-{
-    const double total = double(nodes) * double(state.iterations());
-    state.counters["time/node"] = benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["log bytes/node"] = benchmark::Counter(double(logBytes) / total);
-}
 
 // Times `work` on a freshly generated package per iteration; `prepare`
 // runs untimed before it.
@@ -169,78 +123,6 @@ void DeselectLeaf(Package& package)
 void DeselectShared(Package& package)
 {
     InstallClient::Deselect(package.graph, package.memory.Node("shared"));
-}
-
-// Registers a logged and an unlogged run of one case and their comparison.
-void RegisterPair(const std::string& name, const std::function<void(benchmark::State&, bool)>& run)
-{
-    const std::string logged = name + "/log_debug_flushed";
-    const std::string off = name + "/log_off";
-    benchmark::RegisterBenchmark(logged.c_str(), [run](benchmark::State& state) { run(state, true); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(off.c_str(), [run](benchmark::State& state) { run(state, false); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    Bench::Comparisons().push_back({logged, off, 0.0});
-}
-
-// A cache database of `rows` component rows in which every node of the
-// generated graph with an even number ("c2", "c4", ...) is installed under
-// the root product, in a folder without id as the generated manifests have
-// it; the other rows belong to components outside the graph (more rows
-// when half the nodes need more). Written by the sqlite3 shell in one
-// transaction after the schema was made by our own code.
-class InstalledDatabase {
-public:
-    InstalledDatabase(int nodes, int rows) : path(QDir(folder.path()).filePath("stowkeeper.db"))
-    {
-        {
-            StowkeeperCommon::DB::CacheDatabase schema(path, Core::Database::OpenMode::ReadWrite);
-            schema.Open();
-        }
-        const int installed = (nodes - 1) / 2;
-        const int filler = std::max(0, rows - installed - 1);
-        const QString sql = QString(R"(BEGIN;
-INSERT INTO install_dir (id, path) VALUES ('/opt/bench', '/opt/bench');
-INSERT INTO package (id, version, installer_id, installer_cache_path, download_cache_path)
-  VALUES ('bench.package', '1', 'bench.installer', '/var/cache/bench', '/var/cache/bench/downloads');
-INSERT INTO component (id, version, language, type) VALUES ('root', '1', '', 'product');
-WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 2 FROM n WHERE i + 2 < %1)
-  INSERT INTO component (id, version, language, type) SELECT 'c' || i, '1', '', 'component' FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2)
-  INSERT INTO component (id, version, language, type) SELECT 'other' || i, '1', '', 'component' FROM n WHERE %2 > 0;
-INSERT INTO component_owner (component, product, install_dir, package)
-  SELECT record_id, CASE WHEN id = 'root' THEN NULL ELSE (SELECT record_id FROM component WHERE id = 'root') END, 1, 1
-  FROM component;
-COMMIT;
-)")
-                                .arg(nodes)
-                                .arg(filler);
-        QProcess shell;
-        shell.start("sqlite3", {"-batch", path});
-        shell.write(sql.toUtf8());
-        shell.closeWriteChannel();
-        if (!shell.waitForFinished(120000) || shell.exitCode() != 0) {
-            qFatal("sqlite3 failed: %s", shell.readAllStandardError().constData());
-        }
-        database = std::make_unique<StowkeeperCommon::DB::CacheDatabase>(path, Core::Database::OpenMode::Read);
-    }
-
-    QTemporaryDir folder;
-    QString path;
-    std::unique_ptr<StowkeeperCommon::DB::CacheDatabase> database;
-};
-
-// One database per size, made on first use and kept for the run.
-StowkeeperCommon::DB::CacheDatabase& DatabaseFor(int nodes, int rows)
-{
-    static std::map<std::pair<int, int>, std::unique_ptr<InstalledDatabase>> made;
-    std::unique_ptr<InstalledDatabase>& entry = made[{nodes, rows}];
-    if (!entry) {
-        entry = std::make_unique<InstalledDatabase>(nodes, rows);
-    }
-    return *entry->database;
 }
 
 // The installed filter in modify mode, with its database queries per node

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installclient/engine/graph_mutex.h"
 #include "installclient/engine/graph_node.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/package/component_data.h"
@@ -13,7 +14,8 @@ using NodePool = UnifiedObjectsPool<ComponentNode>;
 
 // A product's component graph over the nodes of its package's pool: the
 // product's node, the pool (not owned) and the totals the size filter
-// fills. The graph's nodes are those the root reaches through `children`;
+// fills, and the lock that keeps two threads from working on the graph at
+// once. The graph's nodes are those the root reaches through `children`;
 // the pool may hold more.
 struct ComponentGraph final : MetaVariables::IComponentGraph {
     ComponentGraph(ComponentNode* root, NodePool* pool) : root(root), pool(pool) {}
@@ -24,6 +26,8 @@ struct ComponentGraph final : MetaVariables::IComponentGraph {
     NodePool* pool = nullptr;
     qint64 downloadSize = 0;
     qint64 installationSize = 0;
+    // Held by a filter pipeline for its run (see GraphMutex).
+    GraphMutex mutex;
 };
 
 } // namespace ZolvaInstaller::InstallClient

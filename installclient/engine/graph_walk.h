@@ -10,11 +10,13 @@ namespace ZolvaInstaller::InstallClient {
 // with the graph: `nodeVisits` counts every arrival at a node (the start and
 // each edge followed, whether the node was explored already or not),
 // `poolResets` the passes of ResetNodesFlags, `databaseQueries` the cache
-// database queries the filters made.
+// database queries the filters made, `fileLookups` the files the size
+// filter inspected.
 struct WalkCounters {
     qint64 nodeVisits = 0;
     qint64 poolResets = 0;
     qint64 databaseQueries = 0;
+    qint64 fileLookups = 0;
 };
 WalkCounters& ThreadWalkCounters();
 

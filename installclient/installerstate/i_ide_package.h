@@ -3,6 +3,7 @@
 #include "core/version.h"
 #include "datamodel/datamodel_enums.h"
 
+#include <QList>
 #include <QString>
 
 namespace ZolvaInstaller::DataModel {
@@ -33,6 +34,13 @@ public:
     // Keeps a copy of `data`, replacing the one kept before.
     virtual void StoreIDEIntegrationData(const IDEIntegrationData& data) = 0;
     virtual const IDEIntegrationData& GetIDEIntegrationData() const = 0;
+
+    // Whether the stored data has an embedded Eclipse; the Visual Studio
+    // (Build Tools) versions whose need-integration variable has a value, in
+    // the order of the supported lists (none without package variables).
+    virtual bool IsEmbeddedEclipseAvailable() const = 0;
+    virtual QList<Core::Version> GetAvailableVisualStudioVersions() const = 0;
+    virtual QList<Core::Version> GetAvailableVisualStudioBuildToolsVersions() const = 0;
 
     // Validate a non-empty path and store it; false with the reason in
     // `error` when the path is refused (nothing is stored then).

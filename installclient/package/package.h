@@ -3,7 +3,7 @@
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/ide_integration_data.h"
 #include "installclient/engine/object_index.h"
-#include "installclient/installerstate/i_ide_package.h"
+#include "installclient/installerstate/i_filter_package.h"
 #include "installclient/installerstate/i_strategy_package.h"
 #include "installclient/package/content_manifest_records.h"
 #include "installclient/package/manifest_wrapper.h"
@@ -41,7 +41,7 @@ class Product;
 // per component or product they list, kept in one pool. Product graphs are
 // built over that pool and handed to the caller, who must not keep them
 // longer than the package. No locks: one thread at a time.
-class Package : public QObject, public InstallerState::IStrategyPackage, public InstallerState::IIDEPackage {
+class Package : public QObject, public InstallerState::IStrategyPackage, public InstallerState::IFilterPackage {
     Q_OBJECT
 public:
     // Reads nothing but the sizes of the package manifest and its signature
@@ -81,9 +81,9 @@ public:
     // The products the package manifest offers.
     QList<std::shared_ptr<DataModel::UnifiedPackageManifest>> GetPackages() const;
     // The package folder (absolute).
-    QString GetLocation() const;
+    QString GetLocation() const override;
     // Every content manifest recorded for at least one node, each once.
-    QStringList GetLoadedContentManifests() const;
+    QStringList GetLoadedContentManifests() const override;
     // The content manifest that last listed the node; empty when none did.
     QString GetContentManifestPath(ComponentNode* node) const;
     // Used by the next LoadContent and graph builds; holders that exist
@@ -133,8 +133,8 @@ public:
     bool IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const;
     // The known versions (in the order of the supported lists) whose flag
     // has a value.
-    QList<Core::Version> GetAvailableVisualStudioVersions() const;
-    QList<Core::Version> GetAvailableVisualStudioBuildToolsVersions() const;
+    QList<Core::Version> GetAvailableVisualStudioVersions() const override;
+    QList<Core::Version> GetAvailableVisualStudioBuildToolsVersions() const override;
     // From the stored IDE data.
     QList<Core::VersionRange> GetSupportedEclipseVersions() const
     {
@@ -144,7 +144,7 @@ public:
     {
         return ideIntegrationData.GetSupportedEclipseTargets();
     }
-    bool IsEmbeddedEclipseAvailable() const { return ideIntegrationData.IsEmbeddedEclipseAvailable(); }
+    bool IsEmbeddedEclipseAvailable() const override { return ideIntegrationData.IsEmbeddedEclipseAvailable(); }
     QList<Core::VersionRange> GetSupportedXcodeVersions() const
     {
         return ideIntegrationData.GetSupportedXcodeVersions();

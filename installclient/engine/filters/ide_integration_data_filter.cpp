@@ -322,8 +322,7 @@ void IDEIntegrationDataFilter::RestoreSettings() const
                 QString("EclipsePath %1 is not a valid path (reason: %2). EclipseSource will be set to None")
                     .arg(path, error));
             source = DataModel::EclipseSource::none;
-        } else if (source == DataModel::EclipseSource::embedded &&
-                   !package->GetIDEIntegrationData().IsEmbeddedEclipseAvailable()) {
+        } else if (source == DataModel::EclipseSource::embedded && !package->IsEmbeddedEclipseAvailable()) {
             Log::LogWarning(QString("Embedded eclipse is not installed in the package or will be removed. "
                                     "EclipseSource will be set to None"));
             source = DataModel::EclipseSource::none;
@@ -342,7 +341,6 @@ void IDEIntegrationDataFilter::RestoreSettings() const
         }
         package->SetXcodeSelection(source);
     }
-    const IDEIntegrationData& stored = package->GetIDEIntegrationData();
     const auto keepOnlyNeeded = [&](const QList<Core::Version>& versions, bool buildTools, auto deselect) {
         for (const Core::Version& version : versions) {
             if (settings.value(VisualStudioNeedIntegrationKey(version, buildTools)) != "1") {
@@ -351,11 +349,11 @@ void IDEIntegrationDataFilter::RestoreSettings() const
         }
     };
     if (Requested(IDEType::VisualStudio)) {
-        keepOnlyNeeded(stored.GetAvailableVisualStudioVersions(), false,
+        keepOnlyNeeded(package->GetAvailableVisualStudioVersions(), false,
                        [&](const Core::Version& v) { package->SetVisualStudioVersionSelected(v, false); });
     }
     if (Requested(IDEType::VisualStudioBuildTools)) {
-        keepOnlyNeeded(stored.GetAvailableVisualStudioBuildToolsVersions(), true,
+        keepOnlyNeeded(package->GetAvailableVisualStudioBuildToolsVersions(), true,
                        [&](const Core::Version& v) { package->SetVisualStudioBuildToolsVersionSelected(v, false); });
     }
 }

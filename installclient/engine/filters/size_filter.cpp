@@ -8,6 +8,7 @@
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/manifest_reference.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "installclient/engine/graph_walk.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
@@ -26,8 +27,16 @@ namespace {
 // not there.
 bool Present(const QString& path, qint64 size)
 {
+    ++ThreadWalkCounters().fileLookups;
     const QFileInfo file(path);
     return file.isFile() && file.size() == size;
+}
+
+// The sizes of a package file and its signature.
+SignedFileSize SourceSizes(const QString& path)
+{
+    ThreadWalkCounters().fileLookups += 2;
+    return SignedFileSize(path);
 }
 
 // A node that covers nothing: no manifest, or disabled.
@@ -36,18 +45,32 @@ bool Excluded(const ComponentNode* node)
     return !node || node->IsDisabled() || !node->GetManifest();
 }
 
-// The nodes a node covers, as bits over the run's dense node indices.
-using CoveredSet = std::vector<quint64>;
+// The nodes a node covers, as bits over the run's dense node indices, with
+// their number and the sums of the selected ones' sizes.
+struct Covered {
+    void Add(const ComponentNode& member)
+    {
+        ++count;
+        if (member.IsSelected()) {
+            selectedDownload += member.downloadSize;
+            selectedInstallation += member.installationSizeOwn;
+        }
+    }
+
+    std::vector<quint64> bits;
+    qint64 count = 0;
+    qint64 selectedDownload = 0;
+    qint64 selectedInstallation = 0;
+};
 
 } // namespace
 
 SizeFilter::SizeFilter(ComponentGraph* graph, Core::InstallMode mode, const QString& installerCacheFolder,
-                       const QString& unifiedCacheFolder, const QString& downloadFolder,
-                       const QString& packageLocation, const QList<QString>& contentManifests,
-                       DataModel::PackageManifest* packageManifest)
-    : BaseFilter(graph), mode(mode), installerCacheFolder(installerCacheFolder),
-      unifiedCacheFolder(unifiedCacheFolder), downloadFolder(downloadFolder), packageLocation(packageLocation),
-      contentManifests(contentManifests), packageManifest(packageManifest)
+                       const QString& unifiedCacheFolder, const QString& downloadFolder, const QString& packageLocation,
+                       const QList<QString>& contentManifests, DataModel::PackageManifest* packageManifest)
+    : BaseFilter(graph), mode(mode), installerCacheFolder(installerCacheFolder), unifiedCacheFolder(unifiedCacheFolder),
+      downloadFolder(downloadFolder), packageLocation(packageLocation), contentManifests(contentManifests),
+      packageManifest(packageManifest)
 {
     stepName = "SizeFilter";
 }
@@ -89,15 +112,17 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
     // is computed once per run and gets a dense index for its covered set.
     QHash<const ComponentNode*, int> indexOf; // -1: covers nothing
     std::vector<ComponentNode*> nodeAt;
-    std::vector<CoveredSet> covered;
+    std::vector<Covered> covered;
     std::vector<bool> finished;
     struct Frame {
         ComponentNode* node;
         qsizetype nextChild;
     };
     std::vector<Frame> stack;
+    WalkCounters& counters = ThreadWalkCounters();
 
     const auto enter = [&](ComponentNode* node) {
+        ++counters.nodeVisits;
         if (indexOf.contains(node)) {
             return;
         }
@@ -118,10 +143,8 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
     };
     const auto finish = [&](ComponentNode* node) {
         const int index = indexOf.value(node);
-        CoveredSet set((nodeAt.size() + 63) / 64, 0);
-        set[index / 64] |= quint64(1) << (index % 64);
-        node->downloadSizeOwnPlusChildren = node->downloadSize;
-        node->installationSizeOwnPlusChildren = node->installationSizeOwn;
+        std::vector<int> children;
+        int base = -1; // the child with the largest set is taken over whole
         for (const ComponentEdge& edge : node->children) {
             if (!edge.node || !edge.data || !edge.data->enabled || edge.data->ignored) {
                 continue;
@@ -130,20 +153,37 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
             if (child < 0 || !finished[child]) {
                 continue; // covers nothing, or on the current path
             }
-            const CoveredSet& childSet = covered[child];
-            for (std::size_t word = 0; word < childSet.size(); ++word) {
-                quint64 added = childSet[word] & ~set[word];
-                set[word] |= added;
+            children.push_back(child);
+            if (base < 0 || covered[child].count > covered[base].count) {
+                base = child;
+            }
+        }
+        Covered set;
+        if (base >= 0) {
+            set = covered[base];
+        }
+        set.bits.resize((nodeAt.size() + 63) / 64, 0);
+        for (const int child : children) {
+            if (child == base) {
+                continue;
+            }
+            const std::vector<quint64>& childBits = covered[child].bits;
+            for (std::size_t word = 0; word < childBits.size(); ++word) {
+                quint64 added = childBits[word] & ~set.bits[word];
+                set.bits[word] |= added;
                 while (added) {
                     const ComponentNode* member = nodeAt[word * 64 + std::countr_zero(added)];
                     added &= added - 1;
-                    if (member->IsSelected()) {
-                        node->installationSizeOwnPlusChildren += member->installationSizeOwn;
-                        node->downloadSizeOwnPlusChildren += member->downloadSize;
-                    }
+                    set.Add(*member);
                 }
             }
         }
+        // The node's own sizes count in its sums whether it is selected or
+        // not; below it only selected nodes count.
+        node->downloadSizeOwnPlusChildren = node->downloadSize + set.selectedDownload;
+        node->installationSizeOwnPlusChildren = node->installationSizeOwn + set.selectedInstallation;
+        set.bits[index / 64] |= quint64(1) << (index % 64);
+        set.Add(*node);
         covered[index] = std::move(set);
         finished[index] = true;
         Log::LogInfo(QString("<SizeFilter> Component %1: downloadSize '%2', downloadSizeOwnPlusChildren '%3', "
@@ -208,7 +248,8 @@ void SizeFilter::UpdateBootstrapperSize()
         return;
     }
     for (const std::shared_ptr<DataModel::ManifestReference>& include : packageManifest->GetIncludes()) {
-        if (include && include->GetType() == DataModel::ManifestType::bootstrapper && !include->GetPayloads().isEmpty()) {
+        if (include && include->GetType() == DataModel::ManifestType::bootstrapper &&
+            !include->GetPayloads().isEmpty()) {
             bootstrapperSize = include->GetPayloads().first().GetSize();
         }
     }
@@ -310,7 +351,7 @@ qint64 SizeFilter::UpdateInstallerCacheSize(bool countFolders)
         return installerCacheSize;
     }
     const auto addCopy = [&](ComponentNode* node, const QString& source, const QString& copy) {
-        const SignedFileSize sizes(source);
+        const SignedFileSize sizes = SourceSizes(source);
         if (!Present(copy, qint64(sizes.manifestSize))) {
             UpdateInstallationDirectoriesSizes(node, installerCacheFolder, qint64(sizes.manifestSize), true,
                                                countFolders);

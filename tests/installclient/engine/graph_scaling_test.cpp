@@ -5,16 +5,24 @@
 #include "database/db/cache_database.h"
 #include "installclient/engine/dependency_builder.h"
 #include "installclient/engine/filters/coexistence_filter.h"
+#include "installclient/engine/filters/default_selection_filter.h"
+#include "installclient/engine/filters/ide_integration_data_filter.h"
 #include "installclient/engine/filters/installation_directory_filter.h"
 #include "installclient/engine/filters/installed_filter.h"
 #include "installclient/engine/filters/lock_installation_directory_filter.h"
+#include "installclient/engine/filters/package_filter_action.h"
+#include "installclient/engine/filters/prerequisites_filter.h"
+#include "installclient/engine/filters/reset_filter.h"
+#include "installclient/engine/filters/searcher_filter.h"
+#include "installclient/engine/filters/size_filter.h"
 #include "installclient/engine/graph_state.h"
 #include "installclient/engine/graph_walk.h"
 #include "installclient/engine/selection.h"
-#include "tests/support/small_stack.h"
-#include "tests/support/graph_generator.h"
+#include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/support/graph_generator.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/small_stack.h"
 #include "tests/support/temp_tree.h"
 
 #include <QSet>
@@ -75,8 +83,7 @@ WalkCounters Counted(const std::function<void()>& call)
     return ThreadWalkCounters();
 }
 
-class GraphScalingTest : public Testing::MainLogTest,
-                         public ::testing::WithParamInterface<GraphShape> {};
+class GraphScalingTest : public Testing::MainLogTest, public ::testing::WithParamInterface<GraphShape> {};
 
 TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePoolOnce)
 {
@@ -86,6 +93,12 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
     const Testing::TempTree files;
     StowkeeperCommon::DB::CacheDatabase database(files.Join("stowkeeper.db"), Core::Database::OpenMode::ReadWrite);
     GiveRootAFolder(graph);
+    MetaVariables::MetaVariablesManager installer;
+    Package owner(files.Join("package.xml"), std::make_shared<MetaVariables::MetaVariablesManager>());
+    const QList<DataModel::IDEType> ideTypes{DataModel::IDEType::Eclipse, DataModel::IDEType::Xcode};
+    const auto prerequisites = [&](DataModel::PreRequisiteSequence sequence) {
+        PreRequisitesFilter(&graph, &installer, Core::InstallMode::Install, sequence, {}, nullptr).Execute();
+    };
 
     const WalkCounters build = Counted([&] { BuildDependenciesFrom(graph, graph.root); });
     const Size size = Reached(graph.root);
@@ -99,6 +112,8 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
         const char* name;
         std::function<void()> call;
         int passes = 1;
+        int poolResets = -1; // -1: one per pass
+        int queriesPerNode = 1;
     };
     const Call calls[] = {
         {"select", [&] { Select(graph, graph.root, false); }},
@@ -108,7 +123,8 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
         {"state dump", [&] { DumpGraphState(&graph, false); }},
         {"graphviz dump", [&] { DumpGraphAsDot(&graph, ""); }},
         {"reset", [&] { ResetGraphState(&graph); }},
-        {"walk", [&] {
+        {"walk",
+         [&] {
              DFS(graph.root, [](ComponentNode*) {});
              ResetNodesFlags(package.pool);
          }},
@@ -117,26 +133,94 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
          2},
         {"lock filter", [&] { LockInstallationDirectoryFilter(&graph, &database, nullptr).Execute(); }},
         {"coexistence filter", [&] { CoexistenceFilter(&graph, &database).Execute(); }, 2},
+        {"reset filter", [&] { ResetFilter(&graph).Execute(); }, 2},
+        {"searcher filter", [&] { SearcherFilter(&graph, nullptr).Execute(); }},
+        {"default selection filter", [&] { DefaultSelectionFilter(&graph).Execute(); }, 2},
+        // Results, then disables (and the install conditions' give-back).
+        {"prerequisites filter", [&] { prerequisites(DataModel::PreRequisiteSequence::afterLoading); }, 2, 3},
+        {"install condition filter", [&] { prerequisites(DataModel::PreRequisiteSequence::installCondition); }, 3, 4},
+        {"IDE filter",
+         [&] { IDEIntegrationDataFilter(&graph, Core::InstallMode::Install, &owner, ideTypes).Execute(); }},
+        {"IDE search", [&] { SearchIDEsToIntegrate(&graph, ideTypes); }},
+        {"size filter", [&] { SizeFilter(&graph, Core::InstallMode::Install, {}, {}, {}, {}, {}, nullptr).Execute(); },
+         1, 0},
+        // The sum of its eleven filters' passes; at most one query per node
+        // in each of the installed, lock and coexistence filters.
+        {"install pipeline",
+         [&] { InstallFilterAction(&graph, &owner, &database, {}, {}, {}, {}, nullptr, &installer).Execute(); },
+         2 + 1 + 2 + 1 + 2 + 1 + 2 + 2 + 1 + 3 + 1, 2 + 1 + 2 + 1 + 2 + 1 + 2 + 3 + 1 + 4 + 0, 3},
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(c.name);
         const WalkCounters counted = Counted(c.call);
         EXPECT_LE(counted.nodeVisits, c.passes * (size.nodes + size.edges));
-        EXPECT_EQ(counted.poolResets, c.passes);
+        EXPECT_EQ(counted.poolResets, c.poolResets < 0 ? c.passes : c.poolResets);
         // The installed filter asks once per node, the coexistence filter
         // once per node and rule (the generated nodes have none); the lock
         // filter asks nothing for the empty directory id.
-        EXPECT_LE(counted.databaseQueries, size.nodes);
+        EXPECT_LE(counted.databaseQueries, c.queriesPerNode * size.nodes);
     }
     EXPECT_EQ(package.Node("c1499")->metaVariables->GetValue(Core::installDirVariableName, false).toString(),
               "/opt/scaling");
+}
+
+// A kept size filter looks each node's files up once: a rerun after a
+// selection change only adds up again, and what it adds follows the new
+// selection.
+TEST_P(GraphScalingTest, AKeptSizeFilterLooksUpANodesFilesOnlyOnItsFirstRun)
+{
+    MemoryGraph package;
+    ComponentGraph graph(Testing::Generate(package, GetParam(), 1500, 7), &package.pool);
+    BuildDependenciesFrom(graph, graph.root);
+    Select(graph, graph.root, false);
+    const Size size = Reached(graph.root);
+    const Testing::TempTree files;
+    files.WriteFile("package/" + Core::packageManifestFileName, QByteArray(100, 'p'));
+    package.pool.Traverse([&](ComponentNode* node) {
+        for (const bool cache : {false, true}) {
+            DataModel::Payload payload;
+            payload.SetFileName(cache ? "cached.bin" : "plain.bin");
+            payload.SetSize(cache ? 3 : 5);
+            payload.SetCache(cache);
+            node->GetManifest()->PushBackPayload(payload);
+        }
+    });
+    SizeFilter filter(&graph, Core::InstallMode::Install, files.Join("installer-cache"), files.Join("unified"),
+                      files.Join("download"), files.Join("package"), {}, nullptr);
+
+    const WalkCounters first = Counted([&] { filter.Execute(); });
+    EXPECT_LE(first.nodeVisits, size.nodes + size.edges);
+    // Per node two manifest copies in two folders, three places for each
+    // of two payloads, and in the installer cache its manifest copies and
+    // its cached payload; the package manifest and its signature twice.
+    EXPECT_GE(first.fileLookups, 10 * size.nodes);
+    EXPECT_LE(first.fileLookups, 10 * size.nodes + 3 * package.pool.GetCount() + 4);
+    EXPECT_EQ(graph.downloadSize, (3 + 5) * size.nodes);
+
+    // The user leaves out every third component.
+    qint64 selectedBytes = 0;
+    package.pool.Traverse([&](ComponentNode* node) {
+        if (node != graph.root && node->GetManifest()->GetId().mid(1).toInt() % 3 == 0) {
+            node->selectionState = 0;
+        }
+        selectedBytes += node->IsSelected() ? 3 + 5 : 0;
+    });
+    ASSERT_LT(selectedBytes, (3 + 5) * size.nodes);
+    const WalkCounters rerun = Counted([&] { filter.Execute(); });
+    EXPECT_EQ(rerun.fileLookups, 0);
+    EXPECT_LE(rerun.nodeVisits, size.nodes + size.edges);
+    EXPECT_EQ(graph.downloadSize, selectedBytes);
+    EXPECT_EQ(graph.root->downloadSizeOwnPlusChildren, selectedBytes);
+
+    const WalkCounters folders = Counted([&] { filter.GetInstallationDirectoriesSizes(); });
+    EXPECT_EQ(folders.fileLookups, first.fileLookups) << "everything counted afresh";
+    EXPECT_LE(folders.nodeVisits, size.nodes + size.edges);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GraphScalingTest,
                          ::testing::Values(GraphShape::star, GraphShape::chain, GraphShape::lattice,
                                            GraphShape::random),
                          [](const auto& info) { return std::string(Testing::ShapeName(info.param)); });
-
 
 // The main log is open (the Graphviz dump goes beside it) but writes
 // nothing: 20k components' lines would only slow the test down.
