@@ -31,16 +31,6 @@ void LogNotYetAvailable(const char* operation)
 
 } // namespace
 
-std::unique_ptr<ProductUIModel> Installer::CreateProductModel(Product*, bool) const
-{
-    ThrowNotYetAvailable("CreateProductModel");
-}
-
-void Installer::LoadProductUnifiedPackages()
-{
-    ThrowNotYetAvailable("LoadProductUnifiedPackages");
-}
-
 void Installer::StartProductUpdateCheck()
 {
     ThrowNotYetAvailable("StartProductUpdateCheck");
@@ -99,36 +89,6 @@ QString Installer::GetUserInterfaceErrorsSupportMessage(bool) const
 QStringList Installer::GetInstallerIcon() const
 {
     ThrowNotYetAvailable("GetInstallerIcon");
-}
-
-std::unique_ptr<ProductUIModel> Installer::GetActiveProductModel() const
-{
-    ThrowNotYetAvailable("GetActiveProductModel");
-}
-
-void Installer::SetActiveProductFromModel(ProductUIModel*, Core::InstallMode)
-{
-    ThrowNotYetAvailable("SetActiveProductFromModel");
-}
-
-int Installer::SetActiveProduct(const QString&, const QString&, const QString&)
-{
-    ThrowNotYetAvailable("SetActiveProduct");
-}
-
-int Installer::SetActiveProduct(const QString&, const QString&, const QString&, Core::InstallMode)
-{
-    ThrowNotYetAvailable("SetActiveProduct");
-}
-
-void Installer::ClearActiveProduct()
-{
-    ThrowNotYetAvailable("ClearActiveProduct");
-}
-
-void Installer::GetActiveProductFromDownloadConfig(QString&, QString&, QString&)
-{
-    ThrowNotYetAvailable("GetActiveProductFromDownloadConfig");
 }
 
 QString Installer::GetActiveProductInstallationLocation() const
@@ -209,16 +169,6 @@ YopaConsentStatus Installer::GetYopaConsentStatus() const
 void Installer::SetYopaConsentStatus(const YopaConsentStatus&)
 {
     ThrowNotYetAvailable("SetYopaConsentStatus");
-}
-
-QList<ComponentBaseInfo> Installer::GetProductsBaseInfo() const
-{
-    ThrowNotYetAvailable("GetProductsBaseInfo");
-}
-
-QList<QString> Installer::GetInstancesIds() const
-{
-    ThrowNotYetAvailable("GetInstancesIds");
 }
 
 QList<ComponentBaseInfo> Installer::GetComponentsBaseInfo() const
@@ -303,19 +253,9 @@ QList<PreRequisiteManager::PreRequisiteResult> Installer::GetPrerequisitesForSeq
     ThrowNotYetAvailable("GetPrerequisitesForSequence");
 }
 
-QList<std::shared_ptr<ProductUIModel>> Installer::GetInstalledProducts() const
-{
-    ThrowNotYetAvailable("GetInstalledProducts");
-}
-
 QString Installer::GetProductLocation(ProductUIModel*) const
 {
     ThrowNotYetAvailable("GetProductLocation");
-}
-
-bool Installer::IsActiveProductSet() const
-{
-    ThrowNotYetAvailable("IsActiveProductSet");
 }
 
 QString Installer::GetUserLogFileLocation(const Index&) const
@@ -361,31 +301,6 @@ QMap<Index, std::pair<qint64, qint64>> Installer::FetchComponentInclusiveSizes()
 QStringList Installer::GetUpgradedVersions(const Index&) const
 {
     ThrowNotYetAvailable("GetUpgradedVersions");
-}
-
-void Installer::SetConsoleMode(bool)
-{
-    ThrowNotYetAvailable("SetConsoleMode");
-}
-
-void Installer::SetIgnoreErrors(bool)
-{
-    ThrowNotYetAvailable("SetIgnoreErrors");
-}
-
-void Installer::SetInstallerMode(Core::InstallMode)
-{
-    ThrowNotYetAvailable("SetInstallerMode");
-}
-
-void Installer::LoadPackage(const QString&)
-{
-    ThrowNotYetAvailable("LoadPackage");
-}
-
-void Installer::Reload()
-{
-    ThrowNotYetAvailable("Reload");
 }
 
 bool Installer::SaveEulaAs(const QString&) const

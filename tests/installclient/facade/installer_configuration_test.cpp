@@ -487,8 +487,8 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
 {
     const auto installer = MakeConfiguredInstaller();
     const std::vector<std::pair<const char*, std::function<void()>>> calls{
-        {"ClearActiveProduct", [&] { installer->ClearActiveProduct(); }},
-        {"LoadPackage", [&] { installer->LoadPackage(package.PackageFolder()); }},
+        {"StartRollback", [&] { installer->StartRollback(); }},
+        {"StopProductUpdate", [&] { installer->StopProductUpdate(); }},
         {"GetEULAText", [&] { installer->GetEULAText(); }},
         {"SetInstallationLocation", [&] { installer->SetInstallationLocation("/opt"); }},
     };
