@@ -38,21 +38,6 @@ using Testing::TestPackage;
 
 namespace {
 
-void CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator walk(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
-        const QString target = to + path.mid(from.size());
-        if (walk.fileInfo().isDir()) {
-            QDir().mkpath(target);
-        } else {
-            QFile::copy(path, target);
-        }
-    }
-}
-
 // Records on which thread each after-loading check arrived.
 class PrerequisitesReceiver : public QObject {
 public:
@@ -327,7 +312,7 @@ TEST_F(InstallerTest, AFolderWrittenForDownloadOnlySelectsExactlyItsComponentsWh
 {
     const TestPackage choices(Loadable(ChoiceDescription()));
     const Testing::TempTree copy;
-    CopyTree(choices.PackageFolder(), copy.Path());
+    Testing::CopyTree(choices.PackageFolder(), copy.Path());
     ASSERT_TRUE(QFile::remove(copy.Path() + "/downloadconfig.json"));
     {
         // What a download-only run leaves: the configuration of its selection.

@@ -42,21 +42,6 @@ Role RoleOfThisProcess()
     return Testing::IsRoot() ? Role::PerMachine : Role::PerUser;
 }
 
-void CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator walk(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
-        const QString target = to + path.mid(from.size());
-        if (walk.fileInfo().isDir()) {
-            QDir().mkpath(target);
-        } else {
-            QFile::copy(path, target);
-        }
-    }
-}
-
 // Rewrites the package manifest through `edit` and signs it again.
 void EditPackageManifest(const TestPackage& package, const std::function<void(QJsonObject&)>& edit)
 {
@@ -104,7 +89,7 @@ TEST_F(InstallerTest, FoldersWithoutAUsableManifestFailToLoadWithTheUserInterfac
     const Testing::TempTree onlySignature;
     onlySignature.WriteFile("packagemanifest.json.sig", "sig");
     const Testing::TempTree tampered;
-    CopyTree(package.PackageFolder(), tampered.Path());
+    Testing::CopyTree(package.PackageFolder(), tampered.Path());
     QFile manifest(tampered.Path() + "/packagemanifest.json");
     ASSERT_TRUE(manifest.open(QIODevice::Append));
     manifest.write("\n");
@@ -149,7 +134,7 @@ TEST_F(InstallerTest, FoldersWithoutAUsableManifestFailToLoadWithTheUserInterfac
 TEST_F(InstallerTest, ADownloadConfigurationWithoutStateManifestIsAllThatIsSet)
 {
     const Testing::TempTree copy;
-    CopyTree(package.PackageFolder(), copy.Path());
+    Testing::CopyTree(package.PackageFolder(), copy.Path());
     ASSERT_TRUE(QFile::remove(copy.Path() + "/state.json"));
 
     const auto installer = MakeConfiguredInstaller();
