@@ -95,6 +95,10 @@ bool Installer::LoadActiveProductGraph()
             return false;
         }
         const std::lock_guard<GraphMutex> hold(activeProduct->GetGraph()->mutex);
+        // The graph exists and its lock is held: from here the lock keeps
+        // the other threads out, and the selection and size steps below
+        // find the graph like any caller.
+        SetProductGraphLoading(nullptr);
         ApplyDefaultFilters();
         ApplyDownloadOnlySelection();
         return true;

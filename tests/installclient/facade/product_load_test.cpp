@@ -338,11 +338,11 @@ TEST_F(InstallerTest, AFolderWrittenForDownloadOnlySelectsExactlyItsComponentsWh
     ASSERT_NE(ideSetter, nullptr);
     QSignalSpy ideFinished(ideSetter, &InstallClient::IDEIntegrationSetter::SetIDEIntegrationFinished);
     QSignalSpy completed(installer.get(), &IInstaller::LoadProductUnifiedPackagesComplete);
+    const qsizetype mark = Logged().size();
     installer->LoadProductUnifiedPackages();
     ASSERT_TRUE(completed.wait(60000));
     ASSERT_TRUE(completed.first().at(0).toBool());
-    EXPECT_TRUE(Logged().contains("Requested selection of component nodes with ids: 'zolva.suite,zolva.tools'."))
-        << Logged().filter("Requested selection").join('\n').toStdString();
+    EXPECT_TRUE(Logged().mid(mark).contains("Requested selection of component nodes with ids: 'zolva.tools'."));
 
     const std::unique_ptr<InstallClient::ProductUIModel> model = installer->GetActiveProductModel();
     ASSERT_NE(model, nullptr);
