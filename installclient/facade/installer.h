@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamodel/display/media_resource.h"
+#include "installclient/engine/graph_mutex.h"
 #include "installclient/facade/i_installer.h"
 #include "prerequisites/prerequisite_result.h"
 
@@ -330,6 +331,9 @@ private:
     // Brings the install states of the active product's graph up to date
     // (with the database and the state manifest, when there are any).
     void RefreshInstalledStates(ComponentGraph* graph) const;
+    // The root of the active graph with its install states refreshed, held
+    // by `hold`; null when there is nothing to list.
+    ComponentNode* BaseInfoRoot(std::unique_lock<GraphMutex>& hold) const;
     ComponentNode* getNodeForComponentModel(ComponentUIModel* model) const;
 
     std::atomic<Product*> productGraphLoading{nullptr};

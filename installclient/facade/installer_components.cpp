@@ -140,29 +140,34 @@ void Installer::RefreshInstalledStates(ComponentGraph* graph) const
     InstalledFilter(graph, mode, database, stateManifest).Execute();
 }
 
+ComponentNode* Installer::BaseInfoRoot(std::unique_lock<GraphMutex>& hold) const
+{
+    ComponentGraph* graph = GraphForListing(activeProduct);
+    if (!graph) {
+        return nullptr;
+    }
+    hold = LockGraph(graph);
+    RefreshInstalledStates(graph);
+    return graph->root;
+}
+
 QList<ComponentBaseInfo> Installer::GetComponentsBaseInfo() const
 {
     QList<ComponentBaseInfo> components;
-    ComponentGraph* graph = GraphForListing(activeProduct);
-    if (!graph) {
-        return components;
-    }
-    const auto hold = LockGraph(graph);
-    RefreshInstalledStates(graph);
-    CollectComponentBaseInfoVisibleChildren(graph->root, components, 1);
+    std::unique_lock<GraphMutex> hold;
+    CollectComponentBaseInfoVisibleChildren(BaseInfoRoot(hold), components, 1);
     return components;
 }
 
 QList<ComponentBaseInfo> Installer::GetComponentsBaseInfoTree() const
 {
     QList<ComponentBaseInfo> components;
-    ComponentGraph* graph = GraphForListing(activeProduct);
-    if (!graph) {
+    std::unique_lock<GraphMutex> hold;
+    ComponentNode* root = BaseInfoRoot(hold);
+    if (!root) {
         return components;
     }
-    const auto hold = LockGraph(graph);
-    RefreshInstalledStates(graph);
-    for (const ComponentEdge& edge : graph->root->children) {
+    for (const ComponentEdge& edge : root->children) {
         ComponentNode* child = VisibleChild(edge);
         if (!child) {
             continue;

@@ -25,17 +25,6 @@ namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
 
-namespace {
-
-// One line for the user log, then the same for the main log.
-void LogForUser(Log::MessageType type, const QString& text)
-{
-    Log::Instance().Message(type, true, text);
-    Log::Instance().Message(type, false, text);
-}
-
-} // namespace
-
 QString Installer::GetActiveProductInstallationLocation() const
 {
     ComponentGraph* graph = RequireActiveGraph();
@@ -90,9 +79,9 @@ void Installer::SetInstallationLocation(const QString& path)
     const unsigned char bits = Core::IO::CheckPath(requested);
     const bool missing = (bits & Core::IO::PathMissing) != 0;
     const auto notADirectory = [&] {
-        LogForUser(Log::error,
-                   QString("Cannot change installation directory to '%1', because requested path isn't a directory.")
-                       .arg(requested));
+        Log::LogUserError(
+            QString("Cannot change installation directory to '%1', because requested path isn't a directory.")
+                .arg(requested));
         refuse(SetLocationStatus::FailedNoDirectory);
     };
     if ((!missing && !QFileInfo(requested).isDir()) || Core::IO::IsPathMaliciousRecursive(path)) {
@@ -100,22 +89,23 @@ void Installer::SetInstallationLocation(const QString& path)
         return;
     }
     if (Core::Utils::ContainsRestrictedSymbols(requested, restricted)) {
-        LogForUser(Log::warning, QString("Change installation directory from '%1' to '%2' unsuccessful due to not "
-                                         "allowed symbols in the path: '%3'.")
-                                     .arg(previous, requested, restricted));
+        const QString line = QString("Change installation directory from '%1' to '%2' unsuccessful due to not "
+                                     "allowed symbols in the path: '%3'.")
+                                 .arg(previous, requested, restricted);
+        Log::Instance().Message(Log::warning, true, line);
+        Log::Instance().Message(Log::warning, false, line);
         refuse(SetLocationStatus::NotAllowedSymbolsInPath);
         return;
     }
     if (StowkeeperCommon::InstanceSet(locationInstances.get(), currentInstance.get()).IsDirectoryOccupied(requested)) {
-        LogForUser(Log::error, QString("Cannot change installation directory to '%1', because the requested path is "
-                                       "occupied by another instance")
-                                   .arg(requested));
+        Log::LogUserError(QString("Cannot change installation directory to '%1', because the requested path is "
+                                  "occupied by another instance")
+                              .arg(requested));
         refuse(SetLocationStatus::FailedDirectoryOccupied);
         return;
     }
     if ((bits & (Core::IO::PathNotReadable | Core::IO::PathNotWritable)) != 0) {
-        LogForUser(
-            Log::error,
+        Log::LogUserError(
             QString("Cannot change installation directory to '%1', due to insufficient permissions.").arg(requested));
         refuse(SetLocationStatus::FailedInsufficientPermissions);
         return;

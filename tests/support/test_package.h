@@ -123,7 +123,7 @@ struct TestDependency {
     QString type = "required";
     QStringList productTags;
     // The edge's "visible"; left out, the child's manifest decides.
-    std::optional<bool> visible;
+    std::optional<bool> visible = std::nullopt;
 };
 
 struct TestCustomAction {
