@@ -6,9 +6,9 @@
 #include "installclient/engine/ide_integration_data.h"
 #include "installclient/engine/selection.h"
 #include "tests/installclient/facade/active_product_test.h"
+#include "tests/support/ide_applications.h"
 #include "tests/support/temp_tree.h"
 
-#include <QFile>
 #include <QSignalSpy>
 
 #include <functional>
@@ -34,22 +34,10 @@ QString Translated(const char* key, const QString& value)
 
 class IDESettingsTest : public Testing::ActiveProductTest {
 protected:
-    QString EclipseLauncher(const QString& relative)
-    {
-        const QString path = ideTree.WriteFile(relative, "#!/bin/sh\n");
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return path;
-    }
+    QString EclipseLauncher(const QString& relative) { return Testing::EclipseLauncher(ideTree, relative); }
     QString XcodeApplication(const QString& name, const QString& version)
     {
-        ideTree.WriteFile(name + "/Contents/Info.plist",
-                          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
-                          "<string>test.xcode</string></dict></plist>");
-        ideTree.WriteFile(name + "/Contents/version.plist",
-                          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key>"
-                          "<string>" +
-                              version.toUtf8() + "</string></dict></plist>");
-        return ideTree.Join(name);
+        return Testing::XcodeApplication(ideTree, name, version);
     }
 
     Testing::TempTree ideTree;
