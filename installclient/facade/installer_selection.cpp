@@ -2,17 +2,11 @@
 #include "installclient/facade/installer.h"
 
 #include "core/core_exception.h"
-#include "core/io/join_path.h"
 #include "core/log/log.h"
-#include "core/utils/instance_locations.h"
-#include "datamodel/documents/installer_manifest.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/filters/size_filter.h"
 #include "installclient/package/component_selector.h"
-#include "installclient/package/package.h"
 #include "installclient/package/product.h"
-#include "installclient/stowkeeper.h"
-#include "metavariables/meta_variables_manager.h"
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -101,45 +95,10 @@ void Installer::UpdateComponentsSize()
 void Installer::CalculateSizeFilter()
 {
     ComponentGraph* graph = RequireActiveGraph();
-    Package* package = activeProduct->GetPackage();
-
-    // The cache folders are read once per filter: it keeps what it has
-    // measured in them until the product changes.
-    QString installerCachePath;
-    QString unifiedPackagesCachePath;
-    if (!sizeFilter && stowkeeperHandle && stowkeeperHandle->GetManifest()) {
-        bool resolved = false;
-        unifiedPackagesCachePath =
-            metaVariables->ResolveAllNames(stowkeeperHandle->GetUnifiedPackagesCachePath(), resolved);
-        if (!resolved) {
-            Log::LogError(QString("Fail to resolve unified packages cache path '%1'").arg(unifiedPackagesCachePath));
-            unifiedPackagesCachePath.clear();
-        }
-    }
-    if (!sizeFilter && installerManifest && currentInstance) {
-        bool resolved = false;
-        installerCachePath =
-            Core::IO::JoinPath(metaVariables->ResolveAllNames(currentInstance->GetInstallerCacheDir(), resolved),
-                               installerManifest->GetId(), package ? package->GetObjectId() : QString());
-        if (!resolved) {
-            Log::LogError(QString("Fail to resolve installer cache path '%1'").arg(installerCachePath));
-            installerCachePath.clear();
-        }
-    }
-    const QString location =
-        installMode == Core::InstallMode::Download ? GetDownloadLocation() : GetDownloadCacheLocation();
-
+    // The filter reads the cache folders once, when it is made: it keeps
+    // what it has measured in them until the product changes.
+    PrepareSizeFilter();
     const auto hold = LockGraph(graph);
-    if (sizeFilter) {
-        sizeFilter->SetDownloadFolder(location);
-        sizeFilter->SetInstallMode(installMode);
-    } else {
-        sizeFilter = std::make_unique<SizeFilter>(graph, installMode, installerCachePath, unifiedPackagesCachePath,
-                                                  location, package ? package->GetLocation() : QString(),
-                                                  package ? QList<QString>(package->GetLoadedContentManifests())
-                                                          : QList<QString>(),
-                                                  package ? package->GetManifest() : nullptr);
-    }
     sizeFilter->Execute();
 }
 
