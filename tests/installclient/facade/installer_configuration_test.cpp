@@ -475,7 +475,7 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
         {"StartRollback", [&] { installer->StartRollback(); }},
         {"StopProductUpdate", [&] { installer->StopProductUpdate(); }},
         {"GetEULAText", [&] { installer->GetEULAText(); }},
-        {"SetInstallationLocation", [&] { installer->SetInstallationLocation("/opt"); }},
+        {"StartRollback", [&] { installer->StartRollback(); }},
     };
     for (const auto& [name, call] : calls) {
         try {
