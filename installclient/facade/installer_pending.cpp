@@ -4,6 +4,11 @@
 // instead, because nothing may throw out of a queued call.
 #include "installclient/facade/installer.h"
 
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "datamodel/payload/check_sum.h"
+#include "installclient/package/self_remover.h"
+
 namespace ZolvaInstaller::InstallClient {
 
 namespace {
@@ -176,9 +181,3 @@ SelfRemover Installer::GetSelfRemover()
 }
 
 } // namespace ZolvaInstaller::InstallClient
-
-
-#include "core/core_exception.h"
-#include "core/log/log.h"
-#include "datamodel/payload/check_sum.h"
-#include "installclient/package/self_remover.h"

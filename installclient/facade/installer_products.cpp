@@ -86,6 +86,8 @@ QList<std::shared_ptr<ProductUIModel>> Installer::GetInstalledProducts() const
 
 QList<ComponentBaseInfo> Installer::GetProductsBaseInfo() const
 {
+    // The graph load of the active product replaces its manifest.
+    WaitForProductLoad();
     QList<ComponentBaseInfo> infos;
     for (const ObjectIndex& index : productsPool->GetIndexes()) {
         const Product* product = productsPool->FindObject(index.id, index.version, index.language);

@@ -472,7 +472,6 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
 {
     const auto installer = MakeConfiguredInstaller();
     const std::vector<std::pair<const char*, std::function<void()>>> calls{
-        {"StartRollback", [&] { installer->StartRollback(); }},
         {"StopProductUpdate", [&] { installer->StopProductUpdate(); }},
         {"GetEULAText", [&] { installer->GetEULAText(); }},
         {"StartRollback", [&] { installer->StartRollback(); }},
