@@ -419,9 +419,11 @@ QString DataPresenter::GetEulaFileExtension() const
     return QFileInfo(GetEulaFilename()).suffix();
 }
 
+// Empty while there is no licence file to name it after.
 QString DataPresenter::GetEulaDefaultSavePath() const
 {
-    return QDir::toNativeSeparators(Core::IO::JoinPath(QDir::homePath(), QFileInfo(GetEulaFilename()).fileName()));
+    const QString fileName = QFileInfo(GetEulaFilename()).fileName();
+    return fileName.isEmpty() ? QString() : QDir::toNativeSeparators(Core::IO::JoinPath(QDir::homePath(), fileName));
 }
 
 bool DataPresenter::SaveEulaAs(const QString& filePath) const
