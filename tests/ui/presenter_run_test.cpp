@@ -3,6 +3,7 @@
 #include "tests/ui/presenter_fixture.h"
 
 #include "core/utils/conversion.h"
+#include "datamodel/display/display.h"
 #include "installclient/operations/install_progress.h"
 
 namespace ZolvaInstaller::InstallClient::UI::Testing {
@@ -296,6 +297,74 @@ TEST_F(PresenterRunTest, UpgradedVersionsWithoutGraphAreEmptyWithAWarning)
     EXPECT_TRUE(presenter->GetUpgradedComponentVersions(components[0].get()).isEmpty());
     EXPECT_EQ(LevelSince(mark, "WARNING").size(), 1);
     EXPECT_TRUE(LevelSince(mark, "ERROR").isEmpty());
+}
+
+} // namespace
+} // namespace ZolvaInstaller::InstallClient::UI::Testing
+
+namespace ZolvaInstaller::InstallClient::UI::Testing {
+namespace {
+
+class PresenterDashboardTest : public PresenterTest {};
+
+TEST_F(PresenterDashboardTest, ConnectionAnswersLetTheWindowResume)
+{
+    QSignalSpy costly(presenter.get(), &DataPresenter::costlyActionStarted);
+    QSignalSpy ok(presenter.get(), &DataPresenter::connectionOk);
+    QSignalSpy resume(presenter.get(), &DataPresenter::canResumeInstallation);
+    QSignalSpy failed(presenter.get(), &DataPresenter::connectionFailed);
+
+    presenter->CheckInternetConnection();
+    fake.answers.connectionOk = false;
+    presenter->CheckInternetConnection();
+
+    EXPECT_EQ(fake.LastArguments("CheckInternetConnection"), QVariantList{QString()});
+    EXPECT_EQ(costly.count(), 2);
+    EXPECT_EQ(ok.count(), 1);
+    EXPECT_EQ(resume.count(), 1);
+    EXPECT_EQ(failed.count(), 1);
+}
+
+TEST_F(PresenterDashboardTest, InstalledProductsAndTheirUpdatesFollowTheInstaller)
+{
+    QSignalSpy installed(presenter.get(), &DataPresenter::installedProductsChanged);
+    EXPECT_EQ(presenter->GetInstalledProducts()->rowCount(), 0);
+    fake.AddInstalledProduct(productIndex, "Product One");
+    emit fake.installedProductsChanged();
+    EXPECT_EQ(installed.count(), 1);
+    EXPECT_EQ(presenter->GetInstalledProducts()->rowCount(), 1);
+
+    const auto* source = static_cast<InstalledProductsModel*>(presenter->GetInstalledProducts()->sourceModel());
+    DataModel::Display update;
+    QSignalSpy status(presenter.get(), &DataPresenter::productUpdatesCheckStatusChanged);
+    QSignalSpy finished(presenter.get(), &DataPresenter::productUpdatesCheckFinished);
+    emit fake.CheckOfProductUpdateFinished(ExecutionStatus::Fail, {{productIndex, update}});
+    EXPECT_TRUE(source->GetUpdateAvailableProductList().isEmpty()) << "a failed check shows no updates";
+    emit fake.CheckOfProductUpdateFinished(ExecutionStatus::SuccessWithFail, {{productIndex, update}});
+    EXPECT_EQ(source->GetUpdateAvailableProductList(), QList<Index>{productIndex});
+    EXPECT_EQ(status.count(), 2);
+    EXPECT_EQ(finished.count(), 2);
+}
+
+TEST_F(PresenterDashboardTest, PreparedUpdateDownloadBuildsItsSequenceAndMayStart)
+{
+    auto product = fake.AddInstalledProduct(productIndex, "Product One");
+    QSignalSpy canStart(presenter.get(), &DataPresenter::canStartInstallation);
+
+    presenter->DownloadProductUpdate(product.get());
+
+    EXPECT_EQ(fake.LastArguments("SetActiveProductFromModel"),
+              (QVariantList{"product.one,v=2.0", int(InstallMode::Update)}));
+    EXPECT_EQ(canStart.count(), 1);
+    const auto* steps = static_cast<StepsModel*>(presenter->GetSteps()->sourceModel());
+    EXPECT_EQ(steps->GetIndexOf(InstallerPage::ProductUpdate), 1);
+}
+
+TEST_F(PresenterDashboardTest, DashboardActionClearsTheActiveProduct)
+{
+    presenter->SetActionFromDashboard();
+    EXPECT_TRUE(presenter->IsActionFromDashboard());
+    EXPECT_FALSE(fake.IsActiveProductSet());
 }
 
 } // namespace

@@ -477,9 +477,12 @@ INSTANTIATE_TEST_SUITE_P(AllInvokables, QmlLayerInvokableTest, ::testing::Values
 TEST_F(QmlLayerTest, UserErrorsStartWithTheSupportMessage)
 {
     fake.answers.supportMessage = "Contact support";
-    EXPECT_EQ(layer->GetUserErrors().value(0), "Contact support");
+    Core::Log::ClearUserInterfaceErrors();
+    EXPECT_EQ(layer->GetUserErrors(), QStringList{"Contact support"}) << "no errors yet";
+    Core::Log::LogUserInterfaceError("Download failed");
+    EXPECT_EQ(layer->GetUserErrors(), (QStringList{"Contact support", "Download failed"}));
+    Core::Log::ClearUserInterfaceErrors();
     EXPECT_EQ(fake.LastArguments("GetUserInterfaceErrorsSupportMessage"), QVariantList{false});
-    EXPECT_EQ(layer->GetUserErrors().size(), presenter->GetUserErrors().size() + 1);
 }
 
 TEST_F(QmlLayerTest, RestartWithUpdateStartsTheUpdateDetached)
