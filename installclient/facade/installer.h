@@ -395,8 +395,8 @@ public:
     // configuration lists and computes sizes and IDE data for it, without
     // signals.
     void ApplyDownloadOnlySelection();
-    // Makes the executors of the strategies' sequences (null: none; a run
-    // that reaches its sequence then fails, naming why).
+    // Makes the executors of the strategies' sequences (null: the standard
+    // executor, which is also the default).
     void SetSequenceExecutorFactory(std::shared_ptr<InstallerState::ISequenceExecutorFactory> factory);
 
 private:

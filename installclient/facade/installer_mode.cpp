@@ -11,13 +11,13 @@
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/installerstate/download_only_strategy.h"
-#include "installclient/installerstate/i_sequence_executor.h"
 #include "installclient/installerstate/install_strategy.h"
 #include "installclient/installerstate/remove_strategy.h"
 #include "installclient/package/package.h"
 #include "installclient/package/product.h"
 #include "installclient/package/product_ui_model.h"
 #include "installclient/sequence/sequence_creator.h"
+#include "installclient/sequence/standard_sequence_executor.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <mutex>
@@ -44,22 +44,11 @@ QString ModeNumber(InstallMode mode)
     return QString::number(static_cast<int>(mode));
 }
 
-// Running a sequence needs an executor the facade has not been given yet;
-// until then a strategy that gets that far ends its run failed, naming why.
-class MissingSequenceExecutors final : public InstallerState::ISequenceExecutorFactory {
-public:
-    ISequenceExecutor* Create(std::unique_ptr<InstallerState::IOperationsSequence>,
-                              Core::DownloadManager::IDownloadManager*) override
-    {
-        throw Core::InvalidOperationException("<Installer>: No sequence executor is set, the sequence cannot run.");
-    }
-};
-
 } // namespace
 
 void Installer::SetSequenceExecutorFactory(std::shared_ptr<InstallerState::ISequenceExecutorFactory> factory)
 {
-    sequenceExecutors = factory ? std::move(factory) : std::make_shared<MissingSequenceExecutors>();
+    sequenceExecutors = factory ? std::move(factory) : std::make_shared<StandardSequenceExecutorFactory>();
 }
 
 std::unique_ptr<InstallerState::BaseStrategy> Installer::CreateStrategy(InstallMode mode)
