@@ -1,0 +1,159 @@
+#include "installclient/facade/installer.h"
+
+#include "core/log/log.h"
+#include "datamodel/documents/installer_manifest.h"
+#include "datamodel/prerequisites/prerequisites.h"
+#include "downloadmanager/download_manager.h"
+#include "installclient/engine/filters/size_filter.h"
+#include "installclient/engine/unified_objects_pool.h"
+#include "installclient/installerstate/base_strategy.h"
+#include "installclient/package/component_selector.h"
+#include "installclient/package/file_receiver.h"
+#include "installclient/package/ide_integration_setter.h"
+#include "installclient/package/installation_directory_setter.h"
+#include "installclient/package/package.h"
+#include "installclient/package/prerequisites_checker.h"
+#include "installclient/package/product.h"
+#include "installclient/package/user_technical_dirs.h"
+#include "installclient/proxy.h"
+#include "installclient/stowkeeper.h"
+#include "metavariables/host_architecture_searcher.h"
+#include "metavariables/meta_variables_manager.h"
+#include "metavariables/operating_system_searcher.h"
+#include "metavariables/standard_location_searcher.h"
+
+#include <QMetaType>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+Installer::Installer(const QString& installerManifestPath, QObject* parent)
+    : IInstaller(parent), installerManifestPath(installerManifestPath)
+{
+    metaVariables = std::make_shared<MetaVariables::MetaVariablesManager>();
+    metaVariables->AddSearcher(std::make_shared<MetaVariables::OperatingSystemSearcher>(metaVariables.get()));
+    metaVariables->AddSearcher(std::make_shared<MetaVariables::HostArchitectureSearcher>(metaVariables.get()));
+    metaVariables->AddSearcher(std::make_shared<MetaVariables::StandardLocationSearcher>(metaVariables.get()));
+
+    packagesPool = std::make_unique<UnifiedObjectsPool<Package>>();
+    productsPool = std::make_unique<ProductsPool>();
+    downloadManager = std::make_unique<Core::DownloadManager::DownloadManager>();
+    fileReceiver = std::make_unique<FileReceiver>(downloadManager.get());
+    userTechnicalDirs = std::make_unique<UserTechnicalDirs>();
+
+    qRegisterMetaType<Index>("Index");
+    qRegisterMetaType<QList<Index>>("QList<Index>");
+
+    CreateWorkers();
+
+    // The reactions to the end of a run come from the event loop, after the
+    // code that reported the end has returned, and in this order. The first
+    // two go through the virtual table.
+    connect(this, &IInstaller::installationCompleted, this, &IInstaller::SendStatistics, Qt::QueuedConnection);
+    connect(this, &IInstaller::installationCompleted, this, &IInstaller::CreateUserTechnicalDirectories,
+            Qt::QueuedConnection);
+    connect(this, &IInstaller::installationCompleted, this, &Installer::SaveYopaConsentStatusFile,
+            Qt::QueuedConnection);
+    connect(this, &IInstaller::currentProductChanged, this, &Installer::ResetSizeFilter);
+
+    try {
+        Initialize();
+    } catch (...) {
+        // The thread never ran, so the workers' deferred deletion never
+        // comes; nothing runs on that thread, so they go here.
+        for (QObject* worker : std::initializer_list<QObject*>{componentSelector, installationDirectorySetter,
+                                                               preRequisitesChecker, ideIntegrationSetter}) {
+            delete worker;
+        }
+        throw;
+    }
+
+    workerThread.start(QThread::InheritPriority);
+}
+
+Installer::~Installer()
+{
+    // Waits for whatever a worker is running; the workers are deleted on
+    // their thread as it finishes. Only then go the objects they point into.
+    workerThread.quit();
+    workerThread.wait();
+}
+
+void Installer::CreateWorkers()
+{
+    // Each worker lives on the worker thread and is deleted there when the
+    // thread finishes.
+    const auto toWorkerThread = [this](QObject* worker) {
+        worker->moveToThread(&workerThread);
+        connect(&workerThread, &QThread::finished, worker, &QObject::deleteLater);
+    };
+
+    componentSelector = new ComponentSelector();
+    toWorkerThread(componentSelector);
+    connect(this, &IInstaller::RequestComponentSelection, componentSelector, &ComponentSelector::Select);
+    connect(this, &IInstaller::RequestAllComponentsSelection, componentSelector, &ComponentSelector::SelectAll);
+    connect(this, &IInstaller::RequestComponentDeselection, componentSelector, &ComponentSelector::Deselect);
+    connect(this, &IInstaller::TryComponentDeselection, componentSelector, &ComponentSelector::TryToDeselect);
+    connect(componentSelector, &ComponentSelector::ComponentsSelectionChanged, this,
+            &IInstaller::ComponentsSelectionChanged);
+    connect(componentSelector, &ComponentSelector::ComponentsSelectionChanged, this, &Installer::UpdateComponentsSize);
+    connect(componentSelector, &ComponentSelector::ComponentsDeselectionTried, this,
+            &IInstaller::ComponentsDeselectionTried);
+    connect(componentSelector, &ComponentSelector::ComponentsDeselectionTried, this, &Installer::UpdateComponentsSize);
+
+    installationDirectorySetter = new InstallationDirectorySetter();
+    toWorkerThread(installationDirectorySetter);
+    connect(this, &IInstaller::InitializeDirectorySetter, installationDirectorySetter,
+            &InstallationDirectorySetter::Initialize);
+    connect(this, &IInstaller::InstallationDirectorySetRequested, installationDirectorySetter,
+            &InstallationDirectorySetter::SetInstallationDirectory);
+    connect(installationDirectorySetter, &InstallationDirectorySetter::SetInstallationDirectoryFinished, this,
+            &Installer::ProcessSetInstallationLocationResult);
+
+    preRequisitesChecker = new PreRequisitesChecker();
+    toWorkerThread(preRequisitesChecker);
+
+    connect(this, &IInstaller::PreRequisitesCheckAfterComponentSelection, preRequisitesChecker,
+            &PreRequisitesChecker::PreRequisitesCheckAfterComponentSelection);
+    connect(this, &IInstaller::PreRequisitesCheckBeforeInstall, preRequisitesChecker,
+            [checker = preRequisitesChecker](MetaVariables::MetaVariablesManager* variables, ComponentGraph* graph,
+                                             Core::InstallMode mode, const QHash<QString, int64_t>& sizes,
+                                             const DataModel::PreRequisites& common) {
+                QHash<QString, qint64> directorySizes;
+                for (auto size = sizes.cbegin(); size != sizes.cend(); ++size) {
+                    directorySizes.insert(size.key(), size.value());
+                }
+                checker->PreRequisitesCheckBeforeInstall(variables, graph, mode, directorySizes, common);
+            });
+    connect(preRequisitesChecker, &PreRequisitesChecker::PreRequisitesCheckFinished, this,
+            &Installer::ProcessPreRequisitesResults);
+
+    ideIntegrationSetter = new IDEIntegrationSetter();
+    toWorkerThread(ideIntegrationSetter);
+    connect(this, &IInstaller::SetIDEIntegrationAfterComponentSelection, ideIntegrationSetter,
+            &IDEIntegrationSetter::SetIDEIntegrationAfterComponentSelection);
+    connect(ideIntegrationSetter, &IDEIntegrationSetter::SetIDEIntegrationFinished, this,
+            &Installer::ProcessUpdateIDEIntegrationResults);
+}
+
+bool Installer::SkipWorkerRequest(const char* requester) const
+{
+    if (workerRequestPending.load()) {
+        Log::LogWarning(QString("Skip %1").arg(QLatin1String(requester)));
+        return true;
+    }
+    return false;
+}
+
+void Installer::MarkWorkerRequestSent()
+{
+    workerRequestPending.exchange(true);
+}
+
+void Installer::ReleaseWorkerRequest()
+{
+    workerRequestPending.exchange(false);
+}
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,291 @@
+#pragma once
+
+#include "datamodel/display/media_resource.h"
+#include "installclient/facade/i_installer.h"
+#include "prerequisites/prerequisite_result.h"
+
+#include <QThread>
+
+#include <atomic>
+
+namespace ZolvaInstaller::Core::DownloadManager {
+class IDownloadManager;
+}
+namespace ZolvaInstaller::Core::Utils {
+class InstallerInstance;
+}
+namespace ZolvaInstaller::DataModel {
+class InstallerManifest;
+template <class T> class RoleDependentData;
+} // namespace ZolvaInstaller::DataModel
+
+namespace ZolvaInstaller::InstallClient {
+
+class ComponentSelector;
+class IDEIntegrationSetter;
+class IFileReceiver;
+class InstallationDirectorySetter;
+class PreRequisitesChecker;
+class ProductUpdateChecker;
+class SizeFilter;
+class Stowkeeper;
+class UserTechnicalDirs;
+namespace InstallerState {
+class BaseStrategy;
+}
+
+// The installer facade: one object per installer run, created by the
+// run-mode executor with the path of the installer manifest. It owns the
+// manifest, the root meta-variables, the pools of packages and products, the
+// back-end handle, the instances, the download manager, the file receiver,
+// the strategy of the install mode and five workers that live on its own
+// worker thread. Requests reach the workers as queued signals and their
+// answers come back the same way; at most one installation-directory,
+// prerequisite or IDE-integration request is with them at a time.
+class Installer : public IInstaller {
+    Q_OBJECT
+
+public:
+    // Loads and verifies the installer manifest and starts the worker
+    // thread; throws Core::CoreException (the reason also among the
+    // user-interface errors) when the manifest cannot be used, and then no
+    // thread is left running.
+    explicit Installer(const QString& installerManifestPath, QObject* parent = nullptr);
+    // Stops the worker thread, waiting for a request it is running, then
+    // releases everything, products before their packages.
+    ~Installer() override;
+
+    Installer(const Installer&) = delete;
+    Installer& operator=(const Installer&) = delete;
+
+    // Loads the installer manifest and sets the first variables, the consent
+    // texts and the help links (called by the constructor).
+    void Initialize();
+    // The folder handed to the back end for its logs.
+    void SetLogDir(const QString& path);
+
+    // Loads one package folder with its products; Core::IO::IOException when
+    // it has no manifest or its signature fails.
+    Package* CreatePackage(const QString& path);
+    // Pools the package's products and fills their installed state.
+    void LoadProductsFromPackage(Package* package);
+    // Makes `product` (owned by the products pool, or null) the active one.
+    void SetActiveProduct(Product* product);
+    // Always null.
+    Package* GetActivePackage() const { return nullptr; }
+
+    // The root variables manager that packages take as their parent.
+    MetaVariables::MetaVariablesManager* GetMetaVariables() const { return metaVariables.get(); }
+
+    // IInstaller
+    std::unique_ptr<ProductUIModel> CreateProductModel(Product* product, bool withComponents) const override;
+    Core::ReturnCode LoadConfigurationManifests(bool perMachine) override;
+    void CreateInstanceObject(const QString& instanceId) override;
+    void LoadInstallerCache() override;
+    void LoadProductUnifiedPackages() override;
+    void StartProductUpdateCheck() override;
+    void StopProductUpdateCheck() override;
+    bool GetProductUpdateCheckInProgress() override;
+    void StartProductUpdateDownload(const Index& index) override;
+    ExecutionStatus InstallProductUpdate(QStringList arguments, bool syncMode) override;
+    void StopProductUpdate() override;
+    void ResumeProductUpdate() override;
+    qint64 GetDownloadTotalSizeEstimationInBytes() const override;
+    qint64 GetInstallationSizeInBytes() const override;
+    const QString& GetYopaText() const override { return yopaText; }
+    const QString& GetYopaPlainText() const override { return yopaPlainText; }
+    const QString& GetEULAText() override;
+    QStringList GetUserInterfaceErrors() const override;
+    QString GetUserInterfaceErrorsSupportMessage(bool silent) const override;
+    const QUrl& GetInstallationGuideLink() const override { return installationGuideLink; }
+    const QUrl& GetGeneralDeveloperForumPage() const override { return generalDeveloperForumPage; }
+    std::pair<QString, int> GetSplashScreen() const override;
+    QStringList GetInstallerIcon() const override;
+    std::unique_ptr<ProductUIModel> GetActiveProductModel() const override;
+    void SetActiveProductFromModel(ProductUIModel* model, Core::InstallMode mode) override;
+    int SetActiveProduct(const QString& id, const QString& version, const QString& language) override;
+    int SetActiveProduct(const QString& id, const QString& version, const QString& language,
+                         Core::InstallMode mode) override;
+    void ClearActiveProduct() override;
+    void GetActiveProductFromDownloadConfig(QString& id, QString& version, QString& language) override;
+    QString GetActiveProductInstallationLocation() const override;
+    QString GetActiveProductRestrictedSymbols() const override;
+    QString GetActiveProductDownloadLocation() const override;
+    void SetInstallationLocation(const QString& path) override;
+    bool IsInstallationDirectoryLocked() const override;
+    void SelectComponent(const Index& component, const QList<Index>& parents) override;
+    void SelectAllComponents(bool syncMode) override;
+    bool SelectComponentsByList(const QList<QString>& ids, QList<QString>& notSelected) override;
+    bool AddComponentsByList(const QList<QString>& ids, QList<QString>& notSelected) override;
+    void DeselectComponent(const Index& component) override;
+    void TryToDeselectComponent(const Index& component, const QList<Index>& parentsToIgnore) override;
+    QString GetDownloadLocation() const override;
+    void SetDownloadLocation(const QString& path) override;
+    bool IsDownloadCacheLocationLocked() const override;
+    QString GetDownloadCacheLocation() const override;
+    void SetDownloadCacheLocation() override;
+    bool SetDownloadCacheLocation(const QString& path) override;
+    YopaConsentStatus GetYopaConsentStatus() const override;
+    void SetYopaConsentStatus(const YopaConsentStatus& status) override;
+    QList<ComponentBaseInfo> GetProductsBaseInfo() const override;
+    QList<QString> GetInstancesIds() const override;
+    Core::Utils::BaseInstance* GetCurrentInstance() const override;
+    QList<ComponentBaseInfo> GetComponentsBaseInfo() const override;
+    QList<ComponentBaseInfo> GetComponentsBaseInfoTree() const override;
+    QString GetLogFolderPrefix() const override;
+    bool GetAdminRightsRequired() const override;
+    Proxy* GetProxy() override;
+    void SetReplaceUrl(const QString& from, const QString& to) override;
+    void CheckPrerequisites(DataModel::PreRequisiteSequence sequence) override;
+    void CheckPrerequisitesAfterComponentSelection() override;
+    void CheckPrerequisitesBeforeInstall() override;
+    void CheckPrerequisitesAfterLoading() override;
+    void StartRollback() override;
+    void CheckInternetConnection(const QString& url) override;
+    bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) override;
+    Core::InstallMode GetInstallMode() override { return installMode; }
+    SelfRemover GetSelfRemover() override;
+    Core::Version GetInstallerVersion() override;
+    QList<DataModel::CheckSum> GetInstallerCheckSums() override;
+    Core::Version GetStowkeeperVersion() override;
+    void LogInstallerInfo() override;
+    const QList<PreRequisiteManager::PreRequisiteResult>& GetCriticalPrerequisites() const override;
+    const QList<PreRequisiteManager::PreRequisiteResult>& GetWarningPrerequisites() const override;
+    const QList<PreRequisiteManager::PreRequisiteResult>& GetWarningRetryPrerequisites() const override;
+    QList<PreRequisiteManager::PreRequisiteResult>
+    GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType type) const override;
+    QList<PreRequisiteManager::PreRequisiteResult>
+    GetPrerequisitesForSequence(DataModel::PreRequisiteSequence sequence,
+                                DataModel::PreRequisiteType type) const override;
+    QList<std::shared_ptr<ProductUIModel>> GetInstalledProducts() const override;
+    QString GetProductLocation(ProductUIModel* model) const override;
+    bool IsActiveProductSet() const override;
+    QString GetUserLogFileLocation(const Index& product) const override;
+    bool IsComponentInstalled(ComponentUIModel* component) const override;
+    bool IsComponentSelected(ComponentUIModel* component) const override;
+    bool IsTopLevelVisibleComponent(ComponentUIModel* component,
+                                    const QList<DataModel::DependencyType>& types) const override;
+    bool IsComponentDisabled(ComponentUIModel* component) const override;
+    QString GetComponentDisabledReasonBrief(ComponentUIModel* component) const override;
+    QString GetComponentDisabledReasonFull(ComponentUIModel* component) const override;
+    QMap<Index, std::pair<qint64, qint64>> FetchComponentInclusiveSizes() const override;
+    QStringList GetUpgradedVersions(const Index& component) const override;
+    void SetConsoleMode(bool consoleMode) override;
+    void SetIgnoreErrors(bool ignore) override;
+    void SetInstallerMode(Core::InstallMode mode) override;
+    void LoadPackage(const QString& path) override;
+    void Reload() override;
+    bool SaveEulaAs(const QString& path) const override;
+    QString GetEulaFilename() const override;
+    void UpdateIDEIntegrationAfterComponentSelection() override;
+    QList<DataModel::IDEType> GetAvailableIDETypes() const override;
+    QString GetIDEName(DataModel::IDEType type) const override;
+    QString GetVisualStudioName(const QString& version) const override;
+    QString GetVisualStudioBuildToolsName(const QString& version) const override;
+    QList<Core::Version> GetCompleteVisualStudioVersions() const override;
+    QList<Core::Version> GetIncompleteVisualStudioVersions() const override;
+    QList<Core::Version> GetMissingVisualStudioVersions() const override;
+    bool IsVisualStudioVersionSelected(const Core::Version& version) const override;
+    void SetVisualStudioVersionSelected(const Core::Version& version, bool selected) override;
+    QList<Core::Version> GetCompleteVisualStudioBuildToolsVersions() const override;
+    bool IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const override;
+    void SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected) override;
+    bool IsEclipseIntegrationModifiable() const override;
+    QList<Core::VersionRange> GetSupportedEclipseVersions() const override;
+    QString GetEclipsePath(bool userVisible) const override;
+    bool SetEclipsePath(const QString& path) override;
+    DataModel::EclipseSource GetEclipseSource() const override;
+    void SetEclipseSource(const DataModel::EclipseSource& source) override;
+    bool IsEmbeddedEclipseAvailable() const override;
+    bool IsCustomEclipseTargetSupported() const override;
+    bool IsEmbeddedEclipseTargetSupported() const override;
+    QList<Core::VersionRange> GetSupportedXCodeVersions() const override;
+    QString GetXCodePath() const override;
+    bool SetXCodePath(const QString& path) override;
+    DataModel::XCodeSource GetXCodeSource() const override;
+    void SetXCodeSource(const DataModel::XCodeSource& source) override;
+    void CreateUserTechnicalDirectories() override;
+
+public slots:
+    void SendStatistics(ExecutionStatus status) override;
+    void SaveYopaConsentStatusFile();
+    void OpenUserLogFile() override;
+    void CopyRemoveUserLogFiles(ExecutionStatus status) override;
+    void StartInstallation() override;
+    void ResumeInstallation() override;
+
+private slots:
+    void ProcessSetInstallationLocationResult(const QString& previousValue, const QString& requestedValue,
+                                              const QString& restrictedSymbolsMessage, SetLocationStatus status);
+    void ProcessPreRequisitesResults(const PreRequisiteManager::ExecutedPrerequisites& prerequisitesResults,
+                                     DataModel::PreRequisiteSequence preRequisiteSequence);
+    void UpdateComponentsSize();
+    void CalculateSizeFilter();
+    void ResetSizeFilter();
+    void ProcessUpdateIDEIntegrationResults();
+
+private:
+    friend struct InstallerInternals; // read by the tests
+
+    // Construction (installer.cpp).
+    void CreateWorkers();
+
+    // The one request with the workers. A requester first asks whether to
+    // skip (true, after the warning "Skip <requester>", while a request is
+    // pending), then marks its request sent right before it emits it; every
+    // result slot releases it first.
+    bool SkipWorkerRequest(const char* requester) const;
+    void MarkWorkerRequestSent();
+    void ReleaseWorkerRequest();
+
+    // A role-dependent location as this run reads it (perMachine forced by
+    // the argument of LoadConfigurationManifests, else the process's rights).
+    QString ByRole(const DataModel::RoleDependentData<QString>& location, bool perMachine) const;
+
+    Core::InstallMode installMode = Core::InstallMode::None;
+    QThread workerThread;
+    std::atomic<bool> workerRequestPending{false};
+    ComponentSelector* componentSelector = nullptr;
+    InstallationDirectorySetter* installationDirectorySetter = nullptr;
+    PreRequisitesChecker* preRequisitesChecker = nullptr;
+    IDEIntegrationSetter* ideIntegrationSetter = nullptr;
+    ProductUpdateChecker* productUpdateChecker = nullptr;
+    QString installerManifestPath;
+    DataModel::MediaResource splashScreenResource;
+    std::unique_ptr<DataModel::InstallerManifest> installerManifest;
+    std::shared_ptr<MetaVariables::MetaVariablesManager> metaVariables;
+    std::unique_ptr<UnifiedObjectsPool<Package>> packagesPool;
+    std::unique_ptr<ProductsPool> productsPool;
+    std::unique_ptr<Stowkeeper> stowkeeperHandle;
+    std::unique_ptr<UserTechnicalDirs> userTechnicalDirs;
+    Product* activeProduct = nullptr;
+    QString instanceId;
+    std::unique_ptr<InstallerState::BaseStrategy> strategy;
+    std::unique_ptr<Core::DownloadManager::IDownloadManager> downloadManager;
+    std::unique_ptr<Proxy> proxy;
+    std::unique_ptr<Core::Utils::InstallerInstance> currentInstance;
+    std::unique_ptr<Core::Utils::LocationInstances> locationInstances;
+    QString logDir;
+    QString downloadLocation;
+    QString packagePath;
+    QString downloadCacheLocation;
+    bool downloadCacheLocationLocked = false;
+    bool ignoreErrors = false;
+    std::unique_ptr<SizeFilter> sizeFilter;
+    std::unique_ptr<IFileReceiver> fileReceiver;
+    QString yopaText;
+    QString yopaPlainText;
+    QString eulaProductId;
+    QString eulaText;
+    YopaConsentStatus yopaConsentStatus = YopaConsentStatus::Unknown;
+    bool yopaConsentStatusModified = false;
+    QList<PreRequisiteManager::PreRequisiteResult> criticalPrerequisites;
+    QList<PreRequisiteManager::PreRequisiteResult> warningPrerequisites;
+    QList<PreRequisiteManager::PreRequisiteResult> warningRetryPrerequisites;
+    QList<PreRequisiteManager::PreRequisiteResult> postponedComponentsPrerequisites;
+    QUrl installationGuideLink;
+    QUrl generalDeveloperForumPage;
+    QString activeProductDownloadLocation;
+};
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,176 @@
+// Packages and products as the facade loads them, the active product, the
+// initial download cache location and the IDE-integration request.
+#include "installclient/facade/installer.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/file_queries.h"
+#include "core/io/io_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/utils/instance_locations.h"
+#include "core/utils/signature_check.h"
+#include "database/db/cache_database.h"
+#include "datamodel/documents/installer_manifest.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "installclient/engine/filters/size_filter.h"
+#include "installclient/engine/unified_objects_pool.h"
+#include "installclient/package/package.h"
+#include "installclient/package/product.h"
+#include "installclient/stowkeeper.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+QString ObjectIdOf(const Index& index)
+{
+    const auto& [id, version, language] = index;
+    return DataModel::Manifest::GenerateObjectId(id, version.ToString(), language);
+}
+
+} // namespace
+
+Package* Installer::CreatePackage(const QString& path)
+{
+    Log::LogInfo(QString("Create package from '%1'").arg(path));
+    const QString manifestPath = Core::IO::JoinPath(path, Core::packageManifestFileName);
+    const QDir folder(path);
+    if (folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) ||
+        !QFileInfo::exists(manifestPath)) {
+        throw Core::IO::IOException(QString("No package manifest found '%1'").arg(path));
+    }
+    if (!Core::Utils::Signature::Verify(manifestPath)) {
+        Log::LogUserInterfaceError(
+            QString("Signature verification failed.\nFailed to validate signature of file %1.").arg(manifestPath));
+        throw Core::IO::IOException(QString("Invalid signature of package manifest '%1'").arg(manifestPath));
+    }
+
+    Package* package = packagesPool->NewObject(manifestPath, metaVariables);
+    const QString downloadConfig = Core::IO::JoinPath(path, Core::downloadConfigurationManifestFileName);
+    if (QFileInfo::exists(downloadConfig)) {
+        package->SetDownloadConfig(downloadConfig);
+    }
+    const QString stateManifest = Core::IO::JoinPath(path, Core::stateManifestFileName);
+    if (QFileInfo::exists(stateManifest)) {
+        package->SetStateManifest(stateManifest);
+    }
+    LoadProductsFromPackage(package);
+    return package;
+}
+
+void Installer::LoadProductsFromPackage(Package* package)
+{
+    // Products take their installed state from the back end's database;
+    // without the handle there is none to ask.
+    if (!stowkeeperHandle) {
+        throw Core::InvalidOperationException(
+            "<Installer>: Cannot load products from package: stowkeeper handle is not created, load the "
+            "configuration manifests first.");
+    }
+    if (!package) {
+        throw Core::InvalidOperationException("<Installer>: Cannot load products from package: package is null.");
+    }
+    for (const std::shared_ptr<DataModel::UnifiedPackageManifest>& entry : package->GetPackages()) {
+        if (entry->GetType() != DataModel::ManifestType::product) {
+            continue;
+        }
+        Product* product = productsPool->NewObject(package, entry.get());
+        if (!product) {
+            Log::LogError("Cannot create Product in pool");
+            continue;
+        }
+        connect(product, &Product::ProductDataLoadingStarted, this, &IInstaller::ProductDataLoadingStarted,
+                Qt::UniqueConnection);
+        stowkeeperHandle->FillProductStatus(*product);
+        if (!product->GetIsInstalled()) {
+            package->FillProductStatus(product);
+        }
+        package->FillProductInstalledSize(product);
+    }
+}
+
+void Installer::SetActiveProduct(Product* product)
+{
+    if (activeProduct && product && activeProduct->GetIndex() == product->GetIndex()) {
+        return;
+    }
+    activeProduct = product;
+    Log::LogInfo(QString("Active product is set to '%1'").arg(product ? ObjectIdOf(product->GetIndex()) : "null"));
+    emit currentProductChanged();
+}
+
+void Installer::ResetSizeFilter()
+{
+    sizeFilter.reset();
+}
+
+Core::Utils::BaseInstance* Installer::GetCurrentInstance() const
+{
+    return currentInstance.get();
+}
+
+void Installer::SetDownloadCacheLocation()
+{
+    if (installerManifest && stowkeeperHandle && stowkeeperHandle->GetDB()) {
+        // Packages this installer put into the database keep their cache.
+        const QList<StowkeeperCommon::DB::PackageRecord> records =
+            stowkeeperHandle->GetDB()->GetPackagesByInstallerId(installerManifest->GetId());
+        if (!records.isEmpty()) {
+            downloadCacheLocationLocked = true;
+            downloadCacheLocation = records.first().GetDownloadCachePath();
+        }
+    }
+    if (!downloadCacheLocationLocked) {
+        if (!installerManifest || !metaVariables || !currentInstance) {
+            Log::LogError("Failed to set path to installer download cache location.");
+            return;
+        }
+        bool resolved = false;
+        const QString location =
+            Core::IO::GetAbsolutePath(metaVariables->ResolveAllNames(currentInstance->GetDownloadCacheDir(), resolved));
+        if (!resolved) {
+            Log::LogError(QString("Failed to resolve path to installer download cache location: '%1'").arg(location));
+            return;
+        }
+        downloadCacheLocation = location;
+    }
+    Log::LogInfo(QString("Set initial value of download cache location to '%1'.").arg(downloadCacheLocation));
+}
+
+QString Installer::GetDownloadCacheLocation() const
+{
+    return Core::IO::GetAbsolutePath(downloadCacheLocation);
+}
+
+bool Installer::IsDownloadCacheLocationLocked() const
+{
+    return downloadCacheLocationLocked;
+}
+
+void Installer::UpdateIDEIntegrationAfterComponentSelection()
+{
+    if (SkipWorkerRequest("UpdateIDEIntegrationAfterComponentSelection")) {
+        return;
+    }
+    if (!activeProduct || !activeProduct->GetGraph() || !activeProduct->GetPackage()) {
+        throw Core::InvalidOperationException("<Installer>: Cannot get active product's graph and package: active "
+                                              "product or graph or package is null.");
+    }
+    MarkWorkerRequestSent();
+    emit SetIDEIntegrationAfterComponentSelection(activeProduct->GetGraph(), installMode, activeProduct->GetPackage());
+}
+
+void Installer::ProcessUpdateIDEIntegrationResults()
+{
+    ReleaseWorkerRequest();
+    emit ideIntegrationUpdated();
+}
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "installclient/engine/unified_objects_pool.h"
+#include "installclient/facade/installer.h"
+#include "installclient/package/component_selector.h"
+#include "installclient/package/ide_integration_setter.h"
+#include "installclient/package/installation_directory_setter.h"
+#include "installclient/package/package.h"
+#include "installclient/package/prerequisites_checker.h"
+#include "installclient/package/product.h"
+
+#include <QList>
+#include <QObject>
+#include <QThread>
+
+namespace ZolvaInstaller::InstallClient {
+
+// What the facade keeps to itself and the tests look at: its workers and
+// their thread.
+struct InstallerInternals {
+    static QList<QObject*> Workers(const Installer& installer)
+    {
+        return {installer.componentSelector, installer.installationDirectorySetter, installer.preRequisitesChecker,
+                installer.ideIntegrationSetter};
+    }
+    static const QThread& WorkerThread(const Installer& installer) { return installer.workerThread; }
+    static bool WorkerRequestPending(const Installer& installer) { return installer.workerRequestPending.load(); }
+    static ProductsPool& Products(const Installer& installer) { return *installer.productsPool; }
+    static UnifiedObjectsPool<Package>& Packages(const Installer& installer) { return *installer.packagesPool; }
+};
+
+} // namespace ZolvaInstaller::InstallClient
