@@ -36,7 +36,8 @@ bool GuiModeIsAvailable(const QString& installerPath, const QList<DataModel::Che
     probe.start(program, arguments, QIODevice::ReadWrite);
     const bool available = probe.waitForStarted(startLimitMs) && probe.waitForFinished(endLimitMs) &&
                            probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-    Log::LogInfo(available ? "GuiModeIsAvailable: Gui mode is available" : "GuiModeIsAvailable: Gui mode is not available");
+    Log::LogInfo(available ? "GuiModeIsAvailable: Gui mode is available"
+                           : "GuiModeIsAvailable: Gui mode is not available");
     return available;
 }
 

@@ -137,12 +137,10 @@ void InstallExecutor::Initialize()
     installer.reset();
     installer = ReplacedFactory() ? ReplacedFactory()(manifestPath) : CreateRealInstaller(manifestPath);
 
-    connect(installer.get(), &IInstaller::installationCompleted, installer.get(),
-            &IInstaller::CopyRemoveUserLogFiles);
+    connect(installer.get(), &IInstaller::installationCompleted, installer.get(), &IInstaller::CopyRemoveUserLogFiles);
     connect(installer.get(), &IInstaller::currentProductChanged, installer.get(), &IInstaller::OpenUserLogFile);
 
-    const QString instance =
-        parser->IsSet(Parser::Instance) ? parser->GetValue(Parser::Instance) : QString();
+    const QString instance = parser->IsSet(Parser::Instance) ? parser->GetValue(Parser::Instance) : QString();
     installer->CreateInstanceObject(instance);
     Log::LogInfo(QString("Installer object has been created with the '%1' location instance")
                      .arg(instance.isEmpty() ? QStringLiteral("default") : instance));
@@ -196,7 +194,8 @@ void InstallExecutor::ProcessOptionalParameters()
         Blank(proxy.password);
     }
     if (parser->IsSet(Parser::DownloadURLReplacement)) {
-        for (const auto& [from, to] : parser->ParseDownloadURLReplacement(parser->GetValue(Parser::DownloadURLReplacement))) {
+        for (const auto& [from, to] :
+             parser->ParseDownloadURLReplacement(parser->GetValue(Parser::DownloadURLReplacement))) {
             installer->SetReplaceUrl(from, to);
         }
     }
@@ -221,8 +220,15 @@ bool InstallExecutor::IsUacRequired() const
 
 void InstallExecutor::SelfRemove()
 {
-    if (installer) {
+    if (!installer) {
+        return;
+    }
+    // The run is over and its code stands: a self-removal that cannot start
+    // leaves the installer in place, which is no failure of the run.
+    try {
         installer->GetSelfRemover().Run();
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("<Installer> The self-removal was not started: %1").arg(exception.GetReason()));
     }
 }
 

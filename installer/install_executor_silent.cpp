@@ -1,5 +1,6 @@
 #include "installer/install_executor_silent.h"
 
+#include "core/core_constants.h"
 #include "core/log/log.h"
 #include "core/utils/console_writer.h"
 #include "datamodel/display/display.h"
@@ -35,8 +36,7 @@ void Print(const char* key)
     ConsoleWriter::Message(key, true);
 }
 
-template <class... Values>
-void Print(const char* key, const Values&... values)
+template <class... Values> void Print(const char* key, const Values&... values)
 {
     QString text = Strings::Translate(key);
     ((text = text.arg(values)), ...);
@@ -355,8 +355,9 @@ void InstallExecutorSilent::CheckPrerequisitesResponse(DataModel::PreRequisiteSe
 
 bool InstallExecutorSilent::CheckActiveProductPrerequsites()
 {
-    return StopOnCriticalPrerequisites(installer->GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType::critical),
-                                       installer->GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType::warning));
+    return StopOnCriticalPrerequisites(
+        installer->GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType::critical),
+        installer->GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType::warning));
 }
 
 bool InstallExecutorSilent::CheckPrerequsites()

@@ -7,6 +7,7 @@
 #include "core/log/log_naming_policy.h"
 #include "core/utils/console_writer.h"
 #include "core/utils/qt_message_handler.h"
+#include "datamodel/payload/check_sum.h"
 #include "installer/elevated_relaunch.h"
 #include "installer/install_executor.h"
 
@@ -58,8 +59,8 @@ int RunInstallerProgram(int argc, char* argv[])
     Log::SetDebugLogLevel(true);
     Log::LogInfo("<Installer> >>> THE INSTALLER IS LAUNCHED <<<");
     Core::Utils::QtMessageHandler::Flush();
-    Log::LogInfo(QString("<Installer> Command line: %1")
-                     .arg(Core::CommandLine::MaskedArgumentLine(ArgumentsOf(argc, argv))));
+    Log::LogInfo(
+        QString("<Installer> Command line: %1").arg(Core::CommandLine::MaskedArgumentLine(ArgumentsOf(argc, argv))));
 
     int code = static_cast<int>(Core::ReturnCode::Error);
     std::unique_ptr<InstallExecutor> executor;

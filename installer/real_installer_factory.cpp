@@ -1,13 +1,11 @@
-#include "core/core_exception.h"
-#include "installclient/facade/i_installer.h"
+#include "installclient/facade/installer.h"
 #include "installer/installer_factory_p.h"
 
 namespace ZolvaInstaller::InstallClient {
 
 std::unique_ptr<IInstaller> CreateRealInstaller(const QString& installerManifestPath)
 {
-    throw Core::InvalidOperationException(
-        QString("<Installer>: the installer facade for '%1' is not available yet.").arg(installerManifestPath));
+    return std::make_unique<Installer>(installerManifestPath);
 }
 
 } // namespace ZolvaInstaller::InstallClient

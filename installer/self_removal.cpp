@@ -141,7 +141,8 @@ QStringList SelfRemoval::GenerateFileList(const QString& fileListPath)
 bool SelfRemoval::Remove(const QString& name, const QString& path)
 {
     if (const QString refusal = Refusal(name, path); !refusal.isEmpty()) {
-        Log::LogError(QString("<InstallExecutorSelfRemove> Refusing to remove '%1': '%2': %3.").arg(name, path, refusal));
+        Log::LogError(
+            QString("<InstallExecutorSelfRemove> Refusing to remove '%1': '%2': %3.").arg(name, path, refusal));
         return false;
     }
     const QString root = QDir::cleanPath(path);
@@ -154,8 +155,8 @@ bool SelfRemoval::Remove(const QString& name, const QString& path)
     QStringList entries;
     bool refusedEntries = false;
     if (!info.isDir() || info.isSymLink()) {
-        Log::LogInfo(
-            QString("<InstallExecutorSelfRemove> Path '%1' is file, there is no need to generate file list.").arg(root));
+        Log::LogInfo(QString("<InstallExecutorSelfRemove> Path '%1' is file, there is no need to generate file list.")
+                         .arg(root));
     } else {
         QStringList listed;
         try {

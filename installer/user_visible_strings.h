@@ -26,18 +26,18 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailAmbiguousVersions|Number[%1]]");
     static constexpr const char* SilentErrorDescriptionActiveProductAlreadyInstalled =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductAlreadyInstalled|ProductId[%1]]");
-    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledModify =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledModify|ProductId[%1]]");
-    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledRepair =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledRepair|ProductId[%1]]");
-    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledRemove =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledRemove|ProductId[%1]]");
-    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledUpdate =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledUpdate|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledModify = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledModify|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledRepair = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledRepair|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledRemove = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledRemove|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledUpdate = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledUpdate|ProductId[%1]]");
     static constexpr const char* SilentErrorDescriptionActiveProductIsNotFound =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotFound|ProductId[%1]]");
-    static constexpr const char* SilentErrorDescriptionActiveProductRequestedActionIsNotSupported =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductRequestedActionIsNotSupported|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductRequestedActionIsNotSupported = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductRequestedActionIsNotSupported|ProductId[%1]]");
     static constexpr const char* SilentMessageInstallUpdateSuccessfullyStarted =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageInstallUpdateSuccessfullyStarted]");
     static constexpr const char* SilentMessageUninstallationSuccessfullyCompleted =
@@ -62,18 +62,20 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageDownloadUpdate]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryInternalError =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryInternalError|Path[%1]]");
-    static constexpr const char* SilentMessageFailSetInstallationDirectoryLockedGeneral =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryLockedGeneral|Path[%1]|LockedPath[%2]]");
-    static constexpr const char* SilentMessageFailSetInstallationDirectoryLockedByProduct =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryLockedByProduct|Path[%1]|LockedPath[%2]|Product[%3]]");
-    static constexpr const char* SilentMessageFailSetInstallationDirectoryInsufficientPermissions =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryInsufficientPermissions|Path[%1]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryLockedGeneral = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryLockedGeneral|Path[%1]|LockedPath[%2]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryLockedByProduct = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings",
+        "[SilentMessageFailSetInstallationDirectoryLockedByProduct|Path[%1]|LockedPath[%2]|Product[%3]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryInsufficientPermissions = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryInsufficientPermissions|Path[%1]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryNoDirectory =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryNoDirectory|Path[%1]]");
-    static constexpr const char* SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath|Path[%1]|RestrictedSymbolsMessage[%2]]");
-    static constexpr const char* SilentMessageFailSetInstallationDirectoryOccupiedByInstance =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryOccupiedByInstance|Path[%1]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings",
+        "[SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath|Path[%1]|RestrictedSymbolsMessage[%2]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryOccupiedByInstance = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryOccupiedByInstance|Path[%1]]");
     static constexpr const char* SilentMessageStartInstallation =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartInstallation]");
     static constexpr const char* SilentMessageFailPrerequisites =

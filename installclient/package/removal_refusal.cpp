@@ -24,7 +24,7 @@ bool Holds(const QString& folder, const QString& path)
     return folder == path || path.startsWith(folder + "/");
 }
 
-}  // namespace
+} // namespace
 
 QString LocationRemovalRefusal(const QString& path, const QString& home)
 {
@@ -57,4 +57,4 @@ QString LocationRemovalRefusal(const QString& path, const QString& home)
     return QString();
 }
 
-}  // namespace ZolvaInstaller::InstallClient
+} // namespace ZolvaInstaller::InstallClient

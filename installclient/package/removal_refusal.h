@@ -11,4 +11,4 @@ namespace ZolvaInstaller::InstallClient {
 // in the form it leads to. An empty `home` protects no home.
 QString LocationRemovalRefusal(const QString& path, const QString& home);
 
-}  // namespace ZolvaInstaller::InstallClient
+} // namespace ZolvaInstaller::InstallClient

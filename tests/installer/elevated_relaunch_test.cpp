@@ -48,7 +48,8 @@ DataModel::CheckSum Sha256Of(const QString& path)
     file.open(QIODevice::ReadOnly);
     DataModel::CheckSum checksum;
     checksum.SetAlgorithm(Core::ChecksumAlgorithm::Sha256);
-    checksum.SetValue(QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+    checksum.SetValue(
+        QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
     return checksum;
 }
 
@@ -70,8 +71,8 @@ TEST(ElevatedChildArguments, AddOneLogFolderUnlessOneIsGiven)
     EXPECT_EQ(ElevatedChildArguments({"/opt/i/installer", "--silent"}, folder),
               QStringList({"--silent", "--log-dir", folder}));
     EXPECT_EQ(ElevatedChildArguments({"/opt/i/installer", "--silent"}, QString()), QStringList({"--silent"}));
-    for (const QStringList& given : {QStringList{"--log-dir", "/mine"}, QStringList{"--log-dir=/mine"},
-                                     QStringList{"--LOG-DIR=/mine"}}) {
+    for (const QStringList& given :
+         {QStringList{"--log-dir", "/mine"}, QStringList{"--log-dir=/mine"}, QStringList{"--LOG-DIR=/mine"}}) {
         EXPECT_EQ(ElevatedChildArguments(QStringList{"/opt/i/installer"} + given, folder), given);
     }
     EXPECT_EQ(ElevatedChildArguments({"/opt/i/installer", "--log-directory=x"}, folder),
@@ -102,7 +103,8 @@ TEST_F(ElevatedRelaunch, AnUnverifiedProgramIsNeverStartedAndTheLogGoesOn)
     DataModel::CheckSum wrong;
     wrong.SetAlgorithm(Core::ChecksumAlgorithm::Sha256);
     wrong.SetValue(QString(64, 'a'));
-    for (const QList<DataModel::CheckSum>& checksums : {QList<DataModel::CheckSum>{wrong}, QList<DataModel::CheckSum>{}}) {
+    for (const QList<DataModel::CheckSum>& checksums :
+         {QList<DataModel::CheckSum>{wrong}, QList<DataModel::CheckSum>{}}) {
         EXPECT_THROW(RunRestartUACMode(program, {program, "--silent"}, checksums), Core::ChecksumException);
     }
     EXPECT_FALSE(fake.HasRecord()) << "nothing was started";
@@ -133,8 +135,8 @@ TEST_F(ElevatedRelaunch, TheCopyGetsTheArgumentsAndItsExitCodeComesBack)
     ASSERT_TRUE(fake.SetControl("exit 7"));
     MakeWorldUsable(fake.controlPath.toLocal8Bit().constData());
 
-    const QStringList given{"--silent", "--package-path", "/opt/my packages/it's \"here\"", "--property",
-                            "X=$HOME;rm -rf /", "--proxy", "user:pass123@127.0.0.1:1"};
+    const QStringList given{"--silent",         "--package-path", "/opt/my packages/it's \"here\"", "--property",
+                            "X=$HOME;rm -rf /", "--proxy",        "user:pass123@127.0.0.1:1"};
     const int code = RunAsUser(nobody, nobody, [&] {
         if (Core::Log::OpenLogFile(logs + "/installer.log", false, false)) {
             return 100;
@@ -148,7 +150,8 @@ TEST_F(ElevatedRelaunch, TheCopyGetsTheArgumentsAndItsExitCodeComesBack)
 
     const QList<FakeBackendRun> runs = fake.Runs();
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs.first().arguments, given + QStringList{"--log-dir", logs, "--admin"});
+    const QStringList expected = given + QStringList{"--log-dir", logs, "--admin"};
+    EXPECT_EQ(runs.first().arguments, expected);
     const QStringList logged = LogTexts(logs + "/installer.log");
     EXPECT_TRUE(logged.contains("Process with UAC finished with code 7.")) << logged.join('\n').toStdString();
     EXPECT_TRUE(logged.contains("relaunch returned")) << "the log was continued after the copy";

@@ -46,6 +46,39 @@ QString AllLogText(const QString& folder)
     return text;
 }
 
+// A run with the log folder of the package (without one the logs go to the
+// shared temporary folder).
+TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments,
+                          const QProcessEnvironment& environment)
+{
+    QDir().mkpath(package.LogFolder());
+    return package.RunInstaller(arguments + QStringList{"--log-dir", package.LogFolder()}, environment);
+}
+
+TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments)
+{
+    return RunWithLogs(package, arguments, package.InstallerEnvironment());
+}
+
+// Until a run has chosen its mode, its log lies in the default folder, named
+// after the user in the shared temporary folder; a user name of the test's
+// own keeps that folder apart (and it goes with the object).
+class OwnDefaultLogFolder {
+public:
+    explicit OwnDefaultLogFolder(QProcessEnvironment& environment)
+        : user("zolva-test-" + QFileInfo(unique.Path()).fileName()), folder("/tmp/" + user)
+    {
+        environment.insert("USER", user);
+    }
+    ~OwnDefaultLogFolder() { QDir(folder).removeRecursively(); }
+    OwnDefaultLogFolder(const OwnDefaultLogFolder&) = delete;
+    OwnDefaultLogFolder& operator=(const OwnDefaultLogFolder&) = delete;
+
+    const TempTree unique;
+    const QString user;
+    const QString folder;
+};
+
 class InstallerProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { package = std::make_unique<TestPackage>(WithInstaller()); }
@@ -66,7 +99,7 @@ class ModeSelection : public InstallerProgram, public ::testing::WithParamInterf
 
 TEST_P(ModeSelection, EndsWithTheModesCode)
 {
-    const TestRunResult run = package->RunInstaller(GetParam().arguments);
+    const TestRunResult run = RunWithLogs(*package, GetParam().arguments);
     EXPECT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, GetParam().code) << run.standardOutput.toStdString() << run.standardError.toStdString();
     EXPECT_TRUE(run.standardOutput.contains(GetParam().output)) << run.standardOutput.toStdString();
@@ -74,27 +107,36 @@ TEST_P(ModeSelection, EndsWithTheModesCode)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModeSelection,
-    ::testing::Values(ModeCase{"Help", {"--help"}, 0, "--package-path"},
-                      ModeCase{"HelpBeforeSilent", {"--silent", "--help"}, 0, "--package-path"},
-                      ModeCase{"HelpBeforeService", {"--list-products", "--help"}, 0, "--package-path"},
-                      ModeCase{"ParseError", {"--silent", "--product-id"}, 3, "Command line arguments parse error"},
-                      ModeCase{"InvalidComponents",
-                               {"--silent", "--components", "all:default"},
-                               3,
-                               "Command line arguments validation error"},
-                      ModeCase{"InvalidAction", {"--cli", "--action", "unregister"}, 3,
-                               "Command line arguments validation error"},
-                      ModeCase{"UnknownOptionInSilentMode",
-                               {"--silent", "--frobnicate", "--product-id", "zolva.suite"},
-                               3,
-                               "Command line arguments contain invalid options: --frobnicate"}),
+    ::testing::Values(
+        ModeCase{"Help", {"--help"}, 0, "--package-path"},
+        ModeCase{"HelpBeforeSilent", {"--silent", "--help"}, 0, "--package-path"},
+        ModeCase{"HelpBeforeService", {"--list-products", "--help"}, 0, "--package-path"},
+        ModeCase{"ParseError", {"--silent", "--product-id"}, 3, "Command line arguments parse error"},
+        ModeCase{"InvalidComponents",
+                 {"--silent", "--components", "all:default"},
+                 3,
+                 "Command line arguments validation error"},
+        ModeCase{"InvalidAction", {"--cli", "--action", "unregister"}, 3, "Command line arguments validation error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallerProgram, TheServiceModeComesBeforeTheSilentMode)
 {
-    const TestRunResult run = package->RunInstaller({"--silent", "--list-products"});
+    QProcessEnvironment environment = package->InstallerEnvironment();
+    const OwnDefaultLogFolder logs(environment);
+    const TestRunResult run = package->RunInstaller({"--silent", "--list-products"}, environment);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(AllLogText(package->Root()).contains("Installer is started in service mode"));
+    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is started in service mode"));
+}
+
+TEST_F(InstallerProgram, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
+{
+    const TestRunResult run = RunWithLogs(*package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
+    EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
+        << run.standardOutput.toStdString();
+    EXPECT_NE(run.exitCode, 0);
+    const QString logged = AllLogText(package->LogFolder());
+    EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
+    EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
 }
 
 TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
@@ -103,9 +145,11 @@ TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    const OwnDefaultLogFolder logs(environment);
     const TestRunResult run = package->RunInstaller({}, environment);
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.standardOutput.contains("Cannot run in GUI mode. Please use `--silent`"));
+    EXPECT_EQ(InstallerLogs(logs.folder).size(), 2) << "the probe's log lies beside the run's";
 }
 
 TEST_F(InstallerProgram, TheProbesAnswerOnAScreen)
@@ -113,8 +157,8 @@ TEST_F(InstallerProgram, TheProbesAnswerOnAScreen)
     QProcessEnvironment environment = package->InstallerEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("QT_QUICK_BACKEND", "software");
-    EXPECT_EQ(package->RunInstaller({"--detect-display"}, environment).exitCode, 0);
-    EXPECT_EQ(package->RunInstaller({"--detect-opengl"}, environment).exitCode, 0);
+    EXPECT_EQ(RunWithLogs(*package, {"--detect-display"}, environment).exitCode, 0);
+    EXPECT_EQ(RunWithLogs(*package, {"--detect-opengl"}, environment).exitCode, 0);
 }
 
 // A log folder that others could write to is not used: the back end would
@@ -130,9 +174,13 @@ TEST_F(InstallerProgram, TheLogFolderIsUsedOnlyWhenItIsPrivate)
     EXPECT_EQ(InstallerLogs(own).size(), 1) << "a missing folder is made private";
     EXPECT_EQ(QFileInfo(own).permissions() & (QFile::WriteGroup | QFile::WriteOther), 0);
 
-    EXPECT_EQ(package->RunInstaller({"--help", "--log-dir=" + shared}).exitCode, 0);
+    // The default folder is named after the user, in the shared temporary
+    // folder: a user of this test's own keeps it apart.
+    QProcessEnvironment environment = package->InstallerEnvironment();
+    const OwnDefaultLogFolder logs(environment);
+    EXPECT_EQ(package->RunInstaller({"--help", "--log-dir=" + shared}, environment).exitCode, 0);
     EXPECT_TRUE(InstallerLogs(shared).isEmpty());
-    EXPECT_TRUE(AllLogText(package->Root()).contains("is not a private folder of this user"));
+    EXPECT_TRUE(AllLogText(logs.folder).contains("is not a private folder of this user"));
 }
 
 class InstallerLayout : public ::testing::Test {
@@ -143,12 +191,12 @@ protected:
 TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
 {
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath() + ".sig"));
-    TestRunResult run = package.RunInstaller({"--help"});
+    TestRunResult run = RunWithLogs(package, {"--help"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardOutput.contains("Installer failed with error")) << run.standardOutput.toStdString();
 
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
-    run = package.RunInstaller({"--help"});
+    run = RunWithLogs(package, {"--help"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.standardOutput.contains("--package-path")) << "no help without the manifest";
 }
@@ -161,10 +209,11 @@ TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
     program.close();
     QProcessEnvironment environment = package.InstallerEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const OwnDefaultLogFolder logs(environment);
     const TestRunResult run = package.RunInstaller({}, environment);
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(InstallerLogs(package.Root()).size(), 1) << "no probe child wrote a log";
-    EXPECT_TRUE(AllLogText(package.Root()).contains("Installer is missing or corrupted."));
+    EXPECT_EQ(InstallerLogs(logs.folder).size(), 1) << "no probe child wrote a log";
+    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is missing or corrupted."));
 }
 
 TEST_F(InstallerLayout, SelfRemovalTakesExactlyTheSignedList)
@@ -177,8 +226,7 @@ TEST_F(InstallerLayout, SelfRemovalTakesExactlyTheSignedList)
     place.WriteFile("apps/zolva/mine.txt", "the user's");
     WriteFileList(victim, {"bin/tool", "share/readme"}, {});
 
-    const TestRunResult run =
-        package.RunInstaller({"--self-remove", "--property", "installerLocation=" + victim});
+    const TestRunResult run = RunWithLogs(package, {"--self-remove", "--property", "installerLocation=" + victim});
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput.toStdString();
     EXPECT_EQ(SnapshotTree(victim).keys(), QStringList({"mine.txt"}));
 }
@@ -200,14 +248,14 @@ TEST_F(InstallerLayout, SelfRemovalRefusesWhatItMustNotTouch)
         {"installerCacheLocation=" + home + "/..", home},
     };
     for (const auto& one : cases) {
-        const TestRunResult run = package.RunInstaller({"--self-remove", "--property", one.property});
+        const TestRunResult run = RunWithLogs(package, {"--self-remove", "--property", one.property});
         EXPECT_EQ(run.exitCode, 1) << one.property.toStdString();
         EXPECT_TRUE(QFileInfo(one.folder).isDir());
         EXPECT_TRUE(QFile::exists(one.folder == home ? home + "/marker" : folder + "/file"));
     }
-    EXPECT_EQ(package.RunInstaller({"--self-remove", "--help", "--property", "installerCacheLocation=" + folder})
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        RunWithLogs(package, {"--self-remove", "--help", "--property", "installerCacheLocation=" + folder}).exitCode,
+        0);
     EXPECT_TRUE(QFile::exists(folder + "/file")) << "help comes first and removes nothing";
 }
 

@@ -63,10 +63,10 @@ TEST_F(SelfRemovalTest, RefusedLocationsAreLeftAsTheyAre)
         const char* name;
         QString path;
     } cases[] = {
-        {"someLocation", victim},  // not a location of the installer
+        {"someLocation", victim}, // not a location of the installer
         {"installerCacheLocation", home},
         {"installerCacheLocation", home + "/../"},
-        {"installerCacheLocation", QFileInfo(home).absolutePath()},  // holds the home
+        {"installerCacheLocation", QFileInfo(home).absolutePath()}, // holds the home
         {"installerCacheLocation", "apps/zolva"},
         {"installerCacheLocation", "[InstallDir]/zolva"},
         {"installerCacheLocation", QString()},
@@ -82,9 +82,9 @@ TEST_F(SelfRemovalTest, RefusedLocationsAreLeftAsTheyAre)
 TEST(LocationRemovalRefusal, ProtectsTheSystemAndTheHome)
 {
     const QString home = "/home/users/ann";
-    for (const QString& path : {QString("/"), QString("/tmp"), QString("/tmp/"), QString("/home/users/ann/"),
-                                QString("/home/users"), QString("/home/users/ann/../ann"), QString("relative"),
-                                QString("/opt/[InstallDir]"), QString()}) {
+    for (const QString& path :
+         {QString("/"), QString("/tmp"), QString("/tmp/"), QString("/home/users/ann/"), QString("/home/users"),
+          QString("/home/users/ann/../ann"), QString("relative"), QString("/opt/[InstallDir]"), QString()}) {
         EXPECT_FALSE(InstallClient::LocationRemovalRefusal(path, home).isEmpty()) << path.toStdString();
     }
     for (const QString& path : {QString("/home/users/ann/.zolva"), QString("/home/users/bob"), QString("/opt/zolva")}) {

@@ -76,11 +76,11 @@ const QStringList installArguments{"--eula", "accept", "--package-path", "/packa
 TEST_F(SilentRun, AnInstallationRunsTheWholeChainAndEndsWithZero)
 {
     EXPECT_EQ(Run(installArguments + QStringList{"--install-dir", "/opt/x"}), 0);
-    EXPECT_EQ(calls, QStringList({"LoadConfigurationManifests per-user", "LoadPackage /packages/suite",
-                                  "LoadInstallerCache", "SetActiveProduct P   1", "LoadProductUnifiedPackages",
-                                  "SetInstallationLocation /opt/x", "CheckPrerequisitesAfterComponentSelection",
-                                  "CheckPrerequisitesBeforeInstall", "StartInstallation",
-                                  "emit installationCompleted 1"}));
+    EXPECT_EQ(calls,
+              QStringList({"LoadConfigurationManifests per-user", "LoadPackage /packages/suite", "LoadInstallerCache",
+                           "SetActiveProduct P   1", "LoadProductUnifiedPackages", "SetInstallationLocation /opt/x",
+                           "CheckPrerequisitesAfterComponentSelection", "CheckPrerequisitesBeforeInstall",
+                           "StartInstallation", "emit installationCompleted 1"}));
     EXPECT_TRUE(Printed("[SilentMessageStartInstallation]"));
     EXPECT_TRUE(Printed("[SilentMessageInstalledLocation|Path[/opt/zolva/suite]]"));
     EXPECT_TRUE(Printed("[SilentMessageInstallationSuccessfullyCompleted]"));
@@ -95,9 +95,7 @@ TEST_F(SilentRun, TheLicenceIsAcceptedBeforeAnythingIsLoadedForAnInstallationOnl
     }
     EXPECT_TRUE(Printed("[SilentErrorDescriptionEULANotAccepted]"));
 
-    script = [](ScriptedInstaller& facade) {
-        facade.AddInstalledProduct({"P", Core::Version("1.0"), ""}, "Suite");
-    };
+    script = [](ScriptedInstaller& facade) { facade.AddInstalledProduct({"P", Core::Version("1.0"), ""}, "Suite"); };
     EXPECT_EQ(Run({"--action", "remove", "--product-id", "P"}), 0);
     EXPECT_EQ(CallsOf("SetActiveProduct"), QStringList{"SetActiveProduct P " + Core::Version("1.0").ToString() + "  4"})
         << "the one installed version is taken";
@@ -134,21 +132,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnknownComponent", installArguments + QStringList{"--components", "a:zz"},
                     [](ScriptedInstaller&) {}, 3, "[SilentMessageFailSelectComponentsList|Reason[zz]]",
                     "CheckPrerequisitesAfterComponentSelection"},
-        FailureCase{"CriticalPrerequisiteOfTheProduct", installArguments,
-                    [](ScriptedInstaller& f) {
-                        f.criticalForProduct = {
-                            {{"disk", DataModel::PreRequisiteType::critical}, "No space", "Free 2 GB"}};
-                    },
-                    1, "Free 2 GB", "StartInstallation"},
+        FailureCase{
+            "CriticalPrerequisiteOfTheProduct", installArguments,
+            [](ScriptedInstaller& f) {
+                f.criticalForProduct = {{{"disk", DataModel::PreRequisiteType::critical}, "No space", "Free 2 GB"}};
+            },
+            1, "Free 2 GB", "StartInstallation"},
         FailureCase{"CriticalPrerequisiteBeforeInstall", installArguments,
                     [](ScriptedInstaller& f) {
                         f.critical = {{{"running", DataModel::PreRequisiteType::critical}, "Close it", ""}};
                     },
                     1, "[SilentMessageFailPrerequisites]", "StartInstallation"},
-        FailureCase{"InstallationDirectoryRefused", installArguments + QStringList{"--install-dir", "/opt/x"},
-                    [](ScriptedInstaller& f) { f.locationAnswer = InstallClient::SetLocationStatus::FailedNoDirectory; },
-                    1, "[SilentMessageFailSetInstallationDirectoryNoDirectory|Path[/opt/x]]",
-                    "CheckPrerequisitesAfterComponentSelection"},
+        FailureCase{
+            "InstallationDirectoryRefused", installArguments + QStringList{"--install-dir", "/opt/x"},
+            [](ScriptedInstaller& f) { f.locationAnswer = InstallClient::SetLocationStatus::FailedNoDirectory; }, 1,
+            "[SilentMessageFailSetInstallationDirectoryNoDirectory|Path[/opt/x]]",
+            "CheckPrerequisitesAfterComponentSelection"},
         FailureCase{"InstallationFailed", installArguments,
                     [](ScriptedInstaller& f) { f.installationStatus = Status::Fail; }, 1,
                     "[SilentMessageCompletedWithCode|Reason[1]]", "SetInstallationLocation"},
@@ -206,8 +205,8 @@ TEST_F(SilentRun, TheComponentsOptionSelectsThroughTheFacade)
     };
     for (const auto& one : cases) {
         EXPECT_EQ(Run(installArguments + QStringList{"--components", one.value}), 0) << one.value.toStdString();
-        QStringList selection = CallsOf("SelectAllComponents") + CallsOf("SelectComponentsByList") +
-                                CallsOf("AddComponentsByList");
+        QStringList selection =
+            CallsOf("SelectAllComponents") + CallsOf("SelectComponentsByList") + CallsOf("AddComponentsByList");
         EXPECT_EQ(selection, one.selection) << one.value.toStdString();
     }
 }

@@ -293,6 +293,7 @@ void TestPackage::WriteInstaller()
     const TestInstaller& installer = *description.installer;
     const QString program = InstallerProgram();
     if (!installer.bundle.isEmpty()) {
+        QDir().mkpath(InstallerFolder());
         if (!Core::IO::CopyDirectoryRecursively(installer.bundle, QDir(InstallerFolder()).filePath("Installer.app"))) {
             Fail(QString("cannot copy the installer bundle from %1").arg(installer.bundle));
         }
