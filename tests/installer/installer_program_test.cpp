@@ -183,6 +183,18 @@ TEST_F(InstallerProgram, TheLogFolderIsUsedOnlyWhenItIsPrivate)
     EXPECT_TRUE(AllLogText(logs.folder).contains("is not a private folder of this user"));
 }
 
+TEST_F(InstallerProgram, NoProxyPasswordReachesTheLog)
+{
+    TempTree folders;
+    const QString logs = folders.Join("logs");
+    const TestRunResult run = package->RunInstaller(
+        {"--help", "--log-dir", logs, "--proxy", "user:pass123@127.0.0.1:1", "--frobnicate=x:pass123@h"});
+    EXPECT_EQ(run.exitCode, 0);
+    const QString logged = AllLogText(logs);
+    EXPECT_TRUE(logged.contains("127.0.0.1:1")) << "the command line is logged";
+    EXPECT_FALSE(logged.contains("pass123"));
+}
+
 class InstallerLayout : public ::testing::Test {
 protected:
     TestPackage package{WithInstaller()};

@@ -12,6 +12,18 @@
 
 namespace ZolvaInstaller::Testing {
 
+// The recorded calls ("Name argument ...") of the facade operation `name`.
+inline QStringList CallsNamed(const QStringList& calls, const QString& name)
+{
+    QStringList found;
+    for (const QString& call : calls) {
+        if (call == name || call.startsWith(name + " ")) {
+            found << call;
+        }
+    }
+    return found;
+}
+
 // A facade for the silent run whose answers a test scripts and whose calls
 // it reads back. Requests that the real facade answers later (graph loading,
 // prerequisite checks, the installation, statistics) are answered through
@@ -166,18 +178,6 @@ public:
         Record("SetYopaConsentStatus", QString::number(static_cast<int>(status)));
     }
     void StartProductUpdateCheck() override { Record("StartProductUpdateCheck"); }
-
-    // The calls whose record starts with `name`.
-    QStringList CallsOf(const QString& name) const
-    {
-        QStringList found;
-        for (const QString& call : calls) {
-            if (call == name || call.startsWith(name + " ")) {
-                found << call;
-            }
-        }
-        return found;
-    }
 
 private:
     template <class... Texts> void Record(const QString& name, const Texts&... texts)

@@ -55,16 +55,7 @@ protected:
     }
 
     bool Printed(const QString& text) const { return Logged().contains(text); }
-    QStringList CallsOf(const QString& name) const
-    {
-        QStringList found;
-        for (const QString& call : calls) {
-            if (call == name || call.startsWith(name + " ")) {
-                found << call;
-            }
-        }
-        return found;
-    }
+    QStringList CallsOf(const QString& name) const { return CallsNamed(calls, name); }
 
     Script script = [](ScriptedInstaller&) {};
     ScriptedInstaller* current = nullptr;
