@@ -61,19 +61,10 @@ enum class DependencyType : qint32 { recommended = 0, required = 1, optional = 2
 
 // Which Eclipse and which Xcode installation the user chose for an IDE
 // integration; meta types, so that the choice travels in QVariant values and
-// through the user interface. QML reads only enumerators that begin with a
-// capital letter, so each value has a capitalised twin for the window; the
-// lower-case names come first and stay the ones the meta-object prints.
-enum class EclipseSource : qint32 {
-    none = 0,
-    custom = 1,
-    embedded = 2,
-    None = none,
-    Custom = custom,
-    Embedded = embedded
-};
+// through the user interface.
+enum class EclipseSource : qint32 { none = 0, custom = 1, embedded = 2 };
 Q_ENUM_NS(EclipseSource)
-enum class XCodeSource : qint32 { none = 0, custom = 1, None = none, Custom = custom };
+enum class XCodeSource : qint32 { none = 0, custom = 1 };
 Q_ENUM_NS(XCodeSource)
 
 // Enumerations whose manifest texts belong to the manifest loader.

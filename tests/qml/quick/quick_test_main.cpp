@@ -33,6 +33,49 @@ private:
     QStringList opened;
 };
 
+// Stands in for the graphical executor: the window source the root loader
+// shows, the splash picture, the exit code the pages set and the lock that
+// keeps a second click from starting a second action.
+class TestExecutor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString WindowSource MEMBER windowSource NOTIFY windowSourceChanged)
+    Q_PROPERTY(QString Splashscreen MEMBER splashscreen NOTIFY splashscreenChanged)
+    Q_PROPERTY(int exitCode MEMBER exitCode NOTIFY exitCodeChanged)
+    Q_PROPERTY(QString lockHolder MEMBER lockHolder NOTIFY lockHolderChanged)
+public:
+    Q_INVOKABLE void SetExitCode(int code)
+    {
+        exitCode = code;
+        emit exitCodeChanged();
+    }
+    Q_INVOKABLE bool AcquireUserActionLock(const QString& name)
+    {
+        if (!lockHolder.isEmpty()) {
+            return false;
+        }
+        lockHolder = name;
+        emit lockHolderChanged();
+        return true;
+    }
+    Q_INVOKABLE void ReleaseUserActionLock()
+    {
+        lockHolder.clear();
+        emit lockHolderChanged();
+    }
+
+signals:
+    void windowSourceChanged();
+    void splashscreenChanged();
+    void exitCodeChanged();
+    void lockHolderChanged();
+
+private:
+    QString windowSource;
+    QString splashscreen;
+    int exitCode = 1;
+    QString lockHolder;
+};
+
 class Setup : public QObject {
     Q_OBJECT
 public:
@@ -51,10 +94,15 @@ public slots:
         ZolvaInstaller::InstallClient::UI::RegisterInstallerTypes();
     }
 
-    void qmlEngineAvailable(QQmlEngine* engine) { engine->rootContext()->setContextProperty("installerData", &data); }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->rootContext()->setContextProperty("installerData", &data);
+        engine->rootContext()->setContextProperty("installerExecutor", &executor);
+    }
 
 private:
     ControlTestData data;
+    TestExecutor executor;
 };
 
 } // namespace
