@@ -12,6 +12,14 @@
         <translation>A newer version is installed</translation>
     </message>
     <message>
+        <source>[EndSecondLevelComponent|Component[%1]]</source>
+        <translation>  └─ %1</translation>
+    </message>
+    <message>
+        <source>[MiddleSecondLevelComponent|Component[%1]]</source>
+        <translation>  ├─ %1</translation>
+    </message>
+    <message>
         <source>[EclipseErrorPathNotEclipseFile|Path[%1]]</source>
         <translation>'%1' is not an Eclipse launcher.</translation>
     </message>
@@ -30,6 +38,26 @@
     <message>
         <source>[FinalizingInstallation]</source>
         <translation>Finalizing installation. It may take up to 5 minutes...</translation>
+    </message>
+    <message>
+        <source>[IDENameEclipse]</source>
+        <translation>Eclipse IDE</translation>
+    </message>
+    <message>
+        <source>[IDENameVisualStudio]</source>
+        <translation>Microsoft Visual Studio</translation>
+    </message>
+    <message>
+        <source>[IDENameVisualStudioBuildTools]</source>
+        <translation>Microsoft C++ Build Tools</translation>
+    </message>
+    <message>
+        <source>[IDENameVisualStudioBuildToolsVersion|Version[%1]]</source>
+        <translation>Microsoft C++ Build Tools %1</translation>
+    </message>
+    <message>
+        <source>[IDENameVisualStudioVersion|Version[%1]]</source>
+        <translation>Microsoft Visual Studio %1</translation>
     </message>
     <message>
         <source>[XcodeErrorNoApplicationContents|Path[%1]]</source>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installclient/engine/filters/size_filter.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/facade/installer.h"
 #include "installclient/package/component_selector.h"
@@ -27,6 +28,24 @@ struct InstallerInternals {
     static bool WorkerRequestPending(const Installer& installer) { return installer.workerRequestPending.load(); }
     static ProductsPool& Products(const Installer& installer) { return *installer.productsPool; }
     static UnifiedObjectsPool<Package>& Packages(const Installer& installer) { return *installer.packagesPool; }
+
+    // Prerequisite results and IDE integration.
+    static void SetInstallMode(Installer& installer, Core::InstallMode mode) { installer.installMode = mode; }
+    static void ProcessPreRequisitesResultsSync(Installer& installer,
+                                                const PreRequisiteManager::ExecutedPrerequisites& results,
+                                                DataModel::PreRequisiteSequence sequence)
+    {
+        installer.ProcessPreRequisitesResultsSync(results, sequence);
+    }
+    static QList<PreRequisiteManager::PreRequisiteResult> PostponedComponentsPrerequisites(const Installer& installer)
+    {
+        return installer.GetPostponedComponentsPrerequisites();
+    }
+    static void FetchLatestEclipsePath(Installer& installer) { installer.FetchLatestEclipsePath(); }
+
+    // Selection and sizes.
+    static const SizeFilter* SizeFilterOf(const Installer& installer) { return installer.sizeFilter.get(); }
+    static void MarkGraphLoading(Installer& installer, Product* product) { installer.SetProductGraphLoading(product); }
 };
 
 } // namespace ZolvaInstaller::InstallClient
