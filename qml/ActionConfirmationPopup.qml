@@ -15,6 +15,7 @@ InstallerPopup {
     property var confirmCallback
     property bool removeAction: false
     readonly property alias buttons: bar
+    readonly property alias detailsText: detailsText
 
     firstFocus: bar.confirmButton
 
@@ -34,6 +35,7 @@ InstallerPopup {
             Accessible.name: popup.accessibleHeaderText
         }
         PopupText {
+            id: detailsText
             x: Sizes.smallMargin
             width: popup.textWidth
             visible: popup.details !== ""

@@ -18,6 +18,8 @@ InstallerPopup {
         eulaText = installerData.GetEULAText()
     }
 
+    width: parent ? parent.width - 2 * Sizes.largeMargin : 0
+    height: parent ? parent.height - 2 * Sizes.largeMargin : 0
     firstFocus: save
     onAboutToShow: reload()
     onClosed: {
@@ -32,9 +34,6 @@ InstallerPopup {
     }
 
     contentItem: Item {
-        implicitWidth: popup.width
-        implicitHeight: popup.height
-
         PopupText {
             id: title
             anchors.left: parent.left

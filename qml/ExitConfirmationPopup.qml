@@ -10,6 +10,8 @@ InstallerPopup {
 
     readonly property bool actionRuns: installerData.InstallActionInProgress
     readonly property alias buttons: bar
+    readonly property alias header: header
+    readonly property alias details: details
 
     signal confirmed()
 
@@ -21,6 +23,7 @@ InstallerPopup {
         topPadding: Sizes.smallMargin
 
         PopupText {
+            id: header
             x: Sizes.smallMargin
             width: popup.textWidth
             emphasised: true
@@ -32,6 +35,7 @@ InstallerPopup {
                                               : AccessibleNames.exitConfirmationHeader
         }
         PopupText {
+            id: details
             x: Sizes.smallMargin
             width: popup.textWidth
             visible: popup.actionRuns

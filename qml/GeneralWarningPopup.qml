@@ -16,7 +16,10 @@ InstallerPopup {
 
     firstFocus: close
 
+    // The content holds the focus while no button has it, so that its keys
+    // reach the handler below.
     contentItem: FocusScope {
+        focus: true
         implicitWidth: popup.maxWidth
         implicitHeight: column.implicitHeight
 

@@ -36,7 +36,10 @@ InstallerPopup {
     firstFocus: finishShown ? finish : functional
     onClosed: if (closeHandler) closeHandler()
 
+    // The content holds the focus while no button has it, so that its keys
+    // reach the handler below.
     contentItem: FocusScope {
+        focus: true
         implicitWidth: popup.maxWidth
         implicitHeight: column.implicitHeight
 

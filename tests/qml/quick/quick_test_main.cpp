@@ -87,12 +87,10 @@ private:
 
 // What a test scripts on the fake installer and reads back from the window.
 // Links the window opens are recorded here in place of the desktop's
-// handlers, unless `refuseLinks` is set: then opening fails as it does on a
-// desktop without a handler.
+// handlers; an empty or malformed link fails to open as it does on a desktop.
 class TestSupport : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList openedUrls MEMBER opened NOTIFY openedUrlsChanged)
-    Q_PROPERTY(bool refuseLinks MEMBER refuse NOTIFY refuseLinksChanged)
 public:
     explicit TestSupport(FakeInstaller& fake) : fake(fake)
     {
@@ -127,6 +125,16 @@ public:
         }
         emit fake.currentProductChanged();
     }
+    // The licence text; `present` puts its file on disk (the program itself
+    // stands in for it), otherwise the product has none.
+    Q_INVOKABLE void setLicence(const QString& text, bool present)
+    {
+        fake.answers.eulaText = text;
+        fake.answers.eulaFilename = present ? QCoreApplication::applicationFilePath() : QString();
+        emit fake.currentProductChanged();
+    }
+    // Where the current product's user log is; empty: it has none.
+    Q_INVOKABLE void setUserLog(const QString& path) { fake.answers.userLogLocation = path; }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void clearClipboard() const { QGuiApplication::clipboard()->clear(); }
     Q_INVOKABLE void clearOpenedUrls()
@@ -138,20 +146,16 @@ public:
 public slots:
     void Open(const QUrl& url)
     {
-        if (!refuse) {
-            opened << url.toString();
-            emit openedUrlsChanged();
-        }
+        opened << url.toString();
+        emit openedUrlsChanged();
     }
 
 signals:
     void openedUrlsChanged();
-    void refuseLinksChanged();
 
 private:
     FakeInstaller& fake;
     QStringList opened;
-    bool refuse = false;
     const QStringList schemes{"http", "https", "mailto", "file"};
 };
 
