@@ -1,6 +1,7 @@
 // Runs the window's QML tests (Qt Quick Test) offscreen with the software
 // renderer, over the window's real resources and constants. Each test file
-// is its own test in ctest (`-input <file>`).
+// is its own test in ctest (`-input <file>`). The texts are the installer's
+// English ones, as the program shows them.
 //
 // The window sees what the installer program gives it: `installerData` is
 // the real facade over the real data presenter, which runs over the fake
@@ -8,6 +9,7 @@
 // `mouseHelper` and `utilitiesHelper` are the real helpers. `testSupport`
 // lets a test script the fake and read what left the window (opened links,
 // the clipboard).
+#include "prerequisites/prerequisite_result.h"
 #include "qml/qml_resources.h"
 #include "tests/support/fake_installer.h"
 #include "ui/data_presenter.h"
@@ -22,6 +24,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTranslator>
 #include <QtQuickTest>
 
 #include <memory>
@@ -92,7 +95,8 @@ class TestSupport : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList openedUrls MEMBER opened NOTIFY openedUrlsChanged)
 public:
-    explicit TestSupport(FakeInstaller& fake) : fake(fake)
+    TestSupport(FakeInstaller& fake, ZolvaInstaller::InstallClient::UI::DataPresenter& presenter)
+        : fake(fake), presenter(presenter)
     {
         for (const QString& scheme : schemes) {
             QDesktopServices::setUrlHandler(scheme, this, "Open");
@@ -133,6 +137,33 @@ public:
         fake.answers.eulaFilename = present ? QCoreApplication::applicationFilePath() : QString();
         emit fake.currentProductChanged();
     }
+    // The results of the checks made at start (titles of the unmet critical
+    // and warning prerequisites), checked again at once as at start-up.
+    Q_INVOKABLE void setStartupPrerequisites(const QStringList& criticals, const QStringList& warnings)
+    {
+        using namespace ZolvaInstaller;
+        const auto results = [](const QStringList& titles, DataModel::PreRequisiteType type) {
+            QList<PreRequisiteManager::PreRequisiteResult> list;
+            for (const QString& title : titles) {
+                list << PreRequisiteManager::PreRequisiteResult(DataModel::PreRequisiteId(title.toLower(), type), title,
+                                                                title + " is not met.");
+            }
+            return list;
+        };
+        fake.SetPrerequisiteResults(DataModel::PreRequisiteSequence::afterLoading,
+                                    DataModel::PreRequisiteType::critical,
+                                    results(criticals, DataModel::PreRequisiteType::critical));
+        fake.SetPrerequisiteResults(DataModel::PreRequisiteSequence::afterLoading, DataModel::PreRequisiteType::warning,
+                                    results(warnings, DataModel::PreRequisiteType::warning));
+        presenter.RecheckPrerequisites();
+    }
+    // Ends the running action with that status, as the installer reports it.
+    Q_INVOKABLE void completeAction(int status)
+    {
+        emit fake.installationCompleted(ZolvaInstaller::InstallClient::ExecutionStatus(status));
+    }
+    // How many times the window asked the installer for `name`.
+    Q_INVOKABLE int callCount(const QString& name) const { return fake.CallCount(name.toUtf8().constData()); }
     // Where the current product's user log is; empty: it has none.
     Q_INVOKABLE void setUserLog(const QString& path) { fake.answers.userLogLocation = path; }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
@@ -155,6 +186,7 @@ signals:
 
 private:
     FakeInstaller& fake;
+    ZolvaInstaller::InstallClient::UI::DataPresenter& presenter;
     QStringList opened;
     const QStringList schemes{"http", "https", "mailto", "file"};
 };
@@ -175,10 +207,14 @@ public slots:
             qFatal("the window's resources are not linked in");
         }
         ZolvaInstaller::InstallClient::UI::RegisterInstallerTypes();
+        if (!texts.load(QStringLiteral(ZOLVA_WINDOW_TEXTS))) {
+            qFatal("the window's English texts are missing");
+        }
+        QCoreApplication::installTranslator(&texts);
         fake = std::make_unique<FakeInstaller>();
         presenter = std::make_unique<ZolvaInstaller::InstallClient::UI::DataPresenter>(fake.get());
         layer = std::make_unique<ZolvaInstaller::InstallClient::UI::QmlLayer>(presenter.get());
-        support = std::make_unique<TestSupport>(*fake);
+        support = std::make_unique<TestSupport>(*fake, *presenter);
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
@@ -200,6 +236,7 @@ public slots:
     }
 
 private:
+    QTranslator texts;
     std::unique_ptr<FakeInstaller> fake;
     std::unique_ptr<ZolvaInstaller::InstallClient::UI::DataPresenter> presenter;
     std::unique_ptr<ZolvaInstaller::InstallClient::UI::QmlLayer> layer;

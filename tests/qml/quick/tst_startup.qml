@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Zolva.InstallerEnums 1.0
 import "qrc:/qml"
+import "qrc:/qml/Constants"
 
 Item {
     id: root
@@ -87,7 +88,7 @@ Item {
             compare(PageConfigurator.getConfiguration(InstallerPage.Undefined), undefined)
             compare(PageConfigurator.getConfiguration(InstallerPage._InstallerPageCount_), undefined)
             compare(PageConfigurator.dashboard, undefined)
-            compare(PageConfigurator.getConfiguration(InstallerPage.Dashboard).stepName, "Installed_Products")
+            compare(PageConfigurator.getConfiguration(InstallerPage.Dashboard).stepName, Texts.installedProducts)
         }
     }
 }
