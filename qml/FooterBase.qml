@@ -34,6 +34,12 @@ Rectangle {
         return null
     }
 
+    // Whether the user drives the window with the keyboard; only then does a
+    // footer move the focus to its default button.
+    function keyboardControlled() {
+        return typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl === true
+    }
+
     // Takes the user-action lock under `name`; false when another action
     // holds it, and then the caller does nothing.
     function lock(name) {

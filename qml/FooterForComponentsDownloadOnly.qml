@@ -12,7 +12,7 @@ FooterBase {
     rightmostItem: navigation.forwardButton
 
     function init() {
-        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl) {
+        if (footer.keyboardControlled()) {
             navigation.forwardButton.forceActiveFocus()
         }
     }

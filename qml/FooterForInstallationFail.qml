@@ -8,7 +8,7 @@ FooterBase {
     readonly property alias quitButton: quit
 
     function init() {
-        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl) {
+        if (footer.keyboardControlled()) {
             quit.forceActiveFocus()
         }
     }

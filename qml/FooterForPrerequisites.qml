@@ -23,7 +23,7 @@ FooterBase {
         }
     }
     function init() {
-        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl) {
+        if (footer.keyboardControlled()) {
             (navigation.forwardEnabled ? navigation.forwardButton : refresh).forceActiveFocus()
         }
     }

@@ -11,7 +11,7 @@ FooterBase {
     readonly property alias forwardButton: forward
 
     function init() {
-        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl) {
+        if (footer.keyboardControlled()) {
             (hasCriticals ? quit : forward).forceActiveFocus()
         }
     }

@@ -10,7 +10,7 @@ FooterBase {
     locationCanChange: false
 
     function init() {
-        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl) {
+        if (footer.keyboardControlled()) {
             cancel.forceActiveFocus()
         }
     }

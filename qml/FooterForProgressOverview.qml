@@ -12,7 +12,7 @@ FooterBase {
     showLocation: true
 
     function init() {
-        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl && cancel.enabled) {
+        if (footer.keyboardControlled() && cancel.enabled) {
             cancel.forceActiveFocus()
         }
     }

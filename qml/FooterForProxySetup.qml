@@ -10,7 +10,7 @@ FooterBase {
     readonly property alias refreshButton: refresh
 
     function init() {
-        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl) {
+        if (footer.keyboardControlled()) {
             refresh.forceActiveFocus()
         }
     }

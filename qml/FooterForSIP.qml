@@ -13,7 +13,7 @@ FooterBase {
     rightmostItem: navigation.forwardButton
 
     function init() {
-        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl) {
+        if (footer.keyboardControlled()) {
             navigation.forwardButton.forceActiveFocus()
         }
     }
@@ -27,8 +27,7 @@ FooterBase {
     Connections {
         target: installerData
         function onYopaConsentStatusChanged() {
-            if (installerData.YopaConsentStatus !== YopaConsentStatus.Unknown && typeof mainWindow !== "undefined"
-                    && mainWindow && mainWindow.keyboardControl) {
+            if (installerData.YopaConsentStatus !== YopaConsentStatus.Unknown && footer.keyboardControlled()) {
                 navigation.forwardButton.forceActiveFocus()
             }
         }
