@@ -20,6 +20,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -166,6 +167,17 @@ public:
     Q_INVOKABLE int callCount(const QString& name) const { return fake.CallCount(name.toUtf8().constData()); }
     // Where the current product's user log is; empty: it has none.
     Q_INVOKABLE void setUserLog(const QString& path) { fake.answers.userLogLocation = path; }
+    // The window's QML files (singletons left out), as "qrc:" addresses.
+    Q_INVOKABLE QStringList windowFiles() const
+    {
+        QStringList files;
+        for (const QString& name : QDir(":/qml").entryList({"*.qml"}, QDir::Files, QDir::Name)) {
+            if (name != "PageConfigurator.qml") {
+                files << "qrc:/qml/" + name;
+            }
+        }
+        return files;
+    }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void clearClipboard() const { QGuiApplication::clipboard()->clear(); }
     Q_INVOKABLE void clearOpenedUrls()
