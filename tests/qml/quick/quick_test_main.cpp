@@ -163,6 +163,12 @@ public:
     {
         emit fake.installationCompleted(ZolvaInstaller::InstallClient::ExecutionStatus(status));
     }
+    // The first argument of the last recorded call of `name` (an enumeration
+    // as its number); undefined when there was none.
+    Q_INVOKABLE QVariant lastArgument(const QString& name) const
+    {
+        return fake.LastArguments(name.toUtf8().constData()).value(0);
+    }
     // How many times the window asked the installer for `name`.
     Q_INVOKABLE int callCount(const QString& name) const { return fake.CallCount(name.toUtf8().constData()); }
     // Where the current product's user log is; empty: it has none.
