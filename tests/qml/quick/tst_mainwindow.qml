@@ -192,6 +192,45 @@ Item {
             }
         }
 
+        function test_aRepairConfirmationAfterADismissedRemoval() {
+            installerExecutor.IsProductSpecified = false
+            const window = openWindow()
+            const page = window.content.item
+            const confirmation = window.actionConfirmation
+            page.actionRequested("product action", { product: null, action: InstallMode.Remove, text: "Remove" })
+            tryCompare(confirmation, "opened", true)
+            compare(confirmation.details, Texts.thisActionCannotBeReversed)
+            verify(confirmation.removeAction)
+            mouseClick(confirmation.buttons.otherButton)
+            tryCompare(confirmation, "visible", false)
+            compare(installerExecutor.lockHolder, "", "a dismissed confirmation takes no lock")
+
+            page.actionRequested("product action", { product: null, action: InstallMode.Repair, text: "Repair" })
+            tryCompare(confirmation, "opened", true)
+            compare(confirmation.headerText, Texts.actionConfirmationHeader.arg(Texts.repairThisProduct))
+            compare(confirmation.details, "")
+            verify(!confirmation.detailsText.visible)
+            verify(!confirmation.removeAction)
+            const actions = testSupport.callCount("SetActiveProductFromModel")
+            mouseClick(confirmation.buttons.confirmButton)
+            compare(installerExecutor.lockHolder, "RepairAction")
+            compare(testSupport.callCount("SetActiveProductFromModel"), actions + 1)
+        }
+
+        function test_otherProductActionsStartAtOnceUnderTheirLock() {
+            installerExecutor.IsProductSpecified = false
+            const window = openWindow()
+            const actions = testSupport.callCount("SetActiveProductFromModel")
+            window.content.item.actionRequested("product action", { product: null, action: InstallMode.Modify,
+                                                                     text: "Modify" })
+            verify(!window.actionConfirmation.visible)
+            compare(installerExecutor.lockHolder, "ModifyAction")
+            compare(testSupport.callCount("SetActiveProductFromModel"), actions + 1)
+            window.content.item.actionRequested("product action", { product: null, action: InstallMode.Download,
+                                                                     text: "Download" })
+            compare(testSupport.callCount("SetActiveProductFromModel"), actions + 1, "the lock is still held")
+        }
+
         function test_aFramelessWindowKeepsWithinItsLimits() {
             const window = openWindow()
             window.width = 10
