@@ -20,6 +20,11 @@ Rectangle {
     readonly property alias closeButton: close
     readonly property alias titleText: titleText
 
+    // Where Tab from the close button and Backtab from the minimise button
+    // lead (the page's or footer's first and last focus items).
+    property var afterClose: function () { return null }
+    property var beforeMinimize: function () { return null }
+
     signal closeRequested()
 
     function toggleMaximized() {
@@ -110,6 +115,11 @@ Rectangle {
             id: minimize
             iconSource: "qrc:/img/window-minimize-32x32.png"
             Accessible.name: AccessibleNames.minimizeToolButton
+            KeyNavigation.tab: maximize
+            Keys.onBacktabPressed: (event) => {
+                (header.beforeMinimize() || close).forceActiveFocus()
+                event.accepted = true
+            }
             callback: function () {
                 header.window.stateToRestore = header.window.visibility
                 header.window.showMinimized()
@@ -120,12 +130,19 @@ Rectangle {
             iconSource: header.window && header.window.visibility === Window.Windowed
                         ? "qrc:/img/window-maximize-32x32.png" : "qrc:/img/window-restore-32x32.png"
             Accessible.name: AccessibleNames.maximizeToolButton
+            KeyNavigation.tab: close
+            KeyNavigation.backtab: minimize
             callback: function () { header.toggleMaximized() }
         }
         InstallerToolButton {
             id: close
             iconSource: "qrc:/img/cross-32x32.png"
             Accessible.name: AccessibleNames.closeToolButton
+            KeyNavigation.backtab: maximize
+            Keys.onTabPressed: (event) => {
+                (header.afterClose() || minimize).forceActiveFocus()
+                event.accepted = true
+            }
             enabled: header.closeEnabled
             callback: function () { header.closeRequested() }
 

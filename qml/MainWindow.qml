@@ -423,6 +423,14 @@ Window {
             showWindowButtons: !mainWindow.useSystemWindowHeader
             closeEnabled: mainWindow.closeAllowed
             dragAllowed: !eulaPopup.visible
+            afterClose: function () {
+                const page = contentLoader.item ? contentLoader.item.firstItemInFocusChain() : null
+                return page || (footerLoader.item ? footerLoader.item.firstItemInFocusChain() : null)
+            }
+            beforeMinimize: function () {
+                const footerItem = footerLoader.item ? footerLoader.item.lastItemInFocusChain() : null
+                return footerItem || (contentLoader.item ? contentLoader.item.lastItemInFocusChain() : null)
+            }
             onCloseRequested: mainWindow.close()
         }
 

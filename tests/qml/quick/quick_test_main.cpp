@@ -25,7 +25,9 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTest>
 #include <QTranslator>
+#include <QWindow>
 #include <QtQuickTest>
 
 #include <memory>
@@ -183,6 +185,14 @@ public:
             }
         }
         return files;
+    }
+    // A key press and release in another window than the test's own (the
+    // main window), which the test's key functions do not reach.
+    Q_INVOKABLE void keyClick(QObject* window, int key, int modifiers = 0) const
+    {
+        if (auto* target = qobject_cast<QWindow*>(window)) {
+            QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        }
     }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void clearClipboard() const { QGuiApplication::clipboard()->clear(); }

@@ -231,6 +231,20 @@ Item {
             compare(testSupport.callCount("SetActiveProductFromModel"), actions + 1, "the lock is still held")
         }
 
+        function test_tabLeadsFromTheWindowButtonsIntoTheFooterAndBack() {
+            installerExecutor.IsPackageValid = false
+            const window = openWindow()
+            const quit = window.footer.item.quitButton
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            window.header.closeButton.forceActiveFocus()
+            testSupport.keyClick(window, Qt.Key_Tab)
+            verify(quit.activeFocus, "the failure page has no focus item, so its footer's comes next")
+            window.header.minimizeButton.forceActiveFocus()
+            testSupport.keyClick(window, Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(quit.activeFocus)
+        }
+
         function test_aFramelessWindowKeepsWithinItsLimits() {
             const window = openWindow()
             window.width = 10
