@@ -34,14 +34,16 @@ Column {
         Flow {
             id: paragraph
 
-            required property int index
-            required property var Words
+            // Role names begin with a capital, which a declared property
+            // cannot, so the row is read through the delegate's model.
+            readonly property int paragraphIndex: index
+            readonly property var words: model.Words
 
             width: html.width
             spacing: space.advanceWidth
 
             Repeater {
-                model: paragraph.Words
+                model: paragraph.words
 
                 Text {
                     id: token
@@ -52,7 +54,7 @@ Column {
                     text: modelData.UserText
                     font.family: html.font.family
                     font.pointSize: html.font.pointSize > 0 ? html.font.pointSize : Math.max(1, Sizes.font.s)
-                    font.bold: html.boldParagraphs.indexOf(paragraph.index) !== -1
+                    font.bold: html.boldParagraphs.indexOf(paragraph.paragraphIndex) !== -1
                     color: !isLink ? Colors.text : (linkMouse.containsMouse ? Colors.linkHover : Colors.link)
                     activeFocusOnTab: isLink
                     Accessible.role: isLink ? Accessible.Link : Accessible.StaticText

@@ -18,6 +18,29 @@
 
 namespace ZolvaInstaller::InstallClient::UI {
 
+// The IDE choices as the window names them. QML reads only enumerators that
+// begin with a capital letter, and the data model's are lower case (they are
+// the manifest's texts), so the window gets these twins with the same values;
+// a value read from or written to the facade is the data model's number.
+namespace QmlEclipseSource {
+Q_NAMESPACE
+enum class EclipseSource : qint32 {
+    None = int(DataModel::EclipseSource::none),
+    Custom = int(DataModel::EclipseSource::custom),
+    Embedded = int(DataModel::EclipseSource::embedded)
+};
+Q_ENUM_NS(EclipseSource)
+} // namespace QmlEclipseSource
+
+namespace QmlXCodeSource {
+Q_NAMESPACE
+enum class XCodeSource : qint32 {
+    None = int(DataModel::XCodeSource::none),
+    Custom = int(DataModel::XCodeSource::custom)
+};
+Q_ENUM_NS(XCodeSource)
+} // namespace QmlXCodeSource
+
 namespace {
 
 constexpr const char* enumModule = "Zolva.InstallerEnums";
@@ -50,12 +73,10 @@ void RegisterOnce()
     RegisterEnumNamespace(UI::staticMetaObject, "InstallerPage", uiNamespace);
     qRegisterMetaType<PageState>("PageState");
     RegisterEnumNamespace(UI::staticMetaObject, "PageState", uiNamespace);
-    // Both IDE choices read the whole data-model namespace, so each name
-    // carries the values of both enumerations.
     qRegisterMetaType<DataModel::EclipseSource>("EclipseSource");
-    RegisterEnumNamespace(DataModel::staticMetaObject, "EclipseSource", dataModelNamespace);
+    RegisterEnumNamespace(QmlEclipseSource::staticMetaObject, "EclipseSource", dataModelNamespace);
     qRegisterMetaType<DataModel::XCodeSource>("XCodeSource");
-    RegisterEnumNamespace(DataModel::staticMetaObject, "XCodeSource", dataModelNamespace);
+    RegisterEnumNamespace(QmlXCodeSource::staticMetaObject, "XCodeSource", dataModelNamespace);
     qRegisterMetaType<YopaConsentStatus>("YopaConsentStatus");
     RegisterEnumNamespace(InstallClient::staticMetaObject, "YopaConsentStatus", installClientNamespace);
     qRegisterMetaType<ProxyConfiguration>("ProxyConfiguration");
@@ -79,3 +100,5 @@ void RegisterInstallerTypes()
 }
 
 } // namespace ZolvaInstaller::InstallClient::UI
+
+#include "installer_types.moc"

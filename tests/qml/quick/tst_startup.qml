@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Zolva.InstallerEnums 1.0
 import "qrc:/qml"
+import "qrc:/qml/Constants"
 
 Item {
     id: root
@@ -87,7 +88,23 @@ Item {
             compare(PageConfigurator.getConfiguration(InstallerPage.Undefined), undefined)
             compare(PageConfigurator.getConfiguration(InstallerPage._InstallerPageCount_), undefined)
             compare(PageConfigurator.dashboard, undefined)
-            compare(PageConfigurator.getConfiguration(InstallerPage.Dashboard).stepName, "Installed_Products")
+            compare(PageConfigurator.getConfiguration(InstallerPage.Dashboard).stepName, Texts.installedProducts)
+        }
+
+        function test_anIdeChoiceReachesTheInstallerAsChosen_data() {
+            return [
+                { tag: "custom Eclipse", property: "EclipseSource", value: EclipseSource.Custom, number: 1 },
+                { tag: "embedded Eclipse", property: "EclipseSource", value: EclipseSource.Embedded, number: 2 },
+                { tag: "no Eclipse", property: "EclipseSource", value: EclipseSource.None, number: 0 },
+                { tag: "custom Xcode", property: "XCodeSource", value: XCodeSource.Custom, number: 1 },
+                { tag: "no Xcode", property: "XCodeSource", value: XCodeSource.None, number: 0 },
+            ]
+        }
+        function test_anIdeChoiceReachesTheInstallerAsChosen(data) {
+            compare(data.value, data.number, "the window's name has the data model's value")
+            installerData[data.property] = data.value
+            compare(testSupport.lastArgument("Set" + data.property), data.number)
+            compare(installerData[data.property], EclipseSource.None, "the installer's answer reads as a name too")
         }
     }
 }
