@@ -245,6 +245,34 @@ Item {
             verify(quit.activeFocus)
         }
 
+        function test_aLicenceThatCannotBeSavedIsReported() {
+            const window = openWindow()
+            const input = window.textInputPopup
+            window.eulaPopup.saveDialogRequested(true)
+            tryCompare(input, "opened", true)
+            compare(input.dialogHeader, Texts.saveFileAs)
+            compare(input.buttonText, Texts.saveButton)
+            input.inputText = "/nowhere/licence.txt"
+            input.submit()
+            compare(testSupport.lastArgument("SaveEulaAs"), "/nowhere/licence.txt")
+            tryCompare(window.warningPopup, "opened", true)
+            compare(window.warningPopup.messageHeader, Texts.saveFileError)
+            compare(window.warningPopup.bodyText, "/nowhere/licence.txt")
+            verify(input.visible, "the file name can be corrected")
+        }
+
+        function test_theFooterOpensAndClosesTheLocationPopup() {
+            installerExecutor.IsPackageValid = false
+            const window = openWindow()
+            const input = window.textInputPopup
+            window.footer.item.locationChangeRequested(true)
+            tryCompare(input, "opened", true)
+            compare(input.dialogHeader, Texts.installationLocation)
+            compare(input.inputText, installerData.InstallationLocation)
+            window.footer.item.locationChangeRequested(false)
+            tryCompare(input, "visible", false)
+        }
+
         function test_aFramelessWindowKeepsWithinItsLimits() {
             const window = openWindow()
             window.width = 10
