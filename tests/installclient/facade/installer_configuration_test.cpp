@@ -490,7 +490,7 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
         {"ClearActiveProduct", [&] { installer->ClearActiveProduct(); }},
         {"LoadPackage", [&] { installer->LoadPackage(package.PackageFolder()); }},
         {"GetEULAText", [&] { installer->GetEULAText(); }},
-        {"SetInstallationLocation", [&] { installer->SetInstallationLocation("/opt"); }},
+        {"StartRollback", [&] { installer->StartRollback(); }},
     };
     for (const auto& [name, call] : calls) {
         try {

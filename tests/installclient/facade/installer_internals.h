@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installclient/engine/filters/size_filter.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/facade/installer.h"
 #include "installclient/package/component_selector.h"
@@ -28,6 +29,8 @@ struct InstallerInternals {
     static bool WorkerRequestPending(const Installer& installer) { return installer.workerRequestPending.load(); }
     static ProductsPool& Products(const Installer& installer) { return *installer.productsPool; }
     static UnifiedObjectsPool<Package>& Packages(const Installer& installer) { return *installer.packagesPool; }
+
+    // Product update.
     static ProductUpdateChecker* UpdateChecker(const Installer& installer) { return installer.productUpdateChecker; }
     // As after a change of the consent status, so that its saving at the end
     // of a run leaves a line.
@@ -46,6 +49,10 @@ struct InstallerInternals {
         return installer.GetPostponedComponentsPrerequisites();
     }
     static void FetchLatestEclipsePath(Installer& installer) { installer.FetchLatestEclipsePath(); }
+
+    // Selection and sizes.
+    static const SizeFilter* SizeFilterOf(const Installer& installer) { return installer.sizeFilter.get(); }
+    static void MarkGraphLoading(Installer& installer, Product* product) { installer.SetProductGraphLoading(product); }
 };
 
 } // namespace ZolvaInstaller::InstallClient
