@@ -472,7 +472,7 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
 {
     const auto installer = MakeConfiguredInstaller();
     const std::vector<std::pair<const char*, std::function<void()>>> calls{
-        {"StopProductUpdate", [&] { installer->StopProductUpdate(); }},
+        {"GetProxy", [&] { installer->GetProxy(); }},
         {"GetEULAText", [&] { installer->GetEULAText(); }},
         {"StartRollback", [&] { installer->StartRollback(); }},
     };
