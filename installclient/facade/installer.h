@@ -3,6 +3,7 @@
 #include "datamodel/display/media_resource.h"
 #include "installclient/facade/i_installer.h"
 #include "prerequisites/prerequisite_result.h"
+#include "stat/data_source.h"
 
 #include <QThread>
 
@@ -286,6 +287,26 @@ private:
     QUrl installationGuideLink;
     QUrl generalDeveloperForumPage;
     QString activeProductDownloadLocation;
+
+    // Texts, usage statistics and the consent file (installer_texts.cpp,
+    // installer_statistics.cpp, installer_consent.cpp).
+public:
+    // Reads the consent file while the status is still Unknown, so that a
+    // choice made in this run wins over the stored one.
+    void LoadYopaConsentStatusFile();
+    // How the statistics tell the maker's network from the outside: the
+    // system's name look-ups unless another probe is handed in.
+    void SetStatisticsSourceProbe(const Core::Stat::SourceProbe& probe) { statisticsSourceProbe = probe; }
+
+private:
+    // The consent file's path; throws Core::CoreException when the home
+    // folder's variable cannot be resolved.
+    QString YopaFilePath() const;
+    // Registers the run's fields and writes them to both logs; false (after
+    // the warning) when the mode has no name.
+    bool RegisterStatisticsFields(ExecutionStatus status);
+
+    Core::Stat::SourceProbe statisticsSourceProbe = Core::Stat::SourceProbe::System();
 };
 
 } // namespace ZolvaInstaller::InstallClient

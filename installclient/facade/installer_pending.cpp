@@ -86,20 +86,8 @@ qint64 Installer::GetInstallationSizeInBytes() const
     ThrowNotYetAvailable("GetInstallationSizeInBytes");
 }
 
-QStringList Installer::GetUserInterfaceErrors() const
-{
-    ThrowNotYetAvailable("GetUserInterfaceErrors");
-}
 
-QString Installer::GetUserInterfaceErrorsSupportMessage(bool) const
-{
-    ThrowNotYetAvailable("GetUserInterfaceErrorsSupportMessage");
-}
 
-QStringList Installer::GetInstallerIcon() const
-{
-    ThrowNotYetAvailable("GetInstallerIcon");
-}
 
 std::unique_ptr<ProductUIModel> Installer::GetActiveProductModel() const
 {
@@ -201,15 +189,7 @@ bool Installer::SetDownloadCacheLocation(const QString&)
     ThrowNotYetAvailable("SetDownloadCacheLocation");
 }
 
-YopaConsentStatus Installer::GetYopaConsentStatus() const
-{
-    ThrowNotYetAvailable("GetYopaConsentStatus");
-}
 
-void Installer::SetYopaConsentStatus(const YopaConsentStatus&)
-{
-    ThrowNotYetAvailable("SetYopaConsentStatus");
-}
 
 QList<ComponentBaseInfo> Installer::GetProductsBaseInfo() const
 {
@@ -231,15 +211,7 @@ QList<ComponentBaseInfo> Installer::GetComponentsBaseInfoTree() const
     ThrowNotYetAvailable("GetComponentsBaseInfoTree");
 }
 
-Proxy* Installer::GetProxy()
-{
-    ThrowNotYetAvailable("GetProxy");
-}
 
-void Installer::SetReplaceUrl(const QString&, const QString&)
-{
-    ThrowNotYetAvailable("SetReplaceUrl");
-}
 
 void Installer::CheckPrerequisites(DataModel::PreRequisiteSequence)
 {
@@ -388,15 +360,7 @@ void Installer::Reload()
     ThrowNotYetAvailable("Reload");
 }
 
-bool Installer::SaveEulaAs(const QString&) const
-{
-    ThrowNotYetAvailable("SaveEulaAs");
-}
 
-QString Installer::GetEulaFilename() const
-{
-    ThrowNotYetAvailable("GetEulaFilename");
-}
 
 QList<DataModel::IDEType> Installer::GetAvailableIDETypes() const
 {
@@ -533,15 +497,7 @@ void Installer::CreateUserTechnicalDirectories()
     LogNotYetAvailable("CreateUserTechnicalDirectories");
 }
 
-void Installer::SendStatistics(ExecutionStatus)
-{
-    LogNotYetAvailable("SendStatistics");
-}
 
-void Installer::SaveYopaConsentStatusFile()
-{
-    LogNotYetAvailable("SaveYopaConsentStatusFile");
-}
 
 void Installer::OpenUserLogFile()
 {
@@ -563,15 +519,7 @@ void Installer::ResumeInstallation()
     LogNotYetAvailable("ResumeInstallation");
 }
 
-const QString& Installer::GetEULAText()
-{
-    ThrowNotYetAvailable("GetEULAText");
-}
 
-std::pair<QString, int> Installer::GetSplashScreen() const
-{
-    ThrowNotYetAvailable("GetSplashScreen");
-}
 
 SelfRemover Installer::GetSelfRemover()
 {

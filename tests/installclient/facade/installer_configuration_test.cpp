@@ -489,7 +489,7 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
     const std::vector<std::pair<const char*, std::function<void()>>> calls{
         {"ClearActiveProduct", [&] { installer->ClearActiveProduct(); }},
         {"LoadPackage", [&] { installer->LoadPackage(package.PackageFolder()); }},
-        {"GetEULAText", [&] { installer->GetEULAText(); }},
+        {"StartRollback", [&] { installer->StartRollback(); }},
         {"SetInstallationLocation", [&] { installer->SetInstallationLocation("/opt"); }},
     };
     for (const auto& [name, call] : calls) {

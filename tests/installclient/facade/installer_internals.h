@@ -27,6 +27,8 @@ struct InstallerInternals {
     static bool WorkerRequestPending(const Installer& installer) { return installer.workerRequestPending.load(); }
     static ProductsPool& Products(const Installer& installer) { return *installer.productsPool; }
     static UnifiedObjectsPool<Package>& Packages(const Installer& installer) { return *installer.packagesPool; }
+    // The install mode as a chosen product sets it.
+    static void SetInstallMode(Installer& installer, Core::InstallMode mode) { installer.installMode = mode; }
 };
 
 } // namespace ZolvaInstaller::InstallClient
