@@ -40,6 +40,26 @@
         <translation>Finalizing installation. It may take up to 5 minutes...</translation>
     </message>
     <message>
+        <source>[IDENameEclipse]</source>
+        <translation>Eclipse IDE</translation>
+    </message>
+    <message>
+        <source>[IDENameVisualStudio]</source>
+        <translation>Microsoft Visual Studio</translation>
+    </message>
+    <message>
+        <source>[IDENameVisualStudioBuildTools]</source>
+        <translation>Microsoft C++ Build Tools</translation>
+    </message>
+    <message>
+        <source>[IDENameVisualStudioBuildToolsVersion|Version[%1]]</source>
+        <translation>Microsoft C++ Build Tools %1</translation>
+    </message>
+    <message>
+        <source>[IDENameVisualStudioVersion|Version[%1]]</source>
+        <translation>Microsoft Visual Studio %1</translation>
+    </message>
+    <message>
         <source>[XcodeErrorNoApplicationContents|Path[%1]]</source>
         <translation>'%1' is not an Xcode application: it has no Contents folder.</translation>
     </message>

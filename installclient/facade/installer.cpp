@@ -154,6 +154,9 @@ void Installer::MarkWorkerRequestSent()
 void Installer::ReleaseWorkerRequest()
 {
     workerRequestPending.exchange(false);
+    if (skippedRequests != 0) {
+        QMetaObject::invokeMethod(this, &Installer::SendSkippedRequests, Qt::QueuedConnection);
+    }
 }
 
 } // namespace ZolvaInstaller::InstallClient

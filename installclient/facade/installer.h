@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 class IDownloadManager;
@@ -288,6 +289,40 @@ private:
     QUrl generalDeveloperForumPage;
     QString activeProductDownloadLocation;
 
+    // Prerequisite results (installer_prerequisites.cpp) and IDE
+    // integration (installer_ide.cpp).
+
+    // Sorts the results of one run of `sequence` into the three lists (which
+    // it empties first) and emits PrerequisitesChecked; the first result of
+    // an id wins. After loading it also keeps the results that concern
+    // components only, which return with the after-selection results while
+    // one of their components is selected.
+    void ProcessPreRequisitesResultsSync(const PreRequisiteManager::ExecutedPrerequisites& results,
+                                         DataModel::PreRequisiteSequence sequence);
+    void FillPostponedComponentsPrerequisites(const QList<PreRequisiteManager::PreRequisiteResult>& results);
+    QList<PreRequisiteManager::PreRequisiteResult> GetPostponedComponentsPrerequisites() const;
+    // The list of results of `type`.
+    const QList<PreRequisiteManager::PreRequisiteResult>& PrerequisitesOfType(DataModel::PreRequisiteType type) const;
+    // Makes sure the size filter exists for the active product and reads the
+    // current download folder and install mode, without running it.
+    void PrepareSizeFilter();
+    // Marks the request sent and emits it through `emitRequest`; should that
+    // throw, the mark goes again and the exception passes on.
+    void SendWorkerRequest(const std::function<void()>& emitRequest);
+    // A check or IDE update skipped while another request was with the
+    // workers is remembered, once per kind, and sent after an answer frees
+    // them (from the event loop, after the answering slot has returned).
+    enum SkippedRequest : unsigned {
+        skippedAfterSelectionCheck = 1,
+        skippedBeforeInstallCheck = 2,
+        skippedIDEUpdate = 4,
+    };
+    void SendSkippedRequests();
+    unsigned skippedRequests = 0;
+    // Sets "EclipseDefaultPath" to the Eclipse folder of the latest earlier
+    // installation of the active product's line (install mode only).
+    void FetchLatestEclipsePath();
+
     // Texts, usage statistics and the consent file (installer_texts.cpp,
     // installer_statistics.cpp, installer_consent.cpp).
 public:
@@ -308,5 +343,10 @@ private:
 
     Core::Stat::SourceProbe statisticsSourceProbe = Core::Stat::SourceProbe::System();
 };
+
+// Writes the IDEs the package's installation is integrated with to the user
+// log and then to the main log, one line each, between a heading and an end
+// line.
+void DumpIDEToUserLogFile(Package* package);
 
 } // namespace ZolvaInstaller::InstallClient

@@ -1,5 +1,5 @@
-// Packages and products as the facade loads them, the active product, the
-// initial download cache location and the IDE-integration request.
+// Packages and products as the facade loads them, the active product and the
+// initial download cache location.
 #include "installclient/facade/installer.h"
 
 #include "core/core_constants.h"
@@ -152,25 +152,6 @@ QString Installer::GetDownloadCacheLocation() const
 bool Installer::IsDownloadCacheLocationLocked() const
 {
     return downloadCacheLocationLocked;
-}
-
-void Installer::UpdateIDEIntegrationAfterComponentSelection()
-{
-    if (SkipWorkerRequest("UpdateIDEIntegrationAfterComponentSelection")) {
-        return;
-    }
-    if (!activeProduct || !activeProduct->GetGraph() || !activeProduct->GetPackage()) {
-        throw Core::InvalidOperationException("<Installer>: Cannot get active product's graph and package: active "
-                                              "product or graph or package is null.");
-    }
-    MarkWorkerRequestSent();
-    emit SetIDEIntegrationAfterComponentSelection(activeProduct->GetGraph(), installMode, activeProduct->GetPackage());
-}
-
-void Installer::ProcessUpdateIDEIntegrationResults()
-{
-    ReleaseWorkerRequest();
-    emit ideIntegrationUpdated();
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -6,7 +6,6 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
-#include "core/version_range.h"
 #include "datamodel/payload/check_sum.h"
 #include "installclient/package/self_remover.h"
 
@@ -213,26 +212,6 @@ QList<ComponentBaseInfo> Installer::GetComponentsBaseInfoTree() const
 
 
 
-void Installer::CheckPrerequisites(DataModel::PreRequisiteSequence)
-{
-    ThrowNotYetAvailable("CheckPrerequisites");
-}
-
-void Installer::CheckPrerequisitesAfterComponentSelection()
-{
-    ThrowNotYetAvailable("CheckPrerequisitesAfterComponentSelection");
-}
-
-void Installer::CheckPrerequisitesBeforeInstall()
-{
-    ThrowNotYetAvailable("CheckPrerequisitesBeforeInstall");
-}
-
-void Installer::CheckPrerequisitesAfterLoading()
-{
-    ThrowNotYetAvailable("CheckPrerequisitesAfterLoading");
-}
-
 void Installer::StartRollback()
 {
     ThrowNotYetAvailable("StartRollback");
@@ -246,33 +225,6 @@ void Installer::CheckInternetConnection(const QString&)
 bool Installer::ReturnInternetConnectionCheckResult(const QString&, int)
 {
     ThrowNotYetAvailable("ReturnInternetConnectionCheckResult");
-}
-
-const QList<PreRequisiteManager::PreRequisiteResult>& Installer::GetCriticalPrerequisites() const
-{
-    ThrowNotYetAvailable("GetCriticalPrerequisites");
-}
-
-const QList<PreRequisiteManager::PreRequisiteResult>& Installer::GetWarningPrerequisites() const
-{
-    ThrowNotYetAvailable("GetWarningPrerequisites");
-}
-
-const QList<PreRequisiteManager::PreRequisiteResult>& Installer::GetWarningRetryPrerequisites() const
-{
-    ThrowNotYetAvailable("GetWarningRetryPrerequisites");
-}
-
-QList<PreRequisiteManager::PreRequisiteResult>
-Installer::GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType) const
-{
-    ThrowNotYetAvailable("GetPrerequisitesForActiveProduct");
-}
-
-QList<PreRequisiteManager::PreRequisiteResult> Installer::GetPrerequisitesForSequence(DataModel::PreRequisiteSequence,
-                                                                                      DataModel::PreRequisiteType) const
-{
-    ThrowNotYetAvailable("GetPrerequisitesForSequence");
 }
 
 QList<std::shared_ptr<ProductUIModel>> Installer::GetInstalledProducts() const
@@ -362,136 +314,6 @@ void Installer::Reload()
 
 
 
-QList<DataModel::IDEType> Installer::GetAvailableIDETypes() const
-{
-    ThrowNotYetAvailable("GetAvailableIDETypes");
-}
-
-QString Installer::GetIDEName(DataModel::IDEType) const
-{
-    ThrowNotYetAvailable("GetIDEName");
-}
-
-QString Installer::GetVisualStudioName(const QString&) const
-{
-    ThrowNotYetAvailable("GetVisualStudioName");
-}
-
-QString Installer::GetVisualStudioBuildToolsName(const QString&) const
-{
-    ThrowNotYetAvailable("GetVisualStudioBuildToolsName");
-}
-
-QList<Core::Version> Installer::GetCompleteVisualStudioVersions() const
-{
-    ThrowNotYetAvailable("GetCompleteVisualStudioVersions");
-}
-
-QList<Core::Version> Installer::GetIncompleteVisualStudioVersions() const
-{
-    ThrowNotYetAvailable("GetIncompleteVisualStudioVersions");
-}
-
-QList<Core::Version> Installer::GetMissingVisualStudioVersions() const
-{
-    ThrowNotYetAvailable("GetMissingVisualStudioVersions");
-}
-
-bool Installer::IsVisualStudioVersionSelected(const Core::Version&) const
-{
-    ThrowNotYetAvailable("IsVisualStudioVersionSelected");
-}
-
-void Installer::SetVisualStudioVersionSelected(const Core::Version&, bool)
-{
-    ThrowNotYetAvailable("SetVisualStudioVersionSelected");
-}
-
-QList<Core::Version> Installer::GetCompleteVisualStudioBuildToolsVersions() const
-{
-    ThrowNotYetAvailable("GetCompleteVisualStudioBuildToolsVersions");
-}
-
-bool Installer::IsVisualStudioBuildToolsVersionSelected(const Core::Version&) const
-{
-    ThrowNotYetAvailable("IsVisualStudioBuildToolsVersionSelected");
-}
-
-void Installer::SetVisualStudioBuildToolsVersionSelected(const Core::Version&, bool)
-{
-    ThrowNotYetAvailable("SetVisualStudioBuildToolsVersionSelected");
-}
-
-bool Installer::IsEclipseIntegrationModifiable() const
-{
-    ThrowNotYetAvailable("IsEclipseIntegrationModifiable");
-}
-
-QList<Core::VersionRange> Installer::GetSupportedEclipseVersions() const
-{
-    ThrowNotYetAvailable("GetSupportedEclipseVersions");
-}
-
-QString Installer::GetEclipsePath(bool) const
-{
-    ThrowNotYetAvailable("GetEclipsePath");
-}
-
-bool Installer::SetEclipsePath(const QString&)
-{
-    ThrowNotYetAvailable("SetEclipsePath");
-}
-
-DataModel::EclipseSource Installer::GetEclipseSource() const
-{
-    ThrowNotYetAvailable("GetEclipseSource");
-}
-
-void Installer::SetEclipseSource(const DataModel::EclipseSource&)
-{
-    ThrowNotYetAvailable("SetEclipseSource");
-}
-
-bool Installer::IsEmbeddedEclipseAvailable() const
-{
-    ThrowNotYetAvailable("IsEmbeddedEclipseAvailable");
-}
-
-bool Installer::IsCustomEclipseTargetSupported() const
-{
-    ThrowNotYetAvailable("IsCustomEclipseTargetSupported");
-}
-
-bool Installer::IsEmbeddedEclipseTargetSupported() const
-{
-    ThrowNotYetAvailable("IsEmbeddedEclipseTargetSupported");
-}
-
-QList<Core::VersionRange> Installer::GetSupportedXCodeVersions() const
-{
-    ThrowNotYetAvailable("GetSupportedXCodeVersions");
-}
-
-QString Installer::GetXCodePath() const
-{
-    ThrowNotYetAvailable("GetXCodePath");
-}
-
-bool Installer::SetXCodePath(const QString&)
-{
-    ThrowNotYetAvailable("SetXCodePath");
-}
-
-DataModel::XCodeSource Installer::GetXCodeSource() const
-{
-    ThrowNotYetAvailable("GetXCodeSource");
-}
-
-void Installer::SetXCodeSource(const DataModel::XCodeSource&)
-{
-    ThrowNotYetAvailable("SetXCodeSource");
-}
-
 void Installer::CreateUserTechnicalDirectories()
 {
     LogNotYetAvailable("CreateUserTechnicalDirectories");
@@ -530,13 +352,6 @@ void Installer::ProcessSetInstallationLocationResult(const QString&, const QStri
 {
     ReleaseWorkerRequest();
     LogNotYetAvailable("ProcessSetInstallationLocationResult");
-}
-
-void Installer::ProcessPreRequisitesResults(const PreRequisiteManager::ExecutedPrerequisites&,
-                                            DataModel::PreRequisiteSequence)
-{
-    ReleaseWorkerRequest();
-    LogNotYetAvailable("ProcessPreRequisitesResults");
 }
 
 void Installer::UpdateComponentsSize()

@@ -142,11 +142,13 @@ bool IsValidCopy(const QString& file, const QList<DataModel::CheckSum>& checkSum
 
 } // namespace
 
-ProductUpdateChecker::ProductUpdateChecker(Core::DownloadManager::IDownloadManager* downloadManager)
-    : downloadManager(downloadManager)
+ProductUpdateChecker::ProductUpdateChecker(Core::DownloadManager::IDownloadManager* downloadManager,
+                                           Core::Utils::SingleInstance* singleInstance)
+    : downloadManager(downloadManager), singleInstance(singleInstance)
 {
     Core::DownloadManager::RegisterDownloadMetaTypes();
     qRegisterMetaType<ExecutionStatus>("ExecutionStatus");
+    qRegisterMetaType<Index>("Index");
     qRegisterMetaType<QMap<Index, DataModel::Display>>("QMap<Index, DataModel::Display>");
     qRegisterMetaType<UnifiedObjectsPool<Product>*>();
     connect(this, &ProductUpdateChecker::StartChannelManifestsDownload, this,

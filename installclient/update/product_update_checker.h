@@ -29,6 +29,10 @@ class PackageManifest;
 class UnifiedPackageManifest;
 } // namespace ZolvaInstaller::DataModel
 
+namespace ZolvaInstaller::Core::Utils {
+class SingleInstance;
+}
+
 namespace ZolvaInstaller::InstallClient {
 
 // Finds out, for every installed product of a product pool, whether a newer
@@ -39,11 +43,21 @@ namespace ZolvaInstaller::InstallClient {
 // own signals (a stage with nothing to do is skipped); it ends with exactly
 // one ProductUpdateCheckFinished. Lives on one thread; only the atomic flags
 // are read from others.
+//
+// An update that a check recorded is then taken in two steps: DownloadUpdate
+// fetches the update's bootstrapper archive, verifies it and unpacks it into
+// a private update folder (with the update's package manifest beside it);
+// InstallUpdate verifies the unpacked bootstrapper against its signed
+// manifest and starts it, waiting for it or detached.
 class ProductUpdateChecker : public QObject {
     Q_OBJECT
 
 public:
-    explicit ProductUpdateChecker(Core::DownloadManager::IDownloadManager* downloadManager);
+    // `singleInstance` is the installer's own lock, owned by the start-up:
+    // a bootstrapper run in sync mode gets it for as long as it runs. Null:
+    // no lock is touched.
+    explicit ProductUpdateChecker(Core::DownloadManager::IDownloadManager* downloadManager,
+                                  Core::Utils::SingleInstance* singleInstance = nullptr);
     ~ProductUpdateChecker() override;
 
     bool GetCheckForUpdateInProgress() const { return checkInProgress; }
@@ -76,6 +90,15 @@ private slots:
 public slots:
     void Start(UnifiedObjectsPool<Product>* products);
     void Stop();
+    // Downloads and unpacks the update recorded for the installed product
+    // `index`; answers with one ProductUpdateDownloadFinished unless
+    // cancellation was requested or an update is already launched.
+    void DownloadUpdate(Index index);
+    // Starts the unpacked bootstrapper with `arguments` and the update's
+    // product options, on the caller's thread: Success, Fail or Cancel.
+    ExecutionStatus InstallUpdate(QStringList arguments, bool syncMode);
+    // Lets a new DownloadUpdate in.
+    void Resume();
 
 private:
     // The two download stages differ only in their names, texts and the
@@ -109,7 +132,22 @@ private:
     // channel's folder by a package manifest of another URL.
     QString FreeFolderFor(const ManifestData& data);
 
+    // Update download and start.
+    void UpdateDownloadFinished(const Index& update, const ManifestData& archive, const QString& archiveFile,
+                                const Core::DownloadManager::NetResponse& response);
+    // Removes a leftover update folder and makes it anew, private; false
+    // (with its error logged) when that cannot be done.
+    bool PrepareUpdateDirectory();
+    // Unpacks the archive into the update folder and puts the update's
+    // package manifest beside it; false (logged) on any failure.
+    bool UnpackUpdate(const Index& update, const QString& archiveFile);
+    void FailUpdateDownload();
+    // The bootstrapper executable and its command line.
+    std::pair<QString, QStringList> GetUpdateArguments(const QList<QString>& arguments) const;
+    ExecutionStatus RunBootstrapper(const QString& executable, const QStringList& arguments, bool syncMode);
+
     Core::DownloadManager::IDownloadManager* downloadManager;
+    Core::Utils::SingleInstance* singleInstance;
     QList<Core::DownloadManager::Job> downloadJobs;
     QPointer<Core::DownloadManager::ReplyJobsDownload> activeDownload;
     QHash<QString, ManifestData> channelManifests;

@@ -10,6 +10,7 @@
 #include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/support/graph_notation.h"
+#include "tests/support/ide_applications.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
 
@@ -103,20 +104,10 @@ protected:
         memory->Manifest(name).SetIDEIntegration(integration);
     }
 
-    QString EclipseLauncher(const QString& relative)
-    {
-        const QString path = tree.WriteFile(relative, "#!/bin/sh\n");
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return path;
-    }
-
+    QString EclipseLauncher(const QString& relative) { return Testing::EclipseLauncher(tree, relative); }
     QString XcodeApplication(const QString& name, const QString& version)
     {
-        tree.WriteFile(name + "/Contents/version.plist",
-                       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key>"
-                       "<string>" +
-                           version.toUtf8() + "</string></dict></plist>");
-        return tree.Join(name);
+        return Testing::XcodeApplication(tree, name, version);
     }
 
     // The filter's warnings (not those of missing translations in tests).

@@ -3,7 +3,7 @@
 #include "core/log/log.h"
 #include "installclient/facade/installer.h"
 #include "tests/support/environment_override.h"
-#include "tests/support/log_test_support.h"
+#include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
@@ -37,8 +37,12 @@ inline void EditInstallerManifest(const TestPackage& package, const std::functio
 
 // A test package with the installer's view, its home as HOME, the main and
 // user logs open and no user-interface errors left from earlier tests.
-class InstallerTest : public MainLogTest {
+class InstallerTest : public LogLinesTest {
 protected:
+    InstallerTest() = default;
+    // The same over a package of another description.
+    explicit InstallerTest(const TestPackageDescription& description) : package(description) {}
+
     void SetUp() override
     {
         MainLogTest::SetUp();

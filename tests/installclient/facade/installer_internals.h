@@ -27,8 +27,20 @@ struct InstallerInternals {
     static bool WorkerRequestPending(const Installer& installer) { return installer.workerRequestPending.load(); }
     static ProductsPool& Products(const Installer& installer) { return *installer.productsPool; }
     static UnifiedObjectsPool<Package>& Packages(const Installer& installer) { return *installer.packagesPool; }
-    // The install mode as a chosen product sets it.
+
+    // Prerequisite results and IDE integration.
     static void SetInstallMode(Installer& installer, Core::InstallMode mode) { installer.installMode = mode; }
+    static void ProcessPreRequisitesResultsSync(Installer& installer,
+                                                const PreRequisiteManager::ExecutedPrerequisites& results,
+                                                DataModel::PreRequisiteSequence sequence)
+    {
+        installer.ProcessPreRequisitesResultsSync(results, sequence);
+    }
+    static QList<PreRequisiteManager::PreRequisiteResult> PostponedComponentsPrerequisites(const Installer& installer)
+    {
+        return installer.GetPostponedComponentsPrerequisites();
+    }
+    static void FetchLatestEclipsePath(Installer& installer) { installer.FetchLatestEclipsePath(); }
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -9,6 +9,7 @@
 #include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/support/graph_notation.h"
+#include "tests/support/ide_applications.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/recording_searcher.h"
 #include "tests/support/temp_tree.h"
@@ -88,22 +89,11 @@ protected:
 
     QString EclipseLauncher(const QString& relative, QFileDevice::Permissions permissions)
     {
-        const QString path = tree.WriteFile(relative, "#!/bin/sh\n");
-        QFile::setPermissions(path, permissions);
-        return path;
+        return Testing::EclipseLauncher(tree, relative, permissions);
     }
-
-    // A fake application folder "<name>/Contents/{Info,version}.plist".
     QString XcodeApplication(const QString& name, const QString& version)
     {
-        tree.WriteFile(name + "/Contents/Info.plist",
-                       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
-                       "<string>test.xcode</string></dict></plist>");
-        tree.WriteFile(name + "/Contents/version.plist",
-                       "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key>"
-                       "<string>" +
-                           version.toUtf8() + "</string></dict></plist>");
-        return tree.Join(name);
+        return Testing::XcodeApplication(tree, name, version);
     }
 
     static constexpr QFileDevice::Permissions executable =

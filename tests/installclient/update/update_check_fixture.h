@@ -104,11 +104,11 @@ protected:
         LogLinesTest::TearDown();
     }
 
-    void NewChecker(Core::DownloadManager::IDownloadManager* downloads)
+    void NewChecker(Core::DownloadManager::IDownloadManager* downloads, Core::Utils::SingleInstance* lock = nullptr)
     {
         checker.reset();
         events.clear();
-        checker = std::make_unique<InstallClient::ProductUpdateChecker>(downloads);
+        checker = std::make_unique<InstallClient::ProductUpdateChecker>(downloads, lock);
         using Checker = InstallClient::ProductUpdateChecker;
         QObject::connect(checker.get(), &Checker::CheckForProductUpdateInProgressChanged,
                          [this] { events << QString("progress %1").arg(checker->GetCheckForUpdateInProgress()); });
@@ -120,7 +120,9 @@ protected:
         QObject::connect(checker.get(), &Checker::ChannelManifestFinished, [this] { events << "channel over"; });
         QObject::connect(checker.get(), &Checker::PackageManifestFinished, [this] { events << "package over"; });
         QObject::connect(checker.get(), &Checker::ProductUpdateDownloadFinished,
-                         [this](InstallClient::ExecutionStatus) { events << "update download finished"; });
+                         [this](InstallClient::ExecutionStatus status) {
+                             events << "update download finished " + InstallClient::ExecutionStatusName(status);
+                         });
     }
 
     // A published package manifest offering the products, with a

@@ -1,0 +1,365 @@
+// The second half of the update checker: downloading, verifying and
+// unpacking a recorded update's bootstrapper, and starting it.
+#include "installclient/update/product_update_checker.h"
+
+#include "core/archive/archive_factory.h"
+#include "core/archive/i_archive.h"
+#include "core/commandline/command_line_option_names.h"
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/platform/private_temp_folder.h"
+#include "core/utils/checksum_verification.h"
+#include "core/utils/file_remover.h"
+#include "core/utils/platform_info.h"
+#include "core/utils/process_launcher.h"
+#include "core/utils/signature_check.h"
+#include "core/utils/single_instance.h"
+#include "datamodel/documents/bootstrapper_manifest.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "downloadmanager/i_download_manager.h"
+#include "downloadmanager/reply_jobs_download.h"
+#include "manifestloader/manifest_loader.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <memory>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+using Core::DownloadManager::Job;
+using Core::DownloadManager::NetResponse;
+using Core::DownloadManager::ReplyJobsDownload;
+
+namespace {
+
+QString ObjectIdOf(const Index& index)
+{
+    const auto& [id, version, language] = index;
+    return DataModel::Manifest::GenerateObjectId(id, version.ToString(), language);
+}
+
+// Something (a dangling link included) is at the path.
+bool PathTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Deletes a folder tree, links unfollowed; true when nothing is left.
+bool RemoveTree(const QString& folder)
+{
+    Core::Utils::FileRemover remover(folder, {}, true);
+    remover.Execute();
+    return !PathTaken(folder);
+}
+
+void RemoveArchive(const QString& archiveFile, const char* warning)
+{
+    try {
+        Core::IO::RemoveFile(archiveFile);
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(QString(warning).arg(exception.GetReason()));
+    }
+}
+
+// Whether the executable is the one the signed bootstrapper manifest lists
+// under its file name; logs why not.
+bool IsListedExecutable(const DataModel::BootstrapperManifest& manifest, const QString& executable)
+{
+    const QFileInfo info(executable);
+    if (info.isSymLink() || !info.isFile()) {
+        Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> '%1' is not a regular file.").arg(executable));
+        return false;
+    }
+    for (const DataModel::Payload& payload : manifest.GetPayloads()) {
+        if (payload.GetFileName() != info.fileName()) {
+            continue;
+        }
+        if (payload.GetCheckSums().isEmpty()) {
+            Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> the bootstrapper manifest lists no checksum "
+                                  "for '%1'.")
+                              .arg(info.fileName()));
+            return false;
+        }
+        return Core::Utils::VerifyFileChecksum(executable, payload.GetCheckSums());
+    }
+    Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> the bootstrapper manifest has no payload '%1'.")
+                      .arg(info.fileName()));
+    return false;
+}
+
+} // namespace
+
+void ProductUpdateChecker::FailUpdateDownload()
+{
+    emit ProductUpdateDownloadFinished(ExecutionStatus::Fail);
+}
+
+void ProductUpdateChecker::DownloadUpdate(Index index)
+{
+    if (cancelRequested) {
+        Log::LogInfo("<ProductUpdateChecker::DownloadUpdate> cancellation requested.");
+        return;
+    }
+    if (Core::Utils::IsInternetSuppressed()) {
+        const QString text("<ProductUpdateChecker> Update download has been cancelled due to Internet connection is "
+                           "suppressed");
+        Log::Instance().Message(Log::info, true, text);
+        Log::Instance().Message(Log::info, false, text);
+        FailUpdateDownload();
+        return;
+    }
+    if (updateLaunched) {
+        Log::LogWarning("<ProductUpdateChecker::DownloadUpdate> product update is already launched.");
+        return;
+    }
+    updateLaunched = true;
+    updatingProduct = index;
+
+    const auto& [id, version, language] = index;
+    Product* product = products ? products->FindObject(id, version, language) : nullptr;
+    if (!product) {
+        Log::LogWarning("<ProductUpdateChecker::DownloadUpdate> Requested an update for non-existing product.");
+        FailUpdateDownload();
+        return;
+    }
+    const QString productId = product->GetProductManifest()->GetObjectId();
+    const auto recorded = productUpdates.constFind(index);
+    if (recorded == productUpdates.cend()) {
+        Log::LogWarning(
+            QString("<ProductUpdateChecker::DownloadUpdate> Requested an update for product '%1', but there is no one.")
+                .arg(productId));
+        FailUpdateDownload();
+        return;
+    }
+    Log::LogInfo(QString("<ProductUpdateChecker::DownloadUpdate> Starting update for product '%1'").arg(productId));
+    const Index update = recorded->first;
+    const ManifestData archive = recorded->second;
+    const QString archiveFile = archive.ManifestFile();
+    // Whatever the archive holds is started later: an archive that nothing
+    // can verify is not fetched at all.
+    if (archive.checkSums.isEmpty()) {
+        Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> bootstrapper's archive '%1' has no checksum to "
+                              "verify it, not downloading it.")
+                          .arg(archive.url));
+        FailUpdateDownload();
+        return;
+    }
+
+    updateDirectory = Core::IO::JoinPath(folders.Base(), ObjectIdOf(update));
+    if (!PrepareUpdateDirectory()) {
+        FailUpdateDownload();
+        return;
+    }
+
+    activeDownload = downloadManager->GetFilesAsync({Job{archive.url, archiveFile}});
+    if (!activeDownload) {
+        Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> download failed with response code '%1'.")
+                          .arg(int(Core::DownloadManager::RC_ERROR)));
+        FailUpdateDownload();
+        return;
+    }
+    ReplyJobsDownload* handle = activeDownload.data();
+    updateProgressConnection =
+        connect(handle, &ReplyJobsDownload::onProgress, this, &ProductUpdateChecker::DownloadProgress);
+    updateFinishedConnection = connect(
+        handle, &ReplyJobsDownload::finished, handle,
+        [this, update, archive, archiveFile](NetResponse response) {
+            UpdateDownloadFinished(update, archive, archiveFile, response);
+        },
+        Qt::DirectConnection);
+    connect(handle, &ReplyJobsDownload::finished, handle, &QObject::deleteLater);
+}
+
+bool ProductUpdateChecker::PrepareUpdateDirectory()
+{
+    if (PathTaken(updateDirectory)) {
+        Log::LogWarning(QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' already exists, cleaning it up")
+                            .arg(updateDirectory));
+        if (!RemoveTree(updateDirectory)) {
+            Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be deleted.")
+                              .arg(updateDirectory));
+            return false;
+        }
+    }
+    // The bootstrapper is started from here: only this user may write in it.
+    if (folders.Base().isEmpty() || Core::IO::IsPathMaliciousRecursive(updateDirectory) ||
+        !Core::Platform::EnsurePrivateFolder(updateDirectory)) {
+        Log::LogError(
+            QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be created.").arg(updateDirectory));
+        return false;
+    }
+    return true;
+}
+
+void ProductUpdateChecker::UpdateDownloadFinished(const Index& update, const ManifestData& archive,
+                                                  const QString& archiveFile, const NetResponse& response)
+{
+    disconnect(updateFinishedConnection);
+    disconnect(updateProgressConnection);
+    if (cancelRequested) {
+        Log::LogInfo("<ProductUpdateChecker::DownloadUpdate>: cancellation requested.");
+        return;
+    }
+    if (response.code == Core::DownloadManager::RC_CONNECTION_SETUP_ERROR) {
+        Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> download failed with response code '%1'.")
+                          .arg(int(response.code)));
+        FailUpdateDownload();
+        emit ConnectionError();
+        return;
+    }
+    if (!QFileInfo::exists(archiveFile) || !Core::Utils::VerifyFileChecksum(archiveFile, archive.checkSums)) {
+        Log::LogError(
+            QString("<ProductUpdateChecker::DownloadUpdate> bootstrapper's archive checksum is invalid: '%1'.")
+                .arg(archiveFile));
+        RemoveArchive(archiveFile, "<ProductUpdateChecker::InstallUpdate> exception occured during removal of "
+                                   "bootstrapper archive: '%1'");
+        FailUpdateDownload();
+        return;
+    }
+    if (!UnpackUpdate(update, archiveFile)) {
+        FailUpdateDownload();
+        return;
+    }
+    RemoveArchive(archiveFile, "<ProductUpdateChecker::DownloadUpdate> exception occured during removal of "
+                               "bootstrapper archive: '%1'");
+    Log::LogInfo("<ProductUpdateChecker::DownloadUpdate> download finished successfully, ready for installation.");
+    emit ProductUpdateDownloadFinished(ExecutionStatus::Success);
+}
+
+bool ProductUpdateChecker::UnpackUpdate(const Index& update, const QString& archiveFile)
+{
+    QString failure;
+    try {
+        const std::unique_ptr<Core::Archive::IArchive> handler =
+            Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
+        handler->Extract(archiveFile, updateDirectory);
+        if (handler->GetStatus() != Core::ReturnCode::Success) {
+            failure = QString("<ProductUpdateChecker::DownloadUpdate> extraction of bootstrapper archive failed: '%1'")
+                          .arg(handler->GetErrorMessage());
+        }
+    } catch (const Core::CoreException& exception) {
+        failure = QString("<ProductUpdateChecker::DownloadUpdate> exception occured during extraction of bootstrapper "
+                          "archive: '%1'")
+                      .arg(exception.GetReason());
+    }
+    if (!failure.isEmpty()) {
+        // A half-unpacked bootstrapper must never be started, and an archive
+        // that cannot be unpacked is of no further use.
+        Log::LogError(failure);
+        if (!RemoveTree(updateDirectory)) {
+            Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be deleted.")
+                              .arg(updateDirectory));
+        }
+        RemoveArchive(archiveFile, "<ProductUpdateChecker::DownloadUpdate> exception occured during removal of "
+                                   "bootstrapper archive: '%1'");
+        return false;
+    }
+
+    const QString source = updatePackageManifests.value(update);
+    const QString destination =
+        Core::IO::JoinPath(updateDirectory, Core::packagesDirName, Core::packageManifestFileName);
+    Log::LogInfo(QString("<ProductUpdateChecker::DownloadUpdate> copying package manifest from '%1' to '%2'")
+                     .arg(source, destination));
+    try {
+        Core::IO::CopyFiles(
+            {{source, destination},
+             {Core::Utils::Signature::GetFileName(source), Core::Utils::Signature::GetFileName(destination)}},
+            false, true);
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> exception occured during copying of package "
+                              "manifest files: '%1'")
+                          .arg(exception.GetReason()));
+        return false;
+    }
+    return true;
+}
+
+std::pair<QString, QStringList> ProductUpdateChecker::GetUpdateArguments(const QList<QString>& arguments) const
+{
+    const Index update = productUpdates.value(updatingProduct).first;
+    const auto& [id, version, language] = update;
+    QStringList result = arguments;
+    result << "--" + Core::CommandLine::ProductId << id << "--" + Core::CommandLine::ProductVersion
+           << version.ToString();
+    if (!std::get<2>(updatingProduct).isEmpty()) {
+        result << "--" + Core::CommandLine::ProductLanguage << language;
+    }
+    return {Core::IO::JoinPath(updateDirectory, Core::bootstrapperExecutableLocationInPackage), result};
+}
+
+ExecutionStatus ProductUpdateChecker::InstallUpdate(QStringList arguments, bool syncMode)
+{
+    if (cancelRequested) {
+        Log::LogInfo("<ProductUpdateChecker::InstallUpdate> cancellation requested.");
+        return ExecutionStatus::Cancel;
+    }
+    std::unique_ptr<DataModel::BootstrapperManifest> manifest;
+    try {
+        // Without an accepted download a relative path would name a file in
+        // the current folder.
+        if (updateDirectory.isEmpty()) {
+            throw Core::CoreException("No product update has been downloaded.");
+        }
+        manifest = ManifestLoader::FromFileChecked<DataModel::BootstrapperManifest>(
+            Core::IO::JoinPath(updateDirectory, Core::bootstrapperManifestLocationInPackage));
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> failed to load bootstrapper manifest: %1")
+                          .arg(exception.GetReason()));
+        updateLaunched = false;
+        return ExecutionStatus::Fail;
+    }
+    Log::LogInfo("<ProductUpdateChecker::InstallUpdate> Install update");
+    auto [executable, commandLine] = GetUpdateArguments(arguments);
+    executable = QFileInfo(executable).absoluteFilePath();
+    Log::LogInfo(QString("<ProductUpdateChecker::InstallUpdate> launching '%1' with arguments '%2' in %3 mode")
+                     .arg(executable, commandLine.join(" "), syncMode ? "sync" : "async"));
+
+    ExecutionStatus result = ExecutionStatus::Fail;
+    if (!IsListedExecutable(*manifest, executable)) {
+        Log::LogError(
+            QString("<ProductUpdateChecker::InstallUpdate> bootstrapper's executable checksum is invalid: '%1'.")
+                .arg(executable));
+    } else {
+        result = RunBootstrapper(executable, commandLine, syncMode);
+    }
+    updateLaunched = false;
+    return result;
+}
+
+ExecutionStatus ProductUpdateChecker::RunBootstrapper(const QString& executable, const QStringList& arguments,
+                                                      bool syncMode)
+{
+    if (syncMode) {
+        // The bootstrapper, and the installer it starts, take the lock while
+        // it runs.
+        if (singleInstance) {
+            singleInstance->Release();
+        }
+        const int exitCode = Core::Utils::LaunchProcess(executable, arguments, true, false);
+        if (singleInstance) {
+            singleInstance->EnsureSingle();
+        }
+        Log::LogInfo(QString("<ProductUpdateChecker::InstallUpdate> finished with the result %1").arg(exitCode));
+        return exitCode == 0 ? ExecutionStatus::Success : ExecutionStatus::Fail;
+    }
+    if (QProcess::startDetached(executable, arguments, QString())) {
+        Log::LogInfo("<ProductUpdateChecker::InstallUpdate> successfully launched, now we should exit");
+        return ExecutionStatus::Success;
+    }
+    Log::LogError("<ProductUpdateChecker::InstallUpdate> failed to launch");
+    return ExecutionStatus::Fail;
+}
+
+void ProductUpdateChecker::Resume()
+{
+    updateLaunched = false;
+}
+
+} // namespace ZolvaInstaller::InstallClient

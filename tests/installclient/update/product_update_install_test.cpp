@@ -1,0 +1,141 @@
+// Starting a downloaded update's bootstrapper: its command line, the
+// installer lock while it runs, its exit code, and the checks that keep an
+// unverified bootstrapper from starting.
+#include "tests/installclient/update/update_launch_fixture.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ZolvaInstaller;
+using InstallClient::ExecutionStatus;
+using Testing::TestBundle;
+using Statuses = QList<ExecutionStatus>;
+
+namespace {
+
+struct SyncRun {
+    const char* name;
+    QString language;
+    const char* exitCode;
+    bool withLock;
+    ExecutionStatus expected;
+};
+
+class SyncInstallTest : public Testing::UpdateLaunchTest, public ::testing::WithParamInterface<SyncRun> {};
+
+TEST_P(SyncInstallTest, RunsTheBootstrapperWithTheUpdateOptions)
+{
+    const SyncRun& c = GetParam();
+    if (c.withLock) {
+        UseLock();
+    }
+    PublishUpdate(Bundle(), c.language);
+    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    Testing::EnvironmentOverride exitCode("EXIT_CODE", c.exitCode);
+    const qsizetype mark = Mark();
+
+    EXPECT_EQ(checker->InstallUpdate({"--alpha=one two", "B"}, true), c.expected);
+
+    QStringList expected{
+        "--alpha=one two", "B", "--product-id", "zolva.product", "--product-ver", Core::Version("2.0").ToString()};
+    if (!c.language.isEmpty()) {
+        expected << "--product-lang" << c.language;
+    }
+    EXPECT_EQ(MarkerLines(), expected);
+    // The bootstrapper could take the installer lock only if it was lent;
+    // afterwards the installer holds it again.
+    EXPECT_EQ(LockSeen(), c.withLock ? "free" : "held");
+    EXPECT_FALSE(LockFree());
+    EXPECT_TRUE(LinesSince(mark).contains(
+        QString("MESSAGE <ProductUpdateChecker::InstallUpdate> finished with the result %1").arg(c.exitCode)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SyncInstallTest,
+    ::testing::Values(SyncRun{"SucceedsWithLanguage", "de-de", "0", true, ExecutionStatus::Success},
+                      SyncRun{"FailsOnExitCodeThree", "de-de", "3", true, ExecutionStatus::Fail},
+                      SyncRun{"NoLanguageNoLanguageOption", {}, "0", true, ExecutionStatus::Success},
+                      SyncRun{"NoLockNothingReleased", {}, "0", false, ExecutionStatus::Success}),
+    [](const ::testing::TestParamInfo<SyncRun>& info) { return std::string(info.param.name); });
+
+class AsyncInstallTest : public Testing::UpdateLaunchTest {};
+
+TEST_F(AsyncInstallTest, StartsTheBootstrapperDetached)
+{
+    UseLock();
+    PublishUpdate(Bundle(), "de-de");
+    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    const qsizetype mark = Mark();
+
+    EXPECT_EQ(checker->InstallUpdate({"A"}, false), ExecutionStatus::Success);
+
+    QTRY_VERIFY_WITH_TIMEOUT(Testing::IsPresent(Marker()), 30000);
+    EXPECT_EQ(MarkerLines(), (QStringList{"A", "--product-id", "zolva.product", "--product-ver",
+                                          Core::Version("2.0").ToString(), "--product-lang", "de-de"}));
+    EXPECT_FALSE(LockFree()) << "a detached bootstrapper is not lent the lock";
+    EXPECT_TRUE(LinesSince(mark).contains(
+        "MESSAGE <ProductUpdateChecker::InstallUpdate> successfully launched, now we should exit"));
+}
+
+// Bundles whose bootstrapper must not start.
+struct Unverified {
+    const char* name;
+    TestBundle bundle;
+    bool changeExecutable;
+    const char* reason; // the error line before the verdict, if any
+};
+
+class UnverifiedBootstrapperTest : public Testing::UpdateLaunchTest,
+                                   public ::testing::WithParamInterface<Unverified> {};
+
+TEST_P(UnverifiedBootstrapperTest, FailsAndStartsNothing)
+{
+    const Unverified& c = GetParam();
+    UseLock();
+    PublishUpdate(Bundle(c.bundle));
+    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    const QString executable = UpdateFolder() + "/" + executableInBundle;
+    if (c.changeExecutable) {
+        QByteArray changed = Testing::ReadFile(executable);
+        changed[changed.size() - 1] = ' '; // the last line feed: the script would still run
+        QFile file(executable);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(changed), changed.size());
+    }
+    const qsizetype mark = Mark();
+
+    EXPECT_EQ(checker->InstallUpdate({"A"}, true), ExecutionStatus::Fail);
+
+    EXPECT_FALSE(Testing::IsPresent(Marker()));
+    EXPECT_FALSE(LockFree()) << "the lock was never lent";
+    const QStringList errors = LevelSince(mark, "ERROR");
+    EXPECT_TRUE(errors.filter(c.reason).size() == 1) << errors.join('\n').toStdString();
+    if (c.bundle.signManifest) {
+        EXPECT_TRUE(errors.contains(
+            QString("<ProductUpdateChecker::InstallUpdate> bootstrapper's executable checksum is invalid: '%1'.")
+                .arg(QFileInfo(executable).absoluteFilePath())));
+    }
+    EXPECT_EQ(Download(), Statuses{ExecutionStatus::Success}) << "a failed start ends the update";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundles, UnverifiedBootstrapperTest,
+    ::testing::Values(
+        Unverified{"ExecutableChangedByOneByte", {}, true, "<ProductUpdateChecker::InstallUpdate> bootstrapper's "},
+        Unverified{"UnsignedManifest",
+                   {false, TestBundle::Listing::WithChecksum},
+                   false,
+                   "<ProductUpdateChecker::InstallUpdate> failed to load bootstrapper manifest: "},
+        Unverified{"ManifestWithoutTheExecutable",
+                   {true, TestBundle::Listing::Missing},
+                   false,
+                   "<ProductUpdateChecker::InstallUpdate> the bootstrapper manifest has no payload 'bootstrapper'."},
+        Unverified{"ExecutableListedWithoutChecksum",
+                   {true, TestBundle::Listing::WithoutChecksum},
+                   false,
+                   "<ProductUpdateChecker::InstallUpdate> the bootstrapper manifest lists no checksum for "
+                   "'bootstrapper'."}),
+    [](const ::testing::TestParamInfo<Unverified>& info) { return std::string(info.param.name); });
+
+} // namespace
