@@ -20,6 +20,14 @@
         <translation>A newer version is installed</translation>
     </message>
     <message>
+        <source>[EndSecondLevelComponent|Component[%1]]</source>
+        <translation>  └─ %1</translation>
+    </message>
+    <message>
+        <source>[MiddleSecondLevelComponent|Component[%1]]</source>
+        <translation>  ├─ %1</translation>
+    </message>
+    <message>
         <source>[EclipseErrorPathNotEclipseFile|Path[%1]]</source>
         <translation>'%1' is not an Eclipse launcher.</translation>
     </message>

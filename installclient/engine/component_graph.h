@@ -6,6 +6,8 @@
 #include "installclient/package/component_data.h"
 #include "metavariables/i_component_graph.h"
 
+#include <mutex>
+
 namespace ZolvaInstaller::InstallClient {
 
 using ComponentNode = GraphNode<ComponentData>;
@@ -26,8 +28,15 @@ struct ComponentGraph final : MetaVariables::IComponentGraph {
     NodePool* pool = nullptr;
     qint64 downloadSize = 0;
     qint64 installationSize = 0;
-    // Held by a filter pipeline for its run (see GraphMutex).
+    // Held by a filter pipeline for its run, by the workers for a request
+    // and by the facade for a query (see GraphMutex).
     GraphMutex mutex;
 };
+
+// Holds the graph's lock until the result goes; nothing for a null graph.
+inline std::unique_lock<GraphMutex> LockGraph(ComponentGraph* graph)
+{
+    return graph ? std::unique_lock<GraphMutex>(graph->mutex) : std::unique_lock<GraphMutex>();
+}
 
 } // namespace ZolvaInstaller::InstallClient

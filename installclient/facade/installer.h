@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamodel/display/media_resource.h"
+#include "installclient/engine/graph_mutex.h"
 #include "installclient/facade/i_installer.h"
 #include "prerequisites/prerequisite_result.h"
 #include "stat/data_source.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 class IDownloadManager;
@@ -23,6 +25,7 @@ template <class T> class RoleDependentData;
 
 namespace ZolvaInstaller::InstallClient {
 
+class ComponentData;
 class ComponentSelector;
 class IDEIntegrationSetter;
 class IFileReceiver;
@@ -35,6 +38,8 @@ class UserTechnicalDirs;
 namespace InstallerState {
 class BaseStrategy;
 }
+template <class T> class GraphNode;
+using ComponentNode = GraphNode<ComponentData>;
 
 // The installer facade: one object per installer run, created by the
 // run-mode executor with the path of the installer manifest. It owns the
@@ -322,6 +327,52 @@ private:
     // Sets "EclipseDefaultPath" to the Eclipse folder of the latest earlier
     // installation of the active product's line (install mode only).
     void FetchLatestEclipsePath();
+
+    // Selection, sizes, the component lists and the graph lock
+    // (installer_selection.cpp, installer_components.cpp).
+    //
+    // Every graph has one lock (ComponentGraph::mutex). The workers take it
+    // for each request, the filter pipelines and the size filter for their
+    // run, and this thread for every query and direct selection call, so no
+    // thread reads a graph another one is changing. A graph that a pool task
+    // is building is not touched here at all until its end has arrived.
+public:
+    // Appends the product's visible components down to `depth` levels, each
+    // once, with its visible dependencies as separate models; builds the
+    // graph when it has none. Nothing for a null product, one whose graph
+    // cannot be built or one whose graph load is running.
+    void CollectUIVisibleComponents(Product* product, QList<std::shared_ptr<ComponentUIModel>>& components,
+                                    int depth) const;
+
+private:
+    // Called on this thread by the graph load: `product` (null: none) is
+    // the one whose graph a pool task builds from now until the task's end
+    // has arrived here. Meanwhile that product has no graph for the queries,
+    // the listings of it answer empty and nothing here builds its graph.
+    void SetProductGraphLoading(Product* product);
+    bool IsProductGraphLoading(const Product* product) const;
+    // The active product's graph; null without a product or graph, or while
+    // the graph load of the product runs.
+    ComponentGraph* ActiveGraph() const;
+    // The same, or InvalidOperationException "<Installer>: Cannot get active
+    // product's graph: active product or graph is null."
+    ComponentGraph* RequireActiveGraph() const;
+    // The product's graph, built here when it has none; null when that is
+    // impossible or its load runs.
+    ComponentGraph* GraphForListing(Product* product) const;
+    void CollectVisibleChildren(ComponentNode* node, QList<std::shared_ptr<ComponentUIModel>>& components,
+                                std::set<Index>& seen, int depth) const;
+    void CollectComponentBaseInfoVisibleChildren(ComponentNode* node, QList<ComponentBaseInfo>& components,
+                                                 int depth) const;
+    // Brings the install states of the active product's graph up to date
+    // (with the database and the state manifest, when there are any).
+    void RefreshInstalledStates(ComponentGraph* graph) const;
+    // The root of the active graph with its install states refreshed, held
+    // by `hold`; null when there is nothing to list.
+    ComponentNode* BaseInfoRoot(std::unique_lock<GraphMutex>& hold) const;
+    ComponentNode* getNodeForComponentModel(ComponentUIModel* model) const;
+
+    std::atomic<Product*> productGraphLoading{nullptr};
 
     // Texts, usage statistics and the consent file (installer_texts.cpp,
     // installer_statistics.cpp, installer_consent.cpp).

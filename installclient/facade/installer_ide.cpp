@@ -12,6 +12,7 @@
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/documents/state_manifest.h"
 #include "datamodel/enum_texts.h"
+#include "installclient/engine/component_graph.h"
 #include "installclient/engine/filters/ide_integration_data_filter.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/package/package.h"
@@ -107,10 +108,12 @@ void Installer::ProcessUpdateIDEIntegrationResults()
 
 QList<DataModel::IDEType> Installer::GetAvailableIDETypes() const
 {
-    if (!activeProduct || !activeProduct->GetGraph()) {
+    ComponentGraph* graph = ActiveGraph();
+    if (!graph) {
         throw Core::InvalidOperationException("<Installer>: Current product graph is not initialized.");
     }
-    return SearchIDEsToIntegrate(activeProduct->GetGraph(), {DataModel::IDEType::Eclipse, DataModel::IDEType::Xcode});
+    const auto hold = LockGraph(graph);
+    return SearchIDEsToIntegrate(graph, {DataModel::IDEType::Eclipse, DataModel::IDEType::Xcode});
 }
 
 QString Installer::GetIDEName(DataModel::IDEType type) const

@@ -75,19 +75,6 @@ void Installer::ResumeProductUpdate()
     ThrowNotYetAvailable("ResumeProductUpdate");
 }
 
-qint64 Installer::GetDownloadTotalSizeEstimationInBytes() const
-{
-    ThrowNotYetAvailable("GetDownloadTotalSizeEstimationInBytes");
-}
-
-qint64 Installer::GetInstallationSizeInBytes() const
-{
-    ThrowNotYetAvailable("GetInstallationSizeInBytes");
-}
-
-
-
-
 std::unique_ptr<ProductUIModel> Installer::GetActiveProductModel() const
 {
     ThrowNotYetAvailable("GetActiveProductModel");
@@ -118,78 +105,6 @@ void Installer::GetActiveProductFromDownloadConfig(QString&, QString&, QString&)
     ThrowNotYetAvailable("GetActiveProductFromDownloadConfig");
 }
 
-QString Installer::GetActiveProductInstallationLocation() const
-{
-    ThrowNotYetAvailable("GetActiveProductInstallationLocation");
-}
-
-QString Installer::GetActiveProductRestrictedSymbols() const
-{
-    ThrowNotYetAvailable("GetActiveProductRestrictedSymbols");
-}
-
-QString Installer::GetActiveProductDownloadLocation() const
-{
-    ThrowNotYetAvailable("GetActiveProductDownloadLocation");
-}
-
-void Installer::SetInstallationLocation(const QString&)
-{
-    ThrowNotYetAvailable("SetInstallationLocation");
-}
-
-bool Installer::IsInstallationDirectoryLocked() const
-{
-    ThrowNotYetAvailable("IsInstallationDirectoryLocked");
-}
-
-void Installer::SelectComponent(const Index&, const QList<Index>&)
-{
-    ThrowNotYetAvailable("SelectComponent");
-}
-
-void Installer::SelectAllComponents(bool)
-{
-    ThrowNotYetAvailable("SelectAllComponents");
-}
-
-bool Installer::SelectComponentsByList(const QList<QString>&, QList<QString>&)
-{
-    ThrowNotYetAvailable("SelectComponentsByList");
-}
-
-bool Installer::AddComponentsByList(const QList<QString>&, QList<QString>&)
-{
-    ThrowNotYetAvailable("AddComponentsByList");
-}
-
-void Installer::DeselectComponent(const Index&)
-{
-    ThrowNotYetAvailable("DeselectComponent");
-}
-
-void Installer::TryToDeselectComponent(const Index&, const QList<Index>&)
-{
-    ThrowNotYetAvailable("TryToDeselectComponent");
-}
-
-QString Installer::GetDownloadLocation() const
-{
-    ThrowNotYetAvailable("GetDownloadLocation");
-}
-
-void Installer::SetDownloadLocation(const QString&)
-{
-    ThrowNotYetAvailable("SetDownloadLocation");
-}
-
-bool Installer::SetDownloadCacheLocation(const QString&)
-{
-    ThrowNotYetAvailable("SetDownloadCacheLocation");
-}
-
-
-
 QList<ComponentBaseInfo> Installer::GetProductsBaseInfo() const
 {
     ThrowNotYetAvailable("GetProductsBaseInfo");
@@ -199,18 +114,6 @@ QList<QString> Installer::GetInstancesIds() const
 {
     ThrowNotYetAvailable("GetInstancesIds");
 }
-
-QList<ComponentBaseInfo> Installer::GetComponentsBaseInfo() const
-{
-    ThrowNotYetAvailable("GetComponentsBaseInfo");
-}
-
-QList<ComponentBaseInfo> Installer::GetComponentsBaseInfoTree() const
-{
-    ThrowNotYetAvailable("GetComponentsBaseInfoTree");
-}
-
-
 
 void Installer::StartRollback()
 {
@@ -232,11 +135,6 @@ QList<std::shared_ptr<ProductUIModel>> Installer::GetInstalledProducts() const
     ThrowNotYetAvailable("GetInstalledProducts");
 }
 
-QString Installer::GetProductLocation(ProductUIModel*) const
-{
-    ThrowNotYetAvailable("GetProductLocation");
-}
-
 bool Installer::IsActiveProductSet() const
 {
     ThrowNotYetAvailable("IsActiveProductSet");
@@ -245,46 +143,6 @@ bool Installer::IsActiveProductSet() const
 QString Installer::GetUserLogFileLocation(const Index&) const
 {
     ThrowNotYetAvailable("GetUserLogFileLocation");
-}
-
-bool Installer::IsComponentInstalled(ComponentUIModel*) const
-{
-    ThrowNotYetAvailable("IsComponentInstalled");
-}
-
-bool Installer::IsComponentSelected(ComponentUIModel*) const
-{
-    ThrowNotYetAvailable("IsComponentSelected");
-}
-
-bool Installer::IsTopLevelVisibleComponent(ComponentUIModel*, const QList<DataModel::DependencyType>&) const
-{
-    ThrowNotYetAvailable("IsTopLevelVisibleComponent");
-}
-
-bool Installer::IsComponentDisabled(ComponentUIModel*) const
-{
-    ThrowNotYetAvailable("IsComponentDisabled");
-}
-
-QString Installer::GetComponentDisabledReasonBrief(ComponentUIModel*) const
-{
-    ThrowNotYetAvailable("GetComponentDisabledReasonBrief");
-}
-
-QString Installer::GetComponentDisabledReasonFull(ComponentUIModel*) const
-{
-    ThrowNotYetAvailable("GetComponentDisabledReasonFull");
-}
-
-QMap<Index, std::pair<qint64, qint64>> Installer::FetchComponentInclusiveSizes() const
-{
-    ThrowNotYetAvailable("FetchComponentInclusiveSizes");
-}
-
-QStringList Installer::GetUpgradedVersions(const Index&) const
-{
-    ThrowNotYetAvailable("GetUpgradedVersions");
 }
 
 void Installer::SetConsoleMode(bool)
@@ -312,14 +170,10 @@ void Installer::Reload()
     ThrowNotYetAvailable("Reload");
 }
 
-
-
 void Installer::CreateUserTechnicalDirectories()
 {
     LogNotYetAvailable("CreateUserTechnicalDirectories");
 }
-
-
 
 void Installer::OpenUserLogFile()
 {
@@ -341,27 +195,9 @@ void Installer::ResumeInstallation()
     LogNotYetAvailable("ResumeInstallation");
 }
 
-
-
 SelfRemover Installer::GetSelfRemover()
 {
     ThrowNotYetAvailable("GetSelfRemover");
-}
-
-void Installer::ProcessSetInstallationLocationResult(const QString&, const QString&, const QString&, SetLocationStatus)
-{
-    ReleaseWorkerRequest();
-    LogNotYetAvailable("ProcessSetInstallationLocationResult");
-}
-
-void Installer::UpdateComponentsSize()
-{
-    LogNotYetAvailable("UpdateComponentsSize");
-}
-
-void Installer::CalculateSizeFilter()
-{
-    LogNotYetAvailable("CalculateSizeFilter");
 }
 
 } // namespace ZolvaInstaller::InstallClient

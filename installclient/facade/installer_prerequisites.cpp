@@ -62,15 +62,6 @@ void AppendOnce(QList<PreRequisiteResult>& list, const PreRequisiteResult& resul
     }
 }
 
-ComponentGraph* GraphOf(Product* product)
-{
-    if (!product || !product->GetGraph()) {
-        throw Core::InvalidOperationException(
-            "<Installer>: Cannot get active product's graph: active product or graph is null.");
-    }
-    return product->GetGraph();
-}
-
 QHash<QString, int64_t> ToSignalSizes(const QHash<QString, qint64>& sizes)
 {
     QHash<QString, int64_t> converted;
@@ -113,7 +104,7 @@ void Installer::CheckPrerequisitesAfterComponentSelection()
         skippedRequests |= skippedAfterSelectionCheck;
         return;
     }
-    ComponentGraph* graph = GraphOf(activeProduct);
+    ComponentGraph* graph = RequireActiveGraph();
     const DataModel::PreRequisites common =
         installerManifest ? installerManifest->GetPreRequisites() : DataModel::PreRequisites();
     SendWorkerRequest(
@@ -126,17 +117,21 @@ void Installer::CheckPrerequisitesBeforeInstall()
         skippedRequests |= skippedBeforeInstallCheck;
         return;
     }
-    ComponentGraph* graph = GraphOf(activeProduct);
+    ComponentGraph* graph = RequireActiveGraph();
     PrepareSizeFilter();
-    // Components whose install conditions fail are disabled before their
-    // sizes are counted; removing and downloading install nothing.
-    if (installMode == Core::InstallMode::Install || installMode == Core::InstallMode::Modify ||
-        installMode == Core::InstallMode::Repair) {
-        PreRequisitesFilter(graph, metaVariables.get(), installMode, PreRequisiteSequence::installCondition,
-                            DataModel::PreRequisites(), nullptr)
-            .Execute();
+    QHash<QString, int64_t> directorySizes;
+    {
+        const auto hold = LockGraph(graph);
+        // Components whose install conditions fail are disabled before their
+        // sizes are counted; removing and downloading install nothing.
+        if (installMode == Core::InstallMode::Install || installMode == Core::InstallMode::Modify ||
+            installMode == Core::InstallMode::Repair) {
+            PreRequisitesFilter(graph, metaVariables.get(), installMode, PreRequisiteSequence::installCondition,
+                                DataModel::PreRequisites(), nullptr)
+                .Execute();
+        }
+        directorySizes = ToSignalSizes(sizeFilter->GetInstallationDirectoriesSizes());
     }
-    const QHash<QString, int64_t> directorySizes = ToSignalSizes(sizeFilter->GetInstallationDirectoriesSizes());
     const DataModel::PreRequisites common =
         installerManifest ? installerManifest->GetPreRequisites() : DataModel::PreRequisites();
     SendWorkerRequest(
@@ -186,7 +181,7 @@ void Installer::SendSkippedRequests()
 
 void Installer::PrepareSizeFilter()
 {
-    ComponentGraph* graph = GraphOf(activeProduct);
+    ComponentGraph* graph = RequireActiveGraph();
     Package* package = activeProduct->GetPackage();
     QString installerCachePath;
     QString unifiedPackagesCachePath;

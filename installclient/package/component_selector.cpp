@@ -162,6 +162,7 @@ void ComponentSelector::Select(ComponentGraph* graph, const Index& nodeToSelect,
         Log::LogError(QString("Can't select component node '%1', because graph is broken.").arg(objectId));
         return;
     }
+    const auto hold = LockGraph(graph);
     ComponentNode* node = FindExact(*graph->pool, nodeToSelect);
     if (!node) {
         Log::LogError(QString("Failed to find component node '%1' in nodes pool.").arg(objectId));
@@ -194,7 +195,11 @@ void ComponentSelector::Select(ComponentGraph* graph, const Index& nodeToSelect,
 void ComponentSelector::SelectParents(ComponentGraph* graph, ComponentNode* node, const QList<Index>& parentsToSelect,
                                       bool selectEveryParent)
 {
-    if (!graph || !graph->root || !node || !node->IsSelected()) {
+    if (!graph || !graph->root || !node) {
+        return;
+    }
+    const auto hold = LockGraph(graph);
+    if (!node->IsSelected()) {
         return;
     }
     // The parent lists are copies: selecting may change them.
@@ -222,6 +227,7 @@ void ComponentSelector::SelectAll(ComponentGraph* graph, bool syncMode)
         Log::LogError("Can't select all component nodes, because graph is broken.");
         return;
     }
+    const auto hold = LockGraph(graph);
     // A node whose selection throws is logged and its children are skipped;
     // the walk goes on with its next sibling.
     WalkOnce(
@@ -247,6 +253,7 @@ bool ComponentSelector::SelectByList(ComponentGraph* graph, const QList<QString>
         Log::LogError("Can't select component nodes by list, because graph is broken.");
         return false;
     }
+    const auto hold = LockGraph(graph);
     if (nodesToSelect.isEmpty()) {
         Log::LogWarning("List of nodes to select is empty, keep previous selection.");
         return true;
@@ -292,6 +299,7 @@ void ComponentSelector::Deselect(ComponentGraph* graph, const Index& nodeToDesel
         Log::LogError(QString("Can't deselect component node '%1', because graph is broken.").arg(objectId));
         return;
     }
+    const auto hold = LockGraph(graph);
     ComponentNode* node = FindExact(*graph->pool, nodeToDeselect);
     if (!node) {
         Log::LogError(QString("Failed to find component node '%1' in nodes pool.").arg(objectId));
@@ -311,6 +319,7 @@ void ComponentSelector::TryToDeselect(ComponentGraph* graph, const Index& nodeTo
     if (!graph || !graph->pool) {
         return;
     }
+    const auto hold = LockGraph(graph);
     RunGuarded(
         [&] {
             DependentParents parents(parentsToIgnore);

@@ -17,8 +17,9 @@ qint64& ThreadSelectorNodeVisits();
 // The worker that applies the user's selection changes to a product's
 // component graph. It lives on the facade's worker thread and keeps no state:
 // every request works on the graph it is given, through the engine's
-// selection rules. The graph is not locked; a direct call must not run while
-// a queued request on the same graph is being handled.
+// selection rules. Every request holds the graph's lock while it works, so a
+// direct call from another thread waits for a queued request on the same
+// graph, and the other way round.
 //
 // Select, SelectAll and Deselect answer with ComponentsSelectionChanged,
 // TryToDeselect with ComponentsDeselectionTried or, when nothing depends on

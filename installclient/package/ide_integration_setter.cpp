@@ -1,6 +1,7 @@
 #include "installclient/package/ide_integration_setter.h"
 
 #include "core/log/log.h"
+#include "installclient/engine/component_graph.h"
 #include "installclient/engine/filters/ide_integration_data_filter.h"
 
 namespace ZolvaInstaller::InstallClient {
@@ -10,8 +11,11 @@ void IDEIntegrationSetter::ComputeIDEIntegration(ComponentGraph* graph, Core::In
 {
     Core::Log::LogInfo("SetIDEIntegrationAfterComponentSelection");
     const QList<DataModel::IDEType> types{DataModel::IDEType::Eclipse, DataModel::IDEType::Xcode};
-    IDEIntegrationDataFilter filter(graph, installMode, package, types);
-    filter.Execute();
+    {
+        const auto hold = LockGraph(graph);
+        IDEIntegrationDataFilter filter(graph, installMode, package, types);
+        filter.Execute();
+    }
     if (!syncMode) {
         emit SetIDEIntegrationFinished();
     }

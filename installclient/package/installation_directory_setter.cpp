@@ -49,6 +49,7 @@ void InstallationDirectorySetter::SetInstallationDirectory(ComponentGraph* graph
         emit SetInstallationDirectoryFinished({}, requested, {}, SetLocationStatus::FailedInternalError);
         return;
     }
+    const auto hold = LockGraph(graph);
     ComponentNode* root = graph->root;
     MetaVariables::MetaVariablesManager& rootVariables = *root->metaVariables;
     RunGuarded(

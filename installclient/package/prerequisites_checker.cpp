@@ -40,6 +40,7 @@ void PreRequisitesChecker::RunFilter(ExecutedPrerequisites& results,
                                      const DataModel::PreRequisites& commonPreRequisites) const
 {
     ExecutedPrerequisites gathered;
+    const auto hold = LockGraph(componentGraph);
     RunGuarded(
         [&] {
             PreRequisitesFilter(componentGraph, metaVariablesManager, installMode, sequence, commonPreRequisites,

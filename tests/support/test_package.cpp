@@ -222,6 +222,9 @@ JsonObject DependencyEntry(const TestDependency& dependency)
     entry.InsertMember("id", dependency.id);
     entry.InsertMember("version", dependency.version);
     entry.InsertMember("type", dependency.type);
+    if (dependency.visible) {
+        entry.InsertMember("visible", *dependency.visible);
+    }
     if (!dependency.productTags.isEmpty()) {
         JsonObject when;
         when.InsertMember("productTags", Strings(dependency.productTags));

@@ -122,6 +122,8 @@ struct TestDependency {
     QString version = "[1.0,)"; // a version range
     QString type = "required";
     QStringList productTags;
+    // The edge's "visible"; left out, the child's manifest decides.
+    std::optional<bool> visible = std::nullopt;
 };
 
 struct TestCustomAction {

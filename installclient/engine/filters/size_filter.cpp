@@ -104,6 +104,7 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
     if (!target || !target->root) {
         return;
     }
+    const auto hold = LockGraph(target);
     target->downloadSize = 0;
     target->installationSize = 0;
     qint64 logReserve = 10 * logReservePerComponent;

@@ -490,7 +490,6 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
         {"ClearActiveProduct", [&] { installer->ClearActiveProduct(); }},
         {"LoadPackage", [&] { installer->LoadPackage(package.PackageFolder()); }},
         {"StartRollback", [&] { installer->StartRollback(); }},
-        {"SetInstallationLocation", [&] { installer->SetInstallationLocation("/opt"); }},
     };
     for (const auto& [name, call] : calls) {
         try {

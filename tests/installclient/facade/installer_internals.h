@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installclient/engine/filters/size_filter.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/facade/installer.h"
 #include "installclient/package/component_selector.h"
@@ -41,6 +42,10 @@ struct InstallerInternals {
         return installer.GetPostponedComponentsPrerequisites();
     }
     static void FetchLatestEclipsePath(Installer& installer) { installer.FetchLatestEclipsePath(); }
+
+    // Selection and sizes.
+    static const SizeFilter* SizeFilterOf(const Installer& installer) { return installer.sizeFilter.get(); }
+    static void MarkGraphLoading(Installer& installer, Product* product) { installer.SetProductGraphLoading(product); }
 };
 
 } // namespace ZolvaInstaller::InstallClient

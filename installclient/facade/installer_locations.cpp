@@ -1,0 +1,213 @@
+// Where the active product is installed and where payloads are downloaded
+// and cached.
+#include "installclient/facade/installer.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/file_queries.h"
+#include "core/log/log.h"
+#include "core/utils/instance_locations.h"
+#include "core/utils/platform_info.h"
+#include "database/instance_set.h"
+#include "datamodel/directories/download_directory.h"
+#include "datamodel/manifest.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/unified_objects_pool.h"
+#include "installclient/package/product.h"
+#include "installclient/package/product_ui_model.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+QString Installer::GetActiveProductInstallationLocation() const
+{
+    ComponentGraph* graph = RequireActiveGraph();
+    const auto hold = LockGraph(graph);
+    if (!graph->root || !graph->root->metaVariables) {
+        throw Core::InvalidOperationException("<Installer>: Cannot get installation dir from graph root node");
+    }
+    return Core::IO::GetAbsolutePath(graph->root->metaVariables->GetValue(Core::installDirVariableName).toString());
+}
+
+QString Installer::GetActiveProductRestrictedSymbols() const
+{
+    ComponentGraph* graph = RequireActiveGraph();
+    const auto hold = LockGraph(graph);
+    const DataModel::UnifiedPackageManifest* manifest = graph->root ? graph->root->GetManifest() : nullptr;
+    if (!manifest) {
+        throw Core::InvalidOperationException("<Installer>: Cannot get restricted symbols from graph root node");
+    }
+    return manifest->GetInstallationDirectory().GetPathRestrictions();
+}
+
+bool Installer::IsInstallationDirectoryLocked() const
+{
+    if (!activeProduct) {
+        return true;
+    }
+    ComponentGraph* graph = RequireActiveGraph();
+    const auto hold = LockGraph(graph);
+    if (!graph->root) {
+        throw Core::InvalidOperationException("<Installer>: Cannot get installation dir lock status: root is null");
+    }
+    return graph->root->installationDirectoryLocked;
+}
+
+void Installer::SetInstallationLocation(const QString& path)
+{
+    const QString requested = QDir::cleanPath(QDir(path).absolutePath());
+    const QString previous = QDir::cleanPath(GetActiveProductInstallationLocation());
+    const QString restricted = GetActiveProductRestrictedSymbols();
+    const QString message = Core::Utils::NotAllowedSymbolsMessage(restricted);
+    const auto refuse = [&](SetLocationStatus status) {
+        emit InstallationLocationProcessed(status, previous, requested, message, nullptr);
+    };
+    if (requested == previous) {
+        refuse(SetLocationStatus::Changed);
+        return;
+    }
+
+    // Every check that changes nothing comes before the folder is created,
+    // so a refused request leaves nothing behind. The permission bits are
+    // those of the path as it was: a folder made here is never refused.
+    const unsigned char bits = Core::IO::CheckPath(requested);
+    const bool missing = (bits & Core::IO::PathMissing) != 0;
+    const auto notADirectory = [&] {
+        Log::LogUserError(
+            QString("Cannot change installation directory to '%1', because requested path isn't a directory.")
+                .arg(requested));
+        refuse(SetLocationStatus::FailedNoDirectory);
+    };
+    if ((!missing && !QFileInfo(requested).isDir()) || Core::IO::IsPathMaliciousRecursive(path)) {
+        notADirectory();
+        return;
+    }
+    if (Core::Utils::ContainsRestrictedSymbols(requested, restricted)) {
+        const QString line = QString("Change installation directory from '%1' to '%2' unsuccessful due to not "
+                                     "allowed symbols in the path: '%3'.")
+                                 .arg(previous, requested, restricted);
+        Log::Instance().Message(Log::warning, true, line);
+        Log::Instance().Message(Log::warning, false, line);
+        refuse(SetLocationStatus::NotAllowedSymbolsInPath);
+        return;
+    }
+    if (StowkeeperCommon::InstanceSet(locationInstances.get(), currentInstance.get()).IsDirectoryOccupied(requested)) {
+        Log::LogUserError(QString("Cannot change installation directory to '%1', because the requested path is "
+                                  "occupied by another instance")
+                              .arg(requested));
+        refuse(SetLocationStatus::FailedDirectoryOccupied);
+        return;
+    }
+    if ((bits & (Core::IO::PathNotReadable | Core::IO::PathNotWritable)) != 0) {
+        Log::LogUserError(
+            QString("Cannot change installation directory to '%1', due to insufficient permissions.").arg(requested));
+        refuse(SetLocationStatus::FailedInsufficientPermissions);
+        return;
+    }
+    if (SkipWorkerRequest("SetInstallationLocation")) {
+        refuse(SetLocationStatus::Skipped);
+        return;
+    }
+    if (missing && !QDir().mkpath(path)) {
+        notADirectory();
+        return;
+    }
+    Log::LogInfo(QString("Requested to change installation directory from '%1' to '%2'.").arg(previous, requested));
+    MarkWorkerRequestSent();
+    emit InstallationDirectorySetRequested(activeProduct->GetGraph(), requested);
+}
+
+void Installer::ProcessSetInstallationLocationResult(const QString& previousValue, const QString& requestedValue,
+                                                     const QString& restrictedSymbolsMessage, SetLocationStatus status)
+{
+    ReleaseWorkerRequest();
+    ComponentGraph* graph = ActiveGraph();
+    {
+        const auto hold = LockGraph(graph);
+        MetaVariables::MetaVariablesManager* rootVariables =
+            graph && graph->root ? graph->root->metaVariables.get() : nullptr;
+        if (metaVariables && rootVariables) {
+            if (status == SetLocationStatus::FailedDirectoryLocked) {
+                metaVariables->SetVariable(Core::productLockDirectoryVariableName,
+                                           rootVariables->GetValue(Core::productLockDirectoryVariableName));
+            } else if (status == SetLocationStatus::Changed) {
+                metaVariables->SetVariable(Core::installDirVariableName,
+                                           rootVariables->GetValue(Core::installDirVariableName));
+            }
+        }
+    }
+    if (status == SetLocationStatus::Changed) {
+        emit InstallationLocationChanged();
+    }
+    emit InstallationLocationProcessed(status, previousValue, requestedValue, restrictedSymbolsMessage,
+                                       metaVariables.get());
+}
+
+QString Installer::GetDownloadLocation() const
+{
+    if (!downloadLocation.isEmpty()) {
+        return Core::IO::GetAbsolutePath(MetaVariables::Render(downloadLocation, *metaVariables));
+    }
+    if (activeProduct && activeProduct->GetProductManifest()) {
+        const QString path = activeProduct->GetProductManifest()->GetDownloadDirectory().GetPath().GetCurrent();
+        if (!path.isEmpty()) {
+            return Core::IO::GetAbsolutePath(MetaVariables::Render(path, *metaVariables));
+        }
+    }
+    return Core::IO::GetAbsolutePath(MetaVariables::Render(Core::zolvaDownloadPath, *metaVariables));
+}
+
+void Installer::SetDownloadLocation(const QString& path)
+{
+    const QString absolute = Core::IO::GetAbsolutePath(path);
+    if (Core::IO::IsPathMaliciousRecursive(absolute) || !QDir().mkpath(absolute)) {
+        emit DownloadLocationProcessed(SetLocationStatus::FailedNoDirectory, absolute);
+        return;
+    }
+    if ((Core::IO::CheckPath(absolute) & (Core::IO::PathNotReadable | Core::IO::PathNotWritable)) != 0) {
+        emit DownloadLocationProcessed(SetLocationStatus::FailedInsufficientPermissions, absolute);
+        return;
+    }
+    if (absolute != downloadLocation) {
+        downloadLocation = absolute;
+        emit DownloadLocationChanged();
+    }
+    emit DownloadLocationProcessed(SetLocationStatus::Changed, absolute);
+}
+
+bool Installer::SetDownloadCacheLocation(const QString& path)
+{
+    if (IsDownloadCacheLocationLocked()) {
+        return false;
+    }
+    downloadCacheLocation = Core::IO::GetAbsolutePath(path);
+    return true;
+}
+
+QString Installer::GetActiveProductDownloadLocation() const
+{
+    return activeProductDownloadLocation;
+}
+
+QString Installer::GetProductLocation(ProductUIModel* model) const
+{
+    if (model) {
+        const auto& [id, version, language] = model->GetIndex();
+        if (const Product* product = productsPool->FindObject(id, version, language)) {
+            return product->GetInstallDir();
+        }
+    }
+    const Index index = model ? model->GetIndex() : Index();
+    const auto& [id, version, language] = index;
+    Log::LogError(QString("Cannot get product install dir for product model '%1'")
+                      .arg(DataModel::Manifest::GenerateObjectId(id, version.ToString(), language)));
+    return QString();
+}
+
+} // namespace ZolvaInstaller::InstallClient
