@@ -32,6 +32,9 @@ public:
     // For the user interface, which switches the download manager itself
     // when it chooses the system proxy or none.
     void SetConfiguration(ProxyConfiguration value) { configuration = value; }
+    // The download manager the proxy configures, for the same purpose; may
+    // be null.
+    Core::DownloadManager::IDownloadManager* GetDownloadManager() const { return downloadManager; }
     // The host exactly as given to SetProxy, scheme included.
     QString GetHost() const { return host; }
     quint16 GetPort() const { return port; }

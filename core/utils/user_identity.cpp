@@ -13,7 +13,7 @@ namespace ZolvaInstaller::Core::Utils {
 namespace {
 // 2 not yet known, 0 administrator, 1 not administrator.
 std::atomic<int> adminRightsCache{2};
-}  // namespace
+} // namespace
 
 QString GetCurrentUserName()
 {
@@ -39,6 +39,11 @@ void SetUserPrivilegeFlag()
     adminRightsCache.store(0);
 }
 
+void ForgetAdminRights()
+{
+    adminRightsCache.store(2);
+}
+
 QString ApplicationBundlePath()
 {
     const QString bundle = Platform::MainBundlePath();
@@ -54,4 +59,4 @@ QString ApplicationStartupPath()
     return bundle.isEmpty() ? QString() : QDir::cleanPath(bundle + "/..");
 }
 
-}  // namespace ZolvaInstaller::Core::Utils
+} // namespace ZolvaInstaller::Core::Utils

@@ -11,6 +11,9 @@ QString GetCurrentUser();
 // Whether the effective user is the superuser (asked once per process).
 bool HasAdminRights();
 void SetUserPrivilegeFlag();
+// Forgets the answer, so the next HasAdminRights asks the system again: for
+// a process that has changed its effective user since it asked.
+void ForgetAdminRights();
 
 // The application bundle (or, for a program outside a bundle, its folder)
 // and the folder that holds it. Empty, with an error line, when the running
@@ -18,4 +21,4 @@ void SetUserPrivilegeFlag();
 QString ApplicationBundlePath();
 QString ApplicationStartupPath();
 
-}  // namespace ZolvaInstaller::Core::Utils
+} // namespace ZolvaInstaller::Core::Utils

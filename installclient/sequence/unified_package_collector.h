@@ -2,6 +2,7 @@
 
 #include "downloadmanager/download_fwd.h"
 #include "installclient/enumerations.h"
+#include "installclient/sequence/i_unified_package_collector.h"
 #include "installclient/sequence/payload_collector.h"
 #include "installclient/sequence/payload_data.h"
 #include "installclient/sequence/unified_package_integrity_status.h"
@@ -30,7 +31,7 @@ struct PackageAssemblyData;
 // collector with it. Stop and Resume may be called from any thread; their
 // work and their signals happen in the collector's thread, and Stop in that
 // thread reports Finished(Cancel) before it returns.
-class UnifiedPackageCollector : public QObject {
+class UnifiedPackageCollector final : public IUnifiedPackageCollector {
     Q_OBJECT
 
 public:
@@ -44,26 +45,17 @@ public:
     // Lists the files and starts collection; called once. Packages that
     // need no file, or name a payload outside their folder, are reported
     // once the list is made, and a sequence without files finishes then.
-    void Start(const QList<PackageAssemblyData>& packages);
+    void Start(const QList<PackageAssemblyData>& packages) override;
     // Ends collection for good; always reports Finished(Cancel).
-    void Stop();
+    void Stop() override;
     // Goes on after a connection error or a failed download.
-    void Resume();
+    void Resume() override;
     // When stopped or paused, logs `text` and returns true.
     bool IsCancelled(const QString& text) const;
 
 public slots:
     // One file's result, applied to every package that needs the file.
     void FileChecked(const QString& path, bool ok);
-
-signals:
-    void UnifiedPackageProcessed(const QString& opId, const QString& objId,
-                                 ZolvaInstaller::InstallClient::UnifiedPackageIntegrityStatus integrityStatus);
-    void Finished(ZolvaInstaller::InstallClient::ExecutionStatus status);
-    void DownloadProgress(quint64 current, quint64 total, quint64 speed);
-    void FileIntegrityCheckProgress(const QString& filePath, int progress);
-    void ConnectionError();
-    void PayloadDownloadFailed(const QString& url);
 
 private:
     class UnifiedPackageFiles;

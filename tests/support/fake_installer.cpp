@@ -30,6 +30,24 @@ using InstallClient::YopaConsentStatus;
 
 namespace {
 
+QString ObjectIdOf(const InstallClient::Index& index)
+{
+    QString id = QString("%1,v=%2").arg(std::get<0>(index), std::get<1>(index).ToString());
+    if (!std::get<2>(index).isEmpty()) {
+        id += ",l=" + std::get<2>(index);
+    }
+    return id;
+}
+
+QStringList ObjectIdsOf(const QList<InstallClient::Index>& indexes)
+{
+    QStringList ids;
+    for (const auto& index : indexes) {
+        ids.append(ObjectIdOf(index));
+    }
+    return ids;
+}
+
 DataModel::Display DisplayNamed(const QString& name, const QString& version)
 {
     DataModel::LocalizedResource resource;
@@ -117,7 +135,34 @@ void FakeInstaller::ResetCallCounts()
 {
     QMutexLocker locker(&countLock);
     callsByName.clear();
+    calls.clear();
     totalCalls = 0;
+}
+
+QList<FakeCall> FakeInstaller::Calls() const
+{
+    QMutexLocker locker(&countLock);
+    return calls;
+}
+
+QStringList FakeInstaller::CallNames() const
+{
+    QStringList names;
+    for (const FakeCall& call : Calls()) {
+        names.append(call.name);
+    }
+    return names;
+}
+
+QVariantList FakeInstaller::LastArguments(const char* name) const
+{
+    const QList<FakeCall> recorded = Calls();
+    for (auto it = recorded.crbegin(); it != recorded.crend(); ++it) {
+        if (it->name == QLatin1String(name)) {
+            return it->arguments;
+        }
+    }
+    return {};
 }
 
 // Counted by the address of the method's name, which costs no allocation
@@ -125,8 +170,38 @@ void FakeInstaller::ResetCallCounts()
 void FakeInstaller::Count(const char* name) const
 {
     ++const_cast<std::atomic<long long>&>(totalCalls);
-    QMutexLocker locker(&countLock);
-    ++callsByName[name];
+    {
+        QMutexLocker locker(&countLock);
+        ++callsByName[name];
+    }
+    if (failingCalls.load()) {
+        throw InvalidOperationException(QString("<FakeInstaller>: %1 fails.").arg(name));
+    }
+}
+
+void FakeInstaller::Record(const char* name, const QVariantList& arguments) const
+{
+    {
+        QMutexLocker locker(&countLock);
+        calls.append({QString::fromLatin1(name), arguments});
+    }
+    Count(name);
+}
+
+void FakeInstaller::SetPrerequisiteResults(DataModel::PreRequisiteSequence sequence, DataModel::PreRequisiteType type,
+                                           const QList<PreRequisiteManager::PreRequisiteResult>& results)
+{
+    prerequisiteResults[{int(sequence), int(type)}] = results;
+}
+
+void FakeInstaller::AnswerPrerequisites(DataModel::PreRequisiteSequence sequence)
+{
+    EmitFromWorkerThread([sequence](FakeInstaller& fake) { emit fake.PrerequisitesChecked(sequence); });
+}
+
+void FakeInstaller::EmitIdeIntegrationUpdated()
+{
+    EmitFromWorkerThread([](FakeInstaller& fake) { emit fake.ideIntegrationUpdated(); });
 }
 
 void FakeInstaller::EmitFromWorkerThread(const std::function<void(FakeInstaller&)>& emitSignals)
@@ -212,12 +287,12 @@ QMap<InstallClient::Index, std::pair<qint64, qint64>> FakeInstaller::FetchCompon
         throw InvalidOperationException(
             "<Installer>: Cannot get active product's graph: active product or graph is null.");
     }
-    return {};
+    return answers.inclusiveSizes;
 }
 
 void FakeInstaller::SelectComponent(const Index& component, const QList<Index>& parents)
 {
-    Count("SelectComponent");
+    Record("SelectComponent", {ObjectIdOf(component), ObjectIdsOf(parents)});
     for (const auto& model : components) {
         if (model->GetIndex() == component || parents.contains(model->GetIndex())) {
             states[model->StringIndex()].selected = true;
@@ -229,7 +304,7 @@ void FakeInstaller::SelectComponent(const Index& component, const QList<Index>& 
 
 void FakeInstaller::DeselectComponent(const Index& component)
 {
-    Count("DeselectComponent");
+    Record("DeselectComponent", {ObjectIdOf(component)});
     for (const auto& model : components) {
         if (model->GetIndex() == component) {
             states[model->StringIndex()].selected = false;
@@ -265,7 +340,7 @@ bool FakeInstaller::IsActiveProductSet() const
 
 void FakeInstaller::ClearActiveProduct()
 {
-    Count("ClearActiveProduct");
+    Record("ClearActiveProduct");
     activeProduct.reset();
 }
 
@@ -277,7 +352,7 @@ Core::InstallMode FakeInstaller::GetInstallMode()
 
 void FakeInstaller::SetInstallerMode(Core::InstallMode mode)
 {
-    Count("SetInstallerMode");
+    Record("SetInstallerMode", {int(mode)});
     if (mode != installMode) {
         installMode = mode;
         emit installModeChanged();
@@ -286,7 +361,7 @@ void FakeInstaller::SetInstallerMode(Core::InstallMode mode)
 
 void FakeInstaller::StartInstallation()
 {
-    Count("StartInstallation");
+    Record("StartInstallation");
     emit ReadyToStartInstallation(operations);
 }
 
@@ -299,7 +374,7 @@ SelfRemover FakeInstaller::GetSelfRemover()
 const QString& FakeInstaller::GetYopaText() const
 {
     Count("GetYopaText");
-    return emptyText;
+    return answers.yopaText;
 }
 
 const QString& FakeInstaller::GetYopaPlainText() const
@@ -311,7 +386,7 @@ const QString& FakeInstaller::GetYopaPlainText() const
 const QString& FakeInstaller::GetEULAText()
 {
     Count("GetEULAText");
-    return emptyText;
+    return answers.eulaText;
 }
 
 QStringList FakeInstaller::GetUserInterfaceErrors() const
@@ -323,13 +398,13 @@ QStringList FakeInstaller::GetUserInterfaceErrors() const
 const QUrl& FakeInstaller::GetInstallationGuideLink() const
 {
     Count("GetInstallationGuideLink");
-    return emptyUrl;
+    return answers.installationGuide;
 }
 
 const QUrl& FakeInstaller::GetGeneralDeveloperForumPage() const
 {
     Count("GetGeneralDeveloperForumPage");
-    return emptyUrl;
+    return answers.developerForum;
 }
 
 const QList<PreRequisiteManager::PreRequisiteResult>& FakeInstaller::GetCriticalPrerequisites() const
@@ -353,7 +428,7 @@ const QList<PreRequisiteManager::PreRequisiteResult>& FakeInstaller::GetWarningR
 Core::Version FakeInstaller::GetInstallerVersion()
 {
     Count("GetInstallerVersion");
-    return Core::Version();
+    return answers.installerVersion;
 }
 
 Core::Version FakeInstaller::GetStowkeeperVersion()
@@ -362,7 +437,8 @@ Core::Version FakeInstaller::GetStowkeeperVersion()
     return Core::Version();
 }
 
-// Everything below answers with an empty or default value.
+// Everything below answers from the scripted answers or with an empty or
+// default value.
 
 std::unique_ptr<InstallClient::ProductUIModel> FakeInstaller::CreateProductModel(Product* /*product*/,
                                                                                  bool /*withComponents*/) const
@@ -387,64 +463,67 @@ void FakeInstaller::LoadInstallerCache()
     Count("LoadInstallerCache");
 }
 
+// The real installer loads on a pool thread and answers from there.
 void FakeInstaller::LoadProductUnifiedPackages()
 {
-    Count("LoadProductUnifiedPackages");
+    Record("LoadProductUnifiedPackages");
+    const bool succeeds = answers.loadSucceeds;
+    EmitFromWorkerThread([succeeds](FakeInstaller& fake) { emit fake.LoadProductUnifiedPackagesComplete(succeeds); });
 }
 
 void FakeInstaller::StartProductUpdateCheck()
 {
-    Count("StartProductUpdateCheck");
+    Record("StartProductUpdateCheck");
 }
 
 void FakeInstaller::StopProductUpdateCheck()
 {
-    Count("StopProductUpdateCheck");
+    Record("StopProductUpdateCheck");
 }
 
 bool FakeInstaller::GetProductUpdateCheckInProgress()
 {
     Count("GetProductUpdateCheckInProgress");
-    return {};
+    return answers.updateCheckInProgress;
 }
 
-void FakeInstaller::StartProductUpdateDownload(const Index& /*index*/)
+void FakeInstaller::StartProductUpdateDownload(const Index& index)
 {
-    Count("StartProductUpdateDownload");
+    Record("StartProductUpdateDownload", {ObjectIdOf(index)});
 }
 
-ExecutionStatus FakeInstaller::InstallProductUpdate(QStringList /*arguments*/, bool /*syncMode*/)
+ExecutionStatus FakeInstaller::InstallProductUpdate(QStringList arguments, bool syncMode)
 {
-    Count("InstallProductUpdate");
-    return {};
+    Record("InstallProductUpdate", {arguments, syncMode});
+    return answers.updateInstallResult;
 }
 
 void FakeInstaller::StopProductUpdate()
 {
-    Count("StopProductUpdate");
+    Record("StopProductUpdate");
 }
 
 void FakeInstaller::ResumeProductUpdate()
 {
-    Count("ResumeProductUpdate");
+    Record("ResumeProductUpdate");
 }
 
 qint64 FakeInstaller::GetDownloadTotalSizeEstimationInBytes() const
 {
     Count("GetDownloadTotalSizeEstimationInBytes");
-    return {};
+    return answers.downloadSize;
 }
 
 qint64 FakeInstaller::GetInstallationSizeInBytes() const
 {
     Count("GetInstallationSizeInBytes");
-    return {};
+    return answers.installationSize;
 }
 
-QString FakeInstaller::GetUserInterfaceErrorsSupportMessage(bool /*silent*/) const
+QString FakeInstaller::GetUserInterfaceErrorsSupportMessage(bool silent) const
 {
-    Count("GetUserInterfaceErrorsSupportMessage");
-    return {};
+    Record("GetUserInterfaceErrorsSupportMessage", {silent});
+    return answers.supportMessage;
 }
 
 std::pair<QString, int> FakeInstaller::GetSplashScreen() const
@@ -459,9 +538,19 @@ QStringList FakeInstaller::GetInstallerIcon() const
     return {};
 }
 
-void FakeInstaller::SetActiveProductFromModel(ProductUIModel* /*model*/, Core::InstallMode /*mode*/)
+// A model makes its product active in that mode, a null one clears it.
+void FakeInstaller::SetActiveProductFromModel(ProductUIModel* model, Core::InstallMode mode)
 {
-    Count("SetActiveProductFromModel");
+    Record("SetActiveProductFromModel", {model ? ObjectIdOf(model->GetIndex()) : QString(), int(mode)});
+    if (!model) {
+        activeProduct.reset();
+        return;
+    }
+    activeProduct = std::pair(model->GetIndex(), model->GetName());
+    if (mode != installMode) {
+        installMode = mode;
+        emit installModeChanged();
+    }
 }
 
 int FakeInstaller::SetActiveProduct(const QString& /*id*/, const QString& /*version*/, const QString& /*language*/)
@@ -485,7 +574,7 @@ void FakeInstaller::GetActiveProductFromDownloadConfig(QString& /*id*/, QString&
 QString FakeInstaller::GetActiveProductInstallationLocation() const
 {
     Count("GetActiveProductInstallationLocation");
-    return {};
+    return answers.installationLocation;
 }
 
 QString FakeInstaller::GetActiveProductRestrictedSymbols() const
@@ -497,51 +586,51 @@ QString FakeInstaller::GetActiveProductRestrictedSymbols() const
 QString FakeInstaller::GetActiveProductDownloadLocation() const
 {
     Count("GetActiveProductDownloadLocation");
-    return {};
+    return answers.downloadLocation;
 }
 
-void FakeInstaller::SetInstallationLocation(const QString& /*path*/)
+void FakeInstaller::SetInstallationLocation(const QString& path)
 {
-    Count("SetInstallationLocation");
+    Record("SetInstallationLocation", {path});
 }
 
 bool FakeInstaller::IsInstallationDirectoryLocked() const
 {
     Count("IsInstallationDirectoryLocked");
+    return answers.installDirLocked;
+}
+
+void FakeInstaller::SelectAllComponents(bool syncMode)
+{
+    Record("SelectAllComponents", {syncMode});
+}
+
+bool FakeInstaller::SelectComponentsByList(const QList<QString>& ids, QList<QString>& /*notSelected*/)
+{
+    Record("SelectComponentsByList", {QStringList(ids)});
     return {};
 }
 
-void FakeInstaller::SelectAllComponents(bool /*syncMode*/)
+bool FakeInstaller::AddComponentsByList(const QList<QString>& ids, QList<QString>& /*notSelected*/)
 {
-    Count("SelectAllComponents");
-}
-
-bool FakeInstaller::SelectComponentsByList(const QList<QString>& /*ids*/, QList<QString>& /*notSelected*/)
-{
-    Count("SelectComponentsByList");
+    Record("AddComponentsByList", {QStringList(ids)});
     return {};
 }
 
-bool FakeInstaller::AddComponentsByList(const QList<QString>& /*ids*/, QList<QString>& /*notSelected*/)
+void FakeInstaller::TryToDeselectComponent(const Index& component, const QList<Index>& parentsToIgnore)
 {
-    Count("AddComponentsByList");
-    return {};
-}
-
-void FakeInstaller::TryToDeselectComponent(const Index& /*component*/, const QList<Index>& /*parentsToIgnore*/)
-{
-    Count("TryToDeselectComponent");
+    Record("TryToDeselectComponent", {ObjectIdOf(component), ObjectIdsOf(parentsToIgnore)});
 }
 
 QString FakeInstaller::GetDownloadLocation() const
 {
     Count("GetDownloadLocation");
-    return {};
+    return answers.downloadLocation;
 }
 
-void FakeInstaller::SetDownloadLocation(const QString& /*path*/)
+void FakeInstaller::SetDownloadLocation(const QString& path)
 {
-    Count("SetDownloadLocation");
+    Record("SetDownloadLocation", {path});
 }
 
 bool FakeInstaller::IsDownloadCacheLocationLocked() const
@@ -558,24 +647,26 @@ QString FakeInstaller::GetDownloadCacheLocation() const
 
 void FakeInstaller::SetDownloadCacheLocation()
 {
-    Count("SetDownloadCacheLocation");
+    Record("SetDownloadCacheLocation");
 }
 
-bool FakeInstaller::SetDownloadCacheLocation(const QString& /*path*/)
+bool FakeInstaller::SetDownloadCacheLocation(const QString& path)
 {
-    Count("SetDownloadCacheLocation");
+    Record("SetDownloadCacheLocation", {path});
     return {};
 }
 
 YopaConsentStatus FakeInstaller::GetYopaConsentStatus() const
 {
     Count("GetYopaConsentStatus");
-    return {};
+    return answers.consent;
 }
 
-void FakeInstaller::SetYopaConsentStatus(const YopaConsentStatus& /*status*/)
+void FakeInstaller::SetYopaConsentStatus(const YopaConsentStatus& status)
 {
-    Count("SetYopaConsentStatus");
+    Record("SetYopaConsentStatus", {int(status)});
+    answers.consent = status;
+    emit yopaConsentStatusChanged();
 }
 
 QList<ComponentBaseInfo> FakeInstaller::GetProductsBaseInfo() const
@@ -593,7 +684,7 @@ QList<QString> FakeInstaller::GetInstancesIds() const
 Core::Utils::BaseInstance* FakeInstaller::GetCurrentInstance() const
 {
     Count("GetCurrentInstance");
-    return {};
+    return answers.instance ? answers.instance.get() : const_cast<Core::Utils::BaseInstance*>(&defaultInstance);
 }
 
 QList<ComponentBaseInfo> FakeInstaller::GetComponentsBaseInfo() const
@@ -623,48 +714,60 @@ bool FakeInstaller::GetAdminRightsRequired() const
 Proxy* FakeInstaller::GetProxy()
 {
     Count("GetProxy");
-    return {};
+    return answers.proxy;
 }
 
-void FakeInstaller::SetReplaceUrl(const QString& /*from*/, const QString& /*to*/)
+void FakeInstaller::SetReplaceUrl(const QString& from, const QString& to)
 {
-    Count("SetReplaceUrl");
+    Record("SetReplaceUrl", {from, to});
 }
 
-void FakeInstaller::CheckPrerequisites(DataModel::PreRequisiteSequence /*sequence*/)
+// After-loading results are known once the product has loaded, so that
+// sequence is answered at once; the others come from the worker.
+void FakeInstaller::CheckPrerequisites(DataModel::PreRequisiteSequence sequence)
 {
-    Count("CheckPrerequisites");
+    Record("CheckPrerequisites", {int(sequence)});
+    if (sequence == DataModel::PreRequisiteSequence::afterLoading) {
+        emit PrerequisitesChecked(sequence);
+    } else if (!holdPrerequisiteAnswers) {
+        AnswerPrerequisites(sequence);
+    }
 }
 
 void FakeInstaller::CheckPrerequisitesAfterComponentSelection()
 {
-    Count("CheckPrerequisitesAfterComponentSelection");
+    Record("CheckPrerequisitesAfterComponentSelection");
 }
 
 void FakeInstaller::CheckPrerequisitesBeforeInstall()
 {
-    Count("CheckPrerequisitesBeforeInstall");
+    Record("CheckPrerequisitesBeforeInstall");
 }
 
 void FakeInstaller::CheckPrerequisitesAfterLoading()
 {
-    Count("CheckPrerequisitesAfterLoading");
+    Record("CheckPrerequisitesAfterLoading");
 }
 
 void FakeInstaller::StartRollback()
 {
-    Count("StartRollback");
+    Record("StartRollback");
 }
 
-void FakeInstaller::CheckInternetConnection(const QString& /*url*/)
+void FakeInstaller::CheckInternetConnection(const QString& url)
 {
-    Count("CheckInternetConnection");
+    Record("CheckInternetConnection", {url});
+    if (answers.connectionOk) {
+        emit connectionOk();
+    } else {
+        emit connectionFailed();
+    }
 }
 
-bool FakeInstaller::ReturnInternetConnectionCheckResult(const QString& /*url*/, int /*timeout*/)
+bool FakeInstaller::ReturnInternetConnectionCheckResult(const QString& url, int timeout)
 {
-    Count("ReturnInternetConnectionCheckResult");
-    return {};
+    Record("ReturnInternetConnectionCheckResult", {url, timeout});
+    return answers.connectionCheckResult;
 }
 
 QList<DataModel::CheckSum> FakeInstaller::GetInstallerCheckSums()
@@ -686,177 +789,187 @@ FakeInstaller::GetPrerequisitesForActiveProduct(DataModel::PreRequisiteType /*ty
 }
 
 QList<PreRequisiteManager::PreRequisiteResult>
-FakeInstaller::GetPrerequisitesForSequence(DataModel::PreRequisiteSequence /*sequence*/,
-                                           DataModel::PreRequisiteType /*type*/) const
+FakeInstaller::GetPrerequisitesForSequence(DataModel::PreRequisiteSequence sequence,
+                                           DataModel::PreRequisiteType type) const
 {
-    Count("GetPrerequisitesForSequence");
-    return {};
+    Record("GetPrerequisitesForSequence", {int(sequence), int(type)});
+    return prerequisiteResults.value({int(sequence), int(type)});
 }
 
-QString FakeInstaller::GetProductLocation(ProductUIModel* /*model*/) const
+QString FakeInstaller::GetProductLocation(ProductUIModel* model) const
 {
-    Count("GetProductLocation");
-    return {};
+    Record("GetProductLocation", {model ? ObjectIdOf(model->GetIndex()) : QString()});
+    return answers.productLocation;
 }
 
-QString FakeInstaller::GetUserLogFileLocation(const Index& /*product*/) const
+QString FakeInstaller::GetUserLogFileLocation(const Index& product) const
 {
-    Count("GetUserLogFileLocation");
-    return {};
+    Record("GetUserLogFileLocation", {ObjectIdOf(product)});
+    return answers.userLogLocation;
 }
 
-QStringList FakeInstaller::GetUpgradedVersions(const Index& /*component*/) const
+QStringList FakeInstaller::GetUpgradedVersions(const Index& component) const
 {
-    Count("GetUpgradedVersions");
-    return {};
+    Record("GetUpgradedVersions", {ObjectIdOf(component)});
+    if (!graphLoaded) {
+        throw InvalidOperationException(
+            "<Installer>: Cannot get active product's graph: active product or graph is null.");
+    }
+    return answers.upgradedVersions;
 }
 
-void FakeInstaller::SetConsoleMode(bool /*consoleMode*/)
+void FakeInstaller::SetConsoleMode(bool consoleMode)
 {
-    Count("SetConsoleMode");
+    Record("SetConsoleMode", {consoleMode});
 }
 
-void FakeInstaller::SetIgnoreErrors(bool /*ignore*/)
+void FakeInstaller::SetIgnoreErrors(bool ignore)
 {
-    Count("SetIgnoreErrors");
+    Record("SetIgnoreErrors", {ignore});
 }
 
-void FakeInstaller::LoadPackage(const QString& /*path*/)
+void FakeInstaller::LoadPackage(const QString& path)
 {
-    Count("LoadPackage");
+    Record("LoadPackage", {path});
 }
 
 void FakeInstaller::Reload()
 {
-    Count("Reload");
+    Record("Reload");
 }
 
-bool FakeInstaller::SaveEulaAs(const QString& /*path*/) const
+bool FakeInstaller::SaveEulaAs(const QString& path) const
 {
-    Count("SaveEulaAs");
-    return {};
+    Record("SaveEulaAs", {path});
+    return answers.saveEulaResult;
 }
 
 QString FakeInstaller::GetEulaFilename() const
 {
     Count("GetEulaFilename");
-    return {};
+    return answers.eulaFilename;
 }
 
 void FakeInstaller::UpdateIDEIntegrationAfterComponentSelection()
 {
-    Count("UpdateIDEIntegrationAfterComponentSelection");
+    Record("UpdateIDEIntegrationAfterComponentSelection");
+    if (!answers.holdIdeAnswer) {
+        EmitIdeIntegrationUpdated();
+    }
 }
 
 QList<DataModel::IDEType> FakeInstaller::GetAvailableIDETypes() const
 {
     Count("GetAvailableIDETypes");
-    return {};
+    if (!graphLoaded) {
+        throw InvalidOperationException("<Installer>: Current product graph is not initialized.");
+    }
+    return answers.ideTypes;
 }
 
-QString FakeInstaller::GetIDEName(DataModel::IDEType /*type*/) const
+QString FakeInstaller::GetIDEName(DataModel::IDEType type) const
 {
     Count("GetIDEName");
-    return {};
+    return QString("IDE %1").arg(int(type));
 }
 
-QString FakeInstaller::GetVisualStudioName(const QString& /*version*/) const
+QString FakeInstaller::GetVisualStudioName(const QString& version) const
 {
-    Count("GetVisualStudioName");
-    return {};
+    Record("GetVisualStudioName", {version});
+    return "Visual Studio " + version;
 }
 
-QString FakeInstaller::GetVisualStudioBuildToolsName(const QString& /*version*/) const
+QString FakeInstaller::GetVisualStudioBuildToolsName(const QString& version) const
 {
-    Count("GetVisualStudioBuildToolsName");
-    return {};
+    Record("GetVisualStudioBuildToolsName", {version});
+    return "Build Tools " + version;
 }
 
 QList<Core::Version> FakeInstaller::GetCompleteVisualStudioVersions() const
 {
     Count("GetCompleteVisualStudioVersions");
-    return {};
+    return answers.completeVisualStudio;
 }
 
 QList<Core::Version> FakeInstaller::GetIncompleteVisualStudioVersions() const
 {
     Count("GetIncompleteVisualStudioVersions");
-    return {};
+    return answers.incompleteVisualStudio;
 }
 
 QList<Core::Version> FakeInstaller::GetMissingVisualStudioVersions() const
 {
     Count("GetMissingVisualStudioVersions");
+    return answers.missingVisualStudio;
+}
+
+bool FakeInstaller::IsVisualStudioVersionSelected(const Core::Version& version) const
+{
+    Record("IsVisualStudioVersionSelected", {version.ToString()});
     return {};
 }
 
-bool FakeInstaller::IsVisualStudioVersionSelected(const Core::Version& /*version*/) const
+void FakeInstaller::SetVisualStudioVersionSelected(const Core::Version& version, bool selected)
 {
-    Count("IsVisualStudioVersionSelected");
-    return {};
-}
-
-void FakeInstaller::SetVisualStudioVersionSelected(const Core::Version& /*version*/, bool /*selected*/)
-{
-    Count("SetVisualStudioVersionSelected");
+    Record("SetVisualStudioVersionSelected", {version.ToString(), selected});
 }
 
 QList<Core::Version> FakeInstaller::GetCompleteVisualStudioBuildToolsVersions() const
 {
     Count("GetCompleteVisualStudioBuildToolsVersions");
+    return answers.completeBuildTools;
+}
+
+bool FakeInstaller::IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const
+{
+    Record("IsVisualStudioBuildToolsVersionSelected", {version.ToString()});
     return {};
 }
 
-bool FakeInstaller::IsVisualStudioBuildToolsVersionSelected(const Core::Version& /*version*/) const
+void FakeInstaller::SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected)
 {
-    Count("IsVisualStudioBuildToolsVersionSelected");
-    return {};
-}
-
-void FakeInstaller::SetVisualStudioBuildToolsVersionSelected(const Core::Version& /*version*/, bool /*selected*/)
-{
-    Count("SetVisualStudioBuildToolsVersionSelected");
+    Record("SetVisualStudioBuildToolsVersionSelected", {version.ToString(), selected});
 }
 
 bool FakeInstaller::IsEclipseIntegrationModifiable() const
 {
     Count("IsEclipseIntegrationModifiable");
-    return {};
+    return answers.eclipseModifiable;
 }
 
 QList<Core::VersionRange> FakeInstaller::GetSupportedEclipseVersions() const
 {
     Count("GetSupportedEclipseVersions");
-    return {};
+    return answers.eclipseVersions;
 }
 
-QString FakeInstaller::GetEclipsePath(bool /*userVisible*/) const
+QString FakeInstaller::GetEclipsePath(bool userVisible) const
 {
-    Count("GetEclipsePath");
-    return {};
+    Record("GetEclipsePath", {userVisible});
+    return answers.eclipsePath;
 }
 
-bool FakeInstaller::SetEclipsePath(const QString& /*path*/)
+bool FakeInstaller::SetEclipsePath(const QString& path)
 {
-    Count("SetEclipsePath");
-    return {};
+    Record("SetEclipsePath", {path});
+    return true;
 }
 
 DataModel::EclipseSource FakeInstaller::GetEclipseSource() const
 {
     Count("GetEclipseSource");
-    return {};
+    return answers.eclipseSource;
 }
 
-void FakeInstaller::SetEclipseSource(const DataModel::EclipseSource& /*source*/)
+void FakeInstaller::SetEclipseSource(const DataModel::EclipseSource& source)
 {
-    Count("SetEclipseSource");
+    Record("SetEclipseSource", {int(source)});
 }
 
 bool FakeInstaller::IsEmbeddedEclipseAvailable() const
 {
     Count("IsEmbeddedEclipseAvailable");
-    return {};
+    return answers.embeddedEclipse;
 }
 
 bool FakeInstaller::IsCustomEclipseTargetSupported() const
@@ -874,55 +987,55 @@ bool FakeInstaller::IsEmbeddedEclipseTargetSupported() const
 QList<Core::VersionRange> FakeInstaller::GetSupportedXCodeVersions() const
 {
     Count("GetSupportedXCodeVersions");
-    return {};
+    return answers.xcodeVersions;
 }
 
 QString FakeInstaller::GetXCodePath() const
 {
     Count("GetXCodePath");
-    return {};
+    return answers.xcodePath;
 }
 
-bool FakeInstaller::SetXCodePath(const QString& /*path*/)
+bool FakeInstaller::SetXCodePath(const QString& path)
 {
-    Count("SetXCodePath");
-    return {};
+    Record("SetXCodePath", {path});
+    return true;
 }
 
 DataModel::XCodeSource FakeInstaller::GetXCodeSource() const
 {
     Count("GetXCodeSource");
-    return {};
+    return answers.xcodeSource;
 }
 
-void FakeInstaller::SetXCodeSource(const DataModel::XCodeSource& /*source*/)
+void FakeInstaller::SetXCodeSource(const DataModel::XCodeSource& source)
 {
-    Count("SetXCodeSource");
+    Record("SetXCodeSource", {int(source)});
 }
 
 void FakeInstaller::CreateUserTechnicalDirectories()
 {
-    Count("CreateUserTechnicalDirectories");
+    Record("CreateUserTechnicalDirectories");
 }
 
-void FakeInstaller::SendStatistics(ExecutionStatus /*status*/)
+void FakeInstaller::SendStatistics(ExecutionStatus status)
 {
-    Count("SendStatistics");
+    Record("SendStatistics", {int(status)});
 }
 
 void FakeInstaller::OpenUserLogFile()
 {
-    Count("OpenUserLogFile");
+    Record("OpenUserLogFile");
 }
 
-void FakeInstaller::CopyRemoveUserLogFiles(ExecutionStatus /*status*/)
+void FakeInstaller::CopyRemoveUserLogFiles(ExecutionStatus status)
 {
-    Count("CopyRemoveUserLogFiles");
+    Record("CopyRemoveUserLogFiles", {int(status)});
 }
 
 void FakeInstaller::ResumeInstallation()
 {
-    Count("ResumeInstallation");
+    Record("ResumeInstallation");
 }
 
 } // namespace ZolvaInstaller::Testing

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "core/utils/instance_locations.h"
+#include "core/version_range.h"
 #include "datamodel/display/link_resource.h"
 #include "installclient/facade/i_installer.h"
 #include "metavariables/meta_variables_manager.h"
+#include "prerequisites/prerequisite_result.h"
 
 #include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QStringList>
+#include <QUrl>
+#include <QVariantList>
 
 #include <atomic>
 #include <functional>
@@ -25,6 +31,64 @@ struct FakeComponentState {
     bool topLevel = true;
     // The product itself requires it (a top-level edge of type required).
     bool requiredByProduct = false;
+};
+
+// One call of the interface that the fake records with its arguments (an
+// Index as its object id, an enumeration as its number).
+struct FakeCall {
+    QString name;
+    QVariantList arguments;
+};
+
+// What the fake answers to the queries that are not about components; a
+// test sets the fields it needs. Read on the fake's own thread only.
+struct FakeAnswers {
+    QString eulaText;
+    QString eulaFilename;
+    bool saveEulaResult = false;
+    QString yopaText;
+    InstallClient::YopaConsentStatus consent = InstallClient::YopaConsentStatus::Unknown;
+    QString supportMessage;
+    QUrl installationGuide;
+    QUrl developerForum;
+    Core::Version installerVersion;
+    QString installationLocation;
+    QString downloadLocation;
+    bool installDirLocked = false;
+    qint64 installationSize = 0;
+    qint64 downloadSize = 0;
+    QString productLocation;
+    QString userLogLocation;
+    // CheckInternetConnection answers connectionOk or connectionFailed at
+    // once; ReturnInternetConnectionCheckResult returns the second flag.
+    bool connectionOk = true;
+    bool connectionCheckResult = false;
+    // LoadProductUnifiedPackages answers with this from a worker thread.
+    bool loadSucceeds = true;
+    bool updateCheckInProgress = false;
+    InstallClient::ExecutionStatus updateInstallResult = InstallClient::ExecutionStatus::Success;
+    QMap<InstallClient::Index, std::pair<qint64, qint64>> inclusiveSizes;
+    QStringList upgradedVersions;
+    // IDE integration; GetIDEName answers "IDE <type number>".
+    QList<DataModel::IDEType> ideTypes;
+    QList<Core::Version> completeVisualStudio;
+    QList<Core::Version> incompleteVisualStudio;
+    QList<Core::Version> missingVisualStudio;
+    QList<Core::Version> completeBuildTools;
+    bool eclipseModifiable = true;
+    bool embeddedEclipse = false;
+    QList<Core::VersionRange> eclipseVersions;
+    QList<Core::VersionRange> xcodeVersions;
+    QString eclipsePath;
+    QString xcodePath;
+    DataModel::EclipseSource eclipseSource = DataModel::EclipseSource::none;
+    DataModel::XCodeSource xcodeSource = DataModel::XCodeSource::none;
+    // UpdateIDEIntegrationAfterComponentSelection answers from a worker
+    // thread unless held; EmitIdeIntegrationUpdated answers later.
+    bool holdIdeAnswer = false;
+    // Null: GetCurrentInstance answers the default instance.
+    std::shared_ptr<Core::Utils::BaseInstance> instance;
+    InstallClient::Proxy* proxy = nullptr;
 };
 
 // An installer facade whose answers a test scripts: the active product and
@@ -77,11 +141,34 @@ public:
     void ClearInstalledProducts() { installedProducts.clear(); }
     // The object ids StartInstallation announces with ReadyToStartInstallation.
     void SetOperations(const QStringList& operationIds) { operations = operationIds; }
+    // The install mode, without the signal SetInstallerMode sends.
+    void SetMode(Core::InstallMode mode) { installMode = mode; }
+    FakeAnswers answers;
+
+    // --- Scripting prerequisites. The after-loading sequence is answered
+    // within CheckPrerequisites, as the real installer does; the others from
+    // a worker thread, or, while held, only by AnswerPrerequisites.
+    void SetPrerequisiteResults(DataModel::PreRequisiteSequence sequence, DataModel::PreRequisiteType type,
+                                const QList<PreRequisiteManager::PreRequisiteResult>& results);
+    void HoldPrerequisiteAnswers(bool hold) { holdPrerequisiteAnswers = hold; }
+    void AnswerPrerequisites(DataModel::PreRequisiteSequence sequence);
+    void EmitIdeIntegrationUpdated();
+
+    // --- Failing: while on, every call of the interface throws
+    // InvalidOperationException "<FakeInstaller>: <method> fails." (it is
+    // still counted and recorded).
+    void SetFailing(bool failing) { failingCalls = failing; }
 
     // --- Calls and threads.
     long long CallCount() const { return totalCalls.load(); }
     int CallCount(const char* name) const;
     void ResetCallCounts();
+    // The recorded calls in order (methods with arguments that matter and
+    // every call that changes state); the arguments of the last call of
+    // one name, empty when there was none.
+    QList<FakeCall> Calls() const;
+    QVariantList LastArguments(const char* name) const;
+    QStringList CallNames() const;
     // Runs `emitSignals` on a new thread and waits for it to end; receivers
     // on this thread get what it emits as queued calls.
     void EmitFromWorkerThread(const std::function<void(FakeInstaller&)>& emitSignals);
@@ -222,6 +309,7 @@ public:
 
 private:
     void Count(const char* name) const;
+    void Record(const char* name, const QVariantList& arguments = {}) const;
     // The state of the component's node; throws as the real installer does.
     const FakeComponentState& NodeOf(const ComponentUIModel* component, const char* nullMessage) const;
 
@@ -236,6 +324,10 @@ private:
     QList<std::shared_ptr<ProductUIModel>> installedProducts;
     QStringList operations;
     Core::InstallMode installMode = Core::InstallMode::None;
+    QMap<std::pair<int, int>, QList<PreRequisiteManager::PreRequisiteResult>> prerequisiteResults;
+    bool holdPrerequisiteAnswers = false;
+    std::atomic<bool> failingCalls{false};
+    Core::Utils::BaseInstance defaultInstance{QString()};
 
     QString emptyText;
     QUrl emptyUrl;
@@ -244,6 +336,7 @@ private:
     std::atomic<long long> totalCalls{0};
     mutable QMutex countLock;
     mutable QHash<const char*, int> callsByName;
+    mutable QList<FakeCall> calls;
 };
 
 } // namespace ZolvaInstaller::Testing

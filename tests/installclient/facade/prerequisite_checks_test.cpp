@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace ZolvaInstaller;
@@ -17,6 +19,7 @@ using DataModel::PreRequisiteSequence;
 using InstallClient::DisableState;
 using InstallClient::IInstaller;
 using InstallClient::InstallerInternals;
+using InstallClient::SetLocationStatus;
 
 namespace {
 
@@ -81,13 +84,18 @@ TEST_F(PrerequisiteChecksTest, AfterTheSelectionTheCheckerAnswersOnce)
 // checker.
 TEST_F(PrerequisiteChecksTest, BeforeInstallingTheSizesAndCommonChecksGoToTheChecker)
 {
+    installer->SetDownloadLocation(home + "/downloads");
     const struct {
         InstallMode mode;
         bool conditionsRun;
+        // The compiler's 2 KiB, and the tools' 4 KiB while they may still
+        // be installed; removing frees and adds nothing there.
+        int64_t installDirBytes;
     } cases[] = {
-        {InstallMode::Install, true},
-        {InstallMode::Modify, true},
-        {InstallMode::Remove, false},
+        {InstallMode::Install, true, 2048},
+        {InstallMode::Modify, true, 2048},
+        {InstallMode::Remove, false, 0},
+        {InstallMode::Download, false, 6144},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.mode));
@@ -104,10 +112,12 @@ TEST_F(PrerequisiteChecksTest, BeforeInstallingTheSizesAndCommonChecksGoToTheChe
         EXPECT_EQ(request[0][1].value<InstallClient::ComponentGraph*>(), graph);
         EXPECT_EQ(request[0][2].value<InstallMode>(), c.mode);
         const auto sizes = request[0][3].value<QHash<QString, int64_t>>();
-        // The compiler's 2 KiB; the tools' 4 KiB would count only while
-        // they may be installed. Removing frees and adds nothing there.
-        EXPECT_EQ(sizes.value(installDir), c.conditionsRun ? 2048 : 0) << sizes.keys().join(", ").toStdString();
-        EXPECT_TRUE(sizes.contains(installer->GetDownloadCacheLocation())) << sizes.keys().join(", ").toStdString();
+        const QString keys = sizes.keys().join(", ");
+        EXPECT_EQ(sizes.value(installDir), c.installDirBytes) << keys.toStdString();
+        // The payloads are counted where this mode puts them.
+        const QString location =
+            c.mode == InstallMode::Download ? installer->GetDownloadLocation() : installer->GetDownloadCacheLocation();
+        EXPECT_TRUE(sizes.contains(location)) << location.toStdString() << " in " << keys.toStdString();
         EXPECT_EQ(CommonCheckIds(request[0][4].value<DataModel::PreRequisites>()), QStringList{"common.check"});
 
         ASSERT_TRUE(checked.wait());
@@ -115,7 +125,7 @@ TEST_F(PrerequisiteChecksTest, BeforeInstallingTheSizesAndCommonChecksGoToTheChe
         ASSERT_EQ(checked.size(), 1);
         EXPECT_EQ(checked[0][0].value<PreRequisiteSequence>(), PreRequisiteSequence::beforeInstall);
         EXPECT_FALSE(InstallerInternals::WorkerRequestPending(*installer));
-        EXPECT_TRUE(Ids(installer->GetWarningPrerequisites()).contains("common.check"));
+        EXPECT_EQ(Ids(installer->GetWarningPrerequisites()).contains("common.check"), c.mode != InstallMode::Download);
     }
 }
 
@@ -151,24 +161,71 @@ TEST_F(PrerequisiteChecksTest, ARequestSkippedWhileTheWorkerIsBusyIsSentAfterThe
     EXPECT_FALSE(InstallerInternals::WorkerRequestPending(*installer));
 }
 
-// A before-install check that fails on its way to the worker reaches the
-// caller and leaves no request pending.
+// A before-install check that fails while it counts the bytes reaches the
+// caller and leaves no request pending: the next directory change goes to
+// the worker.
 TEST_F(PrerequisiteChecksTest, ABeforeInstallCheckThatThrowsLeavesTheWorkersFree)
 {
-    InstallerInternals::SetInstallMode(*installer, InstallMode::Modify);
-    loadedPackage->GetPackageVariables()->SetVariable("InstallDir", "[NoSuchVariable]/zolva");
-    QSignalSpy request(installer.get(), &IInstaller::PreRequisitesCheckBeforeInstall);
-    Node("zolva.tools")->SetDisableState(DisableState::notDisabled, QString(), QString());
+    // The directory change of the first case gives the components their own
+    // directories, so that case comes first.
+    const struct {
+        const char* what;
+        InstallMode mode;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"an installation directory with an unknown variable", InstallMode::Modify,
+         [&] { loadedPackage->GetPackageVariables()->SetVariable("InstallDir", "[NoSuchVariable]/zolva"); }},
+        {"a download location with an unknown variable", InstallMode::Download,
+         [&] { installer->SetDownloadLocation(home + "/[NoSuchVariable]/downloads"); }},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallerInternals::SetInstallMode(*installer, c.mode);
+        c.spoil();
+        QSignalSpy request(installer.get(), &IInstaller::PreRequisitesCheckBeforeInstall);
+        EXPECT_THROW(installer->CheckPrerequisitesBeforeInstall(), Core::CoreException);
+        EXPECT_TRUE(request.isEmpty());
+        EXPECT_FALSE(InstallerInternals::WorkerRequestPending(*installer));
 
-    EXPECT_THROW(installer->CheckPrerequisitesBeforeInstall(), Core::CoreException);
-    EXPECT_TRUE(request.isEmpty());
-    EXPECT_FALSE(InstallerInternals::WorkerRequestPending(*installer));
+        loadedPackage->GetPackageVariables()->SetVariable("InstallDir", installDir);
+        QSignalSpy processed(installer.get(),
+                             SIGNAL(InstallationLocationProcessed(SetLocationStatus, QString, QString, QString,
+                                                                  MetaVariables::MetaVariablesManager*)));
+        const qsizetype mark = Mark();
+        installer->SetInstallationLocation(QString("%1/elsewhere-%2").arg(home).arg(round++));
+        ASSERT_TRUE(processed.wait());
+        EXPECT_NE(processed.first().at(0).value<SetLocationStatus>(), SetLocationStatus::Skipped);
+        EXPECT_TRUE(LevelSince(mark, "WARNING").filter("Skip").isEmpty());
+        Settle();
+    }
+}
 
+// A check asked for while an installation-directory change is with the
+// worker is skipped, and sent once the change has been answered.
+TEST_F(PrerequisiteChecksTest, ACheckAskedDuringADirectoryChangeFollowsIt)
+{
+    InstallerInternals::SetInstallMode(*installer, InstallMode::Install);
+    QSignalSpy processed(installer.get(),
+                         SIGNAL(InstallationLocationProcessed(SetLocationStatus, QString, QString, QString,
+                                                              MetaVariables::MetaVariablesManager*)));
     QSignalSpy checked(installer.get(), &IInstaller::PrerequisitesChecked);
-    const qsizetype mark = Mark();
-    installer->CheckPrerequisitesAfterComponentSelection();
+    {
+        Testing::WorkerHold hold(Checker());
+        installer->SetInstallationLocation(home + "/elsewhere");
+        ASSERT_TRUE(InstallerInternals::WorkerRequestPending(*installer));
+        const qsizetype mark = Mark();
+        installer->CheckPrerequisitesAfterComponentSelection();
+        EXPECT_EQ(LevelSince(mark, "WARNING"), QStringList{"Skip CheckPrerequisitesAfterComponentSelection"});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(checked.isEmpty());
+    }
     ASSERT_TRUE(checked.wait());
-    EXPECT_TRUE(LevelSince(mark, "WARNING").filter("Skip").isEmpty());
+    Settle();
+    EXPECT_EQ(processed.size(), 1);
+    ASSERT_EQ(checked.size(), 1);
+    EXPECT_EQ(checked[0][0].value<PreRequisiteSequence>(), PreRequisiteSequence::afterComponentSelection);
+    EXPECT_FALSE(InstallerInternals::WorkerRequestPending(*installer));
 }
 
 TEST_F(PrerequisiteChecksTest, WithoutAGraphTheChecksThrowAndSendNothing)

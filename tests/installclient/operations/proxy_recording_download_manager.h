@@ -35,16 +35,18 @@ public:
     Core::DownloadManager::ReplyJobsDownload* GetFilesAsync(const QList<Job>&) override { return nullptr; }
     NetResponse GetFiles(const QList<Job>&) override { return {}; }
     NetResponse GetFile(const Job&, bool) override { return {}; }
-    void SetUseSystemProxy(bool) override {}
+    void SetUseSystemProxy(bool use) override { systemProxyCalls.append(use); }
     void SetProxy(const QString& host, quint16 port, const QString& user, const QString& password) override
     {
         proxyCalls.append({host, port, user, password});
     }
-    void ResetProxy() override {}
+    void ResetProxy() override { ++resetCalls; }
     void SetReplaceUrl(const QString&, const QString&) override {}
     void SetDownloadRetryAttempts(qint8) override {}
 
     QList<std::tuple<QString, quint16, QString, QString>> proxyCalls;
+    QList<bool> systemProxyCalls;
+    int resetCalls = 0;
 };
 
 } // namespace ZolvaInstaller::Testing

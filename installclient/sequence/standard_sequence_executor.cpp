@@ -1,0 +1,529 @@
+#include "installclient/sequence/standard_sequence_executor.h"
+
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "installclient/operations/i_operation.h"
+#include "installclient/operations/install_progress.h"
+#include "installclient/sequence/operations_sequence.h"
+#include "installclient/sequence/thread_dispatch.h"
+#include "installclient/sequence/unified_package_collector.h"
+
+#include <utility>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+using Operations::IOperation;
+using Operations::OperationCompletionStatus;
+
+namespace {
+
+// So that the values travel through queued connections by these names too.
+[[maybe_unused]] const bool metaTypesRegistered = [] {
+    qRegisterMetaType<ExecutionStatus>("ExecutionStatus");
+    qRegisterMetaType<OperationCompletionStatus>("OperationCompletionStatus");
+    qRegisterMetaType<std::shared_ptr<IInstallProgressInfo>>("std::shared_ptr<IInstallProgressInfo>");
+    return true;
+}();
+
+const QString integrityFailure =
+    "Integrity check failed. It could happen for the following reasons:\n"
+    " The corrupted or missing file in the package. Try to download full installer package again and restart "
+    "installation.\n"
+    " The corrupted data storage device on your machine. Please perform storage device health tests to rule out this "
+    "reason. You may also refer to the installation guide for details.";
+
+QString StatusName(ExecutionStatus status)
+{
+    try {
+        return ExecutionStatusName(status);
+    } catch (const Core::CoreException&) {
+        return QString::number(qint32(status));
+    }
+}
+
+// One line to the user log and the same to the main log.
+void LogForUser(const QString& text)
+{
+    Log::Instance().Message(Log::info, true, text);
+    Log::Instance().Message(Log::info, false, text);
+}
+
+std::unique_ptr<IUnifiedPackageCollector> NewPackageCollector(Core::DownloadManager::IDownloadManager* manager)
+{
+    return std::make_unique<UnifiedPackageCollector>(manager);
+}
+
+} // namespace
+
+StandardSequenceExecutor::StandardSequenceExecutor(std::unique_ptr<OperationsSequence> sequence,
+                                                   Core::DownloadManager::IDownloadManager* downloadManager,
+                                                   CollectorFactory makeCollector)
+    : sequence(sequence ? std::move(sequence) : std::make_unique<OperationsSequence>()),
+      downloadManager(downloadManager), makeCollector(makeCollector ? std::move(makeCollector) : NewPackageCollector)
+{
+    order.reserve(this->sequence->operations.size());
+    for (const std::unique_ptr<IOperation>& operation : this->sequence->operations) {
+        order.push_back(operation.get());
+        const QString id = operation->GetId();
+        if (!id.isEmpty()) {
+            operationsById.insert(id, operation.get());
+            Log::LogDebug(QString("Operation id '%1' -> Object id '%2'").arg(id, operation->GetObjectId()));
+        }
+    }
+}
+
+StandardSequenceExecutor::~StandardSequenceExecutor() = default;
+
+IOperation* StandardSequenceExecutor::Current() const
+{
+    return order[currentIndex];
+}
+
+unsigned int StandardSequenceExecutor::Percentage() const
+{
+    return static_cast<unsigned int>(static_cast<float>(currentIndex) / static_cast<float>(order.size()) * 100.0f);
+}
+
+void StandardSequenceExecutor::Run()
+{
+    Log::LogInfo("<StandardSequenceExecutor>: Start sequence execution.");
+    if (started && !finishReported) {
+        Log::LogWarning("<StandardSequenceExecutor>: Sequence is already running; Run is ignored.");
+        return;
+    }
+    if (finishReported && !AtEnd()) {
+        // Its operations have run or been rolled back: nothing can run again.
+        Log::LogWarning(QString("<StandardSequenceExecutor>: Sequence has already finished with status %1; it is not "
+                                "executed again.")
+                            .arg(StatusName(executionStatus)));
+        emit Finished(executionStatus);
+        return;
+    }
+    packageCollector.reset();
+    started = true;
+    if (AtEnd()) {
+        Log::LogWarning("<StandardSequenceExecutor>: Sequence will not be executed, because it's already completed.");
+        finishReported = true;
+        emit Finished(ExecutionStatus::Success);
+        return;
+    }
+
+    // Made before the sequence is announced, so that a stop requested by
+    // a receiver of the announcement reaches it.
+    packageCollector = makeCollector(downloadManager);
+    IUnifiedPackageCollector* collector = packageCollector.get();
+    connect(collector, &IUnifiedPackageCollector::UnifiedPackageProcessed, this,
+            &StandardSequenceExecutor::PackageChecked);
+    connect(collector, &IUnifiedPackageCollector::Finished, this, &StandardSequenceExecutor::PackageCollectorFinished);
+    connect(collector, &IUnifiedPackageCollector::DownloadProgress, this, &ISequenceExecutor::DownloadProgress);
+    connect(collector, &IUnifiedPackageCollector::FileIntegrityCheckProgress, this,
+            &ISequenceExecutor::FileIntegrityCheckProgress);
+    connect(collector, &IUnifiedPackageCollector::ConnectionError, this, &ISequenceExecutor::ConnectionError);
+    connect(collector, &IUnifiedPackageCollector::PayloadDownloadFailed, this,
+            &ISequenceExecutor::PayloadDownloadFailed);
+
+    QList<QString> objectIds;
+    for (const IOperation* operation : order) {
+        const QString objectId = operation->GetObjectId();
+        if (!objectId.isEmpty()) {
+            objectIds.append(objectId);
+        }
+    }
+    emit SequenceReadyRun(objectIds);
+    if (finishReported) {
+        return;
+    }
+    packageCollector->Start(sequence->assemblyData);
+    Schedule(NextStep::Execute);
+}
+
+void StandardSequenceExecutor::Schedule(NextStep step)
+{
+    nextStep = step;
+    if (driving) {
+        return;
+    }
+    driving = true;
+    struct DriveEnd {
+        StandardSequenceExecutor& executor;
+        ~DriveEnd()
+        {
+            executor.nextStep = NextStep::None;
+            executor.driving = false;
+        }
+    } end{*this};
+    while (nextStep != NextStep::None && !finishReported) {
+        const NextStep now = std::exchange(nextStep, NextStep::None);
+        if (now == NextStep::Execute) {
+            TryExecCurrentOperation();
+        } else {
+            RollbackCurrentOperation();
+        }
+    }
+}
+
+void StandardSequenceExecutor::TryExecCurrentOperation()
+{
+    if (inProgress != NextStep::None) {
+        Log::LogInfo("<StandardOperationsExecutor>: skip execution, another operation is already in progress.");
+        return;
+    }
+    if (AtEnd()) {
+        throw Core::InvalidOperationException("<StandardOperationsExecutor>: operation iterator is out of bounds.");
+    }
+    if (rollbackStage) {
+        Log::LogInfo("<StandardOperationsExecutor>: skip execution, the sequence is being rolled back.");
+        return;
+    }
+    IOperation* operation = Current();
+    if (!operation->CanExecute()) {
+        Log::LogInfo(QString("<StandardOperationsExecutor>: operation '%1' is not ready for execution.")
+                         .arg(operation->GetObjectId()));
+        // Its package will never be reported once collection has ended.
+        if (collectorEnded) {
+            RollbackBeforeCurrent();
+        }
+        return;
+    }
+    disconnect(executeConnection);
+    disconnect(connectionErrorConnection);
+    executeConnection =
+        connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationExecuteFinished);
+    connectionErrorConnection =
+        connect(operation, &IOperation::ConnectionError, this, &ISequenceExecutor::ConnectionError);
+
+    LogForUser(QString("Starting execution of operation '%1'.").arg(operation->GetObjectId()));
+    std::shared_ptr<InstallProgressBase> progress = operation->GetProgressInfo();
+    if (!progress) {
+        progress = std::make_shared<InstallProgressBase>(operation->GetDescription());
+    }
+    progress->SetProgress(Percentage());
+    // Set before the announcement: a stop requested by one of its receivers
+    // then waits for this operation's end instead of passing it by.
+    inProgress = NextStep::Execute;
+    emit OperationStarted(progress, operation->DisableRollback());
+    operation->Execute();
+}
+
+void StandardSequenceExecutor::OperationExecuteFinished(OperationCompletionStatus completionStatus)
+{
+    disconnect(executeConnection);
+    disconnect(connectionErrorConnection);
+    if (completionStatus != OperationCompletionStatus::Cancel) {
+        // A cancel that the operation did not follow: its end is an
+        // ordinary one.
+        disconnect(rollbackConnection);
+    }
+    const QString objectId = Current()->GetObjectId();
+    LogForUser(QString("Operation '%1' execution is finished with status %2.")
+                   .arg(objectId, Operations::OperationStatusName(completionStatus)));
+    inProgress = NextStep::None;
+    if (finishReported) {
+        Log::LogInfo("<StandardSequenceExecutor>: Sequence has already finished; the operation's end changes nothing.");
+        return;
+    }
+
+    switch (completionStatus) {
+    case OperationCompletionStatus::Fail:
+        Log::LogError(QString("<StandardSequenceExecutor>: '%1' execution is failed. Rolling back all previous "
+                              "operations.")
+                          .arg(objectId));
+        executionStatus = ExecutionStatus::Rollback;
+        rollbackStage = true;
+        if (AtFirst()) {
+            Log::LogInfo("First operation is failed, no need to rollback.");
+            Report(executionStatus);
+            return;
+        }
+        // The failed operation itself is not rolled back.
+        --currentIndex;
+        StartRollback();
+        return;
+    case OperationCompletionStatus::Cancel:
+        // Its rollback, when StopCurrentOperation asked for it, is counted
+        // by OperationRollbackFinished.
+        return;
+    case OperationCompletionStatus::SuccessWithFail:
+        executionStatus = ExecutionStatus::SuccessWithFail;
+        break;
+    default:
+        break;
+    }
+    if (rollbackStage || stopRequested) {
+        StartRollback();
+        return;
+    }
+    ++currentIndex;
+    if (AtEnd()) {
+        Log::LogInfo("<StandardSequenceExecutor>: All operations are succeeded.");
+        Report(executionStatus);
+        return;
+    }
+    Schedule(NextStep::Execute);
+}
+
+void StandardSequenceExecutor::StartRollback()
+{
+    rollbackStage = true;
+    Log::LogInfo("<StandardSequenceExecutor::OperationExecuteFinished>: start rollback.");
+    // Its Finished(Cancel) is ignored: the rollback stage is set already.
+    StopCollector();
+    Schedule(NextStep::Rollback);
+}
+
+void StandardSequenceExecutor::RollbackBeforeCurrent()
+{
+    if (!Current()->CanExecute()) {
+        Log::LogInfo("<StandardOperationsExecutor>: payloads collector is finished, but current operation cannot be "
+                     "executed. Need to rollback.");
+    }
+    rollbackStage = true;
+    if (inProgress != NextStep::None) {
+        // The running operation's end starts the rollback.
+        return;
+    }
+    if (AtFirst()) {
+        executionStatus = ExecutionStatus::Rollback;
+        Report(executionStatus);
+        return;
+    }
+    --currentIndex;
+    Schedule(NextStep::Rollback);
+}
+
+void StandardSequenceExecutor::RollbackCurrentOperation()
+{
+    if (inProgress != NextStep::None) {
+        Log::LogInfo("StandardOperationsExecutor>: skip rollback, another operation is already in progress.");
+        return;
+    }
+    if (AtEnd()) {
+        throw Core::InvalidOperationException("<StandardOperationsExecutor>: operation iterator is out of bounds.");
+    }
+    IOperation* operation = Current();
+    disconnect(rollbackConnection);
+    rollbackConnection =
+        connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationRollbackFinished);
+
+    auto progress = std::make_shared<InstallProgressBase>("Rolling back changes...");
+    progress->SetProgress(Percentage());
+    LogForUser(QString("Starting rollback of operation '%1'.").arg(operation->GetObjectId()));
+    inProgress = NextStep::Rollback;
+    emit OperationStarted(progress, true);
+    operation->Rollback();
+}
+
+void StandardSequenceExecutor::OperationRollbackFinished(OperationCompletionStatus completionStatus)
+{
+    disconnect(rollbackConnection);
+    LogForUser(QString("Operation '%1' rollback is finished with status %2.")
+                   .arg(Current()->GetObjectId(), Operations::OperationStatusName(completionStatus)));
+    inProgress = NextStep::None;
+    rollbackStage = true;
+    if (finishReported) {
+        Log::LogInfo("<StandardSequenceExecutor>: Sequence has already finished; the rollback's end changes nothing.");
+        return;
+    }
+    // A failed rollback does not stop the rollback of the operations before.
+    if (completionStatus == OperationCompletionStatus::Fail) {
+        executionStatus = ExecutionStatus::Fail;
+    }
+    if (AtFirst()) {
+        if (executionStatus != ExecutionStatus::Fail) {
+            executionStatus = stopRequested ? ExecutionStatus::Cancel : ExecutionStatus::Rollback;
+        }
+        Report(executionStatus);
+        return;
+    }
+    --currentIndex;
+    Schedule(NextStep::Rollback);
+}
+
+void StandardSequenceExecutor::PackageChecked(const QString& opId, const QString& objId,
+                                              UnifiedPackageIntegrityStatus checkStatus)
+{
+    const bool correct = checkStatus == UnifiedPackageIntegrityStatus::Correct;
+    Log::LogInfo(QString("<StandardOperationsExecutor>: Package '%1' of operation '%2' is checked. Status: %3.")
+                     .arg(objId, opId, correct ? "Correct" : "Incorrect"));
+    if (rollbackStage || finishReported) {
+        Log::LogInfo("<StandardOperationsExecutor>: Package check is ignored, because we are in rollback stage.");
+        return;
+    }
+    const auto found = operationsById.constFind(opId);
+    if (found == operationsById.constEnd()) {
+        Log::LogWarning(QString("No such operation id '%1'").arg(opId));
+        return;
+    }
+    IOperation* operation = found.value();
+    if (operation->GetObjectId() != objId) {
+        Log::LogError(QString("Object id '%1' is assigned to '%2', but '%3' is received from package collector.")
+                          .arg(operation->GetObjectId(), opId, objId));
+    } else if (correct) {
+        Log::LogInfo(
+            QString("<StandardOperationsExecutor>: integrity of '%1' is ok. Setting CanExecute to true.").arg(objId));
+        operation->SetCanExecute(true);
+        Schedule(NextStep::Execute);
+        return;
+    } else {
+        Log::LogInfo(
+            QString("<StandardOperationsExecutor>: integrity of '%1' is incorrect. Enable rollback.").arg(objId));
+        Log::LogUserInterfaceError(integrityFailure);
+    }
+    operation->SetCanExecute(false);
+    // The collector's Finished(Cancel) starts the rollback before this
+    // returns; a collector that reports no end of its own leaves it to here.
+    StopCollector();
+    if (!rollbackStage && !finishReported) {
+        RollbackBeforeCurrent();
+    }
+}
+
+void StandardSequenceExecutor::PackageCollectorFinished(ExecutionStatus status)
+{
+    Log::LogInfo(
+        QString("<StandardOperationsExecutor>: package collector finished. Status: %1.").arg(StatusName(status)));
+    if (status != ExecutionStatus::Cancel) {
+        collectorEnded = true;
+    }
+    if (AtEnd() || finishReported) {
+        return;
+    }
+    if (status == ExecutionStatus::Cancel) {
+        if (rollbackStage) {
+            return;
+        }
+        Log::LogInfo("<StandardOperationsExecutor>: sequence execution is failed.");
+    } else if (Current()->CanExecute() || rollbackStage) {
+        // An operation further on that cannot run starts the rollback when
+        // the run reaches it.
+        return;
+    }
+    RollbackBeforeCurrent();
+}
+
+void StandardSequenceExecutor::Report(ExecutionStatus status)
+{
+    if (finishReported) {
+        Log::LogInfo(QString("<StandardSequenceExecutor>: Sequence end is reported already; status %1 is not "
+                             "reported again.")
+                         .arg(StatusName(status)));
+        return;
+    }
+    finishReported = true;
+    executionStatus = status;
+    Log::LogInfo(
+        QString("<StandardSequenceExecutor>: Sequence execution is finished with status %1.").arg(StatusName(status)));
+    emit Finished(status);
+}
+
+void StandardSequenceExecutor::StopCollector()
+{
+    if (packageCollector) {
+        packageCollector->Stop();
+    }
+}
+
+bool StandardSequenceExecutor::AcceptRequest(const char* name) const
+{
+    if (started) {
+        return true;
+    }
+    Log::LogWarning(
+        QString("<StandardSequenceExecutor>: %1 is ignored, because the sequence is not running.").arg(name));
+    return false;
+}
+
+void StandardSequenceExecutor::Stop()
+{
+    if (!AcceptRequest("Stop")) {
+        return;
+    }
+    stopRequested.exchange(true);
+    RunInThreadOf(this, [this] { StopHere(); });
+}
+
+void StandardSequenceExecutor::StopHere()
+{
+    if (finishReported) {
+        Log::LogInfo("<StandardSequenceExecutor>: Sequence has already finished; stop is ignored.");
+        return;
+    }
+    // Its Finished(Cancel) leads into the rollback stage.
+    StopCollector();
+}
+
+void StandardSequenceExecutor::Resume()
+{
+    if (!AcceptRequest("Resume")) {
+        return;
+    }
+    stopRequested.exchange(false);
+    RunInThreadOf(this, [this] { ResumeHere(); });
+}
+
+void StandardSequenceExecutor::ResumeHere()
+{
+    if (finishReported || !packageCollector) {
+        Log::LogInfo("<StandardSequenceExecutor>: Sequence has already finished; resume is ignored.");
+        return;
+    }
+    packageCollector->Resume();
+}
+
+void StandardSequenceExecutor::StopCurrentOperation()
+{
+    if (AcceptRequest("StopCurrentOperation")) {
+        RunInThreadOf(this, [this] { StopCurrentOperationHere(); });
+    }
+}
+
+void StandardSequenceExecutor::StopCurrentOperationHere()
+{
+    if (finishReported || inProgress != NextStep::Execute) {
+        Log::LogInfo("<StandardSequenceExecutor>: No operation is executing; there is nothing to cancel.");
+        return;
+    }
+    IOperation* operation = Current();
+    disconnect(connectionErrorConnection);
+    disconnect(rollbackConnection);
+    // Connected after the execute handler: the operation's Finished(Cancel)
+    // ends its execution first, then counts as its rollback.
+    rollbackConnection =
+        connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationRollbackFinished);
+    operation->Cancel();
+}
+
+void StandardSequenceExecutor::ResumeCurrentOperation()
+{
+    if (AcceptRequest("ResumeCurrentOperation")) {
+        RunInThreadOf(this, [this] { ResumeCurrentOperationHere(); });
+    }
+}
+
+void StandardSequenceExecutor::ResumeCurrentOperationHere()
+{
+    if (finishReported || rollbackStage || AtEnd()) {
+        Log::LogInfo("<StandardSequenceExecutor>: The sequence is being rolled back or has finished; the current "
+                     "operation is not run again.");
+        return;
+    }
+    inProgress = NextStep::None;
+    Current()->SetExecutionStatus(false);
+    Schedule(NextStep::Execute);
+}
+
+ISequenceExecutor*
+StandardSequenceExecutorFactory::Create(std::unique_ptr<InstallerState::IOperationsSequence> sequence,
+                                        Core::DownloadManager::IDownloadManager* downloadManager)
+{
+    auto* built = dynamic_cast<OperationsSequence*>(sequence.get());
+    if (!built) {
+        throw Core::InvalidOperationException(
+            "<StandardSequenceExecutorFactory>: the sequence was not built by the sequence creator.");
+    }
+    sequence.release();
+    return new StandardSequenceExecutor(std::unique_ptr<OperationsSequence>(built), downloadManager);
+}
+
+} // namespace ZolvaInstaller::InstallClient

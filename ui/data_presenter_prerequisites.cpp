@@ -1,0 +1,113 @@
+#include "ui/data_presenter.h"
+
+#include "core/log/log.h"
+#include "ui/guarded_call.h"
+#include "ui/prerequisites_controller.h"
+
+namespace ZolvaInstaller::InstallClient::UI {
+
+using Core::Log;
+using Sequence = DataModel::PreRequisiteSequence;
+
+namespace {
+
+constexpr const char* owner = "DataPresenter";
+
+} // namespace
+
+void DataPresenter::StartChecklist(const QList<Sequence>& checklist)
+{
+    prerequisites->Reset(checklist);
+    prerequisites->CheckCurrent();
+}
+
+void DataPresenter::initializePrerequisites()
+{
+    GuardedCall(owner, "initializePrerequisites", [this] { StartChecklist({Sequence::afterLoading}); });
+}
+
+void DataPresenter::CheckPrerequisites()
+{
+    emit costlyActionStarted();
+    GuardedCall(owner, "CheckPrerequisites", [this] {
+        StartChecklist({Sequence::afterComponentSelection, Sequence::beforeInstall});
+    });
+}
+
+void DataPresenter::CheckPrerequisitesAfterComponentSelection()
+{
+    emit costlyActionStarted();
+    GuardedCall(owner, "CheckPrerequisitesAfterComponentSelection",
+                [this] { StartChecklist({Sequence::afterComponentSelection}); });
+}
+
+void DataPresenter::CheckPrerequisitesBeforeInstall()
+{
+    emit costlyActionStarted();
+    GuardedCall(owner, "CheckPrerequisitesBeforeInstall", [this] { StartChecklist({Sequence::beforeInstall}); });
+}
+
+void DataPresenter::RecheckPrerequisites()
+{
+    emit costlyActionStarted();
+    GuardedCall(owner, "RecheckPrerequisites", [this] { prerequisites->Restart(); });
+}
+
+// The answer for the current sequence moves the checklist on; the last one
+// tells the pages how the whole list ended.
+void DataPresenter::onPrerequisitesChecked(Sequence sequence)
+{
+    GuardedCall(owner, "onPrerequisitesChecked", [this, sequence] {
+        if (prerequisites->IsFinished()) {
+            Log::LogInfo("No active prerequisite checklist - ignoring checked sequence {}", int(sequence));
+            return;
+        }
+        if (!prerequisites->IsCurrent(sequence)) {
+            Log::LogError("Unexpected checked of prerequisite sequence {}", int(sequence));
+            return;
+        }
+        prerequisites->Advance();
+        prerequisites->AppendMessages(sequence);
+        if (!prerequisites->IsFinished()) {
+            prerequisites->CheckCurrent();
+            return;
+        }
+        emit prerequisitesChanged();
+        const bool afterComponents = sequence == Sequence::afterComponentSelection;
+        if (prerequisites->IsListPrerequisitesEmpty()) {
+            emit prerequisitesCheckSucceeded(sequence == Sequence::afterLoading, afterComponents);
+            if (sequence == Sequence::beforeInstall) {
+                emit canStartInstallation();
+            }
+        } else {
+            emit prerequisitesCheckFailed(prerequisites->AreAfterLoadingPrerequisitesPresent(), afterComponents);
+        }
+    });
+}
+
+bool DataPresenter::DoPrerequisitesAllowInstallation() const
+{
+    return prerequisites->IsInstallationAllowed();
+}
+
+bool DataPresenter::IsListPrerequisitesEmpty() const
+{
+    return prerequisites->IsListPrerequisitesEmpty();
+}
+
+QStringList DataPresenter::GetCriticalPrerequisites() const
+{
+    return prerequisites->GetCriticalPrerequisites();
+}
+
+QStringList DataPresenter::GetWarningPrerequisites() const
+{
+    return prerequisites->GetWarningPrerequisites();
+}
+
+bool DataPresenter::AreAfterLoadingPrerequisitesPresent() const
+{
+    return prerequisites->AreAfterLoadingPrerequisitesPresent();
+}
+
+} // namespace ZolvaInstaller::InstallClient::UI
