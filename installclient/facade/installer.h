@@ -393,6 +393,22 @@ private:
     bool RegisterStatisticsFields(ExecutionStatus status);
 
     Core::Stat::SourceProbe statisticsSourceProbe = Core::Stat::SourceProbe::System();
+
+    // User logs, technical folders and uninstall data (installer_logs.cpp,
+    // installer_self_remover.cpp).
+public:
+    // Sets "ArpSize" (KiB) and "InstallerFilePath" for the back end's
+    // add/remove-programs record of a product that has one.
+    void CalculateARPData();
+
+private:
+    // After an installation, modification or repair that left the product
+    // installed: the user log's copy in "<installation>/logs" and its path
+    // in the package's state manifest in the installer cache.
+    void CopyUserLogFile();
+    // After a successful removal: the product's log copies and the folders
+    // they leave empty, up to the installation folder at most.
+    void RemoveUserLogCopies();
 };
 
 // Writes the IDEs the package's installation is integrated with to the user

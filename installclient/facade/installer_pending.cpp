@@ -140,11 +140,6 @@ bool Installer::IsActiveProductSet() const
     ThrowNotYetAvailable("IsActiveProductSet");
 }
 
-QString Installer::GetUserLogFileLocation(const Index&) const
-{
-    ThrowNotYetAvailable("GetUserLogFileLocation");
-}
-
 void Installer::SetConsoleMode(bool)
 {
     ThrowNotYetAvailable("SetConsoleMode");
@@ -170,21 +165,6 @@ void Installer::Reload()
     ThrowNotYetAvailable("Reload");
 }
 
-void Installer::CreateUserTechnicalDirectories()
-{
-    LogNotYetAvailable("CreateUserTechnicalDirectories");
-}
-
-void Installer::OpenUserLogFile()
-{
-    LogNotYetAvailable("OpenUserLogFile");
-}
-
-void Installer::CopyRemoveUserLogFiles(ExecutionStatus)
-{
-    LogNotYetAvailable("CopyRemoveUserLogFiles");
-}
-
 void Installer::StartInstallation()
 {
     LogNotYetAvailable("StartInstallation");
@@ -193,11 +173,6 @@ void Installer::StartInstallation()
 void Installer::ResumeInstallation()
 {
     LogNotYetAvailable("ResumeInstallation");
-}
-
-SelfRemover Installer::GetSelfRemover()
-{
-    ThrowNotYetAvailable("GetSelfRemover");
 }
 
 } // namespace ZolvaInstaller::InstallClient
