@@ -40,41 +40,6 @@ void Installer::LoadProductUnifiedPackages()
     ThrowNotYetAvailable("LoadProductUnifiedPackages");
 }
 
-void Installer::StartProductUpdateCheck()
-{
-    ThrowNotYetAvailable("StartProductUpdateCheck");
-}
-
-void Installer::StopProductUpdateCheck()
-{
-    ThrowNotYetAvailable("StopProductUpdateCheck");
-}
-
-bool Installer::GetProductUpdateCheckInProgress()
-{
-    ThrowNotYetAvailable("GetProductUpdateCheckInProgress");
-}
-
-void Installer::StartProductUpdateDownload(const Index&)
-{
-    ThrowNotYetAvailable("StartProductUpdateDownload");
-}
-
-ExecutionStatus Installer::InstallProductUpdate(QStringList, bool)
-{
-    ThrowNotYetAvailable("InstallProductUpdate");
-}
-
-void Installer::StopProductUpdate()
-{
-    ThrowNotYetAvailable("StopProductUpdate");
-}
-
-void Installer::ResumeProductUpdate()
-{
-    ThrowNotYetAvailable("ResumeProductUpdate");
-}
-
 std::unique_ptr<ProductUIModel> Installer::GetActiveProductModel() const
 {
     ThrowNotYetAvailable("GetActiveProductModel");
