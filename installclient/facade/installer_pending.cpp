@@ -40,21 +40,6 @@ void Installer::LoadProductUnifiedPackages()
     ThrowNotYetAvailable("LoadProductUnifiedPackages");
 }
 
-QStringList Installer::GetUserInterfaceErrors() const
-{
-    ThrowNotYetAvailable("GetUserInterfaceErrors");
-}
-
-QString Installer::GetUserInterfaceErrorsSupportMessage(bool) const
-{
-    ThrowNotYetAvailable("GetUserInterfaceErrorsSupportMessage");
-}
-
-QStringList Installer::GetInstallerIcon() const
-{
-    ThrowNotYetAvailable("GetInstallerIcon");
-}
-
 std::unique_ptr<ProductUIModel> Installer::GetActiveProductModel() const
 {
     ThrowNotYetAvailable("GetActiveProductModel");
@@ -85,16 +70,6 @@ void Installer::GetActiveProductFromDownloadConfig(QString&, QString&, QString&)
     ThrowNotYetAvailable("GetActiveProductFromDownloadConfig");
 }
 
-YopaConsentStatus Installer::GetYopaConsentStatus() const
-{
-    ThrowNotYetAvailable("GetYopaConsentStatus");
-}
-
-void Installer::SetYopaConsentStatus(const YopaConsentStatus&)
-{
-    ThrowNotYetAvailable("SetYopaConsentStatus");
-}
-
 QList<ComponentBaseInfo> Installer::GetProductsBaseInfo() const
 {
     ThrowNotYetAvailable("GetProductsBaseInfo");
@@ -103,16 +78,6 @@ QList<ComponentBaseInfo> Installer::GetProductsBaseInfo() const
 QList<QString> Installer::GetInstancesIds() const
 {
     ThrowNotYetAvailable("GetInstancesIds");
-}
-
-Proxy* Installer::GetProxy()
-{
-    ThrowNotYetAvailable("GetProxy");
-}
-
-void Installer::SetReplaceUrl(const QString&, const QString&)
-{
-    ThrowNotYetAvailable("SetReplaceUrl");
 }
 
 void Installer::StartRollback()
@@ -140,11 +105,6 @@ bool Installer::IsActiveProductSet() const
     ThrowNotYetAvailable("IsActiveProductSet");
 }
 
-QString Installer::GetUserLogFileLocation(const Index&) const
-{
-    ThrowNotYetAvailable("GetUserLogFileLocation");
-}
-
 void Installer::SetConsoleMode(bool)
 {
     ThrowNotYetAvailable("SetConsoleMode");
@@ -170,41 +130,6 @@ void Installer::Reload()
     ThrowNotYetAvailable("Reload");
 }
 
-bool Installer::SaveEulaAs(const QString&) const
-{
-    ThrowNotYetAvailable("SaveEulaAs");
-}
-
-QString Installer::GetEulaFilename() const
-{
-    ThrowNotYetAvailable("GetEulaFilename");
-}
-
-void Installer::CreateUserTechnicalDirectories()
-{
-    LogNotYetAvailable("CreateUserTechnicalDirectories");
-}
-
-void Installer::SendStatistics(ExecutionStatus)
-{
-    LogNotYetAvailable("SendStatistics");
-}
-
-void Installer::SaveYopaConsentStatusFile()
-{
-    LogNotYetAvailable("SaveYopaConsentStatusFile");
-}
-
-void Installer::OpenUserLogFile()
-{
-    LogNotYetAvailable("OpenUserLogFile");
-}
-
-void Installer::CopyRemoveUserLogFiles(ExecutionStatus)
-{
-    LogNotYetAvailable("CopyRemoveUserLogFiles");
-}
-
 void Installer::StartInstallation()
 {
     LogNotYetAvailable("StartInstallation");
@@ -213,21 +138,6 @@ void Installer::StartInstallation()
 void Installer::ResumeInstallation()
 {
     LogNotYetAvailable("ResumeInstallation");
-}
-
-const QString& Installer::GetEULAText()
-{
-    ThrowNotYetAvailable("GetEULAText");
-}
-
-std::pair<QString, int> Installer::GetSplashScreen() const
-{
-    ThrowNotYetAvailable("GetSplashScreen");
-}
-
-SelfRemover Installer::GetSelfRemover()
-{
-    ThrowNotYetAvailable("GetSelfRemover");
 }
 
 } // namespace ZolvaInstaller::InstallClient

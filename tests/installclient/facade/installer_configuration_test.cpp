@@ -489,7 +489,6 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
     const std::vector<std::pair<const char*, std::function<void()>>> calls{
         {"ClearActiveProduct", [&] { installer->ClearActiveProduct(); }},
         {"LoadPackage", [&] { installer->LoadPackage(package.PackageFolder()); }},
-        {"GetEULAText", [&] { installer->GetEULAText(); }},
         {"StartRollback", [&] { installer->StartRollback(); }},
     };
     for (const auto& [name, call] : calls) {
