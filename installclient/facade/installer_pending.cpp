@@ -30,41 +30,6 @@ void LogNotYetAvailable(const char* operation)
 
 } // namespace
 
-QStringList Installer::GetUserInterfaceErrors() const
-{
-    ThrowNotYetAvailable("GetUserInterfaceErrors");
-}
-
-QString Installer::GetUserInterfaceErrorsSupportMessage(bool) const
-{
-    ThrowNotYetAvailable("GetUserInterfaceErrorsSupportMessage");
-}
-
-QStringList Installer::GetInstallerIcon() const
-{
-    ThrowNotYetAvailable("GetInstallerIcon");
-}
-
-YopaConsentStatus Installer::GetYopaConsentStatus() const
-{
-    ThrowNotYetAvailable("GetYopaConsentStatus");
-}
-
-void Installer::SetYopaConsentStatus(const YopaConsentStatus&)
-{
-    ThrowNotYetAvailable("SetYopaConsentStatus");
-}
-
-Proxy* Installer::GetProxy()
-{
-    ThrowNotYetAvailable("GetProxy");
-}
-
-void Installer::SetReplaceUrl(const QString&, const QString&)
-{
-    ThrowNotYetAvailable("SetReplaceUrl");
-}
-
 void Installer::StartRollback()
 {
     ThrowNotYetAvailable("StartRollback");
@@ -80,46 +45,6 @@ bool Installer::ReturnInternetConnectionCheckResult(const QString&, int)
     ThrowNotYetAvailable("ReturnInternetConnectionCheckResult");
 }
 
-QString Installer::GetUserLogFileLocation(const Index&) const
-{
-    ThrowNotYetAvailable("GetUserLogFileLocation");
-}
-
-bool Installer::SaveEulaAs(const QString&) const
-{
-    ThrowNotYetAvailable("SaveEulaAs");
-}
-
-QString Installer::GetEulaFilename() const
-{
-    ThrowNotYetAvailable("GetEulaFilename");
-}
-
-void Installer::CreateUserTechnicalDirectories()
-{
-    LogNotYetAvailable("CreateUserTechnicalDirectories");
-}
-
-void Installer::SendStatistics(ExecutionStatus)
-{
-    LogNotYetAvailable("SendStatistics");
-}
-
-void Installer::SaveYopaConsentStatusFile()
-{
-    LogNotYetAvailable("SaveYopaConsentStatusFile");
-}
-
-void Installer::OpenUserLogFile()
-{
-    LogNotYetAvailable("OpenUserLogFile");
-}
-
-void Installer::CopyRemoveUserLogFiles(ExecutionStatus)
-{
-    LogNotYetAvailable("CopyRemoveUserLogFiles");
-}
-
 void Installer::StartInstallation()
 {
     LogNotYetAvailable("StartInstallation");
@@ -128,21 +53,6 @@ void Installer::StartInstallation()
 void Installer::ResumeInstallation()
 {
     LogNotYetAvailable("ResumeInstallation");
-}
-
-const QString& Installer::GetEULAText()
-{
-    ThrowNotYetAvailable("GetEULAText");
-}
-
-std::pair<QString, int> Installer::GetSplashScreen() const
-{
-    ThrowNotYetAvailable("GetSplashScreen");
-}
-
-SelfRemover Installer::GetSelfRemover()
-{
-    ThrowNotYetAvailable("GetSelfRemover");
 }
 
 } // namespace ZolvaInstaller::InstallClient

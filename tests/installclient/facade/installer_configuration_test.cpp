@@ -472,8 +472,9 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
 {
     const auto installer = MakeConfiguredInstaller();
     const std::vector<std::pair<const char*, std::function<void()>>> calls{
-        {"GetProxy", [&] { installer->GetProxy(); }},
-        {"GetEULAText", [&] { installer->GetEULAText(); }},
+        {"CheckInternetConnection", [&] { installer->CheckInternetConnection("https://zolva.example"); }},
+        {"ReturnInternetConnectionCheckResult",
+         [&] { installer->ReturnInternetConnectionCheckResult("https://zolva.example", 1); }},
         {"StartRollback", [&] { installer->StartRollback(); }},
     };
     for (const auto& [name, call] : calls) {
