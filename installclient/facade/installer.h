@@ -5,6 +5,7 @@
 #include "installclient/facade/i_installer.h"
 #include "prerequisites/prerequisite_result.h"
 
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -36,7 +37,8 @@ class Stowkeeper;
 class UserTechnicalDirs;
 namespace InstallerState {
 class BaseStrategy;
-}
+class IInstallStrategy;
+} // namespace InstallerState
 template <class T> class GraphNode;
 using ComponentNode = GraphNode<ComponentData>;
 
@@ -372,6 +374,25 @@ private:
     ComponentNode* getNodeForComponentModel(ComponentUIModel* model) const;
 
     std::atomic<Product*> productGraphLoading{nullptr};
+
+    // Run control (installer_run.cpp).
+    //
+    // One run at a time: from the queued Execute until the strategy's
+    // completion has reached this thread, the strategy is the running one
+    // and a further StartInstallation starts nothing.
+private slots:
+    // The strategy's download folder, delivered here by value.
+    void AssignActiveProductDownloadLocation(const QString& path);
+    void ForwardDownloadProgress(qint64 current, quint64 total, quint64 speed);
+    // Ends the run, then reports it as installationCompleted.
+    void FinishRun(ExecutionStatus status);
+
+private:
+    // The current instance's installer cache below the installer's id, made
+    // absolute; InvalidOperationException without an instance or manifest.
+    QString InstallerCacheLocation() const;
+
+    QPointer<InstallerState::IInstallStrategy> runningStrategy;
 };
 
 // Writes the IDEs the package's installation is integrated with to the user

@@ -40,41 +40,6 @@ void Installer::LoadProductUnifiedPackages()
     ThrowNotYetAvailable("LoadProductUnifiedPackages");
 }
 
-void Installer::StartProductUpdateCheck()
-{
-    ThrowNotYetAvailable("StartProductUpdateCheck");
-}
-
-void Installer::StopProductUpdateCheck()
-{
-    ThrowNotYetAvailable("StopProductUpdateCheck");
-}
-
-bool Installer::GetProductUpdateCheckInProgress()
-{
-    ThrowNotYetAvailable("GetProductUpdateCheckInProgress");
-}
-
-void Installer::StartProductUpdateDownload(const Index&)
-{
-    ThrowNotYetAvailable("StartProductUpdateDownload");
-}
-
-ExecutionStatus Installer::InstallProductUpdate(QStringList, bool)
-{
-    ThrowNotYetAvailable("InstallProductUpdate");
-}
-
-void Installer::StopProductUpdate()
-{
-    ThrowNotYetAvailable("StopProductUpdate");
-}
-
-void Installer::ResumeProductUpdate()
-{
-    ThrowNotYetAvailable("ResumeProductUpdate");
-}
-
 QStringList Installer::GetUserInterfaceErrors() const
 {
     ThrowNotYetAvailable("GetUserInterfaceErrors");
@@ -150,21 +115,6 @@ void Installer::SetReplaceUrl(const QString&, const QString&)
     ThrowNotYetAvailable("SetReplaceUrl");
 }
 
-void Installer::StartRollback()
-{
-    ThrowNotYetAvailable("StartRollback");
-}
-
-void Installer::CheckInternetConnection(const QString&)
-{
-    ThrowNotYetAvailable("CheckInternetConnection");
-}
-
-bool Installer::ReturnInternetConnectionCheckResult(const QString&, int)
-{
-    ThrowNotYetAvailable("ReturnInternetConnectionCheckResult");
-}
-
 QList<std::shared_ptr<ProductUIModel>> Installer::GetInstalledProducts() const
 {
     ThrowNotYetAvailable("GetInstalledProducts");
@@ -238,16 +188,6 @@ void Installer::OpenUserLogFile()
 void Installer::CopyRemoveUserLogFiles(ExecutionStatus)
 {
     LogNotYetAvailable("CopyRemoveUserLogFiles");
-}
-
-void Installer::StartInstallation()
-{
-    LogNotYetAvailable("StartInstallation");
-}
-
-void Installer::ResumeInstallation()
-{
-    LogNotYetAvailable("ResumeInstallation");
 }
 
 const QString& Installer::GetEULAText()
