@@ -51,6 +51,9 @@ ZOLVA_DECLARE_EXCEPTION(UnsatisfiedDependencyException, CoreException);
 ZOLVA_DECLARE_EXCEPTION(DataIntegrityViolationException, CoreException);
 ZOLVA_DECLARE_EXCEPTION(SignatureException, DataIntegrityViolationException);
 ZOLVA_DECLARE_EXCEPTION(ChecksumException, DataIntegrityViolationException);
+// A command line that cannot be parsed or checked, or that asks for a mode
+// the machine cannot run; programs end with the invalid-command-line code.
+ZOLVA_DECLARE_EXCEPTION(CommandLineException, CoreException);
 
 namespace Json {
 ZOLVA_DECLARE_EXCEPTION(JsonParseException, CoreException);

@@ -251,8 +251,10 @@ DataModel::XCodeSource DataPresenter::GetXCodeSource() const
 
 bool DataPresenter::IsValidIDESelection() const
 {
-    return Ask("IsValidIDESelection", [this](IInstaller& target) {
-        if (IsEclipseSupported() && target.GetEclipseSource() == DataModel::EclipseSource::custom &&
+    return Ask("IsValidIDESelection", [](IInstaller& target) {
+        const bool eclipseSupported =
+            !target.GetSupportedEclipseVersions().isEmpty() && target.IsEclipseIntegrationModifiable();
+        if (eclipseSupported && target.GetEclipseSource() == DataModel::EclipseSource::custom &&
             target.GetEclipsePath(false).isEmpty()) {
             return false;
         }

@@ -114,7 +114,9 @@ void Installer::SetInstallationLocation(const QString& path)
         refuse(SetLocationStatus::Skipped);
         return;
     }
-    if (missing && !QDir().mkpath(path)) {
+    // A locked directory is refused by the worker, which tells where it is
+    // locked to; nothing is made for it.
+    if (missing && !IsInstallationDirectoryLocked() && !QDir().mkpath(path)) {
         notADirectory();
         return;
     }

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
 #include "installclient/package/contained_path.h"
+#include "installclient/package/removal_refusal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,44 +22,6 @@ const QString kWorkingDirectoryKey = QStringLiteral("workingDirectory");
 QString CleanAbsolute(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-// The cleaned path and, when something exists there, the path it leads to.
-QStringList Forms(const QString& path)
-{
-    QStringList forms{QDir::cleanPath(path)};
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (!canonical.isEmpty() && canonical != forms.first()) {
-        forms.append(canonical);
-    }
-    return forms;
-}
-
-// Why a path must not be handed on for removal; empty when it may.
-QString RemovalRefusal(const QString& path, const QString& home)
-{
-    if (path.isEmpty()) {
-        return QStringLiteral("the path is empty");
-    }
-    if (!QDir::isAbsolutePath(path)) {
-        return QStringLiteral("the path is not absolute");
-    }
-    if (path.contains('[')) {
-        return QStringLiteral("the path holds an unresolved name");
-    }
-    const QStringList homeForms = home.isEmpty() ? QStringList() : Forms(home);
-    for (const QString& form : Forms(path)) {
-        if (form == "/") {
-            return QStringLiteral("the path is the root folder");
-        }
-        if (form.count('/') == 1) {
-            return QStringLiteral("the path is a top-level folder");
-        }
-        if (homeForms.contains(form)) {
-            return QStringLiteral("the path is the user's home folder");
-        }
-    }
-    return QString();
 }
 
 QString FolderOfLog(const QString& mainLogPath)
@@ -84,7 +47,7 @@ SelfRemover::SelfRemover(const QString& effectiveUserHome)
 
 bool SelfRemover::AppendLocationToRemove(const QString& key, const QString& path)
 {
-    if (const QString refusal = RemovalRefusal(path, effectiveUserHome); !refusal.isEmpty()) {
+    if (const QString refusal = LocationRemovalRefusal(path, effectiveUserHome); !refusal.isEmpty()) {
         Log::LogError(QString("<SelfRemove> Refusing '%1': '%2' for removal: %3.").arg(key, path, refusal));
         return false;
     }

@@ -39,7 +39,8 @@ public:
 
     // Stores `path` under `key`, replacing an earlier path of that key. A
     // path that is empty, relative, holds an unresolved "[" name, is "/", a
-    // top-level folder or the effective home is refused with an error line;
+    // top-level folder, the effective home or a folder holding it is refused
+    // (LocationRemovalRefusal) with an error line;
     // false then.
     bool AppendLocationToRemove(const QString& key, const QString& path);
     const QMap<QString, QString>& GetLocationsToRemove() const { return locationsToRemove; }

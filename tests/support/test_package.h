@@ -267,8 +267,16 @@ struct TestInstaller {
     QString version = "1.0.0.1";
     // The program copied into the bundle; empty: a script that exits with 0.
     QString program;
+    // An application bundle copied whole in place of the one made from
+    // `program` (the build's is InstallerBundleOfBuild()): runs that remove
+    // the installer remove this copy, never the build tree.
+    QString bundle;
+    bool adminRightsRequired = false;
     bool sign = true;
 };
+
+// The installer's bundle in the build tree.
+QString InstallerBundleOfBuild();
 
 struct TestPackageDescription {
     QString id = "zolva.test.package";
@@ -375,6 +383,14 @@ public:
     QString InstallerFolder() const;
     QString InstallerManifestPath() const;
     QString InstallerProgram() const;
+    // The environment of an installer run: Environment() with TMPDIR below
+    // the root and usage statistics switched off.
+    QProcessEnvironment InstallerEnvironment() const;
+    // Runs the installer of the layout with the arguments and
+    // InstallerEnvironment(), waiting at most `timeoutMs`.
+    TestRunResult RunInstaller(const QStringList& arguments, int timeoutMs = 60000) const;
+    TestRunResult RunInstaller(const QStringList& arguments, const QProcessEnvironment& environment,
+                               int timeoutMs = 60000) const;
     // Every file that was signed, in the order of signing.
     const QStringList& SignedFiles() const { return signedFiles; }
 

@@ -2,6 +2,7 @@
 // display, state and download configuration, and the installer's manifest.
 #include "core/core_constants.h"
 #include "core/crypto/file_hash.h"
+#include "core/io/file_operations.h"
 #include "core/io/join_path.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_package_p.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace ZolvaInstaller::Testing {
 
@@ -100,6 +102,36 @@ QString TestPackage::InstallerManifestPath() const
 QString TestPackage::InstallerProgram() const
 {
     return QDir(InstallerFolder()).filePath(installerBundleProgram);
+}
+
+QString InstallerBundleOfBuild()
+{
+    return QStringLiteral(ZOLVA_BINARY_DIR "/bundles/Installer.app");
+}
+
+QProcessEnvironment TestPackage::InstallerEnvironment() const
+{
+    QProcessEnvironment environment = Environment();
+    const QString temporary = tree.Join("tmp");
+    QDir().mkpath(temporary);
+    environment.insert("TMPDIR", temporary);
+    environment.insert("ZOLVA_STATISTICS_DISABLE", "1");
+    return environment;
+}
+
+TestRunResult TestPackage::RunInstaller(const QStringList& arguments, int timeoutMs) const
+{
+    return RunInstaller(arguments, InstallerEnvironment(), timeoutMs);
+}
+
+TestRunResult TestPackage::RunInstaller(const QStringList& arguments, const QProcessEnvironment& environment,
+                                        int timeoutMs) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(Root());
+    process.start(InstallerProgram(), arguments);
+    return FinishRun(process, timeoutMs);
 }
 
 QString TestPackage::PayloadUrl(const QString& path) const
@@ -260,7 +292,12 @@ void TestPackage::WriteInstaller()
     }
     const TestInstaller& installer = *description.installer;
     const QString program = InstallerProgram();
-    if (installer.program.isEmpty()) {
+    if (!installer.bundle.isEmpty()) {
+        QDir().mkpath(InstallerFolder());
+        if (!Core::IO::CopyDirectoryRecursively(installer.bundle, QDir(InstallerFolder()).filePath("Installer.app"))) {
+            Fail(QString("cannot copy the installer bundle from %1").arg(installer.bundle));
+        }
+    } else if (installer.program.isEmpty()) {
         WriteBytes(program, "#!/bin/sh\nexit 0\n", true);
     } else {
         QDir().mkpath(FolderOf(program));
@@ -273,6 +310,9 @@ void TestPackage::WriteInstaller()
     const QString home = QStringLiteral("[%1]").arg(Core::userHomeVariableName);
     JsonObject manifest = Header(installer.id, installer.version, "installer");
     manifest.InsertMember("logFolderPrefix", QStringLiteral("installer"));
+    if (installer.adminRightsRequired) {
+        manifest.InsertMember("adminRightsRequired", true);
+    }
     manifest.InsertMember("installerCacheLocation",
                           RolePair(home + "/machine/installer/cache", home + "/user/installer/cache"));
     manifest.InsertMember("downloadCacheLocation",

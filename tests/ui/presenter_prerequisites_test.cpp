@@ -247,6 +247,13 @@ TEST_F(PresenterWithoutInstallerTest, StaysInertAndLogsEveryCheck)
     EXPECT_TRUE(presenter.IsListPrerequisitesEmpty());
     EXPECT_FALSE(presenter.DoPrerequisitesAllowInstallation());
     EXPECT_EQ(presenter.GetCurrentProduct(), nullptr);
+
+    const qsizetype calls = Mark();
+    EXPECT_TRUE(presenter.GetEULAText().isEmpty());
+    presenter.OnComponentSelectionMade();
+    EXPECT_EQ(LevelSince(calls, "ERROR"),
+              (QStringList{"<DataPresenter>: GetEULAText failed: there is no installer",
+                           "<DataPresenter>: OnComponentSelectionMade failed: there is no installer"}));
 }
 
 } // namespace

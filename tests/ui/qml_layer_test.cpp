@@ -472,6 +472,25 @@ std::string RowName(const ::testing::TestParamInfo<InvokableRow>& info)
 
 INSTANTIATE_TEST_SUITE_P(AllInvokables, QmlLayerInvokableTest, ::testing::ValuesIn(invokables), RowName);
 
+TEST_F(QmlLayerTest, PropertiesReadNeutrallyWhenTheInstallerFails)
+{
+    fake.SetFailing(true);
+    const QMetaObject& meta = QmlLayer::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        SCOPED_TRACE(property.name());
+        const qsizetype mark = Mark();
+
+        const QVariant value = property.read(layer.get());
+
+        const QStringList failures = LevelSince(mark, "ERROR").filter("<FakeInstaller>: ");
+        EXPECT_LE(failures.size(), 1) << failures.join('\n').toStdString();
+        if (!failures.isEmpty()) {
+            EXPECT_EQ(value, QVariant(property.metaType()));
+        }
+    }
+}
+
 // --- The two calls that are more than forwarding.
 
 TEST_F(QmlLayerTest, UserErrorsStartWithTheSupportMessage)

@@ -182,6 +182,24 @@ TEST_F(LocationsTest, AChangedDirectoryReachesTheFacadesVariablesOnce)
         QString("Requested to change installation directory from '%1' to '%2'.").arg(current, requested)));
 }
 
+TEST_F(LocationsTest, ALockedDirectoryIsRefusedByTheWorkerAndNothingIsMade)
+{
+    graph->root->installationDirectoryLocked = true;
+    graph->root->metaVariables->SetVariable(Core::productLockDirectoryVariableName, "zolva.installed");
+    QSignalSpy processed(installer.get(), &IInstaller::InstallationLocationProcessed);
+    QSignalSpy changed(installer.get(), &IInstaller::InstallationLocationChanged);
+    installer->SetInstallationLocation(Path("elsewhere/tools"));
+    ASSERT_TRUE(processed.wait(10000));
+    const Processed answer = ProcessedOf(processed.first());
+    EXPECT_EQ(answer.status, SetLocationStatus::FailedDirectoryLocked);
+    EXPECT_EQ(answer.variables, installer->GetMetaVariables());
+    EXPECT_EQ(installer->GetMetaVariables()->GetValue(Core::productLockDirectoryVariableName, true).toString(),
+              "zolva.installed");
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Path("elsewhere")));
+    EXPECT_EQ(installer->GetActiveProductInstallationLocation(), current);
+}
+
 TEST_F(LocationsTest, ASecondRequestWhileTheFirstIsWithTheWorkerIsSkipped)
 {
     QSignalSpy processed(installer.get(), &IInstaller::InstallationLocationProcessed);

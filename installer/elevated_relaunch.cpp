@@ -1,0 +1,84 @@
+#include "installer/elevated_relaunch.h"
+
+#include "core/commandline/command_line_parser_base.h"
+#include "core/commandline/credential_mask.h"
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
+#include "core/utils/process_launcher.h"
+#include "datamodel/payload/check_sum.h"
+
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+// Continues the main log when it goes out of scope, however the relaunch ends.
+class ClosedMainLog {
+public:
+    explicit ClosedMainLog(QString path) : path(std::move(path)) { Log::CloseLogFile(false); }
+    ~ClosedMainLog()
+    {
+        if (!path.isEmpty()) {
+            Log::OpenLogFile(path, false, true);
+        }
+    }
+    ClosedMainLog(const ClosedMainLog&) = delete;
+    ClosedMainLog& operator=(const ClosedMainLog&) = delete;
+
+private:
+    const QString path;
+};
+
+} // namespace
+
+bool HasLogDirArgument(const QStringList& arguments)
+{
+    const QString option = "--" + Core::CommandLine::CommandLineParserBase::LogDir;
+    for (const QString& argument : arguments) {
+        const QString name = argument.section('=', 0, 0);
+        if (name.compare(option, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList ElevatedChildArguments(const QStringList& arguments, const QString& logFolder)
+{
+    QStringList child = arguments.mid(1);
+    if (!logFolder.isEmpty() && !HasLogDirArgument(child)) {
+        child << "--" + Core::CommandLine::CommandLineParserBase::LogDir << logFolder;
+    }
+    return child;
+}
+
+int RunRestartUACMode(const QString& applicationPath, const QStringList& arguments,
+                      const QList<DataModel::CheckSum>& checksums)
+{
+    int result = 1;
+    Log::LogInfo("Admin rights required! Restarting with UAC!");
+    const QString logPath = Log::GetLogFilePath(false);
+    const QString logFolder = logPath.isEmpty() ? QString() : QFileInfo(logPath).absolutePath();
+    Log::LogInfo(Core::CommandLine::MaskedArgumentLine(arguments));
+    const QStringList childArguments = ElevatedChildArguments(arguments, logFolder);
+    {
+        ClosedMainLog closed(logPath);
+        // A program started with administrator rights must be the one the
+        // signed manifest describes: without a checksum nothing is started.
+        if (checksums.isEmpty() || !Core::Utils::VerifyFileChecksum(applicationPath, checksums)) {
+            throw Core::ChecksumException(
+                QString("Installer is missing or corrupted.\nFailed to validate integrity of installer executable "
+                        "file %1, checksum is incorrect or file is missing.")
+                    .arg(applicationPath));
+        }
+        result = Core::Utils::LaunchProcess(applicationPath, childArguments, true, true);
+    }
+    Log::LogInfo("Process with UAC finished with code {}.", result);
+    return result;
+}
+
+} // namespace ZolvaInstaller::InstallClient

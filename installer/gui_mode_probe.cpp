@@ -1,0 +1,44 @@
+#include "installer/gui_mode_probe.h"
+
+#include "core/commandline/command_line_option_names.h"
+#include "core/log/log.h"
+#include "core/log/log_naming_policy.h"
+#include "core/utils/checksum_verification.h"
+#include "datamodel/payload/check_sum.h"
+#include "installer/installer_program.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+constexpr int startLimitMs = 5000;
+constexpr int endLimitMs = 5000;
+
+} // namespace
+
+bool GuiModeIsAvailable(const QString& installerPath, const QList<DataModel::CheckSum>& checksums)
+{
+    const QString logFolder = QFileInfo(logNamingPolicy.FileName(QString())).absolutePath();
+    const QStringList arguments{"--" + Core::CommandLine::DetectDisplay, "--" + Core::CommandLine::LogDir, logFolder};
+    const QString program = QFileInfo(installerPath).absoluteFilePath();
+    if (checksums.isEmpty() || !Core::Utils::VerifyFileChecksum(program, checksums)) {
+        Log::LogError(QString("Installer is missing or corrupted.\nFailed to validate integrity of installer "
+                              "executable file %1, checksum is incorrect or file is missing.")
+                          .arg(program));
+        return false;
+    }
+    QProcess probe;
+    probe.start(program, arguments, QIODevice::ReadWrite);
+    const bool available = probe.waitForStarted(startLimitMs) && probe.waitForFinished(endLimitMs) &&
+                           probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    Log::LogInfo(available ? "GuiModeIsAvailable: Gui mode is available"
+                           : "GuiModeIsAvailable: Gui mode is not available");
+    return available;
+}
+
+} // namespace ZolvaInstaller::InstallClient

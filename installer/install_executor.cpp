@@ -1,0 +1,240 @@
+#include "installer/install_executor.h"
+
+#include "core/commandline/installer_option_values.h"
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/log/log_naming_policy.h"
+#include "core/platform/private_temp_folder.h"
+#include "core/utils/user_identity.h"
+#include "datamodel/datamodel_enums.h"
+#include "datamodel/payload/check_sum.h"
+#include "installclient/facade/i_installer.h"
+#include "installclient/package/self_remover.h"
+#include "installclient/proxy.h"
+#include "installclient/sequence/payload_data.h"
+#include "installer/installer_factory_p.h"
+#include "installer/installer_program.h"
+#include "prerequisites/prerequisite_result.h"
+#include "ui/ui_enums.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+InstallExecutor::InstallerFactory& ReplacedFactory()
+{
+    static InstallExecutor::InstallerFactory factory;
+    return factory;
+}
+
+void LogToUserAndMain(const QString& line)
+{
+    Log::Instance().Message(Log::info, true, line);
+    Log::Instance().Message(Log::info, false, line);
+}
+
+void RegisterStartupMetaTypes()
+{
+    qRegisterMetaType<Core::InstallMode>("InstallMode");
+    qRegisterMetaType<DataModel::EclipseSource>("DataModel::EclipseSource");
+    qRegisterMetaType<DataModel::XCodeSource>("DataModel::XCodeSource");
+    qRegisterMetaType<Core::ReturnCode>("Core::ReturnCode");
+    qRegisterMetaType<DataModel::PreRequisiteSequence>("PreRequisiteSequence");
+    qRegisterMetaType<QHash<QString, PreRequisiteManager::PreRequisiteResult>>("ExecutedPrerequisites");
+    qRegisterMetaType<PayloadData>("PayloadData");
+    qRegisterMetaType<UI::InstallerPage>("InstallerPage");
+    qRegisterMetaType<UI::PageState>("PageState");
+}
+
+// Overwrites a secret that is no longer needed.
+void Blank(QString& text)
+{
+    text = QString(19, ' ');
+}
+
+} // namespace
+
+InstallExecutor::InstallExecutor(std::unique_ptr<Parser> parser, int argc, char** argv)
+    : QObject(nullptr), argc(argc), argv(argv), parser(std::move(parser))
+{
+}
+
+InstallExecutor::~InstallExecutor() = default;
+
+void InstallExecutor::SetInstallerFactory(InstallerFactory factory)
+{
+    ReplacedFactory() = std::move(factory);
+}
+
+void InstallExecutor::CreateCoreApplication()
+{
+    if (QCoreApplication::instance() == nullptr) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+}
+
+void InstallExecutor::ReplaceByWidgetsApplication()
+{
+    application.reset();
+    application = std::make_unique<QApplication>(argc, argv);
+}
+
+QStringList InstallExecutor::GetArguments() const
+{
+    if (QCoreApplication::instance() == nullptr) {
+        throw Core::CoreException("Application is not created");
+    }
+    return QCoreApplication::arguments();
+}
+
+QString InstallExecutor::GetApplicationPath() const
+{
+    if (QCoreApplication::instance() == nullptr) {
+        throw Core::CoreException("Application is not created");
+    }
+    return QCoreApplication::applicationFilePath();
+}
+
+QList<DataModel::CheckSum> InstallExecutor::GetInstallerCheckSums() const
+{
+    if (!installer) {
+        throw Core::CoreException("Cannot get installer integrity data: installer manifest is not initialized.");
+    }
+    return installer->GetInstallerCheckSums();
+}
+
+void InstallExecutor::LoadTranslation()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    translationFile.Load(QStringLiteral("inst"), Core::Utils::TranslationFile::DefaultLocale());
+}
+
+void InstallExecutor::Initialize()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        LoadTranslation();
+    }
+    RegisterStartupMetaTypes();
+
+    const QString version = GetInstallerClientVersion().ToString();
+    LogToUserAndMain(
+        QString("Installation client version: %1").arg(version.isEmpty() ? QStringLiteral("<Not defined>") : version));
+
+    Log::LogInfo("Creating installer object...");
+    const QString manifestPath =
+        Core::IO::JoinPath(Core::Utils::ApplicationStartupPath(), Core::installerManifestFileName);
+    installer.reset();
+    installer = ReplacedFactory() ? ReplacedFactory()(manifestPath) : CreateRealInstaller(manifestPath);
+
+    connect(installer.get(), &IInstaller::installationCompleted, installer.get(), &IInstaller::CopyRemoveUserLogFiles);
+    connect(installer.get(), &IInstaller::currentProductChanged, installer.get(), &IInstaller::OpenUserLogFile);
+
+    const QString instance = parser->IsSet(Parser::Instance) ? parser->GetValue(Parser::Instance) : QString();
+    installer->CreateInstanceObject(instance);
+    Log::LogInfo(QString("Installer object has been created with the '%1' location instance")
+                     .arg(instance.isEmpty() ? QStringLiteral("default") : instance));
+
+    UpdateLogNamingPolicy();
+    ProcessOptionalParameters();
+}
+
+void InstallExecutor::UpdateLogNamingPolicy()
+{
+    if (parser->IsSet(Parser::LogDir)) {
+        const QString folder = QDir::cleanPath(QFileInfo(parser->GetValue(Parser::LogDir)).absoluteFilePath());
+        // The back end keeps its session files only in a folder that belongs
+        // to the user it runs as, and a shared folder would let others plant
+        // or read logs: anything else falls back to the default folder.
+        if (!Core::Platform::EnsurePrivateFolder(folder)) {
+            Log::LogWarning(QString("<Installer> The log folder '%1' is not a private folder of this user, the "
+                                    "default log folder is used.")
+                                .arg(folder));
+        } else {
+            Log::LogInfo("<Installer> Move log files to the path provided by user");
+            logNamingPolicy.SetLogDir(folder);
+            if (Log::UpdateLocation(logNamingPolicy)) {
+                return;
+            }
+            Log::LogWarning(QString("<Installer> Log files cannot be moved to '%1'.").arg(folder));
+            logNamingPolicy.SetLogDir(QString());
+        }
+    }
+    if (installer) {
+        const QString prefix = installer->GetLogFolderPrefix();
+        if (!prefix.isEmpty()) {
+            logNamingPolicy.SetLogFolderPrefix(prefix);
+            if (!Log::UpdateLocation(logNamingPolicy)) {
+                logNamingPolicy.SetLogFolderPrefix(QString());
+            }
+        }
+    }
+}
+
+void InstallExecutor::ProcessOptionalParameters()
+{
+    if (parser->IsSet(Parser::Proxy)) {
+        Core::CommandLine::ProxySettings proxy = parser->ParseProxy(parser->GetValue(Parser::Proxy));
+        if (Proxy* target = installer->GetProxy()) {
+            target->SetProxy(proxy.host, proxy.port, proxy.user, proxy.password);
+        } else {
+            Log::LogWarning("<Installer> The proxy cannot be applied: the installer has no proxy settings.");
+        }
+        Blank(proxy.user);
+        Blank(proxy.password);
+    }
+    if (parser->IsSet(Parser::DownloadURLReplacement)) {
+        for (const auto& [from, to] :
+             parser->ParseDownloadURLReplacement(parser->GetValue(Parser::DownloadURLReplacement))) {
+            installer->SetReplaceUrl(from, to);
+        }
+    }
+    if (parser->IsSet(Parser::IgnoreErrors)) {
+        installer->SetIgnoreErrors(true);
+    }
+}
+
+bool InstallExecutor::IsUacRequired() const
+{
+    if (!installer || skipElevation) {
+        return false;
+    }
+    if (parser->IsSet(Parser::Admin)) {
+        if (!Core::Utils::HasAdminRights()) {
+            Log::LogWarning("Restarting with UAC was launched, but failed...");
+        }
+        return false;
+    }
+    return installer->GetAdminRightsRequired() && !Core::Utils::HasAdminRights();
+}
+
+void InstallExecutor::SelfRemove()
+{
+    if (!installer) {
+        return;
+    }
+    // The run is over and its code stands: a self-removal that cannot start
+    // leaves the installer in place, which is no failure of the run.
+    try {
+        installer->GetSelfRemover().Run();
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("<Installer> The self-removal was not started: %1").arg(exception.GetReason()));
+    }
+}
+
+Core::Version GetInstallerClientVersion()
+{
+    return Core::Version(4, 3, 2, 886, QString(), QString());
+}
+
+} // namespace ZolvaInstaller::InstallClient

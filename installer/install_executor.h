@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/commandline/bootstrapper_installer_command_line_parser.h"
+#include "core/core_enums.h"
+#include "core/utils/translation_file.h"
+#include "core/version.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QCoreApplication;
+
+namespace ZolvaInstaller::DataModel {
+class CheckSum;
+}
+
+namespace ZolvaInstaller::InstallClient {
+
+class IInstaller;
+
+// The base of the run-mode executors. It owns what every run needs: the
+// parsed command line, the application object, the translation and, once
+// initialised, the installer facade. The program drives it in the order
+// Initialize, IsUacRequired, then either the elevated relaunch or Run and
+// SelfRemove.
+class InstallExecutor : public QObject {
+    Q_OBJECT
+
+public:
+    using Parser = Core::CommandLine::BootstrapperInstallerCommandLineParser;
+    // Makes the facade for the installer manifest at the path.
+    using InstallerFactory = std::function<std::unique_ptr<IInstaller>(const QString& installerManifestPath)>;
+
+    ~InstallExecutor() override;
+    InstallExecutor(const InstallExecutor&) = delete;
+    InstallExecutor& operator=(const InstallExecutor&) = delete;
+
+    // Reads the installer manifest beside the application bundle, parses and
+    // checks the command line and returns the executor of the mode it asks
+    // for. Throws Core::CommandLineException for a command line that cannot
+    // be used (or a graphical run without a display) and the loader's
+    // exceptions for a manifest that cannot be read or verified.
+    static std::unique_ptr<InstallExecutor> GetInstallExecutor(int argc, char* argv[]);
+
+    // Replaces the facade Initialize creates (tests hand in a scripted one);
+    // null restores the real installer.
+    static void SetInstallerFactory(InstallerFactory factory);
+
+    bool IsUacRequired() const;
+    bool isInitializationSuccessful() const { return initializationSuccessful; }
+    // The application's arguments and program; Core::CoreException
+    // "Application is not created" without an application object.
+    QStringList GetArguments() const;
+    QString GetApplicationPath() const;
+    // The accepted checksums of the installer executable; Core::CoreException
+    // without a facade.
+    QList<DataModel::CheckSum> GetInstallerCheckSums() const;
+
+    void LoadTranslation();
+    // Moves the logs to the folder of "log-dir" (when it is a private folder
+    // of this user) or to the facade's folder prefix.
+    void UpdateLogNamingPolicy();
+
+    const Parser& GetParser() const { return *parser; }
+    IInstaller* GetInstaller() const { return installer.get(); }
+    int GetReturnCode() const { return returnCode; }
+    // The longest wait for the usage event at the end of a run.
+    void SetStatisticsWait(int milliseconds) { statisticsWaitMs = milliseconds; }
+
+public slots:
+    virtual void Initialize();
+    virtual int Run() = 0;
+    virtual void SelfRemove();
+    virtual void ProcessOptionalParameters();
+
+signals:
+    void InstallationCompleted();
+
+protected:
+    InstallExecutor(std::unique_ptr<Parser> parser, int argc, char** argv);
+
+    // Makes a core application on the executor's argument count and vector,
+    // unless the process has an application object already (a test's), which
+    // is then used as it is.
+    void CreateCoreApplication();
+    // Replaces the application object by a widgets application (no other
+    // application object may be left then).
+    void ReplaceByWidgetsApplication();
+
+    int argc;
+    char** argv;
+    int returnCode = static_cast<int>(Core::ReturnCode::Error);
+    Core::Utils::TranslationFile translationFile;
+    std::unique_ptr<Parser> parser;
+    std::unique_ptr<QCoreApplication> application;
+    // Declared after the application, so it goes first: its worker thread
+    // and objects may still post to the application's event loop.
+    std::unique_ptr<IInstaller> installer;
+    bool initializationSuccessful = true;
+    std::atomic<bool> statisticsFinished{false};
+    int statisticsWaitMs = 7000;
+    bool skipElevation = false;
+};
+
+// The installer program's own version.
+Core::Version GetInstallerClientVersion();
+
+} // namespace ZolvaInstaller::InstallClient

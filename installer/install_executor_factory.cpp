@@ -1,0 +1,107 @@
+// The choice of the run mode: the first row of the table whose options are
+// given wins.
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/utils/console_writer.h"
+#include "core/utils/user_identity.h"
+#include "datamodel/documents/installer_manifest.h"
+#include "installer/gui_mode_probe.h"
+#include "installer/install_executor.h"
+#include "installer/install_executor_no_installer_mode.h"
+#include "installer/install_executor_silent.h"
+#include "manifestloader/manifest_loader.h"
+#include "stat/single_register.h"
+
+#include <QDir>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+using Core::Utils::ConsoleWriter;
+using Parser = InstallExecutor::Parser;
+
+namespace {
+
+const QString commandLineReason = QStringLiteral("CommandLineException");
+
+bool AnyIsSet(const Parser& parser, const QStringList& options)
+{
+    for (const QString& option : options) {
+        if (parser.IsSet(option)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+[[noreturn]] void RefuseCommandLine(const QString& console, const QString& logLine)
+{
+    ConsoleWriter::Message(console, true);
+    Log::LogError(logLine);
+    throw Core::CommandLineException(commandLineReason);
+}
+
+} // namespace
+
+std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, char* argv[])
+{
+    auto parser = std::make_unique<Parser>();
+    QStringList arguments;
+    for (int index = 0; index < argc && argv != nullptr; ++index) {
+        arguments << QString::fromUtf8(argv[index]);
+    }
+
+    // Every mode, help included, needs the signed manifest of this installer.
+    const QString bundleFolder = QDir::cleanPath(Core::Utils::ApplicationStartupPath());
+    const QString manifestPath = Core::IO::JoinPath(bundleFolder, Core::installerManifestFileName);
+    const std::unique_ptr<DataModel::InstallerManifest> manifest =
+        ManifestLoader::FromFileChecked<DataModel::InstallerManifest>(manifestPath);
+    const QList<DataModel::Payload> payloads = manifest->GetPayloads();
+    const QString installerPath =
+        payloads.isEmpty() ? QString() : Core::IO::JoinPath(bundleFolder, payloads.first().GetFileName());
+    const QList<DataModel::CheckSum> checksums =
+        payloads.isEmpty() ? QList<DataModel::CheckSum>() : payloads.first().GetCheckSums();
+
+    if (!parser->Parse(arguments)) {
+        const QString reason = parser->GetParseError();
+        RefuseCommandLine(reason.isEmpty() ? QStringLiteral("Command line arguments parse error")
+                                           : QString("Command line arguments parse error: %1").arg(reason),
+                          "Command line arguments parse error");
+    }
+    QString error;
+    if (!parser->Validate(error)) {
+        RefuseCommandLine(QString("Command line arguments validation error: %1").arg(error),
+                          "Command line arguments parse error");
+    }
+
+    if (AnyIsSet(*parser, {Parser::SelfRemove, Parser::Help, Parser::DetectDisplay, Parser::DetectOpenGl})) {
+        Log::LogInfo("Installer is started in no-installer mode");
+        return std::make_unique<InstallExecutorNoInstallerMode>(std::move(parser));
+    }
+    if (AnyIsSet(*parser, {Parser::ListComponents, Parser::ListProducts, Parser::ListInstances,
+                           Parser::ShowZolvaSWImprovementProgramConsent})) {
+        Log::LogInfo("Installer is started in service mode");
+        throw Core::InvalidOperationException("<Installer>: the service mode is not available yet.");
+    }
+    if (AnyIsSet(*parser, {Parser::Silent, Parser::CLI})) {
+        Log::LogUserCommonInfo("Installer is started in silent mode");
+        Core::Stat::SingleRegister::Get().RegField("UIMode", "silent");
+        if (const QList<QString> unknown = parser->GetIncorrectOptionsList(); !unknown.isEmpty()) {
+            ConsoleWriter::Message("Command line arguments contain invalid options: " + unknown.join(","), true);
+        }
+        return std::make_unique<InstallExecutorSilent>(std::move(parser), argc, argv);
+    }
+
+    if (!GuiModeIsAvailable(installerPath, checksums)) {
+        RefuseCommandLine("Cannot run in GUI mode. Please use `--silent` command-line parameter to run the installer "
+                          "in silent mode",
+                          "Gui mode is not available");
+    }
+    Log::LogUserCommonInfo("Installer is started in GUI mode");
+    Core::Stat::SingleRegister::Get().RegField("UIMode", "gui");
+    throw Core::InvalidOperationException("<Installer>: the GUI mode is not available yet.");
+}
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,120 @@
+#include "installer/install_executor_no_installer_mode.h"
+
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/utils/console_writer.h"
+#include "core/utils/qt_message_handler.h"
+#include "core/utils/user_identity.h"
+#include "installer/self_removal.h"
+#include "metavariables/meta_variables_manager.h"
+#include "metavariables/standard_location_searcher.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+InstallExecutorNoInstallerMode::InstallExecutorNoInstallerMode(std::unique_ptr<Parser> parser)
+    : InstallExecutor(std::move(parser), 0, nullptr), variables(std::make_unique<MetaVariables::MetaVariablesManager>())
+{
+    variables->AddSearcher(std::make_shared<MetaVariables::StandardLocationSearcher>(nullptr));
+    CreateCoreApplication();
+    skipElevation = true;
+}
+
+InstallExecutorNoInstallerMode::~InstallExecutorNoInstallerMode() = default;
+
+void InstallExecutorNoInstallerMode::Initialize()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        LoadTranslation();
+        UpdateLogNamingPolicy();
+    }
+}
+
+int InstallExecutorNoInstallerMode::Run()
+{
+    if (parser->IsSet(Parser::Help)) {
+        Log::LogInfo("Run in help mode");
+        return RunHelpMode();
+    }
+    if (parser->IsSet(Parser::SelfRemove)) {
+        Log::LogInfo("Run in selfremove mode");
+        return RunSelfRemoveMode();
+    }
+    if (parser->IsSet(Parser::DetectDisplay)) {
+        Log::LogInfo("Run in DetectDisplay mode");
+        return RunDetectDisplayMode();
+    }
+    if (parser->IsSet(Parser::DetectOpenGl)) {
+        Log::LogInfo("Run in DetectHardwareAcceleration mode");
+        return RunDetectHardwareAccelerationMode();
+    }
+    Log::LogError("Unknown mode for no installer mode");
+    return static_cast<int>(Core::ReturnCode::Error);
+}
+
+int InstallExecutorNoInstallerMode::RunHelpMode()
+{
+    Log::LogInfo("<Installer> >>> Run help mode");
+    const QString help = parser->GetHelpString(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), true);
+    Log::LogInfo(QString("Application usage help requested by user. Help message provided: %1").arg(help));
+    Core::Utils::ConsoleWriter::Message(help, false);
+    return static_cast<int>(Core::ReturnCode::Success);
+}
+
+bool InstallExecutorNoInstallerMode::Remove(const QString& name, const QString& path)
+{
+    SelfRemoval removal(*variables, Core::Utils::ApplicationStartupPath());
+    return removal.Remove(name, path);
+}
+
+int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
+{
+    bool removedAll = true;
+    // In name order, which puts the working copy this process runs from
+    // last; every location is tried, whatever happened to the one before.
+    const QMultiMap<QString, QString>& properties = parser->GetAdditionalParameters();
+    for (auto property = properties.cbegin(); property != properties.cend(); ++property) {
+        removedAll = Remove(property.key(), property.value()) && removedAll;
+    }
+    return static_cast<int>(removedAll ? Core::ReturnCode::Success : Core::ReturnCode::Error);
+}
+
+int InstallExecutorNoInstallerMode::RunDetectDisplayMode()
+{
+    Log::LogInfo("Run display detection");
+    ReplaceByWidgetsApplication();
+    if (QGuiApplication::screens().isEmpty()) {
+        throw Core::CoreException("No GUI available");
+    }
+    Log::LogInfo("Display detection succeed");
+    return static_cast<int>(Core::ReturnCode::Success);
+}
+
+int InstallExecutorNoInstallerMode::RunDetectHardwareAccelerationMode()
+{
+    Log::LogInfo("Run hardware acceleration detection");
+    Core::Utils::QtMessageHandler::SetExitOnCritical(true);
+    ReplaceByWidgetsApplication();
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    Log::LogInfo("Loading test qml...");
+    engine->load(QUrl(QStringLiteral("qrc:/qml/TestWindow.qml")));
+    const QList<QObject*> roots = engine->rootObjects();
+    if (roots.isEmpty()) {
+        Log::LogError("Cannot start QML engine");
+        return static_cast<int>(Core::ReturnCode::Error);
+    }
+    if (roots.first() == nullptr) {
+        Log::LogError("Cannot load the GUI: qml root object is null!");
+        return static_cast<int>(Core::ReturnCode::Error);
+    }
+    return static_cast<int>(Core::ReturnCode::Success);
+}
+
+} // namespace ZolvaInstaller::InstallClient

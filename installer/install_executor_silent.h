@@ -1,0 +1,75 @@
+#pragma once
+
+#include "datamodel/datamodel_enums.h"
+#include "installclient/engine/object_index.h"
+#include "installclient/enumerations.h"
+#include "installer/install_executor.h"
+
+#include <QMap>
+
+Q_MOC_INCLUDE("datamodel/display/display.h")
+Q_MOC_INCLUDE("metavariables/meta_variables_manager.h")
+
+namespace ZolvaInstaller::DataModel {
+class Display;
+}
+namespace ZolvaInstaller::MetaVariables {
+class MetaVariablesManager;
+}
+namespace ZolvaInstaller::PreRequisiteManager {
+class PreRequisiteResult;
+}
+
+namespace ZolvaInstaller::InstallClient {
+
+// One whole installer run from the command line, without user interface:
+// applies the options to the facade, loads the package or the installer
+// cache, picks the product and the action, lets the facade load the
+// product's graph, selects components and the installation directory, runs
+// the prerequisite checks and starts the action, writing each step's outcome
+// to the console. Runs the event loop of a core application until the run
+// is complete.
+class InstallExecutorSilent : public InstallExecutor {
+    Q_OBJECT
+
+public:
+    InstallExecutorSilent(std::unique_ptr<Parser> parser, int argc, char** argv);
+    ~InstallExecutorSilent() override;
+
+    int Run() override;
+    Core::InstallMode GetInstallMode() const { return installMode; }
+
+public slots:
+    void CheckPrerequisitesResponse(DataModel::PreRequisiteSequence sequence);
+    void LoadProductUnifiedPackagesComplete(bool ok);
+    void ProceedInstallationCompleteEvent(ExecutionStatus status);
+    void ProductUpdatesChecked(ExecutionStatus status, QMap<Index, DataModel::Display> updates);
+    void ConnectionError();
+    void PayloadDownloadFailed(const QString& text);
+    void FinalizeInstallation();
+
+private:
+    void InstallationLocationProcessed(SetLocationStatus status, const QString& currentLocation,
+                                       const QString& requestedPath, const QString& restrictedSymbolsMessage,
+                                       MetaVariables::MetaVariablesManager* metaVariables);
+    bool CheckActiveProductPrerequsites();
+    bool CheckPrerequsites();
+    bool StopOnCriticalPrerequisites(const QList<PreRequisiteManager::PreRequisiteResult>& critical,
+                                     const QList<PreRequisiteManager::PreRequisiteResult>& warnings);
+    static void PrintPrerequsitesToConsole(const QList<PreRequisiteManager::PreRequisiteResult>& results);
+    // Ends the run with `code`; the summary follows once the event loop
+    // has passed the current slot.
+    void Complete(int code);
+    // A failure during the installation itself: the facade rolls back what
+    // ran, and the run ends with 1 once it reports the end.
+    void FailDuringInstallation();
+
+    bool SetComponentsToInstall();
+    void ProcessCustomProperties();
+
+    Core::InstallMode installMode = Core::InstallMode::None;
+    bool completed = false;
+    bool awaitingRollback = false;
+};
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace ZolvaInstaller::MetaVariables {
+class MetaVariablesManager;
+}
+
+namespace ZolvaInstaller::InstallClient {
+
+// The locations a self-removing copy of the installer may be given, by the
+// names the self remover passes them under, in processing order.
+const QStringList& SelfRemovalLocationNames();
+
+// Removes the locations of a self-removing run, one at a time.
+//
+// A location is refused as a whole when its name is not one of
+// SelfRemovalLocationNames, or when LocationRemovalRefusal refuses its path
+// (the effective home and HOME both protected). A folder that holds a signed
+// file list ("filelist.json") loses exactly the listed files, the list and
+// its signature; the folders of the installer and the back end are skipped
+// without one, since they may lie among unrelated programs; every other
+// location goes whole. Links are removed, never followed: a listed file
+// reached through a linked folder, or outside the location, is refused.
+// Empty folders left behind are removed, up to (not including) a folder
+// that must not be removed.
+class SelfRemoval {
+public:
+    // `variables` resolves the names in file-list entries; `ownFolder` is the
+    // folder the running program lies in (never retried).
+    SelfRemoval(MetaVariables::MetaVariablesManager& variables, QString ownFolder);
+
+    // Rounds and pause for files that could not be removed at once.
+    void SetRetries(int rounds, std::chrono::milliseconds pause);
+
+    // Removes one location; true when it was accepted and nothing stayed
+    // behind that should have gone.
+    bool Remove(const QString& name, const QString& path);
+
+    // The entries of a signed file list, names resolved, followed by the
+    // list itself and its signature. Throws Core::CoreException when the
+    // list cannot be read or verified.
+    QStringList GenerateFileList(const QString& fileListPath);
+
+private:
+    QString Refusal(const QString& name, const QString& path) const;
+    // Why the path must not go whatever its name; empty when it may.
+    QString Protection(const QString& path) const;
+    void RemoveEmptyParents(const QString& path) const;
+
+    MetaVariables::MetaVariablesManager& variables;
+    const QString ownFolder;
+    QStringList homes;
+    int retryRounds = 10;
+    std::chrono::milliseconds retryPause{5000};
+};
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/user_visible_strings_base.h"
+
+namespace ZolvaInstaller::InstallClient {
+
+// The texts the installer program writes to the console; the shared ones
+// come from the base.
+class InstallerStrings : public Core::UserVisibleStringsBase {
+public:
+    static constexpr const char* SilentErrorDescriptionAdminRights =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionAdminRights]");
+    static constexpr const char* SilentErrorDescriptionConfigurationManifests =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionConfigurationManifests]");
+    static constexpr const char* SilentErrorDescriptionEULANotAccepted =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionEULANotAccepted]");
+    static constexpr const char* SilentMessageDownloadCacheLocationChanged =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageDownloadCacheLocationChanged|Path[%1]]");
+    static constexpr const char* SilentMessageDownloadCacheLocationIsLocked =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageDownloadCacheLocationIsLocked|Path[%1]|LockedPath[%2]]");
+    static constexpr const char* SilentMessageFailLoadPackage =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailLoadPackage|Path[%1]]");
+    static constexpr const char* SilentErrorDescriptionProductIDIsNotSet =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionProductIDIsNotSet]");
+    static constexpr const char* SilentMessageFailAmbiguousVersions =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailAmbiguousVersions|Number[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductAlreadyInstalled =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductAlreadyInstalled|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledModify = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledModify|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledRepair = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledRepair|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledRemove = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledRemove|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductIsNotInstalledUpdate = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledUpdate|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductIsNotFound =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotFound|ProductId[%1]]");
+    static constexpr const char* SilentErrorDescriptionActiveProductRequestedActionIsNotSupported = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductRequestedActionIsNotSupported|ProductId[%1]]");
+    static constexpr const char* SilentMessageInstallUpdateSuccessfullyStarted =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageInstallUpdateSuccessfullyStarted]");
+    static constexpr const char* SilentMessageUninstallationSuccessfullyCompleted =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageUninstallationSuccessfullyCompleted]");
+    static constexpr const char* SilentMessageInstallationSuccessfullyCompleted =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageInstallationSuccessfullyCompleted]");
+    static constexpr const char* SilentMessageNoUpdatesFound =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageNoUpdatesFound]");
+    static constexpr const char* SilentMessageCompletedWithCode =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCompletedWithCode|Reason[%1]]");
+    static constexpr const char* SilentMessageFailLoadPackages =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailLoadPackages]");
+    static constexpr const char* SilentMessageFailSelectComponents =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSelectComponents]");
+    static constexpr const char* SilentMessageFailSelectComponentsList =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSelectComponentsList|Reason[%1]]");
+    static constexpr const char* SilentMessageCheckUpdateStarted =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCheckUpdateStarted]");
+    static constexpr const char* SilentMessageCheckUpdateFailed =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCheckUpdateFailed]");
+    static constexpr const char* SilentMessageDownloadUpdate =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageDownloadUpdate]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryInternalError =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryInternalError|Path[%1]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryLockedGeneral = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryLockedGeneral|Path[%1]|LockedPath[%2]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryLockedByProduct = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings",
+        "[SilentMessageFailSetInstallationDirectoryLockedByProduct|Path[%1]|LockedPath[%2]|Product[%3]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryInsufficientPermissions = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryInsufficientPermissions|Path[%1]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryNoDirectory =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryNoDirectory|Path[%1]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings",
+        "[SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath|Path[%1]|RestrictedSymbolsMessage[%2]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryOccupiedByInstance = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryOccupiedByInstance|Path[%1]]");
+    static constexpr const char* SilentMessageStartInstallation =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartInstallation]");
+    static constexpr const char* SilentMessageFailPrerequisites =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailPrerequisites]");
+    static constexpr const char* SilentMessageInstalledLocation =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageInstalledLocation|Path[%1]]");
+    static constexpr const char* SilentMessageConnectionError =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageConnectionError]");
+    static constexpr const char* CLIRetryDownloadConfirmationText =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIRetryDownloadConfirmationText]");
+};
+
+} // namespace ZolvaInstaller::InstallClient

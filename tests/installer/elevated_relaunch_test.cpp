@@ -1,0 +1,173 @@
+// The elevated relaunch: what the elevated copy is given, what comes back,
+// and what reaches the log.
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/platform/elevation.h"
+#include "datamodel/payload/check_sum.h"
+#include "installer/elevated_relaunch.h"
+#include "installer/installer_program.h"
+#include "tests/support/fake_backend.h"
+#include "tests/support/log_test_support.h"
+#include "tests/support/privileges.h"
+#include "tests/support/temp_tree.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZolvaInstaller::Testing {
+namespace {
+
+using InstallClient::ElevatedChildArguments;
+using InstallClient::RunRestartUACMode;
+
+// Runs the program directly, as the system's elevation does once the user
+// has agreed.
+class DirectElevation : public Core::Platform::IElevation {
+public:
+    int RunElevated(const QString& program, const QList<QString>& arguments, const QString& workingDirectory,
+                    const QString&) override
+    {
+        QProcess process;
+        process.setWorkingDirectory(workingDirectory);
+        process.start(program, arguments);
+        process.waitForFinished(-1);
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+};
+
+DataModel::CheckSum Sha256Of(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    DataModel::CheckSum checksum;
+    checksum.SetAlgorithm(Core::ChecksumAlgorithm::Sha256);
+    checksum.SetValue(
+        QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+    return checksum;
+}
+
+// Whether any file below the folder holds the text.
+bool AnyFileHolds(const QString& folder, const QByteArray& text)
+{
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        if (ReadFile(files.next()).contains(text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ElevatedChildArguments, AddOneLogFolderUnlessOneIsGiven)
+{
+    const QString folder = "/tmp/logs of run";
+    EXPECT_EQ(ElevatedChildArguments({"/opt/i/installer", "--silent"}, folder),
+              QStringList({"--silent", "--log-dir", folder}));
+    EXPECT_EQ(ElevatedChildArguments({"/opt/i/installer", "--silent"}, QString()), QStringList({"--silent"}));
+    for (const QStringList& given :
+         {QStringList{"--log-dir", "/mine"}, QStringList{"--log-dir=/mine"}, QStringList{"--LOG-DIR=/mine"}}) {
+        EXPECT_EQ(ElevatedChildArguments(QStringList{"/opt/i/installer"} + given, folder), given);
+    }
+    EXPECT_EQ(ElevatedChildArguments({"/opt/i/installer", "--log-directory=x"}, folder),
+              QStringList({"--log-directory=x", "--log-dir", folder}))
+        << "another option is not the log folder";
+}
+
+class ElevatedRelaunch : public MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        Core::Platform::SetElevation(std::make_unique<DirectElevation>());
+    }
+    void TearDown() override
+    {
+        Core::Platform::SetElevation(nullptr);
+        MainLogTest::TearDown();
+    }
+};
+
+TEST_F(ElevatedRelaunch, AnUnverifiedProgramIsNeverStartedAndTheLogGoesOn)
+{
+    TempTree temp;
+    FakeBackendFiles fake(temp.Path());
+    const QString program = temp.Join("installer");
+    ASSERT_TRUE(QFile::copy(ZOLVA_FAKE_BACKEND_PROGRAM, program));
+    DataModel::CheckSum wrong;
+    wrong.SetAlgorithm(Core::ChecksumAlgorithm::Sha256);
+    wrong.SetValue(QString(64, 'a'));
+    for (const QList<DataModel::CheckSum>& checksums :
+         {QList<DataModel::CheckSum>{wrong}, QList<DataModel::CheckSum>{}}) {
+        EXPECT_THROW(RunRestartUACMode(program, {program, "--silent"}, checksums), Core::ChecksumException);
+    }
+    EXPECT_FALSE(fake.HasRecord()) << "nothing was started";
+    Core::Log::LogInfo("after the relaunch");
+    EXPECT_TRUE(Logged().contains("after the relaunch")) << "the main log was continued";
+}
+
+// As an unprivileged user whose rights the elevation grants: the copy gets
+// every argument as it was written, one log folder and "--admin" last, and
+// its exit code is the result; no password of the proxy reaches the logs.
+TEST_F(ElevatedRelaunch, TheCopyGetsTheArgumentsAndItsExitCodeComesBack)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to run the relaunch as another user";
+    }
+    constexpr unsigned nobody = 65534;
+    TempTree temp;
+    const QString records = temp.MakeDir("records");
+    const QString logs = temp.MakeDir("logs");
+    MakeWorldUsable(temp.Path().toLocal8Bit().constData());
+    MakeWorldUsable(records.toLocal8Bit().constData());
+    ASSERT_EQ(chown(logs.toLocal8Bit().constData(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(logs.toLocal8Bit().constData(), 0700), 0);
+    ReachableProgram program(ZOLVA_FAKE_BACKEND_PROGRAM);
+    const QString programPath = QString::fromStdString(program.Path());
+    const QList<DataModel::CheckSum> checksums{Sha256Of(programPath)};
+    FakeBackendFiles fake(records);
+    ASSERT_TRUE(fake.SetControl("exit 7"));
+    MakeWorldUsable(fake.controlPath.toLocal8Bit().constData());
+
+    const QStringList given{"--silent",         "--package-path", "/opt/my packages/it's \"here\"", "--property",
+                            "X=$HOME;rm -rf /", "--proxy",        "user:pass123@127.0.0.1:1"};
+    const int code = RunAsUser(nobody, nobody, [&] {
+        if (Core::Log::OpenLogFile(logs + "/installer.log", false, false)) {
+            return 100;
+        }
+        const int result = RunRestartUACMode(programPath, QStringList{programPath} + given, checksums);
+        Core::Log::LogInfo("relaunch returned");
+        Core::Log::CloseLogFile(false);
+        return result;
+    });
+    EXPECT_EQ(code, 7);
+
+    const QList<FakeBackendRun> runs = fake.Runs();
+    ASSERT_EQ(runs.size(), 1);
+    const QStringList expected = given + QStringList{"--log-dir", logs, "--admin"};
+    EXPECT_EQ(runs.first().arguments, expected);
+    const QStringList logged = LogTexts(logs + "/installer.log");
+    EXPECT_TRUE(logged.contains("Process with UAC finished with code 7.")) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged.contains("relaunch returned")) << "the log was continued after the copy";
+    EXPECT_FALSE(AnyFileHolds(logs, "pass123"));
+    EXPECT_TRUE(AnyFileHolds(logs, "127.0.0.1:1")) << "the proxy host is still logged";
+}
+
+TEST(ExitCodeOf, OnlyACommandLineExceptionMeansAnInvalidCommandLine)
+{
+    EXPECT_EQ(InstallClient::ExitCodeOf(Core::CommandLineException("CommandLineException")), 3);
+    EXPECT_EQ(InstallClient::ExitCodeOf(Core::CommandLineException("a bad value")), 3);
+    EXPECT_EQ(InstallClient::ExitCodeOf(Core::CoreException("CommandLineException")), 1)
+        << "a reason text that happens to read so is no command-line error";
+    EXPECT_EQ(InstallClient::ExitCodeOf(Core::CoreException("commandlineexception")), 1);
+    EXPECT_EQ(InstallClient::ExitCodeOf(Core::SignatureException("unsigned")), 1);
+}
+
+} // namespace
+} // namespace ZolvaInstaller::Testing

@@ -1,0 +1,275 @@
+// The installer program as a user starts it, laid out beside a signed test
+// package: the run mode its command line selects, help, probes, the log
+// folder and its exit codes.
+#include "tests/installer/file_list_writer.h"
+#include "tests/support/log_test_support.h"
+#include "tests/support/test_package.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace ZolvaInstaller::Testing {
+namespace {
+
+TestPackageDescription WithInstaller()
+{
+    TestPackageDescription description = InstallerPackageDescription();
+    description.installer->bundle = InstallerBundleOfBuild();
+    return description;
+}
+
+// Every log file of installer runs below the folder.
+QStringList InstallerLogs(const QString& folder)
+{
+    QStringList logs;
+    QDirIterator files(folder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (QFileInfo(file).fileName().startsWith("installer")) {
+            logs << file;
+        }
+    }
+    return logs;
+}
+
+QString AllLogText(const QString& folder)
+{
+    QString text;
+    for (const QString& log : InstallerLogs(folder)) {
+        text += QString::fromUtf8(ReadFile(log));
+    }
+    return text;
+}
+
+// A run with the log folder of the package (without one the logs go to the
+// shared temporary folder).
+TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments,
+                          const QProcessEnvironment& environment)
+{
+    QDir().mkpath(package.LogFolder());
+    return package.RunInstaller(arguments + QStringList{"--log-dir", package.LogFolder()}, environment);
+}
+
+TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments)
+{
+    return RunWithLogs(package, arguments, package.InstallerEnvironment());
+}
+
+// Until a run has chosen its mode, its log lies in the default folder, named
+// after the user in the shared temporary folder; a user name of the test's
+// own keeps that folder apart (and it goes with the object).
+class OwnDefaultLogFolder {
+public:
+    explicit OwnDefaultLogFolder(QProcessEnvironment& environment)
+        : user("zolva-test-" + QFileInfo(unique.Path()).fileName()), folder("/tmp/" + user)
+    {
+        environment.insert("USER", user);
+    }
+    ~OwnDefaultLogFolder() { QDir(folder).removeRecursively(); }
+    OwnDefaultLogFolder(const OwnDefaultLogFolder&) = delete;
+    OwnDefaultLogFolder& operator=(const OwnDefaultLogFolder&) = delete;
+
+    const TempTree unique;
+    const QString user;
+    const QString folder;
+};
+
+class InstallerProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { package = std::make_unique<TestPackage>(WithInstaller()); }
+    static void TearDownTestSuite() { package.reset(); }
+
+    static inline std::unique_ptr<TestPackage> package;
+};
+
+struct ModeCase {
+    const char* name;
+    QStringList arguments;
+    int code;
+    // Written to the standard output.
+    QString output;
+};
+
+class ModeSelection : public InstallerProgram, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeSelection, EndsWithTheModesCode)
+{
+    const TestRunResult run = RunWithLogs(*package, GetParam().arguments);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, GetParam().code) << run.standardOutput.toStdString() << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardOutput.contains(GetParam().output)) << run.standardOutput.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModeSelection,
+    ::testing::Values(
+        ModeCase{"Help", {"--help"}, 0, "--package-path"},
+        ModeCase{"HelpBeforeSilent", {"--silent", "--help"}, 0, "--package-path"},
+        ModeCase{"HelpBeforeService", {"--list-products", "--help"}, 0, "--package-path"},
+        ModeCase{"ParseError", {"--silent", "--product-id"}, 3, "Command line arguments parse error"},
+        ModeCase{"InvalidComponents",
+                 {"--silent", "--components", "all:default"},
+                 3,
+                 "Command line arguments validation error"},
+        ModeCase{"InvalidAction", {"--cli", "--action", "unregister"}, 3, "Command line arguments validation error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstallerProgram, TheServiceModeComesBeforeTheSilentMode)
+{
+    QProcessEnvironment environment = package->InstallerEnvironment();
+    const OwnDefaultLogFolder logs(environment);
+    const TestRunResult run = package->RunInstaller({"--silent", "--list-products"}, environment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is started in service mode"));
+}
+
+TEST_F(InstallerProgram, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
+{
+    const TestRunResult run = RunWithLogs(*package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
+    EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
+        << run.standardOutput.toStdString();
+    EXPECT_NE(run.exitCode, 0);
+    const QString logged = AllLogText(package->LogFolder());
+    EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
+    EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
+}
+
+TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
+{
+    QProcessEnvironment environment = package->InstallerEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    const OwnDefaultLogFolder logs(environment);
+    const TestRunResult run = package->RunInstaller({}, environment);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.standardOutput.contains("Cannot run in GUI mode. Please use `--silent`"));
+    EXPECT_EQ(InstallerLogs(logs.folder).size(), 2) << "the probe's log lies beside the run's";
+}
+
+TEST_F(InstallerProgram, TheProbesAnswerOnAScreen)
+{
+    QProcessEnvironment environment = package->InstallerEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QT_QUICK_BACKEND", "software");
+    EXPECT_EQ(RunWithLogs(*package, {"--detect-display"}, environment).exitCode, 0);
+    EXPECT_EQ(RunWithLogs(*package, {"--detect-opengl"}, environment).exitCode, 0);
+}
+
+// A log folder that others could write to is not used: the back end would
+// refuse its session files there, and others could read or plant logs.
+TEST_F(InstallerProgram, TheLogFolderIsUsedOnlyWhenItIsPrivate)
+{
+    TempTree folders;
+    const QString own = folders.Join("own/logs");
+    const QString shared = folders.MakeDir("shared");
+    ASSERT_EQ(chmod(shared.toLocal8Bit().constData(), 0777), 0);
+
+    EXPECT_EQ(package->RunInstaller({"--help", "--log-dir", own}).exitCode, 0);
+    EXPECT_EQ(InstallerLogs(own).size(), 1) << "a missing folder is made private";
+    EXPECT_EQ(QFileInfo(own).permissions() & (QFile::WriteGroup | QFile::WriteOther), 0);
+
+    // The default folder is named after the user, in the shared temporary
+    // folder: a user of this test's own keeps it apart.
+    QProcessEnvironment environment = package->InstallerEnvironment();
+    const OwnDefaultLogFolder logs(environment);
+    EXPECT_EQ(package->RunInstaller({"--help", "--log-dir=" + shared}, environment).exitCode, 0);
+    EXPECT_TRUE(InstallerLogs(shared).isEmpty());
+    EXPECT_TRUE(AllLogText(logs.folder).contains("is not a private folder of this user"));
+}
+
+TEST_F(InstallerProgram, NoProxyPasswordReachesTheLog)
+{
+    TempTree folders;
+    const QString logs = folders.Join("logs");
+    const TestRunResult run = package->RunInstaller(
+        {"--help", "--log-dir", logs, "--proxy", "user:pass123@127.0.0.1:1", "--frobnicate=x:pass123@h"});
+    EXPECT_EQ(run.exitCode, 0);
+    const QString logged = AllLogText(logs);
+    EXPECT_TRUE(logged.contains("127.0.0.1:1")) << "the command line is logged";
+    EXPECT_FALSE(logged.contains("pass123"));
+}
+
+class InstallerLayout : public ::testing::Test {
+protected:
+    TestPackage package{WithInstaller()};
+};
+
+TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
+{
+    ASSERT_TRUE(QFile::remove(package.InstallerManifestPath() + ".sig"));
+    TestRunResult run = RunWithLogs(package, {"--help"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardOutput.contains("Installer failed with error")) << run.standardOutput.toStdString();
+
+    ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
+    run = RunWithLogs(package, {"--help"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.standardOutput.contains("--package-path")) << "no help without the manifest";
+}
+
+TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
+{
+    QFile program(package.InstallerProgram());
+    ASSERT_TRUE(program.open(QIODevice::Append));
+    program.write("tampered");
+    program.close();
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const OwnDefaultLogFolder logs(environment);
+    const TestRunResult run = package.RunInstaller({}, environment);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(InstallerLogs(logs.folder).size(), 1) << "no probe child wrote a log";
+    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is missing or corrupted."));
+}
+
+TEST_F(InstallerLayout, SelfRemovalTakesExactlyTheSignedList)
+{
+    TrustTestRoot();
+    TempTree place;
+    const QString victim = place.MakeDir("apps/zolva");
+    place.WriteFile("apps/zolva/bin/tool", "tool");
+    place.WriteFile("apps/zolva/share/readme", "readme");
+    place.WriteFile("apps/zolva/mine.txt", "the user's");
+    WriteFileList(victim, {"bin/tool", "share/readme"}, {});
+
+    const TestRunResult run = RunWithLogs(package, {"--self-remove", "--property", "installerLocation=" + victim});
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput.toStdString();
+    EXPECT_EQ(SnapshotTree(victim).keys(), QStringList({"mine.txt"}));
+}
+
+TEST_F(InstallerLayout, SelfRemovalRefusesWhatItMustNotTouch)
+{
+    TempTree place;
+    const QString folder = place.MakeDir("apps/zolva");
+    place.WriteFile("apps/zolva/file", "x");
+    const QString home = package.Home();
+    place.WriteFile("marker", "x");
+    QFile::copy(place.Join("marker"), home + "/marker");
+    const struct {
+        QString property;
+        QString folder;
+    } cases[] = {
+        {"someLocation=" + folder, folder},
+        {"installerCacheLocation=" + home, home},
+        {"installerCacheLocation=" + home + "/..", home},
+    };
+    for (const auto& one : cases) {
+        const TestRunResult run = RunWithLogs(package, {"--self-remove", "--property", one.property});
+        EXPECT_EQ(run.exitCode, 1) << one.property.toStdString();
+        EXPECT_TRUE(QFileInfo(one.folder).isDir());
+        EXPECT_TRUE(QFile::exists(one.folder == home ? home + "/marker" : folder + "/file"));
+    }
+    EXPECT_EQ(
+        RunWithLogs(package, {"--self-remove", "--help", "--property", "installerCacheLocation=" + folder}).exitCode,
+        0);
+    EXPECT_TRUE(QFile::exists(folder + "/file")) << "help comes first and removes nothing";
+}
+
+} // namespace
+} // namespace ZolvaInstaller::Testing

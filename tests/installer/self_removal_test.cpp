@@ -1,0 +1,142 @@
+// The removal of the installer's locations by a self-removing copy: exactly
+// what a signed file list names, and never what it must not touch.
+#include "installclient/package/removal_refusal.h"
+#include "installer/self_removal.h"
+#include "metavariables/meta_variables_manager.h"
+#include "tests/installer/file_list_writer.h"
+#include "tests/support/environment_guard.h"
+#include "tests/support/log_test_support.h"
+#include "tests/support/temp_tree.h"
+#include "tests/support/test_signer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace ZolvaInstaller::Testing {
+namespace {
+
+using InstallClient::SelfRemoval;
+
+class SelfRemovalTest : public MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        TrustTestRoot();
+        home = temp.MakeDir("home");
+        environment.Set("HOME", home.toLocal8Bit());
+        removal = std::make_unique<SelfRemoval>(variables, temp.Join("running-copy"));
+        removal->SetRetries(1, std::chrono::milliseconds(0));
+    }
+
+    TempTree temp;
+    QString home;
+    EnvironmentGuard environment;
+    MetaVariables::MetaVariablesManager variables;
+    std::unique_ptr<SelfRemoval> removal;
+};
+
+TEST_F(SelfRemovalTest, ASignedListRemovesExactlyTheListedFiles)
+{
+    const QString victim = temp.MakeDir("apps/zolva");
+    temp.WriteFile("apps/zolva/bin/tool", "tool");
+    temp.WriteFile("apps/zolva/lib/libz.so", "lib");
+    temp.WriteFile("apps/zolva/notes.txt", "the user's notes");
+    temp.WriteFile("apps/other/keep", "another program");
+    WriteFileList(victim, {"bin/tool", "LIBS/libz.so"}, {{"LIBS", "lib"}});
+
+    EXPECT_TRUE(removal->Remove("installerLocation", victim));
+    EXPECT_EQ(SnapshotTree(victim).keys(), QStringList({"notes.txt"}))
+        << "the listed files, the list, its signature and the emptied folders are gone";
+    EXPECT_TRUE(QFile::exists(temp.Join("apps/other/keep")));
+}
+
+TEST_F(SelfRemovalTest, RefusedLocationsAreLeftAsTheyAre)
+{
+    const QString victim = temp.MakeDir("apps/zolva");
+    temp.WriteFile("apps/zolva/file", "x");
+    temp.WriteFile("home/file", "x");
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"someLocation", victim}, // not a location of the installer
+        {"installerCacheLocation", home},
+        {"installerCacheLocation", home + "/../"},
+        {"installerCacheLocation", QFileInfo(home).absolutePath()}, // holds the home
+        {"installerCacheLocation", "apps/zolva"},
+        {"installerCacheLocation", "[InstallDir]/zolva"},
+        {"installerCacheLocation", QString()},
+    };
+    const TreeSnapshot before = SnapshotTree(temp.Path());
+    for (const auto& one : cases) {
+        EXPECT_FALSE(removal->Remove(one.name, one.path)) << one.name << " " << one.path.toStdString();
+    }
+    EXPECT_EQ(SnapshotTree(temp.Path()), before);
+}
+
+// Only the decision, for paths no test may ever put at risk.
+TEST(LocationRemovalRefusal, ProtectsTheSystemAndTheHome)
+{
+    const QString home = "/home/users/ann";
+    for (const QString& path :
+         {QString("/"), QString("/tmp"), QString("/tmp/"), QString("/home/users/ann/"), QString("/home/users"),
+          QString("/home/users/ann/../ann"), QString("relative"), QString("/opt/[InstallDir]"), QString()}) {
+        EXPECT_FALSE(InstallClient::LocationRemovalRefusal(path, home).isEmpty()) << path.toStdString();
+    }
+    for (const QString& path : {QString("/home/users/ann/.zolva"), QString("/home/users/bob"), QString("/opt/zolva")}) {
+        EXPECT_TRUE(InstallClient::LocationRemovalRefusal(path, home).isEmpty()) << path.toStdString();
+    }
+}
+
+TEST_F(SelfRemovalTest, AProgramFolderGoesOnlyWithAValidList)
+{
+    const QString victim = temp.MakeDir("apps/zolva");
+    temp.WriteFile("apps/zolva/bin/tool", "tool");
+    WriteFileList(victim, {"bin/tool"}, {}, "stranger");
+    const TreeSnapshot before = SnapshotTree(victim);
+    EXPECT_FALSE(removal->Remove("installerLocation", victim));
+    EXPECT_FALSE(removal->Remove("stowkeeperLocation", victim));
+    EXPECT_EQ(SnapshotTree(victim), before) << "an untrusted list removes nothing from a program folder";
+
+    EXPECT_TRUE(removal->Remove("installerCacheLocation", victim)) << "a cache goes whole";
+    EXPECT_FALSE(QFileInfo::exists(victim));
+}
+
+TEST_F(SelfRemovalTest, NoLinkIsFollowed)
+{
+    const QString outside = temp.MakeDir("outside");
+    temp.WriteFile("outside/secret", "keep");
+    temp.WriteFile("outside/other", "keep");
+    const QString victim = temp.MakeDir("apps/zolva");
+    temp.WriteFile("apps/zolva/own", "ours");
+    ASSERT_TRUE(QFile::link(outside, victim + "/linked"));
+    WriteFileList(victim, {"own", "linked/secret", "../outside/other", outside + "/other"}, {});
+
+    EXPECT_FALSE(removal->Remove("installerLocation", victim)) << "listed files outside are reported";
+    EXPECT_FALSE(QFile::exists(victim + "/own"));
+    EXPECT_TRUE(QFile::exists(outside + "/secret"));
+    EXPECT_TRUE(QFile::exists(outside + "/other"));
+
+    const QString link = temp.Join("cache-link");
+    ASSERT_TRUE(QFile::link(outside, link));
+    EXPECT_TRUE(removal->Remove("applicationCacheLocation", link));
+    EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the link itself goes";
+    EXPECT_EQ(SnapshotTree(outside).keys(), QStringList({"other", "secret"}));
+}
+
+TEST_F(SelfRemovalTest, EmptiedFoldersGoUpToTheHome)
+{
+    const QString file = temp.WriteFile("home/.zolva/cache/state.db", "db");
+    EXPECT_TRUE(removal->Remove("stowkeeperDataBaseLocation", file));
+    EXPECT_FALSE(QFileInfo::exists(home + "/.zolva"));
+    EXPECT_TRUE(QFileInfo(home).isDir()) << "the home stays, empty as it is now";
+    EXPECT_TRUE(removal->Remove("applicationCacheLocation", temp.Join("apps/missing")))
+        << "nothing there is nothing to do";
+}
+
+} // namespace
+} // namespace ZolvaInstaller::Testing

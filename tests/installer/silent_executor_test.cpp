@@ -1,0 +1,251 @@
+// The silent run against a scripted facade: the order of its requests, what
+// it writes for the user and its exit code for every way a run ends.
+#include "core/core_constants.h"
+#include "core/version.h"
+#include "installclient/package/product_ui_model.h"
+#include "installer/install_executor_silent.h"
+#include "tests/installer/scripted_installer.h"
+#include "tests/support/log_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ZolvaInstaller::Testing {
+namespace {
+
+using InstallClient::InstallExecutor;
+using InstallClient::InstallExecutorSilent;
+using Parser = InstallExecutor::Parser;
+using Status = InstallClient::ExecutionStatus;
+using Script = std::function<void(ScriptedInstaller&)>;
+
+class SilentRun : public MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        InstallExecutor::SetInstallerFactory([this](const QString&) {
+            auto facade = std::make_unique<ScriptedInstaller>();
+            current = facade.get();
+            script(*facade);
+            return facade;
+        });
+    }
+    void TearDown() override
+    {
+        InstallExecutor::SetInstallerFactory(nullptr);
+        MainLogTest::TearDown();
+    }
+
+    // Runs the silent executor on "--silent" and the arguments; the facade's
+    // calls are kept in `calls`.
+    int Run(const QStringList& arguments, int statisticsWaitMs = 7000)
+    {
+        auto parser = std::make_unique<Parser>();
+        EXPECT_TRUE(parser->Parse(QStringList{"installer", "--silent"} + arguments));
+        QString error;
+        EXPECT_TRUE(parser->Validate(error)) << error.toStdString();
+        InstallExecutorSilent executor(std::move(parser), 0, nullptr);
+        executor.SetStatisticsWait(statisticsWaitMs);
+        executor.Initialize();
+        const int code = executor.Run();
+        calls = current->calls;
+        return code;
+    }
+
+    bool Printed(const QString& text) const { return Logged().contains(text); }
+    QStringList CallsOf(const QString& name) const { return CallsNamed(calls, name); }
+
+    Script script = [](ScriptedInstaller&) {};
+    ScriptedInstaller* current = nullptr;
+    QStringList calls;
+};
+
+const QStringList installArguments{"--eula", "accept", "--package-path", "/packages/suite", "--product-id", "P"};
+
+TEST_F(SilentRun, AnInstallationRunsTheWholeChainAndEndsWithZero)
+{
+    EXPECT_EQ(Run(installArguments + QStringList{"--install-dir", "/opt/x"}), 0);
+    EXPECT_EQ(calls,
+              QStringList({"LoadConfigurationManifests per-user", "LoadPackage /packages/suite", "LoadInstallerCache",
+                           "SetActiveProduct P   1", "LoadProductUnifiedPackages", "SetInstallationLocation /opt/x",
+                           "CheckPrerequisitesAfterComponentSelection", "CheckPrerequisitesBeforeInstall",
+                           "StartInstallation", "emit installationCompleted 1"}));
+    EXPECT_TRUE(Printed("[SilentMessageStartInstallation]"));
+    EXPECT_TRUE(Printed("[SilentMessageInstalledLocation|Path[/opt/zolva/suite]]"));
+    EXPECT_TRUE(Printed("[SilentMessageInstallationSuccessfullyCompleted]"));
+}
+
+TEST_F(SilentRun, TheLicenceIsAcceptedBeforeAnythingIsLoadedForAnInstallationOnly)
+{
+    for (const QStringList& eula : {QStringList(), QStringList{"--eula", "decline"}}) {
+        EXPECT_EQ(Run(QStringList{"--package-path", "/p", "--product-id", "P"} + eula), 3);
+        EXPECT_TRUE(CallsOf("LoadPackage").isEmpty());
+        EXPECT_TRUE(CallsOf("SetActiveProduct").isEmpty());
+    }
+    EXPECT_TRUE(Printed("[SilentErrorDescriptionEULANotAccepted]"));
+
+    script = [](ScriptedInstaller& facade) { facade.AddInstalledProduct({"P", Core::Version("1.0"), ""}, "Suite"); };
+    EXPECT_EQ(Run({"--action", "remove", "--product-id", "P"}), 0);
+    EXPECT_EQ(CallsOf("SetActiveProduct"), QStringList{"SetActiveProduct P " + Core::Version("1.0").ToString() + "  4"})
+        << "the one installed version is taken";
+    EXPECT_TRUE(Printed("[SilentMessageUninstallationSuccessfullyCompleted]"));
+}
+
+struct FailureCase {
+    const char* name;
+    QStringList arguments;
+    Script script;
+    int code;
+    QString printed;
+    // A request that must not have been made.
+    QString notCalled;
+};
+
+class SilentFailure : public SilentRun, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SilentFailure, EndsWithItsCodeAndGoesNoFurther)
+{
+    script = GetParam().script;
+    EXPECT_EQ(Run(GetParam().arguments, 100), GetParam().code);
+    EXPECT_TRUE(Printed(GetParam().printed)) << Logged().join('\n').toStdString();
+    EXPECT_TRUE(CallsOf(GetParam().notCalled).isEmpty()) << calls.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentFailure,
+    ::testing::Values(
+        FailureCase{"PackageNotLoaded", installArguments, [](ScriptedInstaller& f) { f.packageLoads = false; }, 1,
+                    "[SilentMessageFailLoadPackage|Path[/packages/suite]]", "LoadInstallerCache"},
+        FailureCase{"GraphNotLoaded", installArguments, [](ScriptedInstaller& f) { f.graphLoads = false; }, 1,
+                    "[SilentMessageFailLoadPackages]", "CheckPrerequisitesAfterComponentSelection"},
+        FailureCase{"UnknownComponent", installArguments + QStringList{"--components", "a:zz"},
+                    [](ScriptedInstaller&) {}, 3, "[SilentMessageFailSelectComponentsList|Reason[zz]]",
+                    "CheckPrerequisitesAfterComponentSelection"},
+        FailureCase{
+            "CriticalPrerequisiteOfTheProduct", installArguments,
+            [](ScriptedInstaller& f) {
+                f.criticalForProduct = {{{"disk", DataModel::PreRequisiteType::critical}, "No space", "Free 2 GB"}};
+            },
+            1, "Free 2 GB", "StartInstallation"},
+        FailureCase{"CriticalPrerequisiteBeforeInstall", installArguments,
+                    [](ScriptedInstaller& f) {
+                        f.critical = {{{"running", DataModel::PreRequisiteType::critical}, "Close it", ""}};
+                    },
+                    1, "[SilentMessageFailPrerequisites]", "StartInstallation"},
+        FailureCase{
+            "InstallationDirectoryRefused", installArguments + QStringList{"--install-dir", "/opt/x"},
+            [](ScriptedInstaller& f) { f.locationAnswer = InstallClient::SetLocationStatus::FailedNoDirectory; }, 1,
+            "[SilentMessageFailSetInstallationDirectoryNoDirectory|Path[/opt/x]]",
+            "CheckPrerequisitesAfterComponentSelection"},
+        FailureCase{"InstallationFailed", installArguments,
+                    [](ScriptedInstaller& f) { f.installationStatus = Status::Fail; }, 1,
+                    "[SilentMessageCompletedWithCode|Reason[1]]", "SetInstallationLocation"},
+        FailureCase{"AlreadyInstalled", installArguments, [](ScriptedInstaller& f) { f.activeProductAnswer = 1; }, 1,
+                    "[SilentErrorDescriptionActiveProductAlreadyInstalled|ProductId[P,v=]]",
+                    "LoadProductUnifiedPackages"},
+        FailureCase{"AdminRightsRequired", installArguments,
+                    [](ScriptedInstaller& f) { f.configuration = Core::ReturnCode::AdminRightsRequired; }, 4,
+                    "[SilentErrorDescriptionAdminRights]", "LoadPackage"},
+        FailureCase{"NoProduct", QStringList{"--eula", "accept"}, [](ScriptedInstaller&) {}, 3,
+                    "[SilentErrorDescriptionProductIDIsNotSet]", "SetActiveProduct"},
+        FailureCase{"AmbiguousVersions", QStringList{"--action", "repair", "--product-id", "P"},
+                    [](ScriptedInstaller& f) {
+                        f.AddInstalledProduct({"P", Core::Version("1.0"), ""}, "Suite");
+                        f.AddInstalledProduct({"P", Core::Version("2.0"), "en-us"}, "Suite");
+                        f.AddInstalledProduct({"P", Core::Version("2.0"), ""}, "Suite");
+                    },
+                    1, "        " + Core::Version("2.0").ToString(), "SetActiveProduct"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A failure while the installation runs: the facade undoes what ran, and
+// the run ends only when it reports the end, with 1 whatever that end says.
+TEST_F(SilentRun, ADownloadFailureRollsBackBeforeTheRunEnds)
+{
+    for (const auto installation :
+         {ScriptedInstaller::Installation::LosesConnection, ScriptedInstaller::Installation::FailsDownload}) {
+        script = [installation](ScriptedInstaller& facade) {
+            facade.installation = installation;
+            facade.rollbackStatus = Status::Success;
+        };
+        EXPECT_EQ(Run(installArguments), 1);
+        const qsizetype started = calls.indexOf("StartInstallation");
+        ASSERT_GE(started, 0);
+        EXPECT_EQ(calls.mid(started + 1),
+                  QStringList({"SendStatistics 5", "StartRollback", "emit installationCompleted 1"}));
+    }
+    EXPECT_TRUE(Printed("[SilentMessageConnectionError]"));
+    EXPECT_TRUE(Printed("[CLIRetryDownloadConfirmationText]"));
+    EXPECT_TRUE(Printed("http://127.0.0.1:1/payload.bin: 404"));
+    EXPECT_FALSE(Printed("[SilentMessageInstallationSuccessfullyCompleted]"));
+}
+
+TEST_F(SilentRun, TheComponentsOptionSelectsThroughTheFacade)
+{
+    const struct {
+        QString value;
+        QStringList selection;
+    } cases[] = {
+        {"all", {"SelectAllComponents sync"}},
+        {"default", {}},
+        {"a:b", {"SelectComponentsByList a:b"}},
+        {"a:b:", {"SelectComponentsByList a:b"}},
+        {"all:c:-b", {"SelectAllComponents sync", "AddComponentsByList c"}},
+        {"default:+c", {"AddComponentsByList c"}},
+    };
+    for (const auto& one : cases) {
+        EXPECT_EQ(Run(installArguments + QStringList{"--components", one.value}), 0) << one.value.toStdString();
+        QStringList selection =
+            CallsOf("SelectAllComponents") + CallsOf("SelectComponentsByList") + CallsOf("AddComponentsByList");
+        EXPECT_EQ(selection, one.selection) << one.value.toStdString();
+    }
+}
+
+TEST_F(SilentRun, IntegrationPropertiesReachTheFacade)
+{
+    const QString v2017 = Core::Version("2017").ToString();
+    const QString v2019 = Core::Version("2019").ToString();
+    const QString v2022 = Core::Version("2022").ToString();
+    const struct {
+        QStringList properties;
+        QStringList calls;
+    } cases[] = {
+        {{"NEED_VS2019_INTEGRATION=1", "NEED_VS2017_INTEGRATION=0", "NEED_VS2022_INTEGRATION=true"},
+         {"SetVisualStudioVersionSelected " + v2017 + " 0", "SetVisualStudioVersionSelected " + v2019 + " 1"}},
+        {{"NEED_VS2022_BuildTools_INTEGRATION=1", "NEED_VS2019_BuildTools_INTEGRATION=0"},
+         {"SetVisualStudioBuildToolsVersionSelected " + v2019 + " 0",
+          "SetVisualStudioBuildToolsVersionSelected " + v2022 + " 1"}},
+        {{"EclipseSource=custom", "EclipsePath=/opt/eclipse/eclipse"},
+         {"SetEclipseSource 1", "SetEclipsePath /opt/eclipse/eclipse"}},
+        {{"EclipseSource=Embedded", "EclipsePath=/ignored"}, {"SetEclipseSource 2"}},
+        {{"EclipseSource=custom"}, {"SetEclipseSource 1"}},
+        {{"XcodePath=/Applications/Xcode.app", "EclipseSource=none"},
+         {"SetEclipseSource 0", "SetXCodePath /Applications/Xcode.app", "SetXCodeSource 1"}},
+    };
+    for (const auto& one : cases) {
+        QStringList arguments = installArguments;
+        for (const QString& property : one.properties) {
+            arguments << "--property" << property;
+        }
+        EXPECT_EQ(Run(arguments), 0);
+        QStringList integration;
+        for (const QString& call : calls) {
+            if (call.startsWith("SetVisualStudio") || call.startsWith("SetEclipse") || call.startsWith("SetXCode")) {
+                integration << call;
+            }
+        }
+        EXPECT_EQ(integration, one.calls) << one.properties.join(' ').toStdString();
+    }
+    EXPECT_TRUE(Logged().contains("Path to external Eclipse is not specified."));
+}
+
+TEST_F(SilentRun, WithoutAnyReportOfStatisticsTheRunStillEnds)
+{
+    script = [](ScriptedInstaller& facade) { facade.reportsStatistics = false; };
+    EXPECT_EQ(Run(installArguments, 50), 0);
+    EXPECT_TRUE(Logged().contains("Statistics wait timeout expired"));
+}
+
+} // namespace
+} // namespace ZolvaInstaller::Testing

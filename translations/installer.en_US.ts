@@ -1,0 +1,159 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>UserVisibleStrings</name>
+    <message>
+        <source>[SilentErrorDescriptionAdminRights]</source>
+        <translation>Administrator rights are required to run this installation. Run the installer again as an administrator.</translation>
+    </message>
+    <message>
+        <source>[SilentErrorDescriptionConfigurationManifests]</source>
+        <translation>The installer configuration could not be loaded.</translation>
+    </message>
+    <message>
+        <source>[SilentErrorDescriptionEULANotAccepted]</source>
+        <translation>The license agreement was not accepted. Pass --eula accept to accept it.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageDownloadCacheLocationChanged|Path[%1]]</source>
+        <translation>The download cache location was changed to '%1'.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageDownloadCacheLocationIsLocked|Path[%1]|LockedPath[%2]]</source>
+        <translation>The download cache location cannot be changed to '%1': it is locked to '%2'.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailLoadPackage|Path[%1]]</source>
+        <translation>The package '%1' could not be loaded.</translation>
+    </message>
+    <message>
+        <source>[SilentErrorDescriptionProductIDIsNotSet]</source>
+        <translation>No product is given. Pass the product with --product-id.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailAmbiguousVersions|Number[%1]]</source>
+        <translation>%1 versions of the product are installed. Choose one with --product-ver:</translation>
+    </message>
+    <message>
+        <source>[SilentErrorDescriptionActiveProductAlreadyInstalled|ProductId[%1]]</source>
+        <translation>The product '%1' is already installed.</translation>
+    </message>
+    <message>
+        <source>[SilentErrorDescriptionActiveProductIsNotInstalledModify|ProductId[%1]]</source>
+        <translation>The product '%1' cannot be modified: it is not installed.</translation>
+    </message>
+    <message>
+        <source>[SilentErrorDescriptionActiveProductIsNotInstalledRepair|ProductId[%1]]</source>
+        <translation>The product '%1' cannot be repaired: it is not installed.</translation>
+    </message>
+    <message>
+        <source>[SilentErrorDescriptionActiveProductIsNotInstalledRemove|ProductId[%1]]</source>
+        <translation>The product '%1' cannot be removed: it is not installed.</translation>
+    </message>
+    <message>
+        <source>[SilentErrorDescriptionActiveProductIsNotInstalledUpdate|ProductId[%1]]</source>
+        <translation>The product '%1' cannot be updated: it is not installed.</translation>
+    </message>
+    <message>
+        <source>[SilentErrorDescriptionActiveProductIsNotFound|ProductId[%1]]</source>
+        <translation>The product '%1' was not found.</translation>
+    </message>
+    <message>
+        <source>[SilentErrorDescriptionActiveProductRequestedActionIsNotSupported|ProductId[%1]]</source>
+        <translation>The requested action is not supported for the product '%1'.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageInstallUpdateSuccessfullyStarted]</source>
+        <translation>The update was started.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageUninstallationSuccessfullyCompleted]</source>
+        <translation>The removal completed successfully.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageInstallationSuccessfullyCompleted]</source>
+        <translation>The installation completed successfully.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageNoUpdatesFound]</source>
+        <translation>No updates were found.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageCompletedWithCode|Reason[%1]]</source>
+        <translation>The installer finished with code %1.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailLoadPackages]</source>
+        <translation>The product's packages could not be loaded.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSelectComponents]</source>
+        <translation>The components could not be selected.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSelectComponentsList|Reason[%1]]</source>
+        <translation>These components were not found: %1</translation>
+    </message>
+    <message>
+        <source>[SilentMessageCheckUpdateStarted]</source>
+        <translation>Checking for updates...</translation>
+    </message>
+    <message>
+        <source>[SilentMessageCheckUpdateFailed]</source>
+        <translation>The check for updates failed.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageDownloadUpdate]</source>
+        <translation>Downloading the update...</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSetInstallationDirectoryInternalError|Path[%1]]</source>
+        <translation>The installation directory cannot be set to '%1'.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSetInstallationDirectoryLockedGeneral|Path[%1]|LockedPath[%2]]</source>
+        <translation>The installation directory cannot be set to '%1': it is locked to '%2'.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSetInstallationDirectoryLockedByProduct|Path[%1]|LockedPath[%2]|Product[%3]]</source>
+        <translation>The installation directory cannot be set to '%1': %3 locks it to '%2'.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSetInstallationDirectoryInsufficientPermissions|Path[%1]]</source>
+        <translation>The installation directory cannot be set to '%1': you have no permission to write there.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSetInstallationDirectoryNoDirectory|Path[%1]]</source>
+        <translation>The installation directory cannot be set to '%1': it is not a directory.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath|Path[%1]|RestrictedSymbolsMessage[%2]]</source>
+        <translation>The installation directory cannot be set to '%1'. %2</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSetInstallationDirectoryOccupiedByInstance|Path[%1]]</source>
+        <translation>The installation directory cannot be set to '%1': another installer instance uses it.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageStartInstallation]</source>
+        <translation>Starting the installation...</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailPrerequisites]</source>
+        <translation>The installation cannot go on: a required check failed.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageInstalledLocation|Path[%1]]</source>
+        <translation>Installed to '%1'.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageConnectionError]</source>
+        <translation>The download server cannot be reached. Check the network connection and the proxy settings.</translation>
+    </message>
+    <message>
+        <source>[CLIRetryDownloadConfirmationText]</source>
+        <translation>A file could not be downloaded:</translation>
+    </message>
+</context>
+</TS>
