@@ -490,7 +490,6 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
         {"ClearActiveProduct", [&] { installer->ClearActiveProduct(); }},
         {"LoadPackage", [&] { installer->LoadPackage(package.PackageFolder()); }},
         {"GetEULAText", [&] { installer->GetEULAText(); }},
-        {"StartRollback", [&] { installer->StartRollback(); }},
     };
     for (const auto& [name, call] : calls) {
         try {
@@ -502,9 +501,9 @@ TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
     }
     // Through the meta-object, queued as the executors and the user
     // interface call them: a line in the log, no exception.
-    ASSERT_TRUE(QMetaObject::invokeMethod(installer.get(), "StartInstallation", Qt::QueuedConnection));
+    ASSERT_TRUE(QMetaObject::invokeMethod(installer.get(), "OpenUserLogFile", Qt::QueuedConnection));
     QCoreApplication::sendPostedEvents(installer.get(), QEvent::MetaCall);
-    EXPECT_TRUE(Logged().contains("<Installer>: StartInstallation is not available yet."));
+    EXPECT_TRUE(Logged().contains("<Installer>: OpenUserLogFile is not available yet."));
 }
 
 } // namespace
