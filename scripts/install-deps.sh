@@ -14,7 +14,10 @@ packages=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtquick-templates
-  qml6-module-qtqml-workerscript qml6-module-qtqml
+  qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qtqml-models
+  qml6-module-qttest qml6-module-qt-labs-platform
+  # the installer window's two font faces
+  fonts-dejavu-core fonts-dejavu-extra
   # libraries
   libssl-dev openssl libsqlite3-dev sqlite3
   libarchive-dev zlib1g-dev libbz2-dev liblzma-dev

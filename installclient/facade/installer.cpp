@@ -17,6 +17,7 @@
 #include "installclient/package/user_technical_dirs.h"
 #include "installclient/proxy.h"
 #include "installclient/stowkeeper.h"
+#include "installclient/update/product_update_checker.h"
 #include "metavariables/host_architecture_searcher.h"
 #include "metavariables/meta_variables_manager.h"
 #include "metavariables/operating_system_searcher.h"
@@ -62,8 +63,9 @@ Installer::Installer(const QString& installerManifestPath, QObject* parent)
     } catch (...) {
         // The thread never ran, so the workers' deferred deletion never
         // comes; nothing runs on that thread, so they go here.
-        for (QObject* worker : std::initializer_list<QObject*>{componentSelector, installationDirectorySetter,
-                                                               preRequisitesChecker, ideIntegrationSetter}) {
+        for (QObject* worker :
+             std::initializer_list<QObject*>{componentSelector, installationDirectorySetter, preRequisitesChecker,
+                                             productUpdateChecker, ideIntegrationSetter}) {
             delete worker;
         }
         throw;
@@ -113,6 +115,7 @@ void Installer::CreateWorkers()
 
     preRequisitesChecker = new PreRequisitesChecker();
     toWorkerThread(preRequisitesChecker);
+    CreateProductUpdateChecker(toWorkerThread);
 
     connect(this, &IInstaller::PreRequisitesCheckAfterComponentSelection, preRequisitesChecker,
             &PreRequisitesChecker::PreRequisitesCheckAfterComponentSelection);

@@ -295,6 +295,12 @@ private:
     QUrl generalDeveloperForumPage;
     QString activeProductDownloadLocation;
 
+    // Product update (installer_update.cpp).
+
+    // Creates the update checker on the worker thread (moved there by
+    // `toWorkerThread`) and wires it to the facade's signals.
+    void CreateProductUpdateChecker(const std::function<void(QObject*)>& toWorkerThread);
+
     // Prerequisite results (installer_prerequisites.cpp) and IDE
     // integration (installer_ide.cpp).
 

@@ -182,7 +182,10 @@ TEST(ConditionGrammar, TheLargestAcceptedConditionsEvaluateOnASmallStack)
 namespace {
 
 // Long values read many times would let the engine build texts of many
-// times their size: past the limit the condition is not evaluated.
+// times their size: past the limit the condition is not evaluated. The
+// references' lengths are added, not their texts: joining 64 texts of 1 MiB
+// copies gigabytes and, on a loaded machine, ran into the evaluation's time
+// limit, which is not what this test is about.
 TEST(ConditionGrammar, ConditionsThatReadTooMuchTextAreNotEvaluated)
 {
     MetaVariablesManager manager;
@@ -194,7 +197,7 @@ TEST(ConditionGrammar, ConditionsThatReadTooMuchTextAreNotEvaluated)
 
     const int allowed = int(ConditionExpression::kMaxReadText / size);
     const auto sum = [](int references) {
-        return "(" + QString("[X] + ").repeated(references - 1) + "[X]).length > 0";
+        return QString("[X].length + ").repeated(references - 1) + "[X].length > 0";
     };
     ASSERT_TRUE(expression.Calculate(sum(allowed)));
     EXPECT_TRUE(expression.Result());

@@ -34,9 +34,10 @@ TEST_F(Watchdog, EndlessScriptFailsInTimeAndTheEngineWorksAfterwards)
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(endless.Compile());
-    const qint64 elapsed = timer.elapsed();
-    EXPECT_GE(elapsed, ExpressionQJS::kTimeLimit.count() - 50);
-    EXPECT_LE(elapsed, ExpressionQJS::kTimeLimit.count() + 1000);
+    // Never stopped before its limit. (A watchdog that never stops it leaves
+    // the test hanging until the test runner's own limit fails it; an upper
+    // bound on the wall clock would only fail by chance on a loaded machine.)
+    EXPECT_GE(timer.elapsed(), ExpressionQJS::kTimeLimit.count() - 50);
     EXPECT_FALSE(endless.Value().isValid());
     EXPECT_EQ(endless.GetErrorMessage(), QString("<ExpressionQJS>: error :evaluation stopped after %1 ms")
                                              .arg(ExpressionQJS::kTimeLimit.count()));

@@ -46,12 +46,27 @@ QString AllLogText(const QString& folder)
     return text;
 }
 
-// A run with the log folder of the package (without one the logs go to the
-// shared temporary folder).
-TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments,
-                          const QProcessEnvironment& environment)
+// The user name of a package's runs: until a run has chosen its mode its log
+// lies in the default folder, named after the user in the shared temporary
+// folder, and a name of the package's own keeps that apart.
+QString RunUserOf(const TestPackage& package)
+{
+    return "zolva-test-" + QFileInfo(package.Root()).fileName();
+}
+
+// Removes what runs of the package left in the shared temporary folder.
+void RemoveDefaultLogFolder(const TestPackage& package)
+{
+    QDir("/tmp/" + RunUserOf(package)).removeRecursively();
+}
+
+// A run with the log folder of the package.
+TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments, QProcessEnvironment environment)
 {
     QDir().mkpath(package.LogFolder());
+    if (!environment.contains("USER") || !environment.value("USER").startsWith("zolva-test-")) {
+        environment.insert("USER", RunUserOf(package));
+    }
     return package.RunInstaller(arguments + QStringList{"--log-dir", package.LogFolder()}, environment);
 }
 
@@ -82,7 +97,11 @@ public:
 class InstallerProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { package = std::make_unique<TestPackage>(WithInstaller()); }
-    static void TearDownTestSuite() { package.reset(); }
+    static void TearDownTestSuite()
+    {
+        RemoveDefaultLogFolder(*package);
+        package.reset();
+    }
 
     static inline std::unique_ptr<TestPackage> package;
 };
@@ -197,6 +216,8 @@ TEST_F(InstallerProgram, NoProxyPasswordReachesTheLog)
 
 class InstallerLayout : public ::testing::Test {
 protected:
+    void TearDown() override { RemoveDefaultLogFolder(package); }
+
     TestPackage package{WithInstaller()};
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/io/io_exception.h"
+#include "installclient/package/self_remover.h"
 #include "prerequisites/prerequisite_result.h"
 #include "tests/support/fake_installer.h"
 
@@ -178,6 +179,11 @@ public:
         Record("SetYopaConsentStatus", QString::number(static_cast<int>(status)));
     }
     void StartProductUpdateCheck() override { Record("StartProductUpdateCheck"); }
+    SelfRemover GetSelfRemover() override
+    {
+        Record("GetSelfRemover");
+        throw Core::InvalidOperationException("<Installer>: GetSelfRemover is not available yet.");
+    }
 
 private:
     template <class... Texts> void Record(const QString& name, const Texts&... texts)

@@ -240,6 +240,21 @@ TEST_F(SilentRun, IntegrationPropertiesReachTheFacade)
     EXPECT_TRUE(Logged().contains("Path to external Eclipse is not specified."));
 }
 
+// The run is over when the self-removal starts: one that cannot start is
+// logged and changes nothing of the run's result.
+TEST_F(SilentRun, ASelfRemovalThatCannotStartLeavesTheRunsCode)
+{
+    auto parser = std::make_unique<Parser>();
+    ASSERT_TRUE(parser->Parse(QStringList{"installer", "--silent"} + installArguments));
+    InstallExecutorSilent executor(std::move(parser), 0, nullptr);
+    executor.Initialize();
+    ASSERT_EQ(executor.Run(), 0);
+    EXPECT_NO_THROW(executor.SelfRemove());
+    EXPECT_EQ(CallsNamed(current->calls, "GetSelfRemover").size(), 1);
+    EXPECT_TRUE(Logged().contains("<Installer> The self-removal was not started: <Installer>: GetSelfRemover is not "
+                                  "available yet."));
+}
+
 TEST_F(SilentRun, WithoutAnyReportOfStatisticsTheRunStillEnds)
 {
     script = [](ScriptedInstaller& facade) { facade.reportsStatistics = false; };

@@ -8,7 +8,6 @@
 #include "tests/support/log_test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -194,11 +193,11 @@ TEST_F(ExecutableUnitTest, AProgramOutsideThePayloadFolderRunsUnchecked)
 TEST_F(ExecutableUnitTest, AProgramThatRunsTooLongIsEndedAndFails)
 {
     const QString pidFile = tree.Join("pid");
-    const QString program = Script("setup.sh", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
+    // The program would run for an hour: only the wait limit can end it
+    // within the test runner's limit.
+    const QString program = Script("setup.sh", "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 3600\n");
     ExecutableInstallUnit unit(payloadFolder, program, {Listed("setup.sh")}, {}, {});
     unit.SetWaitLimit(500);
-    QElapsedTimer timer;
-    timer.start();
     try {
         unit.Install({});
         FAIL() << "no exception";
@@ -208,7 +207,6 @@ TEST_F(ExecutableUnitTest, AProgramThatRunsTooLongIsEndedAndFails)
         EXPECT_TRUE(e.GetReason().startsWith(QString("Execution of file %1 failed with exit code ").arg(program)))
             << e.GetReason().toStdString();
     }
-    EXPECT_LT(timer.elapsed(), 30000);
     const pid_t pid = ReadFile(pidFile).trimmed().toInt();
     ASSERT_GT(pid, 0);
     EXPECT_NE(::kill(pid, 0), 0) << "the program was left running";

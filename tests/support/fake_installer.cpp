@@ -103,9 +103,11 @@ void FakeInstaller::RemoveFromGraph(const ComponentUIModel& component)
     states.remove(component.StringIndex());
 }
 
-void FakeInstaller::SetActiveProduct(const Index& index, const QString& name)
+void FakeInstaller::SetActiveProduct(const Index& index, const QString& name,
+                                     const QList<DataModel::LinkResource>& links)
 {
     activeProduct = std::pair(index, name);
+    activeProductLinks = links;
 }
 
 std::shared_ptr<InstallClient::ProductUIModel>
@@ -329,7 +331,7 @@ std::unique_ptr<InstallClient::ProductUIModel> FakeInstaller::GetActiveProductMo
     auto& manager = const_cast<MetaVariables::MetaVariablesManager&>(variables);
     return std::make_unique<ProductUIModel>(activeProduct->first, activeProduct->second,
                                             std::get<1>(activeProduct->first).ToString(), QString(), 100, QString(),
-                                            QString(), QList<DataModel::LinkResource>(), components, manager);
+                                            QString(), activeProductLinks, components, manager);
 }
 
 bool FakeInstaller::IsActiveProductSet() const
@@ -547,6 +549,7 @@ void FakeInstaller::SetActiveProductFromModel(ProductUIModel* model, Core::Insta
         return;
     }
     activeProduct = std::pair(model->GetIndex(), model->GetName());
+    activeProductLinks.clear();
     if (mode != installMode) {
         installMode = mode;
         emit installModeChanged();

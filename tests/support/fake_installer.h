@@ -134,7 +134,9 @@ public:
     void SetGraphLoaded(bool loaded) { graphLoaded = loaded; }
 
     // --- Scripting products, installation and mode.
-    void SetActiveProduct(const Index& index, const QString& name);
+    // `links` as a product manifest gives them (a "gettingstarted" one is the
+    // product's Get Started guide).
+    void SetActiveProduct(const Index& index, const QString& name, const QList<DataModel::LinkResource>& links = {});
     std::shared_ptr<ProductUIModel> AddInstalledProduct(const Index& index, const QString& name,
                                                         const QList<DataModel::LinkResource>& links = {},
                                                         const QString& versionText = QString());
@@ -321,6 +323,7 @@ private:
     QHash<const ComponentUIModel*, QString> ownObjectIds;
     bool graphLoaded = true;
     std::optional<std::pair<Index, QString>> activeProduct;
+    QList<DataModel::LinkResource> activeProductLinks;
     QList<std::shared_ptr<ProductUIModel>> installedProducts;
     QStringList operations;
     Core::InstallMode installMode = Core::InstallMode::None;

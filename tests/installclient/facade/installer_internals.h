@@ -10,6 +10,7 @@
 #include "installclient/package/package.h"
 #include "installclient/package/prerequisites_checker.h"
 #include "installclient/package/product.h"
+#include "installclient/update/product_update_checker.h"
 
 #include <QList>
 #include <QObject>
@@ -25,12 +26,18 @@ struct InstallerInternals {
     static QList<QObject*> Workers(const Installer& installer)
     {
         return {installer.componentSelector, installer.installationDirectorySetter, installer.preRequisitesChecker,
-                installer.ideIntegrationSetter};
+                installer.ideIntegrationSetter, installer.productUpdateChecker};
     }
     static const QThread& WorkerThread(const Installer& installer) { return installer.workerThread; }
     static bool WorkerRequestPending(const Installer& installer) { return installer.workerRequestPending.load(); }
     static ProductsPool& Products(const Installer& installer) { return *installer.productsPool; }
     static UnifiedObjectsPool<Package>& Packages(const Installer& installer) { return *installer.packagesPool; }
+
+    // Product update.
+    static ProductUpdateChecker* UpdateChecker(const Installer& installer) { return installer.productUpdateChecker; }
+    // As after a change of the consent status, so that its saving at the end
+    // of a run leaves a line.
+    static void MarkConsentModified(Installer& installer) { installer.yopaConsentStatusModified = true; }
 
     // Prerequisite results and IDE integration.
     static void SetInstallMode(Installer& installer, Core::InstallMode mode) { installer.installMode = mode; }

@@ -46,7 +46,7 @@ TEST_F(InstallerTest, ConstructionPutsTheWorkersOnTheRunningWorkerThreadAndSetsT
     EXPECT_EQ(ThreadCount(), threadsBefore + 1);
     EXPECT_EQ(installer->thread(), QThread::currentThread());
     const QList<QObject*> workers = InstallerInternals::Workers(*installer);
-    ASSERT_EQ(workers.size(), 4);
+    ASSERT_EQ(workers.size(), 5);
     for (QObject* worker : workers) {
         ASSERT_NE(worker, nullptr);
         EXPECT_EQ(worker->thread(), &workerThread) << worker->metaObject()->className();
@@ -209,23 +209,11 @@ TEST_F(InstallerTest, DestructionWaitsForTheCallAWorkerIsRunningAndDeletesTheWor
     // Had the destructor not waited, the call would still be running and
     // the workers alive.
     EXPECT_TRUE(callFinished);
-    EXPECT_EQ(workersDeleted, 4);
+    EXPECT_EQ(workersDeleted, 5);
     EXPECT_TRUE(deletedOnWorkerThread);
     EXPECT_TRUE(ranOnWorkerThread);
     releaser.join();
 }
-
-// Records the two virtual reactions to the end of a run in the main log,
-// where the third one (not virtual) leaves its own line.
-class RecordingInstaller : public Installer {
-public:
-    using Installer::Installer;
-    void SendStatistics(ExecutionStatus status) override
-    {
-        Core::Log::LogInfo(QString("recorded SendStatistics(%1)").arg(int(status)));
-    }
-    void CreateUserTechnicalDirectories() override { Core::Log::LogInfo("recorded CreateUserTechnicalDirectories"); }
-};
 
 TEST_F(InstallerTest, ConnectingByNameToTheShortFormsDeliversTheDefaultArgument)
 {

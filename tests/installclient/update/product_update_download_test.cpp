@@ -3,8 +3,7 @@
 // rules for requests.
 #include "tests/installclient/update/update_launch_fixture.h"
 #include "tests/support/read_only_folder.h"
-
-#include <QTest>
+#include "tests/support/wait_until.h"
 
 #include <functional>
 
@@ -273,14 +272,17 @@ TEST_F(ProductUpdateDownloadTest, StopDuringTheDownloadCancelsOnce)
     const qsizetype mark = Mark();
 
     checker->DownloadUpdate(installed);
-    QTRY_VERIFY_WITH_TIMEOUT(Gets(archivePath) == 1, 30000);
+    ASSERT_TRUE(Testing::WaitUntil([&] { return Gets(archivePath) == 1; }, 30000));
     checker->Stop();
     EXPECT_EQ(events.mid(answered), (QStringList{"update download finished Cancel"}));
 
     // The download ends once the cancellation reaches it; its end says
     // nothing more.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        LinesSince(mark).contains("MESSAGE <ProductUpdateChecker::DownloadUpdate>: cancellation requested."), 30000);
+    ASSERT_TRUE(Testing::WaitUntil(
+        [&] {
+            return LinesSince(mark).contains("MESSAGE <ProductUpdateChecker::DownloadUpdate>: cancellation requested.");
+        },
+        30000));
     EXPECT_EQ(events.mid(answered), (QStringList{"update download finished Cancel"}));
 
     EXPECT_EQ(checker->InstallUpdate({}, true), ExecutionStatus::Cancel);

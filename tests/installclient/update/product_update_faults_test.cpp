@@ -2,8 +2,7 @@
 // it reports, in which order, and what it asks of the download manager.
 #include "tests/installclient/update/scripted_download_manager.h"
 #include "tests/installclient/update/update_check_fixture.h"
-
-#include <QTest>
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +92,7 @@ TEST_F(UpdateCheckFaultTest, StopWhileTheServerStallsEndsTheCheckAtOnce)
     QSignalSpy channelOver(checker.get(), &InstallClient::ProductUpdateChecker::ChannelManifestFinished);
 
     checker->Start(&pool);
-    QTRY_VERIFY_WITH_TIMEOUT(Gets("/channel.json") == 1, 30000);
+    ASSERT_TRUE(Testing::WaitUntil([&] { return Gets("/channel.json") == 1; }, 30000));
     EXPECT_TRUE(checker->GetCheckForUpdateInProgress());
 
     const qsizetype mark = Mark();

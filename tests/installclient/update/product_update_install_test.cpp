@@ -2,8 +2,7 @@
 // installer lock while it runs, its exit code, and the checks that keep an
 // unverified bootstrapper from starting.
 #include "tests/installclient/update/update_launch_fixture.h"
-
-#include <QTest>
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +69,7 @@ TEST_F(AsyncInstallTest, StartsTheBootstrapperDetached)
 
     EXPECT_EQ(checker->InstallUpdate({"A"}, false), ExecutionStatus::Success);
 
-    QTRY_VERIFY_WITH_TIMEOUT(Testing::IsPresent(Marker()), 30000);
+    ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
     EXPECT_EQ(MarkerLines(), (QStringList{"A", "--product-id", "zolva.product", "--product-ver",
                                           Core::Version("2.0").ToString(), "--product-lang", "de-de"}));
     EXPECT_FALSE(LockFree()) << "a detached bootstrapper is not lent the lock";

@@ -1,0 +1,29 @@
+import QtQuick
+import "Constants"
+
+// Under the failure page: one button that ends the installer.
+FooterBase {
+    id: footer
+
+    readonly property alias quitButton: quit
+
+    function init() {
+        if (footer.keyboardControlled()) {
+            quit.forceActiveFocus()
+        }
+    }
+    function firstItemInFocusChain() {
+        return quit
+    }
+    function lastItemInFocusChain() {
+        return quit
+    }
+
+    InstallerTextButton {
+        id: quit
+        anchors.centerIn: parent
+        text: Texts.quitButton
+        Accessible.name: AccessibleNames.quitButton
+        callback: function () { footer.quitRequested(true) }
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import "Constants"
+
+// The common form of the window's popups: modal, centred, sized to its
+// content, a white panel with a thin frame. `firstFocus` takes the keyboard
+// focus when the popup opens under keyboard control.
+Popup {
+    id: popup
+
+    property real maxWidth: parent ? parent.width : 0
+    property Item firstFocus
+    readonly property real textWidth: maxWidth - 2 * Sizes.smallMargin
+
+    padding: 0
+    modal: true
+    focus: true
+    anchors.centerIn: parent
+    closePolicy: Popup.CloseOnEscape
+
+    background: Rectangle {
+        color: Colors.body
+        border.width: 1
+        border.color: Colors.popupBorder
+    }
+
+    onOpened: {
+        if (firstFocus && typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl) {
+            firstFocus.forceActiveFocus()
+        }
+    }
+}

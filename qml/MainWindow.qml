@@ -1,0 +1,668 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Zolva.InstallerEnums 1.0
+import "Constants"
+
+// The installer's window: header, one page with its footer, the popups, and
+// the reactions to what the installer reports. Pages change only through
+// loadPageContent().
+Window {
+    id: mainWindow
+
+    property int borderWidth: 1
+    property bool shouldClose: false
+    property bool keyboardControl: false
+    property bool currentPageDashboard: false
+    readonly property bool useSystemWindowHeader: Qt.platform.os === "osx"
+    readonly property bool isWindows: Qt.platform.os === "windows"
+    property int stateToRestore: -1
+    property int currentPage: InstallerPage.Undefined
+    readonly property bool actionRuns: installerData.InstallActionInProgress
+    readonly property bool closeAllowed: installerData.RollbackAvailable || !actionRuns
+
+    readonly property alias content: contentLoader
+    readonly property alias footer: footerLoader
+    readonly property alias header: header
+    readonly property alias successPopup: successPopup
+    readonly property alias successWithErrorsPopup: successWithErrorsPopup
+    readonly property alias exitConfirmation: exitConfirmation
+    readonly property alias actionConfirmation: actionConfirmation
+    readonly property alias warningPopup: warningPopup
+    readonly property alias textInputPopup: textInputPopup
+    readonly property alias eulaPopup: eulaPopup
+    readonly property alias dependencyWarning: dependencyWarning
+    readonly property alias busyOverlay: busyOverlay
+
+    function productLine(product) {
+        if (!product) {
+            return ""
+        }
+        return Texts.productDisplayFormat.arg(product.GetName()).arg(product.GetVersion())
+    }
+
+    function loadPageContent(page) {
+        const configuration = PageConfigurator.getConfiguration(page)
+        if (configuration === undefined) {
+            return
+        }
+        mouseHelper.OverrideCursor(Qt.WaitCursor)
+        const instance = installerData.CurrentInstanceId
+        if (page === InstallerPage.Dashboard) {
+            header.title = instance !== "" ? Texts.installedProductsInstance.arg(instance) : Texts.installedProducts
+            header.accessibleTitle = instance !== "" ? AccessibleNames.installedProductsInstance.arg(instance)
+                                                     : AccessibleNames.installedProducts
+            currentPageDashboard = true
+        } else {
+            const product = installerData.CurrentProduct
+            if (!product) {
+                header.title = ""
+                header.accessibleTitle = ""
+            } else if (instance !== "") {
+                header.title = Texts.productDisplayFormatInstance.arg(product.GetName()).arg(product.GetVersion())
+                                                                 .arg(instance)
+                header.accessibleTitle = AccessibleNames.productDisplayFormatInstance.arg(product.GetName())
+                                                        .arg(product.GetVersion()).arg(instance)
+            } else {
+                header.title = productLine(product)
+                header.accessibleTitle = AccessibleNames.productDisplayFormat.arg(product.GetName())
+                                                        .arg(product.GetVersion())
+            }
+            currentPageDashboard = false
+        }
+        currentPage = page
+        // A page is created anew on every load, even when it is already shown.
+        contentLoader.source = ""
+        contentLoader.source = configuration.component
+        footerLoader.source = ""
+        footerLoader.source = configuration.footer
+        installerExecutor.ReleaseUserActionLock()
+        mouseHelper.RestoreCursor()
+    }
+
+    function showGeneralWarning(headerText, body, copiable) {
+        warningPopup.messageHeader = headerText
+        warningPopup.accessibleMessageHeader = headerText
+        warningPopup.bodyText = body
+        warningPopup.canCopyValue = copiable
+        warningPopup.open()
+    }
+
+    function closeWithoutConfirmation() {
+        shouldClose = true
+        close()
+    }
+
+    function showInstalledProducts() {
+        installerData.ReloadInstaller()
+        loadPageContent(InstallerPage.Dashboard)
+    }
+
+    function openGetStarted() {
+        const link = installerData.GetInfoLink(installerData.CurrentProduct)
+        if (!installerData.OpenExternalUrl(link)) {
+            showGeneralWarning(Texts.cannotOpenUrl, link.toString(), true)
+        }
+        installerData.OpenGetStartedGuide = false
+    }
+
+    function showFirstPage() {
+        if (!installerExecutor.IsPackageValid) {
+            loadPageContent(InstallerPage.InstallationFail)
+            installerExecutor.SetExitCode(ReturnCode.Error)
+        } else if (installerExecutor.IsAfterLoadingPrerequisitesExists) {
+            installerData.ConfigurePageSequenceFromStartup(installerData.CurrentMode)
+            loadPageContent(InstallerPage.PrerequisitesAfterLoading)
+            installerExecutor.SetExitCode(installerData.CriticalPrerequisites.length > 0 ? ReturnCode.Error
+                                                                                         : ReturnCode.Cancel)
+        } else {
+            installerExecutor.SetExitCode(ReturnCode.Cancel)
+            if (installerExecutor.IsProductSpecified && installerData.CurrentMode === InstallMode.Install) {
+                loadPageContent(InstallerPage.Welcome)
+            } else {
+                loadPageContent(InstallerPage.Dashboard)
+            }
+        }
+    }
+
+    function actionCompleted(product, action, status) {
+        exitConfirmation.close()
+        shouldClose = false
+        successPopup.cancelStatus = status === ExecutionStatus.Cancel
+        const fromDashboard = installerData.IsActionFromDashboard()
+        const mode = installerData.CurrentMode
+        switch (status) {
+        case ExecutionStatus.Success:
+            successPopup.messageHeader = successTexts[action] !== undefined ? successTexts[action] : ""
+            successPopup.accessibleMessageHeader = successPopup.messageHeader
+            successPopup.productDisplay = productLine(product)
+            successPopup.messageFooter = action === InstallMode.Update ? Texts.willRestart : ""
+            if (mode === InstallMode.Download && !fromDashboard) {
+                setResultButton(Texts.quitButton, AccessibleNames.quitButton, closeWithoutConfirmation)
+            } else if (mode === InstallMode.Update) {
+                setResultButton(Texts.installButton, AccessibleNames.installButton, function () {
+                    installerData.RestartWithUpdate()
+                    closeWithoutConfirmation()
+                })
+            } else {
+                setResultButton(Texts.goToInstalledProducts, AccessibleNames.goToInstalledProducts,
+                                showInstalledProducts)
+            }
+            successPopup.open()
+            break
+        case ExecutionStatus.Fail:
+        case ExecutionStatus.Rollback:
+            loadPageContent(InstallerPage.InstallationFail)
+            break
+        case ExecutionStatus.SuccessWithFail:
+            successWithErrorsPopup.messageHeader = Texts.successfulAction.arg(
+                        pastTenseTexts[action] !== undefined ? pastTenseTexts[action] : "")
+            successWithErrorsPopup.accessibleMessageHeader = successWithErrorsPopup.messageHeader
+            successWithErrorsPopup.productDisplay = productLine(product)
+            successWithErrorsPopup.open()
+            break
+        case ExecutionStatus.Cancel:
+            successPopup.messageHeader = cancelTexts[action] !== undefined ? cancelTexts[action] : ""
+            successPopup.accessibleMessageHeader = successPopup.messageHeader
+            successPopup.productDisplay = productLine(product)
+            successPopup.messageFooter = ""
+            if (fromDashboard) {
+                if (mode === InstallMode.Update) {
+                    installerData.ResumeDownloadProductUpdate()
+                }
+                setResultButton(Texts.goToInstalledProducts, AccessibleNames.goToInstalledProducts,
+                                showInstalledProducts)
+            } else {
+                setResultButton(Texts.quitButton, AccessibleNames.quitButton, closeWithoutConfirmation)
+            }
+            if (mode !== InstallMode.Update) {
+                successPopup.open()
+            }
+            break
+        default:
+            break
+        }
+    }
+
+    property var resultHandler
+    function setResultButton(text, accessibleText, handler) {
+        successPopup.functionalButtonText = text
+        successPopup.accessibleFunctionalButtonText = accessibleText
+        resultHandler = handler
+    }
+
+    readonly property var successTexts: ({
+        [InstallMode.Install]: Texts.successfulInstall, [InstallMode.Modify]: Texts.successfulModify,
+        [InstallMode.Repair]: Texts.successfulRepair, [InstallMode.Remove]: Texts.successfulRemove,
+        [InstallMode.Download]: Texts.successfulDownload, [InstallMode.Update]: Texts.successfulUpdate })
+    readonly property var pastTenseTexts: ({
+        [InstallMode.Install]: Texts.actionInstalled, [InstallMode.Modify]: Texts.actionModified,
+        [InstallMode.Repair]: Texts.actionRepaired, [InstallMode.Remove]: Texts.actionRemoved,
+        [InstallMode.Download]: Texts.actionDownloaded })
+    readonly property var cancelTexts: ({
+        [InstallMode.Install]: Texts.installationCancelled, [InstallMode.Remove]: Texts.removalCancelled,
+        [InstallMode.Modify]: Texts.modificationCancelled, [InstallMode.Repair]: Texts.repairCancelled,
+        [InstallMode.Download]: Texts.downloadCancelled })
+
+    function requestProductAction(data) {
+        const product = data.product
+        const action = data.action
+        if (action === InstallMode.Remove || action === InstallMode.Repair) {
+            const removing = action === InstallMode.Remove
+            const what = removing ? Texts.removeThisProduct : Texts.repairThisProduct
+            const accessibleWhat = removing ? AccessibleNames.removeThisProduct : AccessibleNames.repairThisProduct
+            actionConfirmation.headerText = Texts.actionConfirmationHeader.arg(what)
+            actionConfirmation.accessibleHeaderText = AccessibleNames.actionConfirmationHeader.arg(accessibleWhat)
+            actionConfirmation.details = removing ? Texts.thisActionCannotBeReversed : ""
+            actionConfirmation.accessibleDetails = removing ? AccessibleNames.thisActionCannotBeReversed : ""
+            actionConfirmation.confirmText = removing ? Texts.actions.remove : Texts.actions.repair
+            actionConfirmation.accessibleConfirmText = removing ? AccessibleNames.actions.remove
+                                                                : AccessibleNames.actions.repair
+            actionConfirmation.removeAction = removing
+            actionConfirmation.confirmCallback = function () {
+                if (installerExecutor.AcquireUserActionLock(removing ? "RemoveAction" : "RepairAction")) {
+                    installerData.StartProductAction(product, action)
+                }
+            }
+            actionConfirmation.open()
+            return
+        }
+        if (installerExecutor.AcquireUserActionLock(data.text + "Action")) {
+            installerData.StartProductAction(product, action)
+        }
+    }
+
+    function requestLocationChange(show) {
+        const downloading = installerData.CurrentMode === InstallMode.Download
+        textInputPopup.dialogHeader = downloading ? Texts.downloadLocation : Texts.installationLocation
+        textInputPopup.accessibleDialogHeader = downloading ? AccessibleNames.downloadLocation
+                                                            : AccessibleNames.installationLocation
+        textInputPopup.dialogText = downloading ? Texts.specifyDownloadDir : Texts.specifyInstallDir
+        textInputPopup.accessibleDialogText = downloading ? AccessibleNames.specifyDownloadDir
+                                                          : AccessibleNames.specifyInstallDir
+        textInputPopup.buttonText = Texts.ok
+        textInputPopup.accessibleButtonText = AccessibleNames.ok
+        if (show && !textInputPopup.visible) {
+            textInputPopup.inputText = downloading ? installerData.DownloadLocation : installerData.InstallationLocation
+        }
+        textInputPopup.buttonCallback = function () {
+            if (downloading) {
+                installerData.DownloadLocation = textInputPopup.inputText
+            } else {
+                installerData.InstallationLocation = textInputPopup.inputText
+            }
+        }
+        textInputPopup.visible = show
+    }
+
+    function requestLicenceFileName() {
+        textInputPopup.dialogHeader = Texts.saveFileAs
+        textInputPopup.accessibleDialogHeader = AccessibleNames.saveFileAs
+        textInputPopup.dialogText = Texts.specifyFilename
+        textInputPopup.accessibleDialogText = AccessibleNames.specifyFilename
+        textInputPopup.buttonText = Texts.saveButton
+        textInputPopup.accessibleButtonText = AccessibleNames.saveButton
+        textInputPopup.inputText = installerData.GetEulaDefaultSavePath()
+        textInputPopup.buttonCallback = function () {
+            const path = textInputPopup.inputText
+            if (installerData.SaveEulaAs(path)) {
+                textInputPopup.close()
+            } else {
+                showGeneralWarning(Texts.saveFileError, path, false)
+            }
+        }
+        textInputPopup.open()
+    }
+
+    width: Sizes.windowDefaultWidth
+    height: Sizes.windowDefaultHeight
+    minimumWidth: useSystemWindowHeader ? Sizes.windowMinimumWidth : 0
+    minimumHeight: useSystemWindowHeader ? Sizes.windowMinimumHeight : 0
+    flags: useSystemWindowHeader ? Qt.Window : (Qt.Window | Qt.FramelessWindowHint)
+    title: useSystemWindowHeader ? Texts.macWindowTitle
+                                 : (currentPageDashboard || !installerData.CurrentProduct
+                                    ? Texts.defaultTaskbarName : installerData.CurrentProduct.GetName())
+    color: Colors.body
+    visible: false
+
+    onWidthChanged: {
+        if (useSystemWindowHeader) {
+            return
+        }
+        if (width < Sizes.windowMinimumWidth) {
+            width = Sizes.windowMinimumWidth
+        } else if (Screen.width > 0 && width > Screen.width) {
+            width = Screen.width
+        }
+    }
+    onHeightChanged: {
+        if (useSystemWindowHeader) {
+            return
+        }
+        if (height < Sizes.windowMinimumHeight) {
+            height = Sizes.windowMinimumHeight
+        } else if (Screen.height > 0 && height > Screen.height) {
+            height = Screen.height
+        }
+    }
+    onVisibilityChanged: (visibility) => {
+        const restoreMaximized = stateToRestore === Window.Maximized
+                               && (visibility === Window.Windowed || (isWindows && visibility === Window.FullScreen))
+        const restoreFullScreen = isWindows && stateToRestore === Window.FullScreen && visibility === Window.Windowed
+        if (restoreMaximized || restoreFullScreen) {
+            stateToRestore = -1
+            showMaximized()
+        }
+    }
+    onKeyboardControlChanged: if (!keyboardControl) defaultFocus.forceActiveFocus()
+
+    onClosing: (close) => {
+        if (actionRuns && !installerData.RollbackAvailable) {
+            close.accepted = false
+            return
+        }
+        if (currentPageDashboard) {
+            shouldClose = true
+        }
+        if (!shouldClose) {
+            exitConfirmation.open()
+            close.accepted = false
+            return
+        }
+        if (actionRuns) {
+            close.accepted = false
+            if (installerExecutor.AcquireUserActionLock("RollbackOnQuit")) {
+                exitConfirmation.close()
+                installerData.StartRollback()
+            }
+            return
+        }
+        installerData.OnMainWindowClosing()
+    }
+
+    Component.onCompleted: {
+        x = (Screen.width - width) / 2
+        y = (Screen.height - height) / 2
+        showFirstPage()
+    }
+
+    Connections {
+        target: installerData
+        function onPrerequisitesCheckFailed(afterLoadingPrerequisitesIncluded, isAfterComponentsPrerequisites) {
+            if (isAfterComponentsPrerequisites) {
+                installerData.OnComponentSelectionMade()
+            }
+            busyOverlay.close()
+            mainWindow.loadPageContent(afterLoadingPrerequisitesIncluded ? InstallerPage.PrerequisitesAfterLoading
+                                                                         : InstallerPage.Prerequisites)
+        }
+        function onPrerequisitesCheckSucceeded(afterLoadingPrerequisitesIncluded, isAfterComponentsPrerequisites) {
+            if (isAfterComponentsPrerequisites) {
+                installerData.OnComponentSelectionMade()
+            } else {
+                onCheckIdeFinished(true)
+            }
+        }
+        function onCheckIdeFinished(isListPrerequisitesEmpty) {
+            if (isListPrerequisitesEmpty) {
+                busyOverlay.close()
+                mainWindow.loadPageContent(installerData.WizardSteps.GoNext())
+            }
+        }
+        function onCanStartInstallation() { installerData.StartInstallation() }
+        function onCanResumeInstallation() { installerData.ResumeInstallation() }
+        function onCostlyActionStarted() { busyOverlay.open() }
+        function onNotifyAboutDependencies(indeciesToRemove, requiredDependents, recommendedDependents) {
+            dependencyWarning.componentsToRemove = indeciesToRemove
+            dependencyWarning.required = requiredDependents
+            dependencyWarning.recommended = recommendedDependents
+            dependencyWarning.open()
+        }
+        function onConnectionFailed() {
+            busyOverlay.close()
+            if (mainWindow.currentPage === InstallerPage.Proxy) {
+                installerExecutor.ReleaseUserActionLock()
+            } else {
+                mainWindow.loadPageContent(InstallerPage.Proxy)
+            }
+        }
+        function onConnectionOk() {
+            busyOverlay.close()
+            mainWindow.loadPageContent(installerData.WizardSteps.GoCurrent())
+        }
+        function onInstallActionCompleted(product, action, status) { mainWindow.actionCompleted(product, action, status) }
+    }
+
+    Item {
+        id: defaultFocus
+        focus: true
+    }
+
+    Rectangle {
+        id: frame
+        anchors.fill: parent
+        color: Colors.body
+        border.color: Colors.externalBorder
+        border.width: mainWindow.borderWidth
+
+        MouseArea {
+            anchors.fill: parent
+            onPressed: (mouse) => {
+                mainWindow.keyboardControl = false
+                mouse.accepted = false
+            }
+        }
+
+        Header {
+            id: header
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: mainWindow.borderWidth
+            window: mainWindow
+            showWindowButtons: !mainWindow.useSystemWindowHeader
+            closeEnabled: mainWindow.closeAllowed
+            dragAllowed: !eulaPopup.visible
+            afterClose: function () {
+                const page = contentLoader.item ? contentLoader.item.firstItemInFocusChain() : null
+                return page || (footerLoader.item ? footerLoader.item.firstItemInFocusChain() : null)
+            }
+            beforeMinimize: function () {
+                const footerItem = footerLoader.item ? footerLoader.item.lastItemInFocusChain() : null
+                return footerItem || (contentLoader.item ? contentLoader.item.lastItemInFocusChain() : null)
+            }
+            onCloseRequested: mainWindow.close()
+        }
+
+        Loader {
+            id: contentLoader
+            anchors.top: header.bottom
+            anchors.bottom: footerLoader.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.topMargin: Sizes.smallMargin
+            anchors.bottomMargin: Sizes.smallMargin
+            anchors.leftMargin: Sizes.largeMargin
+            anchors.rightMargin: Sizes.largeMargin
+            onLoaded: {
+                item.init()
+                mainWindow.visible = true
+            }
+        }
+
+        Loader {
+            id: footerLoader
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: mainWindow.borderWidth
+            height: status === Loader.Ready ? Sizes.footerHeight : 0
+            onLoaded: item.init()
+        }
+
+        ResizableBorders {
+            anchors.fill: parent
+            visible: !mainWindow.useSystemWindowHeader
+            window: mainWindow
+        }
+    }
+
+    Connections {
+        target: contentLoader.item
+        ignoreUnknownSignals: true
+        function onNextPageRequested() { mainWindow.loadPageContent(installerData.WizardSteps.GoNext()) }
+        function onPreviousPageRequested() { mainWindow.loadPageContent(installerData.WizardSteps.GoBack()) }
+        function onPageRequested(page) { mainWindow.loadPageContent(page) }
+        function onQuitRequested(skipConfirmation) {
+            if (skipConfirmation) {
+                mainWindow.shouldClose = true
+            }
+            mainWindow.close()
+        }
+        function onWarningEncountered(headerText, body, copiable) {
+            mainWindow.showGeneralWarning(headerText, body, copiable)
+        }
+        function onActionRequested(actionKey, actionData) {
+            if (actionKey === "show EULA") {
+                mouseHelper.OverrideCursor(Qt.WaitCursor)
+                eulaPopup.open()
+            } else if (actionKey === "product action") {
+                mainWindow.requestProductAction(actionData)
+            }
+        }
+    }
+
+    Connections {
+        target: footerLoader.item
+        ignoreUnknownSignals: true
+        function onNextPageRequested() { mainWindow.loadPageContent(installerData.WizardSteps.GoNext()) }
+        function onPreviousPageRequested() { mainWindow.loadPageContent(installerData.WizardSteps.GoBack()) }
+        function onCurrentPageRequested() { mainWindow.loadPageContent(installerData.WizardSteps.GoCurrent()) }
+        function onPageRequested(page) { mainWindow.loadPageContent(page) }
+        function onQuitRequested(skipConfirmation) {
+            if (skipConfirmation) {
+                mainWindow.shouldClose = true
+            }
+            mainWindow.close()
+        }
+        function onWarningEncountered(headerText, body) { mainWindow.showGeneralWarning(headerText, body, false) }
+        function onLocationChangeRequested(show) { mainWindow.requestLocationChange(show) }
+    }
+
+    SuccessPopup {
+        id: successPopup
+        maxWidth: mainWindow.width - 2 * Sizes.largeMargin
+        closeHandler: function () {
+            if (mainWindow.resultHandler) {
+                mainWindow.resultHandler()
+            }
+        }
+        onConfirmed: mainWindow.closeWithoutConfirmation()
+        onGettingStarted: mainWindow.openGetStarted()
+    }
+
+    SuccessWithErrorsPopup {
+        id: successWithErrorsPopup
+        maxWidth: mainWindow.width - 2 * Sizes.largeMargin
+        onConfirmed: mainWindow.closeWithoutConfirmation()
+        onDashboardRequested: mainWindow.showInstalledProducts()
+        onGettingStarted: mainWindow.openGetStarted()
+        onWarningEncountered: (headerText, body, copiable) => mainWindow.showGeneralWarning(headerText, body, copiable)
+    }
+
+    ExitConfirmationPopup {
+        id: exitConfirmation
+        maxWidth: mainWindow.width - 2 * Sizes.largeMargin
+        onConfirmed: {
+            mainWindow.shouldClose = true
+            mainWindow.close()
+        }
+    }
+
+    ActionConfirmationPopup {
+        id: actionConfirmation
+        maxWidth: mainWindow.width - 2 * Sizes.largeMargin
+    }
+
+    GeneralWarningPopup {
+        id: warningPopup
+        maxWidth: mainWindow.width - 2 * Sizes.largeMargin
+    }
+
+    TextInputPopup {
+        id: textInputPopup
+        maxWidth: mainWindow.width - 2 * Sizes.largeMargin
+    }
+
+    EULAPopup {
+        id: eulaPopup
+        onOpened: mouseHelper.RestoreCursor()
+        onSaveDialogRequested: (show) => { if (show) mainWindow.requestLicenceFileName() }
+    }
+
+    // Asks before deselecting a component that others need or work well with.
+    InstallerPopup {
+        id: dependencyWarning
+
+        property var componentsToRemove: []
+        property var required: []
+        property var recommended: []
+        readonly property alias keepButton: keep
+        readonly property alias removeButton: remove
+
+        maxWidth: mainWindow.width - 2 * Sizes.largeMargin
+        firstFocus: keep
+
+        contentItem: Column {
+            width: dependencyWarning.maxWidth
+            spacing: Sizes.smallMargin
+            topPadding: Sizes.smallMargin
+
+            PopupText {
+                x: Sizes.smallMargin
+                width: dependencyWarning.textWidth
+                emphasised: true
+                text: Texts.removingComponents
+                Accessible.name: AccessibleNames.removingComponents
+            }
+            PopupText {
+                x: Sizes.smallMargin
+                width: dependencyWarning.textWidth
+                visible: dependencyWarning.required.length > 0
+                textFormat: Text.RichText
+                text: Texts.requiredComponents.arg(Texts.bulletList(dependencyWarning.required))
+                Accessible.name: AccessibleNames.requiredComponents.arg(dependencyWarning.required.join(", "))
+            }
+            PopupText {
+                x: Sizes.smallMargin
+                width: dependencyWarning.textWidth
+                visible: dependencyWarning.recommended.length > 0
+                textFormat: Text.RichText
+                text: Texts.recommendedComponents.arg(Texts.bulletList(dependencyWarning.recommended))
+                Accessible.name: AccessibleNames.recommendedComponents.arg(dependencyWarning.recommended.join(", "))
+            }
+            Rectangle {
+                width: dependencyWarning.maxWidth
+                height: dependencyButtons.implicitHeight + 2 * Sizes.minimumMargin
+                color: Colors.header
+
+                Row {
+                    id: dependencyButtons
+                    anchors.right: parent.right
+                    anchors.rightMargin: Sizes.minimumMargin
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: Sizes.minimumMargin
+                    layoutDirection: mainWindow.isWindows ? Qt.RightToLeft : Qt.LeftToRight
+
+                    InstallerTextButton {
+                        id: keep
+                        text: Texts.keep
+                        Accessible.name: AccessibleNames.keep
+                        KeyNavigation.tab: remove
+                        callback: function () { dependencyWarning.close() }
+                    }
+                    InstallerTextButton {
+                        id: remove
+                        text: Texts.remove
+                        Accessible.name: AccessibleNames.remove
+                        isSecondaryAction: true
+                        KeyNavigation.tab: keep
+                        callback: function () {
+                            installerData.DeselectComponents(dependencyWarning.componentsToRemove)
+                            dependencyWarning.close()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Dims the window below the header while the installer works on a
+    // request; the user cannot close it.
+    Popup {
+        id: busyOverlay
+
+        parent: Overlay.overlay
+        width: 0
+        height: 0
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: false
+        background: Item {}
+
+        Overlay.modal: Rectangle {
+            color: "transparent"
+            Rectangle {
+                anchors.fill: parent
+                anchors.topMargin: header.height
+                color: Colors.disabled(Colors.popupBackground)
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: Sizes.sizeComponentsProgress
+                height: Sizes.sizeComponentsProgress
+                running: busyOverlay.visible
+            }
+        }
+    }
+}

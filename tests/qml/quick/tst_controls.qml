@@ -1,0 +1,140 @@
+import QtQuick
+import QtTest
+import "qrc:/qml"
+import "qrc:/qml/Constants"
+
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    Component {
+        id: checkBoxComponent
+        InstallerCheckBox { labelText: "Component" }
+    }
+    Component {
+        id: comboComponent
+        InstallerCustomCombobox { model: ["one", "two", "three", "four"]; width: 200 }
+    }
+    Component {
+        id: imageComponent
+        ScaledImage { source: "qrc:/img/check-48x48.png" }
+    }
+    Component {
+        id: bordersComponent
+        Item {
+            property alias borders: borders
+            property QtObject window: QtObject {
+                property real x: 100
+                property real y: 100
+                property real width: 1000
+                property real height: 800
+                property int visibility: Window.Windowed
+            }
+            ResizableBorders { id: borders; window: parent.window }
+        }
+    }
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    TestCase {
+        name: "Controls"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.?/)
+        }
+
+        function spy(target, signalName) {
+            return createTemporaryObject(spyComponent, root, { target: target, signalName: signalName })
+        }
+
+        function test_sizesAreScaledOnceTheDataObjectExists() {
+            compare(Sizes.stepWidth, 120)
+            compare(Sizes.buttonHeight, 38)
+        }
+
+        function test_aPictureIsLaidOutAtHalfItsPixelSize() {
+            const image = createTemporaryObject(imageComponent, root)
+            tryCompare(image, "status", Image.Ready)
+            compare(image.width, 24)
+            compare(image.height, 24)
+        }
+
+        function test_aDisabledCheckBoxIgnoresClicksAndKeys_data() {
+            return [{ tag: "disabled", properties: { disabled: true } },
+                    { tag: "blocked by its root", properties: { rootDisabled: true } }]
+        }
+        function test_aDisabledCheckBoxIgnoresClicksAndKeys(data) {
+            const box = createTemporaryObject(checkBoxComponent, root, data.properties)
+            const selected = spy(box, "selectionInitiated")
+            const clicked = spy(box, "clicked")
+            mouseClick(box)
+            box.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            compare(clicked.count, 0)
+            compare(selected.count, 0)
+        }
+
+        function test_aCheckBoxReportsTheRequestAndLeavesCheckedToItsOwner_data() {
+            return [{ tag: "unchecked asks to select", checked: false, signalName: "selectionInitiated" },
+                    { tag: "checked asks to deselect", checked: true, signalName: "deselectionInitiated" }]
+        }
+        function test_aCheckBoxReportsTheRequestAndLeavesCheckedToItsOwner(data) {
+            const box = createTemporaryObject(checkBoxComponent, root, { checked: data.checked })
+            const request = spy(box, data.signalName)
+            const clicked = spy(box, "clicked")
+            mouseClick(box)
+            compare(clicked.count, 1)
+            compare(request.count, 1)
+            compare(box.checked, data.checked)
+            box.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(request.count, 2)
+            compare(box.checked, data.checked)
+        }
+
+        function test_theIndicatorShowsTheState() {
+            const box = createTemporaryObject(checkBoxComponent, root, { checked: true, disabled: true })
+            compare(box.indicator.source.toString(), "qrc:/img/checkbox-selected-disabled-48x48.png")
+            box.radioButtonStyle = true
+            box.disabled = false
+            compare(box.indicator.source.toString(), "qrc:/img/radiobutton-selected-48x48.png")
+            box.rootDisabled = true
+            compare(box.indicator.source.toString(), "qrc:/img/alert-triangle-48x48.png")
+        }
+
+        function test_theComboBoxTabWrapsAndBacktabStepsBack() {
+            const combo = createTemporaryObject(comboComponent, root)
+            combo.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            verify(combo.popupOpen)
+            compare(combo.highlightedIndex, -1)
+            keyClick(Qt.Key_Backtab)
+            compare(combo.highlightedIndex, 2, "from -1 the backward step gives the row before the last")
+            combo.highlightedIndex = 3
+            keyClick(Qt.Key_Tab)
+            compare(combo.highlightedIndex, 0, "Tab on the last row wraps to the first")
+            const activated = spy(combo, "activated")
+            keyClick(Qt.Key_Return)
+            compare(activated.count, 1)
+            compare(activated.signalArguments[0][0], 0)
+            compare(combo.selectedItemIndex, 0)
+            verify(!combo.popupOpen)
+        }
+
+        function test_draggingTheLeftBorderStopsAtTheMinimumWidth() {
+            const frame = createTemporaryObject(bordersComponent, root)
+            const window = frame.window
+            const rightEdge = window.x + window.width
+            frame.borders.drag(-1, 0, 5000, 0)
+            compare(window.width, Sizes.windowMinimumWidth)
+            compare(window.x + window.width, rightEdge)
+            frame.borders.drag(1, 1, 50, 30)
+            compare(window.width, Sizes.windowMinimumWidth + 50)
+            compare(window.height, 830)
+        }
+    }
+}

@@ -1,0 +1,119 @@
+import QtQuick
+import QtTest
+import Zolva.InstallerEnums 1.0
+import "qrc:/qml"
+import "qrc:/qml/Constants"
+
+Item {
+    id: root
+    width: 1280
+    height: 720
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    TestCase {
+        name: "Footers"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.?/)
+            installerExecutor.ReleaseUserActionLock()
+            installerData.CurrentMode = InstallMode.Install
+            installerData.YopaConsentStatus = YopaConsentStatus.Unknown
+        }
+
+        function spy(target, signalName) {
+            return createTemporaryObject(spyComponent, root, { target: target, signalName: signalName })
+        }
+
+        function footer(name) {
+            const component = Qt.createComponent("qrc:/qml/" + name + ".qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const item = createTemporaryObject(component, root, { width: root.width })
+            verify(item)
+            return item
+        }
+
+        function test_eachFooterLoadsWithoutAWarning_data() {
+            return ["FooterForComponentsSelection", "FooterForComponentsDownloadOnly", "FooterForIDEIntegration",
+                    "FooterForSIP", "FooterForProgressOverview", "FooterForProductUpdate",
+                    "FooterForInstallationFail", "FooterForPrerequisites", "FooterForPrerequisitesAfterLoading",
+                    "FooterForProxySetup"].map(name => ({ tag: name }))
+        }
+        function test_eachFooterLoadsWithoutAWarning(data) {
+            const item = footer(data.tag)
+            compare(item.height, Sizes.footerHeight)
+            item.init()
+        }
+
+        function test_aButtonActsOnlyWithTheLock_data() {
+            return [
+                { tag: "update cancel", footer: "FooterForProductUpdate", button: f => f.cancelButton,
+                  lock: "ProductUpdate->cancel", call: "StopProductUpdate", signalName: "previousPageRequested" },
+                { tag: "proxy quit", footer: "FooterForProxySetup", button: f => f.quitButton,
+                  lock: "Proxy->quit", call: "StartRollback", signalName: "currentPageRequested" },
+                { tag: "consent forward", footer: "FooterForSIP", button: f => f.navigation.forwardButton,
+                  consent: YopaConsentStatus.Yes, lock: "Yopa->forward", call: "CheckPrerequisites" },
+            ]
+        }
+        function test_aButtonActsOnlyWithTheLock(data) {
+            if (data.consent !== undefined) {
+                installerData.YopaConsentStatus = data.consent
+            }
+            const item = footer(data.footer)
+            const button = data.button(item)
+            verify(button.enabled)
+            const page = data.signalName ? spy(item, data.signalName) : null
+            const calls = testSupport.callCount(data.call)
+            verify(installerExecutor.AcquireUserActionLock("Someone else"))
+            mouseClick(button)
+            compare(testSupport.callCount(data.call), calls, "nothing happens while the lock is held")
+            installerExecutor.ReleaseUserActionLock()
+            mouseClick(button)
+            compare(installerExecutor.lockHolder, data.lock)
+            compare(testSupport.callCount(data.call), calls + 1)
+            if (page) {
+                compare(page.count, 1)
+            }
+        }
+
+        function test_installingNeedsAConsentAnswer() {
+            const item = footer("FooterForSIP")
+            verify(!item.navigation.forwardButton.enabled)
+            compare(item.navigation.forwardButton.text, Texts.installButton)
+            installerData.YopaConsentStatus = YopaConsentStatus.No
+            verify(item.navigation.forwardButton.enabled)
+        }
+
+        function test_aLocationAnswerClosesThePopupOrWarns_data() {
+            return [
+                { tag: "changed", status: SetLocationStatus.Changed },
+                { tag: "no folder", status: SetLocationStatus.FailedNoDirectory, reason: Texts.directoryCannotBeCreated },
+                { tag: "locked", status: SetLocationStatus.FailedDirectoryLocked, reason: Texts.directoryLocked },
+                { tag: "occupied", status: SetLocationStatus.FailedDirectoryOccupied, reason: Texts.directoryOccupied },
+                { tag: "symbols", status: SetLocationStatus.NotAllowedSymbolsInPath, symbols: "<>",
+                  reason: Texts.restrictedSymbolsInPath.arg("<>") },
+                { tag: "anything else", status: SetLocationStatus.FailedInternalError, reason: Texts.internalError },
+            ]
+        }
+        function test_aLocationAnswerClosesThePopupOrWarns(data) {
+            const item = footer("FooterForComponentsSelection")
+            const popup = spy(item, "locationChangeRequested")
+            const warning = spy(item, "warningEncountered")
+            item.reportLocation(data.status, "/opt/zolva", data.symbols)
+            if (data.reason === undefined) {
+                compare(popup.count, 1)
+                compare(popup.signalArguments[0][0], false)
+                compare(warning.count, 0)
+                return
+            }
+            compare(popup.count, 0)
+            compare(warning.count, 1)
+            compare(warning.signalArguments[0][0], Texts.cannotSetTargetLocation.arg(data.reason))
+            compare(warning.signalArguments[0][1], "/opt/zolva")
+        }
+    }
+}

@@ -1,0 +1,305 @@
+import QtQuick
+import QtTest
+import Zolva.InstallerEnums 1.0
+import "qrc:/qml"
+import "qrc:/qml/Constants"
+
+Item {
+    id: root
+
+    SignalSpy {
+        id: splashLoaded
+        signalName: "splashLoaded"
+    }
+
+    TestCase {
+        name: "MainWindow"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.?/)
+            installerExecutor.WindowSource = ""
+            installerExecutor.IsPackageValid = true
+            installerExecutor.IsAfterLoadingPrerequisitesExists = false
+            installerExecutor.IsProductSpecified = true
+            installerExecutor.ReleaseUserActionLock()
+            installerExecutor.lockRequests = []
+            installerExecutor.exitCode = ReturnCode.Success
+            installerData.InstallActionInProgress = false
+            installerData.RollbackAvailable = false
+            installerData.CurrentMode = InstallMode.Install
+            testSupport.setCurrentProduct("Product One", "2.0", "")
+            testSupport.setStartupPrerequisites([], [])
+        }
+
+        function openWindow() {
+            const component = Qt.createComponent("qrc:/qml/MainWindow.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const window = createTemporaryObject(component, root)
+            verify(window)
+            tryCompare(window, "visible", true)
+            return window
+        }
+
+        function pageName(window) {
+            return window.content.item ? window.content.item.objectName : ""
+        }
+
+        function test_theFirstPage_data() {
+            return [
+                { tag: "an invalid package, even with a product", valid: false, page: "InstallationFail",
+                  exitCode: ReturnCode.Error, footer: true },
+                { tag: "criticals at start", afterLoading: true, criticals: ["Disk space"],
+                  page: "PrerequisitesErrorPageAfterLoading", exitCode: ReturnCode.Error, footer: true },
+                { tag: "only warnings at start", afterLoading: true, warnings: ["Old system"],
+                  page: "PrerequisitesErrorPageAfterLoading", exitCode: ReturnCode.Cancel, footer: true },
+                { tag: "a product to install", page: "WelcomePage", exitCode: ReturnCode.Cancel },
+                { tag: "no product", productSpecified: false, page: "ProductsOverview", exitCode: ReturnCode.Cancel },
+                { tag: "a product to modify", mode: InstallMode.Modify, page: "ProductsOverview",
+                  exitCode: ReturnCode.Cancel },
+            ]
+        }
+        function test_theFirstPage(data) {
+            installerExecutor.IsPackageValid = data.valid !== false
+            installerExecutor.IsAfterLoadingPrerequisitesExists = data.afterLoading === true
+            installerExecutor.IsProductSpecified = data.productSpecified !== false
+            if (data.mode !== undefined) {
+                installerData.CurrentMode = data.mode
+            }
+            testSupport.setStartupPrerequisites(data.criticals || [], data.warnings || [])
+            compare(installerData.CriticalPrerequisites.length, (data.criticals || []).length)
+            const window = openWindow()
+            compare(pageName(window), data.page)
+            verify(window.content.item.initialised)
+            compare(installerExecutor.exitCode, data.exitCode)
+            compare(window.footer.item !== null, data.footer === true)
+            if (data.afterLoading) {
+                const hasCriticals = data.criticals !== undefined
+                compare(window.footer.item.quitButton.visible, hasCriticals)
+                compare(window.footer.item.forwardButton.visible, !hasCriticals)
+            }
+        }
+
+        function test_reloadingTheShownPageMakesAFreshOne() {
+            const window = openWindow()
+            const first = window.content.item
+            window.loadPageContent(InstallerPage.Welcome)
+            verify(window.content.item !== first)
+            verify(window.content.item.initialised)
+        }
+
+        function test_aSecondClickWhileTheLockIsHeldStartsNothing() {
+            installerExecutor.IsAfterLoadingPrerequisitesExists = true
+            const window = openWindow()
+            compare(pageName(window), "PrerequisitesErrorPageAfterLoading")
+            const forward = window.footer.item.forwardButton
+            verify(installerExecutor.AcquireUserActionLock("Someone else"))
+            mouseClick(forward)
+            compare(installerExecutor.lockRequests[installerExecutor.lockRequests.length - 1],
+                    "PrerequisitesAfterLoading->forward")
+            compare(pageName(window), "PrerequisitesErrorPageAfterLoading")
+            compare(installerExecutor.lockHolder, "Someone else")
+            installerExecutor.ReleaseUserActionLock()
+            mouseClick(forward)
+            compare(pageName(window), "WelcomePage")
+            compare(installerExecutor.lockHolder, "", "loading the page released the lock")
+        }
+
+        function test_closingDuringAnActionWithoutRollbackDoesNothing() {
+            const window = openWindow()
+            installerData.InstallActionInProgress = true
+            verify(!window.header.closeButton.enabled)
+            window.close()
+            verify(window.visible)
+            verify(!window.exitConfirmation.visible)
+            compare(testSupport.callCount("StartRollback"), 0)
+        }
+
+        function test_quittingDuringAnActionRollsBackOnce() {
+            const window = openWindow()
+            installerData.InstallActionInProgress = true
+            installerData.RollbackAvailable = true
+            verify(window.header.closeButton.enabled)
+            window.close()
+            tryCompare(window.exitConfirmation, "opened", true)
+            verify(window.visible)
+            const rollbacks = testSupport.callCount("StartRollback")
+            mouseClick(window.exitConfirmation.buttons.confirmButton)
+            compare(testSupport.callCount("StartRollback"), rollbacks + 1)
+            tryCompare(window.exitConfirmation, "visible", false)
+            verify(window.visible, "the result of the rollback closes the window")
+            window.close()
+            compare(testSupport.callCount("StartRollback"), rollbacks + 1, "a second close starts nothing more")
+            verify(window.visible)
+        }
+
+        function test_closingOutsideAnActionAsksFirst() {
+            const window = openWindow()
+            window.close()
+            tryCompare(window.exitConfirmation, "opened", true)
+            verify(window.visible)
+            mouseClick(window.exitConfirmation.buttons.confirmButton)
+            tryCompare(window, "visible", false)
+        }
+
+        function test_eachResultReachesItsPopupOrTheFailurePage_data() {
+            return [
+                { tag: "installed", status: ExecutionStatus.Success, popup: "success",
+                  header: Texts.successfulInstall, button: Texts.goToInstalledProducts, then: "ProductsOverview" },
+                { tag: "downloaded", status: ExecutionStatus.Success, mode: InstallMode.Download, popup: "success",
+                  header: Texts.successfulDownload, button: Texts.quitButton, then: "closed" },
+                { tag: "installed with errors", status: ExecutionStatus.SuccessWithFail, popup: "errors",
+                  header: Texts.successfulAction.arg(Texts.actionInstalled) },
+                { tag: "cancelled", status: ExecutionStatus.Cancel, popup: "success",
+                  header: Texts.installationCancelled, button: Texts.quitButton, then: "closed", cancel: true },
+                { tag: "failed", status: ExecutionStatus.Fail, page: "InstallationFail" },
+                { tag: "rolled back", status: ExecutionStatus.Rollback, page: "InstallationFail" },
+                { tag: "unknown", status: ExecutionStatus.Unknown, page: "WelcomePage" },
+            ]
+        }
+        function test_eachResultReachesItsPopupOrTheFailurePage(data) {
+            const window = openWindow()
+            if (data.mode !== undefined) {
+                installerData.CurrentMode = data.mode
+            }
+            installerData.InstallActionInProgress = true
+            testSupport.completeAction(data.status)
+            verify(!installerData.InstallActionInProgress)
+            const success = window.successPopup
+            const errors = window.successWithErrorsPopup
+            if (data.popup === undefined) {
+                verify(!success.visible)
+                verify(!errors.visible)
+                compare(pageName(window), data.page)
+                return
+            }
+            const popup = data.popup === "success" ? success : errors
+            tryCompare(popup, "opened", true)
+            compare(popup.messageHeader, data.header)
+            compare(popup.productDisplay, Texts.productDisplayFormat.arg("Product One")
+                                                                  .arg(installerData.CurrentProduct.GetVersion()))
+            if (data.popup !== "success") {
+                return
+            }
+            compare(success.cancelStatus, data.cancel === true)
+            compare(success.functionalButton.text, data.button)
+            mouseClick(success.functionalButton)
+            if (data.then === "closed") {
+                tryCompare(window, "visible", false)
+            } else {
+                tryCompare(window, "currentPageDashboard", true)
+                compare(pageName(window), data.then)
+            }
+        }
+
+        function test_aRepairConfirmationAfterADismissedRemoval() {
+            installerExecutor.IsProductSpecified = false
+            const window = openWindow()
+            const page = window.content.item
+            const confirmation = window.actionConfirmation
+            page.actionRequested("product action", { product: null, action: InstallMode.Remove, text: "Remove" })
+            tryCompare(confirmation, "opened", true)
+            compare(confirmation.details, Texts.thisActionCannotBeReversed)
+            verify(confirmation.removeAction)
+            mouseClick(confirmation.buttons.otherButton)
+            tryCompare(confirmation, "visible", false)
+            compare(installerExecutor.lockHolder, "", "a dismissed confirmation takes no lock")
+
+            page.actionRequested("product action", { product: null, action: InstallMode.Repair, text: "Repair" })
+            tryCompare(confirmation, "opened", true)
+            compare(confirmation.headerText, Texts.actionConfirmationHeader.arg(Texts.repairThisProduct))
+            compare(confirmation.details, "")
+            verify(!confirmation.detailsText.visible)
+            verify(!confirmation.removeAction)
+            const actions = testSupport.callCount("SetActiveProductFromModel")
+            mouseClick(confirmation.buttons.confirmButton)
+            compare(installerExecutor.lockHolder, "RepairAction")
+            compare(testSupport.callCount("SetActiveProductFromModel"), actions + 1)
+        }
+
+        function test_otherProductActionsStartAtOnceUnderTheirLock() {
+            installerExecutor.IsProductSpecified = false
+            const window = openWindow()
+            const actions = testSupport.callCount("SetActiveProductFromModel")
+            window.content.item.actionRequested("product action", { product: null, action: InstallMode.Modify,
+                                                                     text: "Modify" })
+            verify(!window.actionConfirmation.visible)
+            compare(installerExecutor.lockHolder, "ModifyAction")
+            compare(testSupport.callCount("SetActiveProductFromModel"), actions + 1)
+            window.content.item.actionRequested("product action", { product: null, action: InstallMode.Download,
+                                                                     text: "Download" })
+            compare(testSupport.callCount("SetActiveProductFromModel"), actions + 1, "the lock is still held")
+        }
+
+        function test_tabLeadsFromTheWindowButtonsIntoTheFooterAndBack() {
+            installerExecutor.IsPackageValid = false
+            const window = openWindow()
+            const quit = window.footer.item.quitButton
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            window.header.closeButton.forceActiveFocus()
+            testSupport.keyClick(window, Qt.Key_Tab)
+            verify(quit.activeFocus, "the failure page has no focus item, so its footer's comes next")
+            window.header.minimizeButton.forceActiveFocus()
+            testSupport.keyClick(window, Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(quit.activeFocus)
+        }
+
+        function test_aLicenceThatCannotBeSavedIsReported() {
+            const window = openWindow()
+            const input = window.textInputPopup
+            window.eulaPopup.saveDialogRequested(true)
+            tryCompare(input, "opened", true)
+            compare(input.dialogHeader, Texts.saveFileAs)
+            compare(input.buttonText, Texts.saveButton)
+            input.inputText = "/nowhere/licence.txt"
+            input.submit()
+            compare(testSupport.lastArgument("SaveEulaAs"), "/nowhere/licence.txt")
+            tryCompare(window.warningPopup, "opened", true)
+            compare(window.warningPopup.messageHeader, Texts.saveFileError)
+            compare(window.warningPopup.bodyText, "/nowhere/licence.txt")
+            verify(input.visible, "the file name can be corrected")
+        }
+
+        function test_theFooterOpensAndClosesTheLocationPopup() {
+            installerExecutor.IsPackageValid = false
+            const window = openWindow()
+            const input = window.textInputPopup
+            window.footer.item.locationChangeRequested(true)
+            tryCompare(input, "opened", true)
+            compare(input.dialogHeader, Texts.installationLocation)
+            compare(input.inputText, installerData.InstallationLocation)
+            window.footer.item.locationChangeRequested(false)
+            tryCompare(input, "visible", false)
+        }
+
+        function test_aFramelessWindowKeepsWithinItsLimits() {
+            const window = openWindow()
+            window.width = 10
+            tryCompare(window, "width", Sizes.windowMinimumWidth)
+            window.height = 10
+            tryCompare(window, "height", Sizes.windowMinimumHeight)
+            window.width = Screen.width + 500
+            tryCompare(window, "width", Screen.width)
+        }
+
+        function test_aBrokenSplashPictureStillLeadsToTheMainWindow() {
+            ignoreWarning(/no-such-picture/)
+            installerExecutor.Splashscreen = "qrc:/img/no-such-picture.png"
+            installerExecutor.WindowSource = "qrc:/qml/Splashscreen.qml"
+            const component = Qt.createComponent("qrc:/qml/WindowLoader.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const windowLoader = createTemporaryObject(component, root)
+            splashLoaded.target = windowLoader
+            splashLoaded.clear()
+            tryCompare(windowLoader.loader, "status", Loader.Ready)
+            windowLoader.onEventLoopStarted()
+            splashLoaded.wait()
+            installerExecutor.WindowSource = "qrc:/qml/MainWindow.qml"
+            tryCompare(windowLoader.loader, "status", Loader.Ready)
+            const window = windowLoader.loader.item
+            tryCompare(window, "visible", true)
+            compare(pageName(window), "WelcomePage")
+        }
+    }
+}
