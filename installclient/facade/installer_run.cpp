@@ -1,6 +1,5 @@
 // Starting, stopping and resuming the run of the install mode's strategy,
-// the internet checks and the product-update requests passed on to the
-// update checker.
+// and the internet checks.
 #include "installclient/facade/installer.h"
 
 #include "core/core_exception.h"
@@ -15,7 +14,6 @@
 #include "installclient/package/package.h"
 #include "installclient/package/product.h"
 #include "installclient/stowkeeper.h"
-#include "installclient/update/product_update_checker.h"
 #include "metavariables/meta_variables_manager.h"
 
 namespace ZolvaInstaller::InstallClient {
@@ -189,45 +187,6 @@ void Installer::CheckInternetConnection(const QString& url)
 bool Installer::ReturnInternetConnectionCheckResult(const QString& url, int timeout)
 {
     return downloadManager->CheckInternetConnection(url, timeout);
-}
-
-void Installer::StartProductUpdateCheck()
-{
-    emit StartCheckOfProductUpdate(productsPool.get());
-}
-
-void Installer::StopProductUpdateCheck()
-{
-    emit StopCheckOfProductUpdate();
-}
-
-bool Installer::GetProductUpdateCheckInProgress()
-{
-    return productUpdateChecker && productUpdateChecker->GetCheckForUpdateInProgress();
-}
-
-void Installer::StartProductUpdateDownload(const Index& index)
-{
-    emit StartOfProductUpdateDownload(index);
-}
-
-ExecutionStatus Installer::InstallProductUpdate(QStringList arguments, bool syncMode)
-{
-    if (!productUpdateChecker) {
-        Log::LogError("<Installer>: Cannot install product update: update checker is not created.");
-        return ExecutionStatus::Fail;
-    }
-    return productUpdateChecker->InstallUpdate(std::move(arguments), syncMode);
-}
-
-void Installer::StopProductUpdate()
-{
-    emit StopOfProductUpdateDownload();
-}
-
-void Installer::ResumeProductUpdate()
-{
-    emit ResumeProductUpdateDownload();
 }
 
 } // namespace ZolvaInstaller::InstallClient
