@@ -4,6 +4,14 @@
 <context>
     <name>UserVisibleStrings</name>
     <message>
+        <source>[InstallationFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The installation did not complete. The log files are in the folder &lt;a href="file://%1"&gt;%1&lt;/a&gt;. For help, visit the &lt;a href="%2"&gt;community forum&lt;/a&gt; or, with priority support, open a request in the &lt;a href="%3"&gt;service centre&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>[InstallationFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The installation did not complete. The log files are in the folder %1. For help, visit the community forum at %2 or, with priority support, open a request in the service centre at %3.</translation>
+    </message>
+    <message>
         <source>[DisabledByPreventDowngradeDescription|Version[%1]]</source>
         <translation>A newer version (%1) of this component is already installed. It cannot be replaced by an older version.</translation>
     </message>

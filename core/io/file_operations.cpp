@@ -192,7 +192,7 @@ bool RenameReplacing(const QString& source, const QString& destination)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool MoveFileEntry(const QString& source, const QString& destination)
 {
@@ -305,7 +305,7 @@ void RemoveEmptyDirectoriesDown(const QString& directory)
     const QDir dir(directory);
     for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort)) {
         if (sub.isSymLink()) {
-            continue;  // a link is not part of the tree
+            continue; // a link is not part of the tree
         }
         RemoveEmptyDirectoriesDown(sub.absoluteFilePath());
     }
@@ -320,8 +320,9 @@ void RemoveEmptyDirectoriesDown(const QString& directory)
     }
 }
 
-void RemoveEmptyDirectoriesUp(const QString& path)
+void RemoveEmptyDirectoriesUp(const QString& path, const QString& stopAt)
 {
+    const QString stop = stopAt.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(stopAt).absoluteFilePath());
     QString current = path;
     for (;;) {
         if (!QFileInfo::exists(current)) {
@@ -334,6 +335,13 @@ void RemoveEmptyDirectoriesUp(const QString& path)
                     QString("<RemoveEmptyDirectoriesUp>: could not find any directories from the path '%1' on the "
                             "system.")
                         .arg(path));
+                return;
+            }
+        }
+        if (!stop.isEmpty()) {
+            const QString cleaned = QDir::cleanPath(QFileInfo(current).absoluteFilePath());
+            if (cleaned != stop && !cleaned.startsWith(stop == "/" ? stop : stop + "/")) {
+                Log::LogInfo(QString("<RemoveEmptyDirectoriesUp>: '%1' is outside '%2', stop.").arg(current, stop));
                 return;
             }
         }
@@ -529,7 +537,7 @@ bool CopyTree(const QString& source, const QString& destination)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool CopyDirectoryRecursively(QString source, QString destination)
 {
@@ -625,4 +633,4 @@ TestFileCreation CreateAllocatedTestFile(const QString& path, quint64 size, QStr
     return TestFileCreation::Created;
 }
 
-}  // namespace ZolvaInstaller::Core::IO
+} // namespace ZolvaInstaller::Core::IO

@@ -23,8 +23,9 @@ void RemoveFSEntries(const QList<QString>& paths);
 void RemoveFile(const QString& path);
 // Removes a tree's empty directories bottom-up, the directory included.
 void RemoveEmptyDirectoriesDown(const QString& directory);
-// Removes empty directories from the path upwards.
-void RemoveEmptyDirectoriesUp(const QString& path);
+// Removes empty directories from the path upwards. With `stopAt`, no
+// directory outside that folder is removed (the folder itself may be).
+void RemoveEmptyDirectoriesUp(const QString& path, const QString& stopAt = QString());
 // Copies one file; throws FileNotFoundException or IOException.
 void CopyFileQ(const QString& source, const QString& destination, bool overwrite);
 // Copies a set of files without overwriting; throws FileNotFoundException or
@@ -51,4 +52,4 @@ enum class TestFileCreation { Created, NameTaken, Failed };
 // `reason`. The caller removes a Created file.
 TestFileCreation CreateAllocatedTestFile(const QString& path, quint64 size, QString& reason);
 
-}  // namespace ZolvaInstaller::Core::IO
+} // namespace ZolvaInstaller::Core::IO

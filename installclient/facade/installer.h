@@ -4,6 +4,7 @@
 #include "installclient/engine/graph_mutex.h"
 #include "installclient/facade/i_installer.h"
 #include "prerequisites/prerequisite_result.h"
+#include "stat/data_source.h"
 
 #include <QPointer>
 #include <QThread>
@@ -380,6 +381,42 @@ private:
     ComponentNode* getNodeForComponentModel(ComponentUIModel* model) const;
 
     std::atomic<Product*> productGraphLoading{nullptr};
+
+    // Texts, usage statistics and the consent file (installer_texts.cpp,
+    // installer_statistics.cpp, installer_consent.cpp).
+public:
+    // Reads the consent file while the status is still Unknown, so that a
+    // choice made in this run wins over the stored one.
+    void LoadYopaConsentStatusFile();
+    // How the statistics tell the maker's network from the outside: the
+    // system's name look-ups unless another probe is handed in.
+    void SetStatisticsSourceProbe(const Core::Stat::SourceProbe& probe) { statisticsSourceProbe = probe; }
+
+private:
+    // The consent file's path; throws Core::CoreException when the home
+    // folder's variable cannot be resolved.
+    QString YopaFilePath() const;
+    // Registers the run's fields and writes them to both logs; false (after
+    // the warning) when the mode has no name.
+    bool RegisterStatisticsFields(ExecutionStatus status);
+
+    Core::Stat::SourceProbe statisticsSourceProbe = Core::Stat::SourceProbe::System();
+
+    // User logs, technical folders and uninstall data (installer_logs.cpp,
+    // installer_self_remover.cpp).
+public:
+    // Sets "ArpSize" (KiB) and "InstallerFilePath" for the back end's
+    // add/remove-programs record of a product that has one.
+    void CalculateARPData();
+
+private:
+    // After an installation, modification or repair that left the product
+    // installed: the user log's copy in "<installation>/logs" and its path
+    // in the package's state manifest in the installer cache.
+    void CopyUserLogFile();
+    // After a successful removal: the product's log copies and the folders
+    // they leave empty, up to the installation folder at most.
+    void RemoveUserLogCopies();
 
     // Run control (installer_run.cpp).
     //

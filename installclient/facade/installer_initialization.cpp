@@ -43,7 +43,8 @@ const QStringList consentParagraphs{
                    "\"yopa\" file."),
 };
 
-const QString makerSite = QStringLiteral("https://www.zolva.com");
+// The host is a build setting.
+const QString makerSite = QStringLiteral(ZOLVA_MAKER_SITE);
 
 QString VersionText(const Core::Version& version)
 {

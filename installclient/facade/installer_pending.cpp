@@ -1,11 +1,8 @@
-// Operations whose behaviour is not built yet. Each one that is called
-// directly throws Core::InvalidOperationException naming itself; the slots
-// and the reactions the event loop delivers log that text as an error
-// instead, because nothing may throw out of a queued call.
+// Operations whose behaviour is not built yet. Each one throws
+// Core::InvalidOperationException naming itself.
 #include "installclient/facade/installer.h"
 
 #include "core/core_exception.h"
-#include "core/log/log.h"
 #include "datamodel/payload/check_sum.h"
 #include "installclient/package/self_remover.h"
 
@@ -23,11 +20,6 @@ QString NotYetAvailable(const char* operation)
     throw Core::InvalidOperationException(NotYetAvailable(operation));
 }
 
-void LogNotYetAvailable(const char* operation)
-{
-    Core::Log::LogError(NotYetAvailable(operation));
-}
-
 } // namespace
 
 std::unique_ptr<ProductUIModel> Installer::CreateProductModel(Product*, bool) const
@@ -38,21 +30,6 @@ std::unique_ptr<ProductUIModel> Installer::CreateProductModel(Product*, bool) co
 void Installer::LoadProductUnifiedPackages()
 {
     ThrowNotYetAvailable("LoadProductUnifiedPackages");
-}
-
-QStringList Installer::GetUserInterfaceErrors() const
-{
-    ThrowNotYetAvailable("GetUserInterfaceErrors");
-}
-
-QString Installer::GetUserInterfaceErrorsSupportMessage(bool) const
-{
-    ThrowNotYetAvailable("GetUserInterfaceErrorsSupportMessage");
-}
-
-QStringList Installer::GetInstallerIcon() const
-{
-    ThrowNotYetAvailable("GetInstallerIcon");
 }
 
 std::unique_ptr<ProductUIModel> Installer::GetActiveProductModel() const
@@ -85,16 +62,6 @@ void Installer::GetActiveProductFromDownloadConfig(QString&, QString&, QString&)
     ThrowNotYetAvailable("GetActiveProductFromDownloadConfig");
 }
 
-YopaConsentStatus Installer::GetYopaConsentStatus() const
-{
-    ThrowNotYetAvailable("GetYopaConsentStatus");
-}
-
-void Installer::SetYopaConsentStatus(const YopaConsentStatus&)
-{
-    ThrowNotYetAvailable("SetYopaConsentStatus");
-}
-
 QList<ComponentBaseInfo> Installer::GetProductsBaseInfo() const
 {
     ThrowNotYetAvailable("GetProductsBaseInfo");
@@ -105,16 +72,6 @@ QList<QString> Installer::GetInstancesIds() const
     ThrowNotYetAvailable("GetInstancesIds");
 }
 
-Proxy* Installer::GetProxy()
-{
-    ThrowNotYetAvailable("GetProxy");
-}
-
-void Installer::SetReplaceUrl(const QString&, const QString&)
-{
-    ThrowNotYetAvailable("SetReplaceUrl");
-}
-
 QList<std::shared_ptr<ProductUIModel>> Installer::GetInstalledProducts() const
 {
     ThrowNotYetAvailable("GetInstalledProducts");
@@ -123,11 +80,6 @@ QList<std::shared_ptr<ProductUIModel>> Installer::GetInstalledProducts() const
 bool Installer::IsActiveProductSet() const
 {
     ThrowNotYetAvailable("IsActiveProductSet");
-}
-
-QString Installer::GetUserLogFileLocation(const Index&) const
-{
-    ThrowNotYetAvailable("GetUserLogFileLocation");
 }
 
 void Installer::SetConsoleMode(bool)
@@ -153,56 +105,6 @@ void Installer::LoadPackage(const QString&)
 void Installer::Reload()
 {
     ThrowNotYetAvailable("Reload");
-}
-
-bool Installer::SaveEulaAs(const QString&) const
-{
-    ThrowNotYetAvailable("SaveEulaAs");
-}
-
-QString Installer::GetEulaFilename() const
-{
-    ThrowNotYetAvailable("GetEulaFilename");
-}
-
-void Installer::CreateUserTechnicalDirectories()
-{
-    LogNotYetAvailable("CreateUserTechnicalDirectories");
-}
-
-void Installer::SendStatistics(ExecutionStatus)
-{
-    LogNotYetAvailable("SendStatistics");
-}
-
-void Installer::SaveYopaConsentStatusFile()
-{
-    LogNotYetAvailable("SaveYopaConsentStatusFile");
-}
-
-void Installer::OpenUserLogFile()
-{
-    LogNotYetAvailable("OpenUserLogFile");
-}
-
-void Installer::CopyRemoveUserLogFiles(ExecutionStatus)
-{
-    LogNotYetAvailable("CopyRemoveUserLogFiles");
-}
-
-const QString& Installer::GetEULAText()
-{
-    ThrowNotYetAvailable("GetEULAText");
-}
-
-std::pair<QString, int> Installer::GetSplashScreen() const
-{
-    ThrowNotYetAvailable("GetSplashScreen");
-}
-
-SelfRemover Installer::GetSelfRemover()
-{
-    ThrowNotYetAvailable("GetSelfRemover");
 }
 
 } // namespace ZolvaInstaller::InstallClient

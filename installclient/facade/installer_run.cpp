@@ -43,6 +43,7 @@ QString Installer::InstallerCacheLocation() const
 
 void Installer::StartInstallation()
 {
+    LoadYopaConsentStatusFile();
     if (!strategy) {
         Log::LogError("Installer mode is not set. Nothing to start.");
         emit installationCompleted(ExecutionStatus::Fail);
@@ -80,6 +81,7 @@ void Installer::StartInstallation()
     }
 
     metaVariables->ClearUpdatableValues();
+    CalculateARPData();
 
     const auto both = [](const QString& text) {
         Log::Instance().Message(Log::info, true, text);

@@ -34,8 +34,8 @@ TEST(RemoveFSEntries, RemovesListedFilesAndOnlyEmptyFolders)
     temp.WriteFile("gone.txt");
     temp.MakeDir("p/q/r");
     ASSERT_TRUE(QFile::link(temp.Join("full"), temp.Join("link")));
-    IO::RemoveFSEntries({temp.Join("full"), temp.Join("gone.txt"), temp.Join("link"), temp.Join("p"),
-                         temp.Join("p/q"), temp.Join("p/q/r"), temp.Join("missing")});
+    IO::RemoveFSEntries({temp.Join("full"), temp.Join("gone.txt"), temp.Join("link"), temp.Join("p"), temp.Join("p/q"),
+                         temp.Join("p/q/r"), temp.Join("missing")});
     EXPECT_EQ(Entries(temp.Path()), QStringList({"full", "full/keep.txt"}));
 }
 
@@ -128,7 +128,7 @@ TEST(CopyFileQ, KeepsOrReplacesTheDestination)
     TempTree temp;
     const QString source = temp.WriteFile("src.txt", "new");
     const QString target = temp.WriteFile("out/dst.txt", "old");
-    IO::CopyFileQ(temp.Join("missing"), target, false);  // nothing to do, the source is not even looked at
+    IO::CopyFileQ(temp.Join("missing"), target, false); // nothing to do, the source is not even looked at
     EXPECT_EQ(ReadFile(target), "old");
     IO::CopyFileQ(source, target, true);
     EXPECT_EQ(ReadFile(target), "new");
@@ -138,7 +138,8 @@ TEST(CopyFileQ, KeepsOrReplacesTheDestination)
         IO::CopyFileQ(temp.Join("missing"), temp.Join("x"), true);
         FAIL() << "no exception";
     } catch (const IO::FileNotFoundException& e) {
-        EXPECT_EQ(e.GetReason(), QString("<CopyFileQ>: source file to copy '%1' is not found.").arg(temp.Join("missing")));
+        EXPECT_EQ(e.GetReason(),
+                  QString("<CopyFileQ>: source file to copy '%1' is not found.").arg(temp.Join("missing")));
         EXPECT_EQ(e.GetFile(), temp.Join("missing"));
     }
 }
@@ -291,6 +292,21 @@ TEST(EmptyDirectories, RemovedDownAndUpUntilSomethingIsInTheWay)
     IO::RemoveEmptyDirectoriesUp(temp.Join("up/x/y/not/there"));
     EXPECT_FALSE(QFileInfo::exists(temp.Join("up/x")));
     EXPECT_TRUE(QFileInfo::exists(temp.Join("up/keep")));
+}
+
+TEST(EmptyDirectories, RemovedUpwardsNoFurtherThanTheStopFolder)
+{
+    TempTree temp;
+    temp.MakeDir("parent/product/logs");
+    // The stop folder itself goes when it is empty; its empty parent stays.
+    IO::RemoveEmptyDirectoriesUp(temp.Join("parent/product/logs"), temp.Join("parent/product"));
+    EXPECT_FALSE(QFileInfo::exists(temp.Join("parent/product")));
+    EXPECT_TRUE(QFileInfo(temp.Join("parent")).isDir());
+
+    // A path outside the stop folder is not touched at all.
+    temp.MakeDir("elsewhere/empty");
+    IO::RemoveEmptyDirectoriesUp(temp.Join("elsewhere/empty"), temp.Join("parent/product"));
+    EXPECT_TRUE(QFileInfo(temp.Join("elsewhere/empty")).isDir());
 }
 
 TEST(CreateProtectedDirectory, ExistingFolderKeepsItsEmptySubfolders)

@@ -158,6 +158,9 @@ struct TestDisplay {
     QString title;
     QString version;
     QList<TestLink> links;
+    // Further members of the entry: key -> JSON text of the value (a licence
+    // text or a splash screen, say).
+    QMap<QString, QString> extraMembers = {};
 };
 
 // A component or product manifest.

@@ -56,6 +56,9 @@ JsonObject DisplayObject(const TestDisplay& display)
         links.PushBack(entry);
     }
     localized.InsertMember("links", links);
+    for (auto member = display.extraMembers.cbegin(); member != display.extraMembers.cend(); ++member) {
+        InsertRaw(localized, member.key(), member.value());
+    }
     JsonArray languages;
     languages.PushBack(localized);
     JsonObject object;

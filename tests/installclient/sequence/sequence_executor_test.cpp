@@ -390,6 +390,26 @@ TEST_F(SequenceExecutorTest, AStopLetsTheRunningOperationEndThenRollsItBackWithT
     }
 }
 
+// A receiver of the announcement that stops the run (directly, in the
+// executor's thread) does not make the executor pass the operation by: it
+// runs and is rolled back with the one before.
+TEST_F(SequenceExecutorTest, AStopFromTheAnnouncementOfAnOperationStillWaitsForIt)
+{
+    scripted.Add("1");
+    scripted.Add("2");
+    scripted.Add("3");
+    Make();
+    QObject::connect(executor.get(), &ISequenceExecutor::OperationStarted, executor.get(),
+                     [this](const std::shared_ptr<IInstallProgressInfo>& progress, bool) {
+                         if (progress->GetMessage() == "Running 2") {
+                             executor->Stop();
+                         }
+                     });
+    RunToEnd();
+    EXPECT_EQ(scripted.journal, Journal("e1 e2 r2 r1"));
+    EXPECT_EQ(Ends(), QList<ExecutionStatus>{ExecutionStatus::Cancel});
+}
+
 TEST_F(SequenceExecutorTest, AStopWhileWaitingAtTheFirstOperationEndsAsRollback)
 {
     scripted.Add("1", true);

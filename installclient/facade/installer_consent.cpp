@@ -1,0 +1,246 @@
+// The user's answer to the software-improvement programme: kept in memory
+// for the run and stored as one character in "~/zolva/yopa". The file is
+// never read or written through a symbolic link, and a file the superuser
+// writes belongs to the owner of the home folder.
+#include "installclient/facade/installer.h"
+
+#include "core/core_constants.h"
+#include "core/core_enums.h"
+#include "core/core_exception.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/platform/user_account.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+// What the consent file says.
+enum class StoredConsent { Missing, Yes, No, Other, Unreadable };
+
+QString SystemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+StoredConsent ReadStoredConsent(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(encoded.constData(), &status) != 0) {
+        if (errno == ENOENT) {
+            return StoredConsent::Missing;
+        }
+        Log::LogError(QString("Loading Yopa status failed: cannot open file '%1' for reading").arg(path));
+        return StoredConsent::Unreadable;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        Log::LogError(QString("Loading Yopa status failed: '%1' is a symbolic link, it is not read").arg(path));
+        return StoredConsent::Unreadable;
+    }
+    const int descriptor = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        Log::LogError(QString("Loading Yopa status failed: cannot open file '%1' for reading").arg(path));
+        return StoredConsent::Unreadable;
+    }
+    char first = 0;
+    const ssize_t count = ::read(descriptor, &first, 1);
+    ::close(descriptor);
+    if (count == 1 && first == '1') {
+        return StoredConsent::Yes;
+    }
+    if (count == 1 && first == '0') {
+        return StoredConsent::No;
+    }
+    return StoredConsent::Other;
+}
+
+// The owner a file or folder the superuser creates in the home must get;
+// nothing for an ordinary process.
+std::optional<Core::Platform::UserAccount> HomeOwnerForSuperuser(const QString& home)
+{
+    if (!Core::Platform::RunsAsSuperuser()) {
+        return std::nullopt;
+    }
+    std::optional<Core::Platform::UserAccount> owner = Core::Platform::AccountOwning(home);
+    if (!owner) {
+        Log::LogError(QString("Saving Yopa status: cannot get the owner of the home folder '%1'").arg(home));
+    }
+    return owner;
+}
+
+// Opens the consent file for writing, emptied, creating its folder when
+// needed. Neither the folder nor the file is taken when it is a symbolic
+// link. -1 after a warning on failure.
+int OpenStoredConsentForWriting(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString folder = file.path();
+    const QString home = QFileInfo(folder).path();
+    const std::optional<Core::Platform::UserAccount> owner = HomeOwnerForSuperuser(home);
+    if (!QFileInfo(folder).isSymLink() && !QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder)) {
+            Log::LogWarning(QString("Cannot create folder '%1' for the Yopa consent file").arg(folder));
+            return -1;
+        }
+        if (owner) {
+            QString reason;
+            if (Core::Platform::ChangeFolderOwner(home, QFileInfo(folder).fileName(), owner->uid, owner->gid,
+                                                  &reason) != Core::Platform::OwnerChange::Changed) {
+                Log::LogError(QString("Cannot change the owner of the '%1' directory (%2)").arg(folder, reason));
+            }
+        }
+    }
+    const int folderDescriptor =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderDescriptor < 0) {
+        Log::LogWarning(
+            QString("Cannot open folder '%1' of the Yopa consent file (a symbolic link is not followed): %2")
+                .arg(folder, SystemReason()));
+        return -1;
+    }
+    const int descriptor = ::openat(folderDescriptor, QFile::encodeName(file.fileName()).constData(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const QString reason = SystemReason();
+    ::close(folderDescriptor);
+    if (descriptor < 0) {
+        Log::LogError(QString("Saving Yopa status failed: cannot open file '%1' for writing (a symbolic link is not "
+                              "followed): %2")
+                          .arg(path, reason));
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        Log::LogError(QString("Saving Yopa status failed: '%1' is not a regular file").arg(path));
+        return -1;
+    }
+    if (owner && ::fchown(descriptor, owner->uid, owner->gid) != 0) {
+        Log::LogError(QString("Cannot change the owner of the '%1' file: %2").arg(path, SystemReason()));
+    }
+    return descriptor;
+}
+
+} // namespace
+
+YopaConsentStatus Installer::GetYopaConsentStatus() const
+{
+    return yopaConsentStatus;
+}
+
+void Installer::SetYopaConsentStatus(const YopaConsentStatus& status)
+{
+    if (status == yopaConsentStatus) {
+        return;
+    }
+    yopaConsentStatus = status;
+    yopaConsentStatusModified = true;
+    emit yopaConsentStatusChanged();
+}
+
+QString Installer::YopaFilePath() const
+{
+    const QString path = Core::IO::JoinPath(Core::yopaDirectory, Core::yopaFileName);
+    return QDir::toNativeSeparators(MetaVariables::Render(path, *metaVariables));
+}
+
+void Installer::LoadYopaConsentStatusFile()
+{
+    if (yopaConsentStatus == YopaConsentStatus::Unknown) {
+        QString path;
+        try {
+            path = YopaFilePath();
+        } catch (const Core::CoreException& exception) {
+            Log::LogError(QString("Exception occured during resolve of path to Yopa file '%1': '%2'")
+                              .arg(Core::IO::JoinPath(Core::yopaDirectory, Core::yopaFileName), exception.GetReason()));
+            return;
+        }
+        switch (ReadStoredConsent(path)) {
+        case StoredConsent::Missing:
+            yopaConsentStatus = YopaConsentStatus::No;
+            yopaConsentStatusModified = true;
+            Log::LogInfo(QString("Loading Yopa consent status failed: file '%1' is not found. Set Yopa consent status "
+                                 "to 'No'.")
+                             .arg(path));
+            return;
+        case StoredConsent::Yes:
+            yopaConsentStatus = YopaConsentStatus::Yes;
+            yopaConsentStatusModified = true;
+            Log::LogInfo(QString("Loading Yopa consent status 'Yes' from file '%1'").arg(path));
+            break;
+        case StoredConsent::No:
+            yopaConsentStatus = YopaConsentStatus::No;
+            yopaConsentStatusModified = true;
+            Log::LogInfo(QString("Loading Yopa consent status 'No' from file '%1'").arg(path));
+            break;
+        case StoredConsent::Other:
+        case StoredConsent::Unreadable:
+            break;
+        }
+    }
+    QString name;
+    try {
+        name = Core::EnumToString(yopaConsentStatus, yopaStatusMap);
+    } catch (const Core::CoreException&) {
+        name = QString::number(int(yopaConsentStatus));
+    }
+    const QString line = QString("Yopa consent status is '%1'").arg(name);
+    Log::Instance().Message(Log::info, true, line);
+    Log::Instance().Message(Log::info, false, line);
+}
+
+void Installer::SaveYopaConsentStatusFile()
+{
+    if (!yopaConsentStatusModified) {
+        return;
+    }
+    // Whatever happens below, a new attempt needs a new answer.
+    yopaConsentStatusModified = false;
+    QString path;
+    try {
+        path = YopaFilePath();
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("Exception occured during resolve of path to Yopa file '%1': '%2'")
+                          .arg(Core::IO::JoinPath(Core::yopaDirectory, Core::yopaFileName), exception.GetReason()));
+        return;
+    }
+    const int descriptor = OpenStoredConsentForWriting(path);
+    if (descriptor < 0) {
+        return;
+    }
+    switch (yopaConsentStatus) {
+    case YopaConsentStatus::Yes:
+        Log::LogInfo(QString("Saving Yopa consent status 'Yes' to file '%1'").arg(path));
+        break;
+    case YopaConsentStatus::No:
+        Log::LogInfo(QString("Saving Yopa consent status 'No' to file '%1'").arg(path));
+        break;
+    case YopaConsentStatus::Unknown:
+        Log::LogWarning(QString("Yopa consent status is 'Unknown'. Saving 'No' to file '%1' instead").arg(path));
+        break;
+    }
+    const char content = yopaConsentStatus == YopaConsentStatus::Yes ? '1' : '0';
+    if (::write(descriptor, &content, 1) != 1) {
+        Log::LogWarning(QString("Cannot write the Yopa consent file '%1': %2").arg(path, SystemReason()));
+    }
+    ::close(descriptor);
+}
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,246 @@
+// The user log of a run and its copies next to the installed product, the
+// user's technical folders after a run, and the add/remove-programs data.
+// Nothing here follows a symbolic link into a place it did not choose.
+#include "installclient/facade/installer.h"
+
+#include "core/core_constants.h"
+#include "core/core_enums.h"
+#include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/utils/instance_locations.h"
+#include "datamodel/documents/installer_manifest.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/unified_objects_pool.h"
+#include "installclient/package/package.h"
+#include "installclient/package/product.h"
+#include "installclient/package/user_technical_dirs.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+// One info line for the user, then the same for the main log.
+void LogForUserAndMain(const QString& line)
+{
+    Log::Instance().Message(Log::info, true, line);
+    Log::Instance().Message(Log::info, false, line);
+}
+
+bool IsLink(const QString& path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
+bool RootInstalled(const Product* product)
+{
+    const ComponentGraph* graph = product ? product->GetGraph() : nullptr;
+    return graph && graph->root && graph->root->IsInstalled();
+}
+
+} // namespace
+
+void Installer::OpenUserLogFile()
+{
+    Log::CloseUserLogFile();
+    if (!activeProduct || !activeProduct->GetProductManifest()) {
+        return;
+    }
+    QString mode;
+    try {
+        mode = Core::EnumToString(installMode, Core::installModeMap);
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(QString("OpenUserLogFile: exception occured during conversion of install mode '%1' to string: "
+                                "'%2'")
+                            .arg(int(installMode))
+                            .arg(exception.GetReason()));
+        mode = QString::number(int(installMode));
+    }
+    const QString objectId = activeProduct->GetProductManifest()->GetObjectId();
+    Log::OpenUserLogFile(QString("%1.%2.log").arg(mode, objectId), false);
+    Log::ClearUserInterfaceErrors();
+    LogForUserAndMain(QString("Product is set to %1. Mode is set to %2.").arg(objectId, mode));
+}
+
+void Installer::CopyRemoveUserLogFiles(ExecutionStatus status)
+{
+    switch (installMode) {
+    case Core::InstallMode::Install:
+    case Core::InstallMode::Modify:
+    case Core::InstallMode::Repair:
+        CopyUserLogFile();
+        return;
+    case Core::InstallMode::Remove:
+        Log::CloseUserLogFile();
+        if (status == ExecutionStatus::Success || status == ExecutionStatus::SuccessWithFail) {
+            RemoveUserLogCopies();
+        }
+        return;
+    default:
+        Log::CloseUserLogFile();
+        return;
+    }
+}
+
+void Installer::CopyUserLogFile()
+{
+    // A run that left the product uninstalled keeps writing to its log.
+    if (!RootInstalled(activeProduct)) {
+        return;
+    }
+    const QString userLog = Log::GetLogFilePath(true);
+    Log::CloseUserLogFile();
+
+    Package* package = activeProduct->GetPackage();
+    QString stateFolder;
+    if (currentInstance && installerManifest) {
+        bool resolved = false;
+        const QString cache = metaVariables->ResolveAllNames(currentInstance->GetInstallerCacheDir(), resolved);
+        const QString joined = Core::IO::JoinPath(cache, installerManifest->GetId());
+        if (resolved) {
+            stateFolder = joined;
+        } else {
+            Log::LogWarning(QString("Fail to resolve installer cache path '%1'").arg(joined));
+        }
+    }
+    try {
+        const QString installDir = GetActiveProductInstallationLocation();
+        const QString logsFolder = Core::IO::JoinPath(installDir, Core::userLogFileFolderName);
+        const QString copy = Core::IO::JoinPath(logsFolder, QFileInfo(userLog).fileName());
+        if (!QFileInfo(userLog).fileName().isEmpty() && !installDir.isEmpty() && QFileInfo::exists(installDir)) {
+            // The copy goes only into a real folder of the installation and
+            // never through a link planted at its name.
+            if (IsLink(logsFolder) || IsLink(copy)) {
+                Log::LogWarning(
+                    QString("User log file is not copied to '%1': a symbolic link is in the way.").arg(copy));
+                return;
+            }
+            Core::IO::CopyFileQ(userLog, copy, false);
+        }
+        if (package && package->GetUserLogFileLocation() != copy && !stateFolder.isEmpty()) {
+            package->SetUserLogFileLocation(copy);
+            package->UpdateStateManifest(stateFolder);
+        }
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(QString("Can't copy user log file, reason: %1").arg(exception.GetReason()));
+        if (package && !stateFolder.isEmpty()) {
+            package->SetUserLogFileLocation(QString());
+            package->UpdateStateManifest(stateFolder);
+        }
+    }
+}
+
+void Installer::RemoveUserLogCopies()
+{
+    const ComponentGraph* graph = activeProduct ? activeProduct->GetGraph() : nullptr;
+    if (!activeProduct || !activeProduct->GetProductManifest() || !graph || !graph->root) {
+        Log::LogWarning("Attempt to remove log files of null product.");
+        return;
+    }
+    const QString objectId = activeProduct->GetProductManifest()->GetObjectId();
+    if (graph->root->IsInstalled()) {
+        Log::LogWarning(QString("Active product '%1' is still installed, skip user log files removal.").arg(objectId));
+        return;
+    }
+    const QString installDir = activeProduct->GetInstallDir();
+    if (installDir.isEmpty() || !QFileInfo(installDir).isDir()) {
+        return;
+    }
+    const QString logsFolder = Core::IO::JoinPath(installDir, Core::userLogFileFolderName);
+    if (IsLink(logsFolder)) {
+        Log::LogWarning(QString("User log files are not removed from '%1': it is a symbolic link.").arg(logsFolder));
+        return;
+    }
+    if (!QFileInfo(logsFolder).isDir()) {
+        return;
+    }
+    // Links among the copies are removed as entries; nothing is followed.
+    const QFileInfoList copies = QDir(logsFolder)
+                                     .entryInfoList(QStringList{QString("*%1*.log").arg(objectId)},
+                                                    QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    QList<QString> paths;
+    for (const QFileInfo& copy : copies) {
+        paths.append(copy.absoluteFilePath());
+    }
+    Core::IO::RemoveFSEntries(paths);
+    // Upwards at most to the installation folder, never above it.
+    const QString stop = QFileInfo(installDir).canonicalFilePath();
+    Core::IO::RemoveEmptyDirectoriesUp(QFileInfo(logsFolder).canonicalFilePath(), stop);
+}
+
+QString Installer::GetUserLogFileLocation(const Index& index) const
+{
+    const auto& [id, version, language] = index;
+    QString path;
+    if (productsPool) {
+        const Product* product = productsPool->FindObject(id, version, language);
+        if (product && product->GetPackage()) {
+            path = product->GetPackage()->GetUserLogFileLocation();
+        }
+    }
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        Log::LogWarning(QString("Cannot get location of user log file for product model '%1'")
+                            .arg(DataModel::Manifest::GenerateObjectId(id, version.ToString(), language)));
+        path = Log::GetLogFilePath(true);
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
+            path = Log::GetLogFilePath(false);
+        }
+    }
+    return path;
+}
+
+void Installer::CreateUserTechnicalDirectories()
+{
+    if (installMode != Core::InstallMode::Install && installMode != Core::InstallMode::Modify &&
+        installMode != Core::InstallMode::Repair) {
+        Log::LogInfo("CreateUserTechnicalDirectories: install mode doesnt fit, exit");
+        return;
+    }
+    const QString home = metaVariables->ResolveAllNames("[" + Core::effectiveUserHomeVariableName + "]");
+    Log::LogDebug(QString("homeDir = '%1'").arg(home));
+    userTechnicalDirs->RegisterIfNotExist(Core::IO::JoinPath(home, Core::zolvaFolderNameLowCase));
+    userTechnicalDirs->RegisterIfExists(Core::IO::JoinPath(home, "." + Core::zolvaFolderNameLowCase));
+    userTechnicalDirs->CreateDirsAndChangeTheOwner(home);
+}
+
+void Installer::CalculateARPData()
+{
+    const ComponentGraph* graph = activeProduct ? activeProduct->GetGraph() : nullptr;
+    if (!productsPool || !graph || !graph->root) {
+        return;
+    }
+    try {
+        if (graph->root->GetManifest()->GetARP().GetId().isEmpty()) {
+            return;
+        }
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(
+            QString("CalculateARPData: the product's manifest cannot be read: %1").arg(exception.GetReason()));
+        return;
+    }
+    const Index active = activeProduct->GetIndex();
+    qint64 installed = 0;
+    for (const ObjectIndex& index : productsPool->GetIndexes()) {
+        const Product* product = productsPool->FindObject(index.id, index.version, index.language);
+        if (product && product->GetIsInstalled() && product->GetIndex() == active) {
+            installed += product->GetInstalledSize();
+        }
+    }
+    const qint64 size = installMode == Core::InstallMode::Remove ? installed : GetInstallationSizeInBytes() + installed;
+    metaVariables->SetVariable(Core::arpSizeVariableName, QVariant::fromValue<qint64>(size / 1024));
+    metaVariables->SetVariable(
+        Core::installerFilePathVariableName,
+        Core::IO::JoinPath(metaVariables->GetValue(Core::installerLocationVariableName).toString(),
+                           metaVariables->GetValue(Core::installerExecutableFileVariableName).toString()));
+}
+
+} // namespace ZolvaInstaller::InstallClient
