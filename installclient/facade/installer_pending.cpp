@@ -1,11 +1,8 @@
-// Operations whose behaviour is not built yet. Each one that is called
-// directly throws Core::InvalidOperationException naming itself; the slots
-// and the reactions the event loop delivers log that text as an error
-// instead, because nothing may throw out of a queued call.
+// Operations whose behaviour is not built yet. Each one throws
+// Core::InvalidOperationException naming itself.
 #include "installclient/facade/installer.h"
 
 #include "core/core_exception.h"
-#include "core/log/log.h"
 #include "datamodel/payload/check_sum.h"
 #include "installclient/package/self_remover.h"
 
@@ -21,11 +18,6 @@ QString NotYetAvailable(const char* operation)
 [[noreturn]] void ThrowNotYetAvailable(const char* operation)
 {
     throw Core::InvalidOperationException(NotYetAvailable(operation));
-}
-
-void LogNotYetAvailable(const char* operation)
-{
-    Core::Log::LogError(NotYetAvailable(operation));
 }
 
 } // namespace
@@ -80,21 +72,6 @@ QList<QString> Installer::GetInstancesIds() const
     ThrowNotYetAvailable("GetInstancesIds");
 }
 
-void Installer::StartRollback()
-{
-    ThrowNotYetAvailable("StartRollback");
-}
-
-void Installer::CheckInternetConnection(const QString&)
-{
-    ThrowNotYetAvailable("CheckInternetConnection");
-}
-
-bool Installer::ReturnInternetConnectionCheckResult(const QString&, int)
-{
-    ThrowNotYetAvailable("ReturnInternetConnectionCheckResult");
-}
-
 QList<std::shared_ptr<ProductUIModel>> Installer::GetInstalledProducts() const
 {
     ThrowNotYetAvailable("GetInstalledProducts");
@@ -128,16 +105,6 @@ void Installer::LoadPackage(const QString&)
 void Installer::Reload()
 {
     ThrowNotYetAvailable("Reload");
-}
-
-void Installer::StartInstallation()
-{
-    LogNotYetAvailable("StartInstallation");
-}
-
-void Installer::ResumeInstallation()
-{
-    LogNotYetAvailable("ResumeInstallation");
 }
 
 } // namespace ZolvaInstaller::InstallClient
