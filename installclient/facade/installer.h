@@ -7,6 +7,7 @@
 #include "stat/data_source.h"
 
 #include <QFuture>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -38,6 +39,7 @@ class Stowkeeper;
 class UserTechnicalDirs;
 namespace InstallerState {
 class BaseStrategy;
+class IInstallStrategy;
 class ISequenceExecutorFactory;
 } // namespace InstallerState
 template <class T> class GraphNode;
@@ -462,6 +464,25 @@ private:
     // After a successful removal: the product's log copies and the folders
     // they leave empty, up to the installation folder at most.
     void RemoveUserLogCopies();
+
+    // Run control (installer_run.cpp).
+    //
+    // One run at a time: from the queued Execute until the strategy's
+    // completion has reached this thread, the strategy is the running one
+    // and a further StartInstallation starts nothing.
+private slots:
+    // The strategy's download folder, delivered here by value.
+    void AssignActiveProductDownloadLocation(const QString& path);
+    void ForwardDownloadProgress(qint64 current, quint64 total, quint64 speed);
+    // Ends the run, then reports it as installationCompleted.
+    void FinishRun(ExecutionStatus status);
+
+private:
+    // The current instance's installer cache below the installer's id, made
+    // absolute; InvalidOperationException without an instance or manifest.
+    QString InstallerCacheLocation() const;
+
+    QPointer<InstallerState::IInstallStrategy> runningStrategy;
 };
 
 // Writes the IDEs the package's installation is integrated with to the user

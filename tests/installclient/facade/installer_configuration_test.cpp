@@ -468,28 +468,4 @@ TEST_F(InstallerTest, OneIDEIntegrationRequestAtATimeIsWithTheWorkers)
     EXPECT_EQ(updated.size(), 2);
 }
 
-TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselvesAndSlotsOnlyLog)
-{
-    const auto installer = MakeConfiguredInstaller();
-    const std::vector<std::pair<const char*, std::function<void()>>> calls{
-        {"CheckInternetConnection", [&] { installer->CheckInternetConnection("https://zolva.example"); }},
-        {"ReturnInternetConnectionCheckResult",
-         [&] { installer->ReturnInternetConnectionCheckResult("https://zolva.example", 1); }},
-        {"StartRollback", [&] { installer->StartRollback(); }},
-    };
-    for (const auto& [name, call] : calls) {
-        try {
-            call();
-            ADD_FAILURE() << name << " did not throw";
-        } catch (const Core::InvalidOperationException& exception) {
-            EXPECT_EQ(exception.GetReason(), QString("<Installer>: %1 is not available yet.").arg(name));
-        }
-    }
-    // Through the meta-object, queued as the executors and the user
-    // interface call them: a line in the log, no exception.
-    ASSERT_TRUE(QMetaObject::invokeMethod(installer.get(), "StartInstallation", Qt::QueuedConnection));
-    QCoreApplication::sendPostedEvents(installer.get(), QEvent::MetaCall);
-    EXPECT_TRUE(Logged().contains("<Installer>: StartInstallation is not available yet."));
-}
-
 } // namespace

@@ -3,6 +3,7 @@
 #include "installclient/engine/filters/size_filter.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/facade/installer.h"
+#include "installclient/installerstate/base_strategy.h"
 #include "installclient/package/component_selector.h"
 #include "installclient/package/ide_integration_setter.h"
 #include "installclient/package/installation_directory_setter.h"
@@ -14,6 +15,8 @@
 #include <QList>
 #include <QObject>
 #include <QThread>
+
+#include <memory>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -53,6 +56,13 @@ struct InstallerInternals {
     // Selection and sizes.
     static const SizeFilter* SizeFilterOf(const Installer& installer) { return installer.sizeFilter.get(); }
     static void MarkGraphLoading(Installer& installer, Product* product) { installer.SetProductGraphLoading(product); }
+
+    // Run control: the strategy a test gives the facade in place of the
+    // install mode's own.
+    static void SetStrategy(Installer& installer, std::unique_ptr<InstallerState::BaseStrategy> strategy)
+    {
+        installer.strategy = std::move(strategy);
+    }
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,194 @@
+// Starting, stopping and resuming the run of the install mode's strategy,
+// and the internet checks.
+#include "installclient/facade/installer.h"
+
+#include "core/core_exception.h"
+#include "core/io/file_queries.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/utils/instance_locations.h"
+#include "core/utils/platform_info.h"
+#include "datamodel/documents/installer_manifest.h"
+#include "downloadmanager/i_download_manager.h"
+#include "installclient/installerstate/base_strategy.h"
+#include "installclient/package/package.h"
+#include "installclient/package/product.h"
+#include "installclient/stowkeeper.h"
+#include "metavariables/meta_variables_manager.h"
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+namespace {
+
+// How long CheckInternetConnection waits for an answer.
+constexpr int internetCheckTimeoutMs = 10000;
+
+} // namespace
+
+QString Installer::InstallerCacheLocation() const
+{
+    if (!currentInstance) {
+        throw Core::InvalidOperationException(
+            "<Installer>: Cannot get installer cache: instance object is not created.");
+    }
+    if (!installerManifest) {
+        throw Core::InvalidOperationException(
+            "<Installer>: Cannot get installer cache: installer manifest is not loaded.");
+    }
+    const QString folder = MetaVariables::Render(currentInstance->GetInstallerCacheDir(), *metaVariables);
+    return Core::IO::GetAbsolutePath(Core::IO::JoinPath(folder, installerManifest->GetId()));
+}
+
+void Installer::StartInstallation()
+{
+    LoadYopaConsentStatusFile();
+    if (!strategy) {
+        Log::LogError("Installer mode is not set. Nothing to start.");
+        emit installationCompleted(ExecutionStatus::Fail);
+        return;
+    }
+    // A run goes from the queued Execute to the strategy's completion; a
+    // second start meanwhile would configure the strategy under its own
+    // running sequence.
+    if (runningStrategy) {
+        Log::LogWarning("Installation is already running. Nothing to start.");
+        return;
+    }
+
+    activeProductDownloadLocation.clear();
+
+    // The connections are made once per strategy, whatever the number of
+    // runs: each of its signals reaches the facade once.
+    const auto unique = [](Qt::ConnectionType type) { return Qt::ConnectionType(type | Qt::UniqueConnection); };
+    connect(strategy.get(), &InstallerState::IInstallStrategy::OperationStarted, this,
+            &IInstaller::installOperationStarted, unique(Qt::AutoConnection));
+    // The folder comes by value to this thread, the only one that reads and
+    // writes it.
+    connect(strategy.get(), &InstallerState::IInstallStrategy::DownloadLocationResultAssigned, this,
+            &Installer::AssignActiveProductDownloadLocation, unique(Qt::QueuedConnection));
+
+    const QString installerCache = InstallerCacheLocation();
+    Log::LogDebug(QString("Setting to strategy instanceId '%1'").arg(instanceId));
+    strategy->SetInstanceId(instanceId);
+    strategy->SetCacheLocations(installerCache, GetDownloadCacheLocation());
+
+    if (!activeProduct) {
+        Log::LogError("<Installer>: Cannot read active product graph and package: active product is null.");
+        emit installationCompleted(ExecutionStatus::Fail);
+        return;
+    }
+
+    metaVariables->ClearUpdatableValues();
+    CalculateARPData();
+
+    const auto both = [](const QString& text) {
+        Log::Instance().Message(Log::info, true, text);
+        Log::LogInfo(text);
+    };
+    both(QString("Product installation directory is %1").arg(GetActiveProductInstallationLocation()));
+    if (const qint64 download = GetDownloadTotalSizeEstimationInBytes(); download > 0) {
+        both(QString("Product download size required: %1 bytes").arg(download));
+    }
+    if (const qint64 installation = GetInstallationSizeInBytes(); installation > 0) {
+        both(QString("Product installation size required: %1 bytes").arg(installation));
+    }
+
+    Package* package = activeProduct->GetPackage();
+    if (package) {
+        package->ResolveEmbeddedEclipsePath();
+        DumpIDEToUserLogFile(package);
+    }
+
+    strategy->SetInstallerId(installerManifest->GetId());
+    strategy->SetPackage(package);
+    strategy->SetGraph(activeProduct->GetGraph());
+    strategy->SetDownloadManager(downloadManager.get());
+    strategy->SetLogDir(Core::IO::GetAbsolutePath(logDir));
+    strategy->SetIgnoreErrors(ignoreErrors);
+    if (stowkeeperHandle) {
+        strategy->SetStowkeeperLocation(Core::IO::GetAbsolutePath(stowkeeperHandle->GetStowkeeperLocation()));
+        strategy->SetStowkeeperCheckSums(stowkeeperHandle->GetStowkeeperCheckSums());
+        strategy->SetCacheDatabase(stowkeeperHandle->GetDB());
+    }
+    strategy->SetDownloadLocation(GetDownloadLocation());
+
+    connect(strategy.get(), &InstallerState::IInstallStrategy::ReadyToStart, this,
+            &IInstaller::ReadyToStartInstallation, unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::ExecutionCompleted, this, &Installer::FinishRun,
+            unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::DownloadProgress, this,
+            &Installer::ForwardDownloadProgress, unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::ConnectionError, this, &IInstaller::connectionFailed,
+            unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::PayloadDownloadFailed, this,
+            &IInstaller::PayloadDownloadFailed, unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::FileIntegrityCheckProgress, this,
+            &IInstaller::FileIntegrityCheckProgress, unique(Qt::AutoConnection));
+
+    // Once on the worker thread the strategy stays there; only this thread
+    // can hand it over the first time.
+    if (strategy->thread() != &workerThread) {
+        strategy->moveToThread(&workerThread);
+    }
+    runningStrategy = strategy.get();
+    QMetaObject::invokeMethod(strategy.get(), "Execute", Qt::QueuedConnection);
+}
+
+void Installer::AssignActiveProductDownloadLocation(const QString& path)
+{
+    activeProductDownloadLocation = path;
+}
+
+void Installer::ForwardDownloadProgress(qint64 current, quint64 total, quint64 speed)
+{
+    emit DownloadProgress(current < 0 ? 0 : qulonglong(current), total, speed);
+}
+
+void Installer::FinishRun(ExecutionStatus status)
+{
+    runningStrategy = nullptr;
+    emit installationCompleted(status);
+}
+
+void Installer::StartRollback()
+{
+    Log::LogInfo("Installer start rollback");
+    if (!strategy) {
+        Log::LogError("Installer failed to start rollback. Installer mode is not specified");
+        return;
+    }
+    emit rollbackUnavailable();
+    strategy->Stop();
+}
+
+void Installer::ResumeInstallation()
+{
+    Log::LogInfo("Installer resume installation");
+    if (!strategy) {
+        Log::LogError("Installer failed to resume installation. Installer mode is not specified");
+        return;
+    }
+    strategy->Resume();
+}
+
+void Installer::CheckInternetConnection(const QString& url)
+{
+    if (Core::Utils::IsInternetSuppressed()) {
+        emit connectionOk();
+        return;
+    }
+    if (downloadManager->CheckInternetConnection(url, internetCheckTimeoutMs)) {
+        emit connectionOk();
+    } else {
+        emit connectionFailed();
+    }
+}
+
+bool Installer::ReturnInternetConnectionCheckResult(const QString& url, int timeout)
+{
+    return downloadManager->CheckInternetConnection(url, timeout);
+}
+
+} // namespace ZolvaInstaller::InstallClient
