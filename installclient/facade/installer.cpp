@@ -76,6 +76,8 @@ Installer::Installer(const QString& installerManifestPath, QObject* parent)
 
 Installer::~Installer()
 {
+    // A graph load works on the pools and the product.
+    WaitForProductLoad();
     // Waits for whatever a worker is running; the workers are deleted on
     // their thread as it finishes. Only then go the objects they point into.
     workerThread.quit();

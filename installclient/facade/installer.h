@@ -6,6 +6,7 @@
 #include "prerequisites/prerequisite_result.h"
 #include "stat/data_source.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QThread>
 
@@ -39,6 +40,7 @@ class UserTechnicalDirs;
 namespace InstallerState {
 class BaseStrategy;
 class IInstallStrategy;
+class ISequenceExecutorFactory;
 } // namespace InstallerState
 template <class T> class GraphNode;
 using ComponentNode = GraphNode<ComponentData>;
@@ -381,6 +383,51 @@ private:
     ComponentNode* getNodeForComponentModel(ComponentUIModel* model) const;
 
     std::atomic<Product*> productGraphLoading{nullptr};
+
+    // Packages, products, the active product, the install mode and the
+    // graph load (installer_packages.cpp, installer_products.cpp,
+    // installer_mode.cpp, installer_product_load.cpp).
+    //
+    // One graph load runs at a time, on a pool thread. Changing the active
+    // product or the mode waits for it first, and so does a product model
+    // of the product being loaded; the load holds the graph's lock from the
+    // moment the graph exists.
+public:
+    // Prepares the active product's graph for the install mode: searchers,
+    // default selection, folders, installed state, locks, coexistence,
+    // prerequisites (after-loading results), IDE data, install conditions
+    // and sizes. InvalidOperationException "<Installer>: ..." for a missing
+    // product, graph, package, back end, database, manifest or variables;
+    // a failing filter's exception passes on.
+    void ApplyDefaultFilters();
+    // In install mode, selects what the package's download-only
+    // configuration lists and computes sizes and IDE data for it, without
+    // signals.
+    void ApplyDownloadOnlySelection();
+    // Makes the executors of the strategies' sequences (null: the standard
+    // executor, which is also the default).
+    void SetSequenceExecutorFactory(std::shared_ptr<InstallerState::ISequenceExecutorFactory> factory);
+
+private:
+    friend struct InstallerProductLoadInternals; // read by the tests
+
+    // The strategy of `mode`, or null for a mode that has none.
+    std::unique_ptr<InstallerState::BaseStrategy> CreateStrategy(Core::InstallMode mode);
+    // The pooled product with exactly this index, or null after the error
+    // line "Failed to find product ...".
+    Product* FindPooledProduct(const QString& id, const QString& version, const QString& language) const;
+    // The task of LoadProductUnifiedPackages; never throws.
+    bool LoadActiveProductGraph();
+    // Returns once no graph load runs.
+    void WaitForProductLoad() const;
+
+    mutable QFuture<bool> productLoad;
+    // Counts the loads started, so only the last one's end clears the mark
+    // of the product being loaded.
+    quint64 productLoadNumber = 0;
+    std::shared_ptr<InstallerState::ISequenceExecutorFactory> sequenceExecutors;
+    // When set, the graph load runs it first (tests make the task fail).
+    std::function<void()> productLoadFault;
 
     // Texts, usage statistics and the consent file (installer_texts.cpp,
     // installer_statistics.cpp, installer_consent.cpp).

@@ -96,11 +96,43 @@ void Installer::LoadProductsFromPackage(Package* package)
     }
 }
 
+void Installer::LoadPackage(const QString& path)
+{
+    Log::LogInfo(QString("<LoadPackage>: '%1'").arg(path));
+    try {
+        CreatePackage(path);
+    } catch (const Core::CoreException& exception) {
+        Log::LogUserInterfaceError("Failed to load package.\nTry to download full installer package from remote "
+                                   "source again and re-start installation.");
+        throw Core::CoreException(exception.GetReason());
+    }
+    packagePath = path;
+}
+
+void Installer::Reload()
+{
+    Log::LogInfo("Starting packages reload.");
+    SetActiveProduct(nullptr);
+    // Products refer to their packages, so they go first.
+    productsPool = std::make_unique<ProductsPool>();
+    packagesPool = std::make_unique<UnifiedObjectsPool<Package>>();
+    SetInstallerMode(Core::InstallMode::None);
+    if (!packagePath.isEmpty()) {
+        Log::LogInfo(QString("Loading package from '%1'").arg(packagePath));
+        LoadPackage(packagePath);
+    }
+    LoadInstallerCache();
+    emit installedProductsChanged();
+    Log::LogInfo("Packages are reloaded.");
+}
+
 void Installer::SetActiveProduct(Product* product)
 {
     if (activeProduct && product && activeProduct->GetIndex() == product->GetIndex()) {
         return;
     }
+    // A graph load works on the active product; the change waits for it.
+    WaitForProductLoad();
     activeProduct = product;
     Log::LogInfo(QString("Active product is set to '%1'").arg(product ? ObjectIdOf(product->GetIndex()) : "null"));
     emit currentProductChanged();

@@ -63,6 +63,21 @@ void WriteFileAt(const QString& path, const QByteArray& content)
     }
 }
 
+void CopyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator walk(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const QString target = to + path.mid(from.size());
+        if (walk.fileInfo().isDir()) {
+            QDir().mkpath(target);
+        } else {
+            QFile::copy(path, target);
+        }
+    }
+}
+
 TreeSnapshot SnapshotTree(const QString& root)
 {
     TreeSnapshot snapshot;
@@ -84,11 +99,10 @@ TreeSnapshot SnapshotTree(const QString& root)
             if (file.open(QIODevice::ReadOnly)) {
                 hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
             }
-            snapshot.insert(relative, QString::fromLatin1(hash) + " " +
-                                          QString::number(int(info.permissions()), 16));
+            snapshot.insert(relative, QString::fromLatin1(hash) + " " + QString::number(int(info.permissions()), 16));
         }
     }
     return snapshot;
 }
 
-}  // namespace ZolvaInstaller::Testing
+} // namespace ZolvaInstaller::Testing

@@ -27,6 +27,9 @@ QByteArray ReadFile(const QString& path);
 // Whether anything is at the path, a link to nothing included.
 bool IsPresent(const QString& path);
 void WriteFileAt(const QString& path, const QByteArray& content);
+// Copies the tree below `from` (hidden entries included) into `to`, making
+// the folders on the way; files that are there already are left alone.
+void CopyTree(const QString& from, const QString& to);
 
 // Describes a folder tree as relative path -> what it holds: "dir", "link:<target as written>"
 // or the SHA-256 of a file's content (with its permission bits). Two snapshots
@@ -35,4 +38,4 @@ void WriteFileAt(const QString& path, const QByteArray& content);
 using TreeSnapshot = QMap<QString, QString>;
 TreeSnapshot SnapshotTree(const QString& root);
 
-}  // namespace ZolvaInstaller::Testing
+} // namespace ZolvaInstaller::Testing

@@ -315,26 +315,11 @@ QString InstallerCacheFolder(const TestPackage& package)
     return package.Home() + "/" + owner + "/installer/cache/zolva.installer";
 }
 
-void CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator walk(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
-        const QString target = to + path.mid(from.size());
-        if (walk.fileInfo().isDir()) {
-            QDir().mkpath(target);
-        } else {
-            QFile::copy(path, target);
-        }
-    }
-}
-
 TEST_F(InstallerTest, TheInstallerCacheSkipsABadlySignedPackageAndLoadsTheOther)
 {
     const QString cache = InstallerCacheFolder(package);
-    CopyTree(package.PackageFolder(), cache + "/good");
-    CopyTree(package.PackageFolder(), cache + "/bad");
+    Testing::CopyTree(package.PackageFolder(), cache + "/good");
+    Testing::CopyTree(package.PackageFolder(), cache + "/bad");
     QFile manifest(cache + "/bad/packagemanifest.json");
     ASSERT_TRUE(manifest.open(QIODevice::Append));
     manifest.write(" ");
@@ -392,7 +377,7 @@ TEST_F(InstallerTest, CreatingAPackageChecksItsManifestFirst)
     }
 
     const Testing::TempTree tampered;
-    CopyTree(package.PackageFolder(), tampered.Path());
+    Testing::CopyTree(package.PackageFolder(), tampered.Path());
     QFile manifest(tampered.Path() + "/packagemanifest.json");
     ASSERT_TRUE(manifest.open(QIODevice::Append));
     manifest.write("\n");
@@ -481,23 +466,6 @@ TEST_F(InstallerTest, OneIDEIntegrationRequestAtATimeIsWithTheWorkers)
     EXPECT_EQ(Logged().count("Skip UpdateIDEIntegrationAfterComponentSelection"), 1);
     ASSERT_TRUE(updated.wait(10000));
     EXPECT_EQ(updated.size(), 2);
-}
-
-TEST_F(InstallerTest, OperationsNotBuiltYetNameThemselves)
-{
-    const auto installer = MakeConfiguredInstaller();
-    const std::vector<std::pair<const char*, std::function<void()>>> calls{
-        {"ClearActiveProduct", [&] { installer->ClearActiveProduct(); }},
-        {"LoadPackage", [&] { installer->LoadPackage(package.PackageFolder()); }},
-    };
-    for (const auto& [name, call] : calls) {
-        try {
-            call();
-            ADD_FAILURE() << name << " did not throw";
-        } catch (const Core::InvalidOperationException& exception) {
-            EXPECT_EQ(exception.GetReason(), QString("<Installer>: %1 is not available yet.").arg(name));
-        }
-    }
 }
 
 } // namespace

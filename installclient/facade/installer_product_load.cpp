@@ -1,0 +1,200 @@
+// Loading the active product's component graph on a pool thread and
+// preparing it for the install mode: the default filters and, for an
+// installation from a download-only folder, its listed components.
+#include "installclient/facade/installer.h"
+
+#include "core/core_exception.h"
+#include "core/io/file_queries.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "core/utils/instance_locations.h"
+#include "database/db/cache_database.h"
+#include "datamodel/documents/download_configuration_manifest.h"
+#include "datamodel/documents/installer_manifest.h"
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/filters/download_filter_action.h"
+#include "installclient/engine/filters/package_filter_action.h"
+#include "installclient/package/ide_integration_setter.h"
+#include "installclient/package/package.h"
+#include "installclient/package/product.h"
+#include "installclient/stowkeeper.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <mutex>
+#include <type_traits>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::InstallMode;
+using Core::Log;
+
+namespace {
+
+void Require(bool present, const char* message)
+{
+    if (!present) {
+        throw Core::InvalidOperationException(QString::fromLatin1(message));
+    }
+}
+
+// The text made absolute after its variables are resolved.
+QString AbsoluteRendered(const QString& text, MetaVariables::MetaVariablesManager& variables)
+{
+    return Core::IO::GetAbsolutePath(MetaVariables::Render(text, variables));
+}
+
+} // namespace
+
+void Installer::LoadProductUnifiedPackages()
+{
+    if (productLoad.isRunning()) {
+        Log::LogWarning("Skip LoadProductUnifiedPackages: the graph of the active product is being loaded.");
+        return;
+    }
+    // Whatever the last task changed is seen by the next one.
+    productLoad.waitForFinished();
+    if (activeProduct && activeProduct->GetPackage()) {
+        activeProduct->GetPackage()->SetFileReceiver(fileReceiver.get());
+    }
+    const quint64 load = ++productLoadNumber;
+    SetProductGraphLoading(activeProduct);
+
+    // Parented, so that a facade destroyed before the end takes it along.
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, load] {
+        // A later load of the same product may be running already.
+        if (load == productLoadNumber) {
+            SetProductGraphLoading(nullptr);
+        }
+        emit LoadProductUnifiedPackagesComplete(watcher->result());
+        watcher->deleteLater();
+    });
+    productLoad = QtConcurrent::run(QThreadPool::globalInstance(), [this] { return LoadActiveProductGraph(); });
+    watcher->setFuture(productLoad);
+}
+
+void Installer::WaitForProductLoad() const
+{
+    productLoad.waitForFinished();
+}
+
+bool Installer::LoadActiveProductGraph()
+{
+    // Nothing leaves the task: the future carries only the result.
+    try {
+        if (productLoadFault) {
+            productLoadFault();
+        }
+        if (!activeProduct || activeProduct->CreateProductGraph() != Core::ReturnCode::Success) {
+            Log::LogError("Cannot create graph for active product.");
+            return false;
+        }
+        const std::lock_guard<GraphMutex> hold(activeProduct->GetGraph()->mutex);
+        // The graph exists and its lock is held: from here the lock keeps
+        // the other threads out, and the selection and size steps below
+        // find the graph like any caller.
+        SetProductGraphLoading(nullptr);
+        ApplyDefaultFilters();
+        ApplyDownloadOnlySelection();
+        return true;
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("Error product load: %1.").arg(exception.GetReason()));
+    } catch (const std::exception& exception) {
+        Log::LogError(QString("Error product load: %1.").arg(QString::fromLocal8Bit(exception.what())));
+    } catch (...) {
+        Log::LogError("Error product load: unknown exception.");
+    }
+    return false;
+}
+
+void Installer::ApplyDefaultFilters()
+{
+    Require(activeProduct, "<Installer>: Cannot get active product, it is null.");
+    ComponentGraph* graph = activeProduct->GetGraph();
+    Require(graph, "<Installer>: Cannot get active product's graph, it is null.");
+    Package* package = activeProduct->GetPackage();
+    Require(package, "<Installer>: Cannot get active product's package, it is null.");
+    Require(stowkeeperHandle != nullptr, "<Installer>: Cannot get stowkeeper, it is null.");
+    StowkeeperCommon::DB::CacheDatabase* database = stowkeeperHandle->GetDB();
+    Require(database, "<Installer>: Cannot get stowkeeper's database, it is null.");
+    Require(installerManifest != nullptr, "<Installer>: Cannot get installer manifest, it is null.");
+    Require(metaVariables != nullptr, "<Installer>: Cannot get metaVariablesManager, it is null.");
+
+    const std::lock_guard<GraphMutex> hold(graph->mutex);
+    metaVariables->ClearUpdatableValues();
+    FetchLatestEclipsePath();
+    const QString packageId = package->GetObjectId();
+    PreRequisiteManager::ExecutedPrerequisites results;
+
+    switch (installMode) {
+    case InstallMode::Install:
+    case InstallMode::Modify:
+    case InstallMode::Repair:
+    case InstallMode::Remove: {
+        Require(currentInstance != nullptr, "<Installer>: Cannot get current instance, it is null.");
+        const QString installerCache = AbsoluteRendered(
+            Core::IO::JoinPath(MetaVariables::Render(currentInstance->GetInstallerCacheDir(), *metaVariables),
+                               installerManifest->GetId(), packageId),
+            *metaVariables);
+        const QString packagesCache = AbsoluteRendered(stowkeeperHandle->GetUnifiedPackagesCachePath(), *metaVariables);
+        const QString downloadCache = AbsoluteRendered(GetDownloadCacheLocation(), *metaVariables);
+        const DataModel::PreRequisites prerequisites = installerManifest->GetPreRequisites();
+        std::unique_ptr<BaseFilterAction> action;
+        const auto make = [&](auto* kind) {
+            using Action = std::remove_pointer_t<decltype(kind)>;
+            action = std::make_unique<Action>(graph, package, database, installerCache, packagesCache, downloadCache,
+                                              prerequisites, &results, metaVariables.get());
+        };
+        if (installMode == InstallMode::Install) {
+            make(static_cast<InstallFilterAction*>(nullptr));
+        } else if (installMode == InstallMode::Modify) {
+            make(static_cast<ModifyFilterAction*>(nullptr));
+        } else if (installMode == InstallMode::Repair) {
+            make(static_cast<RepairFilterAction*>(nullptr));
+        } else {
+            make(static_cast<RemoveFilterAction*>(nullptr));
+        }
+        action->Execute();
+        break;
+    }
+    case InstallMode::Download: {
+        const QString packagesCache = AbsoluteRendered(stowkeeperHandle->GetUnifiedPackagesCachePath(), *metaVariables);
+        DownloadFilterAction(graph, packagesCache, GetDownloadLocation(), package->GetManifest()).Execute();
+        break;
+    }
+    default:
+        break;
+    }
+    ProcessPreRequisitesResultsSync(results, DataModel::PreRequisiteSequence::afterLoading);
+}
+
+void Installer::ApplyDownloadOnlySelection()
+{
+    if (installMode != InstallMode::Install || !activeProduct || !activeProduct->GetPackage()) {
+        return;
+    }
+    Package* package = activeProduct->GetPackage();
+    const DataModel::DownloadConfigurationManifest* config = package->GetDownloadConfig();
+    if (!config) {
+        return;
+    }
+    QList<QString> ids;
+    for (const DataModel::Manifest& entry : config->GetPackages()) {
+        ids.append(entry.GetId());
+    }
+    if (ids.isEmpty()) {
+        return;
+    }
+    QList<QString> notFound;
+    SelectComponentsByList(ids, notFound);
+    CalculateSizeFilter();
+    // Synchronous: the graph is not ready for anyone yet, so no signal.
+    ideIntegrationSetter->ComputeIDEIntegration(activeProduct->GetGraph(), installMode, package, true);
+}
+
+} // namespace ZolvaInstaller::InstallClient
