@@ -9,6 +9,10 @@
 // `mouseHelper` and `utilitiesHelper` are the real helpers. `testSupport`
 // lets a test script the fake and read what left the window (opened links,
 // the clipboard).
+#include "core/log/log.h"
+#include "core/version_range.h"
+#include "installclient/package/component_ui_model.h"
+#include "installclient/proxy.h"
 #include "prerequisites/prerequisite_result.h"
 #include "qml/qml_resources.h"
 #include "tests/support/fake_installer.h"
@@ -18,9 +22,12 @@
 #include "ui/qml_layer.h"
 #include "ui/utilities_helper.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -34,6 +41,7 @@
 
 namespace {
 
+using ZolvaInstaller::Testing::FakeAnswers;
 using ZolvaInstaller::Testing::FakeInstaller;
 
 // Stands in for the graphical executor: the window source the root loader
@@ -101,12 +109,15 @@ public:
     TestSupport(FakeInstaller& fake, ZolvaInstaller::InstallClient::UI::DataPresenter& presenter)
         : fake(fake), presenter(presenter)
     {
+        ZolvaInstaller::Core::Log::OpenLogFile(logDir.filePath("main.log"), false, false);
+        fake.answers.proxy = &proxy;
         for (const QString& scheme : schemes) {
             QDesktopServices::setUrlHandler(scheme, this, "Open");
         }
     }
     ~TestSupport() override
     {
+        ZolvaInstaller::Core::Log::CloseLogFile(false);
         for (const QString& scheme : schemes) {
             QDesktopServices::unsetUrlHandler(scheme);
         }
@@ -194,6 +205,119 @@ public:
             QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         }
     }
+    // The IDE integration the installer offers: "complete", "incomplete",
+    // "missing" and "buildTools" Visual Studio versions, "eclipse" and
+    // "xcode" (supported version ranges, bracket notation; none: no block),
+    // "embedded", "eclipsePath", "xcodePath", "eclipseRejection" and
+    // "xcodeRejection" (the text a path is refused with). Unnamed keys go
+    // back to none.
+    Q_INVOKABLE void setIde(const QVariantMap& ide)
+    {
+        using namespace ZolvaInstaller;
+        const auto versions = [&ide](const char* key) {
+            QList<Core::Version> list;
+            for (const QString& text : ide.value(key).toStringList()) {
+                list << Core::Version(text);
+            }
+            return list;
+        };
+        const auto ranges = [&ide](const char* key) {
+            QList<Core::VersionRange> list;
+            for (const QString& text : ide.value(key).toStringList()) {
+                list << Core::VersionRange(text);
+            }
+            return list;
+        };
+        FakeAnswers& answers = fake.answers;
+        answers.completeVisualStudio = versions("complete");
+        answers.incompleteVisualStudio = versions("incomplete");
+        answers.missingVisualStudio = versions("missing");
+        answers.completeBuildTools = versions("buildTools");
+        answers.selectedVisualStudio.clear();
+        answers.selectedBuildTools.clear();
+        answers.eclipseVersions = ranges("eclipse");
+        answers.xcodeVersions = ranges("xcode");
+        answers.embeddedEclipse = ide.value("embedded").toBool();
+        answers.eclipsePath = ide.value("eclipsePath").toString();
+        answers.xcodePath = ide.value("xcodePath").toString();
+        answers.eclipseSource = DataModel::EclipseSource(ide.value("eclipseSource", 0).toInt());
+        answers.xcodeSource = DataModel::XCodeSource(ide.value("xcodeSource", 0).toInt());
+        answers.eclipsePathRejection = ide.value("eclipseRejection").toString();
+        answers.xcodePathRejection = ide.value("xcodeRejection").toString();
+    }
+    // The run's user-visible errors and the support message put before them.
+    Q_INVOKABLE void setUserErrors(const QString& supportMessage, const QStringList& errors)
+    {
+        fake.answers.supportMessage = supportMessage;
+        ZolvaInstaller::Core::Log::ClearUserInterfaceErrors();
+        for (const QString& error : errors) {
+            ZolvaInstaller::Core::Log::LogUserInterfaceError(error);
+        }
+    }
+    Q_INVOKABLE void setConsentText(const QString& text) { fake.answers.yopaText = text; }
+    // The components of the current product, all selected, and the order in
+    // which the coming installation handles them; then the installation is
+    // started, so that the window lists them.
+    Q_INVOKABLE void startInstallationOf(const QStringList& names)
+    {
+        fake.SetGraphLoaded(true);
+        fake.ClearComponents();
+        QStringList operations;
+        int number = 0;
+        for (const QString& name : names) {
+            const QString id = QString("listed.%1").arg(number++);
+            ZolvaInstaller::Testing::FakeComponentState state;
+            state.selected = true;
+            const auto component = fake.AddComponent({id, ZolvaInstaller::Core::Version("1.0"), QString()}, name, state);
+            operations << component->StringIndex();
+        }
+        fake.SetOperations(operations);
+        emit fake.currentProductChanged();
+        presenter.StartInstallation();
+    }
+    // The installer begins its next operation, the first `installed`
+    // components of the product being installed by then.
+    Q_INVOKABLE void beginOperation(int installed)
+    {
+        const auto components = fake.Components();
+        for (int n = 0; n < installed && n < components.size(); ++n) {
+            fake.State(*components.at(n)).installed = true;
+        }
+        emit fake.installOperationStarted(nullptr, false);
+    }
+    // A payload file could not be downloaded.
+    Q_INVOKABLE void failDownload(const QString& url) { emit fake.PayloadDownloadFailed(url); }
+    // Performs an accessibility action ("toggle" or "press") on an item, as
+    // an assistive tool does; false when the item offers no such action.
+    Q_INVOKABLE bool accessibleAction(QObject* item, const QString& action) const
+    {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        if (!accessible || !accessible->actionInterface()) {
+            return false;
+        }
+        const QString name = action == "toggle" ? QAccessibleActionInterface::toggleAction()
+                                                : QAccessibleActionInterface::pressAction();
+        if (!accessible->actionInterface()->actionNames().contains(name)) {
+            return false;
+        }
+        accessible->actionInterface()->doAction(name);
+        return true;
+    }
+    // Where the installer's help links lead.
+    Q_INVOKABLE void setHelpLinks(const QString& guide, const QString& forum)
+    {
+        fake.answers.installationGuide = QUrl(guide);
+        fake.answers.developerForum = QUrl(forum);
+    }
+    // What the proxy page's settings made of the installer's proxy.
+    Q_INVOKABLE QString proxyHost() const { return proxy.GetHost(); }
+    Q_INVOKABLE int proxyPort() const { return proxy.GetPort(); }
+    // Everything the installer's main log holds so far.
+    Q_INVOKABLE QString mainLog() const
+    {
+        QFile file(logDir.filePath("main.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void clearClipboard() const { QGuiApplication::clipboard()->clear(); }
     Q_INVOKABLE void clearOpenedUrls()
@@ -216,6 +340,8 @@ private:
     FakeInstaller& fake;
     ZolvaInstaller::InstallClient::UI::DataPresenter& presenter;
     QStringList opened;
+    QTemporaryDir logDir;
+    ZolvaInstaller::InstallClient::Proxy proxy{nullptr};
     const QStringList schemes{"http", "https", "mailto", "file"};
 };
 
