@@ -147,6 +147,35 @@ Item {
             tryCompare(window, "visible", false)
         }
 
+        function test_theBusyOverlayHoldsUntilTheCheckIsDone() {
+            const window = openWindow()
+            const overlay = window.busyOverlay
+            verify(!overlay.visible, "hidden when the window is made")
+            installerData.costlyActionStarted()
+            tryCompare(overlay, "opened", true)
+            mouseClick(window.content)
+            verify(overlay.visible, "a click beside it does not close it")
+            installerData.checkIdeFinished(false)
+            verify(overlay.visible, "prerequisites are still to be shown")
+            installerData.checkIdeFinished(true)
+            tryCompare(overlay, "visible", false)
+        }
+
+        function test_theDependencyWarningKeepsUnlessRemovalIsChosen() {
+            const window = openWindow()
+            const warning = window.dependencyWarning
+            installerData.notifyAboutDependencies([], ["Compiler", "Debugger"], [])
+            tryCompare(warning, "opened", true)
+            compare(warning.required, ["Compiler", "Debugger"])
+            compare(warning.recommended, [])
+            verify(warning.removeButton.mapToItem(null, 0, 0).x > warning.keepButton.mapToItem(null, 0, 0).x,
+                   "removing stands rightmost")
+            const deselections = testSupport.callCount("DeselectComponent")
+            mouseClick(warning.keepButton)
+            tryCompare(warning, "visible", false)
+            compare(testSupport.callCount("DeselectComponent"), deselections)
+        }
+
         function test_eachResultReachesItsPopupOrTheFailurePage_data() {
             return [
                 { tag: "installed", status: ExecutionStatus.Success, popup: "success",
