@@ -8,6 +8,10 @@
 // drive the fake and read what left the window (opened links, the
 // clipboard). The texts are the installer's English ones, as the program
 // shows them.
+#include "core/log/log.h"
+#include "core/version_range.h"
+#include "installclient/package/component_ui_model.h"
+#include "installclient/proxy.h"
 #include "prerequisites/prerequisite_result.h"
 #include "tests/support/fake_installer.h"
 #include "ui/data_presenter.h"
@@ -15,13 +19,16 @@
 #include "ui/qml_layer.h"
 #include "ui/utilities_helper.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 #include <QUrl>
@@ -99,12 +106,15 @@ public:
     WindowTestSupport(FakeInstaller& fake, InstallClient::UI::DataPresenter& presenter)
         : fake(fake), presenter(presenter)
     {
+        Core::Log::OpenLogFile(logDir.filePath("main.log"), false, false);
+        fake.answers.proxy = &proxy;
         for (const QString& scheme : schemes) {
             QDesktopServices::setUrlHandler(scheme, this, "Open");
         }
     }
     ~WindowTestSupport() override
     {
+        Core::Log::CloseLogFile(false);
         for (const QString& scheme : schemes) {
             QDesktopServices::unsetUrlHandler(scheme);
         }
@@ -191,6 +201,118 @@ public:
             QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         }
     }
+    // The IDE integration the installer offers: "complete", "incomplete",
+    // "missing" and "buildTools" Visual Studio versions, "eclipse" and
+    // "xcode" (supported version ranges, bracket notation; none: no block),
+    // "embedded", "eclipsePath", "xcodePath", "eclipseRejection" and
+    // "xcodeRejection" (the text a path is refused with). Unnamed keys go
+    // back to none.
+    Q_INVOKABLE void setIde(const QVariantMap& ide)
+    {
+        const auto versions = [&ide](const char* key) {
+            QList<Core::Version> list;
+            for (const QString& text : ide.value(key).toStringList()) {
+                list << Core::Version(text);
+            }
+            return list;
+        };
+        const auto ranges = [&ide](const char* key) {
+            QList<Core::VersionRange> list;
+            for (const QString& text : ide.value(key).toStringList()) {
+                list << Core::VersionRange(text);
+            }
+            return list;
+        };
+        FakeAnswers& answers = fake.answers;
+        answers.completeVisualStudio = versions("complete");
+        answers.incompleteVisualStudio = versions("incomplete");
+        answers.missingVisualStudio = versions("missing");
+        answers.completeBuildTools = versions("buildTools");
+        answers.selectedVisualStudio.clear();
+        answers.selectedBuildTools.clear();
+        answers.eclipseVersions = ranges("eclipse");
+        answers.xcodeVersions = ranges("xcode");
+        answers.embeddedEclipse = ide.value("embedded").toBool();
+        answers.eclipsePath = ide.value("eclipsePath").toString();
+        answers.xcodePath = ide.value("xcodePath").toString();
+        answers.eclipseSource = DataModel::EclipseSource(ide.value("eclipseSource", 0).toInt());
+        answers.xcodeSource = DataModel::XCodeSource(ide.value("xcodeSource", 0).toInt());
+        answers.eclipsePathRejection = ide.value("eclipseRejection").toString();
+        answers.xcodePathRejection = ide.value("xcodeRejection").toString();
+    }
+    // The run's user-visible errors and the support message put before them.
+    Q_INVOKABLE void setUserErrors(const QString& supportMessage, const QStringList& errors)
+    {
+        fake.answers.supportMessage = supportMessage;
+        Core::Log::ClearUserInterfaceErrors();
+        for (const QString& error : errors) {
+            Core::Log::LogUserInterfaceError(error);
+        }
+    }
+    Q_INVOKABLE void setConsentText(const QString& text) { fake.answers.yopaText = text; }
+    // The components of the current product, all selected, and the order in
+    // which the coming installation handles them; then the installation is
+    // started, so that the window lists them.
+    Q_INVOKABLE void startInstallationOf(const QStringList& names)
+    {
+        fake.SetGraphLoaded(true);
+        fake.ClearComponents();
+        QStringList operations;
+        int number = 0;
+        for (const QString& name : names) {
+            const QString id = QString("listed.%1").arg(number++);
+            FakeComponentState state;
+            state.selected = true;
+            const auto component = fake.AddComponent({id, Core::Version("1.0"), QString()}, name, state);
+            operations << component->StringIndex();
+        }
+        fake.SetOperations(operations);
+        emit fake.currentProductChanged();
+        presenter.StartInstallation();
+    }
+    // The installer begins its next operation, the first `installed`
+    // components of the product being installed by then.
+    Q_INVOKABLE void beginOperation(int installed)
+    {
+        const auto components = fake.Components();
+        for (int n = 0; n < installed && n < components.size(); ++n) {
+            fake.State(*components.at(n)).installed = true;
+        }
+        emit fake.installOperationStarted(nullptr, false);
+    }
+    // A payload file could not be downloaded.
+    Q_INVOKABLE void failDownload(const QString& url) { emit fake.PayloadDownloadFailed(url); }
+    // Performs an accessibility action ("toggle" or "press") on an item, as
+    // an assistive tool does; false when the item offers no such action.
+    Q_INVOKABLE bool accessibleAction(QObject* item, const QString& action) const
+    {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        if (!accessible || !accessible->actionInterface()) {
+            return false;
+        }
+        const QString name = action == "toggle" ? QAccessibleActionInterface::toggleAction()
+                                                : QAccessibleActionInterface::pressAction();
+        if (!accessible->actionInterface()->actionNames().contains(name)) {
+            return false;
+        }
+        accessible->actionInterface()->doAction(name);
+        return true;
+    }
+    // Where the installer's help links lead.
+    Q_INVOKABLE void setHelpLinks(const QString& guide, const QString& forum)
+    {
+        fake.answers.installationGuide = QUrl(guide);
+        fake.answers.developerForum = QUrl(forum);
+    }
+    // What the proxy page's settings made of the installer's proxy.
+    Q_INVOKABLE QString proxyHost() const { return proxy.GetHost(); }
+    Q_INVOKABLE int proxyPort() const { return proxy.GetPort(); }
+    // Everything the installer's main log holds so far.
+    Q_INVOKABLE QString mainLog() const
+    {
+        QFile file(logDir.filePath("main.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void clearClipboard() const { QGuiApplication::clipboard()->clear(); }
     Q_INVOKABLE void clearOpenedUrls()
@@ -213,6 +335,8 @@ private:
     FakeInstaller& fake;
     InstallClient::UI::DataPresenter& presenter;
     QStringList opened;
+    QTemporaryDir logDir;
+    InstallClient::Proxy proxy{nullptr};
     const QStringList schemes{"http", "https", "mailto", "file"};
 };
 
