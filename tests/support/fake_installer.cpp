@@ -75,6 +75,13 @@ std::shared_ptr<InstallClient::ComponentUIModel> FakeInstaller::AddComponent(con
     return component;
 }
 
+void FakeInstaller::ClearComponents()
+{
+    components.clear();
+    states.clear();
+    ownObjectIds.clear();
+}
+
 QList<std::shared_ptr<InstallClient::ComponentUIModel>>
 FakeInstaller::AddComponents(int count, const std::function<FakeComponentState(int)>& state)
 {
@@ -909,12 +916,17 @@ QList<Core::Version> FakeInstaller::GetMissingVisualStudioVersions() const
 bool FakeInstaller::IsVisualStudioVersionSelected(const Core::Version& version) const
 {
     Record("IsVisualStudioVersionSelected", {version.ToString()});
-    return {};
+    return answers.selectedVisualStudio.contains(version.ToString());
 }
 
 void FakeInstaller::SetVisualStudioVersionSelected(const Core::Version& version, bool selected)
 {
     Record("SetVisualStudioVersionSelected", {version.ToString(), selected});
+    answers.selectedVisualStudio.removeAll(version.ToString());
+    if (selected) {
+        answers.selectedVisualStudio.append(version.ToString());
+    }
+    emit selectedVisualStudioVersionsChanged();
 }
 
 QList<Core::Version> FakeInstaller::GetCompleteVisualStudioBuildToolsVersions() const
@@ -926,12 +938,17 @@ QList<Core::Version> FakeInstaller::GetCompleteVisualStudioBuildToolsVersions() 
 bool FakeInstaller::IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const
 {
     Record("IsVisualStudioBuildToolsVersionSelected", {version.ToString()});
-    return {};
+    return answers.selectedBuildTools.contains(version.ToString());
 }
 
 void FakeInstaller::SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected)
 {
     Record("SetVisualStudioBuildToolsVersionSelected", {version.ToString(), selected});
+    answers.selectedBuildTools.removeAll(version.ToString());
+    if (selected) {
+        answers.selectedBuildTools.append(version.ToString());
+    }
+    emit selectedVisualStudioBuildToolsVersionsChanged();
 }
 
 bool FakeInstaller::IsEclipseIntegrationModifiable() const
@@ -955,6 +972,12 @@ QString FakeInstaller::GetEclipsePath(bool userVisible) const
 bool FakeInstaller::SetEclipsePath(const QString& path)
 {
     Record("SetEclipsePath", {path});
+    if (!answers.eclipsePathRejection.isEmpty()) {
+        emit eclipsePathRejected(answers.eclipsePathRejection);
+        return false;
+    }
+    answers.eclipsePath = path;
+    emit eclipsePathChanged();
     return true;
 }
 
@@ -967,6 +990,8 @@ DataModel::EclipseSource FakeInstaller::GetEclipseSource() const
 void FakeInstaller::SetEclipseSource(const DataModel::EclipseSource& source)
 {
     Record("SetEclipseSource", {int(source)});
+    answers.eclipseSource = source;
+    emit eclipseSourceChanged();
 }
 
 bool FakeInstaller::IsEmbeddedEclipseAvailable() const
@@ -1002,6 +1027,12 @@ QString FakeInstaller::GetXCodePath() const
 bool FakeInstaller::SetXCodePath(const QString& path)
 {
     Record("SetXCodePath", {path});
+    if (!answers.xcodePathRejection.isEmpty()) {
+        emit xcodePathRejected(answers.xcodePathRejection);
+        return false;
+    }
+    answers.xcodePath = path;
+    emit xcodePathChanged();
     return true;
 }
 
@@ -1014,6 +1045,8 @@ DataModel::XCodeSource FakeInstaller::GetXCodeSource() const
 void FakeInstaller::SetXCodeSource(const DataModel::XCodeSource& source)
 {
     Record("SetXCodeSource", {int(source)});
+    answers.xcodeSource = source;
+    emit xcodeSourceChanged();
 }
 
 void FakeInstaller::CreateUserTechnicalDirectories()
