@@ -9,6 +9,8 @@
 // `mouseHelper` and `utilitiesHelper` are the real helpers. `testSupport`
 // lets a test script the fake and read what left the window (opened links,
 // the clipboard).
+#include "datamodel/display/display.h"
+#include "installclient/package/component_ui_model.h"
 #include "prerequisites/prerequisite_result.h"
 #include "qml/qml_resources.h"
 #include "tests/support/fake_installer.h"
@@ -19,6 +21,7 @@
 #include "ui/utilities_helper.h"
 
 #include <QClipboard>
+#include <QHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
@@ -30,7 +33,9 @@
 #include <QWindow>
 #include <QtQuickTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -98,8 +103,9 @@ class TestSupport : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList openedUrls MEMBER opened NOTIFY openedUrlsChanged)
 public:
-    TestSupport(FakeInstaller& fake, ZolvaInstaller::InstallClient::UI::DataPresenter& presenter)
-        : fake(fake), presenter(presenter)
+    TestSupport(FakeInstaller& fake, ZolvaInstaller::InstallClient::UI::DataPresenter& presenter,
+                std::function<ZolvaInstaller::InstallClient::UI::DataPresenter&()> restart)
+        : fake(fake), presenter(&presenter), restart(std::move(restart))
     {
         for (const QString& scheme : schemes) {
             QDesktopServices::setUrlHandler(scheme, this, "Open");
@@ -158,8 +164,140 @@ public:
                                     results(criticals, DataModel::PreRequisiteType::critical));
         fake.SetPrerequisiteResults(DataModel::PreRequisiteSequence::afterLoading, DataModel::PreRequisiteType::warning,
                                     results(warnings, DataModel::PreRequisiteType::warning));
-        presenter.RecheckPrerequisites();
+        presenter->RecheckPrerequisites();
     }
+    // Replaces the current product's components, one per entry, in order:
+    // `name`, and where wanted `description` (rich text), `selected`,
+    // `installed`, `disabled`, `requiredByProduct`, `topLevel` (default
+    // true), `exclusive`, `installedSize` and `downloadSize` (bytes), and
+    // `required`, `recommended`, `optional`: the names of the entries it
+    // depends on. Entry n is "component.<n>" of version "1.<n>".
+    Q_INVOKABLE void setComponents(const QVariantList& entries)
+    {
+        using namespace ZolvaInstaller;
+        fake.ClearComponents();
+        fake.answers.inclusiveSizes.clear();
+        QHash<QString, std::shared_ptr<InstallClient::ComponentUIModel>> byName;
+        for (int n = 0; n < entries.size(); ++n) {
+            const QVariantMap entry = entries.at(n).toMap();
+            const InstallClient::Index index{QString("component.%1").arg(n), Core::Version(QString("1.%1").arg(n)),
+                                             QString()};
+            Testing::FakeComponentState state;
+            state.selected = entry.value("selected").toBool();
+            state.installed = entry.value("installed").toBool();
+            state.disabled = entry.value("disabled").toBool();
+            state.requiredByProduct = entry.value("requiredByProduct").toBool();
+            state.topLevel = entry.value("topLevel", true).toBool();
+            const QString name = entry.value("name").toString();
+            byName.insert(name, fake.AddComponent(index, name, entry.value("description").toString(), state,
+                                                  entry.value("exclusive").toBool()));
+            fake.answers.inclusiveSizes.insert(index, {entry.value("downloadSize").toLongLong(),
+                                                       entry.value("installedSize").toLongLong()});
+        }
+        const std::pair<const char*, DataModel::DependencyType> kinds[] = {
+            {"required", DataModel::DependencyType::required},
+            {"recommended", DataModel::DependencyType::recommended},
+            {"optional", DataModel::DependencyType::optional}};
+        for (const QVariant& value : entries) {
+            const QVariantMap entry = value.toMap();
+            for (const auto& [key, type] : kinds) {
+                for (const QString& dependency : entry.value(key).toStringList()) {
+                    fake.AddDependency(byName.value(entry.value("name").toString()), byName.value(dependency), type);
+                }
+            }
+        }
+        if (!fake.IsActiveProductSet()) {
+            setCurrentProduct("Product One", "2.0", QString());
+        }
+        emit fake.currentProductChanged();
+        emit fake.ComponentsSizeChanged();
+    }
+    // `count` top-level components "Component 0" ... as the benchmark and
+    // the screenshots load them, every other one selected.
+    Q_INVOKABLE void setManyComponents(int count)
+    {
+        QVariantList entries;
+        for (int n = 0; n < count; ++n) {
+            entries << QVariantMap{{"name", QString("Component %1").arg(n)},
+                                   {"description", QString("The tools of part %1.").arg(n)},
+                                   {"selected", n % 2 == 0},
+                                   {"installedSize", (n + 1) * 1048576LL},
+                                   {"downloadSize", (n + 1) * 524288LL}};
+        }
+        setComponents(entries);
+    }
+    // What installing any component replaces (empty: nothing).
+    Q_INVOKABLE void setUpgradedVersions(const QStringList& versions) { fake.answers.upgradedVersions = versions; }
+    // The totals of the chosen components, in bytes.
+    Q_INVOKABLE void setTotalSizes(qint64 installation, qint64 download)
+    {
+        fake.answers.installationSize = installation;
+        fake.answers.downloadSize = download;
+        emit fake.ComponentsSizeChanged();
+    }
+    // Adds an installed product; `links` maps link titles to addresses, a
+    // "gettingstarted" title being its Get Started guide.
+    Q_INVOKABLE void addInstalledProduct(const QString& id, const QString& name, const QString& version,
+                                         const QVariantMap& links, const QString& description)
+    {
+        QList<ZolvaInstaller::DataModel::LinkResource> resources;
+        for (auto it = links.cbegin(); it != links.cend(); ++it) {
+            ZolvaInstaller::DataModel::LinkResource link;
+            link.SetId(it.key() == "gettingstarted" ? it.key() : it.key().toLower());
+            link.SetTitle(it.key());
+            link.SetUrl(it.value().toString());
+            resources << link;
+        }
+        fake.AddInstalledProduct({id, ZolvaInstaller::Core::Version(version), QString()}, name, resources, QString(),
+                                 description);
+        emit fake.installedProductsChanged();
+    }
+    Q_INVOKABLE void clearInstalledProducts()
+    {
+        fake.ClearInstalledProducts();
+        emit fake.installedProductsChanged();
+    }
+    // The update check finds version `newVersion` of the installed product
+    // `id` `version`.
+    Q_INVOKABLE void announceUpdate(const QString& id, const QString& version, const QString& name,
+                                    const QString& newVersion, const QString& description)
+    {
+        using namespace ZolvaInstaller;
+        DataModel::LocalizedResource resource;
+        resource.SetTitle(name);
+        resource.SetVersion(newVersion);
+        resource.SetDescription(description);
+        DataModel::Display display;
+        display.PushBackLocalizedResource(resource);
+        QMap<InstallClient::Index, DataModel::Display> updates;
+        updates.insert({id, Core::Version(version), QString()}, display);
+        emit fake.CheckOfProductUpdateFinished(InstallClient::ExecutionStatus::Success, updates);
+    }
+    Q_INVOKABLE void setUpdateCheckInProgress(bool running)
+    {
+        fake.answers.updateCheckInProgress = running;
+        emit fake.CheckForProductUpdateInProgressChanged();
+    }
+    // Where the installed products are (every one in the same folder).
+    Q_INVOKABLE void setProductLocation(const QString& path) { fake.answers.productLocation = path; }
+    // The IDE types the product can integrate with.
+    Q_INVOKABLE void setIdeTypes(const QList<int>& types)
+    {
+        fake.answers.ideTypes.clear();
+        for (int type : types) {
+            fake.answers.ideTypes << ZolvaInstaller::DataModel::IDEType(type);
+        }
+    }
+    // Every argument of the last recorded call of `name`; empty when none.
+    Q_INVOKABLE QVariantList lastArguments(const QString& name) const
+    {
+        return fake.LastArguments(name.toUtf8().constData());
+    }
+    Q_INVOKABLE void resetCalls() { fake.ResetCallCounts(); }
+    // A new presenter and facade over the same fake, as a new run of the
+    // installer has them (no action started from the installed products, no
+    // licence accepted); the old ones no longer hear the fake.
+    Q_INVOKABLE void restartPresenter() { presenter = &restart(); }
     // Ends the running action with that status, as the installer reports it.
     Q_INVOKABLE void completeAction(int status)
     {
@@ -214,7 +352,8 @@ signals:
 
 private:
     FakeInstaller& fake;
-    ZolvaInstaller::InstallClient::UI::DataPresenter& presenter;
+    ZolvaInstaller::InstallClient::UI::DataPresenter* presenter;
+    std::function<ZolvaInstaller::InstallClient::UI::DataPresenter&()> restart;
     QStringList opened;
     const QStringList schemes{"http", "https", "mailto", "file"};
 };
@@ -242,11 +381,12 @@ public slots:
         fake = std::make_unique<FakeInstaller>();
         presenter = std::make_unique<ZolvaInstaller::InstallClient::UI::DataPresenter>(fake.get());
         layer = std::make_unique<ZolvaInstaller::InstallClient::UI::QmlLayer>(presenter.get());
-        support = std::make_unique<TestSupport>(*fake, *presenter);
+        support = std::make_unique<TestSupport>(*fake, *presenter, [this]() -> auto& { return Restart(); });
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        this->engine = engine;
         QQmlContext* context = engine->rootContext();
         context->setContextProperty("installerData", layer.get());
         context->setContextProperty("installerExecutor", &executor);
@@ -260,11 +400,31 @@ public slots:
         support.reset();
         layer.reset();
         presenter.reset();
+        retiredLayers.clear();
+        retiredPresenters.clear();
         fake.reset();
     }
 
 private:
+    ZolvaInstaller::InstallClient::UI::DataPresenter& Restart()
+    {
+        QObject::disconnect(fake.get(), nullptr, presenter.get(), nullptr);
+        retiredLayers.push_back(std::move(layer));
+        retiredPresenters.push_back(std::move(presenter));
+        presenter = std::make_unique<ZolvaInstaller::InstallClient::UI::DataPresenter>(fake.get());
+        layer = std::make_unique<ZolvaInstaller::InstallClient::UI::QmlLayer>(presenter.get());
+        if (engine) {
+            engine->rootContext()->setContextProperty("installerData", layer.get());
+        }
+        return *presenter;
+    }
+
     QTranslator texts;
+    QQmlEngine* engine = nullptr;
+    // Kept until the end: bindings of objects being torn down may still
+    // read them.
+    std::vector<std::unique_ptr<ZolvaInstaller::InstallClient::UI::QmlLayer>> retiredLayers;
+    std::vector<std::unique_ptr<ZolvaInstaller::InstallClient::UI::DataPresenter>> retiredPresenters;
     std::unique_ptr<FakeInstaller> fake;
     std::unique_ptr<ZolvaInstaller::InstallClient::UI::DataPresenter> presenter;
     std::unique_ptr<ZolvaInstaller::InstallClient::UI::QmlLayer> layer;
