@@ -926,12 +926,17 @@ QList<Core::Version> FakeInstaller::GetMissingVisualStudioVersions() const
 bool FakeInstaller::IsVisualStudioVersionSelected(const Core::Version& version) const
 {
     Record("IsVisualStudioVersionSelected", {version.ToString()});
-    return {};
+    return answers.selectedVisualStudio.contains(version.ToString());
 }
 
 void FakeInstaller::SetVisualStudioVersionSelected(const Core::Version& version, bool selected)
 {
     Record("SetVisualStudioVersionSelected", {version.ToString(), selected});
+    answers.selectedVisualStudio.removeAll(version.ToString());
+    if (selected) {
+        answers.selectedVisualStudio.append(version.ToString());
+    }
+    emit selectedVisualStudioVersionsChanged();
 }
 
 QList<Core::Version> FakeInstaller::GetCompleteVisualStudioBuildToolsVersions() const
@@ -943,12 +948,17 @@ QList<Core::Version> FakeInstaller::GetCompleteVisualStudioBuildToolsVersions() 
 bool FakeInstaller::IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const
 {
     Record("IsVisualStudioBuildToolsVersionSelected", {version.ToString()});
-    return {};
+    return answers.selectedBuildTools.contains(version.ToString());
 }
 
 void FakeInstaller::SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected)
 {
     Record("SetVisualStudioBuildToolsVersionSelected", {version.ToString(), selected});
+    answers.selectedBuildTools.removeAll(version.ToString());
+    if (selected) {
+        answers.selectedBuildTools.append(version.ToString());
+    }
+    emit selectedVisualStudioBuildToolsVersionsChanged();
 }
 
 bool FakeInstaller::IsEclipseIntegrationModifiable() const
@@ -972,6 +982,12 @@ QString FakeInstaller::GetEclipsePath(bool userVisible) const
 bool FakeInstaller::SetEclipsePath(const QString& path)
 {
     Record("SetEclipsePath", {path});
+    if (!answers.eclipsePathRejection.isEmpty()) {
+        emit eclipsePathRejected(answers.eclipsePathRejection);
+        return false;
+    }
+    answers.eclipsePath = path;
+    emit eclipsePathChanged();
     return true;
 }
 
@@ -984,6 +1000,8 @@ DataModel::EclipseSource FakeInstaller::GetEclipseSource() const
 void FakeInstaller::SetEclipseSource(const DataModel::EclipseSource& source)
 {
     Record("SetEclipseSource", {int(source)});
+    answers.eclipseSource = source;
+    emit eclipseSourceChanged();
 }
 
 bool FakeInstaller::IsEmbeddedEclipseAvailable() const
@@ -1019,6 +1037,12 @@ QString FakeInstaller::GetXCodePath() const
 bool FakeInstaller::SetXCodePath(const QString& path)
 {
     Record("SetXCodePath", {path});
+    if (!answers.xcodePathRejection.isEmpty()) {
+        emit xcodePathRejected(answers.xcodePathRejection);
+        return false;
+    }
+    answers.xcodePath = path;
+    emit xcodePathChanged();
     return true;
 }
 
@@ -1031,6 +1055,8 @@ DataModel::XCodeSource FakeInstaller::GetXCodeSource() const
 void FakeInstaller::SetXCodeSource(const DataModel::XCodeSource& source)
 {
     Record("SetXCodeSource", {int(source)});
+    answers.xcodeSource = source;
+    emit xcodeSourceChanged();
 }
 
 void FakeInstaller::CreateUserTechnicalDirectories()

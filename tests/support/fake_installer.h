@@ -83,6 +83,13 @@ struct FakeAnswers {
     QString xcodePath;
     DataModel::EclipseSource eclipseSource = DataModel::EclipseSource::none;
     DataModel::XCodeSource xcodeSource = DataModel::XCodeSource::none;
+    // The selected versions; a change is announced as the installer does.
+    QStringList selectedVisualStudio;
+    QStringList selectedBuildTools;
+    // Not empty: SetEclipsePath / SetXCodePath refuse every path with this
+    // text (eclipsePathRejected / xcodePathRejected) and keep the old one.
+    QString eclipsePathRejection;
+    QString xcodePathRejection;
     // UpdateIDEIntegrationAfterComponentSelection answers from a worker
     // thread unless held; EmitIdeIntegrationUpdated answers later.
     bool holdIdeAnswer = false;
@@ -124,8 +131,6 @@ public:
     std::shared_ptr<ComponentUIModel> AddComponent(const Index& index, const QString& name,
                                                    const QString& htmlDescription, FakeComponentState state,
                                                    bool mutuallyExclusive = false);
-    // The active product has no components any more.
-    void ClearComponents();
     // `count` components "component.0000", "component.0001", ... of version
     // "1.<n>", named "Component <n>", in that order, every third one with
     // the language "en-us"; `state` is called with each number.
@@ -137,6 +142,8 @@ public:
     FakeComponentState& State(const ComponentUIModel& component);
     // The component stays a row but the graph no longer knows it.
     void RemoveFromGraph(const ComponentUIModel& component);
+    // The product has no components any more.
+    void ClearComponents();
     // Without a graph every component query fails.
     void SetGraphLoaded(bool loaded) { graphLoaded = loaded; }
 
