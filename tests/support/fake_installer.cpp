@@ -48,11 +48,13 @@ QStringList ObjectIdsOf(const QList<InstallClient::Index>& indexes)
     return ids;
 }
 
-DataModel::Display DisplayNamed(const QString& name, const QString& version)
+DataModel::Display DisplayNamed(const QString& name, const QString& version,
+                                const QString& description = QString())
 {
     DataModel::LocalizedResource resource;
     resource.SetTitle(name);
     resource.SetVersion(version);
+    resource.SetDescription(description);
     DataModel::Display display;
     display.PushBackLocalizedResource(resource);
     return display;
@@ -67,19 +69,20 @@ FakeInstaller::~FakeInstaller() = default;
 std::shared_ptr<InstallClient::ComponentUIModel> FakeInstaller::AddComponent(const Index& index, const QString& name,
                                                                              FakeComponentState state)
 {
-    auto component =
-        std::make_shared<ComponentUIModel>(index, DisplayNamed(name, std::get<1>(index).ToString()), false);
+    return AddComponent(index, name, QString(), state);
+}
+
+std::shared_ptr<InstallClient::ComponentUIModel> FakeInstaller::AddComponent(const Index& index, const QString& name,
+                                                                             const QString& htmlDescription,
+                                                                             FakeComponentState state,
+                                                                             bool mutuallyExclusive)
+{
+    auto component = std::make_shared<ComponentUIModel>(
+        index, DisplayNamed(name, std::get<1>(index).ToString(), htmlDescription), mutuallyExclusive);
     components.append(component);
     states.insert(component->StringIndex(), state);
     ownObjectIds.insert(component.get(), component->StringIndex());
     return component;
-}
-
-void FakeInstaller::ClearComponents()
-{
-    components.clear();
-    states.clear();
-    ownObjectIds.clear();
 }
 
 QList<std::shared_ptr<InstallClient::ComponentUIModel>>
@@ -92,6 +95,13 @@ FakeInstaller::AddComponents(int count, const std::function<FakeComponentState(i
         added.append(AddComponent(index, QString("Component %1").arg(n), state ? state(n) : FakeComponentState{}));
     }
     return added;
+}
+
+void FakeInstaller::ClearComponents()
+{
+    components.clear();
+    states.clear();
+    ownObjectIds.clear();
 }
 
 void FakeInstaller::AddDependency(const std::shared_ptr<ComponentUIModel>& from,
@@ -119,10 +129,10 @@ void FakeInstaller::SetActiveProduct(const Index& index, const QString& name,
 
 std::shared_ptr<InstallClient::ProductUIModel>
 FakeInstaller::AddInstalledProduct(const Index& index, const QString& name, const QList<DataModel::LinkResource>& links,
-                                   const QString& versionText)
+                                   const QString& versionText, const QString& description)
 {
     const QString text = versionText.isEmpty() ? std::get<1>(index).ToString() : versionText;
-    auto product = std::make_shared<ProductUIModel>(index, name, text, QString(), 100, QString(), QString(), links,
+    auto product = std::make_shared<ProductUIModel>(index, name, text, QString(), 100, description, QString(), links,
                                                     QList<std::shared_ptr<ComponentUIModel>>(), variables);
     installedProducts.append(product);
     return product;

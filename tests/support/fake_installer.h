@@ -126,6 +126,11 @@ public:
     // --- Scripting the active product's components.
     std::shared_ptr<ComponentUIModel> AddComponent(const Index& index, const QString& name,
                                                    FakeComponentState state = {});
+    // With a rich-text description, drawn as a radio button when
+    // `mutuallyExclusive`.
+    std::shared_ptr<ComponentUIModel> AddComponent(const Index& index, const QString& name,
+                                                   const QString& htmlDescription, FakeComponentState state,
+                                                   bool mutuallyExclusive = false);
     // `count` components "component.0000", "component.0001", ... of version
     // "1.<n>", named "Component <n>", in that order, every third one with
     // the language "en-us"; `state` is called with each number.
@@ -148,7 +153,8 @@ public:
     void SetActiveProduct(const Index& index, const QString& name, const QList<DataModel::LinkResource>& links = {});
     std::shared_ptr<ProductUIModel> AddInstalledProduct(const Index& index, const QString& name,
                                                         const QList<DataModel::LinkResource>& links = {},
-                                                        const QString& versionText = QString());
+                                                        const QString& versionText = QString(),
+                                                        const QString& description = QString());
     void ClearInstalledProducts() { installedProducts.clear(); }
     // The object ids StartInstallation announces with ReadyToStartInstallation.
     void SetOperations(const QStringList& operationIds) { operations = operationIds; }

@@ -28,7 +28,8 @@ WindowTestFixture::WindowTestFixture(const QString& textsFile)
     fake = std::make_unique<FakeInstaller>();
     presenter = std::make_unique<InstallClient::UI::DataPresenter>(fake.get());
     layer = std::make_unique<InstallClient::UI::QmlLayer>(presenter.get());
-    support = std::make_unique<WindowTestSupport>(*fake, *presenter);
+    support = std::make_unique<WindowTestSupport>(*fake, *presenter,
+                                                  [this]() -> InstallClient::UI::DataPresenter& { return Restart(); });
 }
 
 WindowTestFixture::~WindowTestFixture()
@@ -36,12 +37,28 @@ WindowTestFixture::~WindowTestFixture()
     support.reset();
     layer.reset();
     presenter.reset();
+    retiredLayers.clear();
+    retiredPresenters.clear();
     fake.reset();
     QCoreApplication::removeTranslator(&texts);
 }
 
+InstallClient::UI::DataPresenter& WindowTestFixture::Restart()
+{
+    QObject::disconnect(fake.get(), nullptr, presenter.get(), nullptr);
+    retiredLayers.push_back(std::move(layer));
+    retiredPresenters.push_back(std::move(presenter));
+    presenter = std::make_unique<InstallClient::UI::DataPresenter>(fake.get());
+    layer = std::make_unique<InstallClient::UI::QmlLayer>(presenter.get());
+    if (engine) {
+        engine->rootContext()->setContextProperty("installerData", layer.get());
+    }
+    return *presenter;
+}
+
 void WindowTestFixture::ExposeTo(QQmlEngine& engine)
 {
+    this->engine = &engine;
     QQmlContext* context = engine.rootContext();
     context->setContextProperty("installerData", layer.get());
     context->setContextProperty("installerExecutor", &executor);

@@ -10,6 +10,7 @@
 // shows them.
 #include "core/log/log.h"
 #include "core/version_range.h"
+#include "datamodel/display/display.h"
 #include "installclient/package/component_ui_model.h"
 #include "installclient/proxy.h"
 #include "prerequisites/prerequisite_result.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -35,7 +37,9 @@
 #include <QVariant>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QQmlEngine;
 
@@ -103,8 +107,9 @@ class WindowTestSupport : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList openedUrls MEMBER opened NOTIFY openedUrlsChanged)
 public:
-    WindowTestSupport(FakeInstaller& fake, InstallClient::UI::DataPresenter& presenter)
-        : fake(fake), presenter(presenter)
+    WindowTestSupport(FakeInstaller& fake, InstallClient::UI::DataPresenter& presenter,
+                      std::function<InstallClient::UI::DataPresenter&()> restart)
+        : fake(fake), presenter(&presenter), restart(std::move(restart))
     {
         Core::Log::OpenLogFile(logDir.filePath("main.log"), false, false);
         fake.answers.proxy = &proxy;
@@ -165,7 +170,136 @@ public:
                                     results(criticals, DataModel::PreRequisiteType::critical));
         fake.SetPrerequisiteResults(DataModel::PreRequisiteSequence::afterLoading, DataModel::PreRequisiteType::warning,
                                     results(warnings, DataModel::PreRequisiteType::warning));
-        presenter.RecheckPrerequisites();
+        presenter->RecheckPrerequisites();
+    }
+    // A new presenter and facade over the same fake, as a new run of the
+    // installer has them (no action started from the installed products, no
+    // licence accepted); the old ones no longer hear the fake.
+    Q_INVOKABLE void restartPresenter() { presenter = &restart(); }
+    // Replaces the current product's components, one per entry, in order:
+    // `name`, and where wanted `description` (rich text), `selected`,
+    // `installed`, `disabled`, `requiredByProduct`, `topLevel` (default
+    // true), `exclusive`, `installedSize` and `downloadSize` (bytes), and
+    // `required`, `recommended`, `optional`: the names of the entries it
+    // depends on. Entry n is "component.<n>" of version "1.<n>".
+    Q_INVOKABLE void setComponents(const QVariantList& entries)
+    {
+        fake.SetGraphLoaded(true);
+        fake.ClearComponents();
+        fake.answers.inclusiveSizes.clear();
+        QHash<QString, std::shared_ptr<InstallClient::ComponentUIModel>> byName;
+        for (int n = 0; n < entries.size(); ++n) {
+            const QVariantMap entry = entries.at(n).toMap();
+            const InstallClient::Index index{QString("component.%1").arg(n), Core::Version(QString("1.%1").arg(n)),
+                                             QString()};
+            FakeComponentState state;
+            state.selected = entry.value("selected").toBool();
+            state.installed = entry.value("installed").toBool();
+            state.disabled = entry.value("disabled").toBool();
+            state.requiredByProduct = entry.value("requiredByProduct").toBool();
+            state.topLevel = entry.value("topLevel", true).toBool();
+            const QString name = entry.value("name").toString();
+            byName.insert(name, fake.AddComponent(index, name, entry.value("description").toString(), state,
+                                                  entry.value("exclusive").toBool()));
+            fake.answers.inclusiveSizes.insert(index, {entry.value("downloadSize").toLongLong(),
+                                                       entry.value("installedSize").toLongLong()});
+        }
+        const std::pair<const char*, DataModel::DependencyType> kinds[] = {
+            {"required", DataModel::DependencyType::required},
+            {"recommended", DataModel::DependencyType::recommended},
+            {"optional", DataModel::DependencyType::optional}};
+        for (const QVariant& value : entries) {
+            const QVariantMap entry = value.toMap();
+            for (const auto& [key, type] : kinds) {
+                for (const QString& dependency : entry.value(key).toStringList()) {
+                    fake.AddDependency(byName.value(entry.value("name").toString()), byName.value(dependency), type);
+                }
+            }
+        }
+        if (!fake.IsActiveProductSet()) {
+            setCurrentProduct("Product One", "2.0", QString());
+        }
+        emit fake.currentProductChanged();
+        emit fake.ComponentsSizeChanged();
+    }
+    // `count` top-level components "Component 0" ... as the benchmark and
+    // the screenshots load them, every other one selected.
+    Q_INVOKABLE void setManyComponents(int count)
+    {
+        QVariantList entries;
+        for (int n = 0; n < count; ++n) {
+            entries << QVariantMap{{"name", QString("Component %1").arg(n)},
+                                   {"description", QString("The tools of part %1.").arg(n)},
+                                   {"selected", n % 2 == 0},
+                                   {"installedSize", (n + 1) * 1048576LL},
+                                   {"downloadSize", (n + 1) * 524288LL}};
+        }
+        setComponents(entries);
+    }
+    // What installing any component replaces (empty: nothing).
+    Q_INVOKABLE void setUpgradedVersions(const QStringList& versions) { fake.answers.upgradedVersions = versions; }
+    // The totals of the chosen components, in bytes.
+    Q_INVOKABLE void setTotalSizes(qint64 installation, qint64 download)
+    {
+        fake.answers.installationSize = installation;
+        fake.answers.downloadSize = download;
+        emit fake.ComponentsSizeChanged();
+    }
+    // Adds an installed product; `links` maps link titles to addresses, a
+    // "gettingstarted" title being its Get Started guide.
+    Q_INVOKABLE void addInstalledProduct(const QString& id, const QString& name, const QString& version,
+                                         const QVariantMap& links, const QString& description)
+    {
+        QList<DataModel::LinkResource> resources;
+        for (auto it = links.cbegin(); it != links.cend(); ++it) {
+            DataModel::LinkResource link;
+            link.SetId(it.key() == "gettingstarted" ? it.key() : it.key().toLower());
+            link.SetTitle(it.key());
+            link.SetUrl(it.value().toString());
+            resources << link;
+        }
+        fake.AddInstalledProduct({id, Core::Version(version), QString()}, name, resources, QString(), description);
+        emit fake.installedProductsChanged();
+    }
+    Q_INVOKABLE void clearInstalledProducts()
+    {
+        fake.ClearInstalledProducts();
+        emit fake.installedProductsChanged();
+    }
+    // The update check finds version `newVersion` of the installed product
+    // `id` `version`.
+    Q_INVOKABLE void announceUpdate(const QString& id, const QString& version, const QString& name,
+                                    const QString& newVersion, const QString& description)
+    {
+        DataModel::LocalizedResource resource;
+        resource.SetTitle(name);
+        resource.SetVersion(newVersion);
+        resource.SetDescription(description);
+        DataModel::Display display;
+        display.PushBackLocalizedResource(resource);
+        QMap<InstallClient::Index, DataModel::Display> updates;
+        updates.insert({id, Core::Version(version), QString()}, display);
+        emit fake.CheckOfProductUpdateFinished(InstallClient::ExecutionStatus::Success, updates);
+    }
+    Q_INVOKABLE void setUpdateCheckInProgress(bool running)
+    {
+        fake.answers.updateCheckInProgress = running;
+        emit fake.CheckForProductUpdateInProgressChanged();
+    }
+    // Where the installed products are (every one in the same folder).
+    Q_INVOKABLE void setProductLocation(const QString& path) { fake.answers.productLocation = path; }
+    // The IDE types the product can integrate with.
+    Q_INVOKABLE void setIdeTypes(const QList<int>& types)
+    {
+        fake.answers.ideTypes.clear();
+        for (int type : types) {
+            fake.answers.ideTypes << DataModel::IDEType(type);
+        }
+    }
+    // Every argument of the last recorded call of `name`; empty when none.
+    Q_INVOKABLE QVariantList lastArguments(const QString& name) const
+    {
+        return fake.LastArguments(name.toUtf8().constData());
     }
     // Ends the running action with that status, as the installer reports it.
     Q_INVOKABLE void completeAction(int status)
@@ -268,7 +402,7 @@ public:
         }
         fake.SetOperations(operations);
         emit fake.currentProductChanged();
-        presenter.StartInstallation();
+        presenter->StartInstallation();
     }
     // The installer begins its next operation, the first `installed`
     // components of the product being installed by then.
@@ -333,7 +467,8 @@ signals:
 
 private:
     FakeInstaller& fake;
-    InstallClient::UI::DataPresenter& presenter;
+    InstallClient::UI::DataPresenter* presenter;
+    std::function<InstallClient::UI::DataPresenter&()> restart;
     QStringList opened;
     QTemporaryDir logDir;
     InstallClient::Proxy proxy{nullptr};
@@ -365,7 +500,14 @@ public:
     WindowTestExecutor& Executor() { return executor; }
 
 private:
+    // A new presenter and facade; the old ones stay until the fixture ends,
+    // since bindings of objects being torn down may still read them.
+    InstallClient::UI::DataPresenter& Restart();
+
     QTranslator texts;
+    QQmlEngine* engine = nullptr;
+    std::vector<std::unique_ptr<InstallClient::UI::QmlLayer>> retiredLayers;
+    std::vector<std::unique_ptr<InstallClient::UI::DataPresenter>> retiredPresenters;
     std::unique_ptr<FakeInstaller> fake;
     std::unique_ptr<InstallClient::UI::DataPresenter> presenter;
     std::unique_ptr<InstallClient::UI::QmlLayer> layer;
