@@ -135,3 +135,15 @@ TEST(QmlTranslationTest, EveryTextOfTheQmlFilesHasAnEnglishTranslation)
 }
 
 } // namespace
+
+// Links from package texts may lead anywhere; only the installer's own
+// opener decides what an elevated run may open, so no window file opens a
+// link past it.
+TEST(QmlLinksTest, NoWindowFileOpensALinkPastTheInstaller)
+{
+    const QStringList files = QmlFiles();
+    ASSERT_TRUE(files.contains(qmlSources + "/ProductsOverview.qml")) << "the scan reaches the pages";
+    for (const QString& file : files) {
+        EXPECT_FALSE(Read(file).contains(QStringLiteral("Qt.openUrlExternally"))) << file.toStdString();
+    }
+}
