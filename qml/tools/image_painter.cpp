@@ -118,8 +118,12 @@ Shape Arrow(bool left)
     return [=](QPainter& p) {
         const qreal tip = left ? 22 : 78;
         const qreal back = left ? 48 : 52;
-        Polyline(p, white, {{22, 50}, {78, 50}}, 9);
-        Polyline(p, white, {{back, 26}, {tip, 50}, {back, 74}}, 9);
+        // White inside a blue edge, so that the arrow shows on a filled
+        // (primary) button and on an outlined (secondary) one alike.
+        for (const auto& [colour, width] : {std::pair{blue, 17}, std::pair{white, 9}}) {
+            Polyline(p, colour, {{22, 50}, {78, 50}}, width);
+            Polyline(p, colour, {{back, 26}, {tip, 50}, {back, 74}}, width);
+        }
     };
 }
 
