@@ -7,6 +7,7 @@
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
 #include "installclient/package/product_ui_model.h"
+#include "installer/download_cache_request.h"
 #include "installer/user_visible_strings.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_result.h"
@@ -41,11 +42,6 @@ template <class... Values> void Print(const char* key, const Values&... values)
     QString text = Strings::Translate(key);
     ((text = text.arg(values)), ...);
     ConsoleWriter::Message(text, true);
-}
-
-QString Native(const QString& path)
-{
-    return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
 } // namespace
@@ -100,15 +96,17 @@ int InstallExecutorSilent::Run()
         return invalidCommandLine;
     }
 
-    if (const QString requested = parser->GetValue(Parser::DownloadCache); !requested.isEmpty()) {
-        const QString current = Native(installer->GetDownloadCacheLocation());
-        if (current != Native(requested)) {
-            if (installer->SetDownloadCacheLocation(requested)) {
-                Print(Strings::SilentMessageDownloadCacheLocationChanged, requested);
-            } else {
-                Print(Strings::SilentMessageDownloadCacheLocationIsLocked, requested, current);
-            }
-        }
+    const QString requested = parser->GetValue(Parser::DownloadCache);
+    QString current;
+    switch (RequestDownloadCache(*installer, requested, current)) {
+    case DownloadCacheRequest::Changed:
+        Print(Strings::SilentMessageDownloadCacheLocationChanged, requested);
+        break;
+    case DownloadCacheRequest::Locked:
+        Print(Strings::SilentMessageDownloadCacheLocationIsLocked, requested, current);
+        break;
+    case DownloadCacheRequest::Unchanged:
+        break;
     }
 
     if (parser->IsSet(Parser::PackagePath)) {
