@@ -24,8 +24,7 @@ DownloadCacheRequest RequestDownloadCache(IInstaller& installer, const QString& 
     if (current == Native(requested)) {
         return DownloadCacheRequest::Unchanged;
     }
-    return installer.SetDownloadCacheLocation(requested) ? DownloadCacheRequest::Changed
-                                                         : DownloadCacheRequest::Locked;
+    return installer.SetDownloadCacheLocation(requested) ? DownloadCacheRequest::Changed : DownloadCacheRequest::Locked;
 }
 
 } // namespace ZolvaInstaller::InstallClient

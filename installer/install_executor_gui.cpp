@@ -35,9 +35,9 @@ const QString splashWindowUrl = QStringLiteral("qrc:/qml/Splashscreen.qml");
 const QString mainWindowUrl = QStringLiteral("qrc:/qml/MainWindow.qml");
 
 const QStringList defaultIconFiles{
-    ":/img/app-icon/common-16x16.png",   ":/img/app-icon/common-20x20.png",   ":/img/app-icon/common-24x24.png",
-    ":/img/app-icon/common-32x32.png",   ":/img/app-icon/common-40x40.png",   ":/img/app-icon/common-48x48.png",
-    ":/img/app-icon/common-64x64.png",   ":/img/app-icon/common-128x128.png", ":/img/app-icon/common-256x256.png",
+    ":/img/app-icon/common-16x16.png",   ":/img/app-icon/common-20x20.png",    ":/img/app-icon/common-24x24.png",
+    ":/img/app-icon/common-32x32.png",   ":/img/app-icon/common-40x40.png",    ":/img/app-icon/common-48x48.png",
+    ":/img/app-icon/common-64x64.png",   ":/img/app-icon/common-128x128.png",  ":/img/app-icon/common-256x256.png",
     ":/img/app-icon/common-512x512.png", ":/img/app-icon/common-1024x1024.png"};
 
 void SetWindowIcon(const QStringList& files)
@@ -133,8 +133,7 @@ void InstallExecutorGUI::SetExitCode(Core::ReturnCode code)
 bool InstallExecutorGUI::AcquireUserActionLock(QString action)
 {
     if (!userActionLock.isEmpty()) {
-        Log::LogWarning("Cannot acquire user action lock for '{}': '{}' is still in progress.", action,
-                        userActionLock);
+        Log::LogWarning("Cannot acquire user action lock for '{}': '{}' is still in progress.", action, userActionLock);
         return false;
     }
     userActionLock = action;
@@ -162,9 +161,8 @@ void InstallExecutorGUI::onInstallActionCompleted(ExecutionStatus status)
         return;
     }
     exitCode = static_cast<int>(*code);
-    Log::LogInfo(QString("Sequence returned execution code %1. Setting exit code %2 to executor.")
-                     .arg(number)
-                     .arg(exitCode));
+    Log::LogInfo(
+        QString("Sequence returned execution code %1. Setting exit code %2 to executor.").arg(number).arg(exitCode));
 }
 
 void InstallExecutorGUI::EnsureEngine()
@@ -365,7 +363,8 @@ void InstallExecutorGUI::CloseMainWindowWhenTesting()
     }
     QTimer::singleShot(0, this, [this] {
         const QList<QObject*> roots = engine ? engine->rootObjects() : QList<QObject*>();
-        QObject* loader = roots.isEmpty() || !roots.first() ? nullptr : roots.first()->property("loader").value<QObject*>();
+        QObject* loader =
+            roots.isEmpty() || !roots.first() ? nullptr : roots.first()->property("loader").value<QObject*>();
         if (loader == nullptr || loader->property("source").toUrl() != QUrl(mainWindowUrl)) {
             return;
         }

@@ -3,6 +3,7 @@
 // folder and its exit codes.
 #include "installer/install_executor_gui.h"
 #include "tests/installer/file_list_writer.h"
+#include "tests/installer/installer_runs.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 
@@ -19,13 +20,6 @@
 
 namespace ZolvaInstaller::Testing {
 namespace {
-
-TestPackageDescription WithInstaller()
-{
-    TestPackageDescription description = InstallerPackageDescription();
-    description.installer->bundle = InstallerBundleOfBuild();
-    return description;
-}
 
 // Every log file of installer runs below the folder.
 QStringList InstallerLogs(const QString& folder)
@@ -48,35 +42,6 @@ QString AllLogText(const QString& folder)
         text += QString::fromUtf8(ReadFile(log));
     }
     return text;
-}
-
-// The user name of a package's runs: until a run has chosen its mode its log
-// lies in the default folder, named after the user in the shared temporary
-// folder, and a name of the package's own keeps that apart.
-QString RunUserOf(const TestPackage& package)
-{
-    return "zolva-test-" + QFileInfo(package.Root()).fileName();
-}
-
-// Removes what runs of the package left in the shared temporary folder.
-void RemoveDefaultLogFolder(const TestPackage& package)
-{
-    QDir("/tmp/" + RunUserOf(package)).removeRecursively();
-}
-
-// A run with the log folder of the package.
-TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments, QProcessEnvironment environment)
-{
-    QDir().mkpath(package.LogFolder());
-    if (!environment.contains("USER") || !environment.value("USER").startsWith("zolva-test-")) {
-        environment.insert("USER", RunUserOf(package));
-    }
-    return package.RunInstaller(arguments + QStringList{"--log-dir", package.LogFolder()}, environment);
-}
-
-TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments)
-{
-    return RunWithLogs(package, arguments, package.InstallerEnvironment());
 }
 
 // Until a run has chosen its mode, its log lies in the default folder, named

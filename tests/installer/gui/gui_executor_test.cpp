@@ -55,10 +55,7 @@ public:
             throw Core::CoreException("no package manifest in " + path);
         }
     }
-    std::pair<QString, int> GetSplashScreen() const override
-    {
-        return {splash, 100};
-    }
+    std::pair<QString, int> GetSplashScreen() const override { return {splash, 100}; }
     int SetActiveProduct(const QString& id, const QString& version, const QString& language) override
     {
         FakeInstaller::SetActiveProduct(id, version, language);
@@ -129,9 +126,8 @@ protected:
             if (executor->GetWindowSource() != mainWindow) {
                 return;
             }
+            packageValid = executor->property("IsPackageValid").toBool();
             QTimer::singleShot(0, executor.get(), [&] {
-                packageValid = executor->property("IsPackageValid").toBool();
-                productSpecified = executor->property("IsProductSpecified").toBool();
                 if (onMainWindow) {
                     onMainWindow(*executor);
                 }
@@ -145,8 +141,7 @@ protected:
             atLoopStart.windowSource = executor->GetWindowSource();
             atLoopStart.installerCacheLoads = facade->CallCount("LoadInstallerCache");
             for (QWindow* window : QGuiApplication::topLevelWindows()) {
-                atLoopStart.splashShown |=
-                    window->objectName() == "__splashscreen_window__" && window->isVisible();
+                atLoopStart.splashShown |= window->objectName() == "__splashscreen_window__" && window->isVisible();
             }
         });
         return executor->Run();
@@ -170,7 +165,6 @@ protected:
     QStringList sources;
     AtLoopStart atLoopStart;
     bool packageValid = false;
-    bool productSpecified = false;
 };
 
 struct StartCase {
@@ -179,7 +173,6 @@ struct StartCase {
     std::function<void(GuiFacade&)> script;
     AtLoopStart expected;
     bool packageValid;
-    bool productSpecified;
     // Times "Cannot disconnect product ready signal ..." is logged.
     int disconnectWarnings;
     // The first page's verdict: cancel (2), or an error (1) on the failure
@@ -200,28 +193,52 @@ TEST_P(StartUp, LeadsToTheMainWindowOnce)
     EXPECT_EQ(atLoopStart.splashShown, GetParam().expected.splashShown);
     EXPECT_EQ(atLoopStart.installerCacheLoads, GetParam().expected.installerCacheLoads);
     EXPECT_EQ(packageValid, GetParam().packageValid);
-    EXPECT_EQ(productSpecified, GetParam().productSpecified);
     EXPECT_EQ(TimesLogged("Cannot disconnect product ready signal from loading installer window"),
               GetParam().disconnectWarnings);
 }
 
 const QString splashPicture = "qrc:/img/zolva-logo-206x120.png";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StartUp,
-    ::testing::Values(
-        // The installer cache is loaded only once the splash window is up.
-        StartCase{"SplashScreen", {"--product-id", "zolva.suite", "--product-ver", "2024.1"},
-                  [](GuiFacade& f) { f.splash = splashPicture; }, {splashWindow, true, 0}, true, true, 0, 2},
-        StartCase{"NoSplashNoProduct", {}, {}, {mainWindow, false, 1}, true, false, 1, 2},
-        StartCase{"NoSplashAProduct", {"--product-id", "zolva.suite", "--product-ver", "2024.1"}, {}, {"", false, 1}, true, true, 0, 2},
-        StartCase{"ProductNotFound", {"--product-id", "zolva.none"},
-                  [](GuiFacade& f) { f.productFound = false; }, {mainWindow, false, 1}, true, false, 1, 2},
-        StartCase{"PackageNotLoaded", {"--package-path", "/no/package"},
-                  [](GuiFacade& f) { f.packageLoads = false; }, {mainWindow, false, 0}, false, false, 1, 1},
-        StartCase{"GraphNotLoaded", {"--product-id", "zolva.suite", "--product-ver", "2024.1"},
-                  [](GuiFacade& f) { f.answers.loadSucceeds = false; }, {"", false, 1}, false, true, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StartUp,
+                         ::testing::Values(
+                             // The installer cache is loaded only once the splash window is up.
+                             StartCase{"SplashScreen",
+                                       {"--product-id", "zolva.suite", "--product-ver", "2024.1"},
+                                       [](GuiFacade& f) { f.splash = splashPicture; },
+                                       {splashWindow, true, 0},
+                                       true,
+                                       0,
+                                       2},
+                             StartCase{"NoSplashNoProduct", {}, {}, {mainWindow, false, 1}, true, 1, 2},
+                             StartCase{"NoSplashAProduct",
+                                       {"--product-id", "zolva.suite", "--product-ver", "2024.1"},
+                                       {},
+                                       {"", false, 1},
+                                       true,
+                                       0,
+                                       2},
+                             StartCase{"ProductNotFound",
+                                       {"--product-id", "zolva.none"},
+                                       [](GuiFacade& f) { f.productFound = false; },
+                                       {mainWindow, false, 1},
+                                       true,
+                                       1,
+                                       2},
+                             StartCase{"PackageNotLoaded",
+                                       {"--package-path", "/no/package"},
+                                       [](GuiFacade& f) { f.packageLoads = false; },
+                                       {mainWindow, false, 0},
+                                       false,
+                                       1,
+                                       1},
+                             StartCase{"GraphNotLoaded",
+                                       {"--product-id", "zolva.suite", "--product-ver", "2024.1"},
+                                       [](GuiFacade& f) { f.answers.loadSucceeds = false; },
+                                       {"", false, 1},
+                                       false,
+                                       0,
+                                       1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GuiRun, ConfigurationThatDoesNotLoadEndsTheRunWithoutAWindow)
 {
@@ -250,12 +267,13 @@ TEST_P(ExitCode, IsTheLastOneSet)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExitCode,
-    ::testing::Values(ExitCase{"Unknown", {Status{0}}, 1}, ExitCase{"Success", {Status{1}}, 0},
-                      ExitCase{"Rollback", {Status{2}}, 1}, ExitCase{"Fail", {Status{3}}, 1},
-                      ExitCase{"SuccessWithFail", {Status{4}}, 0}, ExitCase{"Cancel", {Status{5}}, 2},
-                      ExitCase{"OutOfRangeKeepsTheCode", {PageSetsCode{ReturnCode::InvalidCommandLine}, Status{6}}, 3},
-                      ExitCase{"PageOverridesTheInstallation", {Status{1}, PageSetsCode{ReturnCode::AdminRightsRequired}}, 4},
-                      ExitCase{"InstallationOverridesThePage", {PageSetsCode{ReturnCode::Success}, Status{5}}, 2}),
+    ::testing::Values(
+        ExitCase{"Unknown", {Status{0}}, 1}, ExitCase{"Success", {Status{1}}, 0}, ExitCase{"Rollback", {Status{2}}, 1},
+        ExitCase{"Fail", {Status{3}}, 1}, ExitCase{"SuccessWithFail", {Status{4}}, 0},
+        ExitCase{"Cancel", {Status{5}}, 2},
+        ExitCase{"OutOfRangeKeepsTheCode", {PageSetsCode{ReturnCode::InvalidCommandLine}, Status{6}}, 3},
+        ExitCase{"PageOverridesTheInstallation", {Status{1}, PageSetsCode{ReturnCode::AdminRightsRequired}}, 4},
+        ExitCase{"InstallationOverridesThePage", {PageSetsCode{ReturnCode::Success}, Status{5}}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GuiRun, AnOutOfRangeStatusIsReportedAndIgnored)
@@ -266,7 +284,9 @@ TEST_F(GuiRun, AnOutOfRangeStatusIsReportedAndIgnored)
 
 TEST_F(GuiRun, AnEventLoopThatFailsEndsWithOneWhateverTheCode)
 {
-    EXPECT_EQ(Run({}, [this](InstallExecutorGUI& executor) { Apply(executor, *facade, {Status{1}}); }, 5), 1);
+    EXPECT_EQ(Run(
+                  {}, [this](InstallExecutorGUI& executor) { Apply(executor, *facade, {Status{1}}); }, 5),
+              1);
     EXPECT_TRUE(Logged().contains("Qt application finished with code 5"));
 }
 
@@ -313,8 +333,8 @@ TEST_F(GuiRun, TheUserActionLockHasOneHolderAtATime)
     const std::unique_ptr<InstallExecutorGUI> executor = MakeExecutor({});
     EXPECT_TRUE(executor->AcquireUserActionLock("InstallButton"));
     EXPECT_FALSE(executor->AcquireUserActionLock("RemoveButton"));
-    EXPECT_TRUE(Logged().contains(
-        "Cannot acquire user action lock for 'RemoveButton': 'InstallButton' is still in progress."));
+    EXPECT_TRUE(
+        Logged().contains("Cannot acquire user action lock for 'RemoveButton': 'InstallButton' is still in progress."));
     executor->ReleaseUserActionLock();
     EXPECT_TRUE(Logged().contains("User action lock is released for 'InstallButton'"));
     const QStringList beforeSecondRelease = Logged();
@@ -324,6 +344,16 @@ TEST_F(GuiRun, TheUserActionLockHasOneHolderAtATime)
     EXPECT_TRUE(executor->AcquireUserActionLock("")) << "an empty name is granted";
     EXPECT_TRUE(executor->AcquireUserActionLock("RepairButton")) << "and leaves the lock free";
     EXPECT_FALSE(executor->AcquireUserActionLock("InstallButton"));
+}
+
+TEST_F(GuiRun, AProductIsSpecifiedOnlyWhileTheFacadeHasAnActiveOne)
+{
+    const std::unique_ptr<InstallExecutorGUI> executor = MakeExecutor({});
+    EXPECT_FALSE(executor->property("IsProductSpecified").toBool()) << "no facade yet";
+    executor->Initialize();
+    EXPECT_FALSE(executor->property("IsProductSpecified").toBool());
+    facade->SetActiveProduct({"zolva.suite", Core::Version("2024.1"), ""}, "Suite");
+    EXPECT_TRUE(executor->property("IsProductSpecified").toBool());
 }
 
 TEST_F(GuiRun, WritingTheSameWindowSourceAnnouncesNothing)
