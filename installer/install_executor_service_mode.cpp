@@ -120,7 +120,7 @@ int InstallExecutorServiceMode::ListProducts()
     return success;
 }
 
-QString InstallExecutorServiceMode::InstalledLanguage(const QString& id, const QString& version) const
+QString InstallExecutorServiceMode::KnownLanguage(const QString& id, const QString& version) const
 {
     Core::Version wanted;
     try {
@@ -130,8 +130,8 @@ QString InstallExecutorServiceMode::InstalledLanguage(const QString& id, const Q
         return QString();
     }
     QStringList languages;
-    for (const std::shared_ptr<ProductUIModel>& product : installer->GetInstalledProducts()) {
-        const auto& [productId, productVersion, productLanguage] = product->GetIndex();
+    for (const ComponentBaseInfo& product : installer->GetProductsBaseInfo()) {
+        const auto& [productId, productVersion, productLanguage] = product.GetIndex();
         if (productId == id && productVersion == wanted && !languages.contains(productLanguage)) {
             languages.append(productLanguage);
         }
@@ -139,7 +139,7 @@ QString InstallExecutorServiceMode::InstalledLanguage(const QString& id, const Q
     if (languages.size() != 1) {
         return QString();
     }
-    Log::LogInfo(QString("The installed product %1 %2 has the language '%3', continuing with it")
+    Log::LogInfo(QString("The product %1 %2 is known in the language '%3' only, continuing with it")
                      .arg(id, version, languages.first()));
     return languages.first();
 }
@@ -198,11 +198,11 @@ int InstallExecutorServiceMode::ListComponents()
         Log::LogInfo(QString("A unique version of the product has been found %1, continuing with it").arg(version));
     }
 
-    // The installed product is found only under its language too; without
-    // one given, the language of the installed product of that id and
-    // version is used, when there is exactly one.
+    // The product is found only under its language too; without one given,
+    // the language of the known product of that id and version is used,
+    // when there is exactly one.
     if (language.isEmpty()) {
-        language = InstalledLanguage(id, version);
+        language = KnownLanguage(id, version);
     }
 
     Log::LogInfo("Setting active product.");

@@ -30,9 +30,9 @@ private:
     int ListInstances();
     int ListProducts();
     int ListComponents();
-    // The one language of the installed products of the id and version;
-    // empty when there is none or more than one.
-    QString InstalledLanguage(const QString& id, const QString& version) const;
+    // The one language of the known products of the id and version; empty
+    // when there is none or more than one.
+    QString KnownLanguage(const QString& id, const QString& version) const;
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -74,7 +74,10 @@ Rectangle {
         return disabled ? chevron : box
     }
 
-    implicitHeight: header.height + (open ? body.height : 0) + 2 * border.width
+    // The content sits inside the wider border of a chosen card either way,
+    // so that choosing a card does not move the cards below it.
+    readonly property int frameWidth: 2
+    implicitHeight: header.height + (open ? body.height : 0) + 2 * frameWidth
     color: Colors.expandableToolPreview.body
     border.width: selected ? 2 : 1
     border.color: disabled ? Colors.warning
@@ -84,9 +87,9 @@ Rectangle {
 
     Item {
         id: header
-        x: card.border.width
-        y: card.border.width
-        width: card.width - 2 * card.border.width
+        x: card.frameWidth
+        y: card.frameWidth
+        width: card.width - 2 * card.frameWidth
         height: headerColumn.implicitHeight + 2 * Sizes.minimumMargin
 
         Rectangle {
@@ -203,7 +206,7 @@ Rectangle {
     // cards stays light.
     Loader {
         id: body
-        x: card.border.width
+        x: card.frameWidth
         y: header.y + header.height
         width: header.width
         active: card.open

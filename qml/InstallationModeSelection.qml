@@ -173,7 +173,7 @@ Item {
             height: Math.max(customTexts.implicitHeight, customizeButton.height) + 2 * Sizes.smallMargin
             color: "transparent"
             border.width: 1
-            border.color: Colors.header
+            border.color: Colors.separator
 
             Column {
                 id: customTexts

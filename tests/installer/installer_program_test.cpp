@@ -103,26 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"InvalidAction", {"--cli", "--action", "unregister"}, 3, "Command line arguments validation error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InstallerProgram, TheServiceModeComesBeforeTheSilentMode)
-{
-    QProcessEnvironment environment = package->InstallerEnvironment();
-    const OwnDefaultLogFolder logs(environment);
-    const TestRunResult run = package->RunInstaller({"--silent", "--list-products"}, environment);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is started in service mode"));
-}
-
-TEST_F(InstallerProgram, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
-{
-    const TestRunResult run = RunWithLogs(*package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
-    EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
-        << run.standardOutput.toStdString();
-    EXPECT_NE(run.exitCode, 0);
-    const QString logged = AllLogText(package->LogFolder());
-    EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
-    EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
-}
-
 TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
 {
     QProcessEnvironment environment = package->InstallerEnvironment();
@@ -185,6 +165,30 @@ protected:
 
     TestPackage package{WithInstaller()};
 };
+
+// These runs find nothing installed and so start the removal of the
+// installer: each has a package of its own and waits for the removal.
+TEST_F(InstallerLayout, TheServiceModeComesBeforeTheSilentMode)
+{
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    const OwnDefaultLogFolder logs(environment);
+    const TestRunResult run = package.RunInstaller({"--silent", "--list-products"}, environment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is started in service mode"));
+    EXPECT_TRUE(AwaitSelfRemovals({logs.folder}));
+}
+
+TEST_F(InstallerLayout, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
+{
+    const TestRunResult run = RunWithLogs(package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
+    EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
+        << run.standardOutput.toStdString();
+    EXPECT_NE(run.exitCode, 0);
+    const QString logged = AllLogText(package.LogFolder());
+    EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
+    EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
+    EXPECT_TRUE(AwaitSelfRemovals(package));
+}
 
 TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
 {

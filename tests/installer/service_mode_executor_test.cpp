@@ -31,6 +31,15 @@ public:
     QString consent = "  Consent, plainly.";
     bool adminRightsRequired = false;
 
+    // A product the installer knows, and, when installed, lists as such.
+    void Add(const InstallClient::Index& index, bool installed)
+    {
+        products.append(ComponentBaseInfo(index, "Suite", installed));
+        if (installed) {
+            AddInstalledProduct(index, "Suite");
+        }
+    }
+
     QList<QString> GetInstancesIds() const override { return instances; }
     QList<ComponentBaseInfo> GetProductsBaseInfo() const override { return products; }
     QList<ComponentBaseInfo> GetComponentsBaseInfoTree() const override { return components; }
@@ -143,7 +152,7 @@ TEST_P(ServiceEnd, EndsWithItsCodeAfterItsMessage)
 }
 
 const auto installedSuite = [](ListingFacade& facade) {
-    facade.AddInstalledProduct({"P", Core::Version("1.0"), "en-us"}, "Suite");
+    facade.Add({"P", Core::Version("1.0"), "en-us"}, true);
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The product whose components are listed: given, named by a download
-// configuration, or the one installed; its version and language from what
-// is installed when not given.
+// configuration, or the one installed; its version from what is installed
+// and its language from what is known when not given.
 TEST_F(ServiceRun, TheProductToListIsTakenFromWhatIsGivenOrInstalled)
 {
     const QString v1 = Core::Version("1.0").ToString();
@@ -195,10 +204,14 @@ TEST_F(ServiceRun, TheProductToListIsTakenFromWhatIsGivenOrInstalled)
         {"one version in two languages",
          {"--product-id", "P"},
          [](ListingFacade& f) {
-             f.AddInstalledProduct({"P", Core::Version("2.0"), "en-us"}, "Suite");
-             f.AddInstalledProduct({"P", Core::Version("2.0"), "ja-jp"}, "Suite");
+             f.Add({"P", Core::Version("2.0"), "en-us"}, true);
+             f.Add({"P", Core::Version("2.0"), "ja-jp"}, true);
          },
          "SetActiveProduct P " + v2 + "  6"},
+        {"known in one language, not installed",
+         {"--product-id", "N", "--product-ver", "5.0"},
+         [](ListingFacade& f) { f.Add({"N", Core::Version("5.0"), "de"}, false); },
+         "SetActiveProduct N 5.0 de 6"},
         {"another letter case", {"--product-id", "p"}, installedSuite, QString()},
     };
     for (const auto& one : cases) {
@@ -214,9 +227,9 @@ TEST_F(ServiceRun, TheProductToListIsTakenFromWhatIsGivenOrInstalled)
 TEST_F(ServiceRun, AnUndecidedProductEndsWithThreeAndTheChoices)
 {
     script = [](ListingFacade& f) {
-        f.AddInstalledProduct({"P", Core::Version("1.0"), ""}, "Suite");
-        f.AddInstalledProduct({"P", Core::Version("2.0"), "en-us"}, "Suite");
-        f.AddInstalledProduct({"P", Core::Version("2.0"), "ja-jp"}, "Suite");
+        f.Add({"P", Core::Version("1.0"), ""}, true);
+        f.Add({"P", Core::Version("2.0"), "en-us"}, true);
+        f.Add({"P", Core::Version("2.0"), "ja-jp"}, true);
     };
     const QString v1 = Core::Version("1.0").ToString();
     const QString v2 = Core::Version("2.0").ToString();

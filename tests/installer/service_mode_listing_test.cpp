@@ -130,13 +130,20 @@ private:
     std::vector<std::unique_ptr<TestPackage>> others;
 };
 
-class OneInstalledProduct : public ::testing::TestWithParam<ListingCase> {
+// The suite installed in its newest `count` versions of 2024.1 and 2023.1.
+template <int count> class InstalledListing : public ::testing::TestWithParam<ListingCase> {
 protected:
-    static void SetUpTestSuite() { installed = std::make_unique<InstalledLayout>(QStringList{"2024.1"}); }
+    static void SetUpTestSuite()
+    {
+        installed = std::make_unique<InstalledLayout>(QStringList{"2024.1", "2023.1"}.mid(0, count));
+    }
     static void TearDownTestSuite() { installed.reset(); }
 
     static inline std::unique_ptr<InstalledLayout> installed;
 };
+
+using OneInstalledProduct = InstalledListing<1>;
+using TwoInstalledVersions = InstalledListing<2>;
 
 TEST_P(OneInstalledProduct, PrintsItsListing)
 {
@@ -158,17 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "unknown_product.txt"}),
     NameOf);
-
-class TwoInstalledVersions : public ::testing::TestWithParam<ListingCase> {
-protected:
-    static void SetUpTestSuite()
-    {
-        installed = std::make_unique<InstalledLayout>(QStringList{"2024.1", "2023.1"});
-    }
-    static void TearDownTestSuite() { installed.reset(); }
-
-    static inline std::unique_ptr<InstalledLayout> installed;
-};
 
 TEST_P(TwoInstalledVersions, PrintsItsListing)
 {
@@ -195,23 +191,32 @@ INSTANTIATE_TEST_SUITE_P(
     NameOf);
 
 // Nothing is installed: the listings end with 1 and 3, and a package given
-// is listed instead.
+// is listed instead; one that cannot be loaded ends the run with 1. Each
+// run has a package of its own, as a run that finds nothing installed
+// removes the installer afterwards.
 TEST(NothingInstalled, ListsOnlyAGivenPackage)
 {
-    const TestPackage package(WithInstaller(NamedSuite("2024.1")));
+    const QString given = "<package>";
     const ListingCase cases[] = {
         {"Products", {"--list-products"}, 1, "no_products.txt"},
         {"Components", {"--list-components", "--product-id", "zolva.suite"}, 3, "no_installed_product.txt"},
-        {"ProductsOfThePackage", {"--list-products", "--package-path", package.PackageFolder()}, 0,
-         "package_product.txt"},
+        {"ProductsOfThePackage", {"--list-products", "--package-path", given}, 0, "package_product.txt"},
+        // The product of the package's download configuration, in the one
+        // language the package has it in.
+        {"ComponentsOfThePackage", {"--list-components", "--package-path", given}, 0, "package_components.txt"},
+        {"NoPackage", {"--list-products", "--package-path", "/nonexistent/zolva-package"}, 1, "no_package.txt"},
     };
     for (const ListingCase& one : cases) {
         SCOPED_TRACE(one.name);
-        const TestRunResult run = RunWithLogs(package, one.arguments);
+        const TestPackage package(WithInstaller(NamedSuite("2024.1")));
+        QStringList arguments = one.arguments;
+        arguments.replaceInStrings(given, package.PackageFolder());
+        const TestRunResult run = RunWithLogs(package, arguments);
         EXPECT_EQ(run.exitCode, one.code);
         EXPECT_EQ(run.standardOutput, Golden(one.golden));
+        EXPECT_TRUE(AwaitSelfRemovals(package));
+        RemoveDefaultLogFolder(package);
     }
-    RemoveDefaultLogFolder(package);
 }
 
 // The consent text needs no configuration: with a back end that cannot be

@@ -75,6 +75,27 @@ QtObject {
         }
     }
 
+    // The installed-products page with these products ([id, name, version]);
+    // `then(window)` follows once it shows.
+    function dashboard(name, products, then) {
+        return {
+            name: name,
+            before: function () {
+                installerExecutor.IsProductSpecified = false
+                testSupport.setProductLocation("/opt/zolva/studio")
+                for (const [id, productName, version] of products) {
+                    testSupport.addInstalledProduct(id, productName, version,
+                                                    { gettingstarted: "https://example.invalid/get-started",
+                                                      "Release Notes": "https://example.invalid/notes" },
+                                                    "The compilers, libraries and analysers of the studio, "
+                                                    + "with their samples and documentation.")
+                }
+            },
+            show: function (window) { if (then) then(window) },
+            samples: [header, margin]
+        }
+    }
+
     // Ends the running action with `status` as the installer reports it.
     function result(name, mode, status) {
         return {
@@ -112,6 +133,35 @@ QtObject {
           before: function () {
               installerExecutor.IsAfterLoadingPrerequisitesExists = true
               testSupport.setStartupPrerequisites([], ["Old system"])
+          },
+          samples: [header] },
+        { name: "welcome-components",
+          before: function () {
+              testSupport.setComponents([{ name: "Compiler", selected: true }, { name: "Debugger", selected: true },
+                                         { name: "Profiler" }])
+              testSupport.setIdeTypes([2])
+              testSupport.setTotalSizes(734003200, 157286400)
+          },
+          samples: [header, margin] },
+        dashboard("dashboard-one-version", [["suite", "Zolva Studio", "2024.2"]]),
+        dashboard("dashboard-two-versions", [["suite", "Zolva Studio", "2024.2"], ["suite", "Zolva Studio", "2025.1"],
+                                             ["tools", "Zolva Tools", "3.0"]]),
+        dashboard("dashboard-update", [["suite", "Zolva Studio", "2024.2"]], function () {
+            testSupport.setUpdateCheckInProgress(true)
+            testSupport.announceUpdate("suite", "2024.2", "Zolva Studio", "2025.1",
+                                       "Builds faster and finds more faults before they run.")
+        }),
+        { name: "components-300",
+          before: function () {
+              testSupport.setManyComponents(300)
+              testSupport.setUpgradedVersions(["2024.2"])
+              testSupport.setTotalSizes(45000000000, 22000000000)
+          },
+          // Reached from the welcome page's custom installation, as a user does.
+          show: function (window) {
+              installerData.ConfigurePageSequenceFromWelcome(InstallMode.Install, true)
+              window.loadPageContent(installerData.WizardSteps.GoNext())
+              window.content.item.selector.layout.cardAt(2).open = true
           },
           samples: [header] },
         page("components", InstallMode.Install, InstallerPage.Components),
