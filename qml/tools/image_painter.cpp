@@ -113,17 +113,16 @@ Shape Chevron(bool up, bool twice)
     };
 }
 
+// The back arrow sits on the outlined (transparent) back button, so it is
+// drawn in the outline's blue; the forward arrow on the filled button is white.
 Shape Arrow(bool left)
 {
     return [=](QPainter& p) {
         const qreal tip = left ? 22 : 78;
         const qreal back = left ? 48 : 52;
-        // White inside a blue edge, so that the arrow shows on a filled
-        // (primary) button and on an outlined (secondary) one alike.
-        for (const auto& [colour, width] : {std::pair{blue, 17}, std::pair{white, 9}}) {
-            Polyline(p, colour, {{22, 50}, {78, 50}}, width);
-            Polyline(p, colour, {{back, 26}, {tip, 50}, {back, 74}}, width);
-        }
+        const QColor colour = left ? blue : white;
+        Polyline(p, colour, {{22, 50}, {78, 50}}, 9);
+        Polyline(p, colour, {{back, 26}, {tip, 50}, {back, 74}}, 9);
     };
 }
 

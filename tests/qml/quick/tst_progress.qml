@@ -141,6 +141,21 @@ Item {
             verify(second.spinner.visible)
         }
 
+        function test_theSpinnerDrawsItsArcFromTheTopClockwise() {
+            const component = Qt.createComponent("qrc:/qml/ProgressCircle.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const circle = createTemporaryObject(component, root, { size: 100, lineThickness: 10, fillValue: 0.25,
+                                                                    mainColor: "#ff0000", backgroundColor: "#0000ff",
+                                                                    visible: false })
+            circle.visible = true
+            tryVerify(() => {
+                const image = grabImage(circle)
+                // radius 40 around (50, 50): the top, the right and the bottom of the ring
+                return Qt.colorEqual(image.pixel(50, 10), "#ff0000") && Qt.colorEqual(image.pixel(10, 50), "#0000ff")
+                    && Qt.colorEqual(image.pixel(50, 90), "#0000ff") && Qt.colorEqual(image.pixel(79, 21), "#ff0000")
+            }, 5000, "a quarter arc in the main colour from the top, the rest of the ring in the background colour")
+        }
+
         function test_aFailedDownloadOffersARetry() {
             const item = page(InstallMode.Install)
             const popup = item.retryPopup
