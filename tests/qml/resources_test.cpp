@@ -134,16 +134,16 @@ TEST(QmlTranslationTest, EveryTextOfTheQmlFilesHasAnEnglishTranslation)
     EXPECT_TRUE(keys.contains("Summary_Component|Reason[%1]|Reason[%2]"));
 }
 
-} // namespace
-
-// Links from package texts may lead anywhere; only the installer's own
-// opener decides what an elevated run may open, so no window file opens a
-// link past it.
-TEST(QmlLinksTest, NoWindowFileOpensALinkPastTheInstaller)
+// A link from a package's texts may be opened only through the installer,
+// which decides what an elevated run may open; no QML file opens one itself.
+TEST(QmlLinksTest, NoQmlFileOpensALinkByItself)
 {
-    const QStringList files = QmlFiles();
-    ASSERT_TRUE(files.contains(qmlSources + "/ProductsOverview.qml")) << "the scan reaches the pages";
-    for (const QString& file : files) {
-        EXPECT_FALSE(Read(file).contains(QStringLiteral("Qt.openUrlExternally"))) << file.toStdString();
+    int files = 0;
+    for (const QString& file : QmlFiles()) {
+        ++files;
+        EXPECT_FALSE(Read(file).contains("openUrlExternally")) << file.toStdString();
     }
+    EXPECT_GT(files, 0) << "the scan found no QML file";
 }
+
+} // namespace
