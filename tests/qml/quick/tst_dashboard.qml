@@ -123,6 +123,33 @@ Item {
             compare(warnings.count, 0)
         }
 
+        function test_aLinkThatCannotOpenIsReported() {
+            testSupport.addInstalledProduct("suite", "Suite", "1.0", {}, "")
+            const page = openPage()
+            const warnings = spy(page, "warningEncountered")
+            // A product without a guide has no link to take the missing address from.
+            card(page, 0).actionRequested({ Action: "OpenLink", Text: Texts.getStartedButton, Visibility: true })
+            compare(warnings.count, 1)
+            compare(warnings.signalArguments[0][0], Texts.cannotOpenUrl)
+            compare(warnings.signalArguments[0][2], true, "the address can be copied")
+            compare(testSupport.openedUrls, [])
+        }
+
+        function test_aFocusedLinkBelowTheViewIsScrolledIntoSight() {
+            for (let n = 0; n < 8; ++n) {
+                testSupport.addInstalledProduct("product." + n, "Product " + n, "1.0",
+                                                { Website: "https://www.example.test/" + n }, "")
+            }
+            const page = openPage()
+            const flickable = page.scrollView.flickableItem
+            compare(flickable.contentY, 0)
+            const last = card(page, 7)
+            verify(last.y > flickable.height, "the last card starts out of sight")
+            page.lastItemInFocusChain().forceActiveFocus()
+            compare(page.lastItemInFocusChain(), last.actionsSelector)
+            tryVerify(() => flickable.contentY > 0)
+        }
+
         function test_noGuideNoGettingStarted() {
             testSupport.addInstalledProduct("suite", "Suite", "1.0", { Website: "https://www.example.test/suite" }, "")
             const page = openPage()

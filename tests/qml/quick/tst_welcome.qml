@@ -97,6 +97,38 @@ Item {
             verify(!box.checked)
         }
 
+        function test_theKeyboardLeadsThroughTheChoice() {
+            installerData.EulaAccepted = false
+            testSupport.setComponents([{ name: "Compiler" }, { name: "Debugger" }])
+            const component = Qt.createComponent("qrc:/qml/MainWindow.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const window = createTemporaryObject(component, root)
+            tryCompare(window, "visible", true)
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            const page = window.content.item
+            compare(page.objectName, "WelcomePage")
+            const selection = page.modeSelection
+            compare(page.firstItemInFocusChain(), selection.licenceBox)
+            compare(page.lastItemInFocusChain(), selection.downloadOnlyLink)
+
+            // The window's default item has the focus once the window holds it.
+            tryVerify(() => window.activeFocusItem !== null)
+            window.keyboardControl = true
+            page.init()
+            verify(selection.licenceBox.activeFocus, "under keyboard control the licence box comes first")
+            testSupport.keyClick(window, Qt.Key_Tab)
+            verify(selection.licenceLink.activeFocus)
+            selection.licenceBox.forceActiveFocus()
+            testSupport.keyClick(window, Qt.Key_Space)
+            verify(installerData.EulaAccepted)
+            verify(selection.continueButton.activeFocus, "accepting by keyboard moves on to continue")
+            testSupport.keyClick(window, Qt.Key_Tab)
+            verify(selection.customizeButton.activeFocus)
+            testSupport.keyClick(window, Qt.Key_Tab)
+            verify(selection.downloadOnlyLink.activeFocus)
+        }
+
         function test_theLicenceLinkAsksForTheLicence() {
             const page = openPage()
             const actions = spy(page, "actionRequested")

@@ -75,6 +75,36 @@ QtObject {
         }
     }
 
+    // The component page reached from the welcome page: a few cards, one
+    // required by the product, one disabled, the first open with its
+    // dependencies.
+    function components(name, mode) {
+        return {
+            name: name,
+            before: function () {
+                installerData.CurrentMode = mode
+                testSupport.setComponents([
+                    { name: "Compiler", description: "Builds optimised code for every supported processor.",
+                      selected: true, required: ["Runtime"], recommended: ["Debugger"], optional: ["Samples"],
+                      installedSize: 1395864371, downloadSize: 524288000 },
+                    { name: "Runtime", requiredByProduct: true, selected: true, installedSize: 314572800,
+                      downloadSize: 104857600 },
+                    { name: "Profiler", installedSize: 209715200, downloadSize: 73400320 },
+                    { name: "Legacy Tools", disabled: true, installedSize: 52428800, downloadSize: 20971520 },
+                    { name: "Debugger", topLevel: false, installedSize: 157286400, downloadSize: 52428800 },
+                    { name: "Samples", topLevel: false, selected: true, installedSize: 10485760,
+                      downloadSize: 5242880 }])
+                testSupport.setTotalSizes(1720320000, 629145600)
+            },
+            show: function (window) {
+                installerData.ConfigurePageSequenceFromWelcome(mode, true)
+                window.loadPageContent(installerData.WizardSteps.GoNext())
+                window.content.item.selector.layout.cardAt(0).open = true
+            },
+            samples: [header]
+        }
+    }
+
     // The installed-products page with these products ([id, name, version]);
     // `then(window)` follows once it shows.
     function dashboard(name, products, then) {
@@ -164,8 +194,8 @@ QtObject {
               window.content.item.selector.layout.cardAt(2).open = true
           },
           samples: [header] },
-        page("components", InstallMode.Install, InstallerPage.Components),
-        page("components-download-only", InstallMode.Download, InstallerPage.ComponentsForDownloadOnly),
+        components("components", InstallMode.Install),
+        components("components-download-only", InstallMode.Download),
         { name: "ide-integration",
           before: function () {
               testSupport.setIde({ complete: ["2019"], buildTools: ["2022"], incomplete: ["2017"], missing: ["2026"],
