@@ -141,6 +141,24 @@ Item {
             verify(second.spinner.visible)
         }
 
+        function test_theListScrollsToTheLineBeingInstalled() {
+            const names = []
+            for (let i = 0; i < 40; ++i) {
+                names.push("Component " + i)
+            }
+            testSupport.startInstallationOf(names)
+            const item = page(InstallMode.Install)
+            const list = item.componentList
+            list.forceLayout()
+            compare(list.contentY, list.originY)
+            testSupport.beginOperation(30)
+            tryVerify(() => {
+                const line = list.itemAtIndex(30)
+                return line !== null && line.beingInstalled && line.y >= list.contentY
+                    && line.y + line.height <= list.contentY + list.height
+            }, 5000, "line 30, far below the first view, is in sight")
+        }
+
         function test_theSpinnerDrawsItsArcFromTheTopClockwise() {
             const component = Qt.createComponent("qrc:/qml/ProgressCircle.qml")
             compare(component.status, Component.Ready, component.errorString())
