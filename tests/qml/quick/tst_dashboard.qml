@@ -150,6 +150,29 @@ Item {
             tryVerify(() => flickable.contentY > 0)
         }
 
+        function test_theProductJustInstalledComesFirstWithItsBadge() {
+            testSupport.addInstalledProduct("alpha", "Alpha", "1.0", {}, "")
+            testSupport.addInstalledProduct("suite", "Suite", "2.0", {}, "")
+            testSupport.setCurrentProduct("Suite", "2.0", "")
+            installerData.CurrentMode = InstallMode.Install
+            installerData.InstallActionInProgress = true
+            testSupport.completeAction(ExecutionStatus.Success)
+            const page = openPage()
+            compare(card(page, 0).nameText.text, "Suite")
+            verify(card(page, 0).newBadge.visible)
+            compare(card(page, 1).nameText.text, "Alpha")
+            verify(!card(page, 1).newBadge.visible)
+        }
+
+        function test_onlyTheLastCardsActionsMayOpenUpwards() {
+            for (const name of ["Alpha", "Beta", "Gamma"]) {
+                testSupport.addInstalledProduct(name.toLowerCase(), name, "1.0", {}, "")
+            }
+            const page = openPage()
+            compare([0, 1, 2].map(row => card(page, row).actionsSelector.actionsPopupUp), [false, false, true])
+            compare(card(page, 2).actionsPopupSpace, page.scrollView.height - card(page, 2).parent.implicitHeight)
+        }
+
         function test_noGuideNoGettingStarted() {
             testSupport.addInstalledProduct("suite", "Suite", "1.0", { Website: "https://www.example.test/suite" }, "")
             const page = openPage()

@@ -54,6 +54,10 @@ Item {
                   lock: "RecommendedInstall", mode: InstallMode.Install, check: true, recommended: true },
                 { tag: "customise, licence accepted", accepted: true, button: "customizeButton",
                   lock: "CustomInstall", mode: InstallMode.Install, next: true, recommended: false },
+                { tag: "continue while another action holds the lock", accepted: true, button: "continueButton",
+                  held: true },
+                { tag: "offline package while another action holds the lock", accepted: false,
+                  button: "downloadOnlyLink", held: true },
             ]
         }
         function test_theLicenceGatesInstallingButNotTheOfflinePackage(data) {
@@ -67,11 +71,17 @@ Item {
             compare(selection.customizeButton.enabled, data.accepted)
             verify(selection.downloadOnlyLink.visible)
 
+            if (data.held) {
+                verify(installerExecutor.AcquireUserActionLock("Someone else"))
+            }
             mouseClick(selection[data.button])
             if (data.lock === undefined) {
-                compare(installerExecutor.lockRequests, [], "a disabled button takes no lock")
+                compare(installerExecutor.lockRequests.length, data.held ? 2 : 0,
+                        "only an enabled control asks for the lock")
+                compare(installerExecutor.lockHolder, data.held ? "Someone else" : "")
                 compare(installerData.CurrentMode, InstallMode.Repair)
                 compare(next.count, 0)
+                compare(check.count, 0)
                 return
             }
             compare(installerExecutor.lockHolder, data.lock)
