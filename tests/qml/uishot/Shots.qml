@@ -232,7 +232,14 @@ QtObject {
           },
           show: function (window) { walkTo(window, InstallMode.Install, InstallerPage.ZolvaSIP) },
           samples: [header] },
-        page("prerequisites", InstallMode.Install, InstallerPage.Prerequisites),
+        // A check after the component choice found a critical and a warning.
+        { name: "prerequisites",
+          before: function () { testSupport.setStartupPrerequisites(["Disk space"], ["Old system"]) },
+          show: function (window) {
+              walkTo(window, InstallMode.Install, InstallerPage.Components)
+              window.loadPageContent(InstallerPage.Prerequisites)
+          },
+          samples: [header] },
         progress("progress-install", InstallMode.Install, InstallerPage.Install),
         progress("progress-remove", InstallMode.Remove, InstallerPage.Remove),
         progress("progress-modify", InstallMode.Modify, InstallerPage.Modify),
