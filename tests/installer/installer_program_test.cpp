@@ -1,8 +1,9 @@
 // The installer program as a user starts it, laid out beside a signed test
 // package: the run mode its command line selects, help, probes, the log
 // folder and its exit codes.
-#include "tests/installer/file_list_writer.h"
+#include "tests/support/file_list_writer.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/silent_installer_runs.h"
 #include "tests/support/test_package.h"
 
 #include <QDir>
@@ -147,17 +148,6 @@ TEST_F(InstallerProgram, TheServiceModeComesBeforeTheSilentMode)
     EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is started in service mode"));
 }
 
-TEST_F(InstallerProgram, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
-{
-    const TestRunResult run = RunWithLogs(*package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
-    EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
-        << run.standardOutput.toStdString();
-    EXPECT_NE(run.exitCode, 0);
-    const QString logged = AllLogText(package->LogFolder());
-    EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
-    EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
-}
-
 TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
 {
     QProcessEnvironment environment = package->InstallerEnvironment();
@@ -221,6 +211,20 @@ protected:
     TestPackage package{WithInstaller()};
 };
 
+// A silent run of a product that is not installed ends by starting the
+// self-removal, which takes this layout's installer: a package of its own.
+TEST_F(InstallerLayout, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
+{
+    const SilentInstallerRuns runs(package);
+    const SilentRunResult run = runs.Run({"--frobnicate", "--product-id", "zolva.suite"});
+    EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
+        << run.standardOutput.toStdString();
+    EXPECT_NE(run.exitCode, 0);
+    const QString logged = AllLogText(run.logFolder);
+    EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
+    EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
+}
+
 TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
 {
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath() + ".sig"));
@@ -228,10 +232,17 @@ TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardOutput.contains("Installer failed with error")) << run.standardOutput.toStdString();
 
+    EXPECT_TRUE(run.standardOutput.contains("signature is incorrect or signature file is missing"));
+
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
     run = RunWithLogs(package, {"--help"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.standardOutput.contains("--package-path")) << "no help without the manifest";
+    EXPECT_TRUE(run.standardOutput.contains(
+        QString("Installer failed with error Failed to load manifest file.\nThe installer manifest %1 does not exist.")
+            .arg(package.InstallerManifestPath())))
+        << run.standardOutput.toStdString();
+    EXPECT_FALSE(run.standardOutput.contains("signature")) << "a missing file is not a bad signature";
 }
 
 TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
