@@ -10,6 +10,7 @@
 #include "installer/gui_mode_probe.h"
 #include "installer/install_executor.h"
 #include "installer/install_executor_no_installer_mode.h"
+#include "installer/install_executor_service_mode.h"
 #include "installer/install_executor_silent.h"
 #include "manifestloader/manifest_loader.h"
 #include "stat/single_register.h"
@@ -91,7 +92,7 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     if (AnyIsSet(*parser, {Parser::ListComponents, Parser::ListProducts, Parser::ListInstances,
                            Parser::ShowZolvaSWImprovementProgramConsent})) {
         Log::LogInfo("Installer is started in service mode");
-        throw Core::InvalidOperationException("<Installer>: the service mode is not available yet.");
+        return std::make_unique<InstallExecutorServiceMode>(std::move(parser), argc, argv);
     }
     if (AnyIsSet(*parser, {Parser::Silent, Parser::CLI})) {
         Log::LogUserCommonInfo("Installer is started in silent mode");

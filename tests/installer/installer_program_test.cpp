@@ -1,9 +1,9 @@
 // The installer program as a user starts it, laid out beside a signed test
 // package: the run mode its command line selects, help, probes, the log
 // folder and its exit codes.
+#include "tests/installer/installer_runs.h"
 #include "tests/support/file_list_writer.h"
 #include "tests/support/log_test_support.h"
-#include "tests/support/silent_installer_runs.h"
 #include "tests/support/test_package.h"
 
 #include <QDir>
@@ -16,13 +16,6 @@
 
 namespace ZolvaInstaller::Testing {
 namespace {
-
-TestPackageDescription WithInstaller()
-{
-    TestPackageDescription description = InstallerPackageDescription();
-    description.installer->bundle = InstallerBundleOfBuild();
-    return description;
-}
 
 // Every log file of installer runs below the folder.
 QStringList InstallerLogs(const QString& folder)
@@ -45,35 +38,6 @@ QString AllLogText(const QString& folder)
         text += QString::fromUtf8(ReadFile(log));
     }
     return text;
-}
-
-// The user name of a package's runs: until a run has chosen its mode its log
-// lies in the default folder, named after the user in the shared temporary
-// folder, and a name of the package's own keeps that apart.
-QString RunUserOf(const TestPackage& package)
-{
-    return "zolva-test-" + QFileInfo(package.Root()).fileName();
-}
-
-// Removes what runs of the package left in the shared temporary folder.
-void RemoveDefaultLogFolder(const TestPackage& package)
-{
-    QDir("/tmp/" + RunUserOf(package)).removeRecursively();
-}
-
-// A run with the log folder of the package.
-TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments, QProcessEnvironment environment)
-{
-    QDir().mkpath(package.LogFolder());
-    if (!environment.contains("USER") || !environment.value("USER").startsWith("zolva-test-")) {
-        environment.insert("USER", RunUserOf(package));
-    }
-    return package.RunInstaller(arguments + QStringList{"--log-dir", package.LogFolder()}, environment);
-}
-
-TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments)
-{
-    return RunWithLogs(package, arguments, package.InstallerEnvironment());
 }
 
 // Until a run has chosen its mode, its log lies in the default folder, named
@@ -139,15 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"InvalidAction", {"--cli", "--action", "unregister"}, 3, "Command line arguments validation error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InstallerProgram, TheServiceModeComesBeforeTheSilentMode)
-{
-    QProcessEnvironment environment = package->InstallerEnvironment();
-    const OwnDefaultLogFolder logs(environment);
-    const TestRunResult run = package->RunInstaller({"--silent", "--list-products"}, environment);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is started in service mode"));
-}
-
 TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
 {
     QProcessEnvironment environment = package->InstallerEnvironment();
@@ -211,18 +166,28 @@ protected:
     TestPackage package{WithInstaller()};
 };
 
-// A silent run of a product that is not installed ends by starting the
-// self-removal, which takes this layout's installer: a package of its own.
+// These runs find nothing installed and so start the removal of the
+// installer: each has a package of its own and waits for the removal.
+TEST_F(InstallerLayout, TheServiceModeComesBeforeTheSilentMode)
+{
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    const OwnDefaultLogFolder logs(environment);
+    const TestRunResult run = package.RunInstaller({"--silent", "--list-products"}, environment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is started in service mode"));
+    EXPECT_TRUE(AwaitSelfRemovals({logs.folder}));
+}
+
 TEST_F(InstallerLayout, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
 {
-    const SilentInstallerRuns runs(package);
-    const SilentRunResult run = runs.Run({"--frobnicate", "--product-id", "zolva.suite"});
+    const TestRunResult run = RunWithLogs(package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
     EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
         << run.standardOutput.toStdString();
     EXPECT_NE(run.exitCode, 0);
-    const QString logged = AllLogText(run.logFolder);
+    const QString logged = AllLogText(package.LogFolder());
     EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
     EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
+    EXPECT_TRUE(AwaitSelfRemovals(package));
 }
 
 TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
