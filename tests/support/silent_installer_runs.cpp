@@ -88,9 +88,9 @@ SilentRunResult SilentInstallerRuns::Run(const QStringList& arguments, const QPr
     result.logFolder = QDir(package.LogFolder()).filePath(QString("run-%1").arg(++runs, 2, 10, QChar('0')));
     QDir().mkpath(result.logFolder);
     QFile::setPermissions(result.logFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    static_cast<TestRunResult&>(result) =
-        package.RunInstaller(QStringList{"--silent"} + arguments + QStringList{"--log-dir", result.logFolder},
-                             environment);
+    const QStringList all = QStringList{"--silent"} + arguments + QStringList{"--log-dir", result.logFolder};
+    static_cast<TestRunResult&>(result) = package.RunInstaller(all, environment);
+    result.command = QStringList{package.InstallerProgram()} + all;
 
     for (const QString& log : MainLogs(result.logFolder)) {
         if (!IsSelfRemovalLog(log)) {

@@ -13,7 +13,8 @@ QString InstallerClosingLine(int code);
 
 // What a silent run left besides its exit code and output.
 struct SilentRunResult : TestRunResult {
-    QString logFolder; // the run's own
+    QStringList command; // the program and its arguments
+    QString logFolder;   // the run's own
     QString mainLog;   // empty when the run wrote none
     QString closingLine;
     // The run started its self-removing copy, and the copy's log with its
