@@ -278,6 +278,12 @@ struct TestInstaller {
     QString bundle;
     bool adminRightsRequired = false;
     bool sign = true;
+    // false: the manifest lists the installer executable without checksum.
+    bool listChecksum = true;
+    // When not empty: a script written beside the installer program, which
+    // the manifest names as the installer executable in its place (so the
+    // display probe starts the script).
+    QByteArray listedScript;
 };
 
 // The installer's bundle in the build tree.
