@@ -9,13 +9,16 @@
 #include "datamodel/documents/installer_manifest.h"
 #include "installer/gui_mode_probe.h"
 #include "installer/install_executor.h"
+#include "installer/install_executor_gui.h"
 #include "installer/install_executor_no_installer_mode.h"
 #include "installer/install_executor_service_mode.h"
 #include "installer/install_executor_silent.h"
+#include "installer/software_rendering.h"
 #include "manifestloader/manifest_loader.h"
 #include "stat/single_register.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -57,6 +60,13 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     // Every mode, help included, needs the signed manifest of this installer.
     const QString bundleFolder = QDir::cleanPath(Core::Utils::ApplicationStartupPath());
     const QString manifestPath = Core::IO::JoinPath(bundleFolder, Core::installerManifestFileName);
+    // The loader's reason would blame the signature; a missing file is said
+    // to be missing.
+    if (!QFileInfo(manifestPath).exists()) {
+        Log::LogError(QString("The installer manifest '%1' does not exist.").arg(manifestPath));
+        throw Core::MalformedPackageException(
+            QString("Failed to load manifest file.\nThe installer manifest %1 does not exist.").arg(manifestPath));
+    }
     const std::unique_ptr<DataModel::InstallerManifest> manifest =
         ManifestLoader::FromFileChecked<DataModel::InstallerManifest>(manifestPath);
     const QList<DataModel::Payload> payloads = manifest->GetPayloads();
@@ -100,9 +110,14 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
                           "in silent mode",
                           "Gui mode is not available");
     }
+    const bool softwareRendering = SoftwareRenderingIsChosen();
     Log::LogUserCommonInfo("Installer is started in GUI mode");
     Core::Stat::SingleRegister::Get().RegField("UIMode", "gui");
-    throw Core::InvalidOperationException("<Installer>: the GUI mode is not available yet.");
+    auto executor = std::make_unique<InstallExecutorGUI>(std::move(parser), argc, argv);
+    if (softwareRendering) {
+        executor->UseSceneGraphBackendSoftware();
+    }
+    return executor;
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -8,6 +8,7 @@
 #include "installclient/facade/i_installer.h"
 #include "installclient/package/product_ui_model.h"
 #include "installer/console_print.h"
+#include "installer/download_cache_request.h"
 #include "installer/user_visible_strings.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_result.h"
@@ -31,11 +32,6 @@ constexpr int success = static_cast<int>(Core::ReturnCode::Success);
 constexpr int failure = static_cast<int>(Core::ReturnCode::Error);
 constexpr int cancel = static_cast<int>(Core::ReturnCode::Cancel);
 constexpr int invalidCommandLine = static_cast<int>(Core::ReturnCode::InvalidCommandLine);
-
-QString Native(const QString& path)
-{
-    return QDir::toNativeSeparators(QDir::cleanPath(path));
-}
 
 } // namespace
 
@@ -84,15 +80,17 @@ int InstallExecutorSilent::Run()
         return invalidCommandLine;
     }
 
-    if (const QString requested = parser->GetValue(Parser::DownloadCache); !requested.isEmpty()) {
-        const QString current = Native(installer->GetDownloadCacheLocation());
-        if (current != Native(requested)) {
-            if (installer->SetDownloadCacheLocation(requested)) {
-                Print(Strings::SilentMessageDownloadCacheLocationChanged, requested);
-            } else {
-                Print(Strings::SilentMessageDownloadCacheLocationIsLocked, requested, current);
-            }
-        }
+    const QString requested = parser->GetValue(Parser::DownloadCache);
+    QString current;
+    switch (RequestDownloadCache(*installer, requested, current)) {
+    case DownloadCacheRequest::Changed:
+        Print(Strings::SilentMessageDownloadCacheLocationChanged, requested);
+        break;
+    case DownloadCacheRequest::Locked:
+        Print(Strings::SilentMessageDownloadCacheLocationIsLocked, requested, current);
+        break;
+    case DownloadCacheRequest::Unchanged:
+        break;
     }
 
     if (parser->IsSet(Parser::PackagePath)) {
@@ -188,13 +186,15 @@ int InstallExecutorSilent::Run()
     connect(facade, &IInstaller::connectionFailed, this, &InstallExecutorSilent::ConnectionError);
     connect(facade, &IInstaller::PayloadDownloadFailed, this, &InstallExecutorSilent::PayloadDownloadFailed);
     connect(facade, &IInstaller::CheckOfProductUpdateFinished, this, &InstallExecutorSilent::ProductUpdatesChecked);
+    // Noted in the emitting thread at once: the end of the run looks at the
+    // flag and must not miss a sending that finished just before it.
     connect(
         facade, &IInstaller::StatisticsSendingFinished, this,
         [this] {
             Log::LogInfo("Application silent : processing statistics is finished");
             statisticsFinished.store(true);
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
 
     installer->LoadProductUnifiedPackages();
     QCoreApplication::exec();
@@ -464,7 +464,12 @@ void InstallExecutorSilent::FinalizeInstallation()
         QCoreApplication::quit();
     } else {
         connect(installer.get(), &IInstaller::StatisticsSendingFinished, QCoreApplication::instance(),
-                &QCoreApplication::quit, Qt::QueuedConnection);
+                &QCoreApplication::quit,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        // A sending that finished between the look and the connection.
+        if (statisticsFinished.load()) {
+            QCoreApplication::quit();
+        }
     }
     QTimer::singleShot(statisticsWaitMs, this, [] {
         Log::LogInfo("Statistics wait timeout expired");

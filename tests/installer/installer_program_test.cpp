@@ -1,14 +1,18 @@
 // The installer program as a user starts it, laid out beside a signed test
 // package: the run mode its command line selects, help, probes, the log
 // folder and its exit codes.
-#include "tests/installer/file_list_writer.h"
+#include "installer/install_executor_gui.h"
 #include "tests/installer/installer_runs.h"
+#include "tests/support/file_list_writer.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,7 @@ TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.standardOutput.contains("Cannot run in GUI mode. Please use `--silent`"));
     EXPECT_EQ(InstallerLogs(logs.folder).size(), 2) << "the probe's log lies beside the run's";
+    EXPECT_FALSE(AllLogText(logs.folder).contains("Creating QGuiApplication")) << "no graphical executor was made";
 }
 
 TEST_F(InstallerProgram, TheProbesAnswerOnAScreen)
@@ -197,10 +202,17 @@ TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardOutput.contains("Installer failed with error")) << run.standardOutput.toStdString();
 
+    EXPECT_TRUE(run.standardOutput.contains("signature is incorrect or signature file is missing"));
+
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
     run = RunWithLogs(package, {"--help"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.standardOutput.contains("--package-path")) << "no help without the manifest";
+    EXPECT_TRUE(run.standardOutput.contains(
+        QString("Installer failed with error Failed to load manifest file.\nThe installer manifest %1 does not exist.")
+            .arg(package.InstallerManifestPath())))
+        << run.standardOutput.toStdString();
+    EXPECT_FALSE(run.standardOutput.contains("signature")) << "a missing file is not a bad signature";
 }
 
 TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
@@ -216,6 +228,71 @@ TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(InstallerLogs(logs.folder).size(), 1) << "no probe child wrote a log";
     EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is missing or corrupted."));
+}
+
+// An executable listed without checksum cannot be verified, so it is not
+// started either: the probe counts it as corrupted.
+TEST(InstallerProbe, AnInstallerListedWithoutChecksumStartsNoProbe)
+{
+    TestPackageDescription description = WithInstaller();
+    description.installer->listChecksum = false;
+    const TestPackage package(description);
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const OwnDefaultLogFolder logs(environment);
+    const TestRunResult run = package.RunInstaller({}, environment);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.standardOutput.contains("Cannot run in GUI mode.")) << run.standardOutput.toStdString();
+    EXPECT_EQ(InstallerLogs(logs.folder).size(), 1) << "no probe child wrote a log";
+    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is missing or corrupted."));
+}
+
+// A probe that does not end is given up after its 5 s.
+TEST(InstallerProbe, AProbeThatHangsIsGivenUpAfterItsTimeLimit)
+{
+    TestPackageDescription description = WithInstaller();
+    description.installer->listedScript = "#!/bin/sh\nexec sleep 10\n";
+    const TestPackage package(description);
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const OwnDefaultLogFolder logs(environment);
+    QElapsedTimer clock;
+    clock.start();
+    const TestRunResult run = package.RunInstaller({}, environment);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(AllLogText(logs.folder).contains("GuiModeIsAvailable: Gui mode is not available"));
+    EXPECT_GE(elapsed, 5000) << "the probe had its whole time";
+    EXPECT_LT(elapsed, 7000);
+}
+
+// On a display (a virtual X server) the graphical run reaches the main
+// window, and closing the window ends the run with the code the window set:
+// cancel, as nothing was installed.
+TEST(InstallerOnADisplay, TheMainWindowIsReachedAndClosingItEndsTheRun)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+    ASSERT_FALSE(xvfbRun.isEmpty()) << "xvfb-run is missing (scripts/install-deps.sh installs it)";
+    const TestPackage package(WithInstaller());
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("QT_QUICK_BACKEND");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert(InstallClient::InstallExecutorGUI::closeMainWindowVariable, "1");
+    const OwnDefaultLogFolder logs(environment);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(xvfbRun, {"-a", package.InstallerProgram(), "--package-path", package.PackageFolder()});
+    const TestRunResult run = FinishRun(process);
+    EXPECT_FALSE(run.crashed) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 2) << run.standardOutput.toStdString() << run.standardError.toStdString();
+    const QString logged = AllLogText(logs.folder);
+    EXPECT_TRUE(logged.contains("GuiModeIsAvailable: Gui mode is available"));
+    EXPECT_TRUE(logged.contains("Hardware acceleration is not fully supported, going with software acceleration"));
+    EXPECT_TRUE(logged.contains("Qml loaded. Starting the application event loop..."));
+    EXPECT_TRUE(logged.contains("Qml presenter is created."));
+    EXPECT_TRUE(logged.contains("<Installer> >>> THE INSTALLER FINISHED WITH CODE 2 <<<")) << logged.toStdString();
 }
 
 TEST_F(InstallerLayout, SelfRemovalTakesExactlyTheSignedList)
