@@ -101,13 +101,13 @@ Item {
             compare(locked.briefReason.visible, disabled)
             compare(locked.border.color, disabled ? Colors.warning : Colors.expandableToolPreview.selectedBorder)
             if (disabled) {
-                compare(locked.briefReason.text, Texts.disabledComponentHeader.arg("Disabled"))
+                compare(locked.briefReason.text, Texts.disabledComponentHeader.arg("an unsupported operating system version"))
                 compare(page.firstItemInFocusChain(), page.selector.expandControl)
                 locked.open = true
                 tryVerify(() => locked.body.status === Loader.Ready)
                 const full = findChild(locked.body.item, "fullReason")
                 verify(full.visible)
-                compare(full.text, "The component is disabled.")
+                compare(full.text, "This component needs a newer operating system version than the one on this machine.")
             }
 
             const free = card(page, 1)

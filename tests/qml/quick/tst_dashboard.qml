@@ -173,6 +173,26 @@ Item {
             compare(card(page, 2).actionsPopupSpace, page.scrollView.height - card(page, 2).parent.implicitHeight)
         }
 
+        function test_aChosenRepairIsConfirmedThenStarted() {
+            testSupport.addInstalledProduct("suite", "Suite", "1.0", {}, "")
+            installerExecutor.IsPackageValid = true
+            installerExecutor.IsAfterLoadingPrerequisitesExists = false
+            installerExecutor.IsProductSpecified = false
+            const component = Qt.createComponent("qrc:/qml/MainWindow.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const window = createTemporaryObject(component, root)
+            tryCompare(window, "visible", true)
+            const page = window.content.item
+            compare(page.objectName, "ProductsOverview")
+            const actions = card(page, 0).actionsSelector
+            actions.open()
+            actions.choose(2)
+            tryCompare(window.actionConfirmation, "opened", true)
+            compare(window.actionConfirmation.headerText, Texts.actionConfirmationHeader.arg(Texts.repairThisProduct))
+            mouseClick(window.actionConfirmation.buttons.confirmButton)
+            compare(testSupport.lastArguments("SetActiveProductFromModel"), ["suite,v=1.0", InstallMode.Repair])
+        }
+
         function test_noGuideNoGettingStarted() {
             testSupport.addInstalledProduct("suite", "Suite", "1.0", { Website: "https://www.example.test/suite" }, "")
             const page = openPage()
