@@ -236,6 +236,15 @@ public:
         }
         setComponents(entries);
     }
+    // New inclusive sizes (bytes) of entry `number` of setComponents, as the
+    // installer reports them after a change of the selection.
+    Q_INVOKABLE void setComponentSizes(int number, qint64 installed, qint64 download)
+    {
+        fake.answers.inclusiveSizes.insert(
+            {QString("component.%1").arg(number), Core::Version(QString("1.%1").arg(number)), QString()},
+            {download, installed});
+        emit fake.ComponentsSizeChanged();
+    }
     // What installing any component replaces (empty: nothing).
     Q_INVOKABLE void setUpgradedVersions(const QStringList& versions) { fake.answers.upgradedVersions = versions; }
     // The totals of the chosen components, in bytes.
