@@ -4,7 +4,8 @@ import "Constants"
 
 // The bar of the wizard's steps: a numbered circle per visible step with its
 // name below, the current one larger, joined by the past and future lines.
-// With `problemAfterCurrentStep` a warning sits just after the current step.
+// With `problemAfterCurrentStep` a warning sits just after the current step,
+// its caption in a band above the circles so that it never covers one.
 Item {
     id: steps
 
@@ -16,7 +17,11 @@ Item {
     readonly property alias repeater: repeater
     // The centre of the current circle, where the past and future lines meet.
     property real junctionX: 0
-    readonly property real centreY: Sizes.currentStepDiameter / 2
+    // The band above the circles that holds the warning's caption.
+    readonly property real topInset: problemAfterCurrentStep ? problemText.implicitHeight + Sizes.focusIndicatorPadding : 0
+    readonly property real centreY: topInset + Sizes.currentStepDiameter / 2
+    readonly property alias problemCaption: problemText
+    readonly property alias problemMark: warning
 
     function stepColor(index, state) {
         const normal = state === PageState.Normal
@@ -39,7 +44,7 @@ Item {
         junctionX = 0
     }
 
-    implicitHeight: Sizes.currentStepDiameter + 3 * Sizes.smallMargin
+    implicitHeight: topInset + Sizes.currentStepDiameter + 3 * Sizes.smallMargin
 
     onWidthChanged: {
         if (stepsModel && Sizes.stepWidth > 0) {
@@ -90,6 +95,7 @@ Item {
             readonly property bool isCurrent: stepIndex === steps.currentStep
             readonly property real diameter: isCurrent ? Sizes.currentStepDiameter : Sizes.stepDiameter
             readonly property var configuration: PageConfigurator.getConfiguration(page)
+            readonly property alias circle: circle
 
             x: index * steps.slotWidth
             width: steps.slotWidth
@@ -98,7 +104,7 @@ Item {
             Rectangle {
                 id: circle
                 x: step.width / 2 - Sizes.currentStepDiameter / 2
-                y: (Sizes.currentStepDiameter - step.diameter) / 2
+                y: steps.topInset + (Sizes.currentStepDiameter - step.diameter) / 2
                 width: step.diameter
                 height: step.diameter
                 radius: step.diameter / 2
@@ -117,7 +123,7 @@ Item {
             }
             Text {
                 anchors.top: parent.top
-                anchors.topMargin: Sizes.currentStepDiameter + Sizes.minimumMargin
+                anchors.topMargin: steps.topInset + Sizes.currentStepDiameter + Sizes.minimumMargin
                 x: Sizes.minimumMargin
                 width: step.width - 2 * Sizes.minimumMargin
                 horizontalAlignment: Text.AlignHCenter
@@ -140,7 +146,7 @@ Item {
         Text {
             id: problemText
             anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: warning.top
+            anchors.top: parent.top
             text: Texts.prerequisiteCheck
             color: Colors.warning
             font.family: Fonts.clearLight
