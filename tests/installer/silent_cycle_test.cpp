@@ -205,6 +205,41 @@ TEST_F(SilentCycle, AnInstallKilledDuringItsBackEndRunsCompletesWhenStartedAgain
     EXPECT_EQ(state.count("\"installState\": \"Installed\""), componentIds.size() + 1) << state.toStdString();
 }
 
+// The build tree may lie where other users cannot enter (a clone in a home
+// of mode 0700): the runs of another user load the build's libraries, the
+// trust preload and the test root from copies in folders everyone can read.
+class ReachableBuildFiles {
+public:
+    explicit ReachableBuildFiles(const TestPackage& package)
+        : installer(QFile::encodeName(QDir(InstallerBundleOfBuild()).filePath("Contents/MacOS/installer")).toStdString()),
+          backEnd(QFile::encodeName(package.StowkeeperProgram()).toStdString()),
+          folder(QFileInfo(QString::fromStdString(installer.Path())).absolutePath())
+    {
+    }
+
+    QProcessEnvironment Adjust(QProcessEnvironment environment) const
+    {
+        for (const char* name : {"LD_PRELOAD", "ZOLVA_TEST_TRUSTED_ROOT_PEM"}) {
+            const QString original = environment.value(name);
+            const QString copy = QDir(folder).filePath(QFileInfo(original).fileName());
+            if (!QFile::exists(copy) && !QFile::copy(original, copy)) {
+                ADD_FAILURE() << "cannot copy " << original.toStdString();
+            }
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner |
+                                            QFile::ExeGroup | QFile::ExeOther);
+            environment.insert(name, copy);
+        }
+        environment.insert("LD_LIBRARY_PATH",
+                           folder + ":" + QFileInfo(QString::fromStdString(backEnd.Path())).absolutePath());
+        return environment;
+    }
+
+private:
+    const ReachableProgram installer;
+    const ReachableProgram backEnd;
+    const QString folder;
+};
+
 // A user without administrator rights installs into the per-user cache
 // database and caches below their home.
 TEST_F(SilentCycle, AnUnprivilegedUserInstallsIntoTheirOwnDatabaseAndCaches)
@@ -216,8 +251,11 @@ TEST_F(SilentCycle, AnUnprivilegedUserInstallsIntoTheirOwnDatabaseAndCaches)
     // The user's own package, home and folders, as after a download.
     ASSERT_EQ(QProcess::execute("chown", {"-R", QString("%1:%1").arg(nobody), package.Root()}), 0);
     runs.RunAs(nobody, nobody);
+    const ReachableBuildFiles reachable(package);
 
-    const SilentRunResult install = Install();
+    const SilentRunResult install =
+        runs.Run(runs.ActionArguments("install", productId, productVersion, installDir),
+                 reachable.Adjust(runs.Environment()));
     ExpectCleanEnd(install);
     const QStringList defaults = {coreId, docsId, pluginsId};
     EXPECT_EQ(Installed(), InstalledNames(defaults));
