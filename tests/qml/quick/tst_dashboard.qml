@@ -58,6 +58,8 @@ Item {
             verify(!page.updateCheckRow.visible)
             testSupport.setUpdateCheckInProgress(true)
             verify(page.updateCheckRow.visible)
+            compare(page.updateSpinner.fillValue, 0.3)
+            tryVerify(() => page.updateSpinner.rotation > 0, 5000, "the spinner turns while the check runs")
         }
 
         function test_theListOrItsEmptyNote_data() {

@@ -88,6 +88,28 @@ Item {
             verify(item.navigation.forwardButton.enabled)
         }
 
+        // A location too long for the footer is cut in the middle; hovering
+        // it shows the whole path, a short one needs no tip.
+        function test_aCutLocationShowsWholeUnderTheMouse_data() {
+            return [
+                { tag: "long", path: "/opt/" + "very-long-folder-name/".repeat(20) + "studio", tip: true },
+                { tag: "short", path: "/opt/studio", tip: false },
+            ]
+        }
+        function test_aCutLocationShowsWholeUnderTheMouse(data) {
+            testSupport.setLocations(data.path, "/home/builder/Downloads")
+            const item = footer("FooterForComponentsSelection")
+            const line = item.locationLine
+            compare(line.text, data.path)
+            compare(line.truncated, data.tip)
+            mouseMove(line, line.width / 2, line.height / 2)
+            tryCompare(item.locationTip, "visible", data.tip)
+            if (data.tip) {
+                compare(item.locationTip.text, data.path)
+            }
+            mouseMove(root, 0, 0)
+        }
+
         function test_aLocationAnswerClosesThePopupOrWarns_data() {
             return [
                 { tag: "changed", status: SetLocationStatus.Changed },
