@@ -15,6 +15,8 @@ Item {
     readonly property int visibleCount: repeater.count
     readonly property real slotWidth: visibleCount > 0 ? width / visibleCount : width
     readonly property alias repeater: repeater
+    readonly property alias pastLine: pastLine
+    readonly property alias futureLine: futureLine
     // The centre of the current circle, where the past and future lines meet.
     property real junctionX: 0
     // The band above the circles that holds the warning's caption.
@@ -64,6 +66,7 @@ Item {
     Rectangle {
         id: pastLine
         readonly property bool startsAtFirst: repeater.count > 0 && repeater.itemAt(0) && repeater.itemAt(0).stepIndex === 0
+        visible: repeater.count > 0
         x: startsAtFirst ? steps.slotWidth / 2 : 0
         y: steps.centreY - height / 2
         width: Math.max(0, steps.junctionX - x)
@@ -75,6 +78,7 @@ Item {
         readonly property var last: repeater.count > 0 ? repeater.itemAt(repeater.count - 1) : null
         readonly property bool endsAtLast: last !== null && steps.stepsModel
                                            && last.stepIndex + 1 === steps.stepsModel.CountAllSteps()
+        visible: repeater.count > 0
         x: steps.junctionX
         y: steps.centreY - height / 2
         width: Math.max(0, (endsAtLast ? steps.width - steps.slotWidth / 2 : steps.width) - x)

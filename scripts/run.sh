@@ -19,7 +19,8 @@ scripts/install-deps.sh
 # BUILD_DIR), apart from scripts/test.sh's build/: a test run's configuration
 # (warnings as errors, benchmarks) never reaches it.
 build=${BUILD_DIR:-build-run}
-jobs=$(nproc 2>/dev/null || echo 2)
+# JOBS caps the parallel build jobs (default: one per processor).
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The sample lives with the test support (it builds a signed package with the
 # test certificate authority), so tests are configured; benchmarks are not.
 cmake -S . -B "$build" -G Ninja -DZOLVA_BUILD_TESTS=ON -DZOLVA_BUILD_BENCH=OFF >/dev/null

@@ -152,6 +152,11 @@ public:
         fake.answers.productDescription = text;
         emit fake.currentProductChanged();
     }
+    // The installer's own version; an empty text leaves it without one.
+    Q_INVOKABLE void setInstallerVersion(const QString& version)
+    {
+        fake.answers.installerVersion = version.isEmpty() ? Core::Version() : Core::Version(version);
+    }
     Q_INVOKABLE void setLocations(const QString& installation, const QString& download)
     {
         fake.answers.installationLocation = installation;

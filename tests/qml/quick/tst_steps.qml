@@ -61,6 +61,18 @@ Item {
             compare(steps.junctionX, steps.slotWidth / 2 + Sizes.stepWidth / 2)
         }
 
+        // Without a sequence there is nothing to join: no circle, no line.
+        function test_anEmptySequenceDrawsNoLine() {
+            installerData.ConfigurePageSequenceFromWelcome(InstallMode.Install, true)
+            const steps = createTemporaryObject(stepsComponent, root, { stepsModel: null })
+            compare(steps.repeater.count, 0)
+            verify(!steps.pastLine.visible)
+            verify(!steps.futureLine.visible)
+            steps.stepsModel = installerData.WizardSteps
+            tryVerify(() => steps.repeater.count > 0)
+            verify(steps.futureLine.visible && steps.futureLine.width > 0)
+        }
+
         function rectOf(item) {
             return item.mapToItem(null, 0, 0, item.width, item.height)
         }
