@@ -552,12 +552,15 @@ HttpTestServer::HttpTestServer(const Tls& tlsFiles)
 
 void HttpTestServer::Start()
 {
-    worker->listener->moveToThread(&runner->thread);
-    runner->thread.start();
-    Listen();
-    if (port == 0) {
+    // The first listen runs here, before the thread starts: the start hands
+    // the listener over in a way the thread sanitizer sees, which a call
+    // across Qt's event queue is not.
+    if (!worker->listener->listen(QHostAddress::LocalHost, 0)) {
         throw std::runtime_error("the test server cannot listen on 127.0.0.1");
     }
+    port = worker->listener->serverPort();
+    worker->listener->moveToThread(&runner->thread);
+    runner->thread.start();
 }
 
 HttpTestServer::~HttpTestServer()
