@@ -14,8 +14,10 @@
 #include "installclient/package/self_remover.h"
 #include "installclient/proxy.h"
 #include "installclient/sequence/payload_data.h"
+#include "installer/console_print.h"
 #include "installer/installer_factory_p.h"
 #include "installer/installer_program.h"
+#include "installer/user_visible_strings.h"
 #include "prerequisites/prerequisite_result.h"
 #include "ui/ui_enums.h"
 
@@ -88,6 +90,17 @@ void InstallExecutor::ReplaceByWidgetsApplication()
 {
     application.reset();
     application = std::make_unique<QApplication>(argc, argv);
+}
+
+int InstallExecutor::LoadConfigurationManifests()
+{
+    const Core::ReturnCode loaded = installer->LoadConfigurationManifests(false);
+    if (loaded == Core::ReturnCode::AdminRightsRequired) {
+        Print(InstallerStrings::SilentErrorDescriptionAdminRights);
+    } else if (loaded != Core::ReturnCode::Success) {
+        Print(InstallerStrings::SilentErrorDescriptionConfigurationManifests);
+    }
+    return static_cast<int>(loaded);
 }
 
 QStringList InstallExecutor::GetArguments() const

@@ -92,6 +92,10 @@ protected:
     // Replaces the application object by a widgets application (no other
     // application object may be left then).
     void ReplaceByWidgetsApplication();
+    // Lets the facade load the configuration with the rights of this
+    // process. 0 when it is loaded; otherwise the facade's code, after the
+    // reason was printed (4: administrator rights required).
+    int LoadConfigurationManifests();
 
     int argc;
     char** argv;

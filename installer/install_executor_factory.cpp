@@ -9,8 +9,11 @@
 #include "datamodel/documents/installer_manifest.h"
 #include "installer/gui_mode_probe.h"
 #include "installer/install_executor.h"
+#include "installer/install_executor_gui.h"
 #include "installer/install_executor_no_installer_mode.h"
+#include "installer/install_executor_service_mode.h"
 #include "installer/install_executor_silent.h"
+#include "installer/software_rendering.h"
 #include "manifestloader/manifest_loader.h"
 #include "stat/single_register.h"
 
@@ -83,7 +86,7 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     if (AnyIsSet(*parser, {Parser::ListComponents, Parser::ListProducts, Parser::ListInstances,
                            Parser::ShowZolvaSWImprovementProgramConsent})) {
         Log::LogInfo("Installer is started in service mode");
-        throw Core::InvalidOperationException("<Installer>: the service mode is not available yet.");
+        return std::make_unique<InstallExecutorServiceMode>(std::move(parser), argc, argv);
     }
     if (AnyIsSet(*parser, {Parser::Silent, Parser::CLI})) {
         Log::LogUserCommonInfo("Installer is started in silent mode");
@@ -99,9 +102,14 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
                           "in silent mode",
                           "Gui mode is not available");
     }
+    const bool softwareRendering = SoftwareRenderingIsChosen();
     Log::LogUserCommonInfo("Installer is started in GUI mode");
     Core::Stat::SingleRegister::Get().RegField("UIMode", "gui");
-    throw Core::InvalidOperationException("<Installer>: the GUI mode is not available yet.");
+    auto executor = std::make_unique<InstallExecutorGUI>(std::move(parser), argc, argv);
+    if (softwareRendering) {
+        executor->UseSceneGraphBackendSoftware();
+    }
+    return executor;
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -7,6 +7,8 @@
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
 #include "installclient/package/product_ui_model.h"
+#include "installer/console_print.h"
+#include "installer/download_cache_request.h"
 #include "installer/user_visible_strings.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_result.h"
@@ -30,23 +32,6 @@ constexpr int success = static_cast<int>(Core::ReturnCode::Success);
 constexpr int failure = static_cast<int>(Core::ReturnCode::Error);
 constexpr int cancel = static_cast<int>(Core::ReturnCode::Cancel);
 constexpr int invalidCommandLine = static_cast<int>(Core::ReturnCode::InvalidCommandLine);
-
-void Print(const char* key)
-{
-    ConsoleWriter::Message(key, true);
-}
-
-template <class... Values> void Print(const char* key, const Values&... values)
-{
-    QString text = Strings::Translate(key);
-    ((text = text.arg(values)), ...);
-    ConsoleWriter::Message(text, true);
-}
-
-QString Native(const QString& path)
-{
-    return QDir::toNativeSeparators(QDir::cleanPath(path));
-}
 
 } // namespace
 
@@ -84,13 +69,8 @@ int InstallExecutorSilent::Run()
     }
     installer->SetConsoleMode(true);
 
-    if (const Core::ReturnCode loaded = installer->LoadConfigurationManifests(false);
-        loaded == Core::ReturnCode::AdminRightsRequired) {
-        Print(Strings::SilentErrorDescriptionAdminRights);
-        return static_cast<int>(loaded);
-    } else if (loaded != Core::ReturnCode::Success) {
-        Print(Strings::SilentErrorDescriptionConfigurationManifests);
-        return static_cast<int>(loaded);
+    if (const int loaded = LoadConfigurationManifests(); loaded != success) {
+        return loaded;
     }
 
     if (installMode == InstallMode::Install &&
@@ -100,15 +80,17 @@ int InstallExecutorSilent::Run()
         return invalidCommandLine;
     }
 
-    if (const QString requested = parser->GetValue(Parser::DownloadCache); !requested.isEmpty()) {
-        const QString current = Native(installer->GetDownloadCacheLocation());
-        if (current != Native(requested)) {
-            if (installer->SetDownloadCacheLocation(requested)) {
-                Print(Strings::SilentMessageDownloadCacheLocationChanged, requested);
-            } else {
-                Print(Strings::SilentMessageDownloadCacheLocationIsLocked, requested, current);
-            }
-        }
+    const QString requested = parser->GetValue(Parser::DownloadCache);
+    QString current;
+    switch (RequestDownloadCache(*installer, requested, current)) {
+    case DownloadCacheRequest::Changed:
+        Print(Strings::SilentMessageDownloadCacheLocationChanged, requested);
+        break;
+    case DownloadCacheRequest::Locked:
+        Print(Strings::SilentMessageDownloadCacheLocationIsLocked, requested, current);
+        break;
+    case DownloadCacheRequest::Unchanged:
+        break;
     }
 
     if (parser->IsSet(Parser::PackagePath)) {

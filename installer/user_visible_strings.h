@@ -86,6 +86,17 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageConnectionError]");
     static constexpr const char* CLIRetryDownloadConfirmationText =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIRetryDownloadConfirmationText]");
+    static constexpr const char* CLIListOfInstances =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIListOfInstances]");
+    static constexpr const char* CLIDefault = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIDefault]");
+    static constexpr const char* NoProductsInstalled =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[NoProductsInstalled]");
+    static constexpr const char* ListComponentsErrorDescriptionProductIsNotSet =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[ListComponentsErrorDescriptionProductIsNotSet]");
+    static constexpr const char* ListComponentsErrorDescriptionProductIDIsNotSet =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[ListComponentsErrorDescriptionProductIDIsNotSet]");
+    static constexpr const char* ListComponentsErrorDescriptionProductVersionIsNotSet =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[ListComponentsErrorDescriptionProductVersionIsNotSet|Reason[%1]]");
 };
 
 } // namespace ZolvaInstaller::InstallClient

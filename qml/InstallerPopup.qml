@@ -3,8 +3,8 @@ import QtQuick.Controls
 import "Constants"
 
 // The common form of the window's popups: modal, centred, sized to its
-// content, a white panel with a thin frame. `firstFocus` takes the keyboard
-// focus when the popup opens under keyboard control.
+// content, a white panel with a thin frame (`frame`). `firstFocus` takes
+// the keyboard focus when the popup opens under keyboard control.
 Popup {
     id: popup
 
@@ -20,6 +20,15 @@ Popup {
 
     background: Rectangle {
         color: Colors.body
+    }
+
+    // The frame lies over the content, so that the button strips that reach
+    // the popup's edges do not hide it.
+    property Rectangle frame: Rectangle {
+        parent: popup.background ? popup.background.parent : null
+        anchors.fill: parent
+        z: 1
+        color: "transparent"
         border.width: 1
         border.color: Colors.popupBorder
     }

@@ -657,11 +657,18 @@ Window {
                 anchors.topMargin: header.height
                 color: Colors.disabled(Colors.popupBackground)
             }
-            BusyIndicator {
+            ProgressCircle {
                 anchors.centerIn: parent
-                width: Sizes.sizeComponentsProgress
-                height: Sizes.sizeComponentsProgress
-                running: busyOverlay.visible
+                fillValue: 0.3
+                size: Sizes.sizeComponentsProgress
+                lineThickness: Sizes.lineThicknessComponentsProgress
+                RotationAnimation on rotation {
+                    running: busyOverlay.visible
+                    loops: Animation.Infinite
+                    from: 0
+                    to: 360
+                    duration: 1000
+                }
             }
         }
     }

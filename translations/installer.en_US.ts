@@ -155,5 +155,29 @@
         <source>[CLIRetryDownloadConfirmationText]</source>
         <translation>A file could not be downloaded:</translation>
     </message>
+    <message>
+        <source>[CLIListOfInstances]</source>
+        <translation>Installation instances:</translation>
+    </message>
+    <message>
+        <source>[CLIDefault]</source>
+        <translation>default</translation>
+    </message>
+    <message>
+        <source>[NoProductsInstalled]</source>
+        <translation>No products are installed.</translation>
+    </message>
+    <message>
+        <source>[ListComponentsErrorDescriptionProductIsNotSet]</source>
+        <translation>No installed product is found. Choose the product with --product-id and --product-ver, or give its package with --package-path.</translation>
+    </message>
+    <message>
+        <source>[ListComponentsErrorDescriptionProductIDIsNotSet]</source>
+        <translation>Several products are installed. Choose one with --product-id:</translation>
+    </message>
+    <message>
+        <source>[ListComponentsErrorDescriptionProductVersionIsNotSet|Reason[%1]]</source>
+        <translation>Several versions of the product '%1' are installed. Choose one with --product-ver:</translation>
+    </message>
 </context>
 </TS>

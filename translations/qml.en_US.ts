@@ -764,4 +764,11 @@
         <translation>Note: Choosing this option will disable integration with Xсode IDE and make some features unavailable.</translation>
     </message>
 </context>
+<context>
+    <name>ProgressOverview</name>
+    <message>
+        <source>UnknownMode</source>
+        <translation>UnknownMode</translation>
+    </message>
+</context>
 </TS>

@@ -1,13 +1,18 @@
 // The installer program as a user starts it, laid out beside a signed test
 // package: the run mode its command line selects, help, probes, the log
 // folder and its exit codes.
+#include "installer/install_executor_gui.h"
 #include "tests/installer/file_list_writer.h"
+#include "tests/installer/installer_runs.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -15,13 +20,6 @@
 
 namespace ZolvaInstaller::Testing {
 namespace {
-
-TestPackageDescription WithInstaller()
-{
-    TestPackageDescription description = InstallerPackageDescription();
-    description.installer->bundle = InstallerBundleOfBuild();
-    return description;
-}
 
 // Every log file of installer runs below the folder.
 QStringList InstallerLogs(const QString& folder)
@@ -44,35 +42,6 @@ QString AllLogText(const QString& folder)
         text += QString::fromUtf8(ReadFile(log));
     }
     return text;
-}
-
-// The user name of a package's runs: until a run has chosen its mode its log
-// lies in the default folder, named after the user in the shared temporary
-// folder, and a name of the package's own keeps that apart.
-QString RunUserOf(const TestPackage& package)
-{
-    return "zolva-test-" + QFileInfo(package.Root()).fileName();
-}
-
-// Removes what runs of the package left in the shared temporary folder.
-void RemoveDefaultLogFolder(const TestPackage& package)
-{
-    QDir("/tmp/" + RunUserOf(package)).removeRecursively();
-}
-
-// A run with the log folder of the package.
-TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments, QProcessEnvironment environment)
-{
-    QDir().mkpath(package.LogFolder());
-    if (!environment.contains("USER") || !environment.value("USER").startsWith("zolva-test-")) {
-        environment.insert("USER", RunUserOf(package));
-    }
-    return package.RunInstaller(arguments + QStringList{"--log-dir", package.LogFolder()}, environment);
-}
-
-TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments)
-{
-    return RunWithLogs(package, arguments, package.InstallerEnvironment());
 }
 
 // Until a run has chosen its mode, its log lies in the default folder, named
@@ -138,26 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"InvalidAction", {"--cli", "--action", "unregister"}, 3, "Command line arguments validation error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InstallerProgram, TheServiceModeComesBeforeTheSilentMode)
-{
-    QProcessEnvironment environment = package->InstallerEnvironment();
-    const OwnDefaultLogFolder logs(environment);
-    const TestRunResult run = package->RunInstaller({"--silent", "--list-products"}, environment);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is started in service mode"));
-}
-
-TEST_F(InstallerProgram, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
-{
-    const TestRunResult run = RunWithLogs(*package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
-    EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
-        << run.standardOutput.toStdString();
-    EXPECT_NE(run.exitCode, 0);
-    const QString logged = AllLogText(package->LogFolder());
-    EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
-    EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
-}
-
 TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
 {
     QProcessEnvironment environment = package->InstallerEnvironment();
@@ -169,6 +118,7 @@ TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.standardOutput.contains("Cannot run in GUI mode. Please use `--silent`"));
     EXPECT_EQ(InstallerLogs(logs.folder).size(), 2) << "the probe's log lies beside the run's";
+    EXPECT_FALSE(AllLogText(logs.folder).contains("Creating QGuiApplication")) << "no graphical executor was made";
 }
 
 TEST_F(InstallerProgram, TheProbesAnswerOnAScreen)
@@ -221,6 +171,30 @@ protected:
     TestPackage package{WithInstaller()};
 };
 
+// These runs find nothing installed and so start the removal of the
+// installer: each has a package of its own and waits for the removal.
+TEST_F(InstallerLayout, TheServiceModeComesBeforeTheSilentMode)
+{
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    const OwnDefaultLogFolder logs(environment);
+    const TestRunResult run = package.RunInstaller({"--silent", "--list-products"}, environment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is started in service mode"));
+    EXPECT_TRUE(AwaitSelfRemovals({logs.folder}));
+}
+
+TEST_F(InstallerLayout, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
+{
+    const TestRunResult run = RunWithLogs(package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
+    EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
+        << run.standardOutput.toStdString();
+    EXPECT_NE(run.exitCode, 0);
+    const QString logged = AllLogText(package.LogFolder());
+    EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
+    EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
+    EXPECT_TRUE(AwaitSelfRemovals(package));
+}
+
 TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
 {
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath() + ".sig"));
@@ -247,6 +221,71 @@ TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(InstallerLogs(logs.folder).size(), 1) << "no probe child wrote a log";
     EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is missing or corrupted."));
+}
+
+// An executable listed without checksum cannot be verified, so it is not
+// started either: the probe counts it as corrupted.
+TEST(InstallerProbe, AnInstallerListedWithoutChecksumStartsNoProbe)
+{
+    TestPackageDescription description = WithInstaller();
+    description.installer->listChecksum = false;
+    const TestPackage package(description);
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const OwnDefaultLogFolder logs(environment);
+    const TestRunResult run = package.RunInstaller({}, environment);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.standardOutput.contains("Cannot run in GUI mode.")) << run.standardOutput.toStdString();
+    EXPECT_EQ(InstallerLogs(logs.folder).size(), 1) << "no probe child wrote a log";
+    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is missing or corrupted."));
+}
+
+// A probe that does not end is given up after its 5 s.
+TEST(InstallerProbe, AProbeThatHangsIsGivenUpAfterItsTimeLimit)
+{
+    TestPackageDescription description = WithInstaller();
+    description.installer->listedScript = "#!/bin/sh\nexec sleep 10\n";
+    const TestPackage package(description);
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const OwnDefaultLogFolder logs(environment);
+    QElapsedTimer clock;
+    clock.start();
+    const TestRunResult run = package.RunInstaller({}, environment);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(AllLogText(logs.folder).contains("GuiModeIsAvailable: Gui mode is not available"));
+    EXPECT_GE(elapsed, 5000) << "the probe had its whole time";
+    EXPECT_LT(elapsed, 7000);
+}
+
+// On a display (a virtual X server) the graphical run reaches the main
+// window, and closing the window ends the run with the code the window set:
+// cancel, as nothing was installed.
+TEST(InstallerOnADisplay, TheMainWindowIsReachedAndClosingItEndsTheRun)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+    ASSERT_FALSE(xvfbRun.isEmpty()) << "xvfb-run is missing (scripts/install-deps.sh installs it)";
+    const TestPackage package(WithInstaller());
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("QT_QUICK_BACKEND");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert(InstallClient::InstallExecutorGUI::closeMainWindowVariable, "1");
+    const OwnDefaultLogFolder logs(environment);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(xvfbRun, {"-a", package.InstallerProgram(), "--package-path", package.PackageFolder()});
+    const TestRunResult run = FinishRun(process);
+    EXPECT_FALSE(run.crashed) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 2) << run.standardOutput.toStdString() << run.standardError.toStdString();
+    const QString logged = AllLogText(logs.folder);
+    EXPECT_TRUE(logged.contains("GuiModeIsAvailable: Gui mode is available"));
+    EXPECT_TRUE(logged.contains("Hardware acceleration is not fully supported, going with software acceleration"));
+    EXPECT_TRUE(logged.contains("Qml loaded. Starting the application event loop..."));
+    EXPECT_TRUE(logged.contains("Qml presenter is created."));
+    EXPECT_TRUE(logged.contains("<Installer> >>> THE INSTALLER FINISHED WITH CODE 2 <<<")) << logged.toStdString();
 }
 
 TEST_F(InstallerLayout, SelfRemovalTakesExactlyTheSignedList)

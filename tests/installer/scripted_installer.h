@@ -3,13 +3,16 @@
 #include "core/core_exception.h"
 #include "core/io/io_exception.h"
 #include "installclient/package/self_remover.h"
+#include "installer/install_executor.h"
 #include "prerequisites/prerequisite_result.h"
 #include "tests/support/fake_installer.h"
+#include "tests/support/log_test_support.h"
 
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace ZolvaInstaller::Testing {
 
@@ -214,6 +217,30 @@ private:
         }
         return notSelected.isEmpty();
     }
+};
+
+// A test of an executor over a scripted facade of type `Facade`: every
+// facade the executor makes is set up by `script` and kept as `current`.
+template <class Facade> class ScriptedFacadeTest : public MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        InstallClient::InstallExecutor::SetInstallerFactory([this](const QString&) {
+            auto facade = std::make_unique<Facade>();
+            current = facade.get();
+            script(*facade);
+            return facade;
+        });
+    }
+    void TearDown() override
+    {
+        InstallClient::InstallExecutor::SetInstallerFactory(nullptr);
+        MainLogTest::TearDown();
+    }
+
+    std::function<void(Facade&)> script = [](Facade&) {};
+    Facade* current = nullptr;
 };
 
 } // namespace ZolvaInstaller::Testing

@@ -20,24 +20,8 @@ using Parser = InstallExecutor::Parser;
 using Status = InstallClient::ExecutionStatus;
 using Script = std::function<void(ScriptedInstaller&)>;
 
-class SilentRun : public MainLogTest {
+class SilentRun : public ScriptedFacadeTest<ScriptedInstaller> {
 protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        InstallExecutor::SetInstallerFactory([this](const QString&) {
-            auto facade = std::make_unique<ScriptedInstaller>();
-            current = facade.get();
-            script(*facade);
-            return facade;
-        });
-    }
-    void TearDown() override
-    {
-        InstallExecutor::SetInstallerFactory(nullptr);
-        MainLogTest::TearDown();
-    }
-
     // Runs the silent executor on "--silent" and the arguments; the facade's
     // calls are kept in `calls`.
     int Run(const QStringList& arguments, int statisticsWaitMs = 7000)
@@ -57,8 +41,6 @@ protected:
     bool Printed(const QString& text) const { return Logged().contains(text); }
     QStringList CallsOf(const QString& name) const { return CallsNamed(calls, name); }
 
-    Script script = [](ScriptedInstaller&) {};
-    ScriptedInstaller* current = nullptr;
     QStringList calls;
 };
 

@@ -48,11 +48,13 @@ QStringList ObjectIdsOf(const QList<InstallClient::Index>& indexes)
     return ids;
 }
 
-DataModel::Display DisplayNamed(const QString& name, const QString& version)
+DataModel::Display DisplayNamed(const QString& name, const QString& version,
+                                const QString& description = QString())
 {
     DataModel::LocalizedResource resource;
     resource.SetTitle(name);
     resource.SetVersion(version);
+    resource.SetDescription(description);
     DataModel::Display display;
     display.PushBackLocalizedResource(resource);
     return display;
@@ -67,8 +69,16 @@ FakeInstaller::~FakeInstaller() = default;
 std::shared_ptr<InstallClient::ComponentUIModel> FakeInstaller::AddComponent(const Index& index, const QString& name,
                                                                              FakeComponentState state)
 {
-    auto component =
-        std::make_shared<ComponentUIModel>(index, DisplayNamed(name, std::get<1>(index).ToString()), false);
+    return AddComponent(index, name, QString(), state);
+}
+
+std::shared_ptr<InstallClient::ComponentUIModel> FakeInstaller::AddComponent(const Index& index, const QString& name,
+                                                                             const QString& htmlDescription,
+                                                                             FakeComponentState state,
+                                                                             bool mutuallyExclusive)
+{
+    auto component = std::make_shared<ComponentUIModel>(
+        index, DisplayNamed(name, std::get<1>(index).ToString(), htmlDescription), mutuallyExclusive);
     components.append(component);
     states.insert(component->StringIndex(), state);
     ownObjectIds.insert(component.get(), component->StringIndex());
@@ -85,6 +95,13 @@ FakeInstaller::AddComponents(int count, const std::function<FakeComponentState(i
         added.append(AddComponent(index, QString("Component %1").arg(n), state ? state(n) : FakeComponentState{}));
     }
     return added;
+}
+
+void FakeInstaller::ClearComponents()
+{
+    components.clear();
+    states.clear();
+    ownObjectIds.clear();
 }
 
 void FakeInstaller::AddDependency(const std::shared_ptr<ComponentUIModel>& from,
@@ -112,10 +129,10 @@ void FakeInstaller::SetActiveProduct(const Index& index, const QString& name,
 
 std::shared_ptr<InstallClient::ProductUIModel>
 FakeInstaller::AddInstalledProduct(const Index& index, const QString& name, const QList<DataModel::LinkResource>& links,
-                                   const QString& versionText)
+                                   const QString& versionText, const QString& description)
 {
     const QString text = versionText.isEmpty() ? std::get<1>(index).ToString() : versionText;
-    auto product = std::make_shared<ProductUIModel>(index, name, text, QString(), 100, QString(), QString(), links,
+    auto product = std::make_shared<ProductUIModel>(index, name, text, QString(), 100, description, QString(), links,
                                                     QList<std::shared_ptr<ComponentUIModel>>(), variables);
     installedProducts.append(product);
     return product;
@@ -909,12 +926,17 @@ QList<Core::Version> FakeInstaller::GetMissingVisualStudioVersions() const
 bool FakeInstaller::IsVisualStudioVersionSelected(const Core::Version& version) const
 {
     Record("IsVisualStudioVersionSelected", {version.ToString()});
-    return {};
+    return answers.selectedVisualStudio.contains(version.ToString());
 }
 
 void FakeInstaller::SetVisualStudioVersionSelected(const Core::Version& version, bool selected)
 {
     Record("SetVisualStudioVersionSelected", {version.ToString(), selected});
+    answers.selectedVisualStudio.removeAll(version.ToString());
+    if (selected) {
+        answers.selectedVisualStudio.append(version.ToString());
+    }
+    emit selectedVisualStudioVersionsChanged();
 }
 
 QList<Core::Version> FakeInstaller::GetCompleteVisualStudioBuildToolsVersions() const
@@ -926,12 +948,17 @@ QList<Core::Version> FakeInstaller::GetCompleteVisualStudioBuildToolsVersions() 
 bool FakeInstaller::IsVisualStudioBuildToolsVersionSelected(const Core::Version& version) const
 {
     Record("IsVisualStudioBuildToolsVersionSelected", {version.ToString()});
-    return {};
+    return answers.selectedBuildTools.contains(version.ToString());
 }
 
 void FakeInstaller::SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected)
 {
     Record("SetVisualStudioBuildToolsVersionSelected", {version.ToString(), selected});
+    answers.selectedBuildTools.removeAll(version.ToString());
+    if (selected) {
+        answers.selectedBuildTools.append(version.ToString());
+    }
+    emit selectedVisualStudioBuildToolsVersionsChanged();
 }
 
 bool FakeInstaller::IsEclipseIntegrationModifiable() const
@@ -955,6 +982,12 @@ QString FakeInstaller::GetEclipsePath(bool userVisible) const
 bool FakeInstaller::SetEclipsePath(const QString& path)
 {
     Record("SetEclipsePath", {path});
+    if (!answers.eclipsePathRejection.isEmpty()) {
+        emit eclipsePathRejected(answers.eclipsePathRejection);
+        return false;
+    }
+    answers.eclipsePath = path;
+    emit eclipsePathChanged();
     return true;
 }
 
@@ -967,6 +1000,8 @@ DataModel::EclipseSource FakeInstaller::GetEclipseSource() const
 void FakeInstaller::SetEclipseSource(const DataModel::EclipseSource& source)
 {
     Record("SetEclipseSource", {int(source)});
+    answers.eclipseSource = source;
+    emit eclipseSourceChanged();
 }
 
 bool FakeInstaller::IsEmbeddedEclipseAvailable() const
@@ -1002,6 +1037,12 @@ QString FakeInstaller::GetXCodePath() const
 bool FakeInstaller::SetXCodePath(const QString& path)
 {
     Record("SetXCodePath", {path});
+    if (!answers.xcodePathRejection.isEmpty()) {
+        emit xcodePathRejected(answers.xcodePathRejection);
+        return false;
+    }
+    answers.xcodePath = path;
+    emit xcodePathChanged();
     return true;
 }
 
@@ -1014,6 +1055,8 @@ DataModel::XCodeSource FakeInstaller::GetXCodeSource() const
 void FakeInstaller::SetXCodeSource(const DataModel::XCodeSource& source)
 {
     Record("SetXCodeSource", {int(source)});
+    answers.xcodeSource = source;
+    emit xcodeSourceChanged();
 }
 
 void FakeInstaller::CreateUserTechnicalDirectories()

@@ -83,6 +83,13 @@ struct FakeAnswers {
     QString xcodePath;
     DataModel::EclipseSource eclipseSource = DataModel::EclipseSource::none;
     DataModel::XCodeSource xcodeSource = DataModel::XCodeSource::none;
+    // The selected versions; a change is announced as the installer does.
+    QStringList selectedVisualStudio;
+    QStringList selectedBuildTools;
+    // Not empty: SetEclipsePath / SetXCodePath refuse every path with this
+    // text (eclipsePathRejected / xcodePathRejected) and keep the old one.
+    QString eclipsePathRejection;
+    QString xcodePathRejection;
     // UpdateIDEIntegrationAfterComponentSelection answers from a worker
     // thread unless held; EmitIdeIntegrationUpdated answers later.
     bool holdIdeAnswer = false;
@@ -119,6 +126,11 @@ public:
     // --- Scripting the active product's components.
     std::shared_ptr<ComponentUIModel> AddComponent(const Index& index, const QString& name,
                                                    FakeComponentState state = {});
+    // With a rich-text description, drawn as a radio button when
+    // `mutuallyExclusive`.
+    std::shared_ptr<ComponentUIModel> AddComponent(const Index& index, const QString& name,
+                                                   const QString& htmlDescription, FakeComponentState state,
+                                                   bool mutuallyExclusive = false);
     // `count` components "component.0000", "component.0001", ... of version
     // "1.<n>", named "Component <n>", in that order, every third one with
     // the language "en-us"; `state` is called with each number.
@@ -130,6 +142,8 @@ public:
     FakeComponentState& State(const ComponentUIModel& component);
     // The component stays a row but the graph no longer knows it.
     void RemoveFromGraph(const ComponentUIModel& component);
+    // The product has no components any more.
+    void ClearComponents();
     // Without a graph every component query fails.
     void SetGraphLoaded(bool loaded) { graphLoaded = loaded; }
 
@@ -139,7 +153,8 @@ public:
     void SetActiveProduct(const Index& index, const QString& name, const QList<DataModel::LinkResource>& links = {});
     std::shared_ptr<ProductUIModel> AddInstalledProduct(const Index& index, const QString& name,
                                                         const QList<DataModel::LinkResource>& links = {},
-                                                        const QString& versionText = QString());
+                                                        const QString& versionText = QString(),
+                                                        const QString& description = QString());
     void ClearInstalledProducts() { installedProducts.clear(); }
     // The object ids StartInstallation announces with ReadyToStartInstallation.
     void SetOperations(const QStringList& operationIds) { operations = operationIds; }

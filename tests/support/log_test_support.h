@@ -14,8 +14,9 @@
 
 namespace ZolvaInstaller::Testing {
 
-// Every test that opens logs starts and ends with none open and the direct
-// naming policy, so tests do not see each other's logs.
+// Every test that opens logs starts and ends with none open, the direct
+// naming policy and empty lists of user interface errors and common user log
+// lines, so tests do not see each other's logs.
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
@@ -29,6 +30,8 @@ protected:
         Log::CloseLogFile(true);
         Log::ResetNamingPolicy();
         Log::SetDebugLogLevel(false);
+        Log::ClearUserInterfaceErrors();
+        Log::ClearUserCommonInfo();
     }
 };
 

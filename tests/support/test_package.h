@@ -276,6 +276,12 @@ struct TestInstaller {
     QString bundle;
     bool adminRightsRequired = false;
     bool sign = true;
+    // false: the manifest lists the installer executable without checksum.
+    bool listChecksum = true;
+    // When not empty: a script written beside the installer program, which
+    // the manifest names as the installer executable in its place (so the
+    // display probe starts the script).
+    QByteArray listedScript;
 };
 
 // A bootstrapper include of the package manifest: a zip archive of `files`

@@ -321,7 +321,16 @@ void TestPackage::WriteInstaller()
     manifest.InsertMember("downloadCacheLocation",
                           RolePair(home + "/machine/installer/downloads", home + "/user/installer/downloads"));
     JsonArray payloads;
-    payloads.PushBack(PayloadEntry(program, installerBundleProgram, false, {Core::ChecksumAlgorithm::Sha256}));
+    QString listed = program;
+    QString listedName = installerBundleProgram;
+    if (!installer.listedScript.isEmpty()) {
+        listedName = QStringLiteral("Installer.app/Contents/MacOS/listed-installer");
+        listed = QDir(InstallerFolder()).filePath(listedName);
+        WriteBytes(listed, installer.listedScript, true);
+    }
+    payloads.PushBack(PayloadEntry(listed, listedName, false,
+                                   installer.listChecksum ? QList<Core::ChecksumAlgorithm>{Core::ChecksumAlgorithm::Sha256}
+                                                          : QList<Core::ChecksumAlgorithm>{}));
     manifest.InsertMember("payloads", payloads);
     // The back end this installer drives: the manifest written beside it.
     JsonArray packages;

@@ -1,277 +1,31 @@
 // Runs the window's QML tests (Qt Quick Test) offscreen with the software
-// renderer, over the window's real resources and constants. Each test file
-// is its own test in ctest (`-input <file>`). The texts are the installer's
-// English ones, as the program shows them.
-//
-// The window sees what the installer program gives it: `installerData` is
-// the real facade over the real data presenter, which runs over the fake
-// installer; `installerExecutor` stands in for the graphical executor;
-// `mouseHelper` and `utilitiesHelper` are the real helpers. `testSupport`
-// lets a test script the fake and read what left the window (opened links,
-// the clipboard).
-#include "prerequisites/prerequisite_result.h"
-#include "qml/qml_resources.h"
-#include "tests/support/fake_installer.h"
-#include "ui/data_presenter.h"
-#include "ui/installer_types.h"
-#include "ui/mouse_helper.h"
-#include "ui/qml_layer.h"
-#include "ui/utilities_helper.h"
+// renderer, over the window's real resources and constants and the fakes of
+// window_test_fixture.h. Each test file is its own test in ctest
+// (`-input <file>`).
+#include "tests/support/window_test_fixture.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QDir>
-#include <QGuiApplication>
-#include <QQmlContext>
+#include <QObject>
 #include <QQmlEngine>
-#include <QQuickWindow>
-#include <QTest>
-#include <QTranslator>
-#include <QWindow>
 #include <QtQuickTest>
 
 #include <memory>
 
 namespace {
 
-using ZolvaInstaller::Testing::FakeInstaller;
-
-// Stands in for the graphical executor: the window source the root loader
-// shows, the splash picture, what the start-up found, the exit code the
-// pages set and the lock that keeps a second click from starting a second
-// action. Every lock request is recorded, granted or not.
-class TestExecutor : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString WindowSource MEMBER windowSource NOTIFY windowSourceChanged)
-    Q_PROPERTY(QString Splashscreen MEMBER splashscreen NOTIFY splashscreenChanged)
-    Q_PROPERTY(bool IsPackageValid MEMBER packageValid NOTIFY startupChanged)
-    Q_PROPERTY(bool IsAfterLoadingPrerequisitesExists MEMBER afterLoadingPrerequisites NOTIFY startupChanged)
-    Q_PROPERTY(bool IsProductSpecified MEMBER productSpecified NOTIFY startupChanged)
-    Q_PROPERTY(int exitCode MEMBER exitCode NOTIFY exitCodeChanged)
-    Q_PROPERTY(QString lockHolder MEMBER lockHolder NOTIFY lockHolderChanged)
-    Q_PROPERTY(QStringList lockRequests MEMBER lockRequests NOTIFY lockHolderChanged)
-public:
-    Q_INVOKABLE void SetExitCode(int code)
-    {
-        exitCode = code;
-        emit exitCodeChanged();
-    }
-    Q_INVOKABLE bool AcquireUserActionLock(const QString& name)
-    {
-        lockRequests << name;
-        if (!lockHolder.isEmpty()) {
-            emit lockHolderChanged();
-            return false;
-        }
-        lockHolder = name;
-        emit lockHolderChanged();
-        return true;
-    }
-    Q_INVOKABLE void ReleaseUserActionLock()
-    {
-        lockHolder.clear();
-        emit lockHolderChanged();
-    }
-
-signals:
-    void windowSourceChanged();
-    void splashscreenChanged();
-    void startupChanged();
-    void exitCodeChanged();
-    void lockHolderChanged();
-
-private:
-    QString windowSource;
-    QString splashscreen;
-    bool packageValid = true;
-    bool afterLoadingPrerequisites = false;
-    bool productSpecified = true;
-    int exitCode = 1;
-    QString lockHolder;
-    QStringList lockRequests;
-};
-
-// What a test scripts on the fake installer and reads back from the window.
-// Links the window opens are recorded here in place of the desktop's
-// handlers; an empty or malformed link fails to open as it does on a desktop.
-class TestSupport : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QStringList openedUrls MEMBER opened NOTIFY openedUrlsChanged)
-public:
-    TestSupport(FakeInstaller& fake, ZolvaInstaller::InstallClient::UI::DataPresenter& presenter)
-        : fake(fake), presenter(presenter)
-    {
-        for (const QString& scheme : schemes) {
-            QDesktopServices::setUrlHandler(scheme, this, "Open");
-        }
-    }
-    ~TestSupport() override
-    {
-        for (const QString& scheme : schemes) {
-            QDesktopServices::unsetUrlHandler(scheme);
-        }
-    }
-
-    // Makes a product of that name and version the current one; a non-empty
-    // `getStartedLink` is its Get Started guide. An empty name clears it.
-    Q_INVOKABLE void setCurrentProduct(const QString& name, const QString& version, const QString& getStartedLink)
-    {
-        if (name.isEmpty()) {
-            fake.ClearActiveProduct();
-        } else {
-            QList<ZolvaInstaller::DataModel::LinkResource> links;
-            if (!getStartedLink.isEmpty()) {
-                ZolvaInstaller::DataModel::LinkResource link;
-                link.SetId("gettingstarted");
-                link.SetTitle("Get Started");
-                link.SetUrl(getStartedLink);
-                links << link;
-            }
-            fake.SetActiveProduct({name.toLower().replace(' ', '.'), ZolvaInstaller::Core::Version(version), QString()},
-                                  name, links);
-        }
-        emit fake.currentProductChanged();
-    }
-    // The licence text; `present` puts its file on disk (the program itself
-    // stands in for it), otherwise the product has none.
-    Q_INVOKABLE void setLicence(const QString& text, bool present)
-    {
-        fake.answers.eulaText = text;
-        fake.answers.eulaFilename = present ? QCoreApplication::applicationFilePath() : QString();
-        emit fake.currentProductChanged();
-    }
-    // The results of the checks made at start (titles of the unmet critical
-    // and warning prerequisites), checked again at once as at start-up.
-    Q_INVOKABLE void setStartupPrerequisites(const QStringList& criticals, const QStringList& warnings)
-    {
-        using namespace ZolvaInstaller;
-        const auto results = [](const QStringList& titles, DataModel::PreRequisiteType type) {
-            QList<PreRequisiteManager::PreRequisiteResult> list;
-            for (const QString& title : titles) {
-                list << PreRequisiteManager::PreRequisiteResult(DataModel::PreRequisiteId(title.toLower(), type), title,
-                                                                title + " is not met.");
-            }
-            return list;
-        };
-        fake.SetPrerequisiteResults(DataModel::PreRequisiteSequence::afterLoading,
-                                    DataModel::PreRequisiteType::critical,
-                                    results(criticals, DataModel::PreRequisiteType::critical));
-        fake.SetPrerequisiteResults(DataModel::PreRequisiteSequence::afterLoading, DataModel::PreRequisiteType::warning,
-                                    results(warnings, DataModel::PreRequisiteType::warning));
-        presenter.RecheckPrerequisites();
-    }
-    // Ends the running action with that status, as the installer reports it.
-    Q_INVOKABLE void completeAction(int status)
-    {
-        emit fake.installationCompleted(ZolvaInstaller::InstallClient::ExecutionStatus(status));
-    }
-    // The first argument of the last recorded call of `name` (an enumeration
-    // as its number); undefined when there was none.
-    Q_INVOKABLE QVariant lastArgument(const QString& name) const
-    {
-        return fake.LastArguments(name.toUtf8().constData()).value(0);
-    }
-    // How many times the window asked the installer for `name`.
-    Q_INVOKABLE int callCount(const QString& name) const { return fake.CallCount(name.toUtf8().constData()); }
-    // Where the current product's user log is; empty: it has none.
-    Q_INVOKABLE void setUserLog(const QString& path) { fake.answers.userLogLocation = path; }
-    // The window's QML files (singletons left out), as "qrc:" addresses.
-    Q_INVOKABLE QStringList windowFiles() const
-    {
-        QStringList files;
-        for (const QString& name : QDir(":/qml").entryList({"*.qml"}, QDir::Files, QDir::Name)) {
-            if (name != "PageConfigurator.qml") {
-                files << "qrc:/qml/" + name;
-            }
-        }
-        return files;
-    }
-    // A key press and release in another window than the test's own (the
-    // main window), which the test's key functions do not reach.
-    Q_INVOKABLE void keyClick(QObject* window, int key, int modifiers = 0) const
-    {
-        if (auto* target = qobject_cast<QWindow*>(window)) {
-            QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        }
-    }
-    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
-    Q_INVOKABLE void clearClipboard() const { QGuiApplication::clipboard()->clear(); }
-    Q_INVOKABLE void clearOpenedUrls()
-    {
-        opened.clear();
-        emit openedUrlsChanged();
-    }
-
-public slots:
-    void Open(const QUrl& url)
-    {
-        opened << url.toString();
-        emit openedUrlsChanged();
-    }
-
-signals:
-    void openedUrlsChanged();
-
-private:
-    FakeInstaller& fake;
-    ZolvaInstaller::InstallClient::UI::DataPresenter& presenter;
-    QStringList opened;
-    const QStringList schemes{"http", "https", "mailto", "file"};
-};
+using ZolvaInstaller::Testing::WindowTestFixture;
 
 class Setup : public QObject {
     Q_OBJECT
 public:
-    Setup()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
+    Setup() { WindowTestFixture::UseOffscreenSoftwareRendering(); }
 
 public slots:
-    void applicationAvailable()
-    {
-        if (!ZolvaInstaller::Qml::EnsureResources()) {
-            qFatal("the window's resources are not linked in");
-        }
-        ZolvaInstaller::InstallClient::UI::RegisterInstallerTypes();
-        if (!texts.load(QStringLiteral(ZOLVA_WINDOW_TEXTS))) {
-            qFatal("the window's English texts are missing");
-        }
-        QCoreApplication::installTranslator(&texts);
-        fake = std::make_unique<FakeInstaller>();
-        presenter = std::make_unique<ZolvaInstaller::InstallClient::UI::DataPresenter>(fake.get());
-        layer = std::make_unique<ZolvaInstaller::InstallClient::UI::QmlLayer>(presenter.get());
-        support = std::make_unique<TestSupport>(*fake, *presenter);
-    }
-
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        QQmlContext* context = engine->rootContext();
-        context->setContextProperty("installerData", layer.get());
-        context->setContextProperty("installerExecutor", &executor);
-        context->setContextProperty("mouseHelper", &mouse);
-        context->setContextProperty("utilitiesHelper", &utilities);
-        context->setContextProperty("testSupport", support.get());
-    }
-
-    void cleanupTestCase()
-    {
-        support.reset();
-        layer.reset();
-        presenter.reset();
-        fake.reset();
-    }
+    void applicationAvailable() { fixture = std::make_unique<WindowTestFixture>(QStringLiteral(ZOLVA_WINDOW_TEXTS)); }
+    void qmlEngineAvailable(QQmlEngine* engine) { fixture->ExposeTo(*engine); }
+    void cleanupTestCase() { fixture.reset(); }
 
 private:
-    QTranslator texts;
-    std::unique_ptr<FakeInstaller> fake;
-    std::unique_ptr<ZolvaInstaller::InstallClient::UI::DataPresenter> presenter;
-    std::unique_ptr<ZolvaInstaller::InstallClient::UI::QmlLayer> layer;
-    std::unique_ptr<TestSupport> support;
-    TestExecutor executor;
-    ZolvaInstaller::InstallClient::UI::MouseHelper mouse;
-    ZolvaInstaller::InstallClient::UI::UtilitiesHelper utilities;
+    std::unique_ptr<WindowTestFixture> fixture;
 };
 
 } // namespace

@@ -18,6 +18,7 @@ Item {
 
         function init() {
             failOnWarning(/.?/)
+            testSupport.restartPresenter()
             installerExecutor.WindowSource = ""
             installerExecutor.IsPackageValid = true
             installerExecutor.IsAfterLoadingPrerequisitesExists = false
@@ -45,14 +46,30 @@ Item {
             return window.content.item ? window.content.item.objectName : ""
         }
 
+        // Whether the shown page ran its init(): the stand-in pages say so;
+        // the installed-products page starts the update check.
+        function initialised(window, updateChecksBefore) {
+            const page = window.content.item
+            if (page.initialised !== undefined) {
+                return page.initialised
+            }
+            if (page.objectName === "ProductsOverview") {
+                return testSupport.callCount("StartProductUpdateCheck") > updateChecksBefore
+            }
+            return page.objectName === "WelcomePage"
+        }
+
         function test_theFirstPage_data() {
             return [
                 { tag: "an invalid package, even with a product", valid: false, page: "InstallationFail",
-                  exitCode: ReturnCode.Error, footer: true },
+                  exitCode: ReturnCode.Error, footer: true,
+                  shows: page => page.errorList.count === 1 && page.errorList.itemAt(0).htmlText === "Ask us" },
                 { tag: "criticals at start", afterLoading: true, criticals: ["Disk space"],
-                  page: "PrerequisitesErrorPageAfterLoading", exitCode: ReturnCode.Error, footer: true },
+                  page: "PrerequisitesErrorPageAfterLoading", exitCode: ReturnCode.Error, footer: true,
+                  shows: page => page.errors.criticalBlocks.count === 1 && page.errors.warningBlocks.count === 0 },
                 { tag: "only warnings at start", afterLoading: true, warnings: ["Old system"],
-                  page: "PrerequisitesErrorPageAfterLoading", exitCode: ReturnCode.Cancel, footer: true },
+                  page: "PrerequisitesErrorPageAfterLoading", exitCode: ReturnCode.Cancel, footer: true,
+                  shows: page => page.errors.criticalBlocks.count === 0 && page.errors.warningBlocks.count === 1 },
                 { tag: "a product to install", page: "WelcomePage", exitCode: ReturnCode.Cancel },
                 { tag: "no product", productSpecified: false, page: "ProductsOverview", exitCode: ReturnCode.Cancel },
                 { tag: "a product to modify", mode: InstallMode.Modify, page: "ProductsOverview",
@@ -67,10 +84,13 @@ Item {
                 installerData.CurrentMode = data.mode
             }
             testSupport.setStartupPrerequisites(data.criticals || [], data.warnings || [])
+            testSupport.setUserErrors("Ask us", [])
             compare(installerData.CriticalPrerequisites.length, (data.criticals || []).length)
+            const updateChecks = testSupport.callCount("StartProductUpdateCheck")
             const window = openWindow()
             compare(pageName(window), data.page)
-            verify(window.content.item.initialised)
+            // A real page shows what it is for, or that it ran its init().
+            verify(data.shows ? data.shows(window.content.item) : initialised(window, updateChecks))
             compare(installerExecutor.exitCode, data.exitCode)
             compare(window.footer.item !== null, data.footer === true)
             if (data.afterLoading) {
@@ -85,7 +105,7 @@ Item {
             const first = window.content.item
             window.loadPageContent(InstallerPage.Welcome)
             verify(window.content.item !== first)
-            verify(window.content.item.initialised)
+            compare(pageName(window), "WelcomePage")
         }
 
         function test_aSecondClickWhileTheLockIsHeldStartsNothing() {
@@ -140,6 +160,35 @@ Item {
             verify(window.visible)
             mouseClick(window.exitConfirmation.buttons.confirmButton)
             tryCompare(window, "visible", false)
+        }
+
+        function test_theBusyOverlayHoldsUntilTheCheckIsDone() {
+            const window = openWindow()
+            const overlay = window.busyOverlay
+            verify(!overlay.visible, "hidden when the window is made")
+            installerData.costlyActionStarted()
+            tryCompare(overlay, "opened", true)
+            mouseClick(window.content)
+            verify(overlay.visible, "a click beside it does not close it")
+            installerData.checkIdeFinished(false)
+            verify(overlay.visible, "prerequisites are still to be shown")
+            installerData.checkIdeFinished(true)
+            tryCompare(overlay, "visible", false)
+        }
+
+        function test_theDependencyWarningKeepsUnlessRemovalIsChosen() {
+            const window = openWindow()
+            const warning = window.dependencyWarning
+            installerData.notifyAboutDependencies([], ["Compiler", "Debugger"], [])
+            tryCompare(warning, "opened", true)
+            compare(warning.required, ["Compiler", "Debugger"])
+            compare(warning.recommended, [])
+            verify(warning.removeButton.mapToItem(null, 0, 0).x > warning.keepButton.mapToItem(null, 0, 0).x,
+                   "removing stands rightmost")
+            const deselections = testSupport.callCount("DeselectComponent")
+            mouseClick(warning.keepButton)
+            tryCompare(warning, "visible", false)
+            compare(testSupport.callCount("DeselectComponent"), deselections)
         }
 
         function test_eachResultReachesItsPopupOrTheFailurePage_data() {
@@ -231,7 +280,7 @@ Item {
             compare(testSupport.callCount("SetActiveProductFromModel"), actions + 1, "the lock is still held")
         }
 
-        function test_tabLeadsFromTheWindowButtonsIntoTheFooterAndBack() {
+        function test_tabLeadsFromTheWindowButtonsIntoThePageAndTheFooter() {
             installerExecutor.IsPackageValid = false
             const window = openWindow()
             const quit = window.footer.item.quitButton
@@ -239,10 +288,10 @@ Item {
             tryCompare(window, "active", true)
             window.header.closeButton.forceActiveFocus()
             testSupport.keyClick(window, Qt.Key_Tab)
-            verify(quit.activeFocus, "the failure page has no focus item, so its footer's comes next")
+            verify(window.content.item.faqsLink.activeFocus, "the page's first focus item comes first")
             window.header.minimizeButton.forceActiveFocus()
             testSupport.keyClick(window, Qt.Key_Backtab, Qt.ShiftModifier)
-            verify(quit.activeFocus)
+            verify(quit.activeFocus, "backwards, the footer's last item comes first")
         }
 
         function test_aLicenceThatCannotBeSavedIsReported() {

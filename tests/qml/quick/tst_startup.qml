@@ -104,7 +104,7 @@ Item {
             compare(data.value, data.number, "the window's name has the data model's value")
             installerData[data.property] = data.value
             compare(testSupport.lastArgument("Set" + data.property), data.number)
-            compare(installerData[data.property], EclipseSource.None, "the installer's answer reads as a name too")
+            compare(installerData[data.property], data.value, "the installer's answer reads back as a name too")
         }
     }
 }

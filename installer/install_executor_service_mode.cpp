@@ -1,0 +1,229 @@
+#include "installer/install_executor_service_mode.h"
+
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/utils/console_writer.h"
+#include "datamodel/manifest.h"
+#include "installclient/facade/i_installer.h"
+#include "installclient/package/component_base_info.h"
+#include "installclient/package/product_ui_model.h"
+#include "installer/console_print.h"
+#include "installer/user_visible_strings.h"
+
+#include <algorithm>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+using Core::Utils::ConsoleWriter;
+using Strings = InstallerStrings;
+
+namespace {
+
+constexpr int success = static_cast<int>(Core::ReturnCode::Success);
+constexpr int failure = static_cast<int>(Core::ReturnCode::Error);
+constexpr int undecided = static_cast<int>(Core::ReturnCode::InvalidCommandLine);
+
+// The column names and values of the tables are read by scripts, so they
+// stay as they are in every language.
+const QString idColumn = QStringLiteral("ID");
+const QString versionColumn = QStringLiteral("Version");
+const QString installedColumn = QStringLiteral("Installed");
+const QString nameColumn = QStringLiteral("Name");
+
+void PrintTable(const ConsoleWriter::Rows& rows)
+{
+    ConsoleWriter::Table(rows, '=', true);
+    ConsoleWriter::Hold();
+}
+
+// Id, version, installed flag and name of each entry below the header.
+void PrintInfoTable(const QList<ComponentBaseInfo>& infos)
+{
+    ConsoleWriter::Rows rows{{idColumn, versionColumn, installedColumn, nameColumn}};
+    for (const ComponentBaseInfo& info : infos) {
+        const auto& [id, version, language] = info.GetIndex();
+        rows.append({id, version.ToString(), info.IsComponentInstalled() ? QStringLiteral("true") : QStringLiteral("false"),
+                     info.GetComponentName()});
+    }
+    PrintTable(rows);
+}
+
+} // namespace
+
+InstallExecutorServiceMode::InstallExecutorServiceMode(std::unique_ptr<Parser> parser, int argc, char** argv)
+    : InstallExecutor(std::move(parser), argc, argv)
+{
+    CreateCoreApplication();
+}
+
+InstallExecutorServiceMode::~InstallExecutorServiceMode() = default;
+
+int InstallExecutorServiceMode::Run()
+{
+    // The consent text needs nothing of the configuration.
+    if (parser->IsSet(Parser::ShowZolvaSWImprovementProgramConsent)) {
+        ShowYopaText();
+        return success;
+    }
+
+    if (const int loaded = LoadConfigurationManifests(); loaded != success) {
+        return loaded;
+    }
+
+    if (parser->IsSet(Parser::PackagePath)) {
+        const QString path = parser->GetValue(Parser::PackagePath);
+        Log::LogInfo(QString("Package path is set. Loading package from '%1'").arg(path));
+        // A package that cannot be loaded ends the run with the reason.
+        installer->LoadPackage(path);
+    }
+    if (parser->IsSet(Parser::ListInstances)) {
+        return ListInstances();
+    }
+
+    Log::LogInfo("Load installer cache");
+    installer->LoadInstallerCache();
+    return parser->IsSet(Parser::ListProducts) ? ListProducts() : ListComponents();
+}
+
+void InstallExecutorServiceMode::ShowYopaText()
+{
+    Log::LogInfo("<Installer> >>> Show Yopa mode");
+    const QString text = installer->GetYopaPlainText();
+    Log::LogInfo(QString("Yopa text requested by user. Message provided: %1").arg(text));
+    ConsoleWriter::Message(text, false);
+}
+
+int InstallExecutorServiceMode::ListInstances()
+{
+    Log::LogInfo("Get list of installer instances");
+    QList<QString> ids = installer->GetInstancesIds();
+    Print(Strings::CLIListOfInstances);
+    // By code unit, so the default instance (the empty id) comes first.
+    std::sort(ids.begin(), ids.end());
+    for (const QString& id : ids) {
+        ConsoleWriter::Message(
+            id.isEmpty() ? "(" + Core::UserVisibleStringsBase::Translate(Strings::CLIDefault) + ")" : id, true);
+    }
+    return success;
+}
+
+int InstallExecutorServiceMode::ListProducts()
+{
+    const QList<ComponentBaseInfo> products = installer->GetProductsBaseInfo();
+    if (products.isEmpty()) {
+        Print(parser->IsSet(Parser::PackagePath) ? Strings::SilentMessageFailLoadPackages
+                                                 : Strings::NoProductsInstalled);
+        return failure;
+    }
+    PrintInfoTable(products);
+    return success;
+}
+
+QString InstallExecutorServiceMode::KnownLanguage(const QString& id, const QString& version) const
+{
+    Core::Version wanted;
+    try {
+        wanted = Core::Version(version);
+    } catch (const Core::CoreException&) {
+        // A text that is no version names no installed product.
+        return QString();
+    }
+    QStringList languages;
+    for (const ComponentBaseInfo& product : installer->GetProductsBaseInfo()) {
+        const auto& [productId, productVersion, productLanguage] = product.GetIndex();
+        if (productId == id && productVersion == wanted && !languages.contains(productLanguage)) {
+            languages.append(productLanguage);
+        }
+    }
+    if (languages.size() != 1) {
+        return QString();
+    }
+    Log::LogInfo(QString("The product %1 %2 is known in the language '%3' only, continuing with it")
+                     .arg(id, version, languages.first()));
+    return languages.first();
+}
+
+int InstallExecutorServiceMode::ListComponents()
+{
+    QString id = parser->GetValue(Parser::ProductId);
+    QString version = parser->GetValue(Parser::ProductVersion);
+    QString language = parser->GetValue(Parser::ProductLanguage);
+
+    if (id.isEmpty()) {
+        installer->GetActiveProductFromDownloadConfig(id, version, language);
+    }
+    if (id.isEmpty()) {
+        const QList<std::shared_ptr<ProductUIModel>> installed = installer->GetInstalledProducts();
+        if (installed.isEmpty()) {
+            Print(Strings::ListComponentsErrorDescriptionProductIsNotSet);
+            return undecided;
+        }
+        if (installed.size() > 1) {
+            Print(Strings::ListComponentsErrorDescriptionProductIDIsNotSet);
+            ConsoleWriter::Rows rows{{idColumn, versionColumn, nameColumn}};
+            for (const std::shared_ptr<ProductUIModel>& product : installed) {
+                const auto& [productId, productVersion, productLanguage] = product->GetIndex();
+                rows.append({productId, productVersion.ToString(), product->GetName()});
+            }
+            PrintTable(rows);
+            return undecided;
+        }
+        id = std::get<0>(installed.first()->GetIndex());
+        Log::LogInfo(QString("Single installed product has been found %1, continuing with it").arg(id));
+    }
+
+    if (version.isEmpty()) {
+        QList<Core::Version> versions;
+        for (const std::shared_ptr<ProductUIModel>& product : installer->GetInstalledProducts()) {
+            const auto& [productId, productVersion, productLanguage] = product->GetIndex();
+            if (productId == id && !versions.contains(productVersion)) {
+                versions.append(productVersion);
+            }
+        }
+        if (versions.isEmpty()) {
+            Print(Strings::ListComponentsErrorDescriptionProductIsNotSet);
+            return undecided;
+        }
+        if (versions.size() > 1) {
+            Print(Strings::ListComponentsErrorDescriptionProductVersionIsNotSet, id);
+            ConsoleWriter::Rows rows{{idColumn, versionColumn}};
+            for (const Core::Version& installedVersion : versions) {
+                rows.append({id, installedVersion.ToString()});
+            }
+            PrintTable(rows);
+            return undecided;
+        }
+        version = versions.first().ToString();
+        Log::LogInfo(QString("A unique version of the product has been found %1, continuing with it").arg(version));
+    }
+
+    // The product is found only under its language too; without one given,
+    // the language of the known product of that id and version is used,
+    // when there is exactly one.
+    if (language.isEmpty()) {
+        language = KnownLanguage(id, version);
+    }
+
+    Log::LogInfo("Setting active product.");
+    const int set = installer->SetActiveProduct(id, version, language, Core::InstallMode::ConsoleWriter);
+    const QString objectId = DataModel::Manifest::GenerateObjectId(id, version, language);
+    if (set == 3) {
+        Print(Strings::SilentErrorDescriptionActiveProductIsNotFound, objectId);
+        return failure;
+    }
+    if (set == 4) {
+        Print(Strings::SilentErrorDescriptionActiveProductRequestedActionIsNotSupported, objectId);
+        return failure;
+    }
+
+    const QList<ComponentBaseInfo> components = installer->GetComponentsBaseInfoTree();
+    if (components.isEmpty()) {
+        Print(Strings::SilentMessageFailLoadPackages);
+        return failure;
+    }
+    PrintInfoTable(components);
+    return success;
+}
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "installer/install_executor.h"
+
+#include <memory>
+
+namespace ZolvaInstaller::InstallClient {
+
+// Answers information requests from the command line and ends: the
+// installation instances, the known products, the components of one
+// product, or the usage-statistics consent text. Starts nothing, shows no
+// window and runs no event loop; all of it happens within Run. Like every
+// mode that uses the facade it relaunches elevated when the installer
+// manifest demands administrator rights.
+class InstallExecutorServiceMode : public InstallExecutor {
+    Q_OBJECT
+
+public:
+    InstallExecutorServiceMode(std::unique_ptr<Parser> parser, int argc, char** argv);
+    ~InstallExecutorServiceMode() override;
+
+    // 0 once the request is answered; 1 when there is nothing to list or the
+    // product cannot be opened; 3 when the product to list is not decided;
+    // 4 without the administrator rights the manifest demands; any other
+    // failure of loading the configuration as the facade reports it.
+    int Run() override;
+    void ShowYopaText();
+
+private:
+    int ListInstances();
+    int ListProducts();
+    int ListComponents();
+    // The one language of the known products of the id and version; empty
+    // when there is none or more than one.
+    QString KnownLanguage(const QString& id, const QString& version) const;
+};
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,230 @@
+import QtQuick
+import Zolva.InstallerEnums 1.0
+import "Constants"
+
+// The component cards in as many equal columns as the width allows, row r
+// in column r modulo the column count. The cards mirror the installer's
+// selection and sizes when it reports a change; the rows of open cards are
+// kept here, so that cards made anew for another column count open again.
+Item {
+    id: layout
+
+    property var componentsModel: installerData.CurrentProductTopLevelComponents
+    property int rowCount: 0
+    readonly property int columnCount: {
+        if (!componentsModel) {
+            return 1
+        }
+        const fitting = Math.floor((width + Sizes.smallMargin) / (Sizes.componentPaneMinWidth + Sizes.componentHSpacing))
+        return Math.max(1, Math.min(fitting, rowCount))
+    }
+    // The columns and their spacing fill the width exactly.
+    readonly property real columnWidth: Math.max(Sizes.componentPaneMinWidth,
+                                                 (width - (columnCount - 1) * Sizes.componentHSpacing) / columnCount)
+    property var openRows: ({})
+    readonly property alias columns: columnRepeater
+
+    signal focusAt(int focusItemY, int focusItemHeight)
+
+    readonly property int nameRole: 257
+    readonly property int descriptionRole: 259
+    readonly property int requiredRole: 260
+    readonly property int recommendedRole: 261
+    readonly property int optionalRole: 262
+    readonly property int selectedRole: 263
+    readonly property int componentRole: 264
+    readonly property int requiredByProductRole: 268
+    readonly property int versionRole: 269
+    readonly property int installedSizeRole: 270
+    readonly property int downloadSizeRole: 273
+    readonly property int mutuallyExclusiveRole: 274
+
+    function roleData(row, role) {
+        return componentsModel ? componentsModel.GetData(row, role) : undefined
+    }
+    function list(row, role) {
+        const value = roleData(row, role)
+        const items = []
+        for (let i = 0; value && i < value.length; ++i) {
+            items.push(value[i])
+        }
+        return items
+    }
+    function refreshRowCount() {
+        rowCount = componentsModel ? componentsModel.rowCount() : 0
+    }
+    // Every card that exists, in row order.
+    function cards() {
+        const found = []
+        for (let c = 0; c < columnRepeater.count; ++c) {
+            const column = columnRepeater.itemAt(c)
+            if (!column) {
+                continue
+            }
+            for (let i = 0; i < column.cardCount; ++i) {
+                const card = column.cardAt(i)
+                if (card) {
+                    found[card.row] = card
+                }
+            }
+        }
+        return found.filter(card => card !== undefined)
+    }
+    function cardAt(row) {
+        const column = columnRepeater.itemAt(row % columnCount)
+        return column ? column.cardAt(Math.floor(row / columnCount)) : null
+    }
+    function isOpen(row) {
+        return openRows[row] === true
+    }
+    function setOpen(row, open) {
+        if (open) {
+            openRows[row] = true
+        } else {
+            delete openRows[row]
+        }
+    }
+    function openAll(open) {
+        const rows = {}
+        if (open) {
+            for (let r = 0; r < rowCount; ++r) {
+                rows[r] = true
+            }
+        }
+        openRows = rows
+        for (const card of cards()) {
+            card.open = open
+        }
+    }
+    function selectedOf(row, disabled) {
+        return !disabled && roleData(row, selectedRole) === true
+    }
+    function propertiesOf(row, selected) {
+        const version = roleData(row, versionRole)
+        if (!selected) {
+            return Texts.unselectedComponentProperties.arg(version)
+        }
+        const size = roleData(row, installerData.CurrentMode === InstallMode.Download ? downloadSizeRole
+                                                                                  : installedSizeRole)
+        return Texts.selectedComponentProperties.arg(version).arg(size)
+    }
+    function firstFocusItem() {
+        const card = cardAt(0)
+        return card ? card.firstFocusItem() : null
+    }
+
+    implicitHeight: {
+        let tallest = 0
+        for (let c = 0; c < columnRepeater.count; ++c) {
+            const column = columnRepeater.itemAt(c)
+            if (column) {
+                tallest = Math.max(tallest, column.implicitHeight)
+            }
+        }
+        return tallest
+    }
+
+    Component.onCompleted: refreshRowCount()
+    onComponentsModelChanged: {
+        openRows = {}
+        refreshRowCount()
+    }
+
+    Connections {
+        target: layout.componentsModel
+        ignoreUnknownSignals: true
+        function onModelReset() { layout.refreshRowCount() }
+        function onRowsInserted() { layout.refreshRowCount() }
+        function onRowsRemoved() { layout.refreshRowCount() }
+        function onLayoutChanged() { layout.refreshRowCount() }
+    }
+
+    Connections {
+        target: installerData
+        function onComponentsSelectionChanged() {
+            for (const card of layout.cards()) {
+                card.refreshSelection()
+            }
+        }
+        function onComponentsSizesChanged() {
+            for (const card of layout.cards()) {
+                card.refreshProperties()
+            }
+        }
+    }
+
+    Row {
+        spacing: Sizes.componentHSpacing
+
+        Repeater {
+            id: columnRepeater
+            model: layout.rowCount > 0 ? layout.columnCount : 0
+
+            Column {
+                id: column
+
+                required property int index
+                readonly property int cardCount: cardRepeater.count
+
+                function cardAt(i) {
+                    return cardRepeater.itemAt(i)
+                }
+
+                width: layout.columnWidth
+                spacing: Sizes.smallMargin
+
+                Repeater {
+                    id: cardRepeater
+                    model: Math.max(0, Math.ceil((layout.rowCount - column.index) / layout.columnCount))
+
+                    ExpandableToolPreview {
+                        id: card
+
+                        required property int index
+                        readonly property int row: column.index + index * layout.columnCount
+
+                        function refreshSelection() {
+                            selected = layout.selectedOf(row, disabled)
+                            refreshProperties()
+                            updateDependencySelection()
+                        }
+                        function refreshProperties() {
+                            properties = layout.propertiesOf(row, selected)
+                            updateDependencySizes()
+                        }
+
+                        width: column.width
+                        height: implicitHeight
+                        name: layout.roleData(row, layout.nameRole)
+                        htmlDescription: layout.roleData(row, layout.descriptionRole)
+                        requiredDependenciesModel: layout.list(row, layout.requiredRole)
+                        recommendedDependenciesModel: layout.list(row, layout.recommendedRole)
+                        optionalDependenciesModel: layout.list(row, layout.optionalRole)
+                        isMutuallyExclusive: layout.roleData(row, layout.mutuallyExclusiveRole) === true
+                        disabled: installerData.IsComponentDisabled(row)
+                        selectable: layout.roleData(row, layout.requiredByProductRole) !== true
+                        disabledFullText: disabled ? installerData.GetComponentDisabledReasonFull(row) : ""
+                        disabledBriefText: disabled ? Texts.disabledComponentHeader.arg(
+                                                          installerData.GetComponentDisabledReasonBrief(row)) : ""
+                        componentData: layout.roleData(row, layout.componentRole)
+                        upgrading: componentData ? installerData.GetUpgradedComponentVersions(componentData).length > 0
+                                                 : false
+                        installed: installerData.IsIndexedComponentInstalled(row)
+
+                        Component.onCompleted: {
+                            open = layout.isOpen(row)
+                            refreshSelection()
+                        }
+                        onOpenChanged: layout.setOpen(row, open)
+                        onSelectionInitiated: installerData.SelectComponentByIndexInProduct(row)
+                        onDeselectionInitiated: installerData.TryDeselectComponentByIndexInProduct(row)
+                        onDependencySelectionInitiated: (dependency) => installerData.SelectComponentByData(dependency, [row])
+                        onDependencyDeselectionInitiated: (dependency) => installerData.TryDeselectComponentByData(dependency, [row])
+                        onFocusAt: (focusItemY, focusItemHeight) => layout.focusAt(
+                                       column.y + focusItemY, focusItemHeight)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls
+import Zolva.InstallerEnums 1.0
+import "Constants"
+
+// The page of a running action: the download and verification of payloads,
+// the operations themselves and, for installations and modifications, the
+// selected components with the one being installed marked.
+ContentBase {
+    id: page
+
+    readonly property int mode: installerData.CurrentMode
+    readonly property bool downloadMode: mode === InstallMode.Download
+    readonly property bool listsComponents: mode === InstallMode.Install || mode === InstallMode.Modify
+    readonly property alias steps: steps
+    readonly property alias heading: heading
+    readonly property alias downloadBar: downloadBar
+    readonly property alias operationsBar: operationsBar
+    readonly property alias componentArea: componentArea
+    readonly property alias componentList: componentList
+    readonly property alias retryPopup: retryPopup
+
+    function headingText() {
+        switch (mode) {
+        case InstallMode.Download: return Texts.downloadingInProgress
+        case InstallMode.Install: return Texts.installationInProgress
+        case InstallMode.Remove: return Texts.removalInProgress
+        case InstallMode.Modify: return Texts.modificationInProgress
+        case InstallMode.Repair: return Texts.repairInProgress
+        case InstallMode.Update: return Texts.downloadingProductUpdate
+        default: return qsTr("UnknownMode")
+        }
+    }
+    function accessibleHeadingText() {
+        switch (mode) {
+        case InstallMode.Download: return AccessibleNames.downloadingInProgress
+        case InstallMode.Install: return AccessibleNames.installationInProgress
+        case InstallMode.Remove: return AccessibleNames.removalInProgress
+        case InstallMode.Modify: return AccessibleNames.modificationInProgress
+        case InstallMode.Repair: return AccessibleNames.repairInProgress
+        default: return "UnknownMode"
+        }
+    }
+
+    // Brings the line being installed into sight; its delegate may not
+    // exist yet when it lies outside the view.
+    function showLineBeingInstalled() {
+        const model = componentList.model
+        if (!model) {
+            return
+        }
+        for (let row = 0; row < model.rowCount(); ++row) {
+            if (model.data(model.index(row, 0), beingInstalledRole)) {
+                componentList.positionViewAtIndex(row, ListView.Contain)
+                return
+            }
+        }
+    }
+
+    // The component models' role of the line being installed.
+    readonly property int beingInstalledRole: 272
+
+    objectName: "ProgressOverview"
+
+    Connections {
+        target: installerData
+        function onDownloadProgressChanged(current, total, speed, progress) {
+            downloadBar.leftText = Texts.downloaded + " " + Texts.portionFormat.arg(current).arg(total)
+            downloadBar.rightText = speed !== "" ? Texts.bytesPerSecond.arg(speed) : ""
+            downloadBar.progressPercentage = progress
+        }
+        function onIntegrityCheckProgressChanged(filePath, progress) {
+            downloadBar.leftText = progress === 100 ? Texts.verificationCompleted : Texts.verifyingFile.arg(filePath)
+            downloadBar.progressPercentage = progress
+            downloadBar.rightText = Math.floor(progress) + "%"
+        }
+        function onInstallationProgressChanged(percentage) {
+            operationsBar.progressPercentage = percentage
+        }
+        function onInstallOperationMessageChanged(message) {
+            operationsBar.leftText = message
+        }
+        function onCurrentOperationIndexChanged() {
+            page.showLineBeingInstalled()
+        }
+        function onFileDownloadFailed(url) {
+            retryPopup.messageHeader = Texts.failedToDownloadFile
+            retryPopup.accessibleMessageHeader = AccessibleNames.failedToDownloadFile
+            retryPopup.bodyText = url
+            retryPopup.open()
+        }
+    }
+
+    Steps {
+        id: steps
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+    }
+
+    Column {
+        id: column
+        anchors.top: steps.bottom
+        anchors.topMargin: Sizes.midMargin
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: Sizes.progressWidgetMargin
+        anchors.rightMargin: Sizes.progressWidgetMargin
+        height: page.downloadMode ? implicitHeight : Math.max(0, page.height - y)
+        spacing: Sizes.smallMargin
+
+        Text {
+            id: heading
+            width: parent.width
+            text: page.headingText()
+            Accessible.role: Accessible.Heading
+            Accessible.name: page.accessibleHeadingText()
+            wrapMode: Text.WordWrap
+            color: Colors.text
+            font.family: Fonts.clear
+            font.bold: true
+            font.pointSize: Math.max(1, Sizes.font.xxl)
+        }
+        ProgressWidget {
+            id: downloadBar
+            width: parent.width
+            visible: page.mode === InstallMode.Install || page.mode === InstallMode.Modify
+                     || page.mode === InstallMode.Repair || page.downloadMode || page.mode === InstallMode.Update
+        }
+        ProgressWidget {
+            id: operationsBar
+            width: parent.width
+            visible: page.mode !== InstallMode.Update
+            rightText: Math.floor(progressPercentage) + "%"
+        }
+        Item {
+            id: componentArea
+            width: parent.width
+            height: Math.max(0, column.height - y)
+            visible: !page.downloadMode
+
+            InstallerScrollview {
+                anchors.fill: parent
+                anchors.topMargin: Sizes.midMargin - column.spacing
+
+                ListView {
+                    id: componentList
+                    model: page.listsComponents ? installerData.SelectedComponents : null
+                    spacing: Sizes.minimumMargin
+                    delegate: Row {
+                        id: line
+
+                        required property int index
+                        required property var model
+                        readonly property string name: model.Name
+                        readonly property bool installed: model.IsInstalled
+                        readonly property bool beingInstalled: model.IsBeingInstalled
+                        readonly property alias checkMark: checkMark
+                        readonly property alias spinner: spinner
+
+                        spacing: Sizes.minimumMargin
+
+                        Item {
+                            width: Sizes.sizeProgressOverview
+                            height: Sizes.sizeProgressOverview
+                            ScaledImage {
+                                id: checkMark
+                                anchors.centerIn: parent
+                                visible: line.installed
+                                source: "qrc:/img/check-48x48.png"
+                            }
+                            ProgressCircle {
+                                id: spinner
+                                anchors.centerIn: parent
+                                visible: line.beingInstalled
+                                fillValue: 0.3
+                                size: Sizes.sizeProgressOverview
+                                lineThickness: Sizes.lineThicknessProgressOverview
+                                RotationAnimation on rotation {
+                                    running: line.beingInstalled
+                                    loops: Animation.Infinite
+                                    from: 0
+                                    to: 360
+                                    duration: 1000
+                                }
+                            }
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: line.name
+                            color: Colors.text
+                            font.family: Fonts.clearLight
+                            font.pointSize: Math.max(1, Sizes.font.s)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    DownloadRetryPopup {
+        id: retryPopup
+        maxWidth: Math.max(0, page.width - 2 * Sizes.largeMargin)
+        onRetryRequested: installerData.ResumeInstallation()
+        onQuitRequested: page.quitRequested(true)
+    }
+}

@@ -1,0 +1,267 @@
+import QtQuick
+import QtQuick.Controls
+import Zolva.InstallerEnums 1.0
+import "Constants"
+
+// The page shown when the installer could not reach the network: the
+// system proxy, no proxy, or a proxy of the user's own with an optional
+// login. The footer applies the choice and tries again.
+ContentBase {
+    id: page
+
+    // Follows the installer's mode until the user picks a choice.
+    property int selection: installerData.ProxyMode
+    property bool authenticate: false
+    readonly property bool custom: selection === ProxyConfiguration.CustomProxy
+    readonly property alias systemButton: systemButton
+    readonly property alias noProxyButton: noProxyButton
+    readonly property alias customButton: customButton
+    readonly property alias serverField: serverField
+    readonly property alias portField: portField
+    readonly property alias authenticationBox: authenticationBox
+    readonly property alias loginField: loginField
+    readonly property alias passwordField: passwordField
+
+    function choose(value) {
+        selection = value
+    }
+    function init() {
+        if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl) {
+            systemButton.forceActiveFocus()
+        }
+    }
+    function firstItemInFocusChain() {
+        return systemButton
+    }
+    function lastItemInFocusChain() {
+        if (!custom) {
+            return customButton
+        }
+        return authenticate ? passwordField : authenticationBox
+    }
+
+    objectName: "ProxySetup"
+
+    // What the page writes to the installer; while a condition does not
+    // hold, the property keeps (or gets back) the value it had before.
+    Binding {
+        target: installerData
+        property: "ProxyServer"
+        value: serverField.text
+        when: page.custom
+        delayed: true
+        restoreMode: Binding.RestoreValue
+    }
+    Binding {
+        target: installerData
+        property: "ProxyPort"
+        value: portField.acceptableInput ? parseInt(portField.text) : 0
+        when: page.custom
+        delayed: true
+        restoreMode: Binding.RestoreValue
+    }
+    Binding {
+        target: installerData
+        property: "ProxyLogin"
+        value: loginField.text
+        when: page.custom && page.authenticate
+        delayed: true
+        restoreMode: Binding.RestoreValue
+    }
+    Binding {
+        target: installerData
+        property: "ProxyPassword"
+        value: passwordField.text
+        when: page.custom && page.authenticate
+        delayed: true
+        restoreMode: Binding.RestoreValue
+    }
+
+    component Choice: InstallerCheckBox {
+        id: choice
+        property int value
+        radioButtonStyle: true
+        checked: page.selection === value
+        onClicked: page.choose(value)
+        onCheckedChanged: if (checked) installerData.ProxyMode = value
+    }
+    component Caption: Text {
+        property bool active: true
+        color: active ? Colors.text : Colors.subtext
+        font.family: Fonts.clearLight
+        font.pointSize: Math.max(1, Sizes.font.s)
+    }
+    component Field: TextField {
+        width: Sizes.componentPaneMinWidth / 2
+        color: enabled ? Colors.text : Colors.subtext
+        font.family: Fonts.clearLight
+        font.pointSize: Math.max(1, Sizes.font.s)
+        selectByMouse: true
+    }
+
+    Steps {
+        id: steps
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+    }
+
+    Column {
+        id: column
+        anchors.top: steps.bottom
+        anchors.topMargin: Sizes.midMargin
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: Sizes.smallMargin
+
+        Text {
+            text: Texts.proxyWarning
+            Accessible.name: AccessibleNames.proxyWarning
+            color: Colors.warning
+            font.family: Fonts.clear
+            font.pointSize: Math.max(1, Sizes.font.m)
+        }
+        Text {
+            text: Texts.proxySuggestion
+            Accessible.name: AccessibleNames.proxySuggestion
+            color: Colors.text
+            font.family: Fonts.clearLight
+            font.pointSize: Math.max(1, Sizes.font.s)
+        }
+        Choice {
+            id: systemButton
+            value: ProxyConfiguration.SystemProxy
+            labelText: Texts.useSystemProxy
+            Accessible.name: AccessibleNames.useSystemProxy
+            KeyNavigation.tab: noProxyButton
+        }
+        Choice {
+            id: noProxyButton
+            value: ProxyConfiguration.NoProxy
+            labelText: Texts.useNoProxy
+            Accessible.name: AccessibleNames.useNoProxy
+            KeyNavigation.tab: customButton
+            KeyNavigation.backtab: systemButton
+        }
+
+        // The custom choice with its settings in a frame whose top line
+        // runs through the middle of the choice and stops at its label.
+        Item {
+            id: customBlock
+            width: settings.width + 2 * Sizes.smallMargin
+            height: customButton.height + settings.height + 2 * Sizes.smallMargin
+
+            Rectangle {
+                id: frame
+                anchors.left: parent.left
+                anchors.right: parent.right
+                y: customButton.height / 2
+                height: parent.height - y
+                color: "transparent"
+                radius: Sizes.elementRadius
+                border.width: 1
+                border.color: page.custom ? Colors.confirmationText : Colors.subtext
+            }
+            Rectangle {
+                x: customButton.x - Sizes.focusIndicatorPadding
+                width: customButton.width + 2 * Sizes.focusIndicatorPadding
+                height: customButton.height
+                color: Colors.body
+            }
+            Choice {
+                id: customButton
+                x: Sizes.minimumMargin
+                value: ProxyConfiguration.CustomProxy
+                labelText: Texts.useCustomProxy
+                Accessible.name: AccessibleNames.useCustomProxy
+                KeyNavigation.tab: page.custom ? serverField : null
+                KeyNavigation.backtab: noProxyButton
+            }
+
+            Column {
+                id: settings
+                x: Sizes.smallMargin
+                y: customButton.height + Sizes.smallMargin
+                spacing: Sizes.smallMargin
+
+                Row {
+                    spacing: Sizes.minimumMargin
+                    Caption {
+                        anchors.verticalCenter: parent.verticalCenter
+                        active: page.custom
+                        text: Texts.httpProxy
+                        Accessible.name: AccessibleNames.httpProxy
+                    }
+                    Field {
+                        id: serverField
+                        enabled: page.custom
+                        inputMethodHints: Qt.ImhUrlCharactersOnly
+                        Accessible.name: "proxy"
+                        KeyNavigation.tab: portField
+                        KeyNavigation.backtab: customButton
+                    }
+                    Caption {
+                        anchors.verticalCenter: parent.verticalCenter
+                        active: page.custom
+                        text: Texts.proxyPort
+                        Accessible.name: AccessibleNames.proxyPort
+                    }
+                    Field {
+                        id: portField
+                        width: Sizes.componentPaneMinWidth / 5
+                        enabled: page.custom
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        // 1 to 65535: a keystroke that cannot lead there is refused.
+                        validator: RegularExpressionValidator {
+                            regularExpression: /[1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5]/
+                        }
+                        Accessible.name: "port"
+                        KeyNavigation.tab: authenticationBox
+                        KeyNavigation.backtab: serverField
+                    }
+                }
+                InstallerCheckBox {
+                    id: authenticationBox
+                    disabled: !page.custom
+                    checked: page.authenticate
+                    labelText: Texts.proxyRequiresAuthentification
+                    labelColor: page.custom ? Colors.text : Colors.subtext
+                    Accessible.name: AccessibleNames.proxyRequiresAuthentification
+                    KeyNavigation.tab: page.authenticate ? loginField : null
+                    KeyNavigation.backtab: portField
+                    onSelectionInitiated: page.authenticate = true
+                    onDeselectionInitiated: page.authenticate = false
+                }
+                Row {
+                    spacing: Sizes.minimumMargin
+                    Caption {
+                        anchors.verticalCenter: parent.verticalCenter
+                        active: loginField.enabled
+                        text: Texts.proxyLogin
+                        Accessible.name: AccessibleNames.proxyLogin
+                    }
+                    Field {
+                        id: loginField
+                        enabled: page.custom && page.authenticate
+                        Accessible.name: "username"
+                        KeyNavigation.tab: passwordField
+                        KeyNavigation.backtab: authenticationBox
+                    }
+                    Caption {
+                        anchors.verticalCenter: parent.verticalCenter
+                        active: passwordField.enabled
+                        text: Texts.proxyPassword
+                        Accessible.name: AccessibleNames.proxyPassword
+                    }
+                    Field {
+                        id: passwordField
+                        enabled: page.custom && page.authenticate
+                        echoMode: TextInput.Password
+                        Accessible.name: "password"
+                        Accessible.passwordEdit: true
+                        KeyNavigation.backtab: loginField
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "tests/support/temp_tree.h"
+#include "tests/support/test_package.h"
+#include "tests/support/wait_until.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace ZolvaInstaller::Testing {
+
+// A test package whose installer is a copy of the build's bundle.
+inline TestPackageDescription WithInstaller(TestPackageDescription description = InstallerPackageDescription())
+{
+    description.installer->bundle = InstallerBundleOfBuild();
+    return description;
+}
+
+// The user name of a package's runs: until a run has chosen its mode its log
+// lies in the default folder, named after the user in the shared temporary
+// folder, and a name of the package's own keeps that apart.
+inline QString RunUserOf(const TestPackage& package)
+{
+    return "zolva-test-" + QFileInfo(package.Root()).fileName();
+}
+
+// Removes what runs of the package left in the shared temporary folder.
+inline void RemoveDefaultLogFolder(const TestPackage& package)
+{
+    QDir("/tmp/" + RunUserOf(package)).removeRecursively();
+}
+
+// A run with the log folder of the package.
+inline TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments,
+                                 QProcessEnvironment environment)
+{
+    QDir().mkpath(package.LogFolder());
+    if (!environment.contains("USER") || !environment.value("USER").startsWith("zolva-test-")) {
+        environment.insert("USER", RunUserOf(package));
+    }
+    return package.RunInstaller(arguments + QStringList{"--log-dir", package.LogFolder()}, environment);
+}
+
+inline TestRunResult RunWithLogs(const TestPackage& package, const QStringList& arguments)
+{
+    return RunWithLogs(package, arguments, package.InstallerEnvironment());
+}
+
+// The texts of the installer logs below the folders.
+inline QStringList InstallerLogTexts(const QStringList& folders)
+{
+    QStringList texts;
+    for (const QString& folder : folders) {
+        QDirIterator files(folder, {"installer*.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            texts << QString::fromUtf8(ReadFile(files.next()));
+        }
+    }
+    return texts;
+}
+
+// A run that finds nothing of its installer installed starts, detached, a
+// copy of the installer that removes it (with the back end and its empty
+// database). Waits until every copy that the runs logged below the folders
+// has ended, so that none removes what a later run needs or writes a log
+// after the test has cleaned up. False when one has not ended in time.
+inline bool AwaitSelfRemovals(const QStringList& folders)
+{
+    const auto count = [&folders](const auto& matches) {
+        qsizetype found = 0;
+        for (const QString& text : InstallerLogTexts(folders)) {
+            found += matches(text);
+        }
+        return found;
+    };
+    const qsizetype started =
+        count([](const QString& text) { return text.count("<SelfRemove> Started installer from path"); });
+    return WaitUntil(
+        [&] {
+            return count([](const QString& text) {
+                       return text.contains(QRegularExpression("<Installer> Command line: [^\\n]* --self-remove")) &&
+                              text.contains(">>> THE INSTALLER FINISHED WITH CODE");
+                   }) >= started;
+        },
+        120000);
+}
+
+// The same for the runs of the package with its log folder.
+inline bool AwaitSelfRemovals(const TestPackage& package)
+{
+    return AwaitSelfRemovals({package.LogFolder(), "/tmp/" + RunUserOf(package)});
+}
+
+} // namespace ZolvaInstaller::Testing

@@ -1,0 +1,108 @@
+import QtQuick
+import QtTest
+import Zolva.InstallerEnums 1.0
+import "qrc:/qml"
+import "qrc:/qml/Constants"
+
+Item {
+    id: root
+    width: 1124
+    height: 560
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    TestCase {
+        name: "FailurePage"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.?/)
+            testSupport.setCurrentProduct("Product One", "2.0", "")
+            testSupport.setHelpLinks("https://help.example/guide", "https://help.example/forum")
+            testSupport.setUserErrors("Contact support at <a href=\"https://help.example/support\">our site</a>.", [])
+            testSupport.setUserLog("")
+            testSupport.clearOpenedUrls()
+        }
+
+        function page() {
+            const component = Qt.createComponent("qrc:/qml/InstallationFail.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const item = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            verify(item)
+            item.init()
+            return item
+        }
+        function entries(item) {
+            const texts = []
+            for (let i = 0; i < item.errorList.count; ++i) {
+                texts.push(item.errorList.itemAt(i).htmlText)
+            }
+            return texts
+        }
+
+        function test_theSupportMessageComesFirst_data() {
+            return [
+                { tag: "no errors", errors: [] },
+                { tag: "two errors", errors: ["Disk full", "Payload <b>broken</b>"] },
+            ]
+        }
+        function test_theSupportMessageComesFirst(data) {
+            testSupport.setUserErrors("Ask us", data.errors)
+            const item = page()
+            compare(entries(item), ["Ask us"].concat(data.errors))
+            testSupport.setUserErrors("Ask us", ["Later error"])
+            compare(entries(item), ["Ask us"].concat(data.errors), "the list is read once")
+        }
+
+        function test_eachHelpLinkOpensItsAddress_data() {
+            return [
+                { tag: "FAQs by click", link: "faqsLink", act: (l) => mouseClick(l), url: () => installerData.FAQsLink },
+                { tag: "guide by Space", link: "installationGuideLink",
+                  act: (l) => { l.forceActiveFocus(); keyClick(Qt.Key_Space) }, url: () => installerData.InstallationGuideLink },
+                { tag: "forums by Enter", link: "developerForumsLink",
+                  act: (l) => { l.forceActiveFocus(); keyClick(Qt.Key_Enter) }, url: () => installerData.GeneralDeveloperForumPage },
+                { tag: "forums by accessibility", link: "developerForumsLink",
+                  act: (l) => verify(testSupport.accessibleAction(l, "press")), url: () => installerData.GeneralDeveloperForumPage },
+            ]
+        }
+        function test_eachHelpLinkOpensItsAddress(data) {
+            const item = page()
+            data.act(item[data.link])
+            compare(testSupport.openedUrls, [data.url().toString()])
+            verify(testSupport.openedUrls[0].startsWith("https://help.example/"))
+        }
+
+        function test_aLinkInAnErrorOpensThroughTheInstaller() {
+            const item = page()
+            item.errorList.itemAt(0).linkActivated("https://help.example/support")
+            compare(testSupport.openedUrls, ["https://help.example/support"])
+        }
+
+        function test_theLogOpensOrItsFailureIsReported() {
+            const item = page()
+            const warning = createTemporaryObject(spyComponent, root, { target: item, signalName: "warningEncountered" })
+            mouseClick(item.viewLogLink)
+            compare(warning.count, 1, "a product without a log cannot open it")
+            compare(warning.signalArguments[0][0], Texts.cannotOpenUrl)
+            compare(warning.signalArguments[0][2], true)
+
+            testSupport.setUserLog("/tmp/zolva-user.log")
+            mouseClick(item.viewLogLink)
+            compare(warning.count, 1)
+            compare(testSupport.openedUrls, ["file:///tmp/zolva-user.log"])
+        }
+
+        function test_tabRunsFromTheHelpLinksToTheLog() {
+            const item = page()
+            item.faqsLink.forceActiveFocus()
+            const order = [item.installationGuideLink, item.developerForumsLink, item.viewLogLink]
+            for (const next of order) {
+                keyClick(Qt.Key_Tab)
+                verify(next.activeFocus, next.text)
+            }
+        }
+    }
+}

@@ -1,0 +1,198 @@
+import QtQuick
+import QtTest
+import Zolva.InstallerEnums 1.0
+import "qrc:/qml"
+import "qrc:/qml/Constants"
+
+Item {
+    id: root
+    width: 1124
+    height: 560
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    TestCase {
+        name: "ProgressPage"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.?/)
+            installerExecutor.ReleaseUserActionLock()
+            installerData.CurrentMode = InstallMode.Install
+            testSupport.setCurrentProduct("Product One", "2.0", "")
+        }
+
+        function page(mode) {
+            installerData.CurrentMode = mode
+            const component = Qt.createComponent("qrc:/qml/ProgressOverview.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const item = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            verify(item)
+            item.init()
+            return item
+        }
+
+        function test_eachModeHasItsHeadingAndBars_data() {
+            return [
+                { tag: "download", mode: InstallMode.Download, heading: Texts.downloadingInProgress,
+                  accessible: AccessibleNames.downloadingInProgress, download: true, operations: true, list: false },
+                { tag: "install", mode: InstallMode.Install, heading: Texts.installationInProgress,
+                  accessible: AccessibleNames.installationInProgress, download: true, operations: true, list: true },
+                { tag: "remove", mode: InstallMode.Remove, heading: Texts.removalInProgress,
+                  accessible: AccessibleNames.removalInProgress, download: false, operations: true, list: true },
+                { tag: "modify", mode: InstallMode.Modify, heading: Texts.modificationInProgress,
+                  accessible: AccessibleNames.modificationInProgress, download: true, operations: true, list: true },
+                { tag: "repair", mode: InstallMode.Repair, heading: Texts.repairInProgress,
+                  accessible: AccessibleNames.repairInProgress, download: true, operations: true, list: true },
+                { tag: "update", mode: InstallMode.Update, heading: Texts.downloadingProductUpdate,
+                  accessible: "UnknownMode", download: true, operations: false, list: true },
+                { tag: "no mode", mode: InstallMode.None, heading: "UnknownMode", accessible: "UnknownMode",
+                  download: false, operations: true, list: true },
+            ]
+        }
+        function test_eachModeHasItsHeadingAndBars(data) {
+            const item = page(data.mode)
+            compare(item.heading.text, data.heading)
+            compare(item.heading.Accessible.name, data.accessible)
+            compare(item.downloadBar.visible, data.download)
+            compare(item.operationsBar.visible, data.operations)
+            compare(item.componentArea.visible, data.list)
+            if (data.mode === InstallMode.Download) {
+                verify(item.componentArea.y + item.componentArea.height < item.height,
+                       "without the list the column keeps its natural height")
+            }
+        }
+
+        function test_theFirstBarFollowsDownloadAndVerification_data() {
+            return [
+                { tag: "downloading", emit: () => installerData.downloadProgressChanged("1.5 MB", "3 MB", "200 KB", 50),
+                  left: Texts.downloaded + " " + Texts.portionFormat.arg("1.5 MB").arg("3 MB"),
+                  right: Texts.bytesPerSecond.arg("200 KB"), percent: 50 },
+                { tag: "download without a speed", emit: () => installerData.downloadProgressChanged("3 MB", "3 MB", "", 100),
+                  left: Texts.downloaded + " " + Texts.portionFormat.arg("3 MB").arg("3 MB"), right: "", percent: 100 },
+                { tag: "verifying", emit: () => installerData.integrityCheckProgressChanged("payload.cup", 40),
+                  left: Texts.verifyingFile.arg("payload.cup"), right: "40%", percent: 40 },
+                { tag: "verified", emit: () => installerData.integrityCheckProgressChanged("payload.cup", 100),
+                  left: Texts.verificationCompleted, right: "100%", percent: 100 },
+            ]
+        }
+        function test_theFirstBarFollowsDownloadAndVerification(data) {
+            const item = page(InstallMode.Install)
+            const bar = item.downloadBar
+            data.emit()
+            compare(bar.leftLabel.text, data.left)
+            compare(bar.rightLabel.text, data.right)
+            compare(bar.progressPercentage, data.percent)
+            fuzzyCompare(bar.filledPart.width, bar.width * data.percent / 100, 0.5)
+            verify(bar.leftLabel.x + bar.leftLabel.width + Sizes.minimumMargin <= bar.rightLabel.x + 0.5,
+                   "the left caption leaves room for the right one")
+        }
+
+        function test_theSecondBarFollowsTheOperations() {
+            const item = page(InstallMode.Repair)
+            const bar = item.operationsBar
+            compare(bar.rightLabel.text, "0%")
+            installerData.installOperationMessageChanged("Copying files")
+            installerData.installationProgressChanged(42.7)
+            compare(bar.leftLabel.text, "Copying files")
+            compare(bar.rightLabel.text, "42%")
+            fuzzyCompare(bar.filledPart.width, bar.width * 0.427, 0.5)
+            compare(item.downloadBar.leftLabel.text, "", "the operations leave the first bar alone")
+        }
+
+        function test_theComponentListHasLinesOnlyWhenInstallingOrModifying_data() {
+            return [
+                { tag: "install", mode: InstallMode.Install, lines: ["Compiler", "Debugger"] },
+                { tag: "modify", mode: InstallMode.Modify, lines: ["Compiler", "Debugger"] },
+                { tag: "remove", mode: InstallMode.Remove, lines: [] },
+                { tag: "repair", mode: InstallMode.Repair, lines: [] },
+            ]
+        }
+        function test_theComponentListHasLinesOnlyWhenInstallingOrModifying(data) {
+            testSupport.startInstallationOf(["Compiler", "Debugger"])
+            const item = page(data.mode)
+            verify(item.componentArea.visible)
+            compare(item.componentList.count, data.lines.length)
+            item.componentList.forceLayout()
+            for (let i = 0; i < data.lines.length; ++i) {
+                compare(item.componentList.itemAtIndex(i).name, data.lines[i])
+            }
+        }
+
+        function test_theLineBeingInstalledSpinsAndInstalledOnesAreChecked() {
+            testSupport.startInstallationOf(["Compiler", "Debugger"])
+            const item = page(InstallMode.Install)
+            const list = item.componentList
+            compare(list.count, 2)
+            list.forceLayout()
+            const first = list.itemAtIndex(0)
+            const second = list.itemAtIndex(1)
+            verify(!first.spinner.visible && !first.checkMark.visible, "nothing runs before the first operation")
+            testSupport.beginOperation(0)
+            tryCompare(first.spinner, "visible", true)
+            verify(!first.checkMark.visible)
+            verify(!second.spinner.visible)
+            testSupport.beginOperation(1)
+            tryCompare(first.checkMark, "visible", true)
+            verify(!first.spinner.visible)
+            verify(second.spinner.visible)
+        }
+
+        function test_theListScrollsToTheLineBeingInstalled() {
+            const names = []
+            for (let i = 0; i < 40; ++i) {
+                names.push("Component " + i)
+            }
+            testSupport.startInstallationOf(names)
+            const item = page(InstallMode.Install)
+            const list = item.componentList
+            list.forceLayout()
+            compare(list.contentY, list.originY)
+            testSupport.beginOperation(30)
+            tryVerify(() => {
+                const line = list.itemAtIndex(30)
+                return line !== null && line.beingInstalled && line.y >= list.contentY
+                    && line.y + line.height <= list.contentY + list.height
+            }, 5000, "line 30, far below the first view, is in sight")
+        }
+
+        function test_theSpinnerDrawsItsArcFromTheTopClockwise() {
+            const component = Qt.createComponent("qrc:/qml/ProgressCircle.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const circle = createTemporaryObject(component, root, { size: 100, lineThickness: 10, fillValue: 0.25,
+                                                                    mainColor: "#ff0000", backgroundColor: "#0000ff",
+                                                                    visible: false })
+            circle.visible = true
+            tryVerify(() => {
+                const image = grabImage(circle)
+                // radius 40 around (50, 50): the top, the right and the bottom of the ring
+                return Qt.colorEqual(image.pixel(50, 10), "#ff0000") && Qt.colorEqual(image.pixel(10, 50), "#0000ff")
+                    && Qt.colorEqual(image.pixel(50, 90), "#0000ff") && Qt.colorEqual(image.pixel(79, 21), "#ff0000")
+            }, 5000, "a quarter arc in the main colour from the top, the rest of the ring in the background colour")
+        }
+
+        function test_aFailedDownloadOffersARetry() {
+            const item = page(InstallMode.Install)
+            const popup = item.retryPopup
+            testSupport.failDownload("https://downloads.example/payload.cup")
+            tryCompare(popup, "opened", true)
+            compare(popup.messageHeader, Texts.failedToDownloadFile)
+            compare(popup.bodyText, "https://downloads.example/payload.cup")
+            const resumes = testSupport.callCount("ResumeInstallation")
+            mouseClick(popup.retryButton)
+            compare(testSupport.callCount("ResumeInstallation"), resumes + 1)
+            tryCompare(popup, "visible", false)
+
+            const quit = createTemporaryObject(spyComponent, root, { target: item, signalName: "quitRequested" })
+            testSupport.failDownload("https://downloads.example/other.cup")
+            tryCompare(popup, "opened", true)
+            mouseClick(popup.quitButton)
+            compare(quit.count, 1)
+            compare(quit.signalArguments[0][0], true, "quitting after a failed download asks nothing more")
+            compare(testSupport.callCount("ResumeInstallation"), resumes + 1)
+        }
+    }
+}
