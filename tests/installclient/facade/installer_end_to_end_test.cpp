@@ -205,7 +205,11 @@ protected:
         ASSERT_TRUE(checked.wait(runTimeoutMs));
         EXPECT_EQ(checked.first().at(0).value<DataModel::PreRequisiteSequence>(),
                   DataModel::PreRequisiteSequence::beforeInstall);
-        EXPECT_TRUE(installer.GetCriticalPrerequisites().isEmpty());
+        QStringList critical;
+        for (const PreRequisiteManager::PreRequisiteResult& result : installer.GetCriticalPrerequisites()) {
+            critical.append(result.GetTitle() + ": " + result.GetDescription());
+        }
+        EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
     }
 
     // Waits for the end of the run and for the reactions queued behind it.
