@@ -58,6 +58,8 @@ Item {
             verify(!page.updateCheckRow.visible)
             testSupport.setUpdateCheckInProgress(true)
             verify(page.updateCheckRow.visible)
+            compare(page.updateSpinner.fillValue, 0.3)
+            tryVerify(() => page.updateSpinner.rotation > 0, 5000, "the spinner turns while the check runs")
         }
 
         function test_theListOrItsEmptyNote_data() {
@@ -148,6 +150,22 @@ Item {
             page.lastItemInFocusChain().forceActiveFocus()
             compare(page.lastItemInFocusChain(), last.actionsSelector)
             tryVerify(() => flickable.contentY > 0)
+        }
+
+        // A control that is in sight already leaves the list where it is.
+        function test_aFocusedLinkInSightDoesNotMoveTheList() {
+            for (let n = 0; n < 8; ++n) {
+                testSupport.addInstalledProduct("product." + n, "Product " + n, "1.0",
+                                                { Website: "https://www.example.test/" + n }, "")
+            }
+            const page = openPage()
+            const flickable = page.scrollView.flickableItem
+            const second = card(page, 1)
+            verify(second.y + second.height < flickable.height, "the second card is in sight")
+            second.firstFocusItem().forceActiveFocus()
+            verify(second.firstFocusItem().activeFocus)
+            verify(!page.scrollView.scrollAnimation.running, "no scrolling starts")
+            compare(flickable.contentY, 0)
         }
 
         function test_theProductJustInstalledComesFirstWithItsBadge() {

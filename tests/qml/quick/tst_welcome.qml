@@ -195,10 +195,21 @@ Item {
             ]
         }
         function test_theSummaryListsWhatTheProductBrings(data) {
+            testSupport.setProductDescription("Compilers and their libraries.")
             const page = openPage(data.components)
             compare(page.summary.componentLines, data.lines)
-            compare(findChild(page.summary, "productDescription").visible, data.description === true)
+            const description = findChild(page.summary, "productDescription")
+            compare(description.visible, data.description === true)
+            compare(description.text, "Compilers and their libraries.")
             compare(page.modeSelection.downloadOnlyLink.text, data.link)
+        }
+
+        function test_theSummaryShowsWhereTheProductGoes() {
+            testSupport.setLocations("/opt/zolva/studio", "/home/builder/Downloads")
+            const page = openPage()
+            compare(page.summary.locationText.text, "/opt/zolva/studio")
+            testSupport.setLocations("/srv/tools/studio", "/home/builder/Downloads")
+            compare(page.summary.locationText.text, "/srv/tools/studio", "the line follows a new location")
         }
 
         function test_theIdeColumnAndTheBrandsRemarkNeedAnIde_data() {
