@@ -2,8 +2,8 @@
 // package: the run mode its command line selects, help, probes, the log
 // folder and its exit codes.
 #include "installer/install_executor_gui.h"
-#include "tests/installer/file_list_writer.h"
 #include "tests/installer/installer_runs.h"
+#include "tests/support/file_list_writer.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 
@@ -202,10 +202,17 @@ TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardOutput.contains("Installer failed with error")) << run.standardOutput.toStdString();
 
+    EXPECT_TRUE(run.standardOutput.contains("signature is incorrect or signature file is missing"));
+
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
     run = RunWithLogs(package, {"--help"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.standardOutput.contains("--package-path")) << "no help without the manifest";
+    EXPECT_TRUE(run.standardOutput.contains(
+        QString("Installer failed with error Failed to load manifest file.\nThe installer manifest %1 does not exist.")
+            .arg(package.InstallerManifestPath())))
+        << run.standardOutput.toStdString();
+    EXPECT_FALSE(run.standardOutput.contains("signature")) << "a missing file is not a bad signature";
 }
 
 TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tests/support/test_package.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace ZolvaInstaller::Testing {
+
+// The last line every installer run writes into its main log.
+QString InstallerClosingLine(int code);
+
+// What a silent run left besides its exit code and output.
+struct SilentRunResult : TestRunResult {
+    QString logFolder; // the run's own
+    QString mainLog;   // empty when the run wrote none
+    QString closingLine;
+    // The run started its self-removing copy, and the copy's log with its
+    // closing line (empty when it wrote none in time).
+    bool selfRemovalStarted = false;
+    QString selfRemovalLog;
+    QString selfRemovalClosingLine;
+};
+
+// Silent runs of the installer of a test package (with its installer view):
+// every run gets "--silent", a log folder of its own below the package's
+// and the package's installer environment. A run that starts the detached
+// self-removing copy returns once that copy has written its closing line,
+// so that nothing of the run goes on behind the caller's back.
+class SilentInstallerRuns {
+public:
+    explicit SilentInstallerRuns(const TestPackage& package);
+    ~SilentInstallerRuns();
+    SilentInstallerRuns(const SilentInstallerRuns&) = delete;
+    SilentInstallerRuns& operator=(const SilentInstallerRuns&) = delete;
+
+    SilentRunResult Run(const QStringList& arguments) const;
+    SilentRunResult Run(const QStringList& arguments, const QProcessEnvironment& environment) const;
+
+    // The arguments of a run of the action on the product:
+    // "--action", the action, "--product-id", the id and, for an install,
+    // "--eula accept", the version, the package folder and the folder.
+    QStringList ActionArguments(const QString& action, const QString& productId, const QString& productVersion,
+                                const QString& installDir = QString()) const;
+
+    QProcessEnvironment Environment() const;
+
+private:
+    const TestPackage& package;
+    // Until a run has its log folder, its log lies in a folder named after
+    // the user in the shared temporary folder: a user name of the package's
+    // own keeps that apart, and it is removed with this object.
+    QString user;
+    mutable int runs = 0;
+};
+
+} // namespace ZolvaInstaller::Testing
