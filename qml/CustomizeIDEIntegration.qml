@@ -24,6 +24,7 @@ ContentBase {
     readonly property alias visualStudioBlock: visualStudioBlock
     readonly property alias eclipseBlock: eclipseBlock
     readonly property alias xcodeBlock: xcodeBlock
+    readonly property alias blocksView: blocks
 
     function visualStudioRecord() {
         const reasons = { userVisible: [], accessible: [] }

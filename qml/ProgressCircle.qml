@@ -1,10 +1,12 @@
 import QtQuick
+import QtQuick.Shapes
 import "Constants"
 
 // A circular progress mark: a full ring in the background colour with an
 // arc from the top, clockwise over `fillValue` of the circle, in the main
-// colour. It does not turn by itself; a spinner animates its rotation.
-Canvas {
+// colour, both with round ends. It does not turn by itself; a spinner
+// animates its rotation.
+Item {
     id: circle
 
     property int size: 100
@@ -12,38 +14,43 @@ Canvas {
     property real fillValue: 0
     property color mainColor: Colors.spinnerMainColor
     property color backgroundColor: Colors.spinnerBackgroundColor
+    readonly property real radius: Math.max(0, size / 2 - lineThickness)
 
     width: size
     height: size
-    onFillValueChanged: requestPaint()
-    onSizeChanged: requestPaint()
-    onLineThicknessChanged: requestPaint()
-    onMainColorChanged: requestPaint()
-    onBackgroundColorChanged: requestPaint()
 
-    onPaint: {
-        const context = getContext("2d")
-        context.reset()
-        const centre = size / 2
-        const radius = size / 2 - lineThickness
-        if (radius <= 0) {
-            return
+    Shape {
+        anchors.fill: parent
+        visible: circle.radius > 0
+
+        ShapePath {
+            fillColor: "transparent"
+            strokeColor: circle.backgroundColor
+            strokeWidth: circle.lineThickness
+            capStyle: ShapePath.RoundCap
+            PathAngleArc {
+                centerX: circle.size / 2
+                centerY: circle.size / 2
+                radiusX: circle.radius
+                radiusY: circle.radius
+                startAngle: 0
+                sweepAngle: 360
+            }
         }
-        context.lineWidth = lineThickness
-        context.lineCap = "round"
-
-        context.beginPath()
-        context.strokeStyle = backgroundColor
-        context.arc(centre, centre, radius, 0, 2 * Math.PI, false)
-        context.stroke()
-
-        const fill = Math.max(0, Math.min(1, fillValue))
-        if (fill > 0) {
-            const start = 1.5 * Math.PI
-            context.beginPath()
-            context.strokeStyle = mainColor
-            context.arc(centre, centre, radius, start, start + fill * 2 * Math.PI, false)
-            context.stroke()
+        ShapePath {
+            fillColor: "transparent"
+            strokeColor: circle.fillValue > 0 ? circle.mainColor : "transparent"
+            strokeWidth: circle.lineThickness
+            capStyle: ShapePath.RoundCap
+            PathAngleArc {
+                centerX: circle.size / 2
+                centerY: circle.size / 2
+                radiusX: circle.radius
+                radiusY: circle.radius
+                // The scene's angles run clockwise from three o'clock.
+                startAngle: -90
+                sweepAngle: Math.max(0, Math.min(1, circle.fillValue)) * 360
+            }
         }
     }
 }

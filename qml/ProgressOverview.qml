@@ -42,6 +42,24 @@ ContentBase {
         }
     }
 
+    // Brings the line being installed into sight; its delegate may not
+    // exist yet when it lies outside the view.
+    function showLineBeingInstalled() {
+        const model = componentList.model
+        if (!model) {
+            return
+        }
+        for (let row = 0; row < model.rowCount(); ++row) {
+            if (model.data(model.index(row, 0), beingInstalledRole)) {
+                componentList.positionViewAtIndex(row, ListView.Contain)
+                return
+            }
+        }
+    }
+
+    // The component models' role of the line being installed.
+    readonly property int beingInstalledRole: 272
+
     objectName: "ProgressOverview"
 
     Connections {
@@ -61,6 +79,9 @@ ContentBase {
         }
         function onInstallOperationMessageChanged(message) {
             operationsBar.leftText = message
+        }
+        function onCurrentOperationIndexChanged() {
+            page.showLineBeingInstalled()
         }
         function onFileDownloadFailed(url) {
             retryPopup.messageHeader = Texts.failedToDownloadFile
@@ -138,11 +159,6 @@ ContentBase {
                         readonly property alias spinner: spinner
 
                         spacing: Sizes.minimumMargin
-                        onBeingInstalledChanged: {
-                            if (beingInstalled) {
-                                componentList.positionViewAtIndex(index, ListView.Contain)
-                            }
-                        }
 
                         Item {
                             width: Sizes.sizeProgressOverview

@@ -181,28 +181,7 @@ Item {
             id: cards
             width: scrollView.availableWidth - Sizes.scrollbarWidth
             height: implicitHeight
-            onFocusAt: (focusItemY, focusItemHeight) => focusReport.report(focusItemY, focusItemHeight)
-        }
-    }
-
-    // The last position a card reported for its focused control; when the
-    // cards' height changes (a card opens or closes), the view follows it.
-    QtObject {
-        id: focusReport
-        property real y: -1
-        property real height: 0
-        function report(focusY, focusHeight) {
-            y = focusY
-            height = focusHeight
-            selector.reveal(focusY, focusHeight)
-        }
-    }
-    Connections {
-        target: cards
-        function onImplicitHeightChanged() {
-            if (focusReport.y >= 0) {
-                selector.reveal(focusReport.y, focusReport.height)
-            }
+            onFocusAt: (focusItemY, focusItemHeight) => selector.reveal(focusItemY, focusItemHeight)
         }
     }
 }

@@ -188,6 +188,13 @@ QList<QString> Log::GetUserCommonInfo()
     return State().userCommonInfo;
 }
 
+void Log::ClearUserCommonInfo()
+{
+    Instance();
+    std::lock_guard guard(State().listLock);
+    State().userCommonInfo.clear();
+}
+
 // ---- opening, closing and moving ----
 
 Log::LogFilePlace Log::PlaceForName(const QString& name, bool useExistingFile)

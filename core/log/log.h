@@ -103,6 +103,7 @@ public:
     static QList<QString> GetUserInterfaceErrors();
     static void LogUserCommonInfo(const QString& text);
     static QList<QString> GetUserCommonInfo();
+    static void ClearUserCommonInfo();
 
     static std::shared_ptr<Logger> GetLogger(bool userLog);
     static void SetThreadLogger(std::shared_ptr<Logger> logger);

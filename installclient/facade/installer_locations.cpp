@@ -153,10 +153,14 @@ void Installer::ProcessSetInstallationLocationResult(const QString& previousValu
 
 QString Installer::GetDownloadLocation() const
 {
+    // The product's manifest and the variables belong to the graph's holder:
+    // read under its lock, and the manifest not at all while a pool task
+    // builds the graph (and sets the manifest).
+    const auto hold = LockGraph(ActiveGraph());
     if (!downloadLocation.isEmpty()) {
         return Core::IO::GetAbsolutePath(MetaVariables::Render(downloadLocation, *metaVariables));
     }
-    if (activeProduct && activeProduct->GetProductManifest()) {
+    if (activeProduct && !IsProductGraphLoading(activeProduct) && activeProduct->GetProductManifest()) {
         const QString path = activeProduct->GetProductManifest()->GetDownloadDirectory().GetPath().GetCurrent();
         if (!path.isEmpty()) {
             return Core::IO::GetAbsolutePath(MetaVariables::Render(path, *metaVariables));

@@ -113,13 +113,16 @@ Shape Chevron(bool up, bool twice)
     };
 }
 
+// The back arrow sits on the outlined (transparent) back button, so it is
+// drawn in the outline's blue; the forward arrow on the filled button is white.
 Shape Arrow(bool left)
 {
     return [=](QPainter& p) {
         const qreal tip = left ? 22 : 78;
         const qreal back = left ? 48 : 52;
-        Polyline(p, white, {{22, 50}, {78, 50}}, 9);
-        Polyline(p, white, {{back, 26}, {tip, 50}, {back, 74}}, 9);
+        const QColor colour = left ? blue : white;
+        Polyline(p, colour, {{22, 50}, {78, 50}}, 9);
+        Polyline(p, colour, {{back, 26}, {tip, 50}, {back, 74}}, 9);
     };
 }
 

@@ -122,6 +122,19 @@ TEST_F(LogFacadeTest, EveryUserLogBeginsWithTheCommonInformation)
               QStringList({"<Test> common one", "<Test> common two", "<Test> common three"}));
 }
 
+TEST_F(LogFacadeTest, ClearedCommonInformationStaysOutOfLaterUserLogs)
+{
+    Log::LogUserCommonInfo("<Test> from an earlier run");
+    Log::ClearUserCommonInfo();
+    Log::LogUserCommonInfo("<Test> current");
+    const QString user = QDir(temp.Path()).canonicalPath() + "/user.log";
+    ASSERT_FALSE(Log::OpenUserLogFile(user, false));
+    Log::Instance().Message(Log::info, true, "<Test> user line");
+
+    EXPECT_EQ(Log::GetUserCommonInfo(), QList<QString>({"<Test> current"}));
+    EXPECT_EQ(LogTexts(user), QStringList({"<Test> current", "<Test> user line"}));
+}
+
 TEST_F(LogFacadeTest, AThreadWithItsOwnLogWritesThere)
 {
     const QString threadPath = QDir(temp.Path()).canonicalPath() + "/thread.log";

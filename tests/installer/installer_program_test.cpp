@@ -281,9 +281,14 @@ TEST(InstallerOnADisplay, TheMainWindowIsReachedAndClosingItEndsTheRun)
     environment.remove("WAYLAND_DISPLAY");
     environment.insert(InstallClient::InstallExecutorGUI::closeMainWindowVariable, "1");
     const OwnDefaultLogFolder logs(environment);
+    // The server's authority file lies in a folder of the test's own: the
+    // run's removal of its installer goes on in the package's temporary
+    // folder while the wrapper cleans up.
+    const TempTree display;
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(xvfbRun, {"-a", package.InstallerProgram(), "--package-path", package.PackageFolder()});
+    process.start(xvfbRun, {"-a", "-f", display.Join("Xauthority"), package.InstallerProgram(), "--package-path",
+                            package.PackageFolder()});
     const TestRunResult run = FinishRun(process);
     EXPECT_FALSE(run.crashed) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 2) << run.standardOutput.toStdString() << run.standardError.toStdString();
@@ -293,6 +298,7 @@ TEST(InstallerOnADisplay, TheMainWindowIsReachedAndClosingItEndsTheRun)
     EXPECT_TRUE(logged.contains("Qml loaded. Starting the application event loop..."));
     EXPECT_TRUE(logged.contains("Qml presenter is created."));
     EXPECT_TRUE(logged.contains("<Installer> >>> THE INSTALLER FINISHED WITH CODE 2 <<<")) << logged.toStdString();
+    EXPECT_TRUE(AwaitSelfRemovals({logs.folder}));
 }
 
 TEST_F(InstallerLayout, SelfRemovalTakesExactlyTheSignedList)

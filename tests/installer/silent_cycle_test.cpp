@@ -6,11 +6,14 @@
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
+#include "tests/support/privileges.h"
 #include "tests/support/silent_installer_runs.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -29,13 +32,37 @@ std::string Describe(const SilentRunResult& run)
         .toStdString();
 }
 
+QStringList BackEndLogs(const QString& logFolder)
+{
+    return BackEndLogFiles(logFolder).filter(QRegularExpression("/stk\\.[^/]*$"));
+}
+
+// Whether a copy of the package's back end is running now.
+bool BackEndRunning(const TestPackage& package)
+{
+    const QString program = QFileInfo(package.StowkeeperProgram()).canonicalFilePath();
+    for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFileInfo("/proc/" + process + "/exe").symLinkTarget() == program) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The ids of the components the database registers, sorted.
+QStringList RegisteredIn(const QString& database)
+{
+    return SqliteRows(database,
+                      "SELECT c.id FROM component_owner o JOIN component c ON c.record_id = o.component ORDER BY c.id");
+}
+
 // The run ended with 0 in its own log and in the log of every back-end run
 // it started.
 void ExpectCleanEnd(const SilentRunResult& run)
 {
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(run.closingLine, InstallerClosingLine(0)) << run.mainLog.toStdString();
-    const QStringList backEnd = BackEndLogFiles(run.logFolder).filter(QRegularExpression("/stk\\.[^/]*$"));
+    const QStringList backEnd = BackEndLogs(run.logFolder);
     EXPECT_FALSE(backEnd.isEmpty()) << "the back end did the work";
     for (const QString& log : backEnd) {
         EXPECT_EQ(LastLoggedText(log), backEndClosingLine) << log.toStdString();
@@ -71,10 +98,7 @@ protected:
     }
 
     QStringList Rows(const QString& query) const { return SqliteRows(RunDatabaseFile(package), query); }
-    QStringList Registered() const
-    {
-        return Rows("SELECT c.id FROM component_owner o JOIN component c ON c.record_id = o.component ORDER BY c.id");
-    }
+    QStringList Registered() const { return RegisteredIn(RunDatabaseFile(package)); }
     QStringList PackageCacheFolders() const
     {
         return QDir(RunPackagesCacheFolder(package)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -149,6 +173,103 @@ TEST_F(SilentCycle, InstallModifyRepairRemove)
     EXPECT_EQ(Installed(), QStringList());
     EXPECT_EQ(Rows("SELECT * FROM component_owner"), QStringList());
     EXPECT_EQ(PackageCacheFolders(), QStringList());
+}
+
+// Killed while its back end works, the installer is simply started again:
+// the second run ends with what an uninterrupted one leaves.
+TEST_F(SilentCycle, AnInstallKilledDuringItsBackEndRunsCompletesWhenStartedAgain)
+{
+    const QStringList all = {"--components", componentIds.join(':')};
+    QString logs;
+    const std::unique_ptr<QProcess> killed =
+        runs.Start(runs.ActionArguments("install", productId, productVersion, installDir) + all, logs);
+    ASSERT_TRUE(killed->waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return !BackEndLogs(logs).isEmpty(); }, 120000)) << "no back-end run started";
+    killed->kill();
+    ASSERT_TRUE(killed->waitForFinished());
+    ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit);
+    // The back-end run it had started goes on alone; the next run comes after.
+    ASSERT_TRUE(WaitUntil([&] { return !BackEndRunning(package); }, 120000));
+    EXPECT_FALSE(Registered().contains(productId)) << "the product is registered last, by a run never started";
+
+    const SilentRunResult again = Install(all);
+    ExpectCleanEnd(again);
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+    ExpectContentOf(componentIds);
+    EXPECT_EQ(Registered(), WithProduct(componentIds));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM component_owner"), QStringList{QString::number(componentIds.size() + 1)});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM install_dir"), QStringList{"1"});
+    const QStringList caches = SqliteRows(RunDatabaseFile(package), "SELECT installer_cache_path FROM package");
+    ASSERT_EQ(caches.size(), 1);
+    const QByteArray state = ReadFile(QDir(caches.first()).filePath("state.json"));
+    EXPECT_EQ(state.count("\"installState\": \"Installed\""), componentIds.size() + 1) << state.toStdString();
+}
+
+// The build tree may lie where other users cannot enter (a clone in a home
+// of mode 0700): the runs of another user load the build's libraries, the
+// trust preload and the test root from copies in folders everyone can read.
+class ReachableBuildFiles {
+public:
+    explicit ReachableBuildFiles(const TestPackage& package)
+        : installer(QFile::encodeName(QDir(InstallerBundleOfBuild()).filePath("Contents/MacOS/installer")).toStdString()),
+          backEnd(QFile::encodeName(package.StowkeeperProgram()).toStdString()),
+          folder(QFileInfo(QString::fromStdString(installer.Path())).absolutePath())
+    {
+    }
+
+    QProcessEnvironment Adjust(QProcessEnvironment environment) const
+    {
+        for (const char* name : {"LD_PRELOAD", "ZOLVA_TEST_TRUSTED_ROOT_PEM"}) {
+            const QString original = environment.value(name);
+            const QString copy = QDir(folder).filePath(QFileInfo(original).fileName());
+            if (!QFile::exists(copy) && !QFile::copy(original, copy)) {
+                ADD_FAILURE() << "cannot copy " << original.toStdString();
+            }
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner |
+                                            QFile::ExeGroup | QFile::ExeOther);
+            environment.insert(name, copy);
+        }
+        environment.insert("LD_LIBRARY_PATH",
+                           folder + ":" + QFileInfo(QString::fromStdString(backEnd.Path())).absolutePath());
+        return environment;
+    }
+
+private:
+    const ReachableProgram installer;
+    const ReachableProgram backEnd;
+    const QString folder;
+};
+
+// A user without administrator rights installs into the per-user cache
+// database and caches below their home.
+TEST_F(SilentCycle, AnUnprivilegedUserInstallsIntoTheirOwnDatabaseAndCaches)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "taking another user needs root";
+    }
+    constexpr unsigned nobody = 65534;
+    // The user's own package, home and folders, as after a download.
+    ASSERT_EQ(QProcess::execute("chown", {"-R", QString("%1:%1").arg(nobody), package.Root()}), 0);
+    runs.RunAs(nobody, nobody);
+    const ReachableBuildFiles reachable(package);
+
+    const SilentRunResult install =
+        runs.Run(runs.ActionArguments("install", productId, productVersion, installDir),
+                 reachable.Adjust(runs.Environment()));
+    ExpectCleanEnd(install);
+    const QStringList defaults = {coreId, docsId, pluginsId};
+    EXPECT_EQ(Installed(), InstalledNames(defaults));
+    EXPECT_EQ(QFileInfo(QDir(installDir).filePath("bin/studio")).ownerId(), nobody);
+
+    const QString database = package.DatabaseFile(TestPackage::Role::PerUser);
+    EXPECT_EQ(QFileInfo(database).ownerId(), nobody);
+    EXPECT_EQ(RegisteredIn(database), WithProduct(defaults));
+    EXPECT_FALSE(IsPresent(package.DatabaseFile(TestPackage::Role::PerMachine)));
+    const QDir caches(package.UnifiedPackagesCacheFolder(TestPackage::Role::PerUser));
+    for (const QString& id : WithProduct(defaults)) {
+        EXPECT_TRUE(QFileInfo(caches.filePath(package.ObjectId(id))).isDir()) << id.toStdString();
+    }
+    EXPECT_FALSE(IsPresent(package.UnifiedPackagesCacheFolder(TestPackage::Role::PerMachine)));
 }
 
 struct RefusedCase {

@@ -134,4 +134,16 @@ TEST(QmlTranslationTest, EveryTextOfTheQmlFilesHasAnEnglishTranslation)
     EXPECT_TRUE(keys.contains("Summary_Component|Reason[%1]|Reason[%2]"));
 }
 
+// A link from a package's texts may be opened only through the installer,
+// which decides what an elevated run may open; no QML file opens one itself.
+TEST(QmlLinksTest, NoQmlFileOpensALinkByItself)
+{
+    int files = 0;
+    for (const QString& file : QmlFiles()) {
+        ++files;
+        EXPECT_FALSE(Read(file).contains("openUrlExternally")) << file.toStdString();
+    }
+    EXPECT_GT(files, 0) << "the scan found no QML file";
+}
+
 } // namespace

@@ -14,8 +14,9 @@
 
 namespace ZolvaInstaller::Testing {
 
-// Every test that opens logs starts and ends with none open and the direct
-// naming policy, so tests do not see each other's logs.
+// Every test that opens logs starts and ends with none open, the direct
+// naming policy and empty lists of user interface errors and common user log
+// lines, so tests do not see each other's logs.
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
@@ -28,7 +29,9 @@ protected:
         Log::CloseLogFile(false);
         Log::CloseLogFile(true);
         Log::ResetNamingPolicy();
-        Log::SetDebugLogLevel(false);
+        Log::SetDebugLogLevel(false); // info again, also after SetOffLogLevel
+        Log::ClearUserInterfaceErrors();
+        Log::ClearUserCommonInfo();
     }
 };
 
@@ -72,6 +75,17 @@ protected:
 
     TempTree logFolder;
     QString logPath;
+};
+
+// A test with the main log open that writes nothing to it: for runs over
+// large graphs, whose lines would only slow the test down.
+class SilentMainLogTest : public MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        Core::Log::SetOffLogLevel(true);
+    }
 };
 
 } // namespace ZolvaInstaller::Testing

@@ -5,8 +5,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+
+#include <stdexcept>
+
+#include <grp.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Testing {
 
@@ -47,19 +54,19 @@ QString InstallerClosingLine(int code)
 }
 
 SilentInstallerRuns::SilentInstallerRuns(const TestPackage& package)
-    : package(package), user("zolva-test-" + QFileInfo(package.Root()).fileName())
+    : package(package), userName("zolva-test-" + QFileInfo(package.Root()).fileName())
 {
 }
 
 SilentInstallerRuns::~SilentInstallerRuns()
 {
-    QDir("/tmp/" + user).removeRecursively();
+    QDir("/tmp/" + userName).removeRecursively();
 }
 
 QProcessEnvironment SilentInstallerRuns::Environment() const
 {
     QProcessEnvironment environment = package.InstallerEnvironment();
-    environment.insert("USER", user);
+    environment.insert("USER", userName);
     return environment;
 }
 
@@ -82,23 +89,63 @@ SilentRunResult SilentInstallerRuns::Run(const QStringList& arguments) const
     return Run(arguments, Environment());
 }
 
+QString SilentInstallerRuns::NextLogFolder() const
+{
+    const QString folder = QDir(package.LogFolder()).filePath(QString("run-%1").arg(++runs, 2, 10, QChar('0')));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (user && ::chown(QFile::encodeName(folder).constData(), user->first, user->second) != 0) {
+        throw std::runtime_error("cannot give " + folder.toStdString() + " to the run's user");
+    }
+    return folder;
+}
+
+std::unique_ptr<QProcess> SilentInstallerRuns::StartIn(const QStringList& arguments,
+                                                       const QProcessEnvironment& environment,
+                                                       const QString& logFolder) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(package.Root());
+    if (user) {
+        const auto [uid, gid] = *user;
+        process->setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+                ::_exit(126);
+            }
+        });
+    }
+    process->start(package.InstallerProgram(),
+                   QStringList{"--silent"} + arguments + QStringList{"--log-dir", logFolder});
+    return process;
+}
+
+std::unique_ptr<QProcess> SilentInstallerRuns::Start(const QStringList& arguments, QString& logFolder) const
+{
+    logFolder = NextLogFolder();
+    return StartIn(arguments, Environment(), logFolder);
+}
+
 SilentRunResult SilentInstallerRuns::Run(const QStringList& arguments, const QProcessEnvironment& environment) const
 {
     SilentRunResult result;
-    result.logFolder = QDir(package.LogFolder()).filePath(QString("run-%1").arg(++runs, 2, 10, QChar('0')));
-    QDir().mkpath(result.logFolder);
-    QFile::setPermissions(result.logFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    static_cast<TestRunResult&>(result) =
-        package.RunInstaller(QStringList{"--silent"} + arguments + QStringList{"--log-dir", result.logFolder},
-                             environment);
+    result.logFolder = NextLogFolder();
+    const std::unique_ptr<QProcess> process = StartIn(arguments, environment, result.logFolder);
+    result.command = QStringList{process->program()} + process->arguments();
+    static_cast<TestRunResult&>(result) = FinishRun(*process);
+    Collect(result);
+    return result;
+}
 
+void SilentInstallerRuns::Collect(SilentRunResult& result)
+{
     for (const QString& log : MainLogs(result.logFolder)) {
         if (!IsSelfRemovalLog(log)) {
             result.mainLog = log;
         }
     }
     if (result.mainLog.isEmpty()) {
-        return result;
+        return;
     }
     result.closingLine = LastLoggedText(result.mainLog);
     result.selfRemovalStarted = ReadFile(result.mainLog).contains("<SelfRemove> Started installer");
@@ -118,7 +165,6 @@ SilentRunResult SilentInstallerRuns::Run(const QStringList& arguments, const QPr
             },
             120000);
     }
-    return result;
 }
 
 } // namespace ZolvaInstaller::Testing

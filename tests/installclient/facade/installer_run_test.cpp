@@ -9,6 +9,7 @@
 #include "tests/installclient/facade/active_product_test.h"
 #include "tests/support/environment_override.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/null_sequence_creator.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,46 +26,12 @@ using InstallClient::ExecutionStatus;
 using InstallClient::InstallerInternals;
 using namespace InstallClient::InstallerState;
 
-class NoSequences final : public ISequenceCreator {
-public:
-    void SetCacheLocations(const QString&, const QString&) override {}
-    void SetInstanceId(const QString&) override {}
-    void SetInstallerId(const QString&) override {}
-    void SetPackageManifest(const DataModel::PackageManifest*) override {}
-    void SetIgnoreErrors(bool) override {}
-    void SetStowkeeperLocation(const QString&) override {}
-    void SetStowkeeperCheckSums(const QList<DataModel::CheckSum>&) override {}
-    void SetLogDir(const QString&) override {}
-    void SetInstallSessionId(const QString&) override {}
-    void SetRollbackSessionId(const QString&) override {}
-    void SetRemoveSessionId(const QString&) override {}
-    void SetRepairSessionId(const QString&) override {}
-    void SetCacheDb(StowkeeperCommon::DB::CacheDatabase*) override {}
-    std::unique_ptr<IOperationsSequence> CreateModifySequence(InstallClient::ComponentGraph*,
-                                                              IStrategyPackage*) override
-    {
-        return {};
-    }
-    std::unique_ptr<IOperationsSequence> CreateRepairSequence(InstallClient::ComponentGraph*,
-                                                              IStrategyPackage*) override
-    {
-        return {};
-    }
-    std::unique_ptr<IOperationsSequence> CreateRemoveSequence(InstallClient::ComponentGraph*) override { return {}; }
-    std::unique_ptr<IOperationsSequence> CreateDownloadSequence(InstallClient::ComponentGraph*, IStrategyPackage*,
-                                                                const QString&,
-                                                                Core::DownloadManager::IDownloadManager*) override
-    {
-        return {};
-    }
-};
-
 // A run that emits each of the strategy's progress signals once and then,
 // unless it is held, completes. A held run completes when Finish is called
 // or, with Cancel, when it is stopped.
 class ScriptedStrategy final : public BaseStrategy {
 public:
-    ScriptedStrategy() : BaseStrategy(std::make_unique<NoSequences>()) {}
+    ScriptedStrategy() : BaseStrategy(std::make_unique<NullSequenceCreator>()) {}
 
     void Execute() override
     {

@@ -296,6 +296,26 @@ TEST_F(LocationsTest, TheChosenDownloadLocationWinsOverTheProductsWhichWinsOverT
     EXPECT_EQ(changed.size(), 1);
 }
 
+// A pool task that builds the graph sets the product's manifest: until it
+// ends the download location does not read it.
+TEST_F(LocationsTest, WhileTheProductsGraphLoadsItsDownloadPathIsNotRead)
+{
+    const QString productPath =
+        DataModel::InstallsPerMachine() ? "/var/zolva/machine-downloads" : "/var/zolva/user-downloads";
+    ASSERT_EQ(installer->GetDownloadLocation(), productPath);
+    InstallerInternals::MarkGraphLoading(*installer, product);
+    EXPECT_EQ(installer->GetDownloadLocation(), package.Home() + "/Downloads/Zolva");
+    InstallerInternals::MarkGraphLoading(*installer, nullptr);
+    EXPECT_EQ(installer->GetDownloadLocation(), productPath);
+
+    // A chosen location needs nothing of the product.
+    InstallerInternals::MarkGraphLoading(*installer, product);
+    const QString chosen = Path("downloads");
+    installer->SetDownloadLocation(chosen);
+    EXPECT_EQ(installer->GetDownloadLocation(), chosen);
+    InstallerInternals::MarkGraphLoading(*installer, nullptr);
+}
+
 TEST_F(LocationsTest, TheDownloadCacheFollowsTheCallerUntilTheDatabaseLocksIt)
 {
     EXPECT_FALSE(installer->IsDownloadCacheLocationLocked());

@@ -10,6 +10,7 @@
 #include "metavariables/meta_variables_manager.h"
 #include "tests/support/graph_notation.h"
 #include "tests/support/log_lines_test.h"
+#include "tests/support/null_sequence_creator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,17 +45,9 @@ struct Record {
 
 class FakeSequence final : public IOperationsSequence {};
 
-class FakeCreator final : public ISequenceCreator {
+class FakeCreator final : public Testing::NullSequenceCreator {
 public:
     explicit FakeCreator(Record& record) : record(record) {}
-    void SetCacheLocations(const QString&, const QString&) override {}
-    void SetInstanceId(const QString&) override {}
-    void SetInstallerId(const QString&) override {}
-    void SetPackageManifest(const DataModel::PackageManifest*) override {}
-    void SetIgnoreErrors(bool) override {}
-    void SetStowkeeperLocation(const QString&) override {}
-    void SetStowkeeperCheckSums(const QList<DataModel::CheckSum>&) override {}
-    void SetLogDir(const QString&) override {}
     void SetInstallSessionId(const QString& id) override { record.installSession = id; }
     void SetRollbackSessionId(const QString& id) override { record.rollbackSession = id; }
     void SetRemoveSessionId(const QString& id) override { record.removeSession = id; }

@@ -57,12 +57,6 @@ protected:
     {
         MainLogTest::SetUp();
         Testing::TrustTestRoot();
-        Log::ClearUserInterfaceErrors();
-    }
-    void TearDown() override
-    {
-        Log::ClearUserInterfaceErrors();
-        MainLogTest::TearDown();
     }
 
     std::unique_ptr<Package> Loaded(const TestPackage& written)

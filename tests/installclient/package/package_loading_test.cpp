@@ -70,12 +70,6 @@ protected:
     {
         MainLogTest::SetUp();
         Testing::TrustTestRoot();
-        Log::ClearUserInterfaceErrors();
-    }
-    void TearDown() override
-    {
-        Log::ClearUserInterfaceErrors();
-        MainLogTest::TearDown();
     }
 
     std::shared_ptr<MetaVariables::MetaVariablesManager> root = std::make_shared<MetaVariables::MetaVariablesManager>();

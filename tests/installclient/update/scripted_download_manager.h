@@ -1,7 +1,7 @@
 #pragma once
 
-#include "downloadmanager/i_download_manager.h"
 #include "downloadmanager/reply_jobs_download.h"
+#include "tests/support/test_download_manager.h"
 
 #include <QList>
 #include <QPointer>
@@ -10,50 +10,29 @@ namespace ZolvaInstaller::Testing {
 
 // A download manager whose multi-file downloads do nothing by themselves:
 // it records the jobs of every GetFilesAsync and hands out a handle that the
-// test drives (reporting jobs, ending the download). Nothing else is used.
-class ScriptedDownloadManager final : public Core::DownloadManager::IDownloadManager {
+// test drives (reporting jobs, ending the download). It sees a connection,
+// its blocking downloads fail, and nothing else is used.
+class ScriptedDownloadManager final : public TestDownloadManager {
 public:
-    using Job = Core::DownloadManager::Job;
-    using NetResponse = Core::DownloadManager::NetResponse;
+    ScriptedDownloadManager()
+    {
+        connected = true;
+        downloadAnswer = Core::DownloadManager::RC_ERROR;
+    }
 
-    Core::DownloadManager::ReplyJobsDownload* GetFilesAsync(const QList<Job>& jobs) override
+    ReplyJobsDownload* GetFilesAsync(const QList<Job>& jobs) override
     {
         calls.append(jobs);
-        auto* handle = new Core::DownloadManager::ReplyJobsDownload;
-        QObject::connect(handle, &Core::DownloadManager::ReplyJobsDownload::cancelDownload,
-                         [this] { ++cancelRequests; });
+        auto* handle = new ReplyJobsDownload;
+        QObject::connect(handle, &ReplyJobsDownload::cancelDownload, [this] { ++cancelRequests; });
         handles.append(handle);
         return handle;
     }
 
-    bool CheckInternetConnection(const QString&, int) override { return true; }
-    Core::DownloadManager::IReplyRequest* PostRequest(const QString&, const QByteArray&,
-                                                      const QMap<QByteArray, QByteArray>&) override
-    {
-        return nullptr;
-    }
-    Core::DownloadManager::IReplyRequest* PostRequest(const QString&, const QString&,
-                                                      const QMap<QByteArray, QByteArray>&) override
-    {
-        return nullptr;
-    }
-    Core::DownloadManager::IReplyRequest* GetRequest(const QString&, const QMap<QString, QString>&) override
-    {
-        return nullptr;
-    }
-    Core::DownloadManager::IReplyRequest* GetFileAsync(const Job&, bool) override { return nullptr; }
-    NetResponse GetFiles(const QList<Job>&) override { return {Core::DownloadManager::RC_ERROR, {}}; }
-    NetResponse GetFile(const Job&, bool) override { return {Core::DownloadManager::RC_ERROR, {}}; }
-    void SetUseSystemProxy(bool) override {}
-    void SetProxy(const QString&, quint16, const QString&, const QString&) override {}
-    void ResetProxy() override {}
-    void SetReplaceUrl(const QString&, const QString&) override {}
-    void SetDownloadRetryAttempts(qint8) override {}
-
     // The jobs of each download, in order, and the handles given out (null
     // once the checker deleted them).
     QList<QList<Job>> calls;
-    QList<QPointer<Core::DownloadManager::ReplyJobsDownload>> handles;
+    QList<QPointer<ReplyJobsDownload>> handles;
     int cancelRequests = 0;
 };
 

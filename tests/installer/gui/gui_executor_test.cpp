@@ -5,10 +5,12 @@
 #include "installer/install_executor_gui.h"
 #include "tests/support/fake_installer.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/temp_tree.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTimer>
@@ -40,6 +42,12 @@ public:
     QString splash;
     // A product named on the command line becomes the active one.
     bool productFound = true;
+    // The download cache and whether it may move; the requests to move it.
+    QString downloadCache = "/var/cache/zolva";
+    bool downloadCacheMoves = true;
+    QStringList downloadCacheRequests;
+    QStringList icons;
+    bool installerCacheLoads = true;
 
     using FakeInstaller::SetActiveProduct;
 
@@ -56,6 +64,20 @@ public:
         }
     }
     std::pair<QString, int> GetSplashScreen() const override { return {splash, 100}; }
+    void LoadInstallerCache() override
+    {
+        FakeInstaller::LoadInstallerCache();
+        if (!installerCacheLoads) {
+            throw Core::CoreException("the installer cache is unreadable");
+        }
+    }
+    QString GetDownloadCacheLocation() const override { return downloadCache; }
+    bool SetDownloadCacheLocation(const QString& path) override
+    {
+        downloadCacheRequests << path;
+        return downloadCacheMoves;
+    }
+    QStringList GetInstallerIcon() const override { return icons; }
     int SetActiveProduct(const QString& id, const QString& version, const QString& language) override
     {
         FakeInstaller::SetActiveProduct(id, version, language);
@@ -237,6 +259,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUp,
                                        {"", false, 1},
                                        false,
                                        0,
+                                       1},
+                             // In the event loop, after the splash screen.
+                             StartCase{"InstallerCacheNotLoaded",
+                                       {"--product-id", "zolva.suite", "--product-ver", "2024.1"},
+                                       [](GuiFacade& f) {
+                                           f.splash = splashPicture;
+                                           f.installerCacheLoads = false;
+                                       },
+                                       {splashWindow, true, 0},
+                                       false,
+                                       1,
                                        1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -344,6 +377,58 @@ TEST_F(GuiRun, TheUserActionLockHasOneHolderAtATime)
     EXPECT_TRUE(executor->AcquireUserActionLock("")) << "an empty name is granted";
     EXPECT_TRUE(executor->AcquireUserActionLock("RepairButton")) << "and leaves the lock free";
     EXPECT_FALSE(executor->AcquireUserActionLock("InstallButton"));
+}
+
+struct DownloadCacheCase {
+    const char* name;
+    QString requested;
+    bool moves;
+    // The request that reaches the facade; empty: none.
+    QString request;
+    QString logged;
+};
+
+class DownloadCache : public GuiRun, public ::testing::WithParamInterface<DownloadCacheCase> {};
+
+// The location is compared cleaned and letter case counting; a locked
+// cache keeps the run going with the current one.
+TEST_P(DownloadCache, MovesOnlyWhenAnotherOneIsAskedFor)
+{
+    script = [](GuiFacade& f) { f.downloadCacheMoves = GetParam().moves; };
+    EXPECT_EQ(Run({"--download-cache", GetParam().requested}), 2);
+    EXPECT_EQ(facade->downloadCacheRequests,
+              GetParam().request.isEmpty() ? QStringList() : QStringList{GetParam().request});
+    if (!GetParam().logged.isEmpty()) {
+        EXPECT_TRUE(Logged().contains(GetParam().logged)) << Logged().join('\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadCache,
+    ::testing::Values(DownloadCacheCase{"SameOnceCleaned", "/var/cache/./zolva/", true, "", ""},
+                      DownloadCacheCase{"Another", "/srv/downloads", true, "/srv/downloads",
+                                        "Changed location of download cache to '/srv/downloads'"},
+                      DownloadCacheCase{"OtherLetterCase", "/var/cache/Zolva", true, "/var/cache/Zolva",
+                                        "Changed location of download cache to '/var/cache/Zolva'"},
+                      DownloadCacheCase{"Locked", "/srv/downloads", false, "/srv/downloads",
+                                        "Cannot change location of download cache to '/srv/downloads', because it "
+                                        "is locked to '/var/cache/zolva'."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The program's own icon until the installer names its icons.
+TEST_F(GuiRun, TheInstallersIconsReplaceTheProgramsIcon)
+{
+    const std::unique_ptr<InstallExecutorGUI> executor = MakeExecutor({});
+    EXPECT_TRUE(QGuiApplication::windowIcon().availableSizes().contains(QSize(1024, 1024)));
+
+    TempTree pictures;
+    const QString icon = pictures.Join("icon-40.png");
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(icon));
+    script = [icon](GuiFacade& f) { f.icons = {icon}; };
+    Run({});
+    EXPECT_EQ(QGuiApplication::windowIcon().availableSizes(), QList<QSize>{QSize(40, 40)});
 }
 
 TEST_F(GuiRun, AProductIsSpecifiedOnlyWhileTheFacadeHasAnActiveOne)

@@ -101,13 +101,13 @@ Item {
             compare(locked.briefReason.visible, disabled)
             compare(locked.border.color, disabled ? Colors.warning : Colors.expandableToolPreview.selectedBorder)
             if (disabled) {
-                compare(locked.briefReason.text, Texts.disabledComponentHeader.arg("Disabled"))
+                compare(locked.briefReason.text, Texts.disabledComponentHeader.arg("an unsupported operating system version"))
                 compare(page.firstItemInFocusChain(), page.selector.expandControl)
                 locked.open = true
                 tryVerify(() => locked.body.status === Loader.Ready)
                 const full = findChild(locked.body.item, "fullReason")
                 verify(full.visible)
-                compare(full.text, "The component is disabled.")
+                compare(full.text, "This component needs a newer operating system version than the one on this machine.")
             }
 
             const free = card(page, 1)
@@ -158,6 +158,95 @@ Item {
             compare(rows[0].checkBox.checked, data.selected)
             mouseClick(rows[0].checkBox)
             compare(testSupport.lastArguments(data.call), ["component.3,v=1.3", ["component.2,v=1.2"]])
+            if (!data.selected) {
+                // The installer chose the dependency with its card; both show it.
+                verify(rows[0].checkBox.checked)
+                verify(card(page, 2).selected)
+                compare(rows[0].propertiesLine.text, Texts.selectedComponentProperties.arg("1.3")
+                                                     .arg(rows[0].componentData.GetInclusiveInstalledSize()))
+            }
+        }
+
+        function test_newSizesReachTheCardsAndTheirDependencies() {
+            const page = openPage([{ name: "Compiler", selected: true, optional: ["Helper"], installedSize: 1048576 },
+                                   { name: "Other" },
+                                   { name: "Helper", topLevel: false, selected: true, installedSize: 1048576 }])
+            const compiler = card(page, 0)
+            const helper = dependencyRows(compiler)[0]
+            const cardLine = compiler.propertiesLine.text
+            const helperLine = helper.propertiesLine.text
+            testSupport.setComponentSizes(0, 700 * 1048576, 0)
+            testSupport.setComponentSizes(2, 300 * 1048576, 0)
+            verify(compiler.propertiesLine.text !== cardLine)
+            compare(compiler.propertiesLine.text, Texts.selectedComponentProperties.arg("1.0")
+                                                  .arg(compiler.componentData.GetInclusiveInstalledSize()))
+            verify(helper.propertiesLine.text !== helperLine)
+            compare(helper.propertiesLine.text, Texts.selectedComponentProperties.arg("1.2")
+                                                .arg(helper.componentData.GetInclusiveInstalledSize()))
+        }
+
+        function test_theWarningShowsWhileNothingIsChosen() {
+            const page = openPage(named(["Compiler", "Debugger"]))
+            verify(page.selector.nothingToInstallText.visible)
+            mouseClick(card(page, 1).checkBox)
+            verify(!page.selector.nothingToInstallText.visible)
+        }
+
+        function test_aCardOfAnExclusiveGroupIsARadioButton_data() {
+            return [
+                { tag: "exclusive", exclusive: true },
+                { tag: "free", exclusive: false },
+            ]
+        }
+        function test_aCardOfAnExclusiveGroupIsARadioButton(data) {
+            const page = openPage([{ name: "Compiler", exclusive: data.exclusive }, { name: "Other" }])
+            compare(card(page, 0).checkBox.radioButtonStyle, data.exclusive)
+            compare(card(page, 0).checkBox.indicator.source.toString(),
+                    "qrc:/img/" + (data.exclusive ? "radiobutton" : "checkbox") + "-empty-48x48.png")
+        }
+
+        function test_aFocusedCardBelowTheViewIsScrolledIntoSight() {
+            const names = []
+            for (let n = 0; n < 30; ++n) {
+                names.push("Component " + n)
+            }
+            const page = openPage(named(names))
+            const flickable = page.selector.scrollView.flickableItem
+            compare(flickable.contentY, 0)
+            const last = card(page, 29)
+            last.checkBox.forceActiveFocus()
+            tryVerify(() => flickable.contentY > 0)
+            tryVerify(() => !page.selector.scrollView.scrollAnimation.running)
+            verify(last.y + last.height <= flickable.contentY + flickable.height + 1, "the card is in sight")
+        }
+
+        // A card opening above the focused one pushes it out of sight; the
+        // view follows the focused card to where it now stands.
+        function test_theViewFollowsTheFocusedCardWhenACardAboveOpens() {
+            const entries = []
+            for (let n = 0; n < 30; ++n) {
+                entries.push({ name: "Component " + n, optional: n === 9 ? ["Extra 0", "Extra 1", "Extra 2", "Extra 3",
+                                                                             "Extra 4", "Extra 5", "Extra 6", "Extra 7",
+                                                                             "Extra 8", "Extra 9", "Extra 10", "Extra 11",
+                                                                             "Extra 12", "Extra 13", "Extra 14"] : [] })
+            }
+            for (let n = 0; n < 15; ++n) {
+                entries.push({ name: "Extra " + n, topLevel: false })
+            }
+            const page = openPage(entries, Sizes.componentPaneMinWidth + 20)
+            compare(page.selector.layout.columnCount, 1)
+            const flickable = page.selector.scrollView.flickableItem
+            const focused = card(page, 10)
+            focused.chevron.forceActiveFocus()
+            tryVerify(() => !page.selector.scrollView.scrollAnimation.running && flickable.contentY > 0)
+            const above = card(page, 9)
+            above.open = true
+            tryVerify(() => above.body.status === Loader.Ready)
+            tryVerify(() => above.height > flickable.height, 5000, "the opened card is taller than the view")
+            tryVerify(() => focused.y >= above.y + above.height, 5000, "the focused card moved down")
+            tryVerify(() => focused.y >= flickable.contentY
+                            && focused.y + focused.header.height <= flickable.contentY + flickable.height + 1,
+                      5000, "the focused card is in sight again")
         }
 
         function test_aRequiredDependencyCannotBeChanged() {

@@ -58,6 +58,8 @@ Item {
             verify(!page.updateCheckRow.visible)
             testSupport.setUpdateCheckInProgress(true)
             verify(page.updateCheckRow.visible)
+            compare(page.updateSpinner.fillValue, 0.3)
+            tryVerify(() => page.updateSpinner.rotation > 0, 5000, "the spinner turns while the check runs")
         }
 
         function test_theListOrItsEmptyNote_data() {
@@ -121,6 +123,76 @@ Item {
             mouseClick(control)
             tryCompare(testSupport, "openedUrls", [data.opened])
             compare(warnings.count, 0)
+        }
+
+        function test_aLinkThatCannotOpenIsReported() {
+            testSupport.addInstalledProduct("suite", "Suite", "1.0", {}, "")
+            const page = openPage()
+            const warnings = spy(page, "warningEncountered")
+            // A product without a guide has no link to take the missing address from.
+            card(page, 0).actionRequested({ Action: "OpenLink", Text: Texts.getStartedButton, Visibility: true })
+            compare(warnings.count, 1)
+            compare(warnings.signalArguments[0][0], Texts.cannotOpenUrl)
+            compare(warnings.signalArguments[0][2], true, "the address can be copied")
+            compare(testSupport.openedUrls, [])
+        }
+
+        function test_aFocusedLinkBelowTheViewIsScrolledIntoSight() {
+            for (let n = 0; n < 8; ++n) {
+                testSupport.addInstalledProduct("product." + n, "Product " + n, "1.0",
+                                                { Website: "https://www.example.test/" + n }, "")
+            }
+            const page = openPage()
+            const flickable = page.scrollView.flickableItem
+            compare(flickable.contentY, 0)
+            const last = card(page, 7)
+            verify(last.y > flickable.height, "the last card starts out of sight")
+            page.lastItemInFocusChain().forceActiveFocus()
+            compare(page.lastItemInFocusChain(), last.actionsSelector)
+            tryVerify(() => flickable.contentY > 0)
+        }
+
+        function test_theProductJustInstalledComesFirstWithItsBadge() {
+            testSupport.addInstalledProduct("alpha", "Alpha", "1.0", {}, "")
+            testSupport.addInstalledProduct("suite", "Suite", "2.0", {}, "")
+            testSupport.setCurrentProduct("Suite", "2.0", "")
+            installerData.CurrentMode = InstallMode.Install
+            installerData.InstallActionInProgress = true
+            testSupport.completeAction(ExecutionStatus.Success)
+            const page = openPage()
+            compare(card(page, 0).nameText.text, "Suite")
+            verify(card(page, 0).newBadge.visible)
+            compare(card(page, 1).nameText.text, "Alpha")
+            verify(!card(page, 1).newBadge.visible)
+        }
+
+        function test_onlyTheLastCardsActionsMayOpenUpwards() {
+            for (const name of ["Alpha", "Beta", "Gamma"]) {
+                testSupport.addInstalledProduct(name.toLowerCase(), name, "1.0", {}, "")
+            }
+            const page = openPage()
+            compare([0, 1, 2].map(row => card(page, row).actionsSelector.actionsPopupUp), [false, false, true])
+            compare(card(page, 2).actionsPopupSpace, page.scrollView.height - card(page, 2).parent.implicitHeight)
+        }
+
+        function test_aChosenRepairIsConfirmedThenStarted() {
+            testSupport.addInstalledProduct("suite", "Suite", "1.0", {}, "")
+            installerExecutor.IsPackageValid = true
+            installerExecutor.IsAfterLoadingPrerequisitesExists = false
+            installerExecutor.IsProductSpecified = false
+            const component = Qt.createComponent("qrc:/qml/MainWindow.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const window = createTemporaryObject(component, root)
+            tryCompare(window, "visible", true)
+            const page = window.content.item
+            compare(page.objectName, "ProductsOverview")
+            const actions = card(page, 0).actionsSelector
+            actions.open()
+            actions.choose(2)
+            tryCompare(window.actionConfirmation, "opened", true)
+            compare(window.actionConfirmation.headerText, Texts.actionConfirmationHeader.arg(Texts.repairThisProduct))
+            mouseClick(window.actionConfirmation.buttons.confirmButton)
+            compare(testSupport.lastArguments("SetActiveProductFromModel"), ["suite,v=1.0", InstallMode.Repair])
         }
 
         function test_noGuideNoGettingStarted() {

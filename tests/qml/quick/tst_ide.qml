@@ -139,6 +139,20 @@ Item {
             }
         }
 
+        function test_aFocusedControlBelowTheViewIsScrolledIntoSight() {
+            const item = page({ complete: ["2015", "2017", "2019", "2022"], buildTools: ["2019", "2022"],
+                                eclipse: ["[4.10,4.30]"], xcode: ["[14.0,16.0]"] })
+            const flickable = item.blocksView.flickableItem
+            verify(flickable.contentHeight > flickable.height, "the blocks do not fit")
+            compare(flickable.contentY, 0)
+            const skip = item.xcodeBlock.body.skipButton
+            skip.forceActiveFocus()
+            tryVerify(() => {
+                const top = skip.mapToItem(flickable, 0, 0).y
+                return flickable.contentY > 0 && top >= 0 && top + skip.height <= flickable.height
+            }, 5000, "the Xcode block's last choice is in sight")
+        }
+
         function test_aStoredPathShowsAsALocalPath_data() {
             return [
                 { tag: "file URL", path: "file:///opt/eclipse", shown: "/opt/eclipse" },

@@ -141,6 +141,39 @@ Item {
             verify(second.spinner.visible)
         }
 
+        function test_theListScrollsToTheLineBeingInstalled() {
+            const names = []
+            for (let i = 0; i < 40; ++i) {
+                names.push("Component " + i)
+            }
+            testSupport.startInstallationOf(names)
+            const item = page(InstallMode.Install)
+            const list = item.componentList
+            list.forceLayout()
+            compare(list.contentY, list.originY)
+            testSupport.beginOperation(30)
+            tryVerify(() => {
+                const line = list.itemAtIndex(30)
+                return line !== null && line.beingInstalled && line.y >= list.contentY
+                    && line.y + line.height <= list.contentY + list.height
+            }, 5000, "line 30, far below the first view, is in sight")
+        }
+
+        function test_theSpinnerDrawsItsArcFromTheTopClockwise() {
+            const component = Qt.createComponent("qrc:/qml/ProgressCircle.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const circle = createTemporaryObject(component, root, { size: 100, lineThickness: 10, fillValue: 0.25,
+                                                                    mainColor: "#ff0000", backgroundColor: "#0000ff",
+                                                                    visible: false })
+            circle.visible = true
+            tryVerify(() => {
+                const image = grabImage(circle)
+                // radius 40 around (50, 50): the top, the right and the bottom of the ring
+                return Qt.colorEqual(image.pixel(50, 10), "#ff0000") && Qt.colorEqual(image.pixel(10, 50), "#0000ff")
+                    && Qt.colorEqual(image.pixel(50, 90), "#0000ff") && Qt.colorEqual(image.pixel(79, 21), "#ff0000")
+            }, 5000, "a quarter arc in the main colour from the top, the rest of the ring in the background colour")
+        }
+
         function test_aFailedDownloadOffersARetry() {
             const item = page(InstallMode.Install)
             const popup = item.retryPopup

@@ -84,6 +84,35 @@ Item {
             tryCompare(installerData, "ProxyPassword", "earlier-secret")
         }
 
+        function test_tabRunsThroughTheOpenControls_data() {
+            return [
+                { tag: "system proxy", custom: false, auth: false,
+                  order: ["systemButton", "noProxyButton", "customButton"], last: "customButton" },
+                { tag: "custom, no login", custom: true, auth: false,
+                  order: ["systemButton", "noProxyButton", "customButton", "serverField", "portField",
+                          "authenticationBox"], last: "authenticationBox" },
+                { tag: "custom with a login", custom: true, auth: true,
+                  order: ["systemButton", "noProxyButton", "customButton", "serverField", "portField",
+                          "authenticationBox", "loginField", "passwordField"], last: "passwordField" },
+            ]
+        }
+        function test_tabRunsThroughTheOpenControls(data) {
+            const item = page()
+            if (data.custom) {
+                mouseClick(item.customButton)
+            }
+            if (data.auth) {
+                mouseClick(item.authenticationBox)
+            }
+            compare(item.firstItemInFocusChain(), item.systemButton)
+            compare(item.lastItemInFocusChain(), item[data.last])
+            item.systemButton.forceActiveFocus()
+            for (let i = 1; i < data.order.length; ++i) {
+                keyClick(Qt.Key_Tab)
+                verify(item[data.order[i]].activeFocus, data.order[i])
+            }
+        }
+
         function test_thePortTakesOnlyOneTo65535_data() {
             return [
                 { tag: "a port", typed: "8080", kept: "8080", acceptable: true },

@@ -24,6 +24,10 @@ QtObject {
     function beforeEach() {
         installerData.CurrentMode = InstallMode.Install
         testSupport.setCurrentProduct("Zolva Studio", "2025.1", "https://example.invalid/get-started")
+        testSupport.setProductDescription("The compilers, libraries and analysers of the studio, "
+                                          + "ready for every supported processor.")
+        testSupport.setLocations("/opt/zolva/studio-2025.1", "/home/builder/Downloads/zolva-studio-2025.1")
+        testSupport.setInstallerVersion("2025.3.0")
     }
 
     function page(name, mode, pageId, extraSamples) {
@@ -32,6 +36,76 @@ QtObject {
             before: function () { installerData.CurrentMode = mode },
             show: function (window) { window.loadPageContent(pageId) },
             samples: [header].concat(extraSamples || [])
+        }
+    }
+
+    // Walks the sequence the installer builds for `mode` to `pageId`, so
+    // that the steps bar shows where the action stands.
+    function walkTo(window, mode, pageId) {
+        if (mode === InstallMode.Install) {
+            installerData.ConfigurePageSequenceFromWelcome(mode, true)
+        } else {
+            installerData.ConfigurePageSequenceFromDashboard(mode)
+        }
+        let current = installerData.WizardSteps.GoCurrent()
+        for (let step = 0; step < 10 && current !== pageId; ++step) {
+            current = installerData.WizardSteps.GoNext()
+        }
+        window.loadPageContent(pageId)
+    }
+
+    // A running action half way: three components, the second being
+    // installed, the payloads being verified or downloaded.
+    function progress(name, mode, pageId) {
+        return {
+            name: name,
+            before: function () {
+                installerData.CurrentMode = mode
+                testSupport.startInstallationOf(["Compiler", "Debugger", "Profiler"])
+            },
+            show: function (window) {
+                walkTo(window, mode, pageId)
+                testSupport.beginOperation(0)
+                testSupport.beginOperation(1)
+                if (mode === InstallMode.Download || mode === InstallMode.Update) {
+                    installerData.downloadProgressChanged("120 MB", "300 MB", "12 MB", 40)
+                } else {
+                    installerData.integrityCheckProgressChanged("debugger-2025.1.cup", 100)
+                }
+                installerData.installOperationMessageChanged("Installing Debugger")
+                installerData.installationProgressChanged(45)
+            },
+            samples: [header]
+        }
+    }
+
+    // The component page reached from the welcome page: a few cards, one
+    // required by the product, one disabled, the first open with its
+    // dependencies.
+    function components(name, mode) {
+        return {
+            name: name,
+            before: function () {
+                installerData.CurrentMode = mode
+                testSupport.setComponents([
+                    { name: "Compiler", description: "Builds optimised code for every supported processor.",
+                      selected: true, required: ["Runtime"], recommended: ["Debugger"], optional: ["Samples"],
+                      installedSize: 1395864371, downloadSize: 524288000 },
+                    { name: "Runtime", requiredByProduct: true, selected: true, installedSize: 314572800,
+                      downloadSize: 104857600 },
+                    { name: "Profiler", installedSize: 209715200, downloadSize: 73400320 },
+                    { name: "Legacy Tools", disabled: true, installedSize: 52428800, downloadSize: 20971520 },
+                    { name: "Debugger", topLevel: false, installedSize: 157286400, downloadSize: 52428800 },
+                    { name: "Samples", topLevel: false, selected: true, installedSize: 10485760,
+                      downloadSize: 5242880 }])
+                testSupport.setTotalSizes(1720320000, 629145600)
+            },
+            show: function (window) {
+                installerData.ConfigurePageSequenceFromWelcome(mode, true)
+                window.loadPageContent(installerData.WizardSteps.GoNext())
+                window.content.item.selector.layout.cardAt(0).open = true
+            },
+            samples: [header]
         }
     }
 
@@ -75,7 +149,13 @@ QtObject {
         { name: "welcome", samples: [header, margin] },
         { name: "dashboard", before: function () { installerExecutor.IsProductSpecified = false },
           samples: [header, margin] },
-        { name: "failure-page", before: function () { installerExecutor.IsPackageValid = false },
+        { name: "failure-page",
+          before: function () {
+              installerExecutor.IsPackageValid = false
+              testSupport.setUserErrors("Visit <a href=\"https://example.invalid/support\">our support site</a> "
+                                        + "and quote the log file.",
+                                        ["The payload <b>debugger-2025.1.cup</b> could not be verified."])
+          },
           samples: [header, { name: "background", x: 30, y: 360, colour: "#0068B5", page: true }] },
         { name: "prerequisites-after-loading-critical",
           before: function () {
@@ -118,19 +198,78 @@ QtObject {
               window.content.item.selector.layout.cardAt(2).open = true
           },
           samples: [header] },
-        page("components", InstallMode.Install, InstallerPage.Components),
-        page("components-download-only", InstallMode.Download, InstallerPage.ComponentsForDownloadOnly),
-        page("ide-integration", InstallMode.Install, InstallerPage.IdeIntegration),
-        page("consent", InstallMode.Install, InstallerPage.ZolvaSIP),
-        page("prerequisites", InstallMode.Install, InstallerPage.Prerequisites),
-        page("progress-install", InstallMode.Install, InstallerPage.Install),
-        page("progress-remove", InstallMode.Remove, InstallerPage.Remove),
-        page("progress-modify", InstallMode.Modify, InstallerPage.Modify),
-        page("progress-repair", InstallMode.Repair, InstallerPage.Repair),
-        page("progress-download", InstallMode.Download, InstallerPage.Download),
-        page("progress-update", InstallMode.Update, InstallerPage.ProductUpdate),
+        components("components", InstallMode.Install),
+        components("components-download-only", InstallMode.Download),
+        { name: "ide-integration",
+          before: function () {
+              testSupport.setIde({ complete: ["2019"], buildTools: ["2022"], incomplete: ["2017"], missing: ["2026"],
+                                   eclipse: ["[4.10,4.30]"], embedded: true, eclipsePath: "file:///opt/eclipse",
+                                   eclipseSource: EclipseSource.Custom, eclipseRejection: "Not an Eclipse folder",
+                                   xcode: ["[14.0,16.0]"] })
+              testSupport.setIdeTypes([1, 2, 0, 3])
+          },
+          show: function (window) {
+              walkTo(window, InstallMode.Install, InstallerPage.IdeIntegration)
+              installerData.EclipsePath = "/opt/eclipse"
+          },
+          samples: [header] },
+        // A typed-in Eclipse folder the installer refuses, with the package's own Eclipse offered.
+        { name: "ide-integration-eclipse-refused",
+          before: function () {
+              testSupport.setIde({ eclipse: ["[4.10,4.30]"], embedded: true, eclipsePath: "file:///opt/eclipse",
+                                   eclipseSource: EclipseSource.Custom, eclipseRejection: "Not an Eclipse folder",
+                                   xcode: ["[14.0,16.0]"] })
+              testSupport.setIdeTypes([0, 3])
+          },
+          show: function (window) {
+              walkTo(window, InstallMode.Install, InstallerPage.IdeIntegration)
+              installerData.EclipsePath = "/tmp/nothing"
+          },
+          samples: [header] },
+        { name: "ide-integration-nothing", show: function (window) { window.loadPageContent(InstallerPage.IdeIntegration) },
+          samples: [header] },
+        { name: "consent",
+          before: function () {
+              testSupport.setConsentText("<p>Zolva collects information about how you use this product, such as "
+                                         + "the features used and errors met, to improve it. Read the "
+                                         + "<a href=\"https://example.invalid/privacy\">privacy notice</a>.</p>")
+          },
+          show: function (window) { walkTo(window, InstallMode.Install, InstallerPage.ZolvaSIP) },
+          samples: [header] },
+        // A check after the component choice found a critical and a warning.
+        { name: "prerequisites",
+          before: function () { testSupport.setStartupPrerequisites(["Disk space"], ["Old system"]) },
+          show: function (window) {
+              walkTo(window, InstallMode.Install, InstallerPage.Components)
+              window.loadPageContent(InstallerPage.Prerequisites)
+          },
+          samples: [header] },
+        progress("progress-install", InstallMode.Install, InstallerPage.Install),
+        progress("progress-remove", InstallMode.Remove, InstallerPage.Remove),
+        progress("progress-modify", InstallMode.Modify, InstallerPage.Modify),
+        progress("progress-repair", InstallMode.Repair, InstallerPage.Repair),
+        progress("progress-download", InstallMode.Download, InstallerPage.Download),
+        progress("progress-update", InstallMode.Update, InstallerPage.ProductUpdate),
+        { name: "progress-download-failed",
+          show: function (window) {
+              window.loadPageContent(InstallerPage.Install)
+              testSupport.failDownload("https://example.invalid/payloads/debugger-2025.1.cup")
+          } },
         // A failed connection check leads to the proxy page.
         { name: "proxy", show: function (window) { installerData.connectionFailed() }, samples: [header] },
+        // A custom proxy with a login: the password shows as dots only.
+        { name: "proxy-custom",
+          show: function (window) {
+              installerData.connectionFailed()
+              const page = window.content.item
+              page.choose(ProxyConfiguration.CustomProxy)
+              page.serverField.text = "proxy.example.invalid"
+              page.portField.text = "8080"
+              page.authenticate = true
+              page.loginField.text = "someone"
+              page.passwordField.text = "not-for-pictures"
+          },
+          samples: [header] },
 
         // --- Popups and the busy overlay.
         result("popup-success-install", InstallMode.Install, ExecutionStatus.Success),
