@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -80,25 +83,58 @@ QStringList RegisteredComponents(const TestPackage& package)
                       "SELECT c.id FROM component_owner o JOIN component c ON c.record_id = o.component ORDER BY c.id");
 }
 
-// The installer's state files below the home folder, each with the test
-// folder's paths and the install dates taken out.
-QMap<QString, QString> StateFiles(const TestPackage& package)
+// A JSON value without the members named `key`, at any depth.
+QJsonValue Without(const QJsonValue& value, const QString& key)
+{
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue& element : value.toArray()) {
+            array.append(Without(element, key));
+        }
+        return array;
+    }
+    if (!value.isObject()) {
+        return value;
+    }
+    QJsonObject object = value.toObject();
+    object.remove(key);
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        *member = Without(*member, key);
+    }
+    return object;
+}
+
+// The installer's state files below the home folder, their members in
+// order, without what differs from run to run: the folders, dates, log names
+// and the measured sizes of the folder (which holds the run's own log).
+QMap<QString, QString> StateFiles(const TestPackage& package, const QString& installDir)
 {
     QMap<QString, QString> states;
     QDirIterator files(package.Home(), {"state.json"}, QDir::Files, QDirIterator::Subdirectories);
     static const QRegularExpression date(R"("[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9:.]+Z?")");
+    static const QRegularExpression logTime(R"(\.[0-9]{4}(\.[0-9]{2}){5}\.[0-9]+\.log)");
     while (files.hasNext()) {
         const QString file = files.next();
-        QString text = QString::fromUtf8(ReadFile(file)).replace(package.Root(), "<root>");
-        states.insert(QDir(package.Home()).relativeFilePath(file), text.replace(date, "<date>"));
+        const QJsonValue state = Without(QJsonDocument::fromJson(ReadFile(file)).object(), "installSize");
+        QString text = QString::fromUtf8(QJsonDocument(state.toObject()).toJson());
+        text.replace(installDir, "<install>").replace(package.Root(), "<root>");
+        text.replace(date, "<date>").replace(logTime, ".<time>.log");
+        states.insert(QDir(package.Home()).relativeFilePath(file), text);
     }
     return states;
 }
 
 // What a walk must leave as it was when it installs nothing: every row of
-// the cache database and the tree of the home folder without the logs.
+// the cache database and the trees of the home and installation folders,
+// except for what a run keeps by design: logs, the installer's download
+// cache (what was downloaded serves a later run), the consent answer given
+// on its page, and the back end's lock file, scratch folder and session
+// folder (which must be empty again).
 QString Machine(const TestPackage& package, const QString& installDir)
 {
+    static const QRegularExpression kept(
+        "(^|/)logs?/|\\.log$|^(machine|user)$|^(machine|user)/installer(/downloads(/.*)?)?$|^zolva(/yopa)?$|"
+        "^(machine|user)/stowkeeper(/\\.stowkeeper_lock_file|/stowkeeper-scratch)?$|^\\.local(/share(/zolva(/sessions)?)?)?$");
     QStringList parts;
     for (const char* table : {"component", "component_owner", "install_dir", "package", "option"}) {
         parts << QString(table) + ": " +
@@ -107,7 +143,7 @@ QString Machine(const TestPackage& package, const QString& installDir)
     for (const QString& folder : {package.Home(), installDir}) {
         const TreeSnapshot tree = SnapshotTree(folder);
         for (auto entry = tree.cbegin(); entry != tree.cend(); ++entry) {
-            if (!entry.key().contains(QRegularExpression("(^|/)logs?/|\\.log$"))) {
+            if (!entry.key().contains(kept)) {
                 parts << folder + "/" + entry.key() + " " + entry.value();
             }
         }
@@ -235,8 +271,8 @@ TEST_F(GuiWalk, InstallThroughThePagesThenRemoveFromTheDashboard)
         }
     }
     EXPECT_EQ(RegisteredComponents(package), RegisteredComponents(silentPackage));
-    EXPECT_EQ(StateFiles(package), StateFiles(silentPackage));
-    EXPECT_FALSE(StateFiles(package).isEmpty());
+    EXPECT_EQ(StateFiles(package, installDir), StateFiles(silentPackage, silentDir));
+    EXPECT_FALSE(StateFiles(package, installDir).isEmpty());
 
     const WalkRun remove = Walk("remove", {});
     ASSERT_EQ(remove.run.exitCode, 0) << Describe(remove);

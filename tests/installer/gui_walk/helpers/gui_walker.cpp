@@ -90,7 +90,7 @@ void InstallWalk(WindowDriver& walk)
     walk.Click(Names::toDashboard, button);
     walk.WaitForPage("ProductsOverview");
     walk.Shot("dashboard");
-    walk.Click(Names::close, button);
+    walk.Close(Names::close);
 }
 
 // Closing while the server holds a payload: the exit confirmation, Quit,
@@ -109,23 +109,46 @@ void CancelWalk(WindowDriver& walk)
     walk.Control(Names::cancelled);
     walk.WaitFor([&] { return !walk.HasControl(Names::cancelQuestion); }, "the question to close");
     walk.Shot("cancelled");
-    walk.Click(Names::quit, button);
+    walk.Close(Names::quit);
 }
 
-// A close request while the removal runs, which has no rollback: the window
-// must stay and ask nothing.
-void RequestCloseDuringRemoval(WindowDriver& walk)
-{
-    walk.WaitFor([&] { return walk.Window().property("actionRuns").toBool(); }, "the removal to run");
-    QQuickWindow& window = walk.Window();
-    QCloseEvent close;
-    QCoreApplication::sendEvent(&window, &close);
-    const auto* question = window.property("exitConfirmation").value<QObject*>();
-    if (close.isAccepted() || !window.isVisible() || (question && question->property("visible").toBool())) {
-        walk.Fail("a close request during the removal was not ignored");
+// Asks the window to close at the moment the running removal reaches its
+// first step without rollback, from inside the window's own notification,
+// so that the step cannot have ended yet: the window must stay and ask
+// nothing.
+class CloseRequestWithoutRollback : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CloseRequestWithoutRollback(QQuickWindow& window) : window(window)
+    {
+        connect(&window, SIGNAL(closeAllowedChanged()), this, SLOT(Request()));
     }
-    std::fprintf(stderr, "gui walk: the close request during the removal was ignored\n");
-}
+
+    bool requested = false;
+    QString outcome;
+
+public slots:
+    void Request()
+    {
+        if (requested || !window.property("actionRuns").toBool() || window.property("closeAllowed").toBool()) {
+            return;
+        }
+        requested = true;
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&window, &close);
+        const auto* question = window.property("exitConfirmation").value<QObject*>();
+        if (close.isAccepted() || !window.isVisible() || (question && question->property("visible").toBool())) {
+            outcome = QString("accepted %1, shown %2, asked %3")
+                          .arg(close.isAccepted())
+                          .arg(window.isVisible())
+                          .arg(question && question->property("visible").toBool());
+        }
+    }
+
+private:
+    QQuickWindow& window;
+};
 
 void RemoveWalk(WindowDriver& walk)
 {
@@ -137,8 +160,13 @@ void RemoveWalk(WindowDriver& walk)
     walk.Click(Names::uninstall, int(QAccessible::ListItem));
     walk.Control(Names::removeQuestion);
     walk.Shot("remove-question");
+    CloseRequestWithoutRollback closeRequest(walk.Window());
     walk.Click(Names::remove, button);
-    RequestCloseDuringRemoval(walk);
+    walk.WaitFor([&] { return closeRequest.requested; }, "the removal to reach a step without rollback");
+    if (!closeRequest.outcome.isEmpty()) {
+        walk.Fail("a close request during the removal was not ignored: " + closeRequest.outcome);
+    }
+    std::fprintf(stderr, "gui walk: the close request during the removal was ignored\n");
     walk.Control(Names::toDashboard, button);
     walk.Shot("removed");
     walk.Click(Names::toDashboard, button);
@@ -146,7 +174,7 @@ void RemoveWalk(WindowDriver& walk)
     walk.WaitFor([&] { return !walk.HasControl(Names::productActions, int(QAccessible::ComboBox)); },
                  "the product to leave the dashboard");
     walk.Shot("dashboard-empty");
-    walk.Click(Names::close, button);
+    walk.Close(Names::close);
 }
 
 // Starts the walk once the program's main window first shows, from the
@@ -210,3 +238,5 @@ int main(int argc, char* argv[])
     }
     return code;
 }
+
+#include "gui_walker.moc"

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,12 +41,15 @@ QList<QQuickItem*> VisibleItems(QQuickWindow& window)
     return items;
 }
 
-// Seen by the user: visible, not fully transparent on the way up, and
-// inside the window.
+// Seen by the user: visible, not fully transparent on the way up, not in
+// a popup that is opening or closing, and inside the window.
 bool Shown(QQuickItem* item, QQuickWindow& window)
 {
     for (const QQuickItem* up = item; up; up = up->parentItem()) {
         if (up->opacity() <= 0) {
+            return false;
+        }
+        if (up->inherits("QQuickPopupItem") && up->parent() && !up->parent()->property("opened").toBool()) {
             return false;
         }
     }
@@ -151,6 +155,12 @@ void WindowDriver::Click(const QString& name, int role)
     QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
 }
 
+void WindowDriver::Close(const QString& name)
+{
+    Click(name, int(QAccessible::Button));
+    WaitFor([] { return MainWindow() == nullptr; }, "the main window to close");
+}
+
 void WindowDriver::Press(const QString& name, int key, int role)
 {
     QQuickItem* control = Control(name, role);
@@ -171,7 +181,12 @@ QList<QRect> WindowDriver::Masks() const
         const QVariant text = item->property("text");
         const bool specific = text.userType() == QMetaType::QString && runSpecific.match(text.toString()).hasMatch();
         if ((specific || DrawsProgress(*item)) && Shown(item, *window)) {
-            const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            // What follows the text on its line moves with its length.
+            if (const QQuickItem* parent = item->parentItem(); specific && parent) {
+                const QRectF line = parent->mapRectToScene(QRectF(0, 0, parent->width(), parent->height()));
+                area.setRight(std::max(area.right(), line.right()));
+            }
             masks << area.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(whole);
         }
     }

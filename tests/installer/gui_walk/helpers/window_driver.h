@@ -44,6 +44,9 @@ public:
 
     // A left click in the middle of the control.
     void Click(const QString& name, int role = -1);
+    // Clicks the button that ends the run and waits until the main window
+    // has closed.
+    void Close(const QString& name);
     // Gives the control the keyboard focus as the Tab key would and presses
     // the key.
     void Press(const QString& name, int key, int role = -1);
