@@ -14,6 +14,8 @@ Rectangle {
     property Item changeItem: changeLink
     property Item rightmostItem: locationText
     readonly property alias locationLine: locationText
+    readonly property alias locationBlock: location
+    readonly property alias changeLink: changeLink
     readonly property alias locationTip: locationTip
     readonly property real availableSpaceForVersion: width - 2 * Sizes.smallMargin
                                                      - (rightmostItem ? rightmostItem.mapToItem(footer, rightmostItem.width, 0).x : 0)

@@ -92,7 +92,7 @@ ContentBase {
                     onUpdateRequested: page.requestUpdate(productData)
                     onVersionSelected: (version) => page.products.SetVersion(index, version)
                     onActionRequested: (info) => page.act(productData, info)
-                    onFocusAt: (focusItemY, focusItemHeight) => scrollView.scrollTo(focusItemY, 0, focusItemHeight)
+                    onFocusAt: (focusItemY, focusItemHeight) => scrollView.reveal(focusItemY, focusItemHeight)
                 }
             }
         }

@@ -25,17 +25,6 @@ Item {
         expandControl.expanded = !expandControl.expanded
         cards.openAll(expandControl.expanded)
     }
-    // Brings a focused control of the cards (content position y) into view.
-    function reveal(y, height) {
-        const flickable = scrollView.flickableItem
-        if (!flickable) {
-            return
-        }
-        if (y < flickable.contentY || y + height > flickable.contentY + flickable.height) {
-            scrollView.scrollTo(y, 0, height)
-        }
-    }
-
     Column {
         id: top
         width: parent.width
@@ -181,7 +170,7 @@ Item {
             id: cards
             width: scrollView.availableWidth - Sizes.scrollbarWidth
             height: implicitHeight
-            onFocusAt: (focusItemY, focusItemHeight) => selector.reveal(focusItemY, focusItemHeight)
+            onFocusAt: (focusItemY, focusItemHeight) => scrollView.reveal(focusItemY, focusItemHeight)
         }
     }
 }

@@ -152,6 +152,22 @@ Item {
             tryVerify(() => flickable.contentY > 0)
         }
 
+        // A control that is in sight already leaves the list where it is.
+        function test_aFocusedLinkInSightDoesNotMoveTheList() {
+            for (let n = 0; n < 8; ++n) {
+                testSupport.addInstalledProduct("product." + n, "Product " + n, "1.0",
+                                                { Website: "https://www.example.test/" + n }, "")
+            }
+            const page = openPage()
+            const flickable = page.scrollView.flickableItem
+            const second = card(page, 1)
+            verify(second.y + second.height < flickable.height, "the second card is in sight")
+            second.firstFocusItem().forceActiveFocus()
+            verify(second.firstFocusItem().activeFocus)
+            verify(!page.scrollView.scrollAnimation.running, "no scrolling starts")
+            compare(flickable.contentY, 0)
+        }
+
         function test_theProductJustInstalledComesFirstWithItsBadge() {
             testSupport.addInstalledProduct("alpha", "Alpha", "1.0", {}, "")
             testSupport.addInstalledProduct("suite", "Suite", "2.0", {}, "")
