@@ -12,6 +12,7 @@
 #include <functional>
 
 namespace ZolvaInstaller::Testing {
+namespace silent_executor_test {
 namespace {
 
 using InstallClient::InstallExecutor;
@@ -245,4 +246,5 @@ TEST_F(SilentRun, WithoutAnyReportOfStatisticsTheRunStillEnds)
 }
 
 } // namespace
+}  // namespace silent_executor_test
 } // namespace ZolvaInstaller::Testing

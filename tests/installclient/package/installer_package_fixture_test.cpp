@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace installer_package_fixture_test {
+
 using namespace ZolvaInstaller;
 using DataModel::UnifiedPackageManifest;
 using InstallClient::JoinInsideFolder;
@@ -209,3 +211,5 @@ TEST_F(InstallerPackageFixtureTest, EachVariantCarriesItsFault)
 }
 
 } // namespace
+
+}  // namespace installer_package_fixture_test

@@ -20,6 +20,8 @@
 
 #include <functional>
 
+namespace package_loading_test {
+
 using namespace ZolvaInstaller;
 using Core::Log;
 using InstallClient::ComponentNode;
@@ -284,3 +286,5 @@ TEST_F(PackageLoadingTest, TenLoadsOfALargePackageReadEachContentManifestOnceAnd
 }
 
 } // namespace
+
+}  // namespace package_loading_test
