@@ -29,8 +29,13 @@ function(zolva_add_module target)
   if(ARG_PCH)
     target_precompile_headers(${target} PRIVATE ${ARG_PCH})
   endif()
+  # File-local helpers of one module's sources have names of their own, so
+  # that the sources can be compiled in batches (see zolva_add_test_suite).
   if(ZOLVA_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
