@@ -18,6 +18,7 @@
 #include "stat/single_register.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -59,6 +60,13 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     // Every mode, help included, needs the signed manifest of this installer.
     const QString bundleFolder = QDir::cleanPath(Core::Utils::ApplicationStartupPath());
     const QString manifestPath = Core::IO::JoinPath(bundleFolder, Core::installerManifestFileName);
+    // The loader's reason would blame the signature; a missing file is said
+    // to be missing.
+    if (!QFileInfo(manifestPath).exists()) {
+        Log::LogError(QString("The installer manifest '%1' does not exist.").arg(manifestPath));
+        throw Core::MalformedPackageException(
+            QString("Failed to load manifest file.\nThe installer manifest %1 does not exist.").arg(manifestPath));
+    }
     const std::unique_ptr<DataModel::InstallerManifest> manifest =
         ManifestLoader::FromFileChecked<DataModel::InstallerManifest>(manifestPath);
     const QList<DataModel::Payload> payloads = manifest->GetPayloads();

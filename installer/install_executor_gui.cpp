@@ -302,16 +302,25 @@ void InstallExecutorGUI::WaitForStatistics()
 
 void InstallExecutorGUI::FinishLoadingInstaller()
 {
-    Log::LogInfo("Loading installer cache...");
-    installer->LoadInstallerCache();
-    Log::LogInfo("Installer cache is loaded.");
-    if (!installer->IsActiveProductSet()) {
+    // After a splash screen this runs in the event loop, which no exception
+    // may leave: a failure here opens the main window on an invalid
+    // package, as one while loading before the window does.
+    try {
+        Log::LogInfo("Loading installer cache...");
+        installer->LoadInstallerCache();
+        Log::LogInfo("Installer cache is loaded.");
+        if (!installer->IsActiveProductSet()) {
+            LoadMainWindow();
+            return;
+        }
+        connect(installer.get(), &IInstaller::LoadProductUnifiedPackagesComplete, this,
+                &InstallExecutorGUI::LoadProductUnifiedPackagesComplete, Qt::QueuedConnection);
+        installer->LoadProductUnifiedPackages();
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(exception.GetReason());
+        initializationSuccessful = false;
         LoadMainWindow();
-        return;
     }
-    connect(installer.get(), &IInstaller::LoadProductUnifiedPackagesComplete, this,
-            &InstallExecutorGUI::LoadProductUnifiedPackagesComplete, Qt::QueuedConnection);
-    installer->LoadProductUnifiedPackages();
 }
 
 void InstallExecutorGUI::LoadProductUnifiedPackagesComplete(bool ok)

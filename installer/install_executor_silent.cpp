@@ -186,13 +186,15 @@ int InstallExecutorSilent::Run()
     connect(facade, &IInstaller::connectionFailed, this, &InstallExecutorSilent::ConnectionError);
     connect(facade, &IInstaller::PayloadDownloadFailed, this, &InstallExecutorSilent::PayloadDownloadFailed);
     connect(facade, &IInstaller::CheckOfProductUpdateFinished, this, &InstallExecutorSilent::ProductUpdatesChecked);
+    // Noted in the emitting thread at once: the end of the run looks at the
+    // flag and must not miss a sending that finished just before it.
     connect(
         facade, &IInstaller::StatisticsSendingFinished, this,
         [this] {
             Log::LogInfo("Application silent : processing statistics is finished");
             statisticsFinished.store(true);
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
 
     installer->LoadProductUnifiedPackages();
     QCoreApplication::exec();
@@ -462,7 +464,12 @@ void InstallExecutorSilent::FinalizeInstallation()
         QCoreApplication::quit();
     } else {
         connect(installer.get(), &IInstaller::StatisticsSendingFinished, QCoreApplication::instance(),
-                &QCoreApplication::quit, Qt::QueuedConnection);
+                &QCoreApplication::quit,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        // A sending that finished between the look and the connection.
+        if (statisticsFinished.load()) {
+            QCoreApplication::quit();
+        }
     }
     QTimer::singleShot(statisticsWaitMs, this, [] {
         Log::LogInfo("Statistics wait timeout expired");

@@ -124,6 +124,17 @@ Item {
         return tallest
     }
 
+    // When cards open or close, the card whose check box or chevron has the
+    // focus tells again where it now stands, so that the view follows it.
+    onImplicitHeightChanged: {
+        for (const card of cards()) {
+            if (card.checkBox.activeFocus || card.chevron.activeFocus) {
+                card.focusAt(card.y, card.header.height)
+                return
+            }
+        }
+    }
+
     Component.onCompleted: refreshRowCount()
     onComponentsModelChanged: {
         openRows = {}

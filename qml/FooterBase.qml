@@ -13,6 +13,10 @@ Rectangle {
     property bool locationCanChange: installerData.CurrentMode === InstallMode.Download || !installerData.InstallDirLocked
     property Item changeItem: changeLink
     property Item rightmostItem: locationText
+    readonly property alias locationLine: locationText
+    readonly property alias locationBlock: location
+    readonly property alias changeLink: changeLink
+    readonly property alias locationTip: locationTip
     readonly property real availableSpaceForVersion: width - 2 * Sizes.smallMargin
                                                      - (rightmostItem ? rightmostItem.mapToItem(footer, rightmostItem.width, 0).x : 0)
     readonly property bool downloading: installerData.CurrentMode === InstallMode.Download
@@ -146,6 +150,12 @@ Rectangle {
             elide: Text.ElideMiddle
             text: footer.downloading ? installerData.DownloadLocation : installerData.InstallationLocation
             color: Colors.subtext
+            HoverHandler { id: locationHover }
+            ToolTip {
+                id: locationTip
+                visible: locationText.truncated && locationHover.hovered
+                text: locationText.text
+            }
             font.family: Fonts.clearLight
             font.pointSize: Math.max(1, Sizes.font.xs)
         }

@@ -7,6 +7,11 @@ FooterBase {
 
     readonly property alias quitButton: quit
 
+    // Where the product was to go, when it is known (a package that could
+    // not be loaded has no location); it cannot be changed any more.
+    locationCanChange: false
+    showLocation: locationLine.text !== ""
+
     function init() {
         if (footer.keyboardControlled()) {
             quit.forceActiveFocus()

@@ -8,6 +8,7 @@ FooterBase {
     readonly property alias cancelButton: cancel
 
     locationCanChange: false
+    showLocation: true
 
     function init() {
         if (footer.keyboardControlled()) {

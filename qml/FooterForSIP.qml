@@ -12,10 +12,9 @@ FooterBase {
     showLocation: true
     rightmostItem: navigation.forwardButton
 
+    // The page starts the keyboard on its consent answer; the forward button
+    // takes the focus once an answer is given.
     function init() {
-        if (footer.keyboardControlled()) {
-            navigation.forwardButton.forceActiveFocus()
-        }
     }
     function firstItemInFocusChain() {
         return navigation.backButton

@@ -33,6 +33,18 @@ ScrollView {
         }
     }
 
+    // Scrolls to an item at content position y only when it lies, wholly or
+    // in part, outside the view.
+    function reveal(y, height) {
+        const flickable = flickableItem
+        if (!flickable) {
+            return
+        }
+        if (y < flickable.contentY || y + height > flickable.contentY + flickable.height) {
+            scrollTo(y, 0, height)
+        }
+    }
+
     clip: true
     ScrollBar.vertical.width: Sizes.scrollbarWidth
 }

@@ -9,6 +9,8 @@ Item {
     property real availableWidth: 0
     readonly property string versionText: installerData.GetInstallerVersion()
     readonly property bool sideBySide: name.implicitWidth + number.implicitWidth <= availableWidth
+    readonly property alias nameText: name
+    readonly property alias numberText: number
 
     visible: versionText !== ""
     implicitWidth: sideBySide ? name.implicitWidth + number.implicitWidth

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import "Constants"
 
 // The installed products, one card each, from which the user modifies,
@@ -16,6 +15,7 @@ ContentBase {
     readonly property alias noProductsText: noProducts
     readonly property alias updateCheckRow: updateCheck
     readonly property alias scrollView: scrollView
+    readonly property alias updateSpinner: spinner
 
     function init() {
         installerData.SetActionFromDashboard()
@@ -92,7 +92,7 @@ ContentBase {
                     onUpdateRequested: page.requestUpdate(productData)
                     onVersionSelected: (version) => page.products.SetVersion(index, version)
                     onActionRequested: (info) => page.act(productData, info)
-                    onFocusAt: (focusItemY, focusItemHeight) => scrollView.scrollTo(focusItemY, 0, focusItemHeight)
+                    onFocusAt: (focusItemY, focusItemHeight) => scrollView.reveal(focusItemY, focusItemHeight)
                 }
             }
         }
@@ -124,46 +124,18 @@ ContentBase {
         spacing: Sizes.minimumMargin
         visible: installerData.ProductUpdatesCheckInProgress
 
-        // A turning arc, one turn a second.
-        Shape {
+        ProgressCircle {
             id: spinner
             anchors.verticalCenter: parent.verticalCenter
-            width: Sizes.sizeProductsOverview
-            height: Sizes.sizeProductsOverview
-
-            ShapePath {
-                strokeColor: Colors.spinnerBackgroundColor
-                strokeWidth: Sizes.lineThicknessProductsOverview
-                fillColor: "transparent"
-                PathAngleArc {
-                    centerX: spinner.width / 2
-                    centerY: spinner.height / 2
-                    radiusX: (spinner.width - Sizes.lineThicknessProductsOverview) / 2
-                    radiusY: radiusX
-                    startAngle: 0
-                    sweepAngle: 360
-                }
-            }
-            ShapePath {
-                strokeColor: Colors.spinnerMainColor
-                strokeWidth: Sizes.lineThicknessProductsOverview
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                PathAngleArc {
-                    centerX: spinner.width / 2
-                    centerY: spinner.height / 2
-                    radiusX: (spinner.width - Sizes.lineThicknessProductsOverview) / 2
-                    radiusY: radiusX
-                    startAngle: -90
-                    sweepAngle: 0.3 * 360
-                }
-            }
-            RotationAnimator on rotation {
+            fillValue: 0.3
+            size: Sizes.sizeProductsOverview
+            lineThickness: Sizes.lineThicknessProductsOverview
+            RotationAnimation on rotation {
+                running: updateCheck.visible
+                loops: Animation.Infinite
                 from: 0
                 to: 360
                 duration: 1000
-                loops: Animation.Infinite
-                running: updateCheck.visible
             }
         }
         Text {

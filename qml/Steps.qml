@@ -4,7 +4,8 @@ import "Constants"
 
 // The bar of the wizard's steps: a numbered circle per visible step with its
 // name below, the current one larger, joined by the past and future lines.
-// With `problemAfterCurrentStep` a warning sits just after the current step.
+// With `problemAfterCurrentStep` a warning sits just after the current step,
+// its caption in a band above the circles so that it never covers one.
 Item {
     id: steps
 
@@ -14,9 +15,15 @@ Item {
     readonly property int visibleCount: repeater.count
     readonly property real slotWidth: visibleCount > 0 ? width / visibleCount : width
     readonly property alias repeater: repeater
+    readonly property alias pastLine: pastLine
+    readonly property alias futureLine: futureLine
     // The centre of the current circle, where the past and future lines meet.
     property real junctionX: 0
-    readonly property real centreY: Sizes.currentStepDiameter / 2
+    // The band above the circles that holds the warning's caption.
+    readonly property real topInset: problemAfterCurrentStep ? problemText.implicitHeight + Sizes.focusIndicatorPadding : 0
+    readonly property real centreY: topInset + Sizes.currentStepDiameter / 2
+    readonly property alias problemCaption: problemText
+    readonly property alias problemMark: warning
 
     function stepColor(index, state) {
         const normal = state === PageState.Normal
@@ -39,7 +46,7 @@ Item {
         junctionX = 0
     }
 
-    implicitHeight: Sizes.currentStepDiameter + 3 * Sizes.smallMargin
+    implicitHeight: topInset + Sizes.currentStepDiameter + 3 * Sizes.smallMargin
 
     onWidthChanged: {
         if (stepsModel && Sizes.stepWidth > 0) {
@@ -59,6 +66,7 @@ Item {
     Rectangle {
         id: pastLine
         readonly property bool startsAtFirst: repeater.count > 0 && repeater.itemAt(0) && repeater.itemAt(0).stepIndex === 0
+        visible: repeater.count > 0
         x: startsAtFirst ? steps.slotWidth / 2 : 0
         y: steps.centreY - height / 2
         width: Math.max(0, steps.junctionX - x)
@@ -70,6 +78,7 @@ Item {
         readonly property var last: repeater.count > 0 ? repeater.itemAt(repeater.count - 1) : null
         readonly property bool endsAtLast: last !== null && steps.stepsModel
                                            && last.stepIndex + 1 === steps.stepsModel.CountAllSteps()
+        visible: repeater.count > 0
         x: steps.junctionX
         y: steps.centreY - height / 2
         width: Math.max(0, (endsAtLast ? steps.width - steps.slotWidth / 2 : steps.width) - x)
@@ -90,6 +99,7 @@ Item {
             readonly property bool isCurrent: stepIndex === steps.currentStep
             readonly property real diameter: isCurrent ? Sizes.currentStepDiameter : Sizes.stepDiameter
             readonly property var configuration: PageConfigurator.getConfiguration(page)
+            readonly property alias circle: circle
 
             x: index * steps.slotWidth
             width: steps.slotWidth
@@ -98,7 +108,7 @@ Item {
             Rectangle {
                 id: circle
                 x: step.width / 2 - Sizes.currentStepDiameter / 2
-                y: (Sizes.currentStepDiameter - step.diameter) / 2
+                y: steps.topInset + (Sizes.currentStepDiameter - step.diameter) / 2
                 width: step.diameter
                 height: step.diameter
                 radius: step.diameter / 2
@@ -117,7 +127,7 @@ Item {
             }
             Text {
                 anchors.top: parent.top
-                anchors.topMargin: Sizes.currentStepDiameter + Sizes.minimumMargin
+                anchors.topMargin: steps.topInset + Sizes.currentStepDiameter + Sizes.minimumMargin
                 x: Sizes.minimumMargin
                 width: step.width - 2 * Sizes.minimumMargin
                 horizontalAlignment: Text.AlignHCenter
@@ -140,7 +150,7 @@ Item {
         Text {
             id: problemText
             anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: warning.top
+            anchors.top: parent.top
             text: Texts.prerequisiteCheck
             color: Colors.warning
             font.family: Fonts.clearLight

@@ -25,17 +25,6 @@ Item {
         expandControl.expanded = !expandControl.expanded
         cards.openAll(expandControl.expanded)
     }
-    // Brings a focused control of the cards (content position y) into view.
-    function reveal(y, height) {
-        const flickable = scrollView.flickableItem
-        if (!flickable) {
-            return
-        }
-        if (y < flickable.contentY || y + height > flickable.contentY + flickable.height) {
-            scrollView.scrollTo(y, 0, height)
-        }
-    }
-
     Column {
         id: top
         width: parent.width
@@ -181,28 +170,7 @@ Item {
             id: cards
             width: scrollView.availableWidth - Sizes.scrollbarWidth
             height: implicitHeight
-            onFocusAt: (focusItemY, focusItemHeight) => focusReport.report(focusItemY, focusItemHeight)
-        }
-    }
-
-    // The last position a card reported for its focused control; when the
-    // cards' height changes (a card opens or closes), the view follows it.
-    QtObject {
-        id: focusReport
-        property real y: -1
-        property real height: 0
-        function report(focusY, focusHeight) {
-            y = focusY
-            height = focusHeight
-            selector.reveal(focusY, focusHeight)
-        }
-    }
-    Connections {
-        target: cards
-        function onImplicitHeightChanged() {
-            if (focusReport.y >= 0) {
-                selector.reveal(focusReport.y, focusReport.height)
-            }
+            onFocusAt: (focusItemY, focusItemHeight) => scrollView.reveal(focusItemY, focusItemHeight)
         }
     }
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the programs and runs the most
-# useful one that exists. For now that is the back end's sample run: the real
-# stowkeeper program installs a signed sample package into a temporary folder,
-# repairs it after one of its files was deleted, and removes it, printing what
-# each step did. The sample is signed with the build's test certificate
-# authority, which only the sample's runs of the back end trust.
+# useful one that exists: the installer. The sample run lays out a signed
+# offline package of one product with four components (the test-package
+# builder's), a copy of the built installer and back end, and serves the
+# package from an HTTP server on 127.0.0.1; then the installer, run silently,
+# installs the product into a temporary folder, repairs it after one of its
+# files was deleted, and removes it, printing what each step did. The package
+# is signed with the build's test certificate authority, which only the
+# sample's runs trust.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,16 +19,18 @@ scripts/install-deps.sh
 # BUILD_DIR), apart from scripts/test.sh's build/: a test run's configuration
 # (warnings as errors, benchmarks) never reaches it.
 build=${BUILD_DIR:-build-run}
-jobs=$(nproc 2>/dev/null || echo 2)
+# JOBS caps the parallel build jobs (default: one per processor).
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The sample lives with the test support (it builds a signed package with the
 # test certificate authority), so tests are configured; benchmarks are not.
 cmake -S . -B "$build" -G Ninja -DZOLVA_BUILD_TESTS=ON -DZOLVA_BUILD_BENCH=OFF >/dev/null
 
 # ---------------------------------------------------------------------------
-# Sample run: uses "$build" and "$jobs" from above.
-cmake --build "$build" -j "$jobs" --target stowkeeper_sample_run
+# Sample run: uses "$build" and "$jobs" from above. The sample program needs
+# the installer and the back end, which it copies.
+cmake --build "$build" -j "$jobs" --target installer stowkeeper installer_sample_run
 
-# The sample run: writes the package and the back end's copy into a temporary
-# folder of its own, removed when it ends; exits 0 only when every step did
-# what it should.
-"$build/tests/stowkeeper/stowkeeper_sample_run"
+# The sample run: writes the package, the installer's and the back end's
+# copies into a temporary folder of its own, removed when it ends; exits 0
+# only when every step did what it should.
+"$build/tests/installer/installer_sample_run"

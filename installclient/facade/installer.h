@@ -440,7 +440,7 @@ public:
     void SetStatisticsSourceProbe(const Core::Stat::SourceProbe& probe) { statisticsSourceProbe = probe; }
 
 private:
-    // The consent file's path; throws Core::CoreException when the home
+    // The consent file's path; empty, after the error line, when the home
     // folder's variable cannot be resolved.
     QString YopaFilePath() const;
     // Registers the run's fields and writes them to both logs; false (after

@@ -158,18 +158,20 @@ void Installer::SetYopaConsentStatus(const YopaConsentStatus& status)
 QString Installer::YopaFilePath() const
 {
     const QString path = Core::IO::JoinPath(Core::yopaDirectory, Core::yopaFileName);
-    return QDir::toNativeSeparators(MetaVariables::Render(path, *metaVariables));
+    try {
+        return QDir::toNativeSeparators(MetaVariables::Render(path, *metaVariables));
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(
+            QString("Exception occured during resolve of path to Yopa file '%1': '%2'").arg(path, exception.GetReason()));
+    }
+    return QString();
 }
 
 void Installer::LoadYopaConsentStatusFile()
 {
     if (yopaConsentStatus == YopaConsentStatus::Unknown) {
-        QString path;
-        try {
-            path = YopaFilePath();
-        } catch (const Core::CoreException& exception) {
-            Log::LogError(QString("Exception occured during resolve of path to Yopa file '%1': '%2'")
-                              .arg(Core::IO::JoinPath(Core::yopaDirectory, Core::yopaFileName), exception.GetReason()));
+        const QString path = YopaFilePath();
+        if (path.isEmpty()) {
             return;
         }
         switch (ReadStoredConsent(path)) {
@@ -213,12 +215,8 @@ void Installer::SaveYopaConsentStatusFile()
     }
     // Whatever happens below, a new attempt needs a new answer.
     yopaConsentStatusModified = false;
-    QString path;
-    try {
-        path = YopaFilePath();
-    } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("Exception occured during resolve of path to Yopa file '%1': '%2'")
-                          .arg(Core::IO::JoinPath(Core::yopaDirectory, Core::yopaFileName), exception.GetReason()));
+    const QString path = YopaFilePath();
+    if (path.isEmpty()) {
         return;
     }
     const int descriptor = OpenStoredConsentForWriting(path);

@@ -72,7 +72,10 @@ bool StrictlyBelow(const QString& path, const QString& root)
 // payload's file name (its bundle or executable).
 bool HoldsOnlyTheInstaller(const QString& folder, const DataModel::InstallerManifest& manifest, QString& foreign)
 {
-    QSet<QString> own{Core::installerManifestFileName, Core::installerManifestFileName + ".sig"};
+    // The signed list of the folder's files, which the removing copy goes by,
+    // belongs to the installer too.
+    QSet<QString> own{Core::installerManifestFileName, Core::installerManifestFileName + ".sig",
+                      Core::fileListManifestFileName, Core::fileListManifestFileName + ".sig"};
     for (const DataModel::Payload& payload : manifest.GetPayloads()) {
         const QString first = QDir::cleanPath(payload.GetFileName()).section('/', 0, 0, QString::SectionSkipEmpty);
         if (!first.isEmpty() && first != "..") {

@@ -1,6 +1,8 @@
 #include "installclient/installerstate/base_strategy.h"
 
 #include "core/core_exception.h"
+#include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
 #include "core/log/log.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/installerstate/i_strategy_package.h"
@@ -176,6 +178,18 @@ bool BaseStrategy::CancelledBeforeStart()
     }
     emit ExecutionCompleted(ExecutionStatus::Cancel);
     return true;
+}
+
+void BaseStrategy::RunInFolder(std::unique_ptr<ISequenceExecutor> executor, const QString& folder,
+                               const QString& folderName)
+{
+    if (Core::IO::IsPathMaliciousRecursive(folder) || !Core::IO::CreateProtectedDirectory(folder, false)) {
+        Log::LogError(QString("Failed to create %1: '%2'.").arg(folderName, folder));
+        emit ExecutionCompleted(ExecutionStatus::Fail);
+        return;
+    }
+    SetRunningExecutor(executor.get());
+    executor.release()->Run();
 }
 
 void BaseStrategy::ForwardProgress(ISequenceExecutor* running, bool downloadSignalsToo)

@@ -81,6 +81,11 @@ protected:
     // Passes the executor's progress and failure signals on as the strategy's
     // own.
     void ForwardProgress(ISequenceExecutor* running, bool downloadSignalsToo = true);
+    // Makes `folder` (private to the user) and runs the executor as the
+    // running one; a folder that cannot be made ends the run with an error
+    // line naming it ("Failed to create <folderName>: '<folder>'.") and
+    // ExecutionCompleted(Fail), and the executor goes unrun.
+    void RunInFolder(std::unique_ptr<ISequenceExecutor> executor, const QString& folder, const QString& folderName);
 
     // The common end of a run: the finished line; on Success the success
     // line (user log too), `closingWork` (which may end the run with Fail by

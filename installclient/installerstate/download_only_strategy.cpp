@@ -71,14 +71,7 @@ void DownloadOnlyStrategy::Run()
     ForwardProgress(running);
     connect(running, &ISequenceExecutor::Finished, this, &DownloadOnlyStrategy::DownloadCompleted);
     connect(running, &ISequenceExecutor::Finished, running, &QObject::deleteLater);
-    if (Core::IO::IsPathMaliciousRecursive(resultLocation) ||
-        !Core::IO::CreateProtectedDirectory(resultLocation, false)) {
-        Log::LogError(QString("Failed to create download location: '%1'.").arg(resultLocation));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-        return;
-    }
-    SetRunningExecutor(running);
-    created.release()->Run();
+    RunInFolder(std::move(created), resultLocation, "download location");
 }
 
 void DownloadOnlyStrategy::DownloadCompleted(ExecutionStatus status)

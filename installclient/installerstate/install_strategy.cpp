@@ -99,14 +99,7 @@ void InstallStrategy::Run()
             [this](ExecutionStatus status) { Complete(status, road.texts); });
     connect(running, &ISequenceExecutor::Finished, running, &QObject::deleteLater);
 
-    if (Core::IO::IsPathMaliciousRecursive(downloadCacheLocation) ||
-        !Core::IO::CreateProtectedDirectory(downloadCacheLocation, false)) {
-        Log::LogError(QString("Failed to create downloadCacheLocation: '%1'.").arg(downloadCacheLocation));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-        return;
-    }
-    SetRunningExecutor(running);
-    created.release()->Run();
+    RunInFolder(std::move(created), downloadCacheLocation, "downloadCacheLocation");
 }
 
 void InstallStrategy::GiveSessionIds()

@@ -65,14 +65,7 @@ void RemoveStrategy::Run()
             running->deleteLater();
         },
         Qt::DirectConnection);
-    if (Core::IO::IsPathMaliciousRecursive(downloadCacheLocation) ||
-        !Core::IO::CreateProtectedDirectory(downloadCacheLocation, false)) {
-        Log::LogError(QString("Failed to create downloadCacheLocation: '%1'.").arg(downloadCacheLocation));
-        emit ExecutionCompleted(ExecutionStatus::Fail);
-        return;
-    }
-    SetRunningExecutor(running);
-    created.release()->Run();
+    RunInFolder(std::move(created), downloadCacheLocation, "downloadCacheLocation");
 }
 
 void RemoveStrategy::RemovePackageCache() const

@@ -99,6 +99,12 @@ void CompleteOperation::ProcessFinished(int exitCode, QProcess::ExitStatus exitS
                      .arg(int(exitStatus))
                      .arg(exitCode));
     if (BackendRunSucceeded(exitCode, exitStatus)) {
+        // The session's work is done: its file would only pile up in the
+        // user's data folder. A session that did not complete keeps it.
+        const QString path = PrepareOperation::SessionManifestPath(GetSessionId());
+        if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+            Log::LogWarning(QString("<CompleteOperation> The completed session's file '%1' was not deleted").arg(path));
+        }
         emit Finished(OperationCompletionStatus::Success);
         return;
     }

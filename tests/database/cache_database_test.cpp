@@ -24,13 +24,7 @@ public:
     void SetUp() override
     {
         MainLogTest::SetUp();
-        Core::Log::ClearUserInterfaceErrors();
         path = files.Join("cache/db/stowkeeper.db");
-    }
-    void TearDown() override
-    {
-        Core::Log::ClearUserInterfaceErrors();
-        MainLogTest::TearDown();
     }
 
     // A database file made by hand with a version row holding `version`

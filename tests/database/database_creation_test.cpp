@@ -4,11 +4,11 @@
 // works.
 #include "database/db/cache_database.h"
 #include "tests/database/database_test_support.h"
+#include "tests/support/process_state.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <signal.h>
 
@@ -28,18 +28,6 @@ QProcessEnvironment FaultEnvironment(const QMap<QString, QString>& settings)
         environment.insert(it.key(), it.value());
     }
     return environment;
-}
-
-// Whether the process is stopped (state "T" in /proc).
-bool IsStopped(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray text = stat.readAll();
-    const int end = text.lastIndexOf(')');
-    return end > 0 && text.mid(end + 2, 1) == "T";
 }
 
 class DatabaseCreationTest : public MainLogTest {
@@ -95,11 +83,7 @@ TEST_F(DatabaseCreationTest, ConcurrentCreatorsAllOpenTheOneFileThatWins)
     }
     for (const auto& creator : creators) {
         ASSERT_TRUE(creator->process.waitForStarted(60000));
-        const qint64 pid = creator->process.processId();
-        for (int i = 0; i < 600 && !IsStopped(pid) && creator->process.state() == QProcess::Running; ++i) {
-            creator->process.waitForFinished(100);
-        }
-        ASSERT_TRUE(IsStopped(pid)) << "a creator did not reach its own file";
+        ASSERT_TRUE(WaitUntilStopped(creator->process)) << "a creator did not reach its own file";
     }
     EXPECT_FALSE(IsPresent(path));
     for (const auto& creator : creators) {

@@ -19,7 +19,6 @@ protected:
     void SetUp() override
     {
         MainLogTest::SetUp();
-        Core::Log::ClearUserInterfaceErrors();
         manager = std::make_unique<Core::DownloadManager::DownloadManager>();
     }
     void TearDown() override

@@ -52,7 +52,6 @@ protected:
     {
         MainLogTest::SetUp();
         TrustTestRoot();
-        Core::Log::ClearUserInterfaceErrors();
         Use(written);
     }
 

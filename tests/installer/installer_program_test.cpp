@@ -2,8 +2,8 @@
 // package: the run mode its command line selects, help, probes, the log
 // folder and its exit codes.
 #include "installer/install_executor_gui.h"
-#include "tests/installer/file_list_writer.h"
 #include "tests/installer/installer_runs.h"
+#include "tests/support/file_list_writer.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 
@@ -202,10 +202,17 @@ TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardOutput.contains("Installer failed with error")) << run.standardOutput.toStdString();
 
+    EXPECT_TRUE(run.standardOutput.contains("signature is incorrect or signature file is missing"));
+
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
     run = RunWithLogs(package, {"--help"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.standardOutput.contains("--package-path")) << "no help without the manifest";
+    EXPECT_TRUE(run.standardOutput.contains(
+        QString("Installer failed with error Failed to load manifest file.\nThe installer manifest %1 does not exist.")
+            .arg(package.InstallerManifestPath())))
+        << run.standardOutput.toStdString();
+    EXPECT_FALSE(run.standardOutput.contains("signature")) << "a missing file is not a bad signature";
 }
 
 TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
@@ -274,9 +281,14 @@ TEST(InstallerOnADisplay, TheMainWindowIsReachedAndClosingItEndsTheRun)
     environment.remove("WAYLAND_DISPLAY");
     environment.insert(InstallClient::InstallExecutorGUI::closeMainWindowVariable, "1");
     const OwnDefaultLogFolder logs(environment);
+    // The server's authority file lies in a folder of the test's own: the
+    // run's removal of its installer goes on in the package's temporary
+    // folder while the wrapper cleans up.
+    const TempTree display;
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(xvfbRun, {"-a", package.InstallerProgram(), "--package-path", package.PackageFolder()});
+    process.start(xvfbRun, {"-a", "-f", display.Join("Xauthority"), package.InstallerProgram(), "--package-path",
+                            package.PackageFolder()});
     const TestRunResult run = FinishRun(process);
     EXPECT_FALSE(run.crashed) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 2) << run.standardOutput.toStdString() << run.standardError.toStdString();
@@ -286,6 +298,7 @@ TEST(InstallerOnADisplay, TheMainWindowIsReachedAndClosingItEndsTheRun)
     EXPECT_TRUE(logged.contains("Qml loaded. Starting the application event loop..."));
     EXPECT_TRUE(logged.contains("Qml presenter is created."));
     EXPECT_TRUE(logged.contains("<Installer> >>> THE INSTALLER FINISHED WITH CODE 2 <<<")) << logged.toStdString();
+    EXPECT_TRUE(AwaitSelfRemovals({logs.folder}));
 }
 
 TEST_F(InstallerLayout, SelfRemovalTakesExactlyTheSignedList)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -50,14 +51,20 @@ inline TestRunResult RunWithLogs(const TestPackage& package, const QStringList& 
     return RunWithLogs(package, arguments, package.InstallerEnvironment());
 }
 
-// The texts of the installer logs below the folders.
+// The texts of the installer logs below the folders. A log can vanish
+// between listing and reading (a run that ends, a detached removal copy
+// among them, may clear a temporary folder while the test looks): such a
+// log is left out, as if it had not been listed.
 inline QStringList InstallerLogTexts(const QStringList& folders)
 {
     QStringList texts;
     for (const QString& folder : folders) {
         QDirIterator files(folder, {"installer*.log"}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
-            texts << QString::fromUtf8(ReadFile(files.next()));
+            QFile log(files.next());
+            if (log.open(QIODevice::ReadOnly)) {
+                texts << QString::fromUtf8(log.readAll());
+            }
         }
     }
     return texts;

@@ -60,6 +60,8 @@ public:
     // Whether the end of statistics sending is reported (after the end of
     // the installation and after SendStatistics).
     bool reportsStatistics = true;
+    // Reports it within the call instead of from the event loop.
+    bool reportsStatisticsAtOnce = false;
 
     // --- What happened, in order: "Name argument ...".
     QStringList calls;
@@ -204,7 +206,9 @@ private:
     }
     void ReportStatistics()
     {
-        if (reportsStatistics) {
+        if (reportsStatistics && reportsStatisticsAtOnce) {
+            emit StatisticsSendingFinished();
+        } else if (reportsStatistics) {
             Later([this] { emit StatisticsSendingFinished(); });
         }
     }

@@ -3,7 +3,7 @@
 #include "installclient/package/removal_refusal.h"
 #include "installer/self_removal.h"
 #include "metavariables/meta_variables_manager.h"
-#include "tests/installer/file_list_writer.h"
+#include "tests/support/file_list_writer.h"
 #include "tests/support/environment_guard.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"

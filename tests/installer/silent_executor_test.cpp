@@ -245,6 +245,16 @@ TEST_F(SilentRun, WithoutAnyReportOfStatisticsTheRunStillEnds)
     EXPECT_TRUE(Logged().contains("Statistics wait timeout expired"));
 }
 
+// Statistics that are done before the run's end is handled still end the
+// run at once: the run does not sit out the wait for them.
+TEST_F(SilentRun, StatisticsReportedBeforeTheEndDoNotHoldTheRun)
+{
+    script = [](ScriptedInstaller& facade) { facade.reportsStatisticsAtOnce = true; };
+    EXPECT_EQ(Run(installArguments), 0);
+    EXPECT_TRUE(Logged().contains("Application silent : processing statistics is finished"));
+    EXPECT_FALSE(Logged().contains("Statistics wait timeout expired"));
+}
+
 } // namespace
 }  // namespace silent_executor_test
 } // namespace ZolvaInstaller::Testing

@@ -8,8 +8,7 @@
 #include "datamodel/platforms/supported_ide.h"
 #include "datamodel/prerequisites/blocking_process.h"
 #include "datamodel/prerequisites/prerequisites.h"
-#include "tests/manifestloader/loader_test_support.h"
-#include "tests/support/log_test_support.h"
+#include "tests/manifestloader/document_test_support.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_signer.h"
 
@@ -33,33 +32,12 @@ std::unique_ptr<UnifiedPackageManifest> ToPackage(const QString& text)
     return Convert(&ManifestLoader::ConvertToUnifiedPackageManifest, text);
 }
 
-template <class T, class Get> QStringList Each(const QList<T>& items, Get get)
-{
-    QStringList texts;
-    for (const T& item : items) {
-        texts.append(get(item));
-    }
-    return texts;
-}
-
 QString Paths(const DataModel::RoleDependentData<QString>& paths)
 {
     return paths.GetPerMachine() + " | " + paths.GetPerUser();
 }
 
-class UnifiedPackageTest : public MainLogTest {
-protected:
-    QStringList Warnings() const
-    {
-        QStringList warnings;
-        for (const QString& line : LogLines(logPath)) {
-            if (line.contains(" : WARNING : ")) {
-                warnings.append(line.section(" : WARNING : ", 1));
-            }
-        }
-        return warnings;
-    }
-};
+class UnifiedPackageTest : public DocumentTest {};
 
 TEST_F(UnifiedPackageTest, TheKitchenSinkComponentLoadsEveryField)
 {

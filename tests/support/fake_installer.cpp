@@ -287,15 +287,18 @@ bool FakeInstaller::IsTopLevelVisibleComponent(ComponentUIModel* component,
 QString FakeInstaller::GetComponentDisabledReasonBrief(ComponentUIModel* component) const
 {
     Count("GetComponentDisabledReasonBrief");
-    return NodeOf(component, "<Installer>: Cannot get node for null component model.").disabled ? "Disabled"
-                                                                                                : QString();
+    // Worded as the prerequisite titles the installer hands out, to end the
+    // page's "cannot be installed due to ..." sentence.
+    return NodeOf(component, "<Installer>: Cannot get node for null component model.").disabled
+               ? "an unsupported operating system version"
+               : QString();
 }
 
 QString FakeInstaller::GetComponentDisabledReasonFull(ComponentUIModel* component) const
 {
     Count("GetComponentDisabledReasonFull");
     return NodeOf(component, "<Installer>: Cannot get node for null component model.").disabled
-               ? "The component is disabled."
+               ? "This component needs a newer operating system version than the one on this machine."
                : QString();
 }
 
@@ -347,8 +350,9 @@ std::unique_ptr<InstallClient::ProductUIModel> FakeInstaller::GetActiveProductMo
     }
     auto& manager = const_cast<MetaVariables::MetaVariablesManager&>(variables);
     return std::make_unique<ProductUIModel>(activeProduct->first, activeProduct->second,
-                                            std::get<1>(activeProduct->first).ToString(), QString(), 100, QString(),
-                                            QString(), activeProductLinks, components, manager);
+                                            std::get<1>(activeProduct->first).ToString(), QString(), 100,
+                                            answers.productDescription, QString(), activeProductLinks, components,
+                                            manager);
 }
 
 bool FakeInstaller::IsActiveProductSet() const

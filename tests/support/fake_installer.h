@@ -52,6 +52,7 @@ struct FakeAnswers {
     QUrl installationGuide;
     QUrl developerForum;
     Core::Version installerVersion;
+    QString productDescription;
     QString installationLocation;
     QString downloadLocation;
     bool installDirLocked = false;

@@ -29,7 +29,7 @@ protected:
         Log::CloseLogFile(false);
         Log::CloseLogFile(true);
         Log::ResetNamingPolicy();
-        Log::SetDebugLogLevel(false);
+        Log::SetDebugLogLevel(false); // info again, also after SetOffLogLevel
         Log::ClearUserInterfaceErrors();
         Log::ClearUserCommonInfo();
     }
@@ -75,6 +75,17 @@ protected:
 
     TempTree logFolder;
     QString logPath;
+};
+
+// A test with the main log open that writes nothing to it: for runs over
+// large graphs, whose lines would only slow the test down.
+class SilentMainLogTest : public MainLogTest {
+protected:
+    void SetUp() override
+    {
+        MainLogTest::SetUp();
+        Core::Log::SetOffLogLevel(true);
+    }
 };
 
 } // namespace ZolvaInstaller::Testing

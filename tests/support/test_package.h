@@ -45,6 +45,8 @@ class JsonObject;
 //   <root>/installer/installer.json (+ .sig)      the installer's manifest; its first
 //   <root>/installer/Installer.app/Contents/MacOS/installer   payload is this program,
 //                                                 its package entry the back end above
+//   <root>/installer/filelist.json (+ .sig)       the signed lists of the files of
+//   <root>/stowkeeper/filelist.json (+ .sig)      the two folders, as shipped
 //
 // Every manifest is signed with the test PKI's trusted signer unless the
 // description says otherwise; checksums are SHA-256 unless a payload asks

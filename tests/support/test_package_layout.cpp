@@ -4,10 +4,12 @@
 #include "core/crypto/file_hash.h"
 #include "core/io/file_operations.h"
 #include "core/io/join_path.h"
+#include "tests/support/file_list_writer.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_package_p.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,6 +33,18 @@ QString FolderOf(const QString& path)
 QString SignatureName(const QString& name)
 {
     return name + ".sig";
+}
+
+// Every file below the folder, relative to it.
+QStringList FilesOfFolder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        files << QDir(folder).relativeFilePath(entries.next());
+    }
+    files.sort();
+    return files;
 }
 
 } // namespace
@@ -338,6 +352,13 @@ void TestPackage::WriteInstaller()
     manifest.InsertMember("packages", packages);
     WriteJson(InstallerManifestPath(), manifest);
     Sign(installer.sign, InstallerManifestPath());
+
+    // As shipped, the installer's and the back end's folders each carry the
+    // signed list of their files, which self-removal takes away.
+    for (const QString& folder : {InstallerFolder(), StowkeeperFolder()}) {
+        WriteFileList(folder, FilesOfFolder(folder), {});
+        signedFiles.append(QDir(folder).filePath("filelist.json"));
+    }
 }
 
 TestPackageDescription InstallerPackageDescription(InstallerPackageVariant variant)

@@ -145,6 +145,25 @@ public:
         }
         emit fake.currentProductChanged();
     }
+    // The current product's description and the folders it installs to and
+    // downloads to, announced as the installer announces a change.
+    Q_INVOKABLE void setProductDescription(const QString& text)
+    {
+        fake.answers.productDescription = text;
+        emit fake.currentProductChanged();
+    }
+    // The installer's own version; an empty text leaves it without one.
+    Q_INVOKABLE void setInstallerVersion(const QString& version)
+    {
+        fake.answers.installerVersion = version.isEmpty() ? Core::Version() : Core::Version(version);
+    }
+    Q_INVOKABLE void setLocations(const QString& installation, const QString& download)
+    {
+        fake.answers.installationLocation = installation;
+        fake.answers.downloadLocation = download;
+        emit fake.InstallationLocationChanged();
+        emit fake.DownloadLocationChanged();
+    }
     // The licence text; `present` puts its file on disk (the program itself
     // stands in for it), otherwise the product has none.
     Q_INVOKABLE void setLicence(const QString& text, bool present)

@@ -31,14 +31,7 @@ PoolTrace Trace(const NodePool& pool)
     return trace;
 }
 
-class DependencyBuilderTest : public Testing::LogLinesTest {
-protected:
-    void SetUp() override
-    {
-        LogLinesTest::SetUp();
-        Core::Log::ClearUserInterfaceErrors();
-    }
-};
+class DependencyBuilderTest : public Testing::LogLinesTest {};
 
 TEST_F(DependencyBuilderTest, DiamondGetsOneEdgePerDependencyAndProcessesTheSharedChildOnce)
 {

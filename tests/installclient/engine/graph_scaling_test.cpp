@@ -224,19 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, GraphScalingTest,
 
 // The main log is open (the Graphviz dump goes beside it) but writes
 // nothing: 20k components' lines would only slow the test down.
-class DeepGraphTest : public Testing::MainLogTest {
-protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        Core::Log::SetOffLogLevel(true);
-    }
-    void TearDown() override
-    {
-        Core::Log::SetOffLogLevel(false);
-        MainLogTest::TearDown();
-    }
-};
+class DeepGraphTest : public Testing::SilentMainLogTest {};
 
 TEST_F(DeepGraphTest, ChainOfTwentyThousandIsBuiltSelectedDumpedAndResetOnASmallStack)
 {

@@ -426,19 +426,8 @@ TEST_F(PreRequisitesFilterTest, AnExceptionInEachGuardedStepIsLoggedAndLeavesNoM
 }
 
 
-class ConditionScalingTest : public Testing::MainLogTest {
+class ConditionScalingTest : public Testing::SilentMainLogTest {
 protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        Core::Log::SetOffLogLevel(true);
-    }
-    void TearDown() override
-    {
-        Core::Log::SetOffLogLevel(false);
-        MainLogTest::TearDown();
-    }
-
     // Every component below the product gets the condition "[Wanted] == 'yes'".
     static void AddConditions(MemoryGraph& package, const QStringList& names)
     {

@@ -182,6 +182,31 @@ void PrintTo(const EndCase& endCase, std::ostream* out)
     *out << endCase.name;
 }
 
+// A completed session's file goes; one whose completion failed, tolerated or
+// not, stays for a look at what was left to do.
+TEST_F(CompleteOperationTest, OnlyACompletedSessionLosesItsFile)
+{
+    EnvironmentGuard environment;
+    environment.Set("XDG_DATA_HOME", QFile::encodeName(folder.Path() + "/data"));
+    const QString path = PrepareOperation::SessionManifestPath(kSession);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const struct {
+        const char* control;
+        bool ignoreFailures;
+        bool kept;
+    } cases[] = {{"exit 1", true, true}, {"exit 1", false, true}, {"exit 0", false, false}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.control);
+        WriteFileAt(path, "{}");
+        ASSERT_TRUE(files.SetControl(one.control));
+        std::unique_ptr<CompleteOperation> complete = NewComplete(one.ignoreFailures, true);
+        QSignalSpy finished(complete.get(), &IOperation::Finished);
+        complete->Execute();
+        WaitFor(*complete, finished);
+        EXPECT_EQ(QFileInfo::exists(path), one.kept);
+    }
+}
+
 class CompleteEndTest : public CompleteOperationTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(CompleteEndTest, TheChildsEndBecomesTheResult)

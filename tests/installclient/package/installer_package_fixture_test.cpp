@@ -11,6 +11,7 @@
 #include "installclient/package/contained_path.h"
 #include "installclient/package/manifest_wrapper.h"
 #include "manifestloader/manifest_loader.h"
+#include "tests/installclient/package/package_fixture.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_pki.h"
@@ -69,14 +70,7 @@ std::unique_ptr<DataModel::ContentManifest> LoadIncluded(const DataModel::Manife
     return ManifestLoader::FromFileChecked<DataModel::ContentManifest>(*path, payload.GetCheckSums());
 }
 
-class InstallerPackageFixtureTest : public Testing::MainLogTest {
-protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        Testing::TrustTestRoot();
-    }
-};
+class InstallerPackageFixtureTest : public Testing::WrittenPackageTest {};
 
 TEST_F(InstallerPackageFixtureTest, TheValidTreeReadsBackThroughTheVerifiedHolders)
 {

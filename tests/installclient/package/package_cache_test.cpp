@@ -6,6 +6,7 @@
 #include "installclient/installerstate/i_strategy_package.h"
 #include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/installclient/package/package_fixture.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_package.h"
@@ -51,20 +52,8 @@ QStringList Files(const QString& folder)
     return files;
 }
 
-class PackageCacheTest : public Testing::MainLogTest {
+class PackageCacheTest : public Testing::WrittenPackageTest {
 protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        Testing::TrustTestRoot();
-        Log::ClearUserInterfaceErrors();
-    }
-    void TearDown() override
-    {
-        Log::ClearUserInterfaceErrors();
-        MainLogTest::TearDown();
-    }
-
     std::unique_ptr<Package> Loaded(const TestPackage& written)
     {
         auto package = std::make_unique<Package>(written.PackageManifestPath(), root);
@@ -72,7 +61,6 @@ protected:
         return package;
     }
 
-    std::shared_ptr<MetaVariables::MetaVariablesManager> root = std::make_shared<MetaVariables::MetaVariablesManager>();
     Testing::TempTree out;
 };
 

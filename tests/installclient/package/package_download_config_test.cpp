@@ -4,6 +4,7 @@
 #include "datamodel/documents/download_configuration_manifest.h"
 #include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/installclient/package/package_fixture.h"
 #include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
@@ -56,15 +57,8 @@ TestPackageDescription Diamond()
     return description;
 }
 
-class PackageDownloadConfigTest : public Testing::MainLogTest {
+class PackageDownloadConfigTest : public Testing::WrittenPackageTest {
 protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        Testing::TrustTestRoot();
-    }
-
-    std::shared_ptr<MetaVariables::MetaVariablesManager> root = std::make_shared<MetaVariables::MetaVariablesManager>();
     Testing::TempTree out;
 };
 

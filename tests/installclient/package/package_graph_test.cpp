@@ -6,6 +6,7 @@
 #include "installclient/package/i_file_receiver.h"
 #include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/installclient/package/package_fixture.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
@@ -68,20 +69,12 @@ TestPackageDescription ExclusivePair(bool preDownload)
     return description;
 }
 
-class PackageGraphTest : public Testing::MainLogTest {
+class PackageGraphTest : public Testing::WrittenPackageTest {
 protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        Testing::TrustTestRoot();
-    }
-
     std::unique_ptr<InstallClient::ComponentGraph> BuildSuite(Package& package)
     {
         return package.CreateProductGraph("zolva.suite", Core::Version("2024.1"), "en-us");
     }
-
-    std::shared_ptr<MetaVariables::MetaVariablesManager> root = std::make_shared<MetaVariables::MetaVariablesManager>();
 };
 
 TEST_F(PackageGraphTest, AnIndexWithoutNodeGivesNoGraphNoLineAndNoSignal)

@@ -7,6 +7,7 @@
 #include "installclient/package/manifest_wrapper.h"
 #include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/installclient/package/package_fixture.h"
 #include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
@@ -66,22 +67,7 @@ ComponentNode* NodeOf(const Package& package, const QString& id, const QString& 
     return package.GetNodePool()->FindObject(id, Core::Version(version), language);
 }
 
-class PackageLoadingTest : public Testing::MainLogTest {
-protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        Testing::TrustTestRoot();
-        Log::ClearUserInterfaceErrors();
-    }
-    void TearDown() override
-    {
-        Log::ClearUserInterfaceErrors();
-        MainLogTest::TearDown();
-    }
-
-    std::shared_ptr<MetaVariables::MetaVariablesManager> root = std::make_shared<MetaVariables::MetaVariablesManager>();
-};
+class PackageLoadingTest : public Testing::WrittenPackageTest {};
 
 TEST_F(PackageLoadingTest, NestedManifestsComeFirstAndTheirNamesResolveAgainstTheIncludingFolder)
 {

@@ -5,6 +5,7 @@
 #include "datamodel/documents/state_manifest.h"
 #include "installclient/package/package.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/installclient/package/package_fixture.h"
 #include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
@@ -57,15 +58,8 @@ const DataModel::PackageState* StateOf(const Package& package, const QString& id
     return package.GetPackageStates().FindObject(id, Core::Version(version), language);
 }
 
-class PackageStateManifestTest : public Testing::MainLogTest {
+class PackageStateManifestTest : public Testing::WrittenPackageTest {
 protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        Testing::TrustTestRoot();
-    }
-
-    std::shared_ptr<MetaVariables::MetaVariablesManager> root = std::make_shared<MetaVariables::MetaVariablesManager>();
     Testing::TempTree out;
 };
 

@@ -19,12 +19,6 @@ using Testing::SeededContent;
 
 class ChecksumWorkerTest : public Testing::MainLogTest {
 protected:
-    void SetUp() override
-    {
-        MainLogTest::SetUp();
-        Core::Log::ClearUserInterfaceErrors();
-    }
-
     PayloadData Downloaded(const QString& relative, const QByteArray& expected) const
     {
         PayloadData entry;

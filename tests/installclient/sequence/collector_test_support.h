@@ -43,7 +43,6 @@ protected:
     void SetUp() override
     {
         MainLogTest::SetUp();
-        Core::Log::ClearUserInterfaceErrors();
         manager = std::make_unique<Core::DownloadManager::DownloadManager>();
         manager->SetDownloadRetryAttempts(0);
         manager->SetRetryDelay(100);

@@ -119,7 +119,6 @@ protected:
     {
         LogLinesTest::SetUp();
         TrustTestRoot();
-        Core::Log::ClearUserInterfaceErrors();
     }
 
     // The first package written gives this process (and so every back-end

@@ -42,12 +42,6 @@ const QString integrityFailureStart = "Integrity check failed. It could happen f
 
 class SequenceExecutorTest : public LogLinesTest {
 protected:
-    void SetUp() override
-    {
-        LogLinesTest::SetUp();
-        Core::Log::ClearUserInterfaceErrors();
-    }
-
     StandardSequenceExecutor& Make()
     {
         executor = std::make_unique<StandardSequenceExecutor>(scripted.Take(), nullptr, scripted.CollectorFactory());

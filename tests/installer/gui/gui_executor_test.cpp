@@ -47,6 +47,7 @@ public:
     bool downloadCacheMoves = true;
     QStringList downloadCacheRequests;
     QStringList icons;
+    bool installerCacheLoads = true;
 
     using FakeInstaller::SetActiveProduct;
 
@@ -63,6 +64,13 @@ public:
         }
     }
     std::pair<QString, int> GetSplashScreen() const override { return {splash, 100}; }
+    void LoadInstallerCache() override
+    {
+        FakeInstaller::LoadInstallerCache();
+        if (!installerCacheLoads) {
+            throw Core::CoreException("the installer cache is unreadable");
+        }
+    }
     QString GetDownloadCacheLocation() const override { return downloadCache; }
     bool SetDownloadCacheLocation(const QString& path) override
     {
@@ -251,6 +259,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUp,
                                        {"", false, 1},
                                        false,
                                        0,
+                                       1},
+                             // In the event loop, after the splash screen.
+                             StartCase{"InstallerCacheNotLoaded",
+                                       {"--product-id", "zolva.suite", "--product-ver", "2024.1"},
+                                       [](GuiFacade& f) {
+                                           f.splash = splashPicture;
+                                           f.installerCacheLoads = false;
+                                       },
+                                       {splashWindow, true, 0},
+                                       false,
+                                       1,
                                        1}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -101,13 +101,13 @@ Item {
             compare(locked.briefReason.visible, disabled)
             compare(locked.border.color, disabled ? Colors.warning : Colors.expandableToolPreview.selectedBorder)
             if (disabled) {
-                compare(locked.briefReason.text, Texts.disabledComponentHeader.arg("Disabled"))
+                compare(locked.briefReason.text, Texts.disabledComponentHeader.arg("an unsupported operating system version"))
                 compare(page.firstItemInFocusChain(), page.selector.expandControl)
                 locked.open = true
                 tryVerify(() => locked.body.status === Loader.Ready)
                 const full = findChild(locked.body.item, "fullReason")
                 verify(full.visible)
-                compare(full.text, "The component is disabled.")
+                compare(full.text, "This component needs a newer operating system version than the one on this machine.")
             }
 
             const free = card(page, 1)
@@ -218,6 +218,35 @@ Item {
             tryVerify(() => flickable.contentY > 0)
             tryVerify(() => !page.selector.scrollView.scrollAnimation.running)
             verify(last.y + last.height <= flickable.contentY + flickable.height + 1, "the card is in sight")
+        }
+
+        // A card opening above the focused one pushes it out of sight; the
+        // view follows the focused card to where it now stands.
+        function test_theViewFollowsTheFocusedCardWhenACardAboveOpens() {
+            const entries = []
+            for (let n = 0; n < 30; ++n) {
+                entries.push({ name: "Component " + n, optional: n === 9 ? ["Extra 0", "Extra 1", "Extra 2", "Extra 3",
+                                                                             "Extra 4", "Extra 5", "Extra 6", "Extra 7",
+                                                                             "Extra 8", "Extra 9", "Extra 10", "Extra 11",
+                                                                             "Extra 12", "Extra 13", "Extra 14"] : [] })
+            }
+            for (let n = 0; n < 15; ++n) {
+                entries.push({ name: "Extra " + n, topLevel: false })
+            }
+            const page = openPage(entries, Sizes.componentPaneMinWidth + 20)
+            compare(page.selector.layout.columnCount, 1)
+            const flickable = page.selector.scrollView.flickableItem
+            const focused = card(page, 10)
+            focused.chevron.forceActiveFocus()
+            tryVerify(() => !page.selector.scrollView.scrollAnimation.running && flickable.contentY > 0)
+            const above = card(page, 9)
+            above.open = true
+            tryVerify(() => above.body.status === Loader.Ready)
+            tryVerify(() => above.height > flickable.height, 5000, "the opened card is taller than the view")
+            tryVerify(() => focused.y >= above.y + above.height, 5000, "the focused card moved down")
+            tryVerify(() => focused.y >= flickable.contentY
+                            && focused.y + focused.header.height <= flickable.contentY + flickable.height + 1,
+                      5000, "the focused card is in sight again")
         }
 
         function test_aRequiredDependencyCannotBeChanged() {

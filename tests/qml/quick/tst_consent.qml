@@ -63,6 +63,37 @@ Item {
             verify(!again.consentButton.checked)
         }
 
+        // Under keyboard control the page starts on the consent answer, on a
+        // return visit too, when the footer's forward button is enabled.
+        function test_theKeyboardStartsOnTheConsentAnswer_data() {
+            return [
+                { tag: "first visit", status: YopaConsentStatus.Unknown },
+                { tag: "return visit after consenting", status: YopaConsentStatus.Yes },
+                { tag: "return visit after declining", status: YopaConsentStatus.No },
+            ]
+        }
+        function test_theKeyboardStartsOnTheConsentAnswer(data) {
+            installerData.YopaConsentStatus = data.status
+            const component = Qt.createComponent("qrc:/qml/MainWindow.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const window = createTemporaryObject(component, root)
+            tryCompare(window, "visible", true)
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            tryVerify(() => window.activeFocusItem !== null)
+            window.keyboardControl = true
+            window.loadPageContent(InstallerPage.ZolvaSIP)
+            tryCompare(window.content.item, "objectName", "SoftwareImprovementProgram")
+            tryVerify(() => window.footer.item !== null)
+            verify(window.content.item.consentButton.activeFocus, "the consent answer has the focus")
+            compare(window.footer.item.navigation.forwardButton.enabled, data.status !== YopaConsentStatus.Unknown)
+            if (data.status === YopaConsentStatus.Unknown) {
+                testSupport.keyClick(window, Qt.Key_Space)
+                compare(installerData.YopaConsentStatus, YopaConsentStatus.Yes)
+                verify(window.footer.item.navigation.forwardButton.activeFocus, "an answer moves on to install")
+            }
+        }
+
         function test_theTextIsShownAndItsLinksOpenThroughTheInstaller() {
             const item = create("SoftwareImprovementProgram", { width: root.width, height: root.height })
             compare(item.consentTextItem.htmlText, "We collect <a href=\"https://help.example/privacy\">this</a>.")

@@ -38,6 +38,10 @@ Item {
         id: spyComponent
         SignalSpy {}
     }
+    Component {
+        id: versionComponent
+        InstallerVersion {}
+    }
 
     TestCase {
         name: "Controls"
@@ -135,6 +139,36 @@ Item {
             frame.borders.drag(1, 1, 50, 30)
             compare(window.width, Sizes.windowMinimumWidth + 50)
             compare(window.height, 830)
+        }
+
+        // The installer's name and version: side by side when they fit,
+        // one under the other when not, nothing without a version.
+        function test_theInstallersVersionFitsItsRoom_data() {
+            return [
+                { tag: "no version", version: "", room: 1000, shown: false },
+                { tag: "room enough", version: "2025.3.1", room: 1000, shown: true, sideBySide: true },
+                { tag: "too narrow", version: "2025.3.1", room: 20, shown: true, sideBySide: false },
+            ]
+        }
+        function test_theInstallersVersionFitsItsRoom(data) {
+            testSupport.setInstallerVersion(data.version)
+            const label = createTemporaryObject(versionComponent, root, { availableWidth: data.room })
+            compare(label.visible, data.shown)
+            if (!data.shown) {
+                return
+            }
+            compare(label.numberText.text, Texts.installerVersion.arg("2025.3.1"))
+            compare(label.sideBySide, data.sideBySide)
+            const number = label.numberText.mapToItem(label, 0, 0)
+            const name = label.nameText
+            if (data.sideBySide) {
+                compare(number.y, 0)
+                verify(number.x >= name.implicitWidth)
+                compare(label.implicitHeight, Math.max(name.implicitHeight, label.numberText.implicitHeight))
+            } else {
+                compare(number.x, 0)
+                verify(number.y >= name.implicitHeight)
+            }
         }
     }
 }

@@ -58,6 +58,8 @@ Item {
             verify(!page.updateCheckRow.visible)
             testSupport.setUpdateCheckInProgress(true)
             verify(page.updateCheckRow.visible)
+            compare(page.updateSpinner.fillValue, 0.3)
+            tryVerify(() => page.updateSpinner.rotation > 0, 5000, "the spinner turns while the check runs")
         }
 
         function test_theListOrItsEmptyNote_data() {
@@ -148,6 +150,65 @@ Item {
             page.lastItemInFocusChain().forceActiveFocus()
             compare(page.lastItemInFocusChain(), last.actionsSelector)
             tryVerify(() => flickable.contentY > 0)
+        }
+
+        // A control that is in sight already leaves the list where it is.
+        function test_aFocusedLinkInSightDoesNotMoveTheList() {
+            for (let n = 0; n < 8; ++n) {
+                testSupport.addInstalledProduct("product." + n, "Product " + n, "1.0",
+                                                { Website: "https://www.example.test/" + n }, "")
+            }
+            const page = openPage()
+            const flickable = page.scrollView.flickableItem
+            const second = card(page, 1)
+            verify(second.y + second.height < flickable.height, "the second card is in sight")
+            second.firstFocusItem().forceActiveFocus()
+            verify(second.firstFocusItem().activeFocus)
+            verify(!page.scrollView.scrollAnimation.running, "no scrolling starts")
+            compare(flickable.contentY, 0)
+        }
+
+        function test_theProductJustInstalledComesFirstWithItsBadge() {
+            testSupport.addInstalledProduct("alpha", "Alpha", "1.0", {}, "")
+            testSupport.addInstalledProduct("suite", "Suite", "2.0", {}, "")
+            testSupport.setCurrentProduct("Suite", "2.0", "")
+            installerData.CurrentMode = InstallMode.Install
+            installerData.InstallActionInProgress = true
+            testSupport.completeAction(ExecutionStatus.Success)
+            const page = openPage()
+            compare(card(page, 0).nameText.text, "Suite")
+            verify(card(page, 0).newBadge.visible)
+            compare(card(page, 1).nameText.text, "Alpha")
+            verify(!card(page, 1).newBadge.visible)
+        }
+
+        function test_onlyTheLastCardsActionsMayOpenUpwards() {
+            for (const name of ["Alpha", "Beta", "Gamma"]) {
+                testSupport.addInstalledProduct(name.toLowerCase(), name, "1.0", {}, "")
+            }
+            const page = openPage()
+            compare([0, 1, 2].map(row => card(page, row).actionsSelector.actionsPopupUp), [false, false, true])
+            compare(card(page, 2).actionsPopupSpace, page.scrollView.height - card(page, 2).parent.implicitHeight)
+        }
+
+        function test_aChosenRepairIsConfirmedThenStarted() {
+            testSupport.addInstalledProduct("suite", "Suite", "1.0", {}, "")
+            installerExecutor.IsPackageValid = true
+            installerExecutor.IsAfterLoadingPrerequisitesExists = false
+            installerExecutor.IsProductSpecified = false
+            const component = Qt.createComponent("qrc:/qml/MainWindow.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const window = createTemporaryObject(component, root)
+            tryCompare(window, "visible", true)
+            const page = window.content.item
+            compare(page.objectName, "ProductsOverview")
+            const actions = card(page, 0).actionsSelector
+            actions.open()
+            actions.choose(2)
+            tryCompare(window.actionConfirmation, "opened", true)
+            compare(window.actionConfirmation.headerText, Texts.actionConfirmationHeader.arg(Texts.repairThisProduct))
+            mouseClick(window.actionConfirmation.buttons.confirmButton)
+            compare(testSupport.lastArguments("SetActiveProductFromModel"), ["suite,v=1.0", InstallMode.Repair])
         }
 
         function test_noGuideNoGettingStarted() {

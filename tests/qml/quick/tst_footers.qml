@@ -88,6 +88,62 @@ Item {
             verify(item.navigation.forwardButton.enabled)
         }
 
+        // Which footers show the target location and whether it may change
+        // there; while a product is at work or failed it may not.
+        function test_theLocationAndWhetherItMayChange_data() {
+            return [
+                { tag: "components", footer: "FooterForComponentsSelection", shown: true, changes: true },
+                { tag: "offline package components", footer: "FooterForComponentsDownloadOnly", shown: true,
+                  changes: true },
+                { tag: "IDE", footer: "FooterForIDEIntegration", shown: true, changes: true },
+                { tag: "consent", footer: "FooterForSIP", shown: true, changes: true },
+                { tag: "progress", footer: "FooterForProgressOverview", shown: true, changes: false },
+                { tag: "update progress", footer: "FooterForProductUpdate", shown: true, changes: false },
+                { tag: "failure", footer: "FooterForInstallationFail", shown: true, changes: false },
+                { tag: "failure without a location", footer: "FooterForInstallationFail", location: "",
+                  shown: false, changes: false },
+                { tag: "prerequisites", footer: "FooterForPrerequisites", shown: false },
+                { tag: "prerequisites at start", footer: "FooterForPrerequisitesAfterLoading", shown: false },
+                { tag: "proxy", footer: "FooterForProxySetup", shown: false },
+            ]
+        }
+        function test_theLocationAndWhetherItMayChange(data) {
+            testSupport.setLocations(data.location !== undefined ? data.location : "/opt/zolva/studio",
+                                     "/home/builder/Downloads")
+            const item = footer(data.footer)
+            compare(item.locationBlock.visible, data.shown)
+            if (!data.shown) {
+                return
+            }
+            compare(item.locationLine.text, "/opt/zolva/studio")
+            compare(item.locationCanChange, data.changes)
+            const requests = spy(item, "locationChangeRequested")
+            mouseClick(item.changeLink)
+            compare(requests.count, data.changes ? 1 : 0)
+        }
+
+        // A location too long for the footer is cut in the middle; hovering
+        // it shows the whole path, a short one needs no tip.
+        function test_aCutLocationShowsWholeUnderTheMouse_data() {
+            return [
+                { tag: "long", path: "/opt/" + "very-long-folder-name/".repeat(20) + "studio", tip: true },
+                { tag: "short", path: "/opt/studio", tip: false },
+            ]
+        }
+        function test_aCutLocationShowsWholeUnderTheMouse(data) {
+            testSupport.setLocations(data.path, "/home/builder/Downloads")
+            const item = footer("FooterForComponentsSelection")
+            const line = item.locationLine
+            compare(line.text, data.path)
+            compare(line.truncated, data.tip)
+            mouseMove(line, line.width / 2, line.height / 2)
+            tryCompare(item.locationTip, "visible", data.tip)
+            if (data.tip) {
+                compare(item.locationTip.text, data.path)
+            }
+            mouseMove(root, 0, 0)
+        }
+
         function test_aLocationAnswerClosesThePopupOrWarns_data() {
             return [
                 { tag: "changed", status: SetLocationStatus.Changed },

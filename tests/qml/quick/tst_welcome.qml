@@ -54,6 +54,10 @@ Item {
                   lock: "RecommendedInstall", mode: InstallMode.Install, check: true, recommended: true },
                 { tag: "customise, licence accepted", accepted: true, button: "customizeButton",
                   lock: "CustomInstall", mode: InstallMode.Install, next: true, recommended: false },
+                { tag: "continue while another action holds the lock", accepted: true, button: "continueButton",
+                  held: true },
+                { tag: "offline package while another action holds the lock", accepted: false,
+                  button: "downloadOnlyLink", held: true },
             ]
         }
         function test_theLicenceGatesInstallingButNotTheOfflinePackage(data) {
@@ -67,11 +71,17 @@ Item {
             compare(selection.customizeButton.enabled, data.accepted)
             verify(selection.downloadOnlyLink.visible)
 
+            if (data.held) {
+                verify(installerExecutor.AcquireUserActionLock("Someone else"))
+            }
             mouseClick(selection[data.button])
             if (data.lock === undefined) {
-                compare(installerExecutor.lockRequests, [], "a disabled button takes no lock")
+                compare(installerExecutor.lockRequests.length, data.held ? 2 : 0,
+                        "only an enabled control asks for the lock")
+                compare(installerExecutor.lockHolder, data.held ? "Someone else" : "")
                 compare(installerData.CurrentMode, InstallMode.Repair)
                 compare(next.count, 0)
+                compare(check.count, 0)
                 return
             }
             compare(installerExecutor.lockHolder, data.lock)
@@ -129,6 +139,43 @@ Item {
             verify(selection.downloadOnlyLink.activeFocus)
         }
 
+        function test_eachChoiceLeadsToItsPage_data() {
+            return [
+                { tag: "recommended", button: "continueButton", page: "SoftwareImprovementProgram",
+                  footer: "qrc:/qml/FooterForSIP.qml" },
+                { tag: "custom", button: "customizeButton", page: "CustomizeComponents",
+                  footer: "qrc:/qml/FooterForComponentsSelection.qml" },
+                { tag: "offline package", button: "downloadOnlyLink", page: "CustomizeComponents",
+                  footer: "qrc:/qml/FooterForComponentsDownloadOnly.qml", download: true },
+            ]
+        }
+        function test_eachChoiceLeadsToItsPage(data) {
+            installerData.EulaAccepted = true
+            installerExecutor.IsPackageValid = true
+            installerExecutor.IsAfterLoadingPrerequisitesExists = false
+            installerExecutor.IsProductSpecified = true
+            testSupport.setStartupPrerequisites([], [])
+            testSupport.setComponents([{ name: "Compiler", selected: true, installedSize: 3145728,
+                                         downloadSize: 1048576 }, { name: "Debugger" }])
+            const component = Qt.createComponent("qrc:/qml/MainWindow.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const window = createTemporaryObject(component, root)
+            tryCompare(window, "visible", true)
+            compare(window.content.item.objectName, "WelcomePage")
+            mouseClick(window.content.item.modeSelection[data.button])
+            // The recommended way goes on once the prerequisite check answers.
+            tryVerify(() => window.content.item && window.content.item.objectName === data.page, 5000,
+                      "the " + data.page + " page shows")
+            compare(window.footer.source.toString(), data.footer)
+            verify(!window.busyOverlay.visible)
+            if (data.page === "CustomizeComponents") {
+                const compiler = window.content.item.selector.layout.cardAt(0)
+                const size = data.download ? compiler.componentData.GetInclusiveDownloadedSize()
+                                           : compiler.componentData.GetInclusiveInstalledSize()
+                compare(compiler.propertiesLine.text, Texts.selectedComponentProperties.arg("1.0").arg(size))
+            }
+        }
+
         function test_theLicenceLinkAsksForTheLicence() {
             const page = openPage()
             const actions = spy(page, "actionRequested")
@@ -148,10 +195,21 @@ Item {
             ]
         }
         function test_theSummaryListsWhatTheProductBrings(data) {
+            testSupport.setProductDescription("Compilers and their libraries.")
             const page = openPage(data.components)
             compare(page.summary.componentLines, data.lines)
-            compare(findChild(page.summary, "productDescription").visible, data.description === true)
+            const description = findChild(page.summary, "productDescription")
+            compare(description.visible, data.description === true)
+            compare(description.text, "Compilers and their libraries.")
             compare(page.modeSelection.downloadOnlyLink.text, data.link)
+        }
+
+        function test_theSummaryShowsWhereTheProductGoes() {
+            testSupport.setLocations("/opt/zolva/studio", "/home/builder/Downloads")
+            const page = openPage()
+            compare(page.summary.locationText.text, "/opt/zolva/studio")
+            testSupport.setLocations("/srv/tools/studio", "/home/builder/Downloads")
+            compare(page.summary.locationText.text, "/srv/tools/studio", "the line follows a new location")
         }
 
         function test_theIdeColumnAndTheBrandsRemarkNeedAnIde_data() {

@@ -24,6 +24,10 @@ QtObject {
     function beforeEach() {
         installerData.CurrentMode = InstallMode.Install
         testSupport.setCurrentProduct("Zolva Studio", "2025.1", "https://example.invalid/get-started")
+        testSupport.setProductDescription("The compilers, libraries and analysers of the studio, "
+                                          + "ready for every supported processor.")
+        testSupport.setLocations("/opt/zolva/studio-2025.1", "/home/builder/Downloads/zolva-studio-2025.1")
+        testSupport.setInstallerVersion("2025.3.0")
     }
 
     function page(name, mode, pageId, extraSamples) {

@@ -4,12 +4,12 @@
 // which must come through untouched.
 #include "tests/stowkeeper/backend_run_support.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/process_state.h"
 #include "tests/support/small_tmpfs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -395,19 +395,7 @@ TEST_F(BackEndFaultTest, DatabaseLockedDuringRegistrationRollsTheInstallBack)
                                                       {"ZOLVA_FAULT_KILL_AT", "1"},
                                                       {"ZOLVA_FAULT_STOP", "1"}});
     const qint64 pid = backEnd->processId();
-    const auto stopped = [pid] {
-        QFile stat(QString("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) {
-            return false;
-        }
-        const QByteArray text = stat.readAll();
-        const int end = text.lastIndexOf(')');
-        return end > 0 && text.mid(end + 2, 1) == "T";
-    };
-    for (int i = 0; i < 1200 && !stopped() && backEnd->state() == QProcess::Running; ++i) {
-        QThread::msleep(100);
-    }
-    ASSERT_TRUE(stopped()) << "the run did not reach the package cache";
+    ASSERT_TRUE(WaitUntilStopped(*backEnd)) << "the run did not reach the package cache";
 
     QProcess holder;
     holder.start("sqlite3", {RunDatabaseFile(run.package)});

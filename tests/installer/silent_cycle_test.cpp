@@ -1,0 +1,337 @@
+// The whole life of a product through silent runs of the installer program
+// with the real back end, on the signed offline package of four components
+// (zip, tgz, cup, one optional): install, modify without the optional one,
+// repair, remove; and input the run refuses, which must leave the machine
+// exactly as it was.
+#include "tests/support/backend_inspection.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/offline_product_package.h"
+#include "tests/support/privileges.h"
+#include "tests/support/silent_installer_runs.h"
+#include "tests/support/wait_until.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace ZolvaInstaller::Testing {
+namespace {
+
+using namespace OfflineProduct;
+
+const QString backEndClosingLine = "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 0 <<<";
+
+std::string Describe(const SilentRunResult& run)
+{
+    return ("exit " + QString::number(run.exitCode) + "\n" + run.standardOutput + run.standardError +
+            "\nlog: " + run.mainLog)
+        .toStdString();
+}
+
+QStringList BackEndLogs(const QString& logFolder)
+{
+    return BackEndLogFiles(logFolder).filter(QRegularExpression("/stk\\.[^/]*$"));
+}
+
+// Whether a copy of the package's back end is running now.
+bool BackEndRunning(const TestPackage& package)
+{
+    const QString program = QFileInfo(package.StowkeeperProgram()).canonicalFilePath();
+    for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFileInfo("/proc/" + process + "/exe").symLinkTarget() == program) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The ids of the components the database registers, sorted.
+QStringList RegisteredIn(const QString& database)
+{
+    return SqliteRows(database,
+                      "SELECT c.id FROM component_owner o JOIN component c ON c.record_id = o.component ORDER BY c.id");
+}
+
+// The run ended with 0 in its own log and in the log of every back-end run
+// it started.
+void ExpectCleanEnd(const SilentRunResult& run)
+{
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(run.closingLine, InstallerClosingLine(0)) << run.mainLog.toStdString();
+    const QStringList backEnd = BackEndLogs(run.logFolder);
+    EXPECT_FALSE(backEnd.isEmpty()) << "the back end did the work";
+    for (const QString& log : backEnd) {
+        EXPECT_EQ(LastLoggedText(log), backEndClosingLine) << log.toStdString();
+    }
+}
+
+class SilentCycle : public ::testing::Test {
+protected:
+    SilentCycle() { ServePackageFolder(server, package); }
+
+    SilentRunResult Install(const QStringList& extra = {}) const
+    {
+        return runs.Run(runs.ActionArguments("install", productId, productVersion, installDir) + extra);
+    }
+    SilentRunResult Act(const QString& action, const QStringList& extra = {}) const
+    {
+        return runs.Run(runs.ActionArguments(action, productId, productVersion) + extra);
+    }
+
+    // The installed files, without the user logs the runs keep in the
+    // installation folder.
+    QStringList Installed() const { return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")); }
+
+    // Each installed file holds what its payload's member holds.
+    void ExpectContentOf(const QStringList& components) const
+    {
+        for (const QString& id : components) {
+            const QMap<QString, QByteArray> files = InstalledFiles(id);
+            for (auto file = files.cbegin(); file != files.cend(); ++file) {
+                EXPECT_EQ(ReadFile(QDir(installDir).filePath(file.key())), file.value()) << file.key().toStdString();
+            }
+        }
+    }
+
+    QStringList Rows(const QString& query) const { return SqliteRows(RunDatabaseFile(package), query); }
+    QStringList Registered() const { return RegisteredIn(RunDatabaseFile(package)); }
+    QStringList PackageCacheFolders() const
+    {
+        return QDir(RunPackagesCacheFolder(package)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    // What a refused run must not change: the installed tree, every row of
+    // the cache database, the back end's and the installer's caches.
+    QString Machine() const
+    {
+        QStringList parts;
+        for (const char* table : {"component", "component_owner", "install_dir", "package", "option"}) {
+            parts << QString(table) + ": " + Rows(QString("SELECT * FROM ") + table + " ORDER BY 1").join("; ");
+        }
+        for (const QString& folder : {installDir, RunPackagesCacheFolder(package),
+                                      QDir(package.Home()).filePath("machine/installer")}) {
+            const TreeSnapshot tree = SnapshotTree(folder);
+            for (auto entry = tree.cbegin(); entry != tree.cend(); ++entry) {
+                if (!entry.key().startsWith("logs/")) {
+                    parts << folder + "/" + entry.key() + " " + entry.value();
+                }
+            }
+        }
+        return parts.join('\n');
+    }
+
+    static QStringList WithProduct(QStringList ids)
+    {
+        ids << productId;
+        ids.sort();
+        return ids;
+    }
+
+    HttpTestServer server;
+    TestPackage package{Description(server.Url(""))};
+    SilentInstallerRuns runs{package};
+    QString installDir = QDir(package.Root()).filePath("install");
+};
+
+TEST_F(SilentCycle, InstallModifyRepairRemove)
+{
+    const SilentRunResult install = Install({"--components", componentIds.join(':')});
+    ExpectCleanEnd(install);
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+    ExpectContentOf(componentIds);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM component_owner"), QStringList{QString::number(componentIds.size() + 1)})
+        << "the product and each of its components";
+    EXPECT_EQ(Registered(), WithProduct(componentIds));
+
+    // Modify: everything but the optional component stays as it was.
+    const QStringList kept = {coreId, docsId, pluginsId};
+    const QString samplesFolder = QDir(RunPackagesCacheFolder(package)).filePath(package.ObjectId(samplesId));
+    ASSERT_TRUE(QFileInfo(samplesFolder).isDir());
+    const TreeSnapshot keptTree = SnapshotTree(QDir(installDir).filePath("share"));
+    const SilentRunResult modify = Act("modify", {"--components", kept.join(':')});
+    ExpectCleanEnd(modify);
+    EXPECT_EQ(Installed(), InstalledNames(kept));
+    EXPECT_EQ(SnapshotTree(QDir(installDir).filePath("share")), keptTree);
+    EXPECT_EQ(Registered(), WithProduct(kept));
+    EXPECT_FALSE(IsPresent(samplesFolder)) << "the removed component's package cache goes with it";
+
+    // Repair: the deleted file is back, with its content.
+    const QString deleted = QDir(installDir).filePath("share/doc/studio/guide.txt");
+    ASSERT_TRUE(QFile::remove(deleted));
+    const SilentRunResult repair = Act("repair");
+    ExpectCleanEnd(repair);
+    EXPECT_EQ(Installed(), InstalledNames(kept));
+    ExpectContentOf(kept);
+    EXPECT_EQ(Registered(), WithProduct(kept)) << "a repair registers nothing new";
+
+    const SilentRunResult remove = Act("remove");
+    ExpectCleanEnd(remove);
+    EXPECT_EQ(Installed(), QStringList());
+    EXPECT_EQ(Rows("SELECT * FROM component_owner"), QStringList());
+    EXPECT_EQ(PackageCacheFolders(), QStringList());
+}
+
+// Killed while its back end works, the installer is simply started again:
+// the second run ends with what an uninterrupted one leaves.
+TEST_F(SilentCycle, AnInstallKilledDuringItsBackEndRunsCompletesWhenStartedAgain)
+{
+    const QStringList all = {"--components", componentIds.join(':')};
+    QString logs;
+    const std::unique_ptr<QProcess> killed =
+        runs.Start(runs.ActionArguments("install", productId, productVersion, installDir) + all, logs);
+    ASSERT_TRUE(killed->waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return !BackEndLogs(logs).isEmpty(); }, 120000)) << "no back-end run started";
+    killed->kill();
+    ASSERT_TRUE(killed->waitForFinished());
+    ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit);
+    // The back-end run it had started goes on alone; the next run comes after.
+    ASSERT_TRUE(WaitUntil([&] { return !BackEndRunning(package); }, 120000));
+    EXPECT_FALSE(Registered().contains(productId)) << "the product is registered last, by a run never started";
+
+    const SilentRunResult again = Install(all);
+    ExpectCleanEnd(again);
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+    ExpectContentOf(componentIds);
+    EXPECT_EQ(Registered(), WithProduct(componentIds));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM component_owner"), QStringList{QString::number(componentIds.size() + 1)});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM install_dir"), QStringList{"1"});
+    const QStringList caches = SqliteRows(RunDatabaseFile(package), "SELECT installer_cache_path FROM package");
+    ASSERT_EQ(caches.size(), 1);
+    const QByteArray state = ReadFile(QDir(caches.first()).filePath("state.json"));
+    EXPECT_EQ(state.count("\"installState\": \"Installed\""), componentIds.size() + 1) << state.toStdString();
+}
+
+// The build tree may lie where other users cannot enter (a clone in a home
+// of mode 0700): the runs of another user load the build's libraries, the
+// trust preload and the test root from copies in folders everyone can read.
+class ReachableBuildFiles {
+public:
+    explicit ReachableBuildFiles(const TestPackage& package)
+        : installer(QFile::encodeName(QDir(InstallerBundleOfBuild()).filePath("Contents/MacOS/installer")).toStdString()),
+          backEnd(QFile::encodeName(package.StowkeeperProgram()).toStdString()),
+          folder(QFileInfo(QString::fromStdString(installer.Path())).absolutePath())
+    {
+    }
+
+    QProcessEnvironment Adjust(QProcessEnvironment environment) const
+    {
+        for (const char* name : {"LD_PRELOAD", "ZOLVA_TEST_TRUSTED_ROOT_PEM"}) {
+            const QString original = environment.value(name);
+            const QString copy = QDir(folder).filePath(QFileInfo(original).fileName());
+            if (!QFile::exists(copy) && !QFile::copy(original, copy)) {
+                ADD_FAILURE() << "cannot copy " << original.toStdString();
+            }
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner |
+                                            QFile::ExeGroup | QFile::ExeOther);
+            environment.insert(name, copy);
+        }
+        environment.insert("LD_LIBRARY_PATH",
+                           folder + ":" + QFileInfo(QString::fromStdString(backEnd.Path())).absolutePath());
+        return environment;
+    }
+
+private:
+    const ReachableProgram installer;
+    const ReachableProgram backEnd;
+    const QString folder;
+};
+
+// A user without administrator rights installs into the per-user cache
+// database and caches below their home.
+TEST_F(SilentCycle, AnUnprivilegedUserInstallsIntoTheirOwnDatabaseAndCaches)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "taking another user needs root";
+    }
+    constexpr unsigned nobody = 65534;
+    // The user's own package, home and folders, as after a download.
+    ASSERT_EQ(QProcess::execute("chown", {"-R", QString("%1:%1").arg(nobody), package.Root()}), 0);
+    runs.RunAs(nobody, nobody);
+    const ReachableBuildFiles reachable(package);
+
+    const SilentRunResult install =
+        runs.Run(runs.ActionArguments("install", productId, productVersion, installDir),
+                 reachable.Adjust(runs.Environment()));
+    ExpectCleanEnd(install);
+    const QStringList defaults = {coreId, docsId, pluginsId};
+    EXPECT_EQ(Installed(), InstalledNames(defaults));
+    EXPECT_EQ(QFileInfo(QDir(installDir).filePath("bin/studio")).ownerId(), nobody);
+
+    const QString database = package.DatabaseFile(TestPackage::Role::PerUser);
+    EXPECT_EQ(QFileInfo(database).ownerId(), nobody);
+    EXPECT_EQ(RegisteredIn(database), WithProduct(defaults));
+    EXPECT_FALSE(IsPresent(package.DatabaseFile(TestPackage::Role::PerMachine)));
+    const QDir caches(package.UnifiedPackagesCacheFolder(TestPackage::Role::PerUser));
+    for (const QString& id : WithProduct(defaults)) {
+        EXPECT_TRUE(QFileInfo(caches.filePath(package.ObjectId(id))).isDir()) << id.toStdString();
+    }
+    EXPECT_FALSE(IsPresent(package.UnifiedPackagesCacheFolder(TestPackage::Role::PerMachine)));
+}
+
+struct RefusedCase {
+    const char* name;
+    int code;
+    QString message; // "%1": the package folder
+};
+
+class SilentRefusal : public SilentCycle, public ::testing::WithParamInterface<RefusedCase> {
+protected:
+    void SetUp() override
+    {
+        const SilentRunResult install = Install();
+        ASSERT_EQ(install.exitCode, 0) << Describe(install);
+    }
+
+    SilentRunResult RunCase(const std::string& name) const
+    {
+        if (name == "WithoutTheLicence") {
+            QStringList arguments = runs.ActionArguments("install", productId, productVersion, installDir);
+            arguments.removeAt(arguments.indexOf("--eula") + 1);
+            arguments.removeOne("--eula");
+            return runs.Run(arguments);
+        }
+        if (name == "UnknownProduct") {
+            return runs.Run(runs.ActionArguments("install", "zolva.nothing", productVersion, installDir));
+        }
+        if (name == "TamperedSignature") {
+            const QString signature = package.PackageManifestPath() + ".sig";
+            const QByteArray original = ReadFile(signature);
+            QByteArray spoilt = original;
+            spoilt[spoilt.size() / 2] = char(spoilt[spoilt.size() / 2] ^ 0x55);
+            WriteFileAt(signature, spoilt);
+            const SilentRunResult run = Install();
+            WriteFileAt(signature, original);
+            return run;
+        }
+        return Install(); // the product is installed already
+    }
+};
+
+TEST_P(SilentRefusal, LosesNothing)
+{
+    const QString before = Machine();
+    const SilentRunResult run = RunCase(GetParam().name);
+    EXPECT_EQ(run.exitCode, GetParam().code) << Describe(run);
+    EXPECT_EQ(run.closingLine, InstallerClosingLine(GetParam().code));
+    const QString message =
+        GetParam().message.contains("%1") ? GetParam().message.arg(package.PackageFolder()) : GetParam().message;
+    EXPECT_TRUE(run.standardOutput.contains(message)) << Describe(run);
+    EXPECT_EQ(Machine(), before);
+    EXPECT_FALSE(run.selfRemovalStarted) << "the installed product keeps its installer";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentRefusal,
+    ::testing::Values(
+        RefusedCase{"WithoutTheLicence", 3, "The license agreement was not accepted. Pass --eula accept to accept it."},
+        RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing,v=2024.1' was not found."},
+        RefusedCase{"TamperedSignature", 1, "The package '%1' could not be loaded."},
+        RefusedCase{"SecondInstall", 1, "The product 'zolva.studio,v=2024.1' is already installed."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace ZolvaInstaller::Testing

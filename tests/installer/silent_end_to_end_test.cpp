@@ -1,0 +1,166 @@
+// Silent runs of the installer program with the real back end: a copy of the
+// built installer installs a signed package whose payloads only the HTTP test
+// server on 127.0.0.1 has, selects components from the command line, fails a
+// download without leaving anything, and removes the product, after which its
+// detached self-removing copy ends the way it should.
+#include "tests/support/backend_inspection.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/offline_product_package.h"
+#include "tests/support/silent_installer_runs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace ZolvaInstaller::Testing {
+namespace {
+
+using namespace OfflineProduct;
+
+class SilentEndToEnd : public ::testing::Test {
+protected:
+    SilentEndToEnd()
+    {
+        ServePackageFolder(server, package);
+        RemovePayloadsFromPackage(package);
+    }
+
+    SilentRunResult Install(const QStringList& extra = {}) const
+    {
+        return runs.Run(runs.ActionArguments("install", productId, productVersion, installDir) + extra);
+    }
+
+    // The ids of the registered components, sorted.
+    QStringList Registered() const
+    {
+        return SqliteRows(RunDatabaseFile(package), "SELECT c.id FROM component_owner o JOIN component c ON "
+                                                    "c.record_id = o.component ORDER BY c.id");
+    }
+
+    static QStringList WithProduct(QStringList ids)
+    {
+        ids << productId;
+        ids.sort();
+        return ids;
+    }
+
+    QStringList PayloadRequests() const
+    {
+        QStringList targets;
+        for (const HttpRequestRecord& request : server.Requests("GET")) {
+            const QString target = QString::fromUtf8(request.target);
+            if (!target.endsWith(".json") && !target.endsWith(".sig")) {
+                targets << QFileInfo(target).fileName();
+            }
+        }
+        targets.sort();
+        return targets;
+    }
+
+    QString SessionFolder() const { return QDir(package.Home()).filePath(".local/share/zolva/sessions"); }
+
+    HttpTestServer server;
+    TestPackage package{Description(server.Url(""))};
+    SilentInstallerRuns runs{package};
+    QString installDir = QDir(package.Root()).filePath("install");
+};
+
+std::string Describe(const SilentRunResult& run)
+{
+    return ("exit " + QString::number(run.exitCode) + "\n" + run.standardOutput + run.standardError +
+            "\nlog: " + run.mainLog)
+        .toStdString();
+}
+
+TEST_F(SilentEndToEnd, AnInstallDownloadsThePayloadsAndRecordsTheProduct)
+{
+    const SilentRunResult run = Install();
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(run.closingLine, InstallerClosingLine(0));
+    EXPECT_TRUE(run.standardOutput.contains("The installation completed successfully.")) << Describe(run);
+
+    // The optional component is left out unless asked for.
+    const QStringList installed = {coreId, docsId, pluginsId};
+    EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")), InstalledNames(installed));
+    for (const QString& id : installed) {
+        const QMap<QString, QByteArray> files = InstalledFiles(id);
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
+            EXPECT_EQ(ReadFile(QDir(installDir).filePath(file.key())), file.value()) << file.key().toStdString();
+        }
+    }
+    EXPECT_EQ(PayloadRequests(), QStringList({"core.zip", "docs.tgz", "plugins.cup"}));
+    EXPECT_EQ(Registered(), WithProduct(installed));
+
+    const QStringList states = SqliteRows(RunDatabaseFile(package), "SELECT installer_cache_path FROM package");
+    ASSERT_EQ(states.size(), 1);
+    const QByteArray state = ReadFile(QDir(states.first()).filePath("state.json"));
+    EXPECT_TRUE(state.contains("\"installState\": \"Installed\"")) << state.toStdString();
+    EXPECT_TRUE(state.contains(installDir.toUtf8())) << state.toStdString();
+
+    EXPECT_EQ(FilesBelow(SessionFolder()), QStringList()) << "every session of the run was completed";
+    EXPECT_FALSE(run.selfRemovalStarted) << "an installed product keeps its installer";
+    EXPECT_FALSE(ReadFile(run.mainLog).contains("Statistics wait timeout expired"))
+        << "statistics are off: nothing to wait for";
+}
+
+struct SelectionCase {
+    const char* name;
+    QString components;
+    int code;
+    QStringList installed;
+    // Printed by the run.
+    QString output;
+};
+
+class SilentComponentSelection : public SilentEndToEnd, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SilentComponentSelection, InstallsExactlyTheListedComponents)
+{
+    const SilentRunResult run = Install({"--components", GetParam().components});
+    ASSERT_EQ(run.exitCode, GetParam().code) << Describe(run);
+    EXPECT_EQ(run.closingLine, InstallerClosingLine(GetParam().code));
+    EXPECT_TRUE(run.standardOutput.contains(GetParam().output)) << Describe(run);
+    EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")), InstalledNames(GetParam().installed));
+    EXPECT_EQ(Registered(), GetParam().installed.isEmpty() ? QStringList() : WithProduct(GetParam().installed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentComponentSelection,
+    ::testing::Values(SelectionCase{"TwoOfFour", coreId + ":" + samplesId, 0, {coreId, samplesId}, "completed"},
+                      // The plug-ins need the core, which comes with them.
+                      SelectionCase{"WithWhatItNeeds", pluginsId, 0, {coreId, pluginsId}, "completed"},
+                      SelectionCase{"UnknownId", coreId + ":zolva.studio.nothing", 3, {}, "zolva.studio.nothing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SilentEndToEnd, APayloadAnswering404EndsWithOneAndLeavesTheFolderAsItWas)
+{
+    ASSERT_TRUE(QDir().mkpath(installDir));
+    WriteFileAt(QDir(installDir).filePath("notes.txt"), "the user's own\n");
+    const TreeSnapshot before = SnapshotTree(installDir);
+    server.AddFault(("/package/" + package.PayloadUrlPath(docsId, "docs.tgz")).toUtf8(), HttpFault::WithStatus(404));
+
+    const SilentRunResult run = Install();
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_EQ(run.closingLine, InstallerClosingLine(1));
+    EXPECT_EQ(SnapshotTree(installDir), before);
+    EXPECT_EQ(Registered(), QStringList());
+}
+
+TEST_F(SilentEndToEnd, ARemoveEndsWithZeroAndTheSelfRemovingCopyFinishes)
+{
+    ASSERT_EQ(Install().exitCode, 0);
+    const SilentRunResult run = runs.Run(runs.ActionArguments("remove", productId, productVersion));
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(run.closingLine, InstallerClosingLine(0));
+    EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")), QStringList());
+    EXPECT_EQ(Registered(), QStringList());
+
+    ASSERT_TRUE(run.selfRemovalStarted) << "nothing is left that needs the installer";
+    EXPECT_EQ(run.selfRemovalClosingLine, InstallerClosingLine(0)) << run.selfRemovalLog.toStdString();
+    EXPECT_FALSE(IsPresent(package.InstallerProgram()));
+
+}
+
+} // namespace
+} // namespace ZolvaInstaller::Testing

@@ -1,0 +1,170 @@
+#include "tests/support/silent_installer_runs.h"
+
+#include "tests/support/backend_inspection.h"
+#include "tests/support/wait_until.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+#include <grp.h>
+#include <unistd.h>
+
+namespace ZolvaInstaller::Testing {
+
+namespace {
+
+// The line a run writes with its arguments.
+QString CommandLineOf(const QString& log)
+{
+    static const QRegularExpression line(QStringLiteral("<Installer> Command line: ([^\\n]*)"));
+    return line.match(QString::fromUtf8(ReadFile(log))).captured(1);
+}
+
+bool IsSelfRemovalLog(const QString& log)
+{
+    return CommandLineOf(log).contains("--self-remove");
+}
+
+// The installer's main logs in the folder: they name their command line.
+QStringList MainLogs(const QString& folder)
+{
+    QStringList logs;
+    QDirIterator files(folder, {"installer*.log"}, QDir::Files);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (!CommandLineOf(file).isEmpty()) {
+            logs << file;
+        }
+    }
+    logs.sort();
+    return logs;
+}
+
+} // namespace
+
+QString InstallerClosingLine(int code)
+{
+    return QString("<Installer> >>> THE INSTALLER FINISHED WITH CODE %1 <<<").arg(code);
+}
+
+SilentInstallerRuns::SilentInstallerRuns(const TestPackage& package)
+    : package(package), userName("zolva-test-" + QFileInfo(package.Root()).fileName())
+{
+}
+
+SilentInstallerRuns::~SilentInstallerRuns()
+{
+    QDir("/tmp/" + userName).removeRecursively();
+}
+
+QProcessEnvironment SilentInstallerRuns::Environment() const
+{
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    environment.insert("USER", userName);
+    return environment;
+}
+
+QStringList SilentInstallerRuns::ActionArguments(const QString& action, const QString& productId,
+                                                 const QString& productVersion, const QString& installDir) const
+{
+    QStringList arguments{"--action", action, "--product-id", productId};
+    if (action == "install") {
+        arguments << "--eula" << "accept" << "--product-ver" << productVersion << "--package-path"
+                  << package.PackageFolder();
+        if (!installDir.isEmpty()) {
+            arguments << "--install-dir" << installDir;
+        }
+    }
+    return arguments;
+}
+
+SilentRunResult SilentInstallerRuns::Run(const QStringList& arguments) const
+{
+    return Run(arguments, Environment());
+}
+
+QString SilentInstallerRuns::NextLogFolder() const
+{
+    const QString folder = QDir(package.LogFolder()).filePath(QString("run-%1").arg(++runs, 2, 10, QChar('0')));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (user && ::chown(QFile::encodeName(folder).constData(), user->first, user->second) != 0) {
+        throw std::runtime_error("cannot give " + folder.toStdString() + " to the run's user");
+    }
+    return folder;
+}
+
+std::unique_ptr<QProcess> SilentInstallerRuns::StartIn(const QStringList& arguments,
+                                                       const QProcessEnvironment& environment,
+                                                       const QString& logFolder) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(package.Root());
+    if (user) {
+        const auto [uid, gid] = *user;
+        process->setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+                ::_exit(126);
+            }
+        });
+    }
+    process->start(package.InstallerProgram(),
+                   QStringList{"--silent"} + arguments + QStringList{"--log-dir", logFolder});
+    return process;
+}
+
+std::unique_ptr<QProcess> SilentInstallerRuns::Start(const QStringList& arguments, QString& logFolder) const
+{
+    logFolder = NextLogFolder();
+    return StartIn(arguments, Environment(), logFolder);
+}
+
+SilentRunResult SilentInstallerRuns::Run(const QStringList& arguments, const QProcessEnvironment& environment) const
+{
+    SilentRunResult result;
+    result.logFolder = NextLogFolder();
+    const std::unique_ptr<QProcess> process = StartIn(arguments, environment, result.logFolder);
+    result.command = QStringList{process->program()} + process->arguments();
+    static_cast<TestRunResult&>(result) = FinishRun(*process);
+    Collect(result);
+    return result;
+}
+
+void SilentInstallerRuns::Collect(SilentRunResult& result)
+{
+    for (const QString& log : MainLogs(result.logFolder)) {
+        if (!IsSelfRemovalLog(log)) {
+            result.mainLog = log;
+        }
+    }
+    if (result.mainLog.isEmpty()) {
+        return;
+    }
+    result.closingLine = LastLoggedText(result.mainLog);
+    result.selfRemovalStarted = ReadFile(result.mainLog).contains("<SelfRemove> Started installer");
+    if (result.selfRemovalStarted) {
+        // The copy is detached: its closing line in its log is the only sign
+        // that it is done.
+        WaitUntil(
+            [&] {
+                for (const QString& log : MainLogs(result.logFolder)) {
+                    if (IsSelfRemovalLog(log) && LastLoggedText(log).startsWith("<Installer> >>> THE INSTALLER FINISHED")) {
+                        result.selfRemovalLog = log;
+                        result.selfRemovalClosingLine = LastLoggedText(log);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            120000);
+    }
+}
+
+} // namespace ZolvaInstaller::Testing

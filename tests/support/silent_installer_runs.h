@@ -1,0 +1,81 @@
+#pragma once
+
+#include "tests/support/test_package.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QProcess;
+
+namespace ZolvaInstaller::Testing {
+
+// The last line every installer run writes into its main log.
+QString InstallerClosingLine(int code);
+
+// What a silent run left besides its exit code and output.
+struct SilentRunResult : TestRunResult {
+    QStringList command; // the program and its arguments
+    QString logFolder;   // the run's own
+    QString mainLog;   // empty when the run wrote none
+    QString closingLine;
+    // The run started its self-removing copy, and the copy's log with its
+    // closing line (empty when it wrote none in time).
+    bool selfRemovalStarted = false;
+    QString selfRemovalLog;
+    QString selfRemovalClosingLine;
+};
+
+// Silent runs of the installer of a test package (with its installer view):
+// every run gets "--silent", a log folder of its own below the package's
+// and the package's installer environment. A run that starts the detached
+// self-removing copy returns once that copy has written its closing line,
+// so that nothing of the run goes on behind the caller's back.
+class SilentInstallerRuns {
+public:
+    explicit SilentInstallerRuns(const TestPackage& package);
+    ~SilentInstallerRuns();
+    SilentInstallerRuns(const SilentInstallerRuns&) = delete;
+    SilentInstallerRuns& operator=(const SilentInstallerRuns&) = delete;
+
+    SilentRunResult Run(const QStringList& arguments) const;
+    SilentRunResult Run(const QStringList& arguments, const QProcessEnvironment& environment) const;
+
+    // Starts a run without waiting for it; `logFolder` receives its log
+    // folder. The caller owns the started process.
+    std::unique_ptr<QProcess> Start(const QStringList& arguments, QString& logFolder) const;
+
+    // Later runs take these user and group ids (the test process must be
+    // root); their log folders are given to that user.
+    void RunAs(unsigned uid, unsigned gid) { user = std::pair{uid, gid}; }
+
+    // The arguments of a run of the action on the product:
+    // "--action", the action, "--product-id", the id and, for an install,
+    // "--eula accept", the version, the package folder and the folder.
+    QStringList ActionArguments(const QString& action, const QString& productId, const QString& productVersion,
+                                const QString& installDir = QString()) const;
+
+    QProcessEnvironment Environment() const;
+
+private:
+    const TestPackage& package;
+    // Until a run has its log folder, its log lies in a folder named after
+    // the user in the shared temporary folder: a user name of the package's
+    // own keeps that apart, and it is removed with this object.
+    QString userName;
+    std::optional<std::pair<unsigned, unsigned>> user;
+    mutable int runs = 0;
+
+    std::unique_ptr<QProcess> StartIn(const QStringList& arguments, const QProcessEnvironment& environment,
+                                      const QString& logFolder) const;
+    QString NextLogFolder() const;
+    // Fills in what the run in its log folder left, waiting for its
+    // self-removing copy.
+    static void Collect(SilentRunResult& result);
+};
+
+} // namespace ZolvaInstaller::Testing
