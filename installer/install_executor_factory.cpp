@@ -7,6 +7,7 @@
 #include "core/utils/console_writer.h"
 #include "core/utils/user_identity.h"
 #include "datamodel/documents/installer_manifest.h"
+#include "installer/command_line_error_text.h"
 #include "installer/gui_mode_probe.h"
 #include "installer/install_executor.h"
 #include "installer/install_executor_gui.h"
@@ -77,13 +78,14 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
 
     if (!parser->Parse(arguments)) {
         const QString reason = parser->GetParseError();
-        RefuseCommandLine(reason.isEmpty() ? QStringLiteral("Command line arguments parse error")
-                                           : QString("Command line arguments parse error: %1").arg(reason),
+        RefuseCommandLine(reason.isEmpty()
+                              ? QStringLiteral("Command line arguments parse error")
+                              : QString("Command line arguments parse error: %1").arg(ReadableCommandLineError(reason)),
                           "Command line arguments parse error");
     }
     QString error;
     if (!parser->Validate(error)) {
-        RefuseCommandLine(QString("Command line arguments validation error: %1").arg(error),
+        RefuseCommandLine(QString("Command line arguments validation error: %1").arg(ReadableCommandLineError(error)),
                           "Command line arguments parse error");
     }
 

@@ -277,6 +277,7 @@ int InstallExecutorGUI::Run()
         Log::LogInfo("Application GUI : processing statistics is finished");
         statisticsFinished = true;
     });
+    QuitWhenMainWindowCloses();
     CloseMainWindowWhenTesting();
 
     Log::LogInfo("Qml loaded. Starting the application event loop...");
@@ -355,6 +356,7 @@ void InstallExecutorGUI::LoadMainWindow()
     windowSource = mainWindowUrl;
     presenter->SetUpdateModeParameters(parser->GetUpdateModeParametersList());
     emit windowSourceChanged();
+    QuitWhenMainWindowCloses();
     CloseMainWindowWhenTesting();
 }
 
@@ -371,15 +373,37 @@ void InstallExecutorGUI::CloseMainWindowWhenTesting()
         return;
     }
     QTimer::singleShot(0, this, [this] {
-        const QList<QObject*> roots = engine ? engine->rootObjects() : QList<QObject*>();
-        QObject* loader =
-            roots.isEmpty() || !roots.first() ? nullptr : roots.first()->property("loader").value<QObject*>();
-        if (loader == nullptr || loader->property("source").toUrl() != QUrl(mainWindowUrl)) {
-            return;
-        }
-        if (auto* window = qobject_cast<QWindow*>(loader->property("item").value<QObject*>())) {
+        if (QWindow* window = MainWindow()) {
             CloseMainWindowForTest(window);
         }
+    });
+}
+
+QWindow* InstallExecutorGUI::MainWindow() const
+{
+    const QList<QObject*> roots = engine ? engine->rootObjects() : QList<QObject*>();
+    QObject* loader =
+        roots.isEmpty() || !roots.first() ? nullptr : roots.first()->property("loader").value<QObject*>();
+    if (loader == nullptr || loader->property("source").toUrl() != QUrl(mainWindowUrl)) {
+        return nullptr;
+    }
+    return qobject_cast<QWindow*>(loader->property("item").value<QObject*>());
+}
+
+void InstallExecutorGUI::QuitWhenMainWindowCloses()
+{
+    QTimer::singleShot(0, this, [this] {
+        QWindow* window = MainWindow();
+        if (window == nullptr || window == watchedMainWindow) {
+            return;
+        }
+        watchedMainWindow = window;
+        connect(window, &QWindow::visibleChanged, this, [](bool visible) {
+            if (!visible) {
+                Log::LogInfo("<Installer> The main window is closed.");
+                QCoreApplication::quit();
+            }
+        });
     });
 }
 

@@ -85,6 +85,11 @@ private:
     void SelectProduct();
     void WaitForStatistics();
     void CloseMainWindowWhenTesting();
+    // The main window is a child of the invisible root window, so closing
+    // it would not end the event loop by itself: the run ends when the
+    // loaded main window hides after an accepted close.
+    void QuitWhenMainWindowCloses();
+    QWindow* MainWindow() const;
     void CloseMainWindowForTest(QWindow* window);
 
     QString splashScreen;
@@ -99,6 +104,7 @@ private:
     // bindings still read the QML facade while they are torn down.
     std::unique_ptr<QQmlApplicationEngine> engine;
     int exitCode = static_cast<int>(Core::ReturnCode::Error);
+    QWindow* watchedMainWindow = nullptr;
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -57,7 +57,7 @@
     </message>
     <message>
         <source>[SilentErrorDescriptionActiveProductIsNotFound|ProductId[%1]]</source>
-        <translation>The product '%1' was not found.</translation>
+        <translation>The product '%1' was not found in the package or among the installed products. Check --product-id, --product-ver and --product-lang.</translation>
     </message>
     <message>
         <source>[SilentErrorDescriptionActiveProductRequestedActionIsNotSupported|ProductId[%1]]</source>
@@ -169,7 +169,7 @@
     </message>
     <message>
         <source>[ListComponentsErrorDescriptionProductIsNotSet]</source>
-        <translation>No installed product is found. Choose the product with --product-id and --product-ver, or give its package with --package-path.</translation>
+        <translation>The product to list is not decided: no installed product matches. Name it with --product-id and its version with --product-ver.</translation>
     </message>
     <message>
         <source>[ListComponentsErrorDescriptionProductIDIsNotSet]</source>

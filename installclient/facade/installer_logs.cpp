@@ -125,6 +125,7 @@ void Installer::CopyUserLogFile()
                 return;
             }
             Core::IO::CopyFileQ(userLog, copy, false);
+            Log::LogInfo(QString("User log file is copied to '%1'.").arg(copy));
         }
         if (package && package->GetUserLogFileLocation() != copy && !stateFolder.isEmpty()) {
             package->SetUserLogFileLocation(copy);

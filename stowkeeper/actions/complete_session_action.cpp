@@ -19,10 +19,13 @@ void CompleteSessionAction::Execute()
     DataManager* data = GetDataManager();
     if (data->session && !data->session->WasFound()) {
         // Every run of an operation saves its session: a session that is
-        // not there was lost, and with it the work deferred to it.
+        // not there was lost, and with it the work deferred to it. Nor is
+        // an empty file of it saved at the end of this run.
+        const QString path = data->session->GetPath();
+        data->session.reset();
         throw Core::InvalidOperationException(
             QString("No session file '%1' was found: the work deferred to this session cannot be completed.")
-                .arg(data->session->GetPath()));
+                .arg(path));
     }
     if (data->session && data->session->IsEmpty()) {
         Core::Log::LogInfo(QString("The session '%1' has no work left to complete: it was completed already, or "

@@ -296,6 +296,36 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeFault{"MidTransfer", HttpFault::Make(HttpFault::Kind::StallAfter, 100)}),
     [](const ::testing::TestParamInfo<RangeFault>& info) { return info.param.name; });
 
+// An answer the server holds without an end goes on once the test releases
+// it, before the first byte or in the middle: the download then completes.
+TEST_F(FileDownloaderTest, AHeldAnswerCompletesOnceReleased)
+{
+    const QByteArray content = PatternContent(2048);
+    server.Serve("/f.bin", content);
+    const struct {
+        const char* name;
+        HttpFault fault;
+    } cases[] = {
+        {"before the headers", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders)},
+        {"in the body", HttpFault::Make(HttpFault::Kind::StallAfter, 100)},
+    };
+    for (const auto& held : cases) {
+        SCOPED_TRACE(held.name);
+        server.ClearFaults();
+        server.AddFault("/f.bin", held.fault.Times(1));
+        auto downloader = Make("/f.bin", 2048, 4096);
+        QSignalSpy finished(downloader.get(), &IReplyRequest::finished);
+        downloader->Execute();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.StalledCount() == 1; }, 30000));
+        EXPECT_TRUE(finished.isEmpty());
+        server.ReleaseStalls();
+        ASSERT_TRUE(finished.wait(30000));
+        EXPECT_EQ(CodeAt(finished), RC_OK);
+        EXPECT_EQ(ReadFile(downloader->GetJob().path), content);
+        EXPECT_EQ(server.StalledCount(), 0);
+    }
+}
+
 TEST_F(FileDownloaderTest, CancelReportsOnceAndRepeatedCallsOnlyWarn)
 {
     server.Serve("/f.bin", PatternContent(2048));

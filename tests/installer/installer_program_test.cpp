@@ -99,12 +99,21 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"Help", {"--help"}, 0, "--package-path"},
         ModeCase{"HelpBeforeSilent", {"--silent", "--help"}, 0, "--package-path"},
         ModeCase{"HelpBeforeService", {"--list-products", "--help"}, 0, "--package-path"},
-        ModeCase{"ParseError", {"--silent", "--product-id"}, 3, "Command line arguments parse error"},
+        ModeCase{"HelpBeforeSelfRemoval", {"--self-remove", "--help"}, 0, "--package-path"},
+        ModeCase{"SelfRemovalWithoutLocations", {"--self-remove"}, 0, ""},
+        // What is wrong is said in words, not by the message's key.
+        ModeCase{"ParseError",
+                 {"--silent", "--product-id"},
+                 3,
+                 "Command line arguments parse error: The option '--product-id' needs a value."},
         ModeCase{"InvalidComponents",
                  {"--silent", "--components", "all:default"},
                  3,
-                 "Command line arguments validation error"},
-        ModeCase{"InvalidAction", {"--cli", "--action", "unregister"}, 3, "Command line arguments validation error"}),
+                 "Command line arguments validation error: The value of the option '--components' is not valid."},
+        ModeCase{"InvalidAction",
+                 {"--cli", "--action", "unregister"},
+                 3,
+                 "Command line arguments validation error: The value of the option '--action' is not valid."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)

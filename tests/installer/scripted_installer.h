@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/io_exception.h"
+#include "datamodel/display/display.h"
 #include "installclient/package/self_remover.h"
 #include "installer/install_executor.h"
+#include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_result.h"
 #include "tests/support/fake_installer.h"
 #include "tests/support/log_test_support.h"
@@ -52,11 +55,17 @@ public:
     QList<Result> critical;
     QList<Result> warnings;
     SetLocationStatus locationAnswer = SetLocationStatus::Changed;
+    // The product that locks the installation folder, passed with the answer
+    // when set.
+    QString lockingProduct;
     Installation installation = Installation::Ends;
     ExecutionStatus installationStatus = ExecutionStatus::Success;
     // The status the facade reports when a rollback it was asked for ends.
     ExecutionStatus rollbackStatus = ExecutionStatus::Success;
     QString installationLocation = "/opt/zolva/suite";
+    // The answer of the update check, and the products it found an update for.
+    ExecutionStatus updateCheckStatus = ExecutionStatus::Success;
+    QMap<InstallClient::Index, DataModel::Display> updates;
     // Whether the end of statistics sending is reported (after the end of
     // the installation and after SendStatistics).
     bool reportsStatistics = true;
@@ -113,7 +122,11 @@ public:
     {
         Record("SetInstallationLocation", path);
         Later([this, path] {
-            emit InstallationLocationProcessed(locationAnswer, installationLocation, path, "no '*' please");
+            if (!lockingProduct.isEmpty()) {
+                lockVariables.SetVariable(Core::productLockDirectoryVariableName, lockingProduct);
+            }
+            emit InstallationLocationProcessed(locationAnswer, installationLocation, path, "no '*' please",
+                                               lockingProduct.isEmpty() ? nullptr : &lockVariables);
         });
     }
     QString GetActiveProductInstallationLocation() const override { return installationLocation; }
@@ -183,7 +196,22 @@ public:
     {
         Record("SetYopaConsentStatus", QString::number(static_cast<int>(status)));
     }
-    void StartProductUpdateCheck() override { Record("StartProductUpdateCheck"); }
+    void StartProductUpdateCheck() override
+    {
+        Record("StartProductUpdateCheck");
+        Later([this] { emit CheckOfProductUpdateFinished(updateCheckStatus, updates); });
+    }
+    // The download of an update ends as an installation does.
+    void StartProductUpdateDownload(const InstallClient::Index& index) override
+    {
+        Record("StartProductUpdateDownload", std::get<0>(index));
+        Later([this] { EndInstallation(installationStatus); });
+    }
+    ExecutionStatus InstallProductUpdate(QStringList arguments, bool syncMode) override
+    {
+        Record("InstallProductUpdate", arguments.join(' '), syncMode ? "sync" : "async");
+        return ExecutionStatus::Success;
+    }
     SelfRemover GetSelfRemover() override
     {
         Record("GetSelfRemover");
@@ -197,6 +225,8 @@ private:
         (parts.append(texts), ...);
         calls << parts.join(' ');
     }
+    MetaVariables::MetaVariablesManager lockVariables;
+
     void Later(std::function<void()> answer) { QTimer::singleShot(0, this, std::move(answer)); }
     void EndInstallation(ExecutionStatus status)
     {

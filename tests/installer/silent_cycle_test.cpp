@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SilentRefusal,
     ::testing::Values(
         RefusedCase{"WithoutTheLicence", 3, "The license agreement was not accepted. Pass --eula accept to accept it."},
-        RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing,v=2024.1' was not found."},
+        RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing,v=2024.1' was not found in the package"},
         RefusedCase{"TamperedSignature", 1, "The package '%1' could not be loaded."},
         RefusedCase{"SecondInstall", 1, "The product 'zolva.studio,v=2024.1' is already installed."}),
     [](const auto& info) { return std::string(info.param.name); });

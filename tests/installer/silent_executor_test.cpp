@@ -142,6 +142,98 @@ INSTANTIATE_TEST_SUITE_P(
                     1, "        " + Core::Version("2.0").ToString(), "SetActiveProduct"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every answer to the requested installation folder but Changed ends the run
+// with 1 and says why, naming the folder.
+TEST_F(SilentRun, ARefusedInstallationFolderIsNamedWithItsReason)
+{
+    using Location = InstallClient::SetLocationStatus;
+    const struct {
+        Location answer;
+        QString lockingProduct;
+        QString printed;
+    } cases[] = {
+        {Location::Skipped, "", "[SilentMessageFailSetInstallationDirectoryInternalError|Path[/opt/x]]"},
+        {Location::FailedInternalError, "", "[SilentMessageFailSetInstallationDirectoryInternalError|Path[/opt/x]]"},
+        {Location::FailedDirectoryLocked, "",
+         "[SilentMessageFailSetInstallationDirectoryLockedGeneral|Path[/opt/x]|LockedPath[/opt/zolva/suite]]"},
+        {Location::FailedDirectoryLocked, "Zolva Suite 2023",
+         "[SilentMessageFailSetInstallationDirectoryLockedByProduct|Path[/opt/x]|LockedPath[/opt/zolva/suite]|Product["
+         "Zolva Suite 2023]]"},
+        {Location::FailedInsufficientPermissions, "",
+         "[SilentMessageFailSetInstallationDirectoryInsufficientPermissions|Path[/opt/x]]"},
+        {Location::NotAllowedSymbolsInPath, "",
+         "[SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath|Path[/opt/x]|RestrictedSymbolsMessage[no "
+         "'*' please]]"},
+        {Location::FailedDirectoryOccupied, "",
+         "[SilentMessageFailSetInstallationDirectoryOccupiedByInstance|Path[/opt/x]]"},
+    };
+    for (const auto& one : cases) {
+        script = [&one](ScriptedInstaller& facade) {
+            facade.locationAnswer = one.answer;
+            facade.lockingProduct = one.lockingProduct;
+        };
+        EXPECT_EQ(Run(installArguments + QStringList{"--install-dir", "/opt/x"}, 100), 1) << one.printed.toStdString();
+        EXPECT_TRUE(Printed(one.printed)) << Logged().join('\n').toStdString();
+        EXPECT_TRUE(CallsOf("CheckPrerequisitesAfterComponentSelection").isEmpty()) << one.printed.toStdString();
+    }
+}
+
+// An update run checks for an update of the active product, downloads it
+// and starts it; the licence of the update is accepted for it when the
+// command line did not say so.
+TEST_F(SilentRun, AnUpdateIsStartedOnlyWhenOneIsFoundAndDownloaded)
+{
+    const InstallClient::Index product{"P", Core::Version("1.0"), ""};
+    const QStringList update{"--action", "update", "--product-id", "P", "--product-ver", "1.0"};
+    const struct {
+        const char* name;
+        QStringList arguments;
+        std::function<void(ScriptedInstaller&)> script;
+        int code;
+        QStringList printed;
+        // The calls after the update check, in order.
+        QStringList after;
+    } cases[] = {
+        {"NoUpdate", update, [](ScriptedInstaller&) {}, 2, {"[SilentMessageNoUpdatesFound]", "Log files: "}, {}},
+        {"OnlyAnotherProductHasOne", update,
+         [](ScriptedInstaller& facade) { facade.updates.insert({"Q", Core::Version("1.0"), ""}, {}); }, 2,
+         {"[SilentMessageNoUpdatesFound]"}, {}},
+        {"CheckFailed", update, [](ScriptedInstaller& facade) { facade.updateCheckStatus = Status::Fail; }, 1,
+         {"[SilentMessageCheckUpdateFailed]", "[SilentMessageCompletedWithCode|Reason[1]]"}, {}},
+        {"Found", update, [&product](ScriptedInstaller& facade) { facade.updates.insert(product, {}); }, 0,
+         {"[SilentMessageCheckUpdateStarted]", "[SilentMessageDownloadUpdate]",
+          "[SilentMessageInstallUpdateSuccessfullyStarted]"},
+         {"StartProductUpdateDownload P", "emit installationCompleted 1",
+          "InstallProductUpdate --silent --eula accept async"}},
+        {"FoundWithTheLicenceGiven", update + QStringList{"--eula", "accept"},
+         [&product](ScriptedInstaller& facade) { facade.updates.insert(product, {}); }, 0,
+         {"[SilentMessageInstallUpdateSuccessfullyStarted]"},
+         {"StartProductUpdateDownload P", "emit installationCompleted 1",
+          "InstallProductUpdate --silent --eula accept async"}},
+        {"DownloadFailed", update,
+         [&product](ScriptedInstaller& facade) {
+             facade.updates.insert(product, {});
+             facade.installationStatus = Status::Fail;
+         },
+         1, {"[SilentMessageCompletedWithCode|Reason[1]]"},
+         {"StartProductUpdateDownload P", "emit installationCompleted 3"}},
+    };
+    for (const auto& one : cases) {
+        script = [&one, &product](ScriptedInstaller& facade) {
+            facade.SetActiveProduct(product, "Suite");
+            one.script(facade);
+        };
+        EXPECT_EQ(Run(one.arguments, 100), one.code) << one.name;
+        for (const QString& text : one.printed) {
+            EXPECT_TRUE(Logged().filter(text).size() > 0) << one.name << ": " << text.toStdString();
+        }
+        const qsizetype checked = calls.indexOf("StartProductUpdateCheck");
+        ASSERT_GE(checked, 0) << one.name;
+        EXPECT_EQ(calls.mid(checked + 1), one.after) << one.name;
+        EXPECT_TRUE(CallsOf("CheckPrerequisitesAfterComponentSelection").isEmpty()) << one.name;
+    }
+}
+
 // A failure while the installation runs: the facade undoes what ran, and
 // the run ends only when it reports the end, with 1 whatever that end says.
 TEST_F(SilentRun, ADownloadFailureRollsBackBeforeTheRunEnds)

@@ -307,6 +307,10 @@ TEST_F(DeferredRunTest, CompletingASessionThatIsNotThereFails)
     EXPECT_TRUE(completed.standardError.startsWith("Error: No session file '"))
         << completed.standardError.toStdString();
     EXPECT_TRUE(completed.standardError.contains("zolva.never.recorded,v=1.0.json"));
+    // The failed run makes no session file of its own: a later run would
+    // take it for recorded work, and a cancelled installation that rolls
+    // its session back would leave it behind.
+    EXPECT_FALSE(IsPresent(run.package.Home() + "/.local/share/zolva/sessions/zolva.never.recorded,v=1.0.json"));
 }
 
 } // namespace

@@ -48,6 +48,7 @@ struct SharedState {
     QMap<QByteArray, Route> routes;
     QList<HttpRequestRecord> requests;
     int connections = 0;
+    int stalled = 0; // answers held by a stall without an end
     bool etags = true;
     bool lastModified = true;
     bool honourIfRange = true;
@@ -283,7 +284,24 @@ public:
         });
     }
 
+    ~Connection() override { SetHolding(false); }
+
     void Close() { socket->abort(); }
+
+    // Lets an answer held by a stall without an end go on.
+    void Release()
+    {
+        if (!holding) {
+            return;
+        }
+        SetHolding(false);
+        stalled = false;
+        if (headersSent) {
+            Pump();
+        } else {
+            Start();
+        }
+    }
 
 private:
     void ReadMore()
@@ -331,6 +349,7 @@ private:
         sending = true;
         sent = 0;
         stalled = false;
+        headersSent = false;
         if (answer.stallBeforeMs >= 0) {
             stalled = true;
             if (answer.stallBeforeMs > 0) {
@@ -338,6 +357,8 @@ private:
                     stalled = false;
                     Start();
                 });
+            } else {
+                SetHolding(true);
             }
             return;
         }
@@ -346,8 +367,19 @@ private:
 
     void Start()
     {
+        headersSent = true;
         socket->write(answer.head);
         Pump();
+    }
+
+    void SetHolding(bool hold)
+    {
+        if (hold == holding) {
+            return;
+        }
+        holding = hold;
+        QMutexLocker lock(&state.mutex);
+        state.stalled += hold ? 1 : -1;
     }
 
     void Pump()
@@ -369,6 +401,8 @@ private:
                         stalled = false;
                         Pump();
                     });
+                } else {
+                    SetHolding(true);
                 }
                 return;
             }
@@ -414,6 +448,8 @@ private:
     Answer answer;
     bool sending = false;
     bool stalled = false;
+    bool headersSent = false;
+    bool holding = false; // counted in state.stalled
     qint64 sent = 0;
 };
 
@@ -440,6 +476,15 @@ public:
             }
         }
         connections.clear();
+    }
+
+    void ReleaseAll()
+    {
+        for (const QPointer<Connection>& connection : connections) {
+            if (connection) {
+                connection->Release();
+            }
+        }
     }
 
 protected:
@@ -507,12 +552,15 @@ HttpTestServer::HttpTestServer(const Tls& tlsFiles)
 
 void HttpTestServer::Start()
 {
-    worker->listener->moveToThread(&runner->thread);
-    runner->thread.start();
-    Listen();
-    if (port == 0) {
+    // The first listen runs here, before the thread starts: the start hands
+    // the listener over in a way the thread sanitizer sees, which a call
+    // across Qt's event queue is not.
+    if (!worker->listener->listen(QHostAddress::LocalHost, 0)) {
         throw std::runtime_error("the test server cannot listen on 127.0.0.1");
     }
+    port = worker->listener->serverPort();
+    worker->listener->moveToThread(&runner->thread);
+    runner->thread.start();
 }
 
 HttpTestServer::~HttpTestServer()
@@ -581,6 +629,18 @@ QList<HttpRequestRecord> HttpTestServer::Requests(const QByteArray& method) cons
         }
     }
     return matching;
+}
+
+int HttpTestServer::StalledCount() const
+{
+    QMutexLocker lock(&worker->state.mutex);
+    return worker->state.stalled;
+}
+
+void HttpTestServer::ReleaseStalls()
+{
+    Listener* listener = worker->listener.get();
+    QMetaObject::invokeMethod(listener, [listener] { listener->ReleaseAll(); }, Qt::BlockingQueuedConnection);
 }
 
 int HttpTestServer::ConnectionCount() const

@@ -115,6 +115,12 @@ public:
     void AddFault(const QByteArray& path, const HttpFault& fault);
     void ClearFaults();
 
+    // The answers held now by a stall without an end (StallBeforeHeaders or
+    // StallAfter with 0 ms), and their release: each goes on as if its
+    // stall had ended.
+    int StalledCount() const;
+    void ReleaseStalls();
+
     QList<HttpRequestRecord> Requests() const;
     QList<HttpRequestRecord> Requests(const QByteArray& method) const;
     int ConnectionCount() const;

@@ -676,15 +676,40 @@ void TestPackage::WritePackageManifest()
         PushBackParsed(packages, text);
     }
     manifest.InsertMember("packages", packages);
-    if (!description.contentManifests.isEmpty()) {
+    if (!description.contentManifests.isEmpty() || description.bootstrapper) {
         JsonArray includes;
         for (const TestContentManifest& content : description.contentManifests) {
             includes.PushBack(WriteContentManifest(content, PackageFolder()));
+        }
+        if (description.bootstrapper) {
+            includes.PushBack(WriteBootstrapper(*description.bootstrapper));
         }
         manifest.InsertMember("includes", includes);
     }
     WriteJson(PackageManifestPath(), manifest);
     Sign(description.sign, PackageManifestPath());
+}
+
+JsonObject TestPackage::WriteBootstrapper(const TestBootstrapper& bootstrapper)
+{
+    const QString path = BootstrapperArchivePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WriteArchive(path, "zip", "", Members(bootstrapper.files));
+    JsonObject include = Header(bootstrapper.id, bootstrapper.version, "bootstrapper");
+    JsonObject payload = PayloadEntry(path, bootstrapper.fileName, false, {ChecksumAlgorithm::Sha256});
+    if (!bootstrapper.url.isEmpty()) {
+        payload.InsertMember("url", bootstrapper.url);
+    }
+    JsonArray payloads;
+    payloads.PushBack(payload);
+    include.InsertMember("payloads", payloads);
+    return include;
+}
+
+QString TestPackage::BootstrapperArchivePath() const
+{
+    const QString fileName = description.bootstrapper ? description.bootstrapper->fileName : QString();
+    return QDir(Root()).filePath("bootstrapper/" + fileName);
 }
 
 void TestPackage::WriteStowkeeper()

@@ -286,6 +286,19 @@ struct TestInstaller {
     QByteArray listedScript;
 };
 
+// A bootstrapper include of the package manifest: a zip archive of `files`
+// that a download-only run fetches from `url`, checks against the listed
+// size and SHA-256 and unpacks into its result folder. The archive lies at
+// TestPackage::BootstrapperArchivePath(), outside the package, for a test
+// server to serve.
+struct TestBootstrapper {
+    QString id = "zolva.bootstrapper";
+    QString version = "1.0";
+    QString fileName = "bootstrapper.zip";
+    QString url;
+    QList<TestFile> files;
+};
+
 // The installer's bundle in the build tree.
 QString InstallerBundleOfBuild();
 
@@ -310,6 +323,8 @@ struct TestPackageDescription {
     std::optional<TestStateManifest> state;
     std::optional<TestDownloadConfig> downloadConfig;
     std::optional<TestInstaller> installer;
+    // Listed after the content manifests among the package manifest's includes.
+    std::optional<TestBootstrapper> bootstrapper;
     // When set, every payload of the package and content manifests gets the
     // URL "<downloadUrl>/<its path below the package folder>".
     QString downloadUrl;
@@ -392,6 +407,8 @@ public:
     QString StateManifestPath() const;
     QString DownloadConfigPath() const;
     QString InstallerFolder() const;
+    // "<root>/bootstrapper/<file name>" of the description's bootstrapper.
+    QString BootstrapperArchivePath() const;
     QString InstallerManifestPath() const;
     QString InstallerProgram() const;
     // The environment of an installer run: Environment() with TMPDIR below
@@ -435,6 +452,8 @@ private:
     void WriteUnifiedPackage(const TestUnifiedPackage& package);
     void WritePackageManifest();
     void WriteStowkeeper();
+    // Writes the archive; returns the package manifest's include entry.
+    Core::Json::JsonObject WriteBootstrapper(const TestBootstrapper& bootstrapper);
     void Sign(bool sign, const QString& path);
 
     // The installer's view (test_package_layout.cpp).

@@ -315,7 +315,11 @@ TEST_F(SequenceCreatorTest, TheDumpOfAnEmptySequenceGoesToBothLogs)
     Core::Log::CloseUserLogFile();
     const QString separator(100, '-');
     const QStringList expected{"Operations dump.", separator, separator};
-    EXPECT_EQ(LogTexts(userLog).join('\n').split('\n').mid(0, 3), expected);
+    // A user log opens with the common lines earlier tests of this process
+    // registered (an installer facade's, say); the dump follows them.
+    const QStringList common = Core::Log::GetUserCommonInfo();
+    const qsizetype skipped = common.isEmpty() ? 0 : common.join('\n').split('\n').size();
+    EXPECT_EQ(LogTexts(userLog).join('\n').split('\n').mid(skipped, 3), expected);
     EXPECT_TRUE(LinesSince(mark).join('\n').contains("Operations dump.\n" + separator + "\n" + separator));
 }
 

@@ -12,6 +12,7 @@
 // "stand-in" marks a sample of the page itself while the page's file does
 // not exist yet and a stand-in is shown. QML warnings go to standard error;
 // any of them, a shot that cannot be made or an unknown name ends with 1.
+#include "tests/support/window_settled.h"
 #include "tests/support/window_test_fixture.h"
 
 #include <QColor>
@@ -32,7 +33,9 @@
 
 namespace {
 
+using ZolvaInstaller::Testing::WindowSettled;
 using ZolvaInstaller::Testing::WindowTestFixture;
+using ZolvaInstaller::Testing::WriteLargeOffscreenScreen;
 
 constexpr int shotWidth = 1280;
 constexpr int shotHeight = 720;
@@ -62,20 +65,6 @@ void Fail(const QString& message)
     std::fputs(qPrintable("uishot: " + message + '\n'), stderr);
 }
 
-// The offscreen screen is larger than the window, so that the window gets
-// its default size of 1280 x 720.
-std::unique_ptr<QTemporaryFile> WriteScreenConfiguration()
-{
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/uishot-screen-XXXXXX.json");
-    if (!file->open()) {
-        return nullptr;
-    }
-    file->write(R"({"screens": [{"name": "uishot", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file->flush();
-    return file;
-}
-
 // The table as the engine creates it; null with the errors printed.
 std::unique_ptr<QObject> CreateTable(QQmlEngine& engine)
 {
@@ -90,39 +79,6 @@ std::unique_ptr<QObject> CreateTable(QQmlEngine& engine)
 QObject* ObjectProperty(QObject* object, const char* name)
 {
     return object ? object->property(name).value<QObject*>() : nullptr;
-}
-
-// A running busy indicator fades its spinner in.
-bool FadedIn(const QQuickItem& item)
-{
-    if (item.inherits("QQuickBusyIndicator") && item.property("running").toBool()) {
-        const auto* spinner = item.property("contentItem").value<QQuickItem*>();
-        if (spinner && spinner->opacity() < 1) {
-            return false;
-        }
-    }
-    const QList<QQuickItem*> children = item.childItems();
-    return std::all_of(children.begin(), children.end(), [](const QQuickItem* child) { return FadedIn(*child); });
-}
-
-// Every popup shown has finished opening, every busy indicator has faded in
-// and no picture is still loading.
-bool Settled(QQuickWindow& window)
-{
-    if (!FadedIn(*window.contentItem())) {
-        return false;
-    }
-    for (QObject* object : window.findChildren<QObject*>()) {
-        if (object->inherits("QQuickPopup") && object->property("visible").toBool() &&
-            !object->property("opened").toBool()) {
-            return false;
-        }
-        if (object->inherits("QQuickImageBase") && object->property("status").toInt() == 2) {
-            return false;
-        }
-    }
-    QObject* content = ObjectProperty(&window, "content");
-    return !content || content->property("status").toInt() != 2;
 }
 
 bool ShowsStandIn(QQuickWindow& window)
@@ -197,7 +153,7 @@ bool MakeShot(int index, const QDir& out)
     if (!CallIfPresent(row, "show", {engine.toScriptValue(static_cast<QObject*>(window))}, name)) {
         return false;
     }
-    if (!QTest::qWaitFor([&] { return Settled(*window); }, settleLimitMs)) {
+    if (!QTest::qWaitFor([&] { return WindowSettled(*window); }, settleLimitMs)) {
         Fail(name + ": the window did not settle (a popup opening or a picture loading)");
         return false;
     }
@@ -254,7 +210,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     WindowTestFixture::UseOffscreenSoftwareRendering();
-    const std::unique_ptr<QTemporaryFile> screen = WriteScreenConfiguration();
+    const std::unique_ptr<QTemporaryFile> screen = WriteLargeOffscreenScreen();
     if (!screen) {
         Fail("cannot write the offscreen screen's configuration");
         return 1;

@@ -1,0 +1,66 @@
+#include "installer/command_line_error_text.h"
+
+#include "core/io/join_path.h"
+#include "core/user_visible_strings_base.h"
+#include "core/utils/user_identity.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTranslator>
+
+namespace ZolvaInstaller::InstallClient {
+
+namespace {
+
+// The translation the executors load later, read here without an
+// application object.
+QString Translated(const QString& key)
+{
+    QTranslator translator;
+    const QString file = QString("inst.%1.qm").arg(QLocale(QLocale::English, QLocale::UnitedStates).name());
+    if (!translator.load(Core::IO::JoinPath(Core::Utils::ApplicationBundlePath(), "Contents", "Resources", file))) {
+        return QString();
+    }
+    return translator.translate(Core::UserVisibleStringsBase::translationContext, key.toUtf8().constData());
+}
+
+// Replaces each "%N" once, so a value that holds a marker stays as it is.
+QString Filled(const QString& text, const QStringList& values)
+{
+    static const QRegularExpression marker(R"(%(\d{1,2}))");
+    QString filled;
+    qsizetype done = 0;
+    for (auto match = marker.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const qsizetype number = found.captured(1).toInt();
+        filled += text.mid(done, found.capturedStart() - done);
+        filled += number >= 1 && number <= values.size() ? values.at(number - 1) : found.captured();
+        done = found.capturedEnd();
+    }
+    return filled + text.mid(done);
+}
+
+} // namespace
+
+QString ReadableCommandLineError(const QString& text)
+{
+    static const QRegularExpression key(R"(^\[([A-Za-z0-9]+)((?:\|[A-Za-z0-9]+\[[^\]\[]*\])*)\]$)");
+    static const QRegularExpression part(R"(\|([A-Za-z0-9]+)\[([^\]\[]*)\])");
+    const QRegularExpressionMatch match = key.match(text);
+    if (!match.hasMatch()) {
+        return text;
+    }
+    QString unfilled = "[" + match.captured(1);
+    QStringList values;
+    for (auto found = part.globalMatch(match.captured(2)); found.hasNext();) {
+        const QRegularExpressionMatch one = found.next();
+        values << one.captured(2);
+        unfilled += "|" + one.captured(1) + "[%" + QString::number(values.size()) + "]";
+    }
+    unfilled += "]";
+    const QString translated = Translated(unfilled);
+    return translated.isEmpty() || translated == unfilled ? text : Filled(translated, values);
+}
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,318 @@
+// The installer's graphical mode end to end, as a user goes through it: the
+// walker (helpers/gui_walker.cpp) runs the mode in-process inside a copy of
+// the installer bundle of the signed offline product, with the real back
+// end on the real cache database and every payload from a test server on
+// 127.0.0.1. Each walk's screenshots must match their references outside the
+// masks over run-specific text.
+#include "tests/installer/gui_walk/screenshot_comparison.h"
+#include "tests/installer/installer_runs.h"
+#include "tests/support/backend_inspection.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/offline_product_package.h"
+#include "tests/support/silent_installer_runs.h"
+#include "tests/support/wait_until.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+namespace ZolvaInstaller::Testing {
+namespace {
+
+using namespace OfflineProduct;
+
+constexpr int walkFailureCode = 97; // WindowDriver::failureCode
+
+bool RenewingReferences()
+{
+    return QCoreApplication::arguments().contains("--renew-references");
+}
+
+// The screenshots of a walk, by file name.
+QStringList ShotsIn(const QString& folder)
+{
+    QStringList shots = QDir(folder).entryList({"*.png"}, QDir::Files, QDir::Name);
+    shots.removeIf([](const QString& name) { return name.endsWith("-diff.png") || name.endsWith("-failed.png"); });
+    return shots;
+}
+
+// Every shot matches its reference (and every reference has its shot); with
+// --renew-references the shots become the references.
+void CompareWithReferences(const QString& shots, const QString& walk)
+{
+    const QString references = QDir(ZOLVA_GUI_WALK_REFERENCES).filePath(walk);
+    if (RenewingReferences()) {
+        QDir(references).removeRecursively();
+        QDir().mkpath(references);
+        for (const QString& shot : ShotsIn(shots)) {
+            for (const QString& file : {shot, shot.chopped(4) + ".masks"}) {
+                EXPECT_TRUE(QFile::copy(QDir(shots).filePath(file), QDir(references).filePath(file))) << file.toStdString();
+            }
+        }
+        return;
+    }
+    EXPECT_EQ(ShotsIn(shots), ShotsIn(references)) << "shots in " << shots.toStdString();
+    for (const QString& shot : ShotsIn(shots)) {
+        const ScreenshotVerdict verdict = CompareScreenshot(QDir(shots).filePath(shot), QDir(references).filePath(shot));
+        EXPECT_TRUE(verdict.matches) << shot.toStdString() << ": " << verdict.reason.toStdString();
+    }
+}
+
+// The installed files without the user logs the runs keep in the folder.
+QStringList InstalledBelow(const QString& folder)
+{
+    return FilesBelow(folder).filter(QRegularExpression("^(?!logs/)"));
+}
+
+QStringList RegisteredComponents(const TestPackage& package)
+{
+    return SqliteRows(RunDatabaseFile(package),
+                      "SELECT c.id FROM component_owner o JOIN component c ON c.record_id = o.component ORDER BY c.id");
+}
+
+// A JSON value without the members named `key`, at any depth.
+QJsonValue Without(const QJsonValue& value, const QString& key)
+{
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue& element : value.toArray()) {
+            array.append(Without(element, key));
+        }
+        return array;
+    }
+    if (!value.isObject()) {
+        return value;
+    }
+    QJsonObject object = value.toObject();
+    object.remove(key);
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        *member = Without(*member, key);
+    }
+    return object;
+}
+
+// The installer's state files below the home folder, their members in
+// order, without what differs from run to run: the folders, dates, log names
+// and the measured sizes of the folder (which holds the run's own log).
+QMap<QString, QString> StateFiles(const TestPackage& package, const QString& installDir)
+{
+    QMap<QString, QString> states;
+    QDirIterator files(package.Home(), {"state.json"}, QDir::Files, QDirIterator::Subdirectories);
+    static const QRegularExpression date(R"("[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9:.]+Z?")");
+    static const QRegularExpression logTime(R"(\.[0-9]{4}(\.[0-9]{2}){5}\.[0-9]+\.log)");
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QJsonValue state = Without(QJsonDocument::fromJson(ReadFile(file)).object(), "installSize");
+        QString text = QString::fromUtf8(QJsonDocument(state.toObject()).toJson());
+        text.replace(installDir, "<install>").replace(package.Root(), "<root>");
+        text.replace(date, "<date>").replace(logTime, ".<time>.log");
+        states.insert(QDir(package.Home()).relativeFilePath(file), text);
+    }
+    return states;
+}
+
+// What a walk must leave as it was when it installs nothing: every row of
+// the cache database and the trees of the home and installation folders,
+// except for what a run keeps by design: logs, the installer's download
+// cache (what was downloaded serves a later run), the consent answer given
+// on its page, and the back end's lock file, scratch folder and session
+// folder (which must be empty again).
+QString Machine(const TestPackage& package, const QString& installDir)
+{
+    static const QRegularExpression kept(
+        "(^|/)logs?/|\\.log$|^(machine|user)$|^(machine|user)/installer(/downloads(/.*)?)?$|^zolva(/yopa)?$|"
+        "^(machine|user)/stowkeeper(/\\.stowkeeper_lock_file|/stowkeeper-scratch)?$|^\\.local(/share(/zolva(/sessions)?)?)?$");
+    QStringList parts;
+    for (const char* table : {"component", "component_owner", "install_dir", "package", "option"}) {
+        parts << QString(table) + ": " +
+                     SqliteRows(RunDatabaseFile(package), QString("SELECT * FROM ") + table + " ORDER BY 1").join("; ");
+    }
+    for (const QString& folder : {package.Home(), installDir}) {
+        const TreeSnapshot tree = SnapshotTree(folder);
+        for (auto entry = tree.cbegin(); entry != tree.cend(); ++entry) {
+            if (!entry.key().contains(kept)) {
+                parts << folder + "/" + entry.key() + " " + entry.value();
+            }
+        }
+    }
+    return parts.join('\n');
+}
+
+TestPackageDescription InstallingInto(TestPackageDescription description, const QString& folder)
+{
+    for (TestUnifiedPackage& unified : description.packages) {
+        if (!unified.installDirPerMachine.isEmpty()) {
+            unified.installDirPerMachine = folder;
+            unified.installDirPerUser = folder;
+        }
+    }
+    return description;
+}
+
+struct WalkRun {
+    TestRunResult run;
+    QString shots;
+    QString logs;
+};
+
+std::string Describe(const WalkRun& walk)
+{
+    return ("exit " + QString::number(walk.run.exitCode) + "\n" + walk.run.standardError + "\n" +
+            InstallerLogTexts({walk.logs}).join("\n----\n").right(6000))
+        .toStdString();
+}
+
+class GuiWalk : public ::testing::Test {
+protected:
+    GuiWalk()
+    {
+        ServePackageFolder(server, package);
+        RemovePayloadsFromPackage(package);
+        const QString walker = QDir(QFileInfo(package.InstallerProgram()).absolutePath()).filePath("gui-walker");
+        if (!QFile::copy(ZOLVA_GUI_WALKER, walker)) {
+            throw std::runtime_error("cannot copy the walker into the installer bundle");
+        }
+        walkerProgram = walker;
+    }
+
+    ~GuiWalk() override { QDir("/tmp/" + user).removeRecursively(); }
+
+    // Runs the walk with the installer's arguments; `during` runs while the
+    // walker does.
+    WalkRun Walk(const QString& name, const QStringList& arguments, const std::function<void(const QProcess&)>& during = {})
+    {
+        WalkRun walk;
+        const QString test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        walk.shots = QDir(ZOLVA_GUI_WALK_SHOTS).filePath(test + "/" + name);
+        QDir(walk.shots).removeRecursively();
+        QDir().mkpath(walk.shots);
+        walk.logs = QDir(package.LogFolder()).filePath(name);
+        QDir().mkpath(walk.logs);
+        QFile::setPermissions(walk.logs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcessEnvironment environment = package.InstallerEnvironment();
+        environment.insert("USER", user);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QT_QUICK_BACKEND", "software");
+        environment.insert("ZOLVA_GUI_WALK", name);
+        environment.insert("ZOLVA_GUI_WALK_SHOTS", walk.shots);
+        environment.insert("ZOLVA_GUI_WALK_HELD", heldFile);
+        environment.insert("ZOLVA_GUI_WALK_VOLATILE", QRegularExpression::escape(package.Root()) + "|" +
+                                                          QRegularExpression::escape(installRoot.path()));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(walkerProgram, arguments + QStringList{"--log-dir", walk.logs});
+        if (during) {
+            during(process);
+        }
+        walk.run = FinishRun(process, 600000);
+        EXPECT_TRUE(AwaitSelfRemovals({walk.logs, "/tmp/" + user}));
+        return walk;
+    }
+
+    QStringList InstallArguments() const
+    {
+        return {"--package-path", package.PackageFolder(), "--product-id", productId, "--product-ver", productVersion};
+    }
+
+    HttpTestServer server;
+    // The installation folder the product's manifests give, so that the
+    // recommended installation stays in the test's own folders.
+    QTemporaryDir installRoot;
+    QString installDir = QDir(installRoot.path()).filePath("zolva-studio");
+    TestPackage package{InstallingInto(Description(server.Url("")), installDir)};
+    QString heldFile = QDir(package.Root()).filePath("held");
+    QString user = "zolva-test-" + QFileInfo(package.Root()).fileName();
+    QString walkerProgram;
+};
+
+// Through the pages and back out: an installation with the records a
+// silent one leaves, then a removal from the installed products that
+// leaves nothing, a close request while it runs being ignored.
+TEST_F(GuiWalk, InstallThroughThePagesThenRemoveFromTheDashboard)
+{
+    const WalkRun install = Walk("install", InstallArguments());
+    ASSERT_EQ(install.run.exitCode, 0) << Describe(install);
+    EXPECT_TRUE(InstallerLogTexts({install.logs}).join('\n').contains(InstallerClosingLine(0)));
+    CompareWithReferences(install.shots, "install");
+
+    // The same installation made silently, on a package and server of its own.
+    HttpTestServer silentServer;
+    const TestPackage silentPackage(Description(silentServer.Url("")));
+    ServePackageFolder(silentServer, silentPackage);
+    const SilentInstallerRuns silentRuns(silentPackage);
+    const QString silentDir = QDir(silentPackage.Root()).filePath("install");
+    const SilentRunResult silent =
+        silentRuns.Run(silentRuns.ActionArguments("install", productId, productVersion, silentDir));
+    ASSERT_EQ(silent.exitCode, 0) << silent.standardError.toStdString();
+
+    const QStringList installed = InstalledBelow(installDir);
+    EXPECT_EQ(installed, InstalledBelow(silentDir));
+    EXPECT_FALSE(installed.isEmpty());
+    for (const QString& id : componentIds) {
+        const QMap<QString, QByteArray> files = InstalledFiles(id);
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
+            if (installed.contains(file.key())) {
+                EXPECT_EQ(ReadFile(QDir(installDir).filePath(file.key())), file.value()) << file.key().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(RegisteredComponents(package), RegisteredComponents(silentPackage));
+    EXPECT_EQ(StateFiles(package, installDir), StateFiles(silentPackage, silentDir));
+    EXPECT_FALSE(StateFiles(package, installDir).isEmpty());
+
+    const WalkRun remove = Walk("remove", {});
+    ASSERT_EQ(remove.run.exitCode, 0) << Describe(remove);
+    EXPECT_TRUE(remove.run.standardError.contains("the close request during the removal was ignored"));
+    EXPECT_TRUE(InstallerLogTexts({remove.logs}).join('\n').contains(InstallerClosingLine(0)));
+    EXPECT_EQ(InstalledBelow(installDir), QStringList());
+    EXPECT_EQ(RegisteredComponents(package), QStringList());
+    EXPECT_EQ(QDir(RunPackagesCacheFolder(package)).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    CompareWithReferences(remove.shots, "remove");
+}
+
+// Closing while a payload is still coming: the window asks, Quit rolls the
+// installation back, and Quit on its result ends the run with 2 and the
+// machine as it was.
+TEST_F(GuiWalk, QuittingDuringTheInstallationLeavesTheMachineAsItWas)
+{
+    const QByteArray held = ("/package/" + package.PayloadUrlPath(coreId, "core.zip")).toUtf8();
+    server.AddFault(held, HttpFault::Make(HttpFault::Kind::StallAfter, 0, 0));
+    const QString before = Machine(package, installDir);
+
+    const WalkRun cancel = Walk("cancel", InstallArguments(), [&](const QProcess& walker) {
+        const bool requested = WaitUntil(
+            [&] {
+                if (walker.state() == QProcess::NotRunning) {
+                    return true;
+                }
+                const QList<HttpRequestRecord> requests = server.Requests("GET");
+                return std::any_of(requests.begin(), requests.end(),
+                                   [&](const HttpRequestRecord& request) { return request.target == held; });
+            },
+            300000);
+        EXPECT_TRUE(requested) << "the installation never asked for " << held.toStdString();
+        WriteFileAt(heldFile, "held");
+    });
+    ASSERT_EQ(cancel.run.exitCode, 2) << Describe(cancel);
+    EXPECT_TRUE(InstallerLogTexts({cancel.logs}).join('\n').contains(InstallerClosingLine(2)));
+    QFile::remove(heldFile);
+    EXPECT_EQ(Machine(package, installDir), before);
+    CompareWithReferences(cancel.shots, "cancel");
+}
+
+} // namespace
+} // namespace ZolvaInstaller::Testing

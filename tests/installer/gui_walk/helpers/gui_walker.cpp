@@ -1,0 +1,242 @@
+// The installer program with a user inside: runs the program's graphical
+// mode in this process, as its main does, and walks through the window while
+// the program runs. Copied beside the installer in a test layout's bundle
+// (the program finds its manifest from its own path), it is started with the
+// installer's command line and these variables:
+//
+//   ZOLVA_GUI_WALK              install | cancel | remove (the walks below)
+//   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
+//   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
+//                               holds a payload of the running installation
+//   ZOLVA_GUI_WALK_VOLATILE     a regular expression of run-specific text
+//                               (the test folder's paths) besides sizes and
+//                               versions, masked in every screenshot
+//
+// It ends with the program's exit code, or with WindowDriver::failureCode
+// (and the reason on standard error) when the walk could not be done.
+#include "installer/installer_program.h"
+#include "tests/installer/gui_walk/helpers/window_driver.h"
+#include "tests/support/window_settled.h"
+
+#include <QAccessible>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace ZolvaInstaller::Testing {
+namespace {
+
+// The accessible names of the window's controls (qml/Constants/AccessibleNames.qml).
+namespace Names {
+const QString licence = "I accept the terms of the License Agreement";
+const QString continueButton = "Continue";
+const QString consent = "I consent to the collection of my information";
+const QString install = "Install";
+const QString close = "Close";
+const QString quit = "Quit";
+const QString cancelQuestion = "Are you sure you want to cancel the installation?";
+const QString cancelled = "The installation was cancelled";
+const QString toDashboard = "Go to installed products";
+const QString productActions = "Modify";
+const QString uninstall = "Uninstall";
+const QString removeQuestion = "Are you sure you want to remove this product?";
+const QString remove = "Remove";
+} // namespace Names
+
+constexpr int button = int(QAccessible::Button);
+
+QString Variable(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+// Sizes ("12.5 KB"), versions of three or more parts, percentages and what
+// the caller names.
+QRegularExpression RunSpecificText()
+{
+    QString pattern = R"(\d+([.,]\d+)?\s*(B|KB|MB|GB|bytes)\b|\d+\.\d+\.\d+|\d+\s*%)";
+    if (const QString extra = Variable("ZOLVA_GUI_WALK_VOLATILE"); !extra.isEmpty()) {
+        pattern += "|" + extra;
+    }
+    return QRegularExpression(pattern);
+}
+
+// From the welcome page to a running installation: the licence, the
+// recommended installation, consent (by key), Install.
+void StartInstallation(WindowDriver& walk)
+{
+    walk.WaitForPage("WelcomePage");
+    walk.Shot("welcome");
+    walk.Click(Names::licence, int(QAccessible::CheckBox));
+    walk.Shot("licence-accepted");
+    walk.Click(Names::continueButton, button);
+    walk.WaitForPage("SoftwareImprovementProgram");
+    walk.Shot("consent");
+    walk.Press(Names::consent, Qt::Key_Space, int(QAccessible::RadioButton));
+    walk.Shot("consent-given");
+    walk.Click(Names::install, button);
+    walk.WaitForPage("ProgressOverview");
+}
+
+void InstallWalk(WindowDriver& walk)
+{
+    StartInstallation(walk);
+    walk.Control(Names::toDashboard, button);
+    walk.Shot("installed");
+    walk.Click(Names::toDashboard, button);
+    walk.WaitForPage("ProductsOverview");
+    walk.Shot("dashboard");
+    walk.Close(Names::close);
+}
+
+// Closing while the server holds a payload: the exit confirmation, Quit,
+// the rollback, and Quit on its result.
+void CancelWalk(WindowDriver& walk)
+{
+    StartInstallation(walk);
+    const QString held = Variable("ZOLVA_GUI_WALK_HELD");
+    walk.WaitFor([&] { return QFile::exists(held); }, "the server to hold a payload");
+    walk.WaitFor([&] { return walk.Window().property("actionRuns").toBool(); }, "the installation to run");
+    walk.Shot("installing");
+    walk.Click(Names::close, button);
+    walk.Control(Names::cancelQuestion);
+    walk.Shot("cancel-question");
+    walk.Click(Names::quit, button);
+    walk.Control(Names::cancelled);
+    walk.WaitFor([&] { return !walk.HasControl(Names::cancelQuestion); }, "the question to close");
+    walk.Shot("cancelled");
+    walk.Close(Names::quit);
+}
+
+// Asks the window to close at the moment the running removal reaches its
+// first step without rollback, from inside the window's own notification,
+// so that the step cannot have ended yet: the window must stay and ask
+// nothing.
+class CloseRequestWithoutRollback : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CloseRequestWithoutRollback(QQuickWindow& window) : window(window)
+    {
+        connect(&window, SIGNAL(closeAllowedChanged()), this, SLOT(Request()));
+    }
+
+    bool requested = false;
+    QString outcome;
+
+public slots:
+    void Request()
+    {
+        if (requested || !window.property("actionRuns").toBool() || window.property("closeAllowed").toBool()) {
+            return;
+        }
+        requested = true;
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&window, &close);
+        const auto* question = window.property("exitConfirmation").value<QObject*>();
+        if (close.isAccepted() || !window.isVisible() || (question && question->property("visible").toBool())) {
+            outcome = QString("accepted %1, shown %2, asked %3")
+                          .arg(close.isAccepted())
+                          .arg(window.isVisible())
+                          .arg(question && question->property("visible").toBool());
+        }
+    }
+
+private:
+    QQuickWindow& window;
+};
+
+void RemoveWalk(WindowDriver& walk)
+{
+    walk.WaitForPage("ProductsOverview");
+    walk.Shot("dashboard");
+    walk.Click(Names::productActions, int(QAccessible::ComboBox));
+    walk.Control(Names::uninstall, int(QAccessible::ListItem));
+    walk.Shot("product-actions");
+    walk.Click(Names::uninstall, int(QAccessible::ListItem));
+    walk.Control(Names::removeQuestion);
+    walk.Shot("remove-question");
+    CloseRequestWithoutRollback closeRequest(walk.Window());
+    walk.Click(Names::remove, button);
+    walk.WaitFor([&] { return closeRequest.requested; }, "the removal to reach a step without rollback");
+    if (!closeRequest.outcome.isEmpty()) {
+        walk.Fail("a close request during the removal was not ignored: " + closeRequest.outcome);
+    }
+    std::fprintf(stderr, "gui walk: the close request during the removal was ignored\n");
+    walk.Control(Names::toDashboard, button);
+    walk.Shot("removed");
+    walk.Click(Names::toDashboard, button);
+    walk.WaitForPage("ProductsOverview");
+    walk.WaitFor([&] { return !walk.HasControl(Names::productActions, int(QAccessible::ComboBox)); },
+                 "the product to leave the dashboard");
+    walk.Shot("dashboard-empty");
+    walk.Close(Names::close);
+}
+
+// Starts the walk once the program's main window first shows, from the
+// event loop the program runs.
+class WalkStarter : public QObject {
+public:
+    explicit WalkStarter(QString name) : name(std::move(name)) {}
+
+    bool finished = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!started && event->type() == QEvent::Expose && watched == WindowDriver::MainWindow()) {
+            started = true;
+            QTimer::singleShot(0, this, [this] { Walk(); });
+        }
+        return false;
+    }
+
+private:
+    void Walk()
+    {
+        WindowDriver walk(QDir(Variable("ZOLVA_GUI_WALK_SHOTS")), RunSpecificText());
+        if (name == "install") {
+            InstallWalk(walk);
+        } else if (name == "cancel") {
+            CancelWalk(walk);
+        } else if (name == "remove") {
+            RemoveWalk(walk);
+        } else {
+            walk.Fail("no walk is named \"" + name + "\"");
+        }
+        finished = true;
+    }
+
+    QString name;
+    bool started = false;
+};
+
+} // namespace
+} // namespace ZolvaInstaller::Testing
+
+int main(int argc, char* argv[])
+{
+    using namespace ZolvaInstaller::Testing;
+    const std::unique_ptr<QTemporaryFile> screen = WriteLargeOffscreenScreen();
+    if (!screen) {
+        std::fprintf(stderr, "gui walk: cannot write the offscreen screen's configuration\n");
+        return WindowDriver::failureCode;
+    }
+    qputenv("QT_QPA_PLATFORM", QString("offscreen:configfile=%1").arg(screen->fileName()).toLocal8Bit());
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication application(argc, argv);
+    WalkStarter starter(qEnvironmentVariable("ZOLVA_GUI_WALK"));
+    application.installEventFilter(&starter);
+    const int code = ZolvaInstaller::InstallClient::RunInstallerProgram(argc, argv);
+    if (!starter.finished) {
+        std::fprintf(stderr, "gui walk: the program ended with %d before the walk was done\n", code);
+        return WindowDriver::failureCode;
+    }
+    return code;
+}
+
+#include "gui_walker.moc"
