@@ -3,6 +3,7 @@
 #include "core/core_constants.h"
 #include "core/version.h"
 #include "installclient/package/product_ui_model.h"
+#include "installclient/proxy.h"
 #include "installer/install_executor_silent.h"
 #include "tests/installer/scripted_installer.h"
 #include "tests/support/log_test_support.h"
@@ -74,6 +75,114 @@ TEST_F(SilentRun, TheLicenceIsAcceptedBeforeAnythingIsLoadedForAnInstallationOnl
     EXPECT_EQ(CallsOf("SetActiveProduct"), QStringList{"SetActiveProduct P " + Core::Version("1.0").ToString() + "  4"})
         << "the one installed version is taken";
     EXPECT_TRUE(Printed("[SilentMessageUninstallationSuccessfullyCompleted]"));
+}
+
+// What every executor applies when it is initialised: the instance, the
+// proxy (without its scheme, credentials only when given), the address
+// replacements in their order and the switch to ignore errors.
+TEST_F(SilentRun, TheSharedOptionsAreAppliedOnInitialisation)
+{
+    const struct {
+        QStringList arguments;
+        QString instance;
+        QString instanceLine;
+        QString host;
+        quint16 port;
+        // The proxy address handed on to the back end.
+        QString childProxy;
+        QStringList calls;
+    } cases[] = {
+        {{}, "", "'default' location instance", "", 0, "", {}},
+        {{"--instance", "second", "--proxy", "http://alice:s3cret@127.0.0.1:3128", "--ignore-errors"},
+         "second",
+         "'second' location instance",
+         "127.0.0.1",
+         3128,
+         "http://alice:s3cret@127.0.0.1:3128",
+         {"SetIgnoreErrors"}},
+        {{"--proxy", "proxy.example:8080", "--download-url-replacement", "http://a/*http://b/*http://c/*http://d/"},
+         "",
+         "'default' location instance",
+         "proxy.example",
+         8080,
+         "http://proxy.example:8080",
+         {"SetReplaceUrl", "SetReplaceUrl"}},
+    };
+    for (const auto& one : cases) {
+        InstallClient::Proxy proxy(nullptr);
+        script = [&proxy](ScriptedInstaller& facade) { facade.answers.proxy = &proxy; };
+        auto parser = std::make_unique<Parser>();
+        ASSERT_TRUE(parser->Parse(QStringList{"installer", "--silent"} + one.arguments));
+        QString error;
+        ASSERT_TRUE(parser->Validate(error)) << error.toStdString();
+        InstallExecutorSilent executor(std::move(parser), 0, nullptr);
+        executor.Initialize();
+
+        EXPECT_EQ(current->instance, std::optional<QString>(one.instance));
+        EXPECT_TRUE(Logged().contains("Installer object has been created with the " + one.instanceLine));
+        EXPECT_EQ(proxy.GetHost(), one.host);
+        EXPECT_EQ(proxy.GetPort(), one.port);
+        EXPECT_EQ(proxy.GetEnvironment().value("http_proxy"), one.childProxy);
+        EXPECT_EQ(current->CallNames().filter("Set"), one.calls) << one.arguments.join(' ').toStdString();
+        if (one.calls.contains("SetReplaceUrl")) {
+            const QList<FakeCall> recorded = current->Calls();
+            QStringList pairs;
+            for (const FakeCall& call : recorded) {
+                if (call.name == "SetReplaceUrl") {
+                    pairs << call.arguments.at(0).toString() + " " + call.arguments.at(1).toString();
+                }
+            }
+            EXPECT_EQ(pairs, QStringList({"http://a/ http://b/", "http://c/ http://d/"}));
+        }
+    }
+    EXPECT_TRUE(Logged().contains("Installation client version: " + InstallClient::GetInstallerClientVersion().ToString()));
+}
+
+// The options read before anything is loaded: the action, the consent and
+// the download cache, which is changed only when it differs after cleaning.
+TEST_F(SilentRun, TheOptionsBeforeLoadingReachTheFacade)
+{
+    const struct {
+        QStringList arguments;
+        std::function<void(ScriptedInstaller&)> script;
+        // The calls before the package is loaded, after the configuration.
+        QStringList calls;
+        QString printed;
+    } cases[] = {
+        {{"--zolva-sw-improvement-program-consent", "accept"}, {}, {"SetYopaConsentStatus 1"}, ""},
+        {{"--zolva-sw-improvement-program-consent", "no"}, {}, {"SetYopaConsentStatus 2"}, ""},
+        {{"--download-cache", "/var/cache/zolva//downloads/"}, {}, {}, ""},
+        {{"--download-cache", "/srv/downloads"},
+         {},
+         {"SetDownloadCacheLocation /srv/downloads"},
+         "[SilentMessageDownloadCacheLocationChanged|Path[/srv/downloads]]"},
+        {{"--download-cache", "/srv/downloads"},
+         [](ScriptedInstaller& facade) { facade.downloadCacheLocked = true; },
+         {"SetDownloadCacheLocation /srv/downloads"},
+         "[SilentMessageDownloadCacheLocationIsLocked|Path[/srv/downloads]|LockedPath[/var/cache/zolva/downloads]]"},
+    };
+    for (const auto& one : cases) {
+        script = [&one](ScriptedInstaller& facade) {
+            if (one.script) {
+                one.script(facade);
+            }
+        };
+        EXPECT_EQ(Run(installArguments + QStringList{"--action", "install"} + one.arguments), 0)
+            << one.arguments.join(' ').toStdString();
+        const qsizetype loaded = calls.indexOf("LoadPackage /packages/suite");
+        ASSERT_GE(loaded, 0);
+        QStringList before = calls.mid(0, loaded);
+        before.removeAll("LoadConfigurationManifests per-user");
+        EXPECT_EQ(before, one.calls) << one.arguments.join(' ').toStdString();
+        if (!one.printed.isEmpty()) {
+            EXPECT_TRUE(Printed(one.printed)) << one.arguments.join(' ').toStdString();
+        }
+    }
+    EXPECT_FALSE(Logged().contains("<Installer> Install mode is not set or incorrect. Set mode to 'install'"));
+
+    EXPECT_EQ(Run({"--eula", "accept", "--product-id", "P"}), 0);
+    EXPECT_TRUE(Logged().contains("<Installer> Install mode is not set or incorrect. Set mode to 'install'"));
+    EXPECT_EQ(CallsOf("SetActiveProduct"), QStringList{"SetActiveProduct P   1"}) << "without an action it installs";
 }
 
 struct FailureCase {
