@@ -343,6 +343,39 @@ TEST_F(SilentRun, AnUpdateIsStartedOnlyWhenOneIsFoundAndDownloaded)
     }
 }
 
+// Prerequisite results are printed once per title and description, title
+// before description; warnings let the run go on, a critical result ends it
+// with 1, a usage event of a cancel and the error summary.
+TEST_F(SilentRun, PrerequisiteResultsArePrintedOnceAndOnlyCriticalOnesStopTheRun)
+{
+    using Type = DataModel::PreRequisiteType;
+    const QList<ScriptedInstaller::Result> warnings{{{"space", Type::warning}, "Little space", "Free 1 GB"},
+                                                    {{"space2", Type::warning}, "Little space", "Free 1 GB"},
+                                                    {{"net", Type::warning}, "", "Slow network"}};
+    script = [&warnings](ScriptedInstaller& facade) { facade.warnings = warnings; };
+    EXPECT_EQ(Run(installArguments), 0);
+    for (const QString& line : QStringList{"Little space", "Free 1 GB", "Slow network"}) {
+        // Both checks of the run print the warnings of the latest check.
+        EXPECT_EQ(Logged().count(line), 2) << line.toStdString();
+    }
+    EXPECT_LT(Logged().indexOf("Little space"), Logged().indexOf("Free 1 GB"));
+    EXPECT_EQ(CallsOf("StartInstallation").size(), 1);
+    EXPECT_FALSE(Printed("[SilentMessageFailPrerequisites]"));
+
+    script = [&warnings](ScriptedInstaller& facade) {
+        facade.warnings = warnings;
+        facade.critical = {{{"running", Type::critical}, "Close Zolva Studio", "It is running"},
+                           {{"running2", Type::critical}, "Close Zolva Studio", "It is running"}};
+    };
+    EXPECT_EQ(Run(installArguments, 100), 1);
+    EXPECT_EQ(Logged().count("Close Zolva Studio"), 1);
+    EXPECT_EQ(Logged().count("Free 1 GB"), 2) << "warnings are not printed beside critical results";
+    EXPECT_TRUE(Printed("[SilentMessageFailPrerequisites]"));
+    EXPECT_EQ(CallsOf("SendStatistics"), QStringList{"SendStatistics 5"});
+    EXPECT_TRUE(CallsOf("StartInstallation").isEmpty());
+    EXPECT_EQ(Logged().filter("Log files: ").size(), 1) << "the error summary comes instead of the log folder";
+}
+
 // A failure while the installation runs: the facade undoes what ran, and
 // the run ends only when it reports the end, with 1 whatever that end says.
 TEST_F(SilentRun, ADownloadFailureRollsBackBeforeTheRunEnds)
