@@ -13,6 +13,7 @@
 #include <functional>
 
 namespace ZolvaInstaller::Testing {
+namespace silent_executor_test {
 namespace {
 
 using InstallClient::InstallExecutor;
@@ -489,4 +490,5 @@ TEST_F(SilentRun, StatisticsReportedBeforeTheEndDoNotHoldTheRun)
 }
 
 } // namespace
+}  // namespace silent_executor_test
 } // namespace ZolvaInstaller::Testing
