@@ -31,7 +31,16 @@ cmake -S . -B "$build" -G Ninja -DZOLVA_BUILD_TESTS=ON -DZOLVA_BUILD_BENCH=OFF >
 # ---------------------------------------------------------------------------
 # Sample run: uses "$build" and "$jobs" from above. The sample program needs
 # the installer, the back end and the walker, which it copies.
-cmake --build "$build" -j "$jobs" --target installer stowkeeper installer_gui_walker installer_sample_run
+# The build's own output goes to a log, shown only when the build fails.
+build_log="$build/run-build.log"
+echo "Building the installer, the back end, the walker and the sample program (log: $build_log)..."
+if ! cmake --build "$build" -j "$jobs" --target installer stowkeeper installer_gui_walker installer_sample_run \
+    >"$build_log" 2>&1; then
+  tail -n 60 "$build_log"
+  echo "The build failed; the whole output is in $build_log." >&2
+  exit 1
+fi
+echo
 
 # The sample run: writes the packages, the installer's and the back end's
 # copies into temporary folders of its own, removed when it ends; the walks'

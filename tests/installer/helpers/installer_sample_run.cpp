@@ -45,6 +45,14 @@ void Print(const QString& text)
     std::fflush(stdout);
 }
 
+// Each step's title and exit code, for the summary at the end.
+QStringList summary;
+
+void Summarize(const QString& title, int exitCode)
+{
+    summary << QString("  %1 exit code %2").arg(title + ":", -20).arg(exitCode);
+}
+
 bool Check(bool condition, const QString& what)
 {
     Print(QString("%1 %2").arg(condition ? "ok:    " : "FAILED:", what));
@@ -144,6 +152,7 @@ private:
     {
         Print(QString("\n== %1").arg(title));
         const SilentRunResult run = runs.Run(arguments);
+        Summarize(title, run.exitCode);
         PrintRun(run.command, run);
         PrintMachine(installDir, RunDatabaseFile(package));
         Print("Closing log lines:");
@@ -221,6 +230,7 @@ private:
     {
         Print(QString("\n== %1").arg(title));
         const WalkRun walk = layout.Walk(name, arguments, QDir(screenshots).filePath(name));
+        Summarize(title, walk.run.exitCode);
         PrintRun(walk.command, walk.run);
         Print("Pages reached (screenshots):");
         const QString references = WalkReferenceFolder(name);
@@ -287,6 +297,8 @@ int main(int argc, char* argv[])
         if (ok && screenshots >= 0) {
             ok = SampleWalk(QFileInfo(arguments.at(screenshots + 1)).absoluteFilePath()).Run();
         }
+        Print("\nSteps:\n" + summary.join('\n'));
+        Print(ok ? "Every step did what it should." : "A step did not do what it should (see FAILED above).");
         return ok ? 0 : 1;
     } catch (const std::exception& exception) {
         Print(QString("The sample run could not be prepared: %1").arg(exception.what()));
