@@ -20,9 +20,9 @@ using Strings = InstallerStrings;
 
 namespace {
 
-constexpr int success = static_cast<int>(Core::ReturnCode::Success);
-constexpr int failure = static_cast<int>(Core::ReturnCode::Error);
-constexpr int undecided = static_cast<int>(Core::ReturnCode::InvalidCommandLine);
+constexpr int successCode = static_cast<int>(Core::ReturnCode::Success);
+constexpr int failureCode = static_cast<int>(Core::ReturnCode::Error);
+constexpr int undecidedCode = static_cast<int>(Core::ReturnCode::InvalidCommandLine);
 
 // The column names and values of the tables are read by scripts, so they
 // stay as they are in every language.
@@ -64,10 +64,10 @@ int InstallExecutorServiceMode::Run()
     // The consent text needs nothing of the configuration.
     if (parser->IsSet(Parser::ShowZolvaSWImprovementProgramConsent)) {
         ShowYopaText();
-        return success;
+        return successCode;
     }
 
-    if (const int loaded = LoadConfigurationManifests(); loaded != success) {
+    if (const int loaded = LoadConfigurationManifests(); loaded != successCode) {
         return loaded;
     }
 
@@ -105,7 +105,7 @@ int InstallExecutorServiceMode::ListInstances()
         ConsoleWriter::Message(
             id.isEmpty() ? "(" + Core::UserVisibleStringsBase::Translate(Strings::CLIDefault) + ")" : id, true);
     }
-    return success;
+    return successCode;
 }
 
 int InstallExecutorServiceMode::ListProducts()
@@ -114,10 +114,10 @@ int InstallExecutorServiceMode::ListProducts()
     if (products.isEmpty()) {
         Print(parser->IsSet(Parser::PackagePath) ? Strings::SilentMessageFailLoadPackages
                                                  : Strings::NoProductsInstalled);
-        return failure;
+        return failureCode;
     }
     PrintInfoTable(products);
-    return success;
+    return successCode;
 }
 
 QString InstallExecutorServiceMode::KnownLanguage(const QString& id, const QString& version) const
@@ -157,7 +157,7 @@ int InstallExecutorServiceMode::ListComponents()
         const QList<std::shared_ptr<ProductUIModel>> installed = installer->GetInstalledProducts();
         if (installed.isEmpty()) {
             Print(Strings::ListComponentsErrorDescriptionProductIsNotSet);
-            return undecided;
+            return undecidedCode;
         }
         if (installed.size() > 1) {
             Print(Strings::ListComponentsErrorDescriptionProductIDIsNotSet);
@@ -167,7 +167,7 @@ int InstallExecutorServiceMode::ListComponents()
                 rows.append({productId, productVersion.ToString(), product->GetName()});
             }
             PrintTable(rows);
-            return undecided;
+            return undecidedCode;
         }
         id = std::get<0>(installed.first()->GetIndex());
         Log::LogInfo(QString("Single installed product has been found %1, continuing with it").arg(id));
@@ -183,7 +183,7 @@ int InstallExecutorServiceMode::ListComponents()
         }
         if (versions.isEmpty()) {
             Print(Strings::ListComponentsErrorDescriptionProductIsNotSet);
-            return undecided;
+            return undecidedCode;
         }
         if (versions.size() > 1) {
             Print(Strings::ListComponentsErrorDescriptionProductVersionIsNotSet, id);
@@ -192,7 +192,7 @@ int InstallExecutorServiceMode::ListComponents()
                 rows.append({id, installedVersion.ToString()});
             }
             PrintTable(rows);
-            return undecided;
+            return undecidedCode;
         }
         version = versions.first().ToString();
         Log::LogInfo(QString("A unique version of the product has been found %1, continuing with it").arg(version));
@@ -210,20 +210,20 @@ int InstallExecutorServiceMode::ListComponents()
     const QString objectId = DataModel::Manifest::GenerateObjectId(id, version, language);
     if (set == 3) {
         Print(Strings::SilentErrorDescriptionActiveProductIsNotFound, objectId);
-        return failure;
+        return failureCode;
     }
     if (set == 4) {
         Print(Strings::SilentErrorDescriptionActiveProductRequestedActionIsNotSupported, objectId);
-        return failure;
+        return failureCode;
     }
 
     const QList<ComponentBaseInfo> components = installer->GetComponentsBaseInfoTree();
     if (components.isEmpty()) {
         Print(Strings::SilentMessageFailLoadPackages);
-        return failure;
+        return failureCode;
     }
     PrintInfoTable(components);
-    return success;
+    return successCode;
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -10,8 +10,8 @@ scripts/install-deps.sh
 build=${1:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# The test suites are compiled as unity builds: a quarter less compile time
-# for a clean build (README, "Build switches").
-cmake -S . -B "$build" -G Ninja -DZOLVA_WERROR=ON -DZOLVA_TEST_UNITY_BUILD=ON >/dev/null
+# Libraries and test suites are compiled as unity builds: a clean build
+# takes about half the compile time (README, "Development notes").
+cmake -S . -B "$build" -G Ninja -DZOLVA_WERROR=ON -DZOLVA_UNITY_BUILD=ON -DZOLVA_TEST_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

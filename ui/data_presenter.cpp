@@ -24,8 +24,6 @@ using Sequence = DataModel::PreRequisiteSequence;
 
 namespace {
 
-constexpr const char* owner = "DataPresenter";
-
 bool IsSuccess(ExecutionStatus status)
 {
     return status == ExecutionStatus::Success || status == ExecutionStatus::SuccessWithFail;

@@ -335,11 +335,14 @@ private slots:
     void clearXcodePathError();
 
 private:
+    // Who a guarded call names in its error line.
+    static constexpr const char* owner = "DataPresenter";
+
     // Runs `body` on the installer; no installer or an installer error
     // ends as one error line and the neutral result.
     template <class Body> auto Ask(const char* operation, Body&& body) const
     {
-        return GuardedCallOn("DataPresenter", operation, "installer", installer, std::forward<Body>(body));
+        return GuardedCallOn(owner, operation, "installer", installer, std::forward<Body>(body));
     }
 
     void ConnectInstaller();

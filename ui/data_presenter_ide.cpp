@@ -19,8 +19,6 @@ using DataModel::IDEType;
 
 namespace {
 
-constexpr const char* owner = "DataPresenter";
-
 QStringList VersionTexts(const QList<Core::Version>& versions)
 {
     QStringList texts;

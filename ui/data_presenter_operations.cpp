@@ -24,8 +24,6 @@ using Core::Utils::Conversion;
 
 namespace {
 
-constexpr const char* owner = "DataPresenter";
-
 QString NativeSizeText(qint64 bytes)
 {
     return Conversion::SizeToString(double(bytes));

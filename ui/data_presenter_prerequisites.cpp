@@ -9,12 +9,6 @@ namespace ZolvaInstaller::InstallClient::UI {
 using Core::Log;
 using Sequence = DataModel::PreRequisiteSequence;
 
-namespace {
-
-constexpr const char* owner = "DataPresenter";
-
-} // namespace
-
 void DataPresenter::StartChecklist(const QList<Sequence>& checklist)
 {
     prerequisites->Reset(checklist);

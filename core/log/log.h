@@ -97,6 +97,12 @@ public:
         Instance().Message(error, true, text, values...);
         Instance().Message(error, false, text, values...);
     }
+    // One info line for the user log, then the same for the main log.
+    static void LogUserInfo(const QString& text) noexcept
+    {
+        Instance().Message(info, true, text);
+        Instance().Message(info, false, text);
+    }
 
     static void LogUserInterfaceError(const QString& text);
     static void ClearUserInterfaceErrors();

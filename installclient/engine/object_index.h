@@ -15,6 +15,9 @@ namespace ZolvaInstaller::InstallClient {
 // that is empty.
 using Index = std::tuple<QString, Core::Version, QString>;
 
+// The object id of the index, as manifests write it.
+QString ObjectIdOf(const Index& index);
+
 // The key under which pools file their objects: id, version and language.
 struct ObjectIndex {
     ObjectIndex() = default;

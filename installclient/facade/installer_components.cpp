@@ -35,12 +35,6 @@ Index IndexOf(const ComponentNode& node)
     return Index{index.id, index.version, index.language};
 }
 
-QString ObjectIdOf(const Index& index)
-{
-    const auto& [id, version, language] = index;
-    return DataModel::Manifest::GenerateObjectId(id, version.ToString(), language);
-}
-
 // The child of a visible edge, or null.
 ComponentNode* VisibleChild(const ComponentEdge& edge)
 {

@@ -54,13 +54,6 @@ QString YearOf(const QString& entry)
     return QString(entry).remove(Core::visualStudioPrefix);
 }
 
-// A line for the user, then for the main log.
-void LogForUser(const QString& line)
-{
-    Log::Instance().Message(Log::info, true, line);
-    Log::Instance().Message(Log::info, false, line);
-}
-
 // The product line of a package's manifest; nothing when it has no
 // manifest or the manifest cannot be read.
 std::optional<QString> ProductLineOf(const Package& package)
@@ -347,26 +340,26 @@ void Installer::FetchLatestEclipsePath()
 
 void DumpIDEToUserLogFile(Package* package)
 {
-    LogForUser("Product will be (un)integrated with the following IDEs:");
+    Log::LogUserInfo("Product will be (un)integrated with the following IDEs:");
     if (package) {
         if (package->GetXcodeSource() != DataModel::XCodeSource::none) {
-            LogForUser(QString("Xcode* (path %1)").arg(package->GetXcodePath()));
+            Log::LogUserInfo(QString("Xcode* (path %1)").arg(package->GetXcodePath()));
         }
         if (package->GetEclipseSource() != DataModel::EclipseSource::none) {
-            LogForUser(QString("Eclipse IDE* (path %1)").arg(package->GetEclipsePath(false)));
+            Log::LogUserInfo(QString("Eclipse IDE* (path %1)").arg(package->GetEclipsePath(false)));
         }
         for (const QString& entry : Core::visualStudioVersionsSupported) {
             if (package->IsVisualStudioVersionSelected(Core::Version(YearOf(entry)))) {
-                LogForUser(QString("Microsoft Visual Studio* %1").arg(YearOf(entry)));
+                Log::LogUserInfo(QString("Microsoft Visual Studio* %1").arg(YearOf(entry)));
             }
         }
         for (const QString& entry : Core::vsBuildToolsVersionsSupported) {
             if (package->IsVisualStudioBuildToolsVersionSelected(Core::Version(YearOf(entry)))) {
-                LogForUser(QString("Microsoft C++ Build Tools* %1").arg(YearOf(entry)));
+                Log::LogUserInfo(QString("Microsoft C++ Build Tools* %1").arg(YearOf(entry)));
             }
         }
     }
-    LogForUser("End of IDE list.");
+    Log::LogUserInfo("End of IDE list.");
 }
 
 } // namespace ZolvaInstaller::InstallClient

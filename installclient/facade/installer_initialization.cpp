@@ -52,13 +52,6 @@ QString VersionText(const Core::Version& version)
     return text.isEmpty() ? QStringLiteral("<Not defined>") : text;
 }
 
-// One info line for the user, then the same for the main log.
-void LogForUserAndMain(const QString& line)
-{
-    Log::Instance().Message(Log::info, true, line);
-    Log::Instance().Message(Log::info, false, line);
-}
-
 } // namespace
 
 void Installer::Initialize()
@@ -238,7 +231,7 @@ void Installer::LogInstallerInfo()
     for (const QString& line : {QString(), stars, QString("              Installer version: %1").arg(installerVersion),
                                 QString("          Installer SDK version: %1").arg(sdkVersion),
                                 QString("        Stowkeeper version: %1").arg(stowkeeperVersion), stars, QString()}) {
-        LogForUserAndMain(line);
+        Log::LogUserInfo(line);
     }
 }
 

@@ -29,13 +29,6 @@ using Core::Log;
 
 namespace {
 
-// One info line for the user, then the same for the main log.
-void LogForUserAndMain(const QString& line)
-{
-    Log::Instance().Message(Log::info, true, line);
-    Log::Instance().Message(Log::info, false, line);
-}
-
 bool IsLink(const QString& path)
 {
     return QFileInfo(path).isSymLink();
@@ -68,7 +61,7 @@ void Installer::OpenUserLogFile()
     const QString objectId = activeProduct->GetProductManifest()->GetObjectId();
     Log::OpenUserLogFile(QString("%1.%2.log").arg(mode, objectId), false);
     Log::ClearUserInterfaceErrors();
-    LogForUserAndMain(QString("Product is set to %1. Mode is set to %2.").arg(objectId, mode));
+    Log::LogUserInfo(QString("Product is set to %1. Mode is set to %2.").arg(objectId, mode));
 }
 
 void Installer::CopyRemoveUserLogFiles(ExecutionStatus status)

@@ -27,16 +27,6 @@ namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
 
-namespace {
-
-QString ObjectIdOf(const Index& index)
-{
-    const auto& [id, version, language] = index;
-    return DataModel::Manifest::GenerateObjectId(id, version.ToString(), language);
-}
-
-} // namespace
-
 Package* Installer::CreatePackage(const QString& path)
 {
     Log::LogInfo(QString("Create package from '%1'").arg(path));

@@ -39,13 +39,6 @@ QString InstallStatusText(ExecutionStatus status)
     return {};
 }
 
-// One info line for the user, then the same for the main log.
-void LogForUserAndMain(const QString& line)
-{
-    Log::Instance().Message(Log::info, true, line);
-    Log::Instance().Message(Log::info, false, line);
-}
-
 } // namespace
 
 bool Installer::RegisterStatisticsFields(ExecutionStatus status)
@@ -80,14 +73,14 @@ bool Installer::RegisterStatisticsFields(ExecutionStatus status)
     fields.RegField("InstallMode", modeName);
 
     const QMap<QString, QString> mapped = Core::Stat::VexMapAnonymous().Map(fields.GetFields());
-    LogForUserAndMain(Core::dashLineLogSeparator);
-    LogForUserAndMain("Anonymous statistics fields: ");
+    Log::LogUserInfo(Core::dashLineLogSeparator);
+    Log::LogUserInfo("Anonymous statistics fields: ");
     for (auto field = mapped.cbegin(); field != mapped.cend(); ++field) {
         if (field.key() != "EventKey") {
-            LogForUserAndMain(QString("    %1 = '%2'").arg(field.key(), field.value()));
+            Log::LogUserInfo(QString("    %1 = '%2'").arg(field.key(), field.value()));
         }
     }
-    LogForUserAndMain(Core::dashLineLogSeparator);
+    Log::LogUserInfo(Core::dashLineLogSeparator);
     return true;
 }
 
@@ -104,7 +97,7 @@ void Installer::SendStatistics(ExecutionStatus status)
         return;
     }
     if (Core::Utils::IsInternetSuppressed()) {
-        LogForUserAndMain("Sending statistics is cancelled due to Internet connection is suppressed");
+        Log::LogUserInfo("Sending statistics is cancelled due to Internet connection is suppressed");
         emit StatisticsSendingFinished();
         return;
     }
@@ -115,7 +108,7 @@ void Installer::SendStatistics(ExecutionStatus status)
         LoadYopaConsentStatusFile();
     }
     if (yopaConsentStatus != YopaConsentStatus::Yes) {
-        LogForUserAndMain("SendStatistics: Anonymous statistics was not sent: no consent");
+        Log::LogUserInfo("SendStatistics: Anonymous statistics was not sent: no consent");
         emit StatisticsSendingFinished();
         return;
     }

@@ -19,12 +19,6 @@ using DataModel::DependencyType;
 
 namespace {
 
-QString ObjectIdOf(const Index& index)
-{
-    const auto& [id, version, language] = index;
-    return DataModel::Manifest::GenerateObjectId(id, version.ToString(), language);
-}
-
 ComponentNode* FindExact(const NodePool& pool, const Index& index)
 {
     const auto& [id, version, language] = index;

@@ -42,13 +42,6 @@ QString StatusName(ExecutionStatus status)
     }
 }
 
-// One line to the user log and the same to the main log.
-void LogForUser(const QString& text)
-{
-    Log::Instance().Message(Log::info, true, text);
-    Log::Instance().Message(Log::info, false, text);
-}
-
 std::unique_ptr<IUnifiedPackageCollector> NewPackageCollector(Core::DownloadManager::IDownloadManager* manager)
 {
     return std::make_unique<UnifiedPackageCollector>(manager);
@@ -193,7 +186,7 @@ void StandardSequenceExecutor::TryExecCurrentOperation()
     connectionErrorConnection =
         connect(operation, &IOperation::ConnectionError, this, &ISequenceExecutor::ConnectionError);
 
-    LogForUser(QString("Starting execution of operation '%1'.").arg(operation->GetObjectId()));
+    Log::LogUserInfo(QString("Starting execution of operation '%1'.").arg(operation->GetObjectId()));
     std::shared_ptr<InstallProgressBase> progress = operation->GetProgressInfo();
     if (!progress) {
         progress = std::make_shared<InstallProgressBase>(operation->GetDescription());
@@ -216,7 +209,7 @@ void StandardSequenceExecutor::OperationExecuteFinished(OperationCompletionStatu
         disconnect(rollbackConnection);
     }
     const QString objectId = Current()->GetObjectId();
-    LogForUser(QString("Operation '%1' execution is finished with status %2.")
+    Log::LogUserInfo(QString("Operation '%1' execution is finished with status %2.")
                    .arg(objectId, Operations::OperationStatusName(completionStatus)));
     inProgress = NextStep::None;
     if (finishReported) {
@@ -308,7 +301,7 @@ void StandardSequenceExecutor::RollbackCurrentOperation()
 
     auto progress = std::make_shared<InstallProgressBase>("Rolling back changes...");
     progress->SetProgress(Percentage());
-    LogForUser(QString("Starting rollback of operation '%1'.").arg(operation->GetObjectId()));
+    Log::LogUserInfo(QString("Starting rollback of operation '%1'.").arg(operation->GetObjectId()));
     inProgress = NextStep::Rollback;
     emit OperationStarted(progress, true);
     operation->Rollback();
@@ -317,7 +310,7 @@ void StandardSequenceExecutor::RollbackCurrentOperation()
 void StandardSequenceExecutor::OperationRollbackFinished(OperationCompletionStatus completionStatus)
 {
     disconnect(rollbackConnection);
-    LogForUser(QString("Operation '%1' rollback is finished with status %2.")
+    Log::LogUserInfo(QString("Operation '%1' rollback is finished with status %2.")
                    .arg(Current()->GetObjectId(), Operations::OperationStatusName(completionStatus)));
     inProgress = NextStep::None;
     rollbackStage = true;

@@ -38,12 +38,6 @@ using Core::DownloadManager::ReplyJobsDownload;
 
 namespace {
 
-QString ObjectIdOf(const Index& index)
-{
-    const auto& [id, version, language] = index;
-    return DataModel::Manifest::GenerateObjectId(id, version.ToString(), language);
-}
-
 // Something (a dangling link included) is at the path.
 bool PathTaken(const QString& path)
 {
