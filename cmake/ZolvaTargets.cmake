@@ -29,8 +29,13 @@ function(zolva_add_module target)
   if(ARG_PCH)
     target_precompile_headers(${target} PRIVATE ${ARG_PCH})
   endif()
+  # File-local helpers of one module's sources have names of their own, so
+  # that the sources can be compiled in batches (see zolva_add_test_suite).
   if(ZOLVA_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
@@ -57,6 +62,20 @@ function(zolva_add_test_suite module)
     ZOLVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     ZOLVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # A unity build compiles the suite's sources in batches, one translation
+  # unit each: GoogleTest, Qt and the headers under test are read and their
+  # templates instantiated once per batch instead of once per source. Where
+  # two sources of a suite have file-local helpers of the same name, one of
+  # them keeps its body in a namespace named after the file. A test fixture
+  # in an anonymous namespace is fine in a source file, but GCC takes the
+  # sources of a batch for headers and warns about it (subobject-linkage).
+  if(ZOLVA_TEST_UNITY_BUILD)
+    set_target_properties(${_target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZOLVA_TEST_UNITY_BATCH_SIZE})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${_target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

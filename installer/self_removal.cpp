@@ -76,6 +76,7 @@ const QStringList& SelfRemovalLocationNames()
 SelfRemoval::SelfRemoval(MetaVariables::MetaVariablesManager& variables, QString ownFolder)
     : variables(variables), ownFolder(QDir::cleanPath(ownFolder))
 {
+    SetRetries(retryRounds, std::chrono::seconds(5));
     for (const QString& home : {MetaVariables::GetEffectiveUserHomeDir(), QDir::homePath()}) {
         if (!home.isEmpty() && !homes.contains(home)) {
             homes << home;
@@ -86,7 +87,12 @@ SelfRemoval::SelfRemoval(MetaVariables::MetaVariablesManager& variables, QString
 void SelfRemoval::SetRetries(int rounds, std::chrono::milliseconds pause)
 {
     retryRounds = rounds;
-    retryPause = pause;
+    SetRetryWait([pause] { QThread::msleep(static_cast<unsigned long>(pause.count())); });
+}
+
+void SelfRemoval::SetRetryWait(std::function<void()> wait)
+{
+    retryWait = std::move(wait);
 }
 
 QString SelfRemoval::Refusal(const QString& name, const QString& path) const
@@ -194,7 +200,7 @@ bool SelfRemoval::Remove(const QString& name, const QString& path)
     QList<QString> blocked = remover.GetBlockedFiles();
     for (int round = 0; !blocked.isEmpty() && !ownLocation && round < retryRounds; ++round) {
         Log::LogWarning("<InstallExecutorSelfRemove> Some files are blocked, waiting 5 sec and try to delete them!");
-        QThread::msleep(static_cast<unsigned long>(retryPause.count()));
+        retryWait();
         Core::Utils::FileRemover retry(root, blocked, true);
         retry.Execute();
         blocked = retry.GetBlockedFiles();

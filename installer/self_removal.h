@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 namespace ZolvaInstaller::MetaVariables {
 class MetaVariablesManager;
@@ -36,6 +37,8 @@ public:
 
     // Rounds and pause for files that could not be removed at once.
     void SetRetries(int rounds, std::chrono::milliseconds pause);
+    // What happens between two rounds instead of the pause.
+    void SetRetryWait(std::function<void()> wait);
 
     // Removes one location; true when it was accepted and nothing stayed
     // behind that should have gone.
@@ -56,7 +59,7 @@ private:
     const QString ownFolder;
     QStringList homes;
     int retryRounds = 10;
-    std::chrono::milliseconds retryPause{5000};
+    std::function<void()> retryWait;
 };
 
 } // namespace ZolvaInstaller::InstallClient

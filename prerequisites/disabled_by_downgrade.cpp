@@ -11,7 +11,7 @@ using DataModel::PreRequisiteSequence;
 
 namespace {
 
-const SkeletonLines lines{
+const SkeletonLines disabledByDowngradeLines{
     "PreRequisite for product node is disabled by downgrade begin [PreRequisiteDisabledByDowngrade]",
     nullptr,
     nullptr,
@@ -50,7 +50,7 @@ ExecutedPrerequisites PreRequisiteDisabledByDowngrade::Execute(MetaVariables::Me
                                    .arg(productTitle, version.ToString());
         return variables.ResolveAllNames(filled);
     };
-    return RunCheckSkeleton(IsAdmitted(mode, sequence), lines, run, metaVariables, knownIds);
+    return RunCheckSkeleton(IsAdmitted(mode, sequence), disabledByDowngradeLines, run, metaVariables, knownIds);
 }
 
 } // namespace ZolvaInstaller::PreRequisiteManager

@@ -10,7 +10,7 @@ using DataModel::PreRequisiteSequence;
 
 namespace {
 
-const SkeletonLines lines{
+const SkeletonLines requireAdminRightsLines{
     "PreRequisite for admin rights begin [PreRequisiteRequireAdminRights]",
     "PreRequisite for admin rights successfully checked",
     "Admin rights required",
@@ -45,7 +45,7 @@ ExecutedPrerequisites PreRequisiteRequireAdminRights::Execute(MetaVariables::Met
         const bool admin = Core::Utils::HasAdminRights();
         return admin || !requireAdminRights;
     };
-    return RunCheckSkeleton(IsAdmitted(mode, sequence), lines, run, metaVariables, knownIds);
+    return RunCheckSkeleton(IsAdmitted(mode, sequence), requireAdminRightsLines, run, metaVariables, knownIds);
 }
 
 } // namespace ZolvaInstaller::PreRequisiteManager

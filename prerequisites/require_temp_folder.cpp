@@ -15,7 +15,7 @@ using DataModel::PreRequisiteSequence;
 
 namespace {
 
-const SkeletonLines lines{
+const SkeletonLines requireTempFolderLines{
     "PreRequisite for temporary folder begin [PreRequisiteRequireTempFolder]",
     "PreRequisite for temporary folder successfully checked",
     "Temp folder is required",
@@ -53,7 +53,7 @@ ExecutedPrerequisites PreRequisiteRequireTempFolder::Execute(MetaVariables::Meta
         const QFileInfo info(folder);
         return !folder.isEmpty() && info.exists() && info.isDir() && info.isWritable();
     };
-    return RunCheckSkeleton(IsAdmitted(mode, sequence), lines, run, metaVariables, knownIds);
+    return RunCheckSkeleton(IsAdmitted(mode, sequence), requireTempFolderLines, run, metaVariables, knownIds);
 }
 
 } // namespace ZolvaInstaller::PreRequisiteManager

@@ -15,7 +15,7 @@ using DataModel::PreRequisiteSequence;
 
 namespace {
 
-const SkeletonLines lines{
+const SkeletonLines supportedHostArchitectureLines{
     "PreRequisite for host architecture begin [PreRequisiteSupportedHostArchitecture]",
     "PreRequisite for host architecture successfully checked",
     nullptr,
@@ -73,7 +73,7 @@ ExecutedPrerequisites PreRequisiteSupportedHostArchitecture::Execute(MetaVariabl
         }
         return false;
     };
-    return RunCheckSkeleton(IsAdmitted(mode, sequence), lines, run, metaVariables, knownIds);
+    return RunCheckSkeleton(IsAdmitted(mode, sequence), supportedHostArchitectureLines, run, metaVariables, knownIds);
 }
 
 } // namespace ZolvaInstaller::PreRequisiteManager

@@ -18,9 +18,14 @@ Item {
         }
         const rows = model.rowCount()
         for (let r = 0; r < rows; ++r) {
-            lines.push(Texts.summaryComponentListItem.arg(model.GetData(r, whatsIncludedRole)).arg(model.GetData(r, versionRole)))
+            lines.push(summary.componentLine(model.GetData(r, whatsIncludedRole), model.GetData(r, versionRole)))
         }
         return lines
+    }
+    // A component without a version text is listed by its title alone, so
+    // that no empty brackets follow it.
+    function componentLine(title, version) {
+        return version ? Texts.summaryComponentListItem.arg(title).arg(version) : "\u2022 " + title
     }
     readonly property string includedTitle: hasComponents && product ? product.GetWhatsIncludedTitle() : ""
     readonly property int whatsIncludedRole: 461

@@ -5,8 +5,11 @@
 # builder's), a copy of the built installer and back end, and serves the
 # package from an HTTP server on 127.0.0.1; then the installer, run silently,
 # installs the product into a temporary folder, repairs it after one of its
-# files was deleted, and removes it, printing what each step did. The package
-# is signed with the build's test certificate authority, which only the
+# files was deleted, and removes it, printing what each step did. Then the
+# graphical mode, headless (offscreen, software renderer): a walker clicks
+# through the installer's pages to install the product and removes it from
+# the installed products, saving a screenshot of each page. The package is
+# signed with the build's test certificate authority, which only the
 # sample's runs trust.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,10 +30,20 @@ cmake -S . -B "$build" -G Ninja -DZOLVA_BUILD_TESTS=ON -DZOLVA_BUILD_BENCH=OFF >
 
 # ---------------------------------------------------------------------------
 # Sample run: uses "$build" and "$jobs" from above. The sample program needs
-# the installer and the back end, which it copies.
-cmake --build "$build" -j "$jobs" --target installer stowkeeper installer_sample_run
+# the installer, the back end and the walker, which it copies.
+# The build's own output goes to a log, shown only when the build fails.
+build_log="$build/run-build.log"
+echo "Building the installer, the back end, the walker and the sample program (log: $build_log)..."
+if ! cmake --build "$build" -j "$jobs" --target installer stowkeeper installer_gui_walker installer_sample_run \
+    >"$build_log" 2>&1; then
+  tail -n 60 "$build_log"
+  echo "The build failed; the whole output is in $build_log." >&2
+  exit 1
+fi
+echo
 
-# The sample run: writes the package, the installer's and the back end's
-# copies into a temporary folder of its own, removed when it ends; exits 0
-# only when every step did what it should.
-"$build/tests/installer/installer_sample_run"
+# The sample run: writes the packages, the installer's and the back end's
+# copies into temporary folders of its own, removed when it ends; the walks'
+# screenshots go to "$build/screenshots/<walk>/", which stays. Exits 0 only
+# when every step did what it should.
+"$build/tests/installer/installer_sample_run" --screenshots "$PWD/$build/screenshots"

@@ -10,6 +10,8 @@ scripts/install-deps.sh
 build=${1:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B "$build" -G Ninja -DZOLVA_WERROR=ON >/dev/null
+# The test suites are compiled as unity builds: a quarter less compile time
+# for a clean build (README, "Build switches").
+cmake -S . -B "$build" -G Ninja -DZOLVA_WERROR=ON -DZOLVA_TEST_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

@@ -202,7 +202,7 @@
     </message>
     <message>
         <source>[CommandLineHelpTextSectionIDEParametersXcode]</source>
-        <translation>    --property XcodeVersion=VERSION integrates the package with the Xcode of that version.</translation>
+        <translation>    --property XcodePath=PATH integrates the package with the Xcode application at PATH.</translation>
     </message>
     <message>
         <source>[CommandLineHelpTextSectionOptions|OptionsListing[%1]]</source>

@@ -320,7 +320,11 @@ void DataPresenter::onInstallOperationStarted(std::shared_ptr<IInstallProgressIn
         const double percentage = progressInfo ? double(progressInfo->GetProgress()) : 0.0;
         const QString message = progressInfo ? progressInfo->GetMessage() : QString();
         emit installationProgressChanged(percentage);
-        emit installOperationMessageChanged(message);
+        // An operation with nothing to tell leaves the caption of the last
+        // one that had.
+        if (!message.isEmpty()) {
+            emit installOperationMessageChanged(message);
+        }
         emit installProgressChanged(message, percentage);
         selectedComponents.IncrementOperation();
         emit currentOperationIndexChanged();

@@ -23,7 +23,7 @@ const char* const operationMessage[] = {
     "Copied file: ", "Copied link: ", "Deleted file: ", "Created folder: ", "Deleted empty folder: ",
 };
 
-const QString prefix = QStringLiteral("<BackupManager>: ");
+const QString logPrefix = QStringLiteral("<BackupManager>: ");
 
 bool IsPresent(const QFileInfo& info)
 {
@@ -337,10 +337,10 @@ ReturnCode BackupWorker::undoInterruptedCreation()
 ReturnCode BackupWorker::stopRemoval(const QList<QString>& failedFiles, const QList<QString>& failedFolders)
 {
     for (const QString& file : failedFiles) {
-        Log::LogError(prefix + QString("Cannot remove file '%1' from backup").arg(file));
+        Log::LogError(logPrefix + QString("Cannot remove file '%1' from backup").arg(file));
     }
     for (const QString& folder : failedFolders) {
-        Log::LogError(prefix + QString("Cannot remove dir '%1' from backup").arg(folder));
+        Log::LogError(logPrefix + QString("Cannot remove dir '%1' from backup").arg(folder));
     }
     return interruption("Removing backup is interrupted");
 }
@@ -356,7 +356,7 @@ void BackupWorker::adjustProgress(const QString& entry, OperationType operation,
 
 ReturnCode BackupWorker::error(const QString& text)
 {
-    Log::LogError(prefix + text);
+    Log::LogError(logPrefix + text);
     if (behavior.reportCompletion) {
         emit Completed(ReturnCode::Error);
     }
@@ -365,7 +365,7 @@ ReturnCode BackupWorker::error(const QString& text)
 
 ReturnCode BackupWorker::interruption(const QString& text)
 {
-    Log::LogInfo(prefix + text);
+    Log::LogInfo(logPrefix + text);
     if (behavior.reportCompletion) {
         emit Completed(ReturnCode::Cancel);
     }
@@ -374,7 +374,7 @@ ReturnCode BackupWorker::interruption(const QString& text)
 
 void BackupWorker::logOperation(const QString& path, OperationType operation)
 {
-    Log::LogInfo(prefix + operationMessage[static_cast<int>(operation)] + path);
+    Log::LogInfo(logPrefix + operationMessage[static_cast<int>(operation)] + path);
 }
 
 }  // namespace ZolvaInstaller::Core::Utils

@@ -43,7 +43,7 @@ bool RemoveWithOwnerAccess(const QString& path)
     return false;
 }
 
-bool IsPresent(const QFileInfo& info)
+bool IsPresentOrDanglingLink(const QFileInfo& info)
 {
     return info.exists() || info.isSymLink();
 }
@@ -122,7 +122,7 @@ bool FileRemover::RemoveFile(const QString& path)
         Log::LogInfo(QString("<FileRemover> File '%1' removed").arg(path));
         return true;
     }
-    if (!IsPresent(QFileInfo(path))) {
+    if (!IsPresentOrDanglingLink(QFileInfo(path))) {
         Log::LogWarning(QString("<FileRemover> File '%1' not found").arg(path));
         return true;
     }

@@ -61,7 +61,10 @@ CompleteOperation::CompleteOperation(const QString& id, const QString& descripti
 
 std::unique_ptr<InstallProgressBase> CompleteOperation::GetProgressInfo() const
 {
-    return std::make_unique<InstallProgressBase>(description);
+    // The progress is asked for when the operation starts forwards; one that
+    // only completes its session on a rollback does nothing then, and its
+    // text (a removal's, in an installation) would mislead.
+    return std::make_unique<InstallProgressBase>(runOnExecute ? description : QString());
 }
 
 void CompleteOperation::Run()

@@ -18,7 +18,7 @@ using Core::Utils::StandardErrorWriter;
 
 namespace {
 
-const QString prefix = QStringLiteral("<IDEIntegration><Xcode>: ");
+const QString logPrefix = QStringLiteral("<IDEIntegration><Xcode>: ");
 
 // Major and minor of the version, or false (with the error line) when
 // either is missing.
@@ -26,7 +26,7 @@ bool SplitVersion(const QString& version, QString& major, QString& minor)
 {
     ParseXcodeVersion(version, major, minor);
     if (major.isEmpty() || minor.isEmpty()) {
-        Log::LogError(prefix + QString("Cannot separate major or minor part of Xcode version %1").arg(version));
+        Log::LogError(logPrefix + QString("Cannot separate major or minor part of Xcode version %1").arg(version));
         return false;
     }
     return true;
@@ -63,16 +63,16 @@ int XcodeIntegration::IntegrateInXcode(const QString& version, bool* created)
     const QString target = pluginsDirectory() + major;
     const QFileInfo targetInfo(target);
     if (!targetInfo.exists() && !targetInfo.isSymLink()) {
-        StandardErrorWriter::Message(prefix + QString("Target %1 does not exist, link will not be created").arg(target),
+        StandardErrorWriter::Message(logPrefix + QString("Target %1 does not exist, link will not be created").arg(target),
                                      true);
         return 1;
     }
     const QString link = target + "." + minor;
     if (!QFile::link(target, link)) {
-        StandardErrorWriter::Message(prefix + QString("Failed to create link %1 to target %2").arg(link, target), true);
+        StandardErrorWriter::Message(logPrefix + QString("Failed to create link %1 to target %2").arg(link, target), true);
         return 1;
     }
-    Log::LogInfo(prefix + QString("Created link %1 to target %2").arg(link, target));
+    Log::LogInfo(logPrefix + QString("Created link %1 to target %2").arg(link, target));
     if (created != nullptr) {
         *created = true;
     }
@@ -90,12 +90,12 @@ int XcodeIntegration::UnintegrateFromXcode(const QString& version)
     const QString link = target + "." + minor;
     const QFileInfo entry(link);
     if (!entry.exists() && !entry.isSymLink()) {
-        Log::LogInfo(prefix + QString("Link %1 is not there; nothing to remove").arg(link));
+        Log::LogInfo(logPrefix + QString("Link %1 is not there; nothing to remove").arg(link));
         return 0;
     }
     if (!entry.isSymLink() || QDir::cleanPath(QDir(pluginsDirectory()).absoluteFilePath(entry.symLinkTarget())) !=
                                   QDir::cleanPath(QFileInfo(target).absoluteFilePath())) {
-        Log::LogWarning(prefix +
+        Log::LogWarning(logPrefix +
                         QString("'%1' is not a link to %2, so it was not made by this installer; it is left as it is")
                             .arg(link, target));
         return 0;
@@ -104,10 +104,10 @@ int XcodeIntegration::UnintegrateFromXcode(const QString& version)
         Core::IO::RemoveFile(link);
     } catch (const Core::CoreException& error) {
         StandardErrorWriter::Message(
-            prefix + QString("Unable to remove '%1', reason: '%2'.").arg(link, error.GetReason()), true);
+            logPrefix + QString("Unable to remove '%1', reason: '%2'.").arg(link, error.GetReason()), true);
         return 1;
     }
-    Log::LogInfo(prefix + QString("Removed link %1").arg(link));
+    Log::LogInfo(logPrefix + QString("Removed link %1").arg(link));
     return 0;
 }
 

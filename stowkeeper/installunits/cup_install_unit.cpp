@@ -67,12 +67,6 @@ EntryKind KindOf(const QString& path)
     return fs::is_directory(status) ? EntryKind::Folder : EntryKind::File;
 }
 
-QString ParentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 [[noreturn]] void Malformed(const QString& name, const QString& why)
 {
     throw Core::MalformedPackageException(QString("Package is malformed: file name '%1' %2").arg(name, why));

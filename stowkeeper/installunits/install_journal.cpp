@@ -35,7 +35,7 @@ EntryKind KindOf(const QString& path)
     return fs::is_directory(status) ? EntryKind::Folder : EntryKind::Other;
 }
 
-QString ParentOf(const QString& path)
+QString ParentOrEmpty(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0 || path == "/") {
@@ -96,12 +96,12 @@ bool InstallJournal::NoteTarget(const QString& folder, const QString& path)
         return true;
     }
     // Nothing can be inside a folder that is still to be created.
-    const EntryKind kind = noted.contains(ParentOf(path)) ? EntryKind::Missing : KindOf(path);
+    const EntryKind kind = noted.contains(ParentOrEmpty(path)) ? EntryKind::Missing : KindOf(path);
     switch (kind) {
     case EntryKind::Missing:
         NoteMissing(path);
         // A file or link in place of a folder on the way is replaced too.
-        for (QString parent = ParentOf(path); !parent.isEmpty(); parent = ParentOf(parent)) {
+        for (QString parent = ParentOrEmpty(path); !parent.isEmpty(); parent = ParentOrEmpty(parent)) {
             if (!noted.contains(parent)) {
                 if (!existingFolders.contains(parent) && KindOf(parent) == EntryKind::Other) {
                     NoteReplaced(folder, parent);
@@ -131,7 +131,7 @@ void InstallJournal::NoteMissing(const QString& path)
 {
     noted.insert(path);
     created.append(path);
-    for (QString parent = ParentOf(path); !parent.isEmpty(); parent = ParentOf(parent)) {
+    for (QString parent = ParentOrEmpty(path); !parent.isEmpty(); parent = ParentOrEmpty(parent)) {
         if (noted.contains(parent) || existingFolders.contains(parent)) {
             return;
         }
@@ -238,7 +238,7 @@ void InstallJournal::Undo()
     // An entry is reached only through folders: never through a link that
     // appeared where the installation created or replaced something.
     const auto reachable = [this](const QString& path) {
-        for (QString parent = ParentOf(path); !parent.isEmpty(); parent = ParentOf(parent)) {
+        for (QString parent = ParentOrEmpty(path); !parent.isEmpty(); parent = ParentOrEmpty(parent)) {
             if (!noted.contains(parent) && !replacedSet.contains(parent) && !existingFolders.contains(parent)) {
                 return true;
             }

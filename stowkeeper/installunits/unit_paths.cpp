@@ -32,12 +32,6 @@ bool IsSameOrBelow(const QString& folder, const QString& path)
     return path == folder || IsBelow(folder, path);
 }
 
-QString ParentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 bool IsEmptyFolder(const QString& path)
 {
     std::error_code error;
@@ -111,6 +105,12 @@ void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& path
 QString CleanAbsolutePath(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString ParentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 bool IsBelow(const QString& folder, const QString& path)

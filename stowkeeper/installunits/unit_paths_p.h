@@ -14,6 +14,10 @@ QString CleanAbsolutePath(const QString& path);
 // not below itself).
 bool IsBelow(const QString& folder, const QString& path);
 
+// The folder that holds the clean absolute path ("/" for a path right below
+// the root).
+QString ParentOf(const QString& path);
+
 // Deletes the folder that holds each path, and its parents, while they are
 // empty folders (not links) below one of the bounds; a bound itself goes too
 // when `boundsToo` is set (after the paths, deepest first). Nothing above the

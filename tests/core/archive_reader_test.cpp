@@ -14,6 +14,8 @@
 #include <limits>
 #include <memory>
 
+namespace archive_reader_test {
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Core::Archive;
 using Core::CoreException;
@@ -272,3 +274,5 @@ TEST(ArchiveReading, UncompressedSizeRefusesClaimsThatDoNotAddUp)
         }
     }
 }
+
+}  // namespace archive_reader_test

@@ -5,6 +5,8 @@
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 
+namespace command_line_parser_test {
+
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Core::CommandLine;
 using namespace ZolvaInstaller::Testing;
@@ -485,3 +487,5 @@ TEST_F(CommandLineParserTest, ApplicationNameIsInsertedLiterally)
 }
 
 } // namespace
+
+}  // namespace command_line_parser_test

@@ -7,6 +7,8 @@
 #include "datamodel/any_version_range.h"
 #include "tests/database/database_test_support.h"
 
+namespace install_dir_without_id_test {
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Core::Database;
 using namespace ZolvaInstaller::StowkeeperCommon::DB;
@@ -96,3 +98,5 @@ TEST_F(InstallDirWithoutIdTest, AFolderOfAnOlderRunUnderTheEmptyIdStaysReadable)
 }
 
 } // namespace
+
+}  // namespace install_dir_without_id_test

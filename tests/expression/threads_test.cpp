@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace threads_test {
+
 using namespace ZolvaInstaller;
 using ConditionExpression = ZolvaInstaller::Expression::Expression;
 using MetaVariables::MetaVariablesManager;
@@ -153,3 +155,5 @@ TEST(Threads, MainThreadEngineEndsWithTheApplicationObject)
 }
 
 } // namespace
+
+}  // namespace threads_test

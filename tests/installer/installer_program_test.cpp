@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ModeCase{"Help", {"--help"}, 0, "--package-path"},
         ModeCase{"HelpBeforeSilent", {"--silent", "--help"}, 0, "--package-path"},
+        // The property a silent run reads for the Xcode to integrate with.
+        ModeCase{"HelpNamesTheXcodeProperty", {"--help"}, 0, "--property XcodePath=PATH"},
         ModeCase{"HelpBeforeService", {"--list-products", "--help"}, 0, "--package-path"},
         ModeCase{"HelpBeforeSelfRemoval", {"--self-remove", "--help"}, 0, "--package-path"},
         ModeCase{"SelfRemovalWithoutLocations", {"--self-remove"}, 0, ""},

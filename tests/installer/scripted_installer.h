@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ZolvaInstaller::Testing {
 
@@ -63,6 +64,9 @@ public:
     // The status the facade reports when a rollback it was asked for ends.
     ExecutionStatus rollbackStatus = ExecutionStatus::Success;
     QString installationLocation = "/opt/zolva/suite";
+    // The download cache in force, and whether it may be changed.
+    QString downloadCache = "/var/cache/zolva/downloads";
+    bool downloadCacheLocked = false;
     // The answer of the update check, and the products it found an update for.
     ExecutionStatus updateCheckStatus = ExecutionStatus::Success;
     QMap<InstallClient::Index, DataModel::Display> updates;
@@ -74,6 +78,8 @@ public:
 
     // --- What happened, in order: "Name argument ...".
     QStringList calls;
+    // The instance the facade was made for, once it was.
+    std::optional<QString> instance;
 
     using FakeInstaller::SetActiveProduct;
 
@@ -89,7 +95,14 @@ public:
             throw Core::IO::IOException("no package manifest in " + path);
         }
     }
+    void CreateInstanceObject(const QString& instanceId) override { instance = instanceId; }
     void LoadInstallerCache() override { Record("LoadInstallerCache"); }
+    QString GetDownloadCacheLocation() const override { return downloadCache; }
+    bool SetDownloadCacheLocation(const QString& path) override
+    {
+        Record("SetDownloadCacheLocation", path);
+        return !downloadCacheLocked;
+    }
     int SetActiveProduct(const QString& id, const QString& version, const QString& language,
                          Core::InstallMode mode) override
     {

@@ -6,6 +6,7 @@
 #include "tests/support/file_list_writer.h"
 #include "tests/support/environment_guard.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_signer.h"
 
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace ZolvaInstaller::Testing {
 namespace {
@@ -136,6 +139,58 @@ TEST_F(SelfRemovalTest, EmptiedFoldersGoUpToTheHome)
     EXPECT_TRUE(QFileInfo(home).isDir()) << "the home stays, empty as it is now";
     EXPECT_TRUE(removal->Remove("applicationCacheLocation", temp.Join("apps/missing")))
         << "nothing there is nothing to do";
+}
+
+// Files that cannot go at once are tried again after a wait, round after
+// round, except in the folder the removing copy runs from; whether they went
+// in the end decides. A file is held by a folder its user cannot write to
+// (root could remove it anyway, so the removal runs as an unprivileged user).
+TEST_F(SelfRemovalTest, BlockedFilesAreRetriedExceptInTheOwnFolder)
+{
+    MakeWorldUsable(temp.Path().toLocal8Bit().constData());
+    const struct {
+        const char* location;
+        bool own;
+        // The wait after which the file can go; 0 for never.
+        int unblockedAfterWait;
+        bool removed;
+        int waits;
+    } cases[] = {
+        {"freed", false, 1, true, 1},
+        {"stuck", false, 0, false, 3},
+        {"own", true, 1, false, 0},
+    };
+    const int result = RunUnprivileged([&] {
+        int failures = 0;
+        for (size_t index = 0; index < std::size(cases); ++index) {
+            const auto& one = cases[index];
+            const QString root = temp.Join(one.location);
+            const QString holder = root + "/held";
+            QDir().mkpath(holder);
+            QFile file(holder + "/file");
+            if (!file.open(QIODevice::WriteOnly) || chmod(holder.toLocal8Bit().constData(), 0555) != 0) {
+                return 100;
+            }
+            file.close();
+            SelfRemoval selfRemoval(variables, one.own ? root : temp.Join("running-copy"));
+            selfRemoval.SetRetries(3, std::chrono::milliseconds(0));
+            int waits = 0;
+            selfRemoval.SetRetryWait([&] {
+                if (++waits == one.unblockedAfterWait) {
+                    chmod(holder.toLocal8Bit().constData(), 0755);
+                }
+            });
+            if (selfRemoval.Remove("applicationCacheLocation", root) != one.removed || waits != one.waits) {
+                failures |= 1 << index;
+            }
+            chmod(holder.toLocal8Bit().constData(), 0755);
+        }
+        return failures;
+    });
+    EXPECT_EQ(result, 0) << "bit N set: case N removed or waited otherwise than expected";
+    EXPECT_FALSE(QFileInfo::exists(temp.Join("freed")));
+    EXPECT_TRUE(QFileInfo::exists(temp.Join("stuck/held/file")));
+    EXPECT_TRUE(QFileInfo::exists(temp.Join("own/held/file")));
 }
 
 } // namespace

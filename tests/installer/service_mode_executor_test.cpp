@@ -13,6 +13,7 @@
 #include <functional>
 
 namespace ZolvaInstaller::Testing {
+namespace service_mode_executor_test {
 namespace {
 
 using InstallClient::ComponentBaseInfo;
@@ -283,4 +284,5 @@ TEST_F(ServiceRun, AListingRelaunchesElevatedWhenTheManifestDemandsIt)
 }
 
 } // namespace
+}  // namespace service_mode_executor_test
 } // namespace ZolvaInstaller::Testing

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace ZolvaInstaller::Testing {
+namespace silent_end_to_end_test {
 namespace {
 
 using namespace OfflineProduct;
@@ -163,4 +164,5 @@ TEST_F(SilentEndToEnd, ARemoveEndsWithZeroAndTheSelfRemovingCopyFinishes)
 }
 
 } // namespace
+}  // namespace silent_end_to_end_test
 } // namespace ZolvaInstaller::Testing

@@ -3,6 +3,7 @@
 #include "core/core_constants.h"
 #include "core/version.h"
 #include "installclient/package/product_ui_model.h"
+#include "installclient/proxy.h"
 #include "installer/install_executor_silent.h"
 #include "tests/installer/scripted_installer.h"
 #include "tests/support/log_test_support.h"
@@ -12,6 +13,7 @@
 #include <functional>
 
 namespace ZolvaInstaller::Testing {
+namespace silent_executor_test {
 namespace {
 
 using InstallClient::InstallExecutor;
@@ -73,6 +75,114 @@ TEST_F(SilentRun, TheLicenceIsAcceptedBeforeAnythingIsLoadedForAnInstallationOnl
     EXPECT_EQ(CallsOf("SetActiveProduct"), QStringList{"SetActiveProduct P " + Core::Version("1.0").ToString() + "  4"})
         << "the one installed version is taken";
     EXPECT_TRUE(Printed("[SilentMessageUninstallationSuccessfullyCompleted]"));
+}
+
+// What every executor applies when it is initialised: the instance, the
+// proxy (without its scheme, credentials only when given), the address
+// replacements in their order and the switch to ignore errors.
+TEST_F(SilentRun, TheSharedOptionsAreAppliedOnInitialisation)
+{
+    const struct {
+        QStringList arguments;
+        QString instance;
+        QString instanceLine;
+        QString host;
+        quint16 port;
+        // The proxy address handed on to the back end.
+        QString childProxy;
+        QStringList calls;
+    } cases[] = {
+        {{}, "", "'default' location instance", "", 0, "", {}},
+        {{"--instance", "second", "--proxy", "http://alice:s3cret@127.0.0.1:3128", "--ignore-errors"},
+         "second",
+         "'second' location instance",
+         "127.0.0.1",
+         3128,
+         "http://alice:s3cret@127.0.0.1:3128",
+         {"SetIgnoreErrors"}},
+        {{"--proxy", "proxy.example:8080", "--download-url-replacement", "http://a/*http://b/*http://c/*http://d/"},
+         "",
+         "'default' location instance",
+         "proxy.example",
+         8080,
+         "http://proxy.example:8080",
+         {"SetReplaceUrl", "SetReplaceUrl"}},
+    };
+    for (const auto& one : cases) {
+        InstallClient::Proxy proxy(nullptr);
+        script = [&proxy](ScriptedInstaller& facade) { facade.answers.proxy = &proxy; };
+        auto parser = std::make_unique<Parser>();
+        ASSERT_TRUE(parser->Parse(QStringList{"installer", "--silent"} + one.arguments));
+        QString error;
+        ASSERT_TRUE(parser->Validate(error)) << error.toStdString();
+        InstallExecutorSilent executor(std::move(parser), 0, nullptr);
+        executor.Initialize();
+
+        EXPECT_EQ(current->instance, std::optional<QString>(one.instance));
+        EXPECT_TRUE(Logged().contains("Installer object has been created with the " + one.instanceLine));
+        EXPECT_EQ(proxy.GetHost(), one.host);
+        EXPECT_EQ(proxy.GetPort(), one.port);
+        EXPECT_EQ(proxy.GetEnvironment().value("http_proxy"), one.childProxy);
+        EXPECT_EQ(current->CallNames().filter("Set"), one.calls) << one.arguments.join(' ').toStdString();
+        if (one.calls.contains("SetReplaceUrl")) {
+            const QList<FakeCall> recorded = current->Calls();
+            QStringList pairs;
+            for (const FakeCall& call : recorded) {
+                if (call.name == "SetReplaceUrl") {
+                    pairs << call.arguments.at(0).toString() + " " + call.arguments.at(1).toString();
+                }
+            }
+            EXPECT_EQ(pairs, QStringList({"http://a/ http://b/", "http://c/ http://d/"}));
+        }
+    }
+    EXPECT_TRUE(Logged().contains("Installation client version: " + InstallClient::GetInstallerClientVersion().ToString()));
+}
+
+// The options read before anything is loaded: the action, the consent and
+// the download cache, which is changed only when it differs after cleaning.
+TEST_F(SilentRun, TheOptionsBeforeLoadingReachTheFacade)
+{
+    const struct {
+        QStringList arguments;
+        std::function<void(ScriptedInstaller&)> script;
+        // The calls before the package is loaded, after the configuration.
+        QStringList calls;
+        QString printed;
+    } cases[] = {
+        {{"--zolva-sw-improvement-program-consent", "accept"}, {}, {"SetYopaConsentStatus 1"}, ""},
+        {{"--zolva-sw-improvement-program-consent", "no"}, {}, {"SetYopaConsentStatus 2"}, ""},
+        {{"--download-cache", "/var/cache/zolva//downloads/"}, {}, {}, ""},
+        {{"--download-cache", "/srv/downloads"},
+         {},
+         {"SetDownloadCacheLocation /srv/downloads"},
+         "[SilentMessageDownloadCacheLocationChanged|Path[/srv/downloads]]"},
+        {{"--download-cache", "/srv/downloads"},
+         [](ScriptedInstaller& facade) { facade.downloadCacheLocked = true; },
+         {"SetDownloadCacheLocation /srv/downloads"},
+         "[SilentMessageDownloadCacheLocationIsLocked|Path[/srv/downloads]|LockedPath[/var/cache/zolva/downloads]]"},
+    };
+    for (const auto& one : cases) {
+        script = [&one](ScriptedInstaller& facade) {
+            if (one.script) {
+                one.script(facade);
+            }
+        };
+        EXPECT_EQ(Run(installArguments + QStringList{"--action", "install"} + one.arguments), 0)
+            << one.arguments.join(' ').toStdString();
+        const qsizetype loaded = calls.indexOf("LoadPackage /packages/suite");
+        ASSERT_GE(loaded, 0);
+        QStringList before = calls.mid(0, loaded);
+        before.removeAll("LoadConfigurationManifests per-user");
+        EXPECT_EQ(before, one.calls) << one.arguments.join(' ').toStdString();
+        if (!one.printed.isEmpty()) {
+            EXPECT_TRUE(Printed(one.printed)) << one.arguments.join(' ').toStdString();
+        }
+    }
+    EXPECT_FALSE(Logged().contains("<Installer> Install mode is not set or incorrect. Set mode to 'install'"));
+
+    EXPECT_EQ(Run({"--eula", "accept", "--product-id", "P"}), 0);
+    EXPECT_TRUE(Logged().contains("<Installer> Install mode is not set or incorrect. Set mode to 'install'"));
+    EXPECT_EQ(CallsOf("SetActiveProduct"), QStringList{"SetActiveProduct P   1"}) << "without an action it installs";
 }
 
 struct FailureCase {
@@ -233,6 +343,39 @@ TEST_F(SilentRun, AnUpdateIsStartedOnlyWhenOneIsFoundAndDownloaded)
     }
 }
 
+// Prerequisite results are printed once per title and description, title
+// before description; warnings let the run go on, a critical result ends it
+// with 1, a usage event of a cancel and the error summary.
+TEST_F(SilentRun, PrerequisiteResultsArePrintedOnceAndOnlyCriticalOnesStopTheRun)
+{
+    using Type = DataModel::PreRequisiteType;
+    const QList<ScriptedInstaller::Result> warnings{{{"space", Type::warning}, "Little space", "Free 1 GB"},
+                                                    {{"space2", Type::warning}, "Little space", "Free 1 GB"},
+                                                    {{"net", Type::warning}, "", "Slow network"}};
+    script = [&warnings](ScriptedInstaller& facade) { facade.warnings = warnings; };
+    EXPECT_EQ(Run(installArguments), 0);
+    for (const QString& line : QStringList{"Little space", "Free 1 GB", "Slow network"}) {
+        // Both checks of the run print the warnings of the latest check.
+        EXPECT_EQ(Logged().count(line), 2) << line.toStdString();
+    }
+    EXPECT_LT(Logged().indexOf("Little space"), Logged().indexOf("Free 1 GB"));
+    EXPECT_EQ(CallsOf("StartInstallation").size(), 1);
+    EXPECT_FALSE(Printed("[SilentMessageFailPrerequisites]"));
+
+    script = [&warnings](ScriptedInstaller& facade) {
+        facade.warnings = warnings;
+        facade.critical = {{{"running", Type::critical}, "Close Zolva Studio", "It is running"},
+                           {{"running2", Type::critical}, "Close Zolva Studio", "It is running"}};
+    };
+    EXPECT_EQ(Run(installArguments, 100), 1);
+    EXPECT_EQ(Logged().count("Close Zolva Studio"), 1);
+    EXPECT_EQ(Logged().count("Free 1 GB"), 2) << "warnings are not printed beside critical results";
+    EXPECT_TRUE(Printed("[SilentMessageFailPrerequisites]"));
+    EXPECT_EQ(CallsOf("SendStatistics"), QStringList{"SendStatistics 5"});
+    EXPECT_TRUE(CallsOf("StartInstallation").isEmpty());
+    EXPECT_EQ(Logged().filter("Log files: ").size(), 1) << "the error summary comes instead of the log folder";
+}
+
 // A failure while the installation runs: the facade undoes what ran, and
 // the run ends only when it reports the end, with 1 whatever that end says.
 TEST_F(SilentRun, ADownloadFailureRollsBackBeforeTheRunEnds)
@@ -347,4 +490,5 @@ TEST_F(SilentRun, StatisticsReportedBeforeTheEndDoNotHoldTheRun)
 }
 
 } // namespace
+}  // namespace silent_executor_test
 } // namespace ZolvaInstaller::Testing

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace content_manifest_converters_test {
+
 namespace {
 
 using namespace ZolvaInstaller;
@@ -105,3 +107,5 @@ TEST_F(ContentManifestTest, RefusesBadManifests)
 }
 
 } // namespace
+
+}  // namespace content_manifest_converters_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace file_list_manifest_converters_test {
+
 namespace {
 
 using namespace ZolvaInstaller;
@@ -115,3 +117,5 @@ TEST_F(FileListManifestTest, TheSignedEntryPointLoadsOnlyASignedFile)
 }
 
 } // namespace
+
+}  // namespace file_list_manifest_converters_test

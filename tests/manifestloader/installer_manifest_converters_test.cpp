@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace installer_manifest_converters_test {
+
 namespace {
 
 using namespace ZolvaInstaller;
@@ -178,3 +180,5 @@ TEST_F(InstallerManifestTest, RefusesBadManifests)
 }
 
 } // namespace
+
+}  // namespace installer_manifest_converters_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace manifest_reference_converters_test {
+
 namespace {
 
 using namespace ZolvaInstaller;
@@ -127,3 +129,5 @@ TEST_F(ManifestReferencePayloadTest, ARepeatedFileNameKeepsTheFirstPayloadWithOn
 }
 
 } // namespace
+
+}  // namespace manifest_reference_converters_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace package_execution_converters_test {
+
 namespace {
 
 using namespace ZolvaInstaller;
@@ -304,3 +306,5 @@ TEST(ArpConverterTest, ReadsTheRecordAndKeepsTheDefaultPublisher)
 }
 
 } // namespace
+
+}  // namespace package_execution_converters_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shared_manifest_converters_test {
+
 namespace {
 
 using namespace ZolvaInstaller;
@@ -95,3 +97,5 @@ TEST_F(SharedManifestReaderTest, RefusesTheFirstBadKeyWithItsText)
 }
 
 } // namespace
+
+}  // namespace shared_manifest_converters_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shortcut_converters_test {
+
 namespace {
 
 using namespace ZolvaInstaller;
@@ -107,3 +109,5 @@ TEST(JsonObjectToShortcutTest, RefusesBadShortcuts)
 }
 
 } // namespace
+
+}  // namespace shortcut_converters_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace state_manifest_converters_test {
+
 namespace {
 
 using namespace ZolvaInstaller;
@@ -123,3 +125,5 @@ TEST_F(StateManifestTest, RefusesBadDocuments)
 }
 
 } // namespace
+
+}  // namespace state_manifest_converters_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stowkeeper_manifest_converters_test {
+
 namespace {
 
 using namespace ZolvaInstaller;
@@ -132,3 +134,5 @@ TEST_F(StowkeeperManifestTest, TheSignedEntryPointLoadsOnlyASignedFile)
 }
 
 } // namespace
+
+}  // namespace stowkeeper_manifest_converters_test

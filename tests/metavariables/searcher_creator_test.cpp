@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace searcher_creator_test {
+
 using namespace ZolvaInstaller;
 using DataModel::Searcher;
 using MetaVariables::SearcherCreator;
@@ -139,3 +141,5 @@ TEST(SearcherCreatorTest, EveryKindBecomesItsSearcher)
 }
 
 } // namespace
+
+}  // namespace searcher_creator_test

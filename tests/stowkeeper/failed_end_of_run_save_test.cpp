@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+namespace failed_end_of_run_save_test {
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 
@@ -138,3 +140,5 @@ INSTANTIATE_TEST_SUITE_P(Saves, FailedEndOfRunSaveTest,
                          });
 
 } // namespace
+
+}  // namespace failed_end_of_run_save_test

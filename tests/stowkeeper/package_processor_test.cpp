@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace package_processor_test {
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 using Core::CommandLine::StowkeeperCommandLineBuilder;
@@ -175,3 +177,5 @@ TEST_F(PackageProcessorTest, AnUnusableLogDirLeavesTheLogBelowTheManifestPrefix)
 }
 
 } // namespace
+
+}  // namespace package_processor_test

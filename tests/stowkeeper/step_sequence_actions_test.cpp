@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace step_sequence_actions_test {
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 
@@ -100,3 +102,5 @@ TEST_F(StepSequenceActionsTest, InstallAndRemoveLogTheirStagesInOrder)
 }
 
 } // namespace
+
+}  // namespace step_sequence_actions_test

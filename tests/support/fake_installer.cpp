@@ -75,10 +75,12 @@ std::shared_ptr<InstallClient::ComponentUIModel> FakeInstaller::AddComponent(con
 std::shared_ptr<InstallClient::ComponentUIModel> FakeInstaller::AddComponent(const Index& index, const QString& name,
                                                                              const QString& htmlDescription,
                                                                              FakeComponentState state,
-                                                                             bool mutuallyExclusive)
+                                                                             bool mutuallyExclusive,
+                                                                             const std::optional<QString>& displayVersion)
 {
     auto component = std::make_shared<ComponentUIModel>(
-        index, DisplayNamed(name, std::get<1>(index).ToString(), htmlDescription), mutuallyExclusive);
+        index, DisplayNamed(name, displayVersion.value_or(std::get<1>(index).ToString()), htmlDescription),
+        mutuallyExclusive);
     components.append(component);
     states.insert(component->StringIndex(), state);
     ownObjectIds.insert(component.get(), component->StringIndex());

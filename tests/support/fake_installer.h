@@ -128,10 +128,12 @@ public:
     std::shared_ptr<ComponentUIModel> AddComponent(const Index& index, const QString& name,
                                                    FakeComponentState state = {});
     // With a rich-text description, drawn as a radio button when
-    // `mutuallyExclusive`.
+    // `mutuallyExclusive`; its display version is the index's unless
+    // `displayVersion` gives another (an empty one: none).
     std::shared_ptr<ComponentUIModel> AddComponent(const Index& index, const QString& name,
                                                    const QString& htmlDescription, FakeComponentState state,
-                                                   bool mutuallyExclusive = false);
+                                                   bool mutuallyExclusive = false,
+                                                   const std::optional<QString>& displayVersion = std::nullopt);
     // `count` components "component.0000", "component.0001", ... of version
     // "1.<n>", named "Component <n>", in that order, every third one with
     // the language "en-us"; `state` is called with each number.

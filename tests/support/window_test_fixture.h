@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/version_range.h"
 #include "datamodel/display/display.h"
+#include "installclient/operations/install_progress.h"
 #include "installclient/package/component_ui_model.h"
 #include "installclient/proxy.h"
 #include "prerequisites/prerequisite_result.h"
@@ -200,7 +201,8 @@ public:
     // `installed`, `disabled`, `requiredByProduct`, `topLevel` (default
     // true), `exclusive`, `installedSize` and `downloadSize` (bytes), and
     // `required`, `recommended`, `optional`: the names of the entries it
-    // depends on. Entry n is "component.<n>" of version "1.<n>".
+    // depends on, and `displayVersion` (the version text shown, when not
+    // the index's). Entry n is "component.<n>" of version "1.<n>".
     Q_INVOKABLE void setComponents(const QVariantList& entries)
     {
         fake.SetGraphLoaded(true);
@@ -218,8 +220,10 @@ public:
             state.requiredByProduct = entry.value("requiredByProduct").toBool();
             state.topLevel = entry.value("topLevel", true).toBool();
             const QString name = entry.value("name").toString();
+            const std::optional<QString> displayVersion =
+                entry.contains("displayVersion") ? std::optional(entry.value("displayVersion").toString()) : std::nullopt;
             byName.insert(name, fake.AddComponent(index, name, entry.value("description").toString(), state,
-                                                  entry.value("exclusive").toBool()));
+                                                  entry.value("exclusive").toBool(), displayVersion));
             fake.answers.inclusiveSizes.insert(index, {entry.value("downloadSize").toLongLong(),
                                                        entry.value("installedSize").toLongLong()});
         }
@@ -433,14 +437,16 @@ public:
         presenter->StartInstallation();
     }
     // The installer begins its next operation, the first `installed`
-    // components of the product being installed by then.
-    Q_INVOKABLE void beginOperation(int installed)
+    // components of the product being installed by then; the operation
+    // reports `message` (none when empty).
+    Q_INVOKABLE void beginOperation(int installed, const QString& message = QString())
     {
         const auto components = fake.Components();
         for (int n = 0; n < installed && n < components.size(); ++n) {
             fake.State(*components.at(n)).installed = true;
         }
-        emit fake.installOperationStarted(nullptr, false);
+        emit fake.installOperationStarted(
+            message.isEmpty() ? nullptr : std::make_shared<InstallClient::InstallProgressBase>(message), false);
     }
     // A payload file could not be downloaded.
     Q_INVOKABLE void failDownload(const QString& url) { emit fake.PayloadDownloadFailed(url); }

@@ -125,6 +125,27 @@ TEST_F(ComponentsModelTest, RolesComeFromTheViewModelAndTheInstaller)
 // The installer refuses component queries without a graph or for a node it
 // does not have; the model answers with an invalid value and a warning, and
 // both filters leave the row out.
+// The summary and the progress list show a component by these roles: one
+// whose manifest gives no display title shows its id, never an empty line.
+TEST_F(ComponentsModelTest, AComponentWithoutTitleIsNamedByItsId)
+{
+    struct Case {
+        QString title;
+        QString shown;
+    };
+    const QList<Case> cases{{"Zolva Compiler", "Zolva Compiler"}, {"", "zolva.compiler"}};
+    for (const Case& c : cases) {
+        FakeInstaller installer;
+        ComponentsModel named{&installer};
+        installer.AddComponent(Index{"zolva.compiler", Core::Version("2.1"), QString()}, c.title, selected);
+        named.Reset(installer.Components());
+        const QModelIndex row = named.index(0);
+        EXPECT_EQ(row.data(ComponentsModel::NameRole).toString(), c.shown) << c.title.toStdString();
+        EXPECT_EQ(row.data(ComponentsModel::WhatsIncludedTitleRole).toString(), c.shown) << c.title.toStdString();
+        EXPECT_EQ(row.data(ComponentsModel::ComponentVersionRole).toString(), "2.1");
+    }
+}
+
 TEST_F(ComponentsModelTest, RefusedInstallerQueriesGiveInvalidValues)
 {
     const auto kept = Add("zolva.kept");

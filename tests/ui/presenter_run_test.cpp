@@ -88,6 +88,26 @@ TEST_F(PresenterRunTest, OperationStartReportsProgressAndMovesTheOperationIndex)
     EXPECT_EQ(inProgress.count(), 2);
 }
 
+// An operation without a text of its own leaves the caption as it was; the
+// progress and the operation index still move.
+TEST_F(PresenterRunTest, AnOperationWithoutTextKeepsTheLastCaption)
+{
+    QSignalSpy percentage(presenter.get(), &DataPresenter::installationProgressChanged);
+    QSignalSpy message(presenter.get(), &DataPresenter::installOperationMessageChanged);
+    QSignalSpy index(presenter.get(), &DataPresenter::currentOperationIndexChanged);
+
+    StartOperation(false, 30, "Protecting installation location...");
+    StartOperation(false, 40, "");
+    StartOperation(false, 50, "Installing Component 1");
+
+    ASSERT_EQ(percentage.count(), 3);
+    EXPECT_EQ(percentage.at(1).at(0).toDouble(), 40.0);
+    EXPECT_EQ(index.count(), 3);
+    ASSERT_EQ(message.count(), 2);
+    EXPECT_EQ(message.at(0).at(0).toString(), "Protecting installation location...");
+    EXPECT_EQ(message.at(1).at(0).toString(), "Installing Component 1");
+}
+
 // Only a removal that cannot be undone takes the rollback away.
 TEST_F(PresenterRunTest, OperationWithoutRollbackClearsItOnlyInARemoval)
 {

@@ -24,6 +24,13 @@ QVariant Objects(const ComponentsModel::Components& components)
     return QVariant::fromValue(objects);
 }
 
+// A component whose manifest gives no display title is shown by its id
+// rather than as an empty line.
+QString Readable(const QString& text, const ComponentUIModel& component)
+{
+    return text.isEmpty() ? std::get<0>(component.GetIndex()) : text;
+}
+
 } // namespace
 
 ComponentsModel::ComponentsModel(IInstaller* installer, QObject* parent)
@@ -50,7 +57,7 @@ QVariant ComponentsModel::data(const QModelIndex& index, int role) const
     }
     switch (role) {
     case NameRole:
-        return component->GetName();
+        return Readable(component->GetName(), *component);
     case HtmlDescriptionRole:
         return component->GetHtmlDescription();
     case RequiredDependenciesRole:
@@ -76,7 +83,7 @@ QVariant ComponentsModel::data(const QModelIndex& index, int role) const
     case IsMutuallyExclusiveRole:
         return component->IsMutuallyExclusive();
     case WhatsIncludedTitleRole:
-        return component->GetWhatsIncludedTitle();
+        return Readable(component->GetWhatsIncludedTitle(), *component);
     default:
         return {};
     }

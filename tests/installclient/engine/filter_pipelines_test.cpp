@@ -20,6 +20,7 @@
 #include <thread>
 
 namespace ZolvaInstaller::InstallClient {
+namespace filter_pipelines_test {
 namespace {
 
 using Core::InstallMode;
@@ -287,4 +288,5 @@ TEST_F(FilterPipelinesTest, PipelinesOfTwoThreadsOnOneGraphRunOneAfterTheOther)
 }
 
 } // namespace
+}  // namespace filter_pipelines_test
 } // namespace ZolvaInstaller::InstallClient

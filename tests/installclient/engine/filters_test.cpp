@@ -18,6 +18,7 @@
 #include <functional>
 
 namespace ZolvaInstaller::InstallClient {
+namespace filters_test {
 namespace {
 
 using Testing::ExploredCount;
@@ -210,6 +211,9 @@ TEST_F(SearcherFilterTest, RegistersGraphSearchersThatAnswerThroughTheGraph)
 TEST_F(SearcherFilterTest, InstalledPackageSearchersAskTheCacheDatabase)
 {
     using namespace StowkeeperCommon::DB;
+    // The database's records, not the installer's classes of the same names.
+    using StowkeeperCommon::DB::Component;
+    using StowkeeperCommon::DB::Product;
     Testing::TempTree files;
     const QString path = files.Join("stowkeeper.db");
     const auto record = [](auto record, const QString& id, const QString& version) {
@@ -272,4 +276,5 @@ TEST_F(SearcherFilterTest, AManifestThatFailsToLoadFailsTheFilterAndItsSequence)
 }
 
 } // namespace
+}  // namespace filters_test
 } // namespace ZolvaInstaller::InstallClient

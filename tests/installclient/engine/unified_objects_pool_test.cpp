@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 namespace ZolvaInstaller::InstallClient {
+namespace unified_objects_pool_test {
 namespace {
 
 using Core::Version;
@@ -188,4 +189,5 @@ TEST(UnifiedObjectsPool, EmptyPoolWalksNothingAndAnEmptyVisitorThrows)
 }
 
 } // namespace
+}  // namespace unified_objects_pool_test
 } // namespace ZolvaInstaller::InstallClient

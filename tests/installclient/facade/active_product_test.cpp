@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace active_product_test {
+
 using namespace ZolvaInstaller;
 using Core::InstallMode;
 using InstallClient::IInstaller;
@@ -228,3 +230,5 @@ TEST_F(ActiveProductTest, TheRunSwitchesStoreTheirValues)
 }
 
 } // namespace
+
+}  // namespace active_product_test

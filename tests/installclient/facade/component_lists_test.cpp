@@ -11,6 +11,7 @@
 #include <set>
 
 namespace ZolvaInstaller::Testing {
+namespace component_lists_test {
 namespace {
 
 using DataModel::DependencyType;
@@ -252,4 +253,5 @@ TEST_F(ComponentListsTest, UpgradedVersionsAreThoseOfTheSameId)
 }
 
 } // namespace
+}  // namespace component_lists_test
 } // namespace ZolvaInstaller::Testing

@@ -6,6 +6,7 @@
 // the end of a run.
 #include "core/core_constants.h"
 #include "core/log/log.h"
+#include "core/log/log_naming_policy.h"
 #include "installclient/facade/installer.h"
 #include "installclient/package/self_remover.h"
 #include "metavariables/meta_variables_manager.h"
@@ -149,6 +150,10 @@ protected:
     {
         LogLinesTest::SetUp();
         Core::Log::SetDebugLogLevel(true);
+        // The user logs the facade opens go to the test's folder, not to the
+        // working folder of the test process; the main log moves there too.
+        ASSERT_TRUE(Core::Log::UpdateLocation(Core::LogNamingPolicyFixedFolder(package.Root() + "/logs")));
+        logPath = Core::Log::GetLogFilePath(false);
         TrustTestRoot();
         Core::Log::ClearUserInterfaceErrors();
     }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace prerequisite_results_test {
+
 using namespace ZolvaInstaller;
 using DataModel::PreRequisiteSequence;
 using DataModel::PreRequisiteType;
@@ -221,3 +223,5 @@ TEST_F(PrerequisiteResultsTest, ASequenceWithoutChecksOnlyLogs)
 }
 
 } // namespace
+
+}  // namespace prerequisite_results_test

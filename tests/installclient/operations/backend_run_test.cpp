@@ -125,7 +125,7 @@ TEST_F(BackendRunTest, AChildThatCannotStartAfterTheChecksFinishesOnceWithFailAn
     WriteFileAt(script, "#!/nonexistent/interpreter\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    checksums = {Sha256Of(script)};
+    checksums = {Sha256OfFile(script)};
     std::unique_ptr<FakeBackendOperation> operation = NewOperation();
     QSignalSpy finished(operation.get(), &InstallClient::Operations::IOperation::Finished);
     const qsizetype mark = Mark();

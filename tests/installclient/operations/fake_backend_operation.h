@@ -56,7 +56,7 @@ private:
 
 using Status = InstallClient::Operations::OperationCompletionStatus;
 
-inline DataModel::CheckSum Sha256Of(const QString& path)
+inline DataModel::CheckSum Sha256OfFile(const QString& path)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -86,7 +86,7 @@ protected:
                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
         program = bin + "/stowkeeper";
         ASSERT_TRUE(QFile::copy(ZOLVA_FAKE_BACKEND_PROGRAM, program));
-        checksums = {Sha256Of(program)};
+        checksums = {Sha256OfFile(program)};
     }
 
     // An operation set up to start the copy of the fake.

@@ -57,7 +57,7 @@ protected:
         };
         auto install = std::make_unique<InstallOperation>(toolsId, nullptr, post);
         install->SetStowkeeperLocation(run.package.StowkeeperProgram());
-        install->SetStowkeeperCheckSums({Sha256Of(run.package.StowkeeperProgram())});
+        install->SetStowkeeperCheckSums({Sha256OfFile(run.package.StowkeeperProgram())});
         install->SetComponentInfo(&manifest, value("component-manifest"));
         install->SetPackageInfo("", value("package-id"), Core::Version(value("package-ver")));
         install->SetProductInfo(value("product-id"), Core::Version(value("product-ver")), "");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pre_operation_actions_test {
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 using ZolvaInstaller::InstallClient::Operations::IPreOperationAction;
@@ -184,3 +186,5 @@ TEST(PreOperationActionWithoutSources, NoNodeOrAnUnloadableManifestLeavesTheTabl
 }
 
 } // namespace
+
+}  // namespace pre_operation_actions_test

@@ -143,6 +143,23 @@ TEST_F(CompleteOperationTest, OnlyTheDirectionItIsMadeForStartsTheBackEnd)
     }
 }
 
+// The progress page shows the text of the operation that starts forwards:
+// one that completes its session only on a rollback (the removal's
+// completion in an installation) has none to show.
+TEST_F(CompleteOperationTest, OnlyTheForwardCompletionShowsItsText)
+{
+    const struct {
+        bool runOnExecute;
+        QString shown;
+    } cases[] = {{true, "Completing"}, {false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runOnExecute);
+        const std::unique_ptr<CompleteOperation> complete = NewComplete(false, c.runOnExecute);
+        EXPECT_EQ(complete->GetProgressInfo()->GetMessage(), c.shown);
+        EXPECT_EQ(complete->GetDescription(), "Completing");
+    }
+}
+
 TEST_F(CompleteOperationTest, WithoutSessionTheCommandLineHasNone)
 {
     std::unique_ptr<CompleteOperation> complete = NewComplete(false, true, "");

@@ -15,6 +15,8 @@
 
 #include <stdexcept>
 
+namespace update_package_state_operation_test {
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 using InstallClient::Package;
@@ -189,3 +191,5 @@ TEST_F(UpdatePackageStateOperationTest, ProgressShowsTheDescription)
 }
 
 } // namespace
+
+}  // namespace update_package_state_operation_test

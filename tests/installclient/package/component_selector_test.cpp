@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 namespace ZolvaInstaller::InstallClient {
+namespace component_selector_test {
 namespace {
 
 using Testing::MemoryGraph;
@@ -455,6 +456,7 @@ TEST_F(SelectorOnWorkerTest, EachQueuedRequestIsAnsweredAsTheTableSays)
 }
 
 } // namespace
+}  // namespace component_selector_test
 } // namespace ZolvaInstaller::InstallClient
 
 #include "component_selector_test.moc"

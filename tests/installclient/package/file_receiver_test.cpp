@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace file_receiver_test {
+
 using namespace ZolvaInstaller;
 using Core::DownloadManager::Job;
 using InstallClient::FileReceiveInfo;
@@ -169,3 +171,5 @@ TEST_F(FileReceiverTest, AnEmptyOrRelativeLocalPathIsRefusedBeforeAnythingIsFetc
 }
 
 } // namespace
+
+}  // namespace file_receiver_test

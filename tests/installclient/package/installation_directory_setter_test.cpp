@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 namespace ZolvaInstaller::InstallClient {
+namespace installation_directory_setter_test {
 namespace {
 
 using Testing::DirectoryRecord;
@@ -315,6 +316,7 @@ TEST_F(DirectorySetterTest, OnAWorkerThreadEveryQueuedRequestGetsItsOneAnswerInO
 }
 
 } // namespace
+}  // namespace installation_directory_setter_test
 } // namespace ZolvaInstaller::InstallClient
 
 #include "installation_directory_setter_test.moc"

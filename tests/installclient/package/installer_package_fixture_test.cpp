@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace installer_package_fixture_test {
+
 using namespace ZolvaInstaller;
 using DataModel::UnifiedPackageManifest;
 using InstallClient::JoinInsideFolder;
@@ -203,3 +205,5 @@ TEST_F(InstallerPackageFixtureTest, EachVariantCarriesItsFault)
 }
 
 } // namespace
+
+}  // namespace installer_package_fixture_test

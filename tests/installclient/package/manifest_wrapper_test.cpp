@@ -17,6 +17,8 @@
 
 #include <typeinfo>
 
+namespace manifest_wrapper_test {
+
 using namespace ZolvaInstaller;
 using DataModel::UnifiedPackageManifest;
 using InstallClient::ManifestIntegrityData;
@@ -233,3 +235,5 @@ TEST_F(ManifestWrapperFetchTest, ASignatureThatCannotBeFetchedStopsBeforeTheMani
 }
 
 } // namespace
+
+}  // namespace manifest_wrapper_test

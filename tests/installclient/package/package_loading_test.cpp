@@ -21,6 +21,8 @@
 
 #include <functional>
 
+namespace package_loading_test {
+
 using namespace ZolvaInstaller;
 using Core::Log;
 using InstallClient::ComponentNode;
@@ -270,3 +272,5 @@ TEST_F(PackageLoadingTest, TenLoadsOfALargePackageReadEachContentManifestOnceAnd
 }
 
 } // namespace
+
+}  // namespace package_loading_test

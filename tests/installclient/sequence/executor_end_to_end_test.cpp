@@ -169,7 +169,7 @@ protected:
         InstallClient::SequenceCreator creator;
         creator.SetCacheLocations(InstallerCache(written), QDir(written.Root()).filePath("downloads"));
         creator.SetStowkeeperLocation(written.StowkeeperProgram());
-        creator.SetStowkeeperCheckSums({Sha256Of(written.StowkeeperProgram())});
+        creator.SetStowkeeperCheckSums({Sha256OfFile(written.StowkeeperProgram())});
         creator.SetPackageManifest(loaded.model->GetManifest());
         creator.SetInstallSessionId(StowkeeperCommon::Session::GenerateSessionId());
         creator.SetRollbackSessionId(StowkeeperCommon::Session::GenerateSessionId());

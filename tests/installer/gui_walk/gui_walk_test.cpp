@@ -5,6 +5,7 @@
 // 127.0.0.1. Each walk's screenshots must match their references outside the
 // masks over run-specific text.
 #include "tests/installer/gui_walk/screenshot_comparison.h"
+#include "tests/installer/gui_walk/walk_layout.h"
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -21,39 +22,27 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <stdexcept>
 
 namespace ZolvaInstaller::Testing {
 namespace {
 
 using namespace OfflineProduct;
 
-constexpr int walkFailureCode = 97; // WindowDriver::failureCode
-
 bool RenewingReferences()
 {
     return QCoreApplication::arguments().contains("--renew-references");
-}
-
-// The screenshots of a walk, by file name.
-QStringList ShotsIn(const QString& folder)
-{
-    QStringList shots = QDir(folder).entryList({"*.png"}, QDir::Files, QDir::Name);
-    shots.removeIf([](const QString& name) { return name.endsWith("-diff.png") || name.endsWith("-failed.png"); });
-    return shots;
 }
 
 // Every shot matches its reference (and every reference has its shot); with
 // --renew-references the shots become the references.
 void CompareWithReferences(const QString& shots, const QString& walk)
 {
-    const QString references = QDir(ZOLVA_GUI_WALK_REFERENCES).filePath(walk);
+    const QString references = WalkReferenceFolder(walk);
     if (RenewingReferences()) {
         QDir(references).removeRecursively();
         QDir().mkpath(references);
@@ -151,23 +140,6 @@ QString Machine(const TestPackage& package, const QString& installDir)
     return parts.join('\n');
 }
 
-TestPackageDescription InstallingInto(TestPackageDescription description, const QString& folder)
-{
-    for (TestUnifiedPackage& unified : description.packages) {
-        if (!unified.installDirPerMachine.isEmpty()) {
-            unified.installDirPerMachine = folder;
-            unified.installDirPerUser = folder;
-        }
-    }
-    return description;
-}
-
-struct WalkRun {
-    TestRunResult run;
-    QString shots;
-    QString logs;
-};
-
 std::string Describe(const WalkRun& walk)
 {
     return ("exit " + QString::number(walk.run.exitCode) + "\n" + walk.run.standardError + "\n" +
@@ -175,68 +147,17 @@ std::string Describe(const WalkRun& walk)
         .toStdString();
 }
 
-class GuiWalk : public ::testing::Test {
+class GuiWalk : public ::testing::Test, protected WalkLayout {
 protected:
-    GuiWalk()
-    {
-        ServePackageFolder(server, package);
-        RemovePayloadsFromPackage(package);
-        const QString walker = QDir(QFileInfo(package.InstallerProgram()).absolutePath()).filePath("gui-walker");
-        if (!QFile::copy(ZOLVA_GUI_WALKER, walker)) {
-            throw std::runtime_error("cannot copy the walker into the installer bundle");
-        }
-        walkerProgram = walker;
-    }
-
-    ~GuiWalk() override { QDir("/tmp/" + user).removeRecursively(); }
-
-    // Runs the walk with the installer's arguments; `during` runs while the
-    // walker does.
+    // Runs the walk with the installer's arguments, its screenshots in a
+    // folder of the test's own; `during` runs while the walker does.
     WalkRun Walk(const QString& name, const QStringList& arguments, const std::function<void(const QProcess&)>& during = {})
     {
-        WalkRun walk;
         const QString test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        walk.shots = QDir(ZOLVA_GUI_WALK_SHOTS).filePath(test + "/" + name);
-        QDir(walk.shots).removeRecursively();
-        QDir().mkpath(walk.shots);
-        walk.logs = QDir(package.LogFolder()).filePath(name);
-        QDir().mkpath(walk.logs);
-        QFile::setPermissions(walk.logs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        QProcessEnvironment environment = package.InstallerEnvironment();
-        environment.insert("USER", user);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("QT_QUICK_BACKEND", "software");
-        environment.insert("ZOLVA_GUI_WALK", name);
-        environment.insert("ZOLVA_GUI_WALK_SHOTS", walk.shots);
-        environment.insert("ZOLVA_GUI_WALK_HELD", heldFile);
-        environment.insert("ZOLVA_GUI_WALK_VOLATILE", QRegularExpression::escape(package.Root()) + "|" +
-                                                          QRegularExpression::escape(installRoot.path()));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(walkerProgram, arguments + QStringList{"--log-dir", walk.logs});
-        if (during) {
-            during(process);
-        }
-        walk.run = FinishRun(process, 600000);
-        EXPECT_TRUE(AwaitSelfRemovals({walk.logs, "/tmp/" + user}));
+        WalkRun walk = WalkLayout::Walk(name, arguments, QDir(ZOLVA_GUI_WALK_SHOTS).filePath(test + "/" + name), during);
+        EXPECT_TRUE(walk.selfRemovalsEnded);
         return walk;
     }
-
-    QStringList InstallArguments() const
-    {
-        return {"--package-path", package.PackageFolder(), "--product-id", productId, "--product-ver", productVersion};
-    }
-
-    HttpTestServer server;
-    // The installation folder the product's manifests give, so that the
-    // recommended installation stays in the test's own folders.
-    QTemporaryDir installRoot;
-    QString installDir = QDir(installRoot.path()).filePath("zolva-studio");
-    TestPackage package{InstallingInto(Description(server.Url("")), installDir)};
-    QString heldFile = QDir(package.Root()).filePath("held");
-    QString user = "zolva-test-" + QFileInfo(package.Root()).fileName();
-    QString walkerProgram;
 };
 
 // Through the pages and back out: an installation with the records a

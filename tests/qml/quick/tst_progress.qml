@@ -103,16 +103,32 @@ Item {
             compare(item.downloadBar.leftLabel.text, "", "the operations leave the first bar alone")
         }
 
+        // Each operation that starts with a text of its own shows it; one
+        // without (a rollback-only step) leaves the last caption.
+        function test_theCaptionIsTheTextOfTheLastOperationThatHadOne() {
+            testSupport.startInstallationOf(["Compiler"])
+            const item = page(InstallMode.Install)
+            const caption = item.operationsBar.leftLabel
+            testSupport.beginOperation(0, "Protecting installation location...")
+            compare(caption.text, "Protecting installation location...")
+            testSupport.beginOperation(0)
+            compare(caption.text, "Protecting installation location...")
+            testSupport.beginOperation(0, "Installing Compiler")
+            compare(caption.text, "Installing Compiler")
+        }
+
         function test_theComponentListHasLinesOnlyWhenInstallingOrModifying_data() {
             return [
                 { tag: "install", mode: InstallMode.Install, lines: ["Compiler", "Debugger"] },
                 { tag: "modify", mode: InstallMode.Modify, lines: ["Compiler", "Debugger"] },
                 { tag: "remove", mode: InstallMode.Remove, lines: [] },
                 { tag: "repair", mode: InstallMode.Repair, lines: [] },
+                { tag: "a component without title is named by its id", mode: InstallMode.Install,
+                  names: ["Compiler", ""], lines: ["Compiler", "listed.1"] },
             ]
         }
         function test_theComponentListHasLinesOnlyWhenInstallingOrModifying(data) {
-            testSupport.startInstallationOf(["Compiler", "Debugger"])
+            testSupport.startInstallationOf(data.names === undefined ? ["Compiler", "Debugger"] : data.names)
             const item = page(data.mode)
             verify(item.componentArea.visible)
             compare(item.componentList.count, data.lines.length)

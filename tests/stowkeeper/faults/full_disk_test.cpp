@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace full_disk_test {
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 
@@ -123,3 +125,5 @@ TEST_F(FullDiskTest, TheBackEndsDatabaseAndSharedManifestSurviveAFullDisk)
 }
 
 } // namespace
+
+}  // namespace full_disk_test
