@@ -3,6 +3,7 @@
 // folder and its exit codes.
 #include "installer/install_executor_gui.h"
 #include "tests/installer/installer_runs.h"
+#include "tests/installer/virtual_display.h"
 #include "tests/support/file_list_writer.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
@@ -282,24 +283,19 @@ TEST(InstallerProbe, AProbeThatHangsIsGivenUpAfterItsTimeLimit)
 // cancel, as nothing was installed.
 TEST(InstallerOnADisplay, TheMainWindowIsReachedAndClosingItEndsTheRun)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
-    ASSERT_FALSE(xvfbRun.isEmpty()) << "xvfb-run is missing (scripts/install-deps.sh installs it)";
+    const VirtualDisplay display;
+    ASSERT_TRUE(display.Error().isEmpty()) << display.Error().toStdString();
     const TestPackage package(WithInstaller());
     QProcessEnvironment environment = package.InstallerEnvironment();
     environment.remove("QT_QPA_PLATFORM");
     environment.remove("QT_QUICK_BACKEND");
-    environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
+    display.Enter(environment);
     environment.insert(InstallClient::InstallExecutorGUI::closeMainWindowVariable, "1");
     const OwnDefaultLogFolder logs(environment);
-    // The server's authority file lies in a folder of the test's own: the
-    // run's removal of its installer goes on in the package's temporary
-    // folder while the wrapper cleans up.
-    const TempTree display;
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(xvfbRun, {"-a", "-f", display.Join("Xauthority"), package.InstallerProgram(), "--package-path",
-                            package.PackageFolder()});
+    process.start(package.InstallerProgram(), {"--package-path", package.PackageFolder()});
     const TestRunResult run = FinishRun(process);
     EXPECT_FALSE(run.crashed) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 2) << run.standardOutput.toStdString() << run.standardError.toStdString();
