@@ -83,10 +83,13 @@ int RunInstallerProgram(int argc, char* argv[])
         ReportFailure(QString::fromUtf8(exception.what() ? exception.what() : ""));
         code = static_cast<int>(Core::ReturnCode::Error);
     }
+    // The executor (and the facade with its threads) goes before the closing
+    // line: what it logs while it stops belongs before that line, which ends
+    // the log.
+    executor.reset();
     Log::LogInfo("<Installer> >>> THE INSTALLER FINISHED WITH CODE {} <<<", code);
     Log::CloseUserLogFile();
     Log::CloseLogFile(false);
-    executor.reset();
     return code;
 }
 

@@ -36,11 +36,16 @@ QStringList InstallerLogs(const QString& folder)
     return logs;
 }
 
+// A log that vanishes between listing and reading (a run's first log moves
+// to its log folder once the folder is known) is left out.
 QString AllLogText(const QString& folder)
 {
     QString text;
-    for (const QString& log : InstallerLogs(folder)) {
-        text += QString::fromUtf8(ReadFile(log));
+    for (const QString& path : InstallerLogs(folder)) {
+        QFile log(path);
+        if (log.open(QIODevice::ReadOnly)) {
+            text += QString::fromUtf8(log.readAll());
+        }
     }
     return text;
 }
