@@ -45,6 +45,7 @@ const QString productActions = "Modify";
 const QString uninstall = "Uninstall";
 const QString removeQuestion = "Are you sure you want to remove this product?";
 const QString remove = "Remove";
+const QString checkingForUpdates = "Checking for updates...";
 } // namespace Names
 
 constexpr int button = int(QAccessible::Button);
@@ -63,6 +64,14 @@ QRegularExpression RunSpecificText()
         pattern += "|" + extra;
     }
     return QRegularExpression(pattern);
+}
+
+// The installed-products page checks for product updates when it opens and
+// shows that it does: its shots wait until the check has ended.
+void WaitForDashboard(WindowDriver& walk)
+{
+    walk.WaitForPage("ProductsOverview");
+    walk.WaitFor([&] { return !walk.HasControl(Names::checkingForUpdates); }, "the check for product updates to end");
 }
 
 // From the welcome page to a running installation: the licence, the
@@ -88,7 +97,7 @@ void InstallWalk(WindowDriver& walk)
     walk.Control(Names::toDashboard, button);
     walk.Shot("installed");
     walk.Click(Names::toDashboard, button);
-    walk.WaitForPage("ProductsOverview");
+    WaitForDashboard(walk);
     walk.Shot("dashboard");
     walk.Close(Names::close);
 }
@@ -152,7 +161,7 @@ private:
 
 void RemoveWalk(WindowDriver& walk)
 {
-    walk.WaitForPage("ProductsOverview");
+    WaitForDashboard(walk);
     walk.Shot("dashboard");
     walk.Click(Names::productActions, int(QAccessible::ComboBox));
     walk.Control(Names::uninstall, int(QAccessible::ListItem));
@@ -170,7 +179,7 @@ void RemoveWalk(WindowDriver& walk)
     walk.Control(Names::toDashboard, button);
     walk.Shot("removed");
     walk.Click(Names::toDashboard, button);
-    walk.WaitForPage("ProductsOverview");
+    WaitForDashboard(walk);
     walk.WaitFor([&] { return !walk.HasControl(Names::productActions, int(QAccessible::ComboBox)); },
                  "the product to leave the dashboard");
     walk.Shot("dashboard-empty");
