@@ -5,6 +5,7 @@
 #include "core/archive/archive_factory.h"
 #include "core/archive/i_archive.h"
 #include "core/commandline/command_line_option_names.h"
+#include "core/commandline/credential_mask.h"
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
@@ -313,7 +314,7 @@ ExecutionStatus ProductUpdateChecker::InstallUpdate(QStringList arguments, bool 
     auto [executable, commandLine] = GetUpdateArguments(arguments);
     executable = QFileInfo(executable).absoluteFilePath();
     Log::LogInfo(QString("<ProductUpdateChecker::InstallUpdate> launching '%1' with arguments '%2' in %3 mode")
-                     .arg(executable, commandLine.join(" "), syncMode ? "sync" : "async"));
+                     .arg(executable, Core::CommandLine::MaskedArgumentLine(commandLine), syncMode ? "sync" : "async"));
 
     ExecutionStatus result = ExecutionStatus::Fail;
     if (!IsListedExecutable(*manifest, executable)) {
