@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
 #include "core/utils/translation_file.h"
+#include "core/utils/verified_files.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/end_of_run.h"
@@ -132,6 +133,9 @@ int RunProgram(int argc, char* argv[])
     Log::UpdateLocation(logNamingPolicy);
     Log::OpenLogFile(QString(), false, false);
     Log::SetDebugLogLevel(true);
+    // Each payload is checked before the run starts its steps and again by the
+    // unit that uses it; an unchanged file is hashed once.
+    Core::Utils::VerifiedFiles::Enable();
 
     // No lock here: runs are kept apart by the lock beside the database they
     // write (PackageProcessor), whoever runs them.
