@@ -238,9 +238,10 @@ TEST_F(ServiceRun, AnUndecidedProductEndsWithThreeAndTheChoices)
     EXPECT_EQ(After("[ListComponentsErrorDescriptionProductIDIsNotSet]", 5).size(), 5) << "header, rule, three rows";
     EXPECT_EQ(Run({"--list-components", "--product-id", "P"}), 3);
     const QStringList table = After("[ListComponentsErrorDescriptionProductVersionIsNotSet|Reason[P]]", 5);
-    ASSERT_EQ(table.size(), 4) << printed.join('\n').toStdString() << "\nthe same version counts once";
+    ASSERT_EQ(table.size(), 5) << printed.join('\n').toStdString();
     EXPECT_EQ(table.at(2).simplified(), "P " + v1);
     EXPECT_EQ(table.at(3).simplified(), "P " + v2);
+    EXPECT_TRUE(table.at(4).startsWith("[SilentMessageLogFolder|Path[")) << "the same version counts once";
     EXPECT_TRUE(CallsOf("SetActiveProduct").isEmpty());
 }
 
