@@ -15,6 +15,9 @@ public:
         "UserVisibleStrings", "[SilentMessageDownloadProgress|Percent[%1]|Done[%2]|Size[%3]]");
     static constexpr const char* PayloadDownloaded =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessagePayloadDownloaded|File[%1]|Size[%2]]");
+    static constexpr const char* HelpExitCodes = QT_TRANSLATE_NOOP("UserVisibleStrings", "[InstallerHelpExitCodes]");
+    static constexpr const char* HelpLogFolder =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[InstallerHelpLogFolder|Path[%1]]");
     static constexpr const char* InstallerFailed =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[InstallerFailedWithError|Reason[%1]]");
 };

@@ -32,6 +32,7 @@ const QString idColumn = QStringLiteral("ID");
 const QString versionColumn = QStringLiteral("Version");
 const QString installedColumn = QStringLiteral("Installed");
 const QString nameColumn = QStringLiteral("Name");
+const QString treeColumn = QStringLiteral("Tree");
 
 void PrintTable(const ConsoleWriter::Rows& rows)
 {
@@ -39,14 +40,24 @@ void PrintTable(const ConsoleWriter::Rows& rows)
     ConsoleWriter::Hold();
 }
 
-// Id, version, installed flag and name of each entry below the header.
-void PrintInfoTable(const QList<ComponentBaseInfo>& infos)
+// Id, version, installed flag and name of each entry below the header; for
+// a tree, its shape first, in a column of its own.
+void PrintInfoTable(const QList<ComponentBaseInfo>& infos, bool tree)
 {
-    ConsoleWriter::Rows rows{{idColumn, versionColumn, installedColumn, nameColumn}};
+    ConsoleWriter::Row header{idColumn, versionColumn, installedColumn, nameColumn};
+    if (tree) {
+        header.prepend(treeColumn);
+    }
+    ConsoleWriter::Rows rows{header};
     for (const ComponentBaseInfo& info : infos) {
         const auto& [id, version, language] = info.GetIndex();
-        rows.append({id, version.ToString(), info.IsComponentInstalled() ? QStringLiteral("true") : QStringLiteral("false"),
-                     info.GetComponentName()});
+        ConsoleWriter::Row row{id, version.ToString(),
+                               info.IsComponentInstalled() ? QStringLiteral("true") : QStringLiteral("false"),
+                               info.GetComponentName()};
+        if (tree) {
+            row.prepend(info.GetTreeShape());
+        }
+        rows.append(row);
     }
     PrintTable(rows);
 }
@@ -125,7 +136,7 @@ int InstallExecutorServiceMode::ListProducts()
         FailureReport::PrintEarlyFailure();
         return failureCode;
     }
-    PrintInfoTable(products);
+    PrintInfoTable(products, false);
     return successCode;
 }
 
@@ -238,7 +249,7 @@ int InstallExecutorServiceMode::ListComponents()
         FailureReport::PrintEarlyFailure();
         return failureCode;
     }
-    PrintInfoTable(components);
+    PrintInfoTable(components, true);
     return successCode;
 }
 

@@ -67,5 +67,18 @@
         <source>[CommandLineErrorStepParsingMissingWord|Name[%1]|Accepted[%2]]</source>
         <translation>The option '%1' needs a value, one of: %2.</translation>
     </message>
+    <message>
+        <source>[InstallerHelpExitCodes]</source>
+        <translation>Exit codes:
+  0  done: the action completed, or the listing or this help was printed
+  1  failed: the package, the product or a file could not be used, or the action did not complete; the reason and the log folder are printed on the standard error
+  2  --action update found no update; in the window: the user cancelled
+  3  the command line cannot be used (an option or its value is wrong, no product is named, the license agreement is not accepted, the components are not found), or no display can be used for the window
+  4  administrator rights are required</translation>
+    </message>
+    <message>
+        <source>[InstallerHelpLogFolder|Path[%1]]</source>
+        <translation>Log files: in a folder below %1 unless --log-dir names one; a run that fails prints the folder it used.</translation>
+    </message>
 </context>
 </TS>

@@ -249,13 +249,16 @@ TEST_F(ServiceRun, TheComponentTableHoldsTheTreeInOrder)
 {
     script = [](ListingFacade& f) {
         installedSuite(f);
-        f.components = {Info("zolva.b", "1.0", "B tools", false), Info("zolva.a", "10.2", "A", true)};
+        f.components = {Info("zolva.b", "1.0", "B tools", false), Info("zolva.a", "10.2", "A", true),
+                        ComponentBaseInfo({"zolva.c", Core::Version("2.0"), ""}, "C", false, "└─")};
     };
     EXPECT_EQ(Run({"--list-components"}), 0);
-    EXPECT_EQ(After("Setting active product.", 4),
-              QStringList({"ID      Version Installed Name    ", QString(34, '='),
-                           "zolva.b " + Core::Version("1.0").ToString().leftJustified(8) + "false     B tools ",
-                           "zolva.a " + Core::Version("10.2").ToString().leftJustified(8) + "true      A       "}));
+    // The tree's shape has a column of its own: ids and names stay clean.
+    EXPECT_EQ(After("Setting active product.", 5),
+              QStringList({"Tree ID      Version Installed Name    ", QString(39, '='),
+                           "     zolva.b " + Core::Version("1.0").ToString().leftJustified(8) + "false     B tools ",
+                           "     zolva.a " + Core::Version("10.2").ToString().leftJustified(8) + "true      A       ",
+                           "└─   zolva.c " + Core::Version("2.0").ToString().leftJustified(8) + "false     C       "}));
 }
 
 // A manifest that demands administrator rights relaunches the listings as
