@@ -5,6 +5,7 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/file_size_signal.h"
 #include "core/utils/console_writer.h"
 #include "core/utils/qt_message_handler.h"
 #include "datamodel/payload/check_sum.h"
@@ -54,6 +55,7 @@ int ExitCodeOf(const Core::CoreException& exception)
 
 int RunInstallerProgram(int argc, char* argv[])
 {
+    Core::Platform::IgnoreFileSizeSignal();
     Log::UpdateLocation(logNamingPolicy);
     Log::OpenLogFile(QString(), false, false);
     Log::SetDebugLogLevel(true);

@@ -5,6 +5,7 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/file_size_signal.h"
 #include "core/utils/translation_file.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/data_manager.h"
@@ -129,6 +130,7 @@ int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& pa
 
 int RunProgram(int argc, char* argv[])
 {
+    Core::Platform::IgnoreFileSizeSignal();
     Log::UpdateLocation(logNamingPolicy);
     Log::OpenLogFile(QString(), false, false);
     Log::SetDebugLogLevel(true);

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <array>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -20,23 +21,37 @@ using namespace ZolvaInstaller::Testing;
 
 namespace {
 
-// A sleeping copy of sleep(1) at `path` (its folders created).
+// A sleeping copy of sleep(1) at `path` (its folders created). A detached
+// one is no child of the test (the check leaves out its own children).
 class Sleeper {
 public:
-    explicit Sleeper(const QString& path)
+    explicit Sleeper(const QString& path, bool detached = true)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile::copy("/bin/sleep", path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-        process.start(path, {"60"});
-        process.waitForStarted();
+        if (detached) {
+            qint64 started = 0;
+            if (QProcess::startDetached(path, {"60"}, QString(), &started)) {
+                pid = started;
+            }
+        } else {
+            process.start(path, {"60"});
+            process.waitForStarted();
+            pid = process.processId();
+        }
     }
     ~Sleeper()
     {
-        process.kill();
-        process.waitForFinished();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        } else if (pid > 0) {
+            ::kill(pid_t(pid), SIGKILL);
+        }
     }
     QProcess process;
+    qint64 pid = 0;
 };
 
 class BlockingProcessTest : public PrerequisiteTest {
@@ -139,6 +154,34 @@ TEST_F(BlockingProcessTest, ProcessesComeFromTheListerOnEveryRun)
                     .value("blocking-process-/opt/tool/bin-tool")
                     .IsEmpty());
     EXPECT_EQ(lists, 2);
+}
+
+TEST_F(BlockingProcessTest, TheInstallersOwnProcessAndItsChildrenDoNotBlock)
+{
+    // The test program stands for the installer.
+    const QString own = QFileInfo("/proc/self/exe").symLinkTarget();
+    const QFileInfo ownInfo(own);
+    qsizetype mark = Mark();
+    EXPECT_EQ(Describe(Run(BlockingEntry(ownInfo.fileName(), ownInfo.absolutePath()))),
+              QStringList{"blocking-process-" + ownInfo.absolutePath() + "-" + ownInfo.fileName() + ": pass"});
+    EXPECT_EQ(LinesSince(mark).filter("Leaving out the installer's own process " + QString::number(getpid())).size(),
+              1);
+
+    // A program the installer started is left out; the same program started
+    // by someone else blocks.
+    const QString path = temp.Join("bin/" + unique);
+    const QString id = "blocking-process-" + temp.Join("bin") + "-" + unique;
+    {
+        const Sleeper child(path, false);
+        ASSERT_GT(child.pid, 0);
+        mark = Mark();
+        EXPECT_EQ(Describe(Run(BlockingEntry(unique, temp.Join("bin")))), QStringList{id + ": pass"});
+        EXPECT_EQ(LinesSince(mark).filter("Leaving out the installer's own process " + QString::number(child.pid)).size(),
+                  1);
+    }
+    const Sleeper stranger(path);
+    ASSERT_GT(stranger.pid, 0);
+    EXPECT_EQ(Describe(Run(BlockingEntry(unique, temp.Join("bin")))), QStringList{Blocked(id, {path})});
 }
 
 } // namespace
