@@ -158,14 +158,23 @@ TEST_F(BlockingProcessTest, ProcessesComeFromTheListerOnEveryRun)
 
 TEST_F(BlockingProcessTest, TheInstallersOwnProcessAndItsChildrenDoNotBlock)
 {
-    // The test program stands for the installer.
-    const QString own = QFileInfo("/proc/self/exe").symLinkTarget();
-    const QFileInfo ownInfo(own);
+    // The test program stands for the installer. Other copies of it may run
+    // beside it (parallel test runs): the first part uses a list of its own.
+    const int self = int(getpid());
+    const QList<Core::Platform::RunningProcess> table{{self, "/opt/installer/bin/installer", 1},
+                                                      {self + 1, "/opt/installer/bin/installer", self},
+                                                      {self + 2, "/opt/installer/bin/installer", self + 1},
+                                                      {self + 3, "/opt/installer/bin/installer", 1}};
+    PreRequisiteBlockingProcess kind({}, BlockingEntry("installer", "/opt/installer/bin"), [&] { return table; });
     qsizetype mark = Mark();
-    EXPECT_EQ(Describe(Run(BlockingEntry(ownInfo.fileName(), ownInfo.absolutePath()))),
-              QStringList{"blocking-process-" + ownInfo.absolutePath() + "-" + ownInfo.fileName() + ": pass"});
-    EXPECT_EQ(LinesSince(mark).filter("Leaving out the installer's own process " + QString::number(getpid())).size(),
-              1);
+    EXPECT_EQ(Describe(kind.Execute(variables, InstallMode::Install, PreRequisiteSequence::beforeInstall, {})),
+              QStringList{Blocked("blocking-process-/opt/installer/bin-installer", {"/opt/installer/bin/installer"})})
+        << "only the copy that is not the installer's nor below it blocks";
+    const QStringList leftOut = LinesSince(mark).filter("Leaving out the installer's own process ");
+    EXPECT_EQ(leftOut.size(), 3) << leftOut.join('\n').toStdString();
+    for (const int own : {self, self + 1, self + 2}) {
+        EXPECT_EQ(leftOut.filter(QString("own process %1 ").arg(own)).size(), 1) << own;
+    }
 
     // A program the installer started is left out; the same program started
     // by someone else blocks.
