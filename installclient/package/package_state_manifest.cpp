@@ -99,7 +99,11 @@ Core::ReturnCode Package::WriteStateManifest(const QString& path) const
     document.root.InsertMember("version", manifest->GetVersion().ToString());
     document.root.InsertMember("type", "statemanifest");
     document.root.InsertMember("manifestVersion", "1.0.0.0");
-    document.root.InsertMember("installDate", loaded ? loaded->GetInstallDateString() : now);
+    // The first installation's date survives every rewrite; a file that had
+    // none (or none that could be read) gets this run's, never an empty one
+    // that the next run would refuse.
+    const bool dated = loaded && loaded->GetInstallDate().isValid();
+    document.root.InsertMember("installDate", dated ? loaded->GetInstallDateString() : now);
     document.root.InsertMember("modifyDate", now);
     JsonObject settings;
     const QHash<QString, QString> values = packageVariables->GetSettings();
@@ -118,8 +122,8 @@ Core::ReturnCode Package::WriteStateManifest(const QString& path) const
             NodeState state{node->installationState,
                             node->metaVariables->GetValue(Core::installDirVariableName, false).toString(),
                             component->GetType() == DataModel::ManifestType::product
-                                ? node->installationSizeOwnPlusChildren
-                                : node->installationSizeOwn};
+                                ? node->installedSizeOwnPlusChildren
+                                : node->installedSizeOwn};
             // No graph of this run computed the node's state: keep the last one.
             if (node->unreached) {
                 if (const DataModel::PackageState* previous = packageStates.FindObject(
