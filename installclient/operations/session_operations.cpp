@@ -80,9 +80,19 @@ void CompleteOperation::Rollback()
 {
     if (runOnExecute) {
         emit Finished(OperationCompletionStatus::Success);
-    } else {
-        ExecuteOperation();
+        return;
     }
+    // A rolled-back run whose back end recorded nothing for the session
+    // (it failed before, or wrote no deferred work) leaves nothing to
+    // complete: starting the back end would only fail for want of a session.
+    const QFileInfo session(PrepareOperation::SessionManifestPath(GetSessionId()));
+    if (!session.isFile() || session.isSymLink()) {
+        Log::LogInfo(QString("<CompleteOperation> No session file '%1': nothing to complete on rollback.")
+                         .arg(session.filePath()));
+        emit Finished(OperationCompletionStatus::Success);
+        return;
+    }
+    ExecuteOperation();
 }
 
 void CompleteOperation::ExecuteOperation()

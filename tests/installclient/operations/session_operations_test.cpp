@@ -120,9 +120,13 @@ protected:
 
 TEST_F(CompleteOperationTest, OnlyTheDirectionItIsMadeForStartsTheBackEnd)
 {
+    EnvironmentGuard environment;
+    environment.Set("XDG_DATA_HOME", QFile::encodeName(folder.Path() + "/data"));
+    const QString session = PrepareOperation::SessionManifestPath(kSession);
     const QString logFolder = QFileInfo(logPath).absolutePath();
     for (bool runOnExecute : {true, false}) {
         SCOPED_TRACE(runOnExecute);
+        WriteFileAt(session, "{}");
         std::unique_ptr<CompleteOperation> complete = NewComplete(false, runOnExecute);
         QSignalSpy finished(complete.get(), &IOperation::Finished);
         const qsizetype before = files.Runs().size();
@@ -141,6 +145,27 @@ TEST_F(CompleteOperationTest, OnlyTheDirectionItIsMadeForStartsTheBackEnd)
         EXPECT_EQ(runs.last().arguments, QStringList({"--action", "complete-session", "--log-dir", logFolder,
                                                       "--session", kSession}));
     }
+}
+
+// A rollback whose back-end runs recorded nothing for the session has
+// nothing to complete: no back end starts, and no warning says that the
+// integration might be incomplete.
+TEST_F(CompleteOperationTest, ARollbackCompletionWithoutSessionFileStartsNothing)
+{
+    EnvironmentGuard environment;
+    environment.Set("XDG_DATA_HOME", QFile::encodeName(folder.Path() + "/data"));
+    ASSERT_FALSE(QFileInfo::exists(PrepareOperation::SessionManifestPath(kSession)));
+    ASSERT_TRUE(files.SetControl("exit 1"));
+    std::unique_ptr<CompleteOperation> complete = NewComplete(true, false);
+    QSignalSpy finished(complete.get(), &IOperation::Finished);
+    const qsizetype mark = Mark();
+
+    complete->Rollback();
+
+    WaitFor(*complete, finished);
+    EXPECT_EQ(Statuses(finished), QList<Status>{Status::Success});
+    EXPECT_FALSE(files.HasRecord()) << "the back end was started";
+    EXPECT_TRUE(LinesSince(mark).filter("Integration in IDE(s) might be").isEmpty());
 }
 
 // The progress page shows the text of the operation that starts forwards:
