@@ -2,7 +2,9 @@
 
 #include "core/commandline/stowkeeper_command_line_builder.h"
 #include "core/log/log.h"
+#include "core/utils/single_instance.h"
 #include "database/session.h"
+#include "installclient/operations/stale_sessions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@ using StowkeeperCommon::Session;
 PrepareOperation::PrepareOperation(const QString& id, const QString& description)
     : IOperation(id), description(description)
 {
+    NoteSequenceMade();
 }
 
 QString PrepareOperation::GetId() const
@@ -37,6 +40,12 @@ void PrepareOperation::Run()
 {
     Log::LogInfo(QString("<PrepareOperation> PrepareOperation '%1' launched").arg(GetSessionId()));
     const QString path = SessionManifestPath(GetSessionId());
+    // Holding the installer's lock, this run is the user's only one: the
+    // session files of runs that ended (killed, or whose completion failed)
+    // are debris, and they are older than anything this run wrote.
+    if (Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
+        RemoveStaleSessionFiles(QFileInfo(path).absolutePath(), FirstSequenceTime());
+    }
     const QFileInfo file(path);
     // A link at that name is itself removed, never what it leads to.
     if (!file.exists() && !file.isSymLink()) {
