@@ -114,6 +114,7 @@ BootstrapperInstallerCommandLineParser::BootstrapperInstallerCommandLineParser()
     SetPropertiesDefinitions();
     SetParamtersValidators();
     enableAdditionalProperties();
+    RefuseEmptyValues();
 }
 
 BootstrapperInstallerCommandLineParser::~BootstrapperInstallerCommandLineParser() = default;
