@@ -43,9 +43,13 @@ bool AnyIsSet(const Parser& parser, const QStringList& options)
     return false;
 }
 
+constexpr const char* parseErrorText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefused|Reason[%1]]");
+constexpr const char* parseErrorUnknownText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoReason]");
+constexpr const char* noDisplayText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoDisplay]");
+
 [[noreturn]] void RefuseCommandLine(const QString& console, const QString& logLine)
 {
-    ConsoleWriter::Message(console, true);
+    ConsoleWriter::Error(console, true);
     Log::LogError(logLine);
     throw Core::CommandLineException(commandLineReason);
 }
@@ -64,23 +68,23 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     // loaded: a misspelt option must not leave the run to defaults.
     if (!parser->Parse(arguments)) {
         const QString reason = parser->GetParseError();
-        RefuseCommandLine(reason.isEmpty()
-                              ? QStringLiteral("Command line arguments parse error")
-                              : QString("Command line arguments parse error: %1").arg(ReadableCommandLineError(reason)),
+        RefuseCommandLine(reason.isEmpty() ? CommandLineText(parseErrorUnknownText)
+                                           : CommandLineText(parseErrorText, {ReadableCommandLineError(reason)}),
                           "Command line arguments parse error");
     }
     if (const QList<QString> unknown = parser->GetIncorrectOptionsList(); !unknown.isEmpty()) {
         const QString named = Core::CommandLine::MaskCredentials(unknown.first());
         RefuseCommandLine(
-            QString("Command line arguments parse error: %1")
-                .arg(ReadableCommandLineError(
-                    QString(Core::UserVisibleStringsBase::CommandLineErrorStepParsingUnknownOption).arg(named))),
+            CommandLineText(
+                parseErrorText,
+                {ReadableCommandLineError(
+                    QString(Core::UserVisibleStringsBase::CommandLineErrorStepParsingUnknownOption).arg(named))}),
             QString("Command line arguments contain invalid options: %1").arg(unknown.join(",")));
     }
     QString error;
     if (!parser->Validate(error)) {
-        RefuseCommandLine(QString("Command line arguments validation error: %1").arg(ReadableCommandLineError(error)),
-                          "Command line arguments parse error");
+        RefuseCommandLine(CommandLineText(parseErrorText, {ReadableCommandLineError(error)}),
+                          "Command line arguments validation error");
     }
 
     // Every mode, help included, needs the signed manifest of this installer.
@@ -117,9 +121,7 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     }
 
     if (!GuiModeIsAvailable(installerPath, checksums)) {
-        RefuseCommandLine("Cannot run in GUI mode. Please use `--silent` command-line parameter to run the installer "
-                          "in silent mode",
-                          "Gui mode is not available");
+        RefuseCommandLine(CommandLineText(noDisplayText), "Gui mode is not available");
     }
     const bool softwareRendering = SoftwareRenderingIsChosen();
     Log::LogUserCommonInfo("Installer is started in GUI mode");
