@@ -7,6 +7,7 @@
 #include "core/version.h"
 #include "core/version_range.h"
 #include "database/db/db_format_exception.h"
+#include "database/db/record_rows.h"
 #include "database/sqlite/sqlite_database.h"
 #include "database/sqlite/sqlite_exception.h"
 #include "database/sqlite/sqlite_statement.h"
@@ -569,12 +570,9 @@ ComponentStates CacheDatabase::QueryComponentStates(const QString& condition, co
     SqliteStatement statement = connection->CreateStatement();
     statement.Prepare(StateJoin() + ' ' + condition + ';');
     BindAll(statement, values);
-    ComponentStates states;
-    for (const auto& row : statement.GetAllRecords()) {
-        states.append({Component(row, "component"), Product(row, "parent"), InstallDir(row, "install_dir"),
-                       PackageRecord(row, "package")});
-    }
-    return states;
+    return ReadRecordRows<Component, Product, InstallDir, PackageRecord>(
+        statement, {QStringLiteral("component"), QStringLiteral("parent"), QStringLiteral("install_dir"),
+                    QStringLiteral("package")});
 }
 
 ComponentStates CacheDatabase::GetComponentStates(const QString& id, const QString& version, const QString& language,
@@ -659,8 +657,8 @@ QList<Product> CacheDatabase::GetProductList(const InstallDir& dir)
                                PackageRecord().GetFieldsString("package")));
     statement.Bind(dir.GetRecordId());
     QList<Product> products;
-    for (const auto& row : statement.GetAllRecords()) {
-        products.append(Product(row, "component"));
+    for (auto& [product] : ReadRecordRows<Product>(statement, {QStringLiteral("component")})) {
+        products.append(std::move(product));
     }
     return products;
 }
