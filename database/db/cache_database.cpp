@@ -199,7 +199,7 @@ const QString packageById = QStringLiteral("(SELECT record_id FROM package WHERE
 
 // Every component-state query: the component, its ownership rows with their
 // package and directory, and the owning product when there is one.
-QString StateJoin()
+QString MakeStateJoin()
 {
     return QString("SELECT %1,%2,%3,%4 FROM component "
                    "INNER JOIN component_owner ON component.record_id = component_owner.component "
@@ -208,6 +208,13 @@ QString StateJoin()
                    "LEFT JOIN component AS parent ON parent.record_id = component_owner.product")
         .arg(Component().GetFieldsString("component"), Product().GetFieldsString("parent"),
              InstallDir().GetFieldsString("install_dir"), PackageRecord().GetFieldsString("package"));
+}
+
+// The same text for every query: made once.
+const QString& StateJoin()
+{
+    static const QString text = MakeStateJoin();
+    return text;
 }
 
 void CheckId(const QString& id)

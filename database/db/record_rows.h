@@ -60,8 +60,10 @@ QList<std::tuple<Records...>> ReadRecordRows(Core::Database::SqliteStatement& st
     statement.LogReading();
     QList<RecordRowsDetail::Destination> destinations;
     bool planned = false;
+    // Copies of one default row share its columns until they are written.
+    const Row fresh;
     while (statement.Next()) {
-        Row row;
+        Row row = fresh;
         const auto records = RecordRowsDetail::RecordsOf(row, indexes);
         if (!planned) {
             // A later column of the same name wins, as in the column map.
