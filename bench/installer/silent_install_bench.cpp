@@ -7,7 +7,8 @@
 //   `openssl dgst -sha256` as the hasher (goal 1.15 against the latter);
 // - removal against `rm -rf` of the reference's tree (goal 1.2).
 // Rounds alternate (ZOLVA_BENCH_PAIRS, default 9); ZOLVA_BENCH_DIR chooses
-// the folder (default: the temporary folder).
+// the folder (default: the temporary folder); ZOLVA_BENCH_LOGS keeps the
+// logs of the last install and removal.
 
 #include "bench/support/alternating_pairs.h"
 #include "bench/support/comparison.h"
@@ -131,6 +132,7 @@ struct Product {
             if (run.exitCode != 0) {
                 Fail("the install failed", run);
             }
+            KeepLogs(run, "install");
         });
         return seconds;
     }
@@ -142,6 +144,7 @@ struct Product {
             if (run.exitCode != 0) {
                 Fail("the removal failed", run);
             }
+            KeepLogs(run, "remove");
         });
         for (const QString& folder : {package->InstallerFolder(), package->StowkeeperFolder()}) {
             Run("rm -rf " + Quoted(folder) + " && cp -a " +
@@ -173,6 +176,18 @@ struct Product {
     double RemoveReference() const
     {
         return Bench::Seconds([this] { Run("rm -rf " + Quoted(reference)); });
+    }
+
+    // With ZOLVA_BENCH_LOGS set, the logs of the last run of each kind are
+    // copied there, for a look at where the time went.
+    static void KeepLogs(const SilentRunResult& run, const QString& kind)
+    {
+        const QString folder = qEnvironmentVariable("ZOLVA_BENCH_LOGS");
+        if (!folder.isEmpty()) {
+            const QString target = QDir(folder).filePath(kind);
+            Run("rm -rf " + Quoted(target) + " && mkdir -p " + Quoted(folder) + " && cp -a " + Quoted(run.logFolder) +
+                " " + Quoted(target));
+        }
     }
 
     std::unique_ptr<QCoreApplication> app;
