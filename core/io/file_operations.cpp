@@ -539,7 +539,50 @@ bool CopyDirectoryRecursively(QString source, QString destination)
     return true;
 }
 
+namespace {
+
+mode_t UnixMode(QFileDevice::Permissions permissions)
+{
+    mode_t mode = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto& [permission, bit] : bits) {
+        if (permissions.testFlag(permission)) {
+            mode |= bit;
+        }
+    }
+    return mode;
+}
+
+// Creates the missing folders of `path`, outermost first, each with `mode`.
+bool MakeFolders(const QString& path, mode_t mode)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    for (QString folder = absolute; !QFileInfo(folder).isDir(); folder = QFileInfo(folder).path()) {
+        if (QFileInfo(folder).path() == folder) {
+            return false;
+        }
+        missing.prepend(folder);
+    }
+    for (const QString& folder : missing) {
+        if (::mkdir(QFile::encodeName(folder).constData(), mode) != 0 && !(errno == EEXIST && QFileInfo(folder).isDir())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CreateProtectedDirectory(const QString& path, bool)
+{
+    return CreateProtectedDirectory(path, machineStateFolderMode);
+}
+
+bool CreateProtectedDirectory(const QString& path, QFileDevice::Permissions mode)
 {
     Log::LogInfo(QString("CreateProtectedDirectory started for '%1'").arg(path));
     if (path.isEmpty()) {
@@ -552,7 +595,7 @@ bool CreateProtectedDirectory(const QString& path, bool)
         Log::LogWarning(QString("CreateProtectedDirectory: The path already exists '%1'").arg(path));
         return ProtectExistingDirectory(path, false);
     }
-    return QDir().mkpath(path);
+    return MakeFolders(path, UnixMode(mode));
 }
 
 bool ProtectExistingDirectory(const QString& path, bool)

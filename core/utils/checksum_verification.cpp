@@ -90,6 +90,14 @@ bool VerifyChosenContent(const QByteArray& content, const QString& path, Checksu
     });
 }
 
+bool VerifyChosenOpenFile(QFile& file, const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+{
+    return Judge(path, [&] {
+        return CompareLogged(path, QString::fromLatin1(Crypto::OpenFileHash(file, AsQtHashAlgorithm(algorithm)).toHex()),
+                             expected);
+    });
+}
+
 QString PayloadKey(const QString& baseFolder, const QString& fileName)
 {
     return QDir::cleanPath(QFileInfo(QDir(baseFolder), fileName).absoluteFilePath());

@@ -39,6 +39,9 @@ Package* Installer::CreatePackage(const QString& path)
     if (!Core::Utils::Signature::Verify(manifestPath)) {
         Log::LogUserInterfaceError(
             QString("Signature verification failed.\nFailed to validate signature of file %1.").arg(manifestPath));
+        // Which of the reasons it is: no signature file, a foreign signer,
+        // changed bytes.
+        Log::LogUserInterfaceError(Core::Utils::Signature::DescribeRefusal(manifestPath));
         throw Core::IO::IOException(QString("Invalid signature of package manifest '%1'").arg(manifestPath));
     }
 
@@ -89,6 +92,9 @@ void Installer::LoadProductsFromPackage(Package* package)
 void Installer::LoadPackage(const QString& path)
 {
     Log::LogInfo(QString("<LoadPackage>: '%1'").arg(path));
+    if (RefusedDuringRun("LoadPackage")) {
+        return;
+    }
     try {
         CreatePackage(path);
     } catch (const Core::CoreException& exception) {
@@ -101,6 +107,9 @@ void Installer::LoadPackage(const QString& path)
 
 void Installer::Reload()
 {
+    if (RefusedDuringRun("Reload")) {
+        return;
+    }
     Log::LogInfo("Starting packages reload.");
     SetActiveProduct(nullptr);
     // Products refer to their packages, so they go first.
@@ -119,6 +128,9 @@ void Installer::Reload()
 void Installer::SetActiveProduct(Product* product)
 {
     if (activeProduct && product && activeProduct->GetIndex() == product->GetIndex()) {
+        return;
+    }
+    if (RefusedDuringRun("SetActiveProduct")) {
         return;
     }
     // A graph load works on the active product; the change waits for it.

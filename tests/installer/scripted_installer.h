@@ -50,6 +50,8 @@ public:
     bool packageLoads = true;
     int activeProductAnswer = 0;
     bool graphLoads = true;
+    // What starting a downloaded update answers.
+    ExecutionStatus updateLaunch = ExecutionStatus::Success;
     // The ids the graph knows; the selection calls report the others.
     QStringList knownComponents{"a", "b", "c"};
     QList<Result> criticalForProduct;
@@ -223,7 +225,7 @@ public:
     ExecutionStatus InstallProductUpdate(QStringList arguments, bool syncMode) override
     {
         Record("InstallProductUpdate", arguments.join(' '), syncMode ? "sync" : "async");
-        return ExecutionStatus::Success;
+        return updateLaunch;
     }
     SelfRemover GetSelfRemover() override
     {
@@ -247,8 +249,10 @@ private:
         emit installationCompleted(status);
         ReportStatistics();
     }
+    // Every sending starts; its end is reported as set above.
     void ReportStatistics()
     {
+        emit StatisticsSendingStarted();
         if (reportsStatistics && reportsStatisticsAtOnce) {
             emit StatisticsSendingFinished();
         } else if (reportsStatistics) {

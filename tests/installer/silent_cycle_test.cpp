@@ -11,12 +11,15 @@
 #include "tests/support/wait_until.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace ZolvaInstaller::Testing {
 namespace {
@@ -272,10 +275,66 @@ TEST_F(SilentCycle, AnUnprivilegedUserInstallsIntoTheirOwnDatabaseAndCaches)
     EXPECT_FALSE(IsPresent(package.UnifiedPackagesCacheFolder(TestPackage::Role::PerMachine)));
 }
 
+// Entries below `root` (itself included) that users other than their owner
+// may change: writable by group or others, links aside.
+QStringList WritableByOthers(const QString& root)
+{
+    QStringList found;
+    const auto check = [&](const QString& path) {
+        const QFileInfo info(path);
+        if (!info.isSymLink() && (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
+            found << path + " " + QString::number(int(info.permissions()), 16);
+        }
+    };
+    check(root);
+    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        check(entries.next());
+    }
+    return found;
+}
+
+// Restores the file-creation mask it replaced.
+class FileCreationMask {
+public:
+    explicit FileCreationMask(mode_t mask) : previous(umask(mask)) {}
+    ~FileCreationMask() { umask(previous); }
+    FileCreationMask(const FileCreationMask&) = delete;
+    FileCreationMask& operator=(const FileCreationMask&) = delete;
+
+private:
+    const mode_t previous;
+};
+
+// Started with a mask that leaves every new file writable by everyone, the
+// runs still keep the database, the file lists, the state manifests, the
+// caches and the installed product to their owner: another user could
+// otherwise steer what the next run trusts or deletes.
+TEST_F(SilentCycle, AnInstallUnderAnOpenFileCreationMaskLeavesNothingWritableByOthers)
+{
+    const QString machine = QDir(package.Home()).filePath("machine");
+    {
+        const FileCreationMask open(0);
+        ExpectCleanEnd(Install({"--components", componentIds.join(':')}));
+        const QString deleted = QDir(installDir).filePath("share/doc/studio/guide.txt");
+        ASSERT_TRUE(QFile::remove(deleted));
+        ExpectCleanEnd(Act("repair"));
+        ASSERT_TRUE(QFileInfo::exists(deleted));
+    }
+    ASSERT_TRUE(QFileInfo::exists(RunDatabaseFile(package)));
+    ASSERT_FALSE(SnapshotTree(RunPackagesCacheFolder(package)).isEmpty());
+    EXPECT_EQ(WritableByOthers(machine), QStringList());
+    EXPECT_EQ(WritableByOthers(installDir), QStringList());
+}
+
 struct RefusedCase {
     const char* name;
     int code;
     QString message; // "%1": the package folder
+    // What the log holds as the reason, printed beside the message; empty
+    // when the message is the whole reason.
+    QString reason;
 };
 
 class SilentRefusal : public SilentCycle, public ::testing::WithParamInterface<RefusedCase> {
@@ -296,6 +355,14 @@ protected:
         }
         if (name == "UnknownProduct") {
             return runs.Run(runs.ActionArguments("install", "zolva.nothing", productVersion, installDir));
+        }
+        if (name == "MissingSignature" || name == "MissingPackageFolder") {
+            const QString moved = name == "MissingSignature" ? package.PackageManifestPath() + ".sig"
+                                                             : package.PackageFolder();
+            EXPECT_TRUE(QFile::rename(moved, moved + ".away"));
+            const SilentRunResult run = Install();
+            EXPECT_TRUE(QFile::rename(moved + ".away", moved));
+            return run;
         }
         if (name == "TamperedSignature") {
             const QString signature = package.PackageManifestPath() + ".sig";
@@ -319,7 +386,14 @@ TEST_P(SilentRefusal, LosesNothing)
     EXPECT_EQ(run.closingLine, InstallerClosingLine(GetParam().code));
     const QString message =
         GetParam().message.contains("%1") ? GetParam().message.arg(package.PackageFolder()) : GetParam().message;
-    EXPECT_TRUE(run.standardOutput.contains(message)) << Describe(run);
+    // A refusal is told on the standard error, with the log folder.
+    EXPECT_TRUE(run.standardError.contains(message)) << Describe(run);
+    EXPECT_TRUE(run.standardError.contains("The log files are in " + QDir::toNativeSeparators(run.logFolder)))
+        << Describe(run);
+    EXPECT_FALSE(run.standardOutput.contains(message)) << Describe(run);
+    const QString reason =
+        GetParam().reason.contains("%1") ? GetParam().reason.arg(package.PackageFolder()) : GetParam().reason;
+    EXPECT_TRUE(run.standardError.contains(reason)) << Describe(run);
     EXPECT_EQ(Machine(), before);
     EXPECT_FALSE(run.selfRemovalStarted) << "the installed product keeps its installer";
 }
@@ -327,10 +401,15 @@ TEST_P(SilentRefusal, LosesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SilentRefusal,
     ::testing::Values(
-        RefusedCase{"WithoutTheLicence", 3, "The license agreement was not accepted. Pass --eula accept to accept it."},
-        RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing,v=2024.1' was not found in the package"},
-        RefusedCase{"TamperedSignature", 1, "The package '%1' could not be loaded."},
-        RefusedCase{"SecondInstall", 1, "The product 'zolva.studio,v=2024.1' is already installed."}),
+        RefusedCase{"WithoutTheLicence", 3, "The license agreement was not accepted. Pass --eula accept to accept it.",
+                    ""},
+        RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing,v=2024.1' was not found in the package", ""},
+        RefusedCase{"TamperedSignature", 1, "The package '%1' could not be loaded.",
+                    "does not match its signature file"},
+        RefusedCase{"MissingSignature", 1, "The package '%1' could not be loaded.", "has no signature file '"},
+        RefusedCase{"MissingPackageFolder", 1, "The package '%1' could not be loaded.",
+                    "No package manifest found '%1'"},
+        RefusedCase{"SecondInstall", 1, "The product 'zolva.studio,v=2024.1' is already installed.", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
