@@ -319,6 +319,11 @@ TEST_P(KillSweepTest, ARemovalAfterAKilledInstallLeavesNothingOfIt)
     QStringList violations;
     for (long at = 1; KilledAt("install", sweep.id, folder, at); at += step) {
         const QString where = QString("killed at change %1: ").arg(at);
+        // Opened for writing first, as every run opens it: a transaction
+        // the kill cut short is rolled back before the rows are read.
+        if (const QString integrity = IntegrityOf(RunDatabaseFile(run.package)); integrity != "ok") {
+            violations << where + "database: " + integrity;
+        }
         const bool registered = !run.Owners(sweep.id).isEmpty();
         unregistered += registered ? 0 : 1;
         const TestRunResult removal = Command("remove", sweep.id, folder);
