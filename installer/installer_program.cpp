@@ -11,6 +11,7 @@
 #include "installer/elevated_relaunch.h"
 #include "installer/install_executor.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <exception>
@@ -54,6 +55,11 @@ int ExitCodeOf(const Core::CoreException& exception)
 
 int RunInstallerProgram(int argc, char* argv[])
 {
+    // Before any path is computed: the application's folders (its cache
+    // among them) are the same in every mode.
+    QCoreApplication::setOrganizationName(QStringLiteral("Zolva"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("zolva.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("installer"));
     Log::UpdateLocation(logNamingPolicy);
     Log::OpenLogFile(QString(), false, false);
     Log::SetDebugLogLevel(true);
