@@ -5,4 +5,5 @@ namespace ZolvaInstaller::Core::DownloadManager {
 class IDownloadManager;
 class IReplyRequest;
 class ReplyJobsDownload;
+class ReplyRequestFile;
 } // namespace ZolvaInstaller::Core::DownloadManager

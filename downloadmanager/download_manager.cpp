@@ -127,7 +127,7 @@ IReplyRequest* DownloadManager::GetRequest(const QString& url, const QMap<QStrin
     return handle;
 }
 
-IReplyRequest* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
+ReplyRequestFile* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
 {
     auto* handle = new ReplyRequestFile;
     if (job.path.isEmpty() || (QFileInfo::exists(job.path) && !overwrite) || !handle->Open(job.path)) {

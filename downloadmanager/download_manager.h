@@ -35,7 +35,7 @@ public:
     IReplyRequest* PostRequest(const QString& url, const QString& body,
                                const QMap<QByteArray, QByteArray>& headers) override;
     IReplyRequest* GetRequest(const QString& url, const QMap<QString, QString>& headers) override;
-    IReplyRequest* GetFileAsync(const Job& job, bool overwrite) override;
+    ReplyRequestFile* GetFileAsync(const Job& job, bool overwrite) override;
     ReplyJobsDownload* GetFilesAsync(const QList<Job>& jobs) override;
     NetResponse GetFiles(const QList<Job>& jobs) override;
     NetResponse GetFile(const Job& job, bool overwrite) override;

@@ -51,6 +51,44 @@ void ReplyRequestFile::Complete(NetResponse& response)
     }
 }
 
+void ReplyRequestFile::SetBounds(const TransferBounds& limits)
+{
+    bounds = limits;
+    paceTimer.stop();
+    if (bounds.windowMs > 0 && bounds.minimumBytes > 0) {
+        writtenAtWindowStart = written;
+        paceTimer.setInterval(bounds.windowMs);
+        connect(&paceTimer, &QTimer::timeout, this, &ReplyRequestFile::CheckPace, Qt::UniqueConnection);
+        paceTimer.start();
+    }
+}
+
+void ReplyRequestFile::Cancel()
+{
+    if (done || !reply) {
+        return;
+    }
+    cancelled = true;
+    AbortTransfer();
+}
+
+void ReplyRequestFile::CheckPace()
+{
+    if (done || !reply) {
+        paceTimer.stop();
+        return;
+    }
+    if (written - writtenAtWindowStart < bounds.minimumBytes) {
+        slowError = true;
+        paceTimer.stop();
+        Log::LogInfo("Download manager: less than [{0}] bytes in [{1}] ms, the transfer is cut off at [{2}] bytes",
+                     bounds.minimumBytes, bounds.windowMs, written);
+        AbortTransfer();
+        return;
+    }
+    writtenAtWindowStart = written;
+}
+
 void ReplyRequestFile::downloadFileReadyRead()
 {
     auto* transfer = qobject_cast<QNetworkReply*>(sender());
@@ -59,10 +97,18 @@ void ReplyRequestFile::downloadFileReadyRead()
         return;
     }
     const QByteArray data = transfer->readAll();
-    if (writeError || lengthError) {
+    if (writeError || lengthError || boundsError || slowError || cancelled) {
         return;
     }
     const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
+    if (bounds.maxBytes >= 0 && ((length.isValid() && length.toLongLong() > bounds.maxBytes) ||
+                                 written + data.size() > bounds.maxBytes)) {
+        boundsError = true;
+        Log::LogInfo("Download manager: the file is longer than the [{0}] bytes allowed, the transfer is cut off",
+                     bounds.maxBytes);
+        AbortTransfer();
+        return;
+    }
     if (length.isValid() && written + data.size() > length.toLongLong()) {
         lengthError = true;
         Log::LogInfo("Download manager: the answer is longer than its Content-Length [{0}]", length.toLongLong());
@@ -73,6 +119,7 @@ void ReplyRequestFile::downloadFileReadyRead()
     // A full disk may show only when the block leaves the file's buffer.
     if (count == data.size() && file.flush()) {
         written += count;
+        emit progress(qulonglong(written), length.isValid() ? length.toULongLong() : 0);
         return;
     }
     writeError = true;
@@ -101,6 +148,7 @@ void ReplyRequestFile::downloadFailed(QNetworkReply::NetworkError error)
 void ReplyRequestFile::downloadFileFinished()
 {
     reply = nullptr;
+    paceTimer.stop();
     auto* transfer = qobject_cast<QNetworkReply*>(sender());
     if (!transfer) {
         Log::LogError("Download manager: null sender pointer");
@@ -114,7 +162,15 @@ void ReplyRequestFile::downloadFileFinished()
         Log::LogUserInterfaceError(FileSaveFailedText(path));
     }
     const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
-    if (!writeError &&
+    const bool cutOff = boundsError || slowError || cancelled;
+    if (cancelled) {
+        response.code = RC_CANCELED;
+    } else if (boundsError) {
+        response.code = RC_REQUESTED_CONTENT_ERROR;
+    } else if (slowError) {
+        response.code = RC_TIMEOUT_ERROR;
+    }
+    if (!writeError && !cutOff &&
         (lengthError || (error == QNetworkReply::NoError && length.isValid() && written != length.toLongLong()))) {
         response.code = RC_REQUESTED_CONTENT_ERROR;
         Log::LogInfo("Download manager: received [{0}] bytes of a file of [{1}]", written, length.toLongLong());
@@ -125,7 +181,7 @@ void ReplyRequestFile::downloadFileFinished()
             response.code = RC_FILE_SYSTEM_ERROR;
             Log::LogUserInterfaceError(FileSaveFailedText(path));
         }
-    } else if (lengthError) {
+    } else if (lengthError || cutOff) {
         file.close();
     } else {
         file.close();

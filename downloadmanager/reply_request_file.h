@@ -1,9 +1,11 @@
 #pragma once
 
 #include "downloadmanager/i_reply_request.h"
+#include "downloadmanager/transfer_bounds.h"
 
 #include <QFile>
 #include <QNetworkReply>
+#include <QTimer>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -26,6 +28,15 @@ public:
     bool Open(const QString& target);
     QFile& File() { return file; }
     void SetReply(QNetworkReply* transfer) { reply = transfer; }
+    // Limits for this file; a file cut off by them ends with
+    // RC_REQUESTED_CONTENT_ERROR (too long) or RC_TIMEOUT_ERROR (too slow).
+    void SetBounds(const TransferBounds& limits);
+    // Ends the transfer; `finished` then carries RC_CANCELED.
+    void Cancel();
+
+signals:
+    // Bytes written so far and the announced length (0 while unknown).
+    void progress(qulonglong received, qulonglong total);
 
 public slots:
     void downloadFailed(QNetworkReply::NetworkError error);
@@ -34,6 +45,8 @@ public slots:
 
 private:
     void AbortTransfer();
+    // The pace rule: called at the end of every window.
+    void CheckPace();
 
     void Complete(NetResponse& response);
 
@@ -42,7 +55,13 @@ private:
     bool done = false;
     bool writeError = false;
     bool lengthError = false;
+    bool boundsError = false;
+    bool slowError = false;
+    bool cancelled = false;
     qint64 written = 0;
+    qint64 writtenAtWindowStart = 0;
+    TransferBounds bounds;
+    QTimer paceTimer{this};
     QNetworkReply* reply = nullptr;
 };
 

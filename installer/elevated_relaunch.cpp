@@ -4,7 +4,7 @@
 #include "core/commandline/credential_mask.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
-#include "core/utils/checksum_verification.h"
+#include "core/utils/opened_file.h"
 #include "core/utils/process_launcher.h"
 #include "datamodel/payload/check_sum.h"
 
@@ -69,13 +69,17 @@ int RunRestartUACMode(const QString& applicationPath, const QStringList& argumen
         ClosedMainLog closed(logPath);
         // A program started with administrator rights must be the one the
         // signed manifest describes: without a checksum nothing is started.
-        if (checksums.isEmpty() || !Core::Utils::VerifyFileChecksum(applicationPath, checksums)) {
+        // It is verified open and started from that open file, so a file
+        // put at its name after the check is never the one that runs.
+        Core::Utils::OpenedFile program(applicationPath);
+        if (checksums.isEmpty() || !program.Verify(checksums)) {
             throw Core::ChecksumException(
                 QString("Installer is missing or corrupted.\nFailed to validate integrity of installer executable "
                         "file %1, checksum is incorrect or file is missing.")
                     .arg(applicationPath));
         }
-        result = Core::Utils::LaunchProcess(applicationPath, childArguments, true, true);
+        result = Core::Utils::LaunchElevated(program.ProcessPath(), childArguments,
+                                             QFileInfo(applicationPath).absolutePath());
     }
     Log::LogInfo("Process with UAC finished with code {}.", result);
     return result;

@@ -399,7 +399,13 @@ void InstallExecutorSilent::ProceedInstallationCompleteEvent(ExecutionStatus sta
             Log::LogInfo("Fill update acceptance");
         }
         Log::LogInfo("Installer: silent mode: Begin product update");
-        installer->InstallProductUpdate(arguments, false);
+        // The update runs in the bootstrapper: one that cannot be started
+        // has updated nothing.
+        if (installer->InstallProductUpdate(arguments, false) != ExecutionStatus::Success) {
+            Log::LogError("Installer: silent mode: the product update could not be started.");
+            Complete(failure);
+            return;
+        }
     } else if (installMode == InstallMode::Install) {
         Print(Strings::SilentMessageInstalledLocation,
               QDir::toNativeSeparators(installer->GetActiveProductInstallationLocation()));

@@ -5,6 +5,8 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/file_creation_mask.h"
+#include "core/utils/user_identity.h"
 #include "core/utils/console_writer.h"
 #include "core/utils/qt_message_handler.h"
 #include "datamodel/payload/check_sum.h"
@@ -60,6 +62,9 @@ int RunInstallerProgram(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Zolva"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("zolva.example"));
     QCoreApplication::setApplicationName(QStringLiteral("installer"));
+    // With administrator rights everything this run writes (caches, state
+    // manifests, logs) is machine state: 022, whatever mask it inherited.
+    Core::Platform::ApplyFileCreationMask(Core::Utils::HasAdminRights());
     Log::UpdateLocation(logNamingPolicy);
     Log::OpenLogFile(QString(), false, false);
     Log::SetDebugLogLevel(true);

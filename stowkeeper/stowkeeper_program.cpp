@@ -5,7 +5,9 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/file_creation_mask.h"
 #include "core/utils/translation_file.h"
+#include "core/utils/verified_files.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/end_of_run.h"
@@ -129,9 +131,15 @@ int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& pa
 
 int RunProgram(int argc, char* argv[])
 {
+    // Before anything is written: the database, the caches and the file
+    // lists are machine state that only their owner may change.
+    Core::Platform::ApplyFileCreationMask(true);
     Log::UpdateLocation(logNamingPolicy);
     Log::OpenLogFile(QString(), false, false);
     Log::SetDebugLogLevel(true);
+    // Each payload is checked before the run starts its steps and again by the
+    // unit that uses it; an unchanged file is hashed once.
+    Core::Utils::VerifiedFiles::Enable();
 
     // No lock here: runs are kept apart by the lock beside the database they
     // write (PackageProcessor), whoever runs them.

@@ -155,6 +155,12 @@ QList<QString> ArchiveHandler::GetFilesList() const
     return filesList;
 }
 
+QHash<QString, WrittenFileDigest> ArchiveHandler::GetWrittenFileDigests() const
+{
+    const std::lock_guard lock(listLock);
+    return writtenDigests;
+}
+
 QByteArray ArchiveHandler::GetMemoryContent() const
 {
     const std::lock_guard lock(contentLock);
@@ -220,6 +226,10 @@ void ArchiveHandler::ExtractWithFilter(QMap<QString, QString> filter, const QStr
     try {
         pass.Run(archivePath, notify ? &notifier : nullptr);
         Publish(pass.Written(), record);
+        {
+            const std::lock_guard lock(listLock);
+            writtenDigests = pass.Digests();
+        }
         if (notify && isInterrupted()) {
             status = ReturnCode::Cancel;
             RemoveCreated();
@@ -341,6 +351,7 @@ void ArchiveHandler::Publish(const QList<QString>& written, const CreationRecord
 {
     const std::lock_guard lock(listLock);
     filesList = written;
+    writtenDigests.clear();
     createdPaths = record.Created();
 }
 
@@ -352,6 +363,7 @@ void ArchiveHandler::RemoveCreated()
         const std::lock_guard lock(listLock);
         created.swap(createdPaths);
         filesList.clear();
+        writtenDigests.clear();
     }
     // Files and links first, then the folders that are empty, deepest first.
     IO::RemoveFSEntries(created);
@@ -421,6 +433,7 @@ void ArchiveHandler::SetFilesList(const QList<QString>& list)
 {
     const std::lock_guard lock(listLock);
     filesList = list;
+    writtenDigests.clear();
 }
 
 void ArchiveHandler::SetFailure(const QString& message)
@@ -444,6 +457,7 @@ void ArchiveHandler::clear()
     {
         const std::lock_guard lock(listLock);
         filesList.clear();
+        writtenDigests.clear();
         createdPaths.clear();
     }
     ResetInterrupt();

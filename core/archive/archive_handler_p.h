@@ -44,6 +44,7 @@ public:
     void Rollback() override;
 
     QList<QString> GetFilesList() const override;
+    QHash<QString, WrittenFileDigest> GetWrittenFileDigests() const override;
     QByteArray GetMemoryContent() const override;
     ReturnCode GetStatus() const override;
     QString GetErrorMessage() const override;
@@ -82,6 +83,7 @@ private:
     QString errorMessage;
     QByteArray memoryContent;
     QList<QString> filesList;
+    QHash<QString, WrittenFileDigest> writtenDigests; // of the files in filesList
     QList<QString> createdPaths; // what the last operation created, for Rollback
     std::atomic<qint64> memoryContentLimit{defaultMemoryContentLimit};
     bool interrupted = false;

@@ -11,7 +11,10 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
@@ -60,6 +63,112 @@ bool FitsThePathLimits(const QString& path)
     return true;
 }
 
+struct DigestDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+// The SHA-256 of a regular file's data as it is written, holes included;
+// empty when the digest could not be made.
+class WrittenDataDigest {
+public:
+    WrittenDataDigest() : context(EVP_MD_CTX_new())
+    {
+        if (context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+            context.reset();
+        }
+    }
+    void Add(const void* data, size_t size, la_int64_t offset)
+    {
+        if (!context) {
+            return;
+        }
+        if (offset < hashed) {
+            context.reset();  // data out of order: not the file's bytes in turn
+            return;
+        }
+        AddZeros(offset - hashed);
+        Update(data, size);
+    }
+    // The digest over `size` bytes (a trailing hole hashed as zeros).
+    QByteArray Finish(la_int64_t size)
+    {
+        if (!context || size < hashed) {
+            return QByteArray();
+        }
+        AddZeros(size - hashed);
+        unsigned char value[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!context || EVP_DigestFinal_ex(context.get(), value, &length) != 1) {
+            return QByteArray();
+        }
+        return QByteArray(reinterpret_cast<const char*>(value), int(length)).toHex();
+    }
+
+private:
+    void Update(const void* data, size_t size)
+    {
+        if (context && EVP_DigestUpdate(context.get(), data, size) != 1) {
+            context.reset();
+        }
+        hashed += la_int64_t(size);
+    }
+    void AddZeros(la_int64_t count)
+    {
+        static const char zeros[64 * 1024] = {};
+        while (count > 0 && context) {
+            const la_int64_t piece = std::min<la_int64_t>(count, la_int64_t(sizeof zeros));
+            Update(zeros, size_t(piece));
+            count -= piece;
+        }
+    }
+
+    std::unique_ptr<EVP_MD_CTX, DigestDeleter> context;
+    la_int64_t hashed = 0;
+};
+
+// What archive_read_extract2 does, with the data of regular files hashed on
+// its way to the disk: a file's digest then costs no second read.
+int ExtractEntry(archive* reader, archive_entry* entry, archive* writer, QByteArray& digest)
+{
+    int result = archive_write_header(writer, entry);
+    result = std::max(result, ARCHIVE_WARN);
+    const bool regular = archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry);
+    WrittenDataDigest hash;
+    if (result != ARCHIVE_OK) {
+        archive_copy_error(reader, writer);
+    } else if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) > 0) {
+        for (;;) {
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int read = archive_read_data_block(reader, &block, &size, &offset);
+            if (read == ARCHIVE_EOF) {
+                break;
+            }
+            if (read != ARCHIVE_OK) {
+                result = read;
+                break;
+            }
+            if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_OK) {
+                archive_copy_error(reader, writer);
+                result = ARCHIVE_WARN;
+                break;
+            }
+            hash.Add(block, size, offset);
+        }
+    }
+    int finished = archive_write_finish_entry(writer);
+    finished = std::max(finished, ARCHIVE_WARN);
+    if (finished != ARCHIVE_OK && result == ARCHIVE_OK) {
+        archive_copy_error(reader, writer);
+    }
+    result = std::min(result, finished);
+    if (result == ARCHIVE_OK && regular && archive_entry_size_is_set(entry)) {
+        digest = hash.Finish(archive_entry_size(entry));
+    }
+    return result;
+}
+
 struct WriterDeleter {
     void operator()(archive* writer) const { archive_write_free(writer); }
 };
@@ -85,6 +194,12 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
                  "extract::archive_write_disk_set_options", nullptr);
     verifyReturn(archive_write_disk_set_standard_lookup(writer.get()), ARCHIVE_OK,
                  "extract::archive_write_disk_set_standard_lookup", nullptr);
+    // Never overwrite the archive being read with one of its own entries.
+    struct stat archiveStatus;
+    if (::stat(QFile::encodeName(archivePath).constData(), &archiveStatus) == 0) {
+        archive_write_disk_set_skip_file(writer.get(), la_int64_t(archiveStatus.st_dev),
+                                         la_int64_t(archiveStatus.st_ino));
+    }
 
     const bool filtered = !filter.isEmpty();
     FileArchiveIterator entries(archivePath);
@@ -167,11 +282,17 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
     archive_entry_set_pathname(clone.get(), target.onDisk.toUtf8().constData());
 
     record.Expect(target.onDisk);
-    const int result = archive_read_extract2(entry.GetArchivePtr(), clone.get(), writer);
+    QByteArray digest;
+    const int result = ExtractEntry(entry.GetArchivePtr(), clone.get(), writer, digest);
     record.Settle(result == ARCHIVE_OK);
     if (result == ARCHIVE_OK) {
         Log::LogInfo("<ArchiveHandler> Extracted file : '{}'", target.listed);
         written.append(target.listed);
+        if (digest.isEmpty()) {
+            digests.remove(target.listed);
+        } else {
+            digests.insert(target.listed, {entry.GetSize(), QString::fromLatin1(digest)});
+        }
         if (withoutDestination) {
             writtenByName.insert(name, target.onDisk);
         }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/archive/i_archive.h"
+
 #include <QDir>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -43,6 +46,9 @@ public:
     // Targets written, in archive order (a target whose write failed
     // included).
     const QList<QString>& Written() const { return written; }
+    // The size and SHA-256 (hex) of each regular file this pass wrote, by
+    // target, computed from the data as it was written.
+    const QHash<QString, WrittenFileDigest>& Digests() const { return digests; }
     // True when every requested entry was found (always for no filter).
     bool FoundAllRequested() const { return filter.isEmpty(); }
 
@@ -64,6 +70,7 @@ private:
     CreationRecord& record;
     QList<QString> written;
     QMap<QString, QString> writtenByName;
+    QHash<QString, WrittenFileDigest> digests;
 };
 
 }  // namespace ZolvaInstaller::Core::Archive

@@ -3,6 +3,7 @@
 #include "core/core_enums.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -21,6 +22,13 @@ namespace ZolvaInstaller::Core::Archive {
 // ProgressChanged per written entry and Completed once at the end, and stop
 // between entries after Interrupt(). One operation runs at a time: starting
 // another first waits for the running one.
+// What an extraction wrote into one regular file: its size and the SHA-256
+// of its data (lower-case hex), taken while the data was written.
+struct WrittenFileDigest {
+    qint64 size = 0;
+    QString sha256;
+};
+
 class IArchive : public QObject {
     Q_OBJECT
 
@@ -57,6 +65,9 @@ public:
     virtual void Rollback() = 0;
 
     virtual QList<QString> GetFilesList() const = 0;
+    // The regular files the last extraction to disk wrote, by the path in
+    // GetFilesList; a file whose digest could not be taken is left out.
+    virtual QHash<QString, WrittenFileDigest> GetWrittenFileDigests() const = 0;
     virtual QByteArray GetMemoryContent() const = 0;
     virtual ReturnCode GetStatus() const = 0;
     virtual QString GetErrorMessage() const = 0;

@@ -5,10 +5,11 @@
 
 namespace ZolvaInstaller::Core::CommandLine {
 
-// The form of a command-line argument or option value that may be logged: a
-// password written in the user-information form (user, colon, password, at
-// sign, host), alone or after "://" or "=", is replaced by "***". Everything
-// else is kept as it is.
+// The form of a command-line argument, option value or proxy that may be
+// logged: the password of a value read as the proxy option reads it
+// ([scheme://][user[:password]@]host[:port], alone or after "name="), is
+// replaced by "***", whatever characters the user part and the password
+// hold. Everything else is kept as it is.
 QString MaskCredentials(const QString& text);
 
 // The arguments in their logged form, joined by single blanks.

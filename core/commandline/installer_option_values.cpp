@@ -2,6 +2,8 @@
 
 #include "core/commandline/bootstrapper_installer_command_line_parser.h"
 
+#include "core/commandline/proxy_value.h"
+
 #include <QMap>
 
 namespace ZolvaInstaller::Core::CommandLine {
@@ -94,10 +96,7 @@ ComponentsSelection BootstrapperInstallerCommandLineParser::ParseComponentsParam
 
 ProxySettings BootstrapperInstallerCommandLineParser::ParseProxy(QString value) const
 {
-    const qsizetype scheme = value.indexOf(QLatin1String("://"));
-    if (scheme >= 0) {
-        value.remove(0, scheme + 3);
-    }
+    value.remove(0, ProxyValueBodyStart(value));
     const QStringList atParts = value.split(QLatin1Char('@'), Qt::KeepEmptyParts);
     if (atParts.size() > 2) {
         return {};

@@ -111,6 +111,15 @@ QByteArray FileHash(const QString& path, QCryptographicHash::Algorithm algorithm
     return digest ? HashWithOpenSsl(file, digest) : HashWithQt(file, algorithm);
 }
 
+QByteArray OpenFileHash(QFile& file, QCryptographicHash::Algorithm algorithm)
+{
+    if (!file.seek(0)) {
+        ThrowReadError();
+    }
+    const EVP_MD* digest = OpenSslDigest(algorithm);
+    return digest ? HashWithOpenSsl(file, digest) : HashWithQt(file, algorithm);
+}
+
 QString FileHashAsString(const QString& path, QCryptographicHash::Algorithm algorithm)
 {
     return QString::fromUtf8(FileHash(path, algorithm).toHex());

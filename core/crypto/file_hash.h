@@ -4,6 +4,8 @@
 #include <QCryptographicHash>
 #include <QString>
 
+class QFile;
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,11 @@ namespace ZolvaInstaller::Core::Crypto {
 // file, IO::IOException for one that cannot be opened, and CoreException when
 // reading stops before the end.
 QByteArray FileHash(const QString& path, QCryptographicHash::Algorithm algorithm);
+
+// The digest of the content of a file already open for reading, from its
+// start: the file that was opened, whatever its name holds by now. Throws
+// CoreException when it cannot be read to its end.
+QByteArray OpenFileHash(QFile& file, QCryptographicHash::Algorithm algorithm);
 
 // FileHash as lower-case hexadecimal text.
 QString FileHashAsString(const QString& path, QCryptographicHash::Algorithm algorithm);

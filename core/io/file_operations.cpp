@@ -1,5 +1,6 @@
 #include "core/io/file_operations.h"
 
+#include "core/io/durable_writes.h"
 #include "core/io/file_queries.h"
 #include "core/io/io_exception.h"
 #include "core/io/join_path.h"
@@ -383,8 +384,8 @@ bool SyncFileData(const QString& path)
 // Copies into a fresh file beside the target and renames that over the
 // final name, so a copy cut short never shows under it (at worst a
 // "<name>.<uuid>.part" file is left). With `syncEach` the data reaches the disk
-// before the rename; CopyFiles instead flushes each target file system once
-// for the whole set, which is what keeps many small copies fast.
+// before the rename; CopyFiles instead syncs the whole set's files and
+// folders together afterwards, which is what keeps many small copies fast.
 bool CopyThroughPartFile(const QString& from, const QString& to, bool syncEach)
 {
     const fs::path part = StagingPathFor(to);
@@ -404,28 +405,8 @@ bool CopyThroughPartFile(const QString& from, const QString& to, bool syncEach)
     return true;
 }
 
-// Flushes every file system that holds one of `paths`, once each.
-void SyncFileSystemsOf(const QList<QString>& paths)
-{
-    QList<dev_t> synced;
-    for (const QString& path : paths) {
-        struct stat status {};
-        const QByteArray name = QFile::encodeName(path);
-        if (::stat(name.constData(), &status) != 0 || synced.contains(status.st_dev)) {
-            continue;
-        }
-        synced.append(status.st_dev);
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::syncfs(fd) != 0) {
-            Log::LogWarning(QString("Unable to flush the file system of '%1'.").arg(path));
-        }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-}
-
-void CopyOneFile(const QString& source, const QString& destination, bool overwrite, bool syncEach)
+void CopyOneFile(const QString& source, const QString& destination, bool overwrite, bool syncEach,
+                 DurableWrites& durable)
 {
     Log::LogInfo(QString("<CopyFileQ>: start copying '%1' -> '%2', overwrite flag: %3")
                      .arg(source, destination, overwrite ? "yes" : "no"));
@@ -439,6 +420,7 @@ void CopyOneFile(const QString& source, const QString& destination, bool overwri
     const QFileInfo target(destination);
     RemoveFile(target.absoluteFilePath());
     const QString targetFolder = target.absolutePath();
+    durable.NoteFoldersMadeFor(targetFolder);
     if (!QDir(targetFolder).mkpath(".")) {
         throw IOException(QString("<CopyFileQ>: cannot create destination dir '%1'.").arg(targetFolder));
     }
@@ -447,6 +429,11 @@ void CopyOneFile(const QString& source, const QString& destination, bool overwri
         throw IOException(
             QString("<CopyFileQ>: copying of '%1' to '%2' failed.").arg(from.absolutePath(), targetFolder));
     }
+    if (syncEach) {
+        durable.NoteFolder(targetFolder);
+    } else {
+        durable.NoteFile(target.absoluteFilePath());
+    }
     Log::LogInfo(QString("<CopyFileQ>: copying '%1' -> '%2' - done.").arg(source, destination));
 }
 
@@ -454,7 +441,9 @@ void CopyOneFile(const QString& source, const QString& destination, bool overwri
 
 void CopyFileQ(const QString& source, const QString& destination, bool overwrite)
 {
-    CopyOneFile(source, destination, overwrite, true);
+    DurableWrites durable;
+    CopyOneFile(source, destination, overwrite, true, durable);
+    durable.Commit();
 }
 
 void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool transactional)
@@ -462,6 +451,7 @@ void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool t
     Log::LogInfo(QString("Start copying set of files. Transaction: %1.").arg(transactional ? 1 : 0));
     // Destinations this call wrote itself; only these are rolled back.
     QList<QString> written;
+    DurableWrites durable;
     for (const FileCopyData& file : files) {
         try {
             if (!QFileInfo::exists(file.source)) {
@@ -471,7 +461,7 @@ void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool t
                 throw FileNotFoundException(QString("Source file is missing '%1'.").arg(file.source), file.source);
             }
             const bool existedBefore = QFileInfo::exists(file.destination);
-            CopyOneFile(file.source, file.destination, false, false);
+            CopyOneFile(file.source, file.destination, false, false, durable);
             if (!existedBefore) {
                 written.append(file.destination);
             }
@@ -491,7 +481,7 @@ void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool t
             throw CoreException("Files copying failed");
         }
     }
-    SyncFileSystemsOf(written);
+    durable.Commit();
     Log::LogInfo("All files are copied.");
 }
 
@@ -549,7 +539,50 @@ bool CopyDirectoryRecursively(QString source, QString destination)
     return true;
 }
 
+namespace {
+
+mode_t UnixMode(QFileDevice::Permissions permissions)
+{
+    mode_t mode = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+        {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto& [permission, bit] : bits) {
+        if (permissions.testFlag(permission)) {
+            mode |= bit;
+        }
+    }
+    return mode;
+}
+
+// Creates the missing folders of `path`, outermost first, each with `mode`.
+bool MakeFolders(const QString& path, mode_t mode)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    for (QString folder = absolute; !QFileInfo(folder).isDir(); folder = QFileInfo(folder).path()) {
+        if (QFileInfo(folder).path() == folder) {
+            return false;
+        }
+        missing.prepend(folder);
+    }
+    for (const QString& folder : missing) {
+        if (::mkdir(QFile::encodeName(folder).constData(), mode) != 0 && !(errno == EEXIST && QFileInfo(folder).isDir())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CreateProtectedDirectory(const QString& path, bool)
+{
+    return CreateProtectedDirectory(path, machineStateFolderMode);
+}
+
+bool CreateProtectedDirectory(const QString& path, QFileDevice::Permissions mode)
 {
     Log::LogInfo(QString("CreateProtectedDirectory started for '%1'").arg(path));
     if (path.isEmpty()) {
@@ -562,7 +595,7 @@ bool CreateProtectedDirectory(const QString& path, bool)
         Log::LogWarning(QString("CreateProtectedDirectory: The path already exists '%1'").arg(path));
         return ProtectExistingDirectory(path, false);
     }
-    return QDir().mkpath(path);
+    return MakeFolders(path, UnixMode(mode));
 }
 
 bool ProtectExistingDirectory(const QString& path, bool)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QIODeviceBase>
 #include <QList>
 #include <QString>
@@ -34,7 +35,19 @@ void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool t
 // Copies a folder tree (hidden entries included, links kept as links). True
 // only when everything was copied.
 bool CopyDirectoryRecursively(QString source, QString destination);
-// Makes sure a directory exists; true when it does afterwards.
+// The modes of the folders of machine state: readable by everyone, written
+// only by their owner; and of those only their owner may read.
+inline constexpr QFileDevice::Permissions machineStateFolderMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+    QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+inline constexpr QFileDevice::Permissions privateFolderMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Makes sure a directory exists; true when it does afterwards. Each folder
+// it creates, missing parents included, gets `mode` (less what the process's
+// file-creation mask takes away); an existing folder keeps its own.
+bool CreateProtectedDirectory(const QString& path, QFileDevice::Permissions mode);
+// The same with the mode of machine state.
 bool CreateProtectedDirectory(const QString& path, bool unused);
 bool ProtectExistingDirectory(const QString& path, bool unused);
 // Creates the file's folders and opens it; true when the file is open.

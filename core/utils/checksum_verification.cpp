@@ -3,6 +3,7 @@
 #include "core/core_exception.h"
 #include "core/crypto/file_hash.h"
 #include "core/log/log.h"
+#include "core/utils/verified_files.h"
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -49,7 +50,17 @@ bool Judge(const QString& path, Compare compare)
 
 bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
 {
-    return CompareLogged(path, Crypto::FileHashAsString(path, AsQtHashAlgorithm(algorithm)), expected);
+    if (VerifiedFiles::IsKnownGood(path, algorithm, expected)) {
+        Log::LogDebug(
+            QString("<VerifyFileChecksum>: '%1' passed this check earlier in this run and is unchanged.").arg(path));
+        return true;
+    }
+    const VerifiedFiles::Snapshot before = VerifiedFiles::Take(path);
+    const bool matches = CompareLogged(path, Crypto::FileHashAsString(path, AsQtHashAlgorithm(algorithm)), expected);
+    if (matches) {
+        VerifiedFiles::Remember(path, algorithm, expected, before);
+    }
+    return matches;
 }
 
 namespace ChecksumDetail {
@@ -76,6 +87,14 @@ bool VerifyChosenContent(const QByteArray& content, const QString& path, Checksu
     return Judge(path, [&] {
         const QByteArray digest = QCryptographicHash::hash(content, AsQtHashAlgorithm(algorithm));
         return CompareLogged(path, QString::fromLatin1(digest.toHex()), expected);
+    });
+}
+
+bool VerifyChosenOpenFile(QFile& file, const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+{
+    return Judge(path, [&] {
+        return CompareLogged(path, QString::fromLatin1(Crypto::OpenFileHash(file, AsQtHashAlgorithm(algorithm)).toHex()),
+                             expected);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
@@ -57,6 +58,8 @@ bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QStrin
 // The same for bytes read from the file at `path`.
 bool VerifyChosenContent(const QByteArray& content, const QString& path, ChecksumAlgorithm algorithm,
                          const QString& expected);
+// The same for the content of a file open for reading.
+bool VerifyChosenOpenFile(QFile& file, const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
 QString PayloadKey(const QString& baseFolder, const QString& fileName);
 QString ListedFileKey(const QString& file);
 }  // namespace ChecksumDetail
@@ -86,6 +89,20 @@ bool VerifyContentChecksum(const QByteArray& content, const QString& path, const
     }
     const Checksum& chosen = GetChecksumToVerify(checksums);
     return ChecksumDetail::VerifyChosenContent(content, path, chosen.GetAlgorithm(), chosen.GetValue());
+}
+
+// VerifyFileChecksum for the content of `file`, open for reading, whose name
+// is `path` (for the log): what is hashed is the file that was opened, not
+// whatever the name holds by now.
+template <ChecksumEntry Checksum>
+bool VerifyOpenFileChecksum(QFile& file, const QString& path, const QList<Checksum>& checksums)
+{
+    if (checksums.isEmpty()) {
+        ChecksumDetail::LogNoChecksums(path);
+        return true;
+    }
+    const Checksum& chosen = GetChecksumToVerify(checksums);
+    return ChecksumDetail::VerifyChosenOpenFile(file, path, chosen.GetAlgorithm(), chosen.GetValue());
 }
 
 // Whether every listed file that is one of the payloads (resolved against

@@ -116,6 +116,11 @@ int LaunchProcess(const QString& program, const QList<QString>& arguments, QStri
         return code;
     }
 
+    return LaunchElevated(program, arguments, info.absolutePath());
+}
+
+int LaunchElevated(const QString& program, const QList<QString>& arguments, const QString& workingDirectory)
+{
     QList<QString> elevatedArguments = arguments;
     elevatedArguments.append("--" + CommandLine::CommandLineParserBase::Admin);
     const QString prompt = UserVisibleStringsBase::Translate("[MacOSAdministrativePrivilegesRequestHeader]");
@@ -123,8 +128,7 @@ int LaunchProcess(const QString& program, const QList<QString>& arguments, QStri
                      .arg(CommandLine::MaskedArgumentLine(QList<QString>{program} + elevatedArguments)));
     // The program's output reaches this process's standard output directly;
     // nothing goes through a file in a shared folder.
-    const int code =
-        Platform::Elevation().RunElevated(program, elevatedArguments, info.absolutePath(), prompt);
+    const int code = Platform::Elevation().RunElevated(program, elevatedArguments, workingDirectory, prompt);
     Log::LogInfo(QString("<LaunchProcess>: child process finished with exit code: '%1'.").arg(code));
     return code;
 }

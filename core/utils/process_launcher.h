@@ -35,6 +35,8 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
 // it has started (-1 when it could not start).
 int LaunchProcess(const QString& program, const QList<QString>& arguments, QString& output, bool wait, bool elevated);
 int LaunchProcess(const QString& program, const QList<QString>& arguments, bool wait, bool elevated);
+// The elevated run of LaunchProcess, in `workingDirectory`.
+int LaunchElevated(const QString& program, const QList<QString>& arguments, const QString& workingDirectory);
 
 class IShellUtils {
 public:

@@ -113,7 +113,9 @@ public:
     // The active product. SetActiveProduct answers 0 when the product was
     // set, 1 when it is installed already (install mode), 2 when it is not
     // installed (modify, repair, remove, update), 3 when no product has the
-    // index and 4 for a mode that is not supported.
+    // index, 4 for a mode that is not supported and 5 while a run is active
+    // (the mode, the active product and the packages stay as they are until
+    // the run has ended).
     virtual std::unique_ptr<ProductUIModel> GetActiveProductModel() const = 0;
     virtual void SetActiveProductFromModel(ProductUIModel* model, Core::InstallMode mode) = 0;
     virtual int SetActiveProduct(const QString& id, const QString& version, const QString& language) = 0;

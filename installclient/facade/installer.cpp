@@ -76,6 +76,9 @@ Installer::Installer(const QString& installerManifestPath, QObject* parent)
 
 Installer::~Installer()
 {
+    // A run left to itself would go on with the pools and the database
+    // going from under it; it rolls back as on a cancel first.
+    StopRunAndWait();
     // A graph load works on the pools and the product.
     WaitForProductLoad();
     // Waits for whatever a worker is running; the workers are deleted on

@@ -11,7 +11,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
 
 namespace ZolvaInstaller::Core::DownloadManager {
@@ -482,7 +484,21 @@ private:
     // absolute; InvalidOperationException without an instance or manifest.
     QString InstallerCacheLocation() const;
 
+    // True, with a warning naming `operation`, while a run is active: what
+    // changes the mode, the active product or the pools would pull them from
+    // under the running strategy.
+    bool RefusedDuringRun(const char* operation) const;
+    // Marks the end of the strategy's run; called on the strategy's thread.
+    void MarkRunEnded();
+    // Stops the running strategy as a cancel does and blocks until it ended.
+    void StopRunAndWait();
+
     QPointer<InstallerState::IInstallStrategy> runningStrategy;
+    // Set by the strategy's thread when its run ends, so that the facade can
+    // wait for the end without its own event loop.
+    std::mutex runEndMutex;
+    std::condition_variable runEndCondition;
+    bool runEnded = true;
 };
 
 // Writes the IDEs the package's installation is integrated with to the user

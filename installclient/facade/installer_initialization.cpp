@@ -158,6 +158,9 @@ Core::ReturnCode Installer::LoadConfigurationManifests(bool perMachine)
 
 void Installer::LoadInstallerCache()
 {
+    if (RefusedDuringRun("LoadInstallerCache")) {
+        return;
+    }
     if (!currentInstance) {
         throw Core::InvalidOperationException(
             "<Installer>: Cannot load installer cache: instance object is not created.");

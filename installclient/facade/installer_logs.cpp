@@ -21,6 +21,7 @@
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace ZolvaInstaller::InstallClient {
@@ -32,6 +33,28 @@ namespace {
 bool IsLink(const QString& path)
 {
     return QFileInfo(path).isSymLink();
+}
+
+// Takes from the log file every read and write right that its folder does
+// not give group or others, so that its copy next to the installation (which
+// takes the file's mode) is no more readable than the log itself is where it
+// was written.
+void LimitToReadersOfFolder(const QString& log)
+{
+    const QFileDevice::Permissions folder = QFile::permissions(QFileInfo(log).absolutePath());
+    QFileDevice::Permissions file = QFile::permissions(log);
+    const auto enters = [&](QFileDevice::Permission read, QFileDevice::Permission exe) {
+        return folder.testFlag(read) && folder.testFlag(exe);
+    };
+    if (!enters(QFileDevice::ReadGroup, QFileDevice::ExeGroup)) {
+        file &= ~(QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    }
+    if (!enters(QFileDevice::ReadOther, QFileDevice::ExeOther)) {
+        file &= ~(QFileDevice::ReadOther | QFileDevice::WriteOther);
+    }
+    if (file != QFile::permissions(log) && !QFile::setPermissions(log, file)) {
+        Log::LogWarning(QString("Cannot restrict the mode of the user log '%1'.").arg(log));
+    }
 }
 
 bool RootInstalled(const Product* product)
@@ -117,6 +140,7 @@ void Installer::CopyUserLogFile()
                     QString("User log file is not copied to '%1': a symbolic link is in the way.").arg(copy));
                 return;
             }
+            LimitToReadersOfFolder(userLog);
             Core::IO::CopyFileQ(userLog, copy, false);
             Log::LogInfo(QString("User log file is copied to '%1'.").arg(copy));
         }

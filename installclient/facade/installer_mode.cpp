@@ -91,6 +91,9 @@ Product* Installer::FindPooledProduct(const QString& id, const QString& version,
 
 int Installer::SetActiveProduct(const QString& id, const QString& version, const QString& language)
 {
+    if (RefusedDuringRun("SetActiveProduct")) {
+        return 5;
+    }
     Product* product = FindPooledProduct(id, version, language);
     if (!product) {
         return 3;
@@ -110,6 +113,9 @@ int Installer::SetActiveProduct(const QString& id, const QString& version, const
 
 int Installer::SetActiveProduct(const QString& id, const QString& version, const QString& language, InstallMode mode)
 {
+    if (RefusedDuringRun("SetActiveProduct")) {
+        return 5;
+    }
     Product* product = FindPooledProduct(id, version, language);
     if (!product) {
         return 3;
@@ -179,6 +185,9 @@ std::unique_ptr<ProductUIModel> Installer::GetActiveProductModel() const
 
 void Installer::SetInstallerMode(InstallMode mode)
 {
+    if (RefusedDuringRun("SetInstallerMode")) {
+        return;
+    }
     if (mode == installMode) {
         Log::LogInfo(QString("Mode has already been set to %1. No change.").arg(ModeName(mode)));
         return;

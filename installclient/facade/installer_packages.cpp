@@ -89,6 +89,9 @@ void Installer::LoadProductsFromPackage(Package* package)
 void Installer::LoadPackage(const QString& path)
 {
     Log::LogInfo(QString("<LoadPackage>: '%1'").arg(path));
+    if (RefusedDuringRun("LoadPackage")) {
+        return;
+    }
     try {
         CreatePackage(path);
     } catch (const Core::CoreException& exception) {
@@ -101,6 +104,9 @@ void Installer::LoadPackage(const QString& path)
 
 void Installer::Reload()
 {
+    if (RefusedDuringRun("Reload")) {
+        return;
+    }
     Log::LogInfo("Starting packages reload.");
     SetActiveProduct(nullptr);
     // Products refer to their packages, so they go first.
@@ -119,6 +125,9 @@ void Installer::Reload()
 void Installer::SetActiveProduct(Product* product)
 {
     if (activeProduct && product && activeProduct->GetIndex() == product->GetIndex()) {
+        return;
+    }
+    if (RefusedDuringRun("SetActiveProduct")) {
         return;
     }
     // A graph load works on the active product; the change waits for it.

@@ -52,6 +52,10 @@ QString AbsoluteRendered(const QString& text, MetaVariables::MetaVariablesManage
 
 void Installer::LoadProductUnifiedPackages()
 {
+    // The running strategy works on the graph this would build anew.
+    if (RefusedDuringRun("LoadProductUnifiedPackages")) {
+        return;
+    }
     if (productLoad.isRunning()) {
         Log::LogWarning("Skip LoadProductUnifiedPackages: the graph of the active product is being loaded.");
         return;

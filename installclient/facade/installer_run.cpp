@@ -118,6 +118,10 @@ void Installer::StartInstallation()
             &IInstaller::ReadyToStartInstallation, unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::ExecutionCompleted, this, &Installer::FinishRun,
             unique(Qt::AutoConnection));
+    // The end is also marked where it happens, for a facade that must wait
+    // for it without returning to its event loop.
+    connect(strategy.get(), &InstallerState::IInstallStrategy::ExecutionCompleted, this, &Installer::MarkRunEnded,
+            unique(Qt::DirectConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::DownloadProgress, this,
             &Installer::ForwardDownloadProgress, unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::ConnectionError, this, &IInstaller::connectionFailed,
@@ -133,6 +137,10 @@ void Installer::StartInstallation()
         strategy->moveToThread(&workerThread);
     }
     runningStrategy = strategy.get();
+    {
+        const std::lock_guard<std::mutex> hold(runEndMutex);
+        runEnded = false;
+    }
     QMetaObject::invokeMethod(strategy.get(), "Execute", Qt::QueuedConnection);
 }
 
@@ -152,11 +160,46 @@ void Installer::FinishRun(ExecutionStatus status)
     emit installationCompleted(status);
 }
 
+void Installer::MarkRunEnded()
+{
+    {
+        const std::lock_guard<std::mutex> hold(runEndMutex);
+        runEnded = true;
+    }
+    runEndCondition.notify_all();
+}
+
+bool Installer::RefusedDuringRun(const char* operation) const
+{
+    if (!runningStrategy) {
+        return false;
+    }
+    Log::LogWarning(
+        QString("%1 is refused: an installation is running.").arg(QLatin1String(operation)));
+    return true;
+}
+
+void Installer::StopRunAndWait()
+{
+    if (!runningStrategy) {
+        return;
+    }
+    Log::LogWarning("The installer is closing during an installation: stopping it and waiting for its end.");
+    runningStrategy->Stop();
+    std::unique_lock<std::mutex> hold(runEndMutex);
+    runEndCondition.wait(hold, [this] { return runEnded; });
+}
+
 void Installer::StartRollback()
 {
     Log::LogInfo("Installer start rollback");
     if (!strategy) {
         Log::LogError("Installer failed to start rollback. Installer mode is not specified");
+        return;
+    }
+    // A stop mark set outside a run would cancel the next run at its start.
+    if (!runningStrategy) {
+        Log::LogWarning("Installer does not start rollback: no installation is running.");
         return;
     }
     emit rollbackUnavailable();

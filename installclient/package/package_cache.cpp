@@ -58,17 +58,28 @@ qint64 Package::CopyDataModelAndCount(const QString& target) const
     }
     const QDir targetFolder(QDir(target).canonicalPath());
     QList<CacheCopyEntry> list;
-    const auto appendWithSignature = [&](const QString& path) {
-        if (AppendCacheCopy(list, sourceFolder, targetFolder, path, true)) {
-            AppendCacheCopy(list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(path), true);
+    const auto appendWithSignature = [&](const QString& path, bool signatureRequired) {
+        if (AppendCacheCopy(list, sourceFolder, targetFolder, path, true, true)) {
+            AppendCacheCopy(list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(path), true,
+                            signatureRequired);
         }
     };
-    appendWithSignature(packageManifest->GetFilePath());
+    // The package manifest was loaded only with its signature verified.
+    appendWithSignature(packageManifest->GetFilePath(), true);
     Log::LogInfo("Collect content manifests to copy.");
     for (const QString& path : GetLoadedContentManifests()) {
-        appendWithSignature(path);
+        appendWithSignature(path, false);
     }
     nodePool->Traverse(UnifiedPackageFilesToCache{&list, sourceFolder, targetFolder});
+    // The manifests this package was read from must all be there before
+    // anything is written: a copy without one of them could no longer
+    // modify, repair or remove the product.
+    for (const CacheCopyEntry& entry : list) {
+        if (entry.required && !QFileInfo(entry.source).isFile()) {
+            throw Core::IO::IOException(
+                QString("Cannot cache the package: its file '%1' is missing.").arg(entry.source));
+        }
+    }
 
     QList<Core::IO::FileCopyData> missing;
     qint64 written = 0;
@@ -91,14 +102,20 @@ qint64 Package::CopyDataModelAndCount(const QString& target) const
 void Package::CacheTo(const QString& root)
 {
     Log::LogInfo(QString("Creating package cache in '%1'.").arg(root));
+    QString reason;
     try {
         CopyDataModel(Core::IO::JoinPath(root, GetObjectId()));
-    } catch (...) {
-        const QString text =
-            "Failed to create package cache.\nCheck free disk space and permissions on installer cache directory.";
-        Log::LogUserInterfaceError(text);
-        throw Core::CoreException(text);
+        return;
+    } catch (const Core::CoreException& exception) {
+        reason = exception.GetReason();
+    } catch (const std::exception& exception) {
+        reason = QString::fromLocal8Bit(exception.what());
     }
+    Log::LogError(QString("Package cache failed: %1").arg(reason));
+    const QString text =
+        "Failed to create package cache.\nCheck free disk space and permissions on installer cache directory.";
+    Log::LogUserInterfaceError(text);
+    throw Core::CoreException(text);
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -49,6 +50,38 @@ JsonObject StateEntry(const DataModel::UnifiedPackageManifest& manifest, const N
     return entry;
 }
 
+// Why an entry cannot describe an installation on this machine, empty when
+// it can: an installation folder that is not absolute or is the file
+// system's root, or a size larger than the disk that would hold it. Such a
+// file was edited by hand or damaged; trusting it would have a removal or
+// repair act on the whole disk or a size check refuse every folder.
+QString OutOfRange(const DataModel::PackageState& state)
+{
+    const QString directory = state.GetInstallationDirectory();
+    QString folder = QDir::rootPath();
+    if (!directory.isEmpty()) {
+        folder = QDir::cleanPath(directory);
+        if (!QDir::isAbsolutePath(folder) || QDir(folder).isRoot()) {
+            return QString("package '%1' has the installation directory '%2'").arg(state.GetId(), directory);
+        }
+    }
+    if (state.GetInstallationSize() <= 0) {
+        return {};
+    }
+    // The nearest folder that exists names the disk.
+    while (!QFileInfo::exists(folder) && !QDir(folder).isRoot()) {
+        folder = QFileInfo(folder).path();
+    }
+    const qint64 disk = QStorageInfo(folder).bytesTotal();
+    if (disk > 0 && state.GetInstallationSize() > disk) {
+        return QString("package '%1' has the installation size %2, more than its disk of %3 bytes holds")
+            .arg(state.GetId())
+            .arg(state.GetInstallationSize())
+            .arg(disk);
+    }
+    return {};
+}
+
 } // namespace
 
 void Package::SetStateManifest(const QString& path)
@@ -57,6 +90,11 @@ void Package::SetStateManifest(const QString& path)
     try {
         stateManifest = std::make_unique<UnsafeManifestWrapper<DataModel::StateManifest>>(path);
         const DataModel::StateManifest* document = stateManifest->GetManifest();
+        for (const DataModel::PackageState& state : document->GetPackages()) {
+            if (const QString reason = OutOfRange(state); !reason.isEmpty()) {
+                throw Core::CoreException(QString("'%1': %2.").arg(path, reason));
+            }
+        }
         for (DataModel::PackageState state : document->GetPackages()) {
             Log::LogInfo(QString("Package '%1' status from state.json is %2")
                              .arg(state.GetId(), DataModel::installationStateMap.key(state.GetInstallationState())));

@@ -13,7 +13,7 @@ namespace ZolvaInstaller::InstallClient {
 using Core::Log;
 
 bool AppendCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, const QDir& targetFolder,
-                     const QString& source, bool compareContent)
+                     const QString& source, bool compareContent, bool required)
 {
     const QString relative = sourceFolder.relativeFilePath(QFileInfo(source).absoluteFilePath());
     const std::optional<QString> target = JoinInsideFolder(targetFolder.path(), relative);
@@ -21,7 +21,7 @@ bool AppendCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, cons
         Log::LogWarning(QString("File '%1' lies outside the package and is not cached.").arg(source));
         return false;
     }
-    list.append({QFileInfo(source).absoluteFilePath(), *target, compareContent});
+    list.append({QFileInfo(source).absoluteFilePath(), *target, compareContent, required});
     return true;
 }
 
@@ -34,7 +34,7 @@ void UnifiedPackageFilesToCache::operator()(ComponentNode* node) const
         if (!manifest) {
             throw Core::CoreException("Cannot load manifest.");
         }
-        if (AppendCacheCopy(*list, sourceFolder, targetFolder, manifestPath, true)) {
+        if (AppendCacheCopy(*list, sourceFolder, targetFolder, manifestPath, true, true)) {
             AppendCacheCopy(*list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(manifestPath), true);
         }
         const QString payloadFolder = node->GetManifestDir();

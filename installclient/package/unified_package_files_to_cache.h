@@ -14,13 +14,15 @@ struct CacheCopyEntry {
     QString target;
     // Manifests and signatures are compared by content, payloads by size.
     bool compareContent = true;
+    // A file the package was read from: a copy without it is no package.
+    bool required = false;
 };
 
 // Appends `source` to the list with its place below the target folder, when
 // the source lies below the source folder; a file outside is skipped with a
 // warning. True when appended.
 bool AppendCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, const QDir& targetFolder,
-                     const QString& source, bool compareContent);
+                     const QString& source, bool compareContent, bool required = false);
 
 // Collects the files of one node for the copy: its manifest and signature
 // and the payloads its manifest marks for caching. Never throws: a manifest

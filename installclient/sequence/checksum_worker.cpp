@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
+#include "core/io/shared_file_copy.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
 
@@ -68,7 +69,9 @@ bool CopyLocalSource(const PayloadData& payload)
     }
     QString reason;
     try {
-        Core::IO::CopyFileQ(payload.localSource, payload.destination, true);
+        // The local copy was verified just now; when the system can give the
+        // destination the same content without copying it, it does.
+        Core::IO::PlaceSharedCopy(payload.localSource, payload.destination);
         return true;
     } catch (const Core::CoreException& exception) {
         reason = exception.GetReason();

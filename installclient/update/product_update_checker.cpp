@@ -10,6 +10,7 @@
 #include "datamodel/documents/package_manifest.h"
 #include "downloadmanager/i_download_manager.h"
 #include "downloadmanager/reply_jobs_download.h"
+#include "downloadmanager/reply_request_file.h"
 #include "installclient/package/manifest_wrapper.h"
 #include "installclient/package/package.h"
 
@@ -166,6 +167,7 @@ ProductUpdateChecker::~ProductUpdateChecker()
     // A download still running would go on writing into the folders that
     // are removed with this object; deleting its handle ends it.
     delete activeDownload.data();
+    delete updateDownload.data();
 }
 
 void ProductUpdateChecker::SetCheckForUpdateInProgress(bool value)
@@ -635,6 +637,7 @@ void ProductUpdateChecker::RecordUpdate(Product* candidate, const ManifestData& 
         archive.url = first.GetUrl();
         archive.fileName = first.GetFileName();
         archive.checkSums = first.GetCheckSums();
+        archive.size = first.GetSize();
         archive.path = data.path;
         if (archive.ManifestFile().isEmpty()) {
             Log::LogWarning(QString("<ProductUpdateChecker::PackageManifestsAnalysis> Bootstrapper archive name '%1' "
@@ -663,9 +666,11 @@ void ProductUpdateChecker::Stop()
     if (cancelRequested) {
         return;
     }
-    if (activeDownload && (channelFinishedConnection || packageFinishedConnection || updateFinishedConnection ||
-                           updateProgressConnection)) {
+    if (activeDownload && (channelFinishedConnection || packageFinishedConnection)) {
         emit activeDownload->cancelDownload();
+    }
+    if (updateDownload && updateFinishedConnection) {
+        updateDownload->Cancel();
     }
     cancelRequested = true;
     if (updateLaunched) {

@@ -61,6 +61,9 @@ public:
     ~ProductUpdateChecker() override;
 
     bool GetCheckForUpdateInProgress() const { return checkInProgress; }
+    // The least the bootstrapper's download must gain in every window before
+    // it counts as stalled and is cut off.
+    void SetUpdateDownloadPace(qint64 minimumBytes, int windowMs);
 
 signals:
     void CheckForProductUpdateInProgressChanged();
@@ -150,6 +153,11 @@ private:
     Core::Utils::SingleInstance* singleInstance;
     QList<Core::DownloadManager::Job> downloadJobs;
     QPointer<Core::DownloadManager::ReplyJobsDownload> activeDownload;
+    QPointer<Core::DownloadManager::ReplyRequestFile> updateDownload;
+    // By default a bootstrapper slower than about half a kilobyte a second
+    // is given up.
+    qint64 updatePaceBytes = 16 * 1024;
+    int updatePaceWindowMs = 30000;
     QHash<QString, ManifestData> channelManifests;
     QHash<Product*, std::pair<ManifestData, Core::VersionRange>> productChannels;
     QHash<QString, ManifestData> packageManifests;

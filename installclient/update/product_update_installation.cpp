@@ -5,6 +5,7 @@
 #include "core/archive/archive_factory.h"
 #include "core/archive/i_archive.h"
 #include "core/commandline/command_line_option_names.h"
+#include "core/commandline/credential_mask.h"
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
@@ -22,11 +23,13 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "downloadmanager/i_download_manager.h"
 #include "downloadmanager/reply_jobs_download.h"
+#include "downloadmanager/reply_request_file.h"
 #include "manifestloader/manifest_loader.h"
 
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <memory>
 
 namespace ZolvaInstaller::InstallClient {
@@ -35,8 +38,22 @@ using Core::Log;
 using Core::DownloadManager::Job;
 using Core::DownloadManager::NetResponse;
 using Core::DownloadManager::ReplyJobsDownload;
+using Core::DownloadManager::ReplyRequestFile;
 
 namespace {
+
+// What a bootstrapper archive may weigh beyond its listed size, at least.
+constexpr qint64 archiveSizeMargin = 64 * 1024;
+// The limit for an archive whose size is not listed.
+constexpr qint64 unlistedArchiveLimit = 512ll * 1024 * 1024;
+
+// How long the bootstrapper's archive may be: its listed size and an eighth
+// more (at least the margin), so that a server cannot fill the disk with
+// what the checksum would refuse only at the end.
+qint64 ArchiveLimit(qint64 listedSize)
+{
+    return listedSize > 0 ? listedSize + std::max(listedSize / 8, archiveSizeMargin) : unlistedArchiveLimit;
+}
 
 // Something (a dangling link included) is at the path.
 bool PathTaken(const QString& path)
@@ -152,23 +169,37 @@ void ProductUpdateChecker::DownloadUpdate(Index index)
         return;
     }
 
-    activeDownload = downloadManager->GetFilesAsync({Job{archive.url, archiveFile}});
-    if (!activeDownload) {
+    updateDownload = downloadManager->GetFileAsync(Job{archive.url, archiveFile}, true);
+    if (!updateDownload) {
         Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> download failed with response code '%1'.")
                           .arg(int(Core::DownloadManager::RC_ERROR)));
         FailUpdateDownload();
         return;
     }
-    ReplyJobsDownload* handle = activeDownload.data();
+    ReplyRequestFile* handle = updateDownload.data();
+    const qint64 limit = ArchiveLimit(archive.size);
+    Log::LogInfo(QString("<ProductUpdateChecker::DownloadUpdate> the archive may have up to %1 bytes and must gain %2 "
+                         "bytes every %3 ms")
+                     .arg(limit)
+                     .arg(updatePaceBytes)
+                     .arg(updatePaceWindowMs));
+    handle->SetBounds({limit, updatePaceBytes, updatePaceWindowMs});
     updateProgressConnection =
-        connect(handle, &ReplyJobsDownload::onProgress, this, &ProductUpdateChecker::DownloadProgress);
+        connect(handle, &ReplyRequestFile::progress, this,
+                [this](qulonglong received, qulonglong total) { emit DownloadProgress(received, total, 0); });
     updateFinishedConnection = connect(
-        handle, &ReplyJobsDownload::finished, handle,
+        handle, &ReplyRequestFile::finished, handle,
         [this, update, archive, archiveFile](NetResponse response) {
             UpdateDownloadFinished(update, archive, archiveFile, response);
         },
         Qt::DirectConnection);
-    connect(handle, &ReplyJobsDownload::finished, handle, &QObject::deleteLater);
+    connect(handle, &ReplyRequestFile::finished, handle, &QObject::deleteLater);
+}
+
+void ProductUpdateChecker::SetUpdateDownloadPace(qint64 minimumBytes, int windowMs)
+{
+    updatePaceBytes = minimumBytes;
+    updatePaceWindowMs = windowMs;
 }
 
 bool ProductUpdateChecker::PrepareUpdateDirectory()
@@ -206,6 +237,19 @@ void ProductUpdateChecker::UpdateDownloadFinished(const Index& update, const Man
                           .arg(int(response.code)));
         FailUpdateDownload();
         emit ConnectionError();
+        return;
+    }
+    // Cut off by its bounds or refused by the server: there is nothing to
+    // verify.
+    if (response.code != Core::DownloadManager::RC_OK) {
+        Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> bootstrapper's archive was not downloaded: "
+                              "'%1' (%2).")
+                          .arg(archive.url, Core::DownloadManager::ResponseCodeName(response.code)));
+        if (PathTaken(archiveFile)) {
+            RemoveArchive(archiveFile, "<ProductUpdateChecker::InstallUpdate> exception occured during removal of "
+                                       "bootstrapper archive: '%1'");
+        }
+        FailUpdateDownload();
         return;
     }
     if (!QFileInfo::exists(archiveFile) || !Core::Utils::VerifyFileChecksum(archiveFile, archive.checkSums)) {
@@ -313,7 +357,7 @@ ExecutionStatus ProductUpdateChecker::InstallUpdate(QStringList arguments, bool 
     auto [executable, commandLine] = GetUpdateArguments(arguments);
     executable = QFileInfo(executable).absoluteFilePath();
     Log::LogInfo(QString("<ProductUpdateChecker::InstallUpdate> launching '%1' with arguments '%2' in %3 mode")
-                     .arg(executable, commandLine.join(" "), syncMode ? "sync" : "async"));
+                     .arg(executable, Core::CommandLine::MaskedArgumentLine(commandLine), syncMode ? "sync" : "async"));
 
     ExecutionStatus result = ExecutionStatus::Fail;
     if (!IsListedExecutable(*manifest, executable)) {

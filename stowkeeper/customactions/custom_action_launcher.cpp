@@ -3,12 +3,16 @@
 #include "core/commandline/credential_mask.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
+#include "core/utils/opened_file.h"
 #include "core/utils/process_launcher.h"
+#include "stowkeeper/installunits/scratch_folder.h"
 #include "stowkeeper/installunits/payload_program.h"
 #include "stowkeeper/utils/standard_error_writer.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QTemporaryDir>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -24,23 +28,72 @@ void Fail(const QString& text)
     StandardErrorWriter::Message(text, true);
 }
 
-// Only a payload the signed manifest lists with checksums may run, and it and
-// every parameter that names a payload must match those checksums.
-bool IsIntact(const QString& fileName, const QList<QString>& parameters, const QString& payloadFolder,
-              const QList<DataModel::Payload>& payloads)
+// The payload entries of the package that list the file.
+QList<DataModel::Payload> EntriesOf(const QString& fileName, const QString& payloadFolder,
+                                    const QList<DataModel::Payload>& payloads)
 {
-    const DataModel::Payload* own = InstallUnits::FindListedPayload(payloadFolder, payloads, fileName);
-    if (own == nullptr) {
-        Log::LogError(QString("<CustomActionLauncher> The file '%1' is not a payload of the package.").arg(fileName));
+    QList<DataModel::Payload> entries;
+    for (const DataModel::Payload& payload : payloads) {
+        if (InstallUnits::FindListedPayload(payloadFolder, {payload}, fileName) != nullptr) {
+            entries.append(payload);
+        }
+    }
+    return entries;
+}
+
+// Only a payload the signed manifest lists with checksums may run: the open
+// file must match every entry that lists it (`entries`), and every parameter
+// that names a payload must match its own.
+bool IsIntact(OpenedFile& file, const QString& fileName, const QList<DataModel::Payload>& entries,
+              const QList<QString>& parameters, const QString& payloadFolder, const QList<DataModel::Payload>& payloads)
+{
+    if (entries.isEmpty()) {
+        Log::LogError(
+            QString("<CustomActionLauncher> The file '%1' is not a payload of the package.").arg(fileName));
         return false;
     }
-    if (own->GetCheckSums().isEmpty()) {
+    if (entries.first().GetCheckSums().isEmpty()) {
         Log::LogError(
             QString("<CustomActionLauncher> The manifest lists no checksum for the file '%1'.").arg(fileName));
         return false;
     }
-    return ValidatePotentialPayload(payloadFolder, payloads, QList<QString>{fileName} + parameters);
+    for (const DataModel::Payload& entry : entries) {
+        if (!file.Verify(entry.GetCheckSums())) {
+            return false;
+        }
+    }
+    return ValidatePotentialPayload(payloadFolder, payloads, parameters);
 }
+
+// A copy of a verified library that only this process's user can reach,
+// itself verified once written: what is loaded cannot be changed between the
+// check and the load, by a rename or by a write into the original. The copy
+// goes with the object; a loaded library stays mapped.
+class PrivateLibraryCopy {
+public:
+    PrivateLibraryCopy(OpenedFile& original, const QList<DataModel::Payload>& listing)
+        : folder(QDir(InstallUnits::ScratchFolder()).filePath("zolva-library-XXXXXX"))
+    {
+        const QString target = QDir(folder.path()).filePath(QFileInfo(original.Path()).fileName());
+        if (!folder.isValid() || !original.CopyTo(target, QFileDevice::ReadOwner)) {
+            return;
+        }
+        OpenedFile copy(target);
+        for (const DataModel::Payload& payload : listing) {
+            if (!copy.Verify(payload.GetCheckSums())) {
+                return;
+            }
+        }
+        path = target;
+    }
+
+    // Empty when no verified copy could be made.
+    const QString& Path() const { return path; }
+
+private:
+    QTemporaryDir folder;
+    QString path;
+};
 
 } // namespace
 
@@ -59,7 +112,10 @@ int CustomActionLauncher::LaunchExecutable(const QString& fileName, const QList<
         output = "The file " + fileName + " does not exist!";
         return 1;
     }
-    if (!IsIntact(fileName, parameters, payloadFolder, payloads)) {
+    // The program is verified open and started from that open file: a file
+    // put at its name after the check is never the one that runs.
+    OpenedFile opened(program);
+    if (!IsIntact(opened, fileName, EntriesOf(fileName, payloadFolder, payloads), parameters, payloadFolder, payloads)) {
         Fail(integrityFailure);
         output = "Can't validate integrity of files required for custom action execution!";
         return 1;
@@ -84,7 +140,7 @@ int CustomActionLauncher::LaunchExecutable(const QString& fileName, const QList<
         folder = workingDirectory;
     }
     int exitCode = 0;
-    const bool failed = LaunchProcess(program, parameters, folder, output, exitCode, waitLimitMs);
+    const bool failed = LaunchProcess(opened.ProcessPath(), parameters, folder, output, exitCode, waitLimitMs);
     int result = 0;
     if (failed || exitCode != 0) {
         Fail(QString("During the execution of the application '%1' with arguments '%2' errors were received:\n%3")
@@ -113,11 +169,18 @@ int CustomActionLauncher::LaunchDynamicLibrary(const QString& fileName, const QS
         Fail(QString("Custom action failed to launch: the file '%1' is not a library").arg(fileName));
         return 1;
     }
-    if (!IsIntact(fileName, parameters, payloadFolder, payloads)) {
+    OpenedFile opened(path);
+    const QList<DataModel::Payload> entries = EntriesOf(fileName, payloadFolder, payloads);
+    if (!IsIntact(opened, fileName, entries, parameters, payloadFolder, payloads)) {
         Fail(integrityFailure);
         return 1;
     }
-    QLibrary library(path);
+    const PrivateLibraryCopy copy(opened, entries);
+    if (copy.Path().isEmpty()) {
+        Fail(integrityFailure);
+        return 1;
+    }
+    QLibrary library(copy.Path());
     if (!library.load()) {
         Log::LogError(QString("<CustomActionLauncher> %1").arg(library.errorString()));
         Fail(QString("Custom action failed to launch: the library '%1' has not been loaded").arg(fileName));

@@ -224,7 +224,12 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         Core::Utils::StringList(handler->GetFilesList()).SaveToFile(listFile);
         // What each target holds now, for a repair that rewrites only what
         // is missing or changed.
-        RecordCurrentStates(installed);
+        QHash<QString, Core::Archive::WrittenFileDigest> written;
+        const QHash<QString, Core::Archive::WrittenFileDigest> digests = handler->GetWrittenFileDigests();
+        for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+            written.insert(CleanAbsolutePath(it.key()), it.value());
+        }
+        RecordCurrentStates(installed, written);
         SaveInstalledEntries(installedFile, installed);
     } catch (const Core::CoreException& e) {
         throw Core::IO::IOException(undo(e.GetReason()));

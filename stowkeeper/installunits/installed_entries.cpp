@@ -82,18 +82,27 @@ QString CurrentState(const QString& path)
     return QString();
 }
 
-void RecordCurrentStates(QList<InstalledEntry>& entries)
+void RecordCurrentStates(QList<InstalledEntry>& entries,
+                         const QHash<QString, Core::Archive::WrittenFileDigest>& written)
 {
     QMap<std::pair<dev_t, ino_t>, QString> firstTargetOf;
     for (InstalledEntry& entry : entries) {
-        const std::optional<std::pair<dev_t, ino_t>> file = RegularFileIdentity(entry.target);
-        if (file) {
-            const auto first = firstTargetOf.constFind(*file);
+        struct stat status;
+        const bool regular =
+            ::lstat(QFile::encodeName(entry.target).constData(), &status) == 0 && S_ISREG(status.st_mode);
+        if (regular) {
+            const std::pair<dev_t, ino_t> file(status.st_dev, status.st_ino);
+            const auto first = firstTargetOf.constFind(file);
             if (first != firstTargetOf.cend() && first.value() != entry.target) {
                 entry.state = hardLinkPrefix + Encoded(first.value());
                 continue;
             }
-            firstTargetOf.insert(*file, entry.target);
+            firstTargetOf.insert(file, entry.target);
+            const auto digest = written.constFind(entry.target);
+            if (digest != written.cend() && digest->size == qint64(status.st_size) && !digest->sha256.isEmpty()) {
+                entry.state = QString("F:%1:%2").arg(digest->size).arg(digest->sha256);
+                continue;
+            }
         }
         entry.state = CurrentState(entry.target);
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/archive/i_archive.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -28,8 +31,11 @@ QString CurrentState(const QString& path);
 
 // Gives every entry the state of what is at its target now and drops the
 // entries with nothing there. Of targets that are one file, the first keeps
-// the file's state and the later ones name it as their source.
-void RecordCurrentStates(QList<InstalledEntry>& entries);
+// the file's state and the later ones name it as their source. A regular
+// file found in `written` (by target) with the size it has now takes the
+// digest recorded while it was written instead of being read again.
+void RecordCurrentStates(QList<InstalledEntry>& entries,
+                         const QHash<QString, Core::Archive::WrittenFileDigest>& written = {});
 
 // The source target of a hard-link state; empty for other states.
 QString HardLinkSourceOf(const QString& state);

@@ -4,7 +4,9 @@
 #include "tests/core/archive_test_support.h"
 #include "tests/support/temp_tree.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,6 +20,8 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace ZolvaInstaller;
 using Core::ReturnCode;
@@ -123,6 +127,51 @@ TEST(ArchiveExtraction, ExtractCreatesTheDestinationAndListsEveryTargetInArchive
     EXPECT_EQ(QFileInfo(destination + "/link").symLinkTarget(), destination + "/top.txt");
     // The hard link names an entry of the archive, not a path of the current folder.
     EXPECT_TRUE(SameFile(destination + "/hard", destination + "/dir/sub/deep.bin"));
+}
+
+TEST(ArchiveExtraction, EveryWrittenRegularFileHasTheDigestOfWhatIsOnDisk)
+{
+    Testing::TempTree tree;
+    QByteArray large(3 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) {
+        large[i] = char((i * 2654435761u) >> 13);
+    }
+    const QList<ArchiveMember> members = sampleMembers + QList<ArchiveMember>{{"large.bin", Kind::File, large, {}, -1}};
+    for (const auto& [format, filter] : {std::pair("pax", "gzip"), std::pair("zip", "")}) {
+        SCOPED_TRACE(format);
+        const QString archivePath = tree.Join(QString("digests.%1").arg(format));
+        Testing::WriteArchive(archivePath, format, filter, members);
+        const QString destination = tree.Join(QString("out-%1").arg(format));
+        const std::unique_ptr<IArchive> handler = NewHandler();
+        handler->Extract(archivePath, destination);
+        ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+
+        // Each regular file written, by its first name (a second name of the
+        // same file is a link: the data went to the disk once).
+        QMap<QString, QString> expected;  // target -> "size:sha256"
+        QList<std::pair<dev_t, ino_t>> seen;
+        for (const QString& target : handler->GetFilesList()) {
+            struct stat status {};
+            if (::lstat(QFile::encodeName(target).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+                seen.contains(std::pair(status.st_dev, status.st_ino))) {
+                continue;
+            }
+            seen.append({status.st_dev, status.st_ino});
+            const QByteArray onDisk = Testing::ReadFile(target);
+            expected.insert(target, QString("%1:%2").arg(onDisk.size()).arg(QString::fromLatin1(
+                                        QCryptographicHash::hash(onDisk, QCryptographicHash::Sha256).toHex())));
+        }
+        ASSERT_GE(expected.size(), 4);
+        QMap<QString, QString> digests;
+        const auto written = handler->GetWrittenFileDigests();
+        for (auto it = written.cbegin(); it != written.cend(); ++it) {
+            digests.insert(it.key(), QString("%1:%2").arg(it->size).arg(it->sha256));
+        }
+        EXPECT_EQ(digests, expected) << "links and folders have none, files the digest of their content";
+
+        handler->Rollback();
+        EXPECT_TRUE(handler->GetWrittenFileDigests().isEmpty());
+    }
 }
 
 TEST(ArchiveExtraction, RollbackAfterSuccessRestoresTheTreeExactly)

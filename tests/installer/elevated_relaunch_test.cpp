@@ -159,6 +159,50 @@ TEST_F(ElevatedRelaunch, TheCopyGetsTheArgumentsAndItsExitCodeComesBack)
     EXPECT_TRUE(AnyFileHolds(logs, "127.0.0.1:1")) << "the proxy host is still logged";
 }
 
+// The elevation, after the user agreed and before the program starts, finds
+// another program at the verified one's name.
+class SwappingElevation : public DirectElevation {
+public:
+    SwappingElevation(QString target, QString impostor) : target(std::move(target)), impostor(std::move(impostor)) {}
+
+    int RunElevated(const QString& program, const QList<QString>& arguments, const QString& workingDirectory,
+                    const QString& prompt) override
+    {
+        swapped = ::rename(QFile::encodeName(impostor).constData(), QFile::encodeName(target).constData()) == 0;
+        return DirectElevation::RunElevated(program, arguments, workingDirectory, prompt);
+    }
+
+    bool swapped = false;
+
+private:
+    const QString target;
+    const QString impostor;
+};
+
+TEST_F(ElevatedRelaunch, AProgramSwappedAfterItsCheckIsNotTheOneThatRuns)
+{
+    TempTree temp;
+    FakeBackendFiles fake(temp.Path());
+    ASSERT_TRUE(fake.SetControl("exit 5"));
+    const QString program = temp.Join("installer");
+    ASSERT_TRUE(QFile::copy(ZOLVA_FAKE_BACKEND_PROGRAM, program));
+    const QList<DataModel::CheckSum> checksums{Sha256Of(program)};
+    const QString marker = temp.Join("impostor-ran");
+    const QString impostor = temp.WriteFile("impostor", "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\nexit 9\n");
+    ASSERT_EQ(chmod(impostor.toLocal8Bit().constData(), 0755), 0);
+    auto elevation = std::make_unique<SwappingElevation>(program, impostor);
+    SwappingElevation& swapping = *elevation;
+    Core::Platform::SetElevation(std::move(elevation));
+
+    EXPECT_EQ(RunRestartUACMode(program, {program, "--silent"}, checksums), 5);
+    EXPECT_TRUE(swapping.swapped);
+    EXPECT_FALSE(QFileInfo::exists(marker)) << "the program put at the name after the check ran";
+    const QList<FakeBackendRun> runs = fake.Runs();
+    ASSERT_EQ(runs.size(), 1) << "the verified program ran";
+    EXPECT_EQ(runs.first().arguments.value(0), "--silent");
+    EXPECT_EQ(runs.first().arguments.last(), "--admin");
+}
+
 TEST(ExitCodeOf, OnlyACommandLineExceptionMeansAnInvalidCommandLine)
 {
     EXPECT_EQ(InstallClient::ExitCodeOf(Core::CommandLineException("CommandLineException")), 3);

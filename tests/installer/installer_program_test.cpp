@@ -173,16 +173,25 @@ TEST_F(InstallerProgram, TheLogFolderIsUsedOnlyWhenItIsPrivate)
     EXPECT_TRUE(AllLogText(logs.folder).contains("is not a private folder of this user"));
 }
 
+// A user part with a '/' or a password starting with "//" are read by the
+// proxy option as user and password, and so they are hidden as well, in
+// either form of the option.
 TEST_F(InstallerProgram, NoProxyPasswordReachesTheLog)
 {
-    TempTree folders;
-    const QString logs = folders.Join("logs");
-    const TestRunResult run = package->RunInstaller(
-        {"--help", "--log-dir", logs, "--proxy", "user:pass123@127.0.0.1:1", "--frobnicate=x:pass123@h"});
-    EXPECT_EQ(run.exitCode, 0);
-    const QString logged = AllLogText(logs);
-    EXPECT_TRUE(logged.contains("127.0.0.1:1")) << "the command line is logged";
-    EXPECT_FALSE(logged.contains("pass123"));
+    const QString forms[] = {"user:pass123@127.0.0.1:1", "corp/alice:pass123@127.0.0.1:1",
+                             "http://corp/alice:pass123@127.0.0.1:1", "http://u://pass123@127.0.0.1:1"};
+    for (const QString& proxy : forms) {
+        for (const QStringList& option : {QStringList{"--proxy", proxy}, QStringList{"--proxy=" + proxy}}) {
+            TempTree folders;
+            const QString logs = folders.Join("logs");
+            const TestRunResult run =
+                package->RunInstaller(QStringList{"--help", "--log-dir", logs} + option + QStringList{"--frobnicate=x:pass123@h"});
+            EXPECT_EQ(run.exitCode, 0);
+            const QString logged = AllLogText(logs);
+            EXPECT_TRUE(logged.contains("127.0.0.1:1")) << "the command line is logged";
+            EXPECT_FALSE(logged.contains("pass123")) << option.join(' ').toStdString() << "\n" << logged.toStdString();
+        }
+    }
 }
 
 class InstallerLayout : public ::testing::Test {

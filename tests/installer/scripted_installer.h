@@ -50,6 +50,8 @@ public:
     bool packageLoads = true;
     int activeProductAnswer = 0;
     bool graphLoads = true;
+    // What starting a downloaded update answers.
+    ExecutionStatus updateLaunch = ExecutionStatus::Success;
     // The ids the graph knows; the selection calls report the others.
     QStringList knownComponents{"a", "b", "c"};
     QList<Result> criticalForProduct;
@@ -224,7 +226,7 @@ public:
     ExecutionStatus InstallProductUpdate(QStringList arguments, bool syncMode) override
     {
         Record("InstallProductUpdate", arguments.join(' '), syncMode ? "sync" : "async");
-        return ExecutionStatus::Success;
+        return updateLaunch;
     }
     SelfRemover GetSelfRemover() override
     {

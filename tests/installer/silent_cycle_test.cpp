@@ -11,12 +11,15 @@
 #include "tests/support/wait_until.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace ZolvaInstaller::Testing {
 namespace {
@@ -258,6 +261,59 @@ TEST_F(SilentCycle, AnUnprivilegedUserInstallsIntoTheirOwnDatabaseAndCaches)
         EXPECT_TRUE(QFileInfo(caches.filePath(package.ObjectId(id))).isDir()) << id.toStdString();
     }
     EXPECT_FALSE(IsPresent(package.UnifiedPackagesCacheFolder(TestPackage::Role::PerMachine)));
+}
+
+// Entries below `root` (itself included) that users other than their owner
+// may change: writable by group or others, links aside.
+QStringList WritableByOthers(const QString& root)
+{
+    QStringList found;
+    const auto check = [&](const QString& path) {
+        const QFileInfo info(path);
+        if (!info.isSymLink() && (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))) {
+            found << path + " " + QString::number(int(info.permissions()), 16);
+        }
+    };
+    check(root);
+    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        check(entries.next());
+    }
+    return found;
+}
+
+// Restores the file-creation mask it replaced.
+class FileCreationMask {
+public:
+    explicit FileCreationMask(mode_t mask) : previous(umask(mask)) {}
+    ~FileCreationMask() { umask(previous); }
+    FileCreationMask(const FileCreationMask&) = delete;
+    FileCreationMask& operator=(const FileCreationMask&) = delete;
+
+private:
+    const mode_t previous;
+};
+
+// Started with a mask that leaves every new file writable by everyone, the
+// runs still keep the database, the file lists, the state manifests, the
+// caches and the installed product to their owner: another user could
+// otherwise steer what the next run trusts or deletes.
+TEST_F(SilentCycle, AnInstallUnderAnOpenFileCreationMaskLeavesNothingWritableByOthers)
+{
+    const QString machine = QDir(package.Home()).filePath("machine");
+    {
+        const FileCreationMask open(0);
+        ExpectCleanEnd(Install({"--components", componentIds.join(':')}));
+        const QString deleted = QDir(installDir).filePath("share/doc/studio/guide.txt");
+        ASSERT_TRUE(QFile::remove(deleted));
+        ExpectCleanEnd(Act("repair"));
+        ASSERT_TRUE(QFileInfo::exists(deleted));
+    }
+    ASSERT_TRUE(QFileInfo::exists(RunDatabaseFile(package)));
+    ASSERT_FALSE(SnapshotTree(RunPackagesCacheFolder(package)).isEmpty());
+    EXPECT_EQ(WritableByOthers(machine), QStringList());
+    EXPECT_EQ(WritableByOthers(installDir), QStringList());
 }
 
 struct RefusedCase {

@@ -330,6 +330,14 @@ TEST_F(SilentRun, AnUpdateIsStartedOnlyWhenOneIsFoundAndDownloaded)
          },
          1, {"[SilentMessageCompletedWithCode|Reason[1]]"},
          {"StartProductUpdateDownload P", "emit installationCompleted 3"}},
+        {"LaunchFailed", update,
+         [&product](ScriptedInstaller& facade) {
+             facade.updates.insert(product, {});
+             facade.updateLaunch = Status::Fail;
+         },
+         1, {"[SilentMessageCompletedWithCode|Reason[1]]"},
+         {"StartProductUpdateDownload P", "emit installationCompleted 1",
+          "InstallProductUpdate --silent --eula accept async"}},
     };
     for (const auto& one : cases) {
         script = [&one, &product](ScriptedInstaller& facade) {

@@ -14,7 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
@@ -26,6 +33,57 @@ namespace {
 
 const QString integrityFailure =
     "Custom action failed to launch: can't validate integrity of files required for custom action execution!";
+
+// A payload that is a pipe: it is read when the launcher checks the
+// parameters, after the program itself was verified. The moment it is
+// opened, `swap` runs and then `content` is written, so the test changes the
+// program between its check and its start, every time.
+class SwapOnRead {
+public:
+    SwapOnRead(const QString& path, QByteArray content, std::function<void()> swap) : path(QFile::encodeName(path))
+    {
+        if (mkfifo(this->path.constData(), 0600) != 0) {
+            ADD_FAILURE() << "cannot make the pipe " << path.toStdString();
+            return;
+        }
+        writer = std::thread([this, content = std::move(content), swap = std::move(swap)] {
+            const int fd = ::open(this->path.constData(), O_WRONLY);
+            if (fd < 0) {
+                return;
+            }
+            if (!released) {
+                swap();
+                swapped = true;
+            }
+            if (::write(fd, content.constData(), size_t(content.size())) != content.size()) {
+                ADD_FAILURE() << "cannot write the pipe";
+            }
+            ::close(fd);
+        });
+    }
+    ~SwapOnRead()
+    {
+        // A pipe nobody read lets its writer go without swapping.
+        released = true;
+        const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+        if (writer.joinable()) {
+            writer.join();
+        }
+        if (reader >= 0) {
+            ::close(reader);
+        }
+    }
+    SwapOnRead(const SwapOnRead&) = delete;
+    SwapOnRead& operator=(const SwapOnRead&) = delete;
+
+    bool Swapped() const { return swapped; }
+
+private:
+    const QByteArray path;
+    std::atomic<bool> released = false;
+    std::atomic<bool> swapped = false;
+    std::thread writer;
+};
 
 class CustomActionLauncherTest : public MainLogTest {
 protected:
@@ -179,6 +237,25 @@ TEST_F(CustomActionLauncherTest, NothingRunsOrChangesUnlessTheFilesMatchTheManif
     EXPECT_EQ(Marker(), QString("ran --quiet %1 %2\n").arg(data, tree.Join("elsewhere")));
 }
 
+// What runs is the program that was verified, even when another file takes
+// its name between the check and the start.
+TEST_F(CustomActionLauncherTest, AProgramSwappedAfterItsCheckIsNotTheOneThatRuns)
+{
+    const QString program = Script("action.sh", markerLine);
+    const DataModel::Payload listed = Listed("action.sh");
+    const QString impostor = Script("impostor.sh", "echo impostor >> '" + marker.toUtf8() + "'\n");
+    const QString pipe = payloadFolder + "/data.bin";
+    const SwapOnRead swap(pipe, "data", [&] { ::rename(QFile::encodeName(impostor), QFile::encodeName(program)); });
+
+    QString output;
+    EXPECT_EQ(CustomActionLauncher::LaunchExecutable(program, {pipe}, {}, output, payloadFolder,
+                                                     {listed, ListedAs("data.bin", "data")}),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(swap.Swapped()) << "the program was changed after its check";
+    EXPECT_EQ(Marker(), "ran " + pipe + "\n");
+}
+
 TEST_F(CustomActionLauncherTest, AMissingProgramIsReported)
 {
     const QString program = payloadFolder + "/missing.sh";
@@ -229,6 +306,46 @@ TEST_F(LibraryActionTest, TheFunctionGetsTheParametersAsOneTextAndItsResultIsThe
         DynamicCustomAction action("lib.id", library, "ReturnSeven", {}, ignore, payloadFolder, payloads);
         EXPECT_EQ(action.Execute(), ignore ? 0 : 7);
         EXPECT_TRUE(Logged().contains("<DynamicCustomAction> The Custom Action 'lib.id' completed incorrectly"));
+    }
+}
+
+// The library loaded is the one verified: another file put at its name after
+// the check is never loaded, and a write into the file itself after the
+// check (which a private copy of the open file would carry) is refused.
+TEST_F(LibraryActionTest, ALibraryChangedAfterItsCheckIsNeverLoaded)
+{
+    const struct Case {
+        const char* name;
+        bool inPlace;
+        int result;
+        QString marker;
+    } cases[] = {
+        {"another file at its name", false, 0, "[%1]\n"},
+        {"its content overwritten", true, 1, ""},
+    };
+    const QList<DataModel::Payload> payloads{Listed("libactions.so"), ListedAs("data.bin", "data")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(marker);
+        QFile::remove(library);
+        ASSERT_TRUE(QFile::copy(CUSTOM_ACTION_TEST_LIBRARY, library));
+        const QString pipe = payloadFolder + "/data.bin";
+        QFile::remove(pipe);
+        const SwapOnRead swap(pipe, "data", [&] {
+            if (c.inPlace) {
+                QFile file(library);
+                if (file.open(QIODevice::ReadWrite)) {
+                    file.write(QByteArray(4096, 'x'));
+                }
+            } else {
+                const QString other = tree.WriteFile("other.so", "not the library");
+                ::rename(QFile::encodeName(other), QFile::encodeName(library));
+            }
+        });
+        EXPECT_EQ(CustomActionLauncher::LaunchDynamicLibrary(library, "RecordText", {pipe}, payloadFolder, payloads),
+                  c.result);
+        EXPECT_TRUE(swap.Swapped());
+        EXPECT_EQ(Marker(), c.marker.contains("%1") ? c.marker.arg(pipe) : c.marker);
     }
 }
 

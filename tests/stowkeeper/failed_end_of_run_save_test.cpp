@@ -48,13 +48,13 @@ QString SharedManifest(const TestPackage& package)
 }
 
 // The tools, with a post-install action (a repair runs it too) that, the
-// first time only, replaces each path it is given by a folder that is not
-// empty.
+// first time only (a mark beside the first path says it ran), replaces each
+// path it is given by a folder that is not empty.
 TestPackageDescription ToolsThatBlock(const QStringList& paths)
 {
     TestUnifiedPackage tools = ZipComponent(toolsId, toolFiles);
     tools.payloads << TestPayload::Script("block.sh",
-                                          "done=\"$0.done\"; [ -e \"$done\" ] && exit 0; : > \"$done\" || exit 1\n"
+                                          "done=\"$1.done\"; [ -e \"$done\" ] && exit 0; : > \"$done\" || exit 1\n"
                                           "for p in \"$@\"; do rm -rf \"$p\" && mkdir -p \"$p/in-the-way\" "
                                           "|| exit 1; done\n");
     TestCustomAction block;

@@ -89,6 +89,8 @@ struct Answer {
     qint64 stallAfter = -1;
     int stallMs = 0;
     int stallBeforeMs = -1;
+    qint64 dripBytes = 0;
+    int dripMs = 0;
     bool close = false;
     bool omitLength = false;
 };
@@ -232,6 +234,10 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
                 answer.stallAfter = fault.bytes;
                 answer.stallMs = fault.milliseconds;
                 break;
+            case Kind::Drip:
+                answer.dripBytes = std::max<qint64>(1, fault.bytes);
+                answer.dripMs = fault.milliseconds;
+                break;
             case Kind::NoContentLength:
                 answer.close = true;
                 answer.omitLength = true;
@@ -264,6 +270,7 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
         answer.bodyLength = 0;
         answer.dropAfter = -1;
         answer.stallAfter = -1;
+        answer.dripBytes = 0;
     }
     return answer;
 }
@@ -386,6 +393,20 @@ private:
     {
         if (!sending || stalled) {
             return;
+        }
+        if (answer.dripBytes > 0 && sent < answer.bodyLength) {
+            // One small piece, then a pause before the next.
+            const qint64 count = std::min(answer.dripBytes, answer.bodyLength - sent);
+            socket->write(answer.content.constData() + answer.bodyStart + sent, count);
+            sent += count;
+            if (sent < answer.bodyLength) {
+                stalled = true;
+                QTimer::singleShot(answer.dripMs, this, [this] {
+                    stalled = false;
+                    Pump();
+                });
+                return;
+            }
         }
         constexpr qint64 piece = 64 * 1024;
         while (sent < answer.bodyLength && socket->bytesToWrite() < 4 * piece) {

@@ -32,6 +32,7 @@ struct HttpFault {
         StallAfter,         // the headers and `bytes` bytes, nothing for `milliseconds` (0: for good), the rest
         NoContentLength,    // the normal answer without a Content-Length header (the connection closes after it)
         WholeWithoutLength, // 200 with the whole content, no Content-Length (the connection closes after it)
+        Drip,               // the headers, then the body `bytes` bytes at a time, one piece every `milliseconds`
     };
 
     Kind kind = Kind::Status;

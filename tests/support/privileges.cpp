@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +43,10 @@ int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body)
             if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
                 _exit(120);
             }
+            // A process started as that user may be inspected by its own
+            // children (their /proc/<pid>/fd); one that changed its user
+            // may not, unless it says so.
+            prctl(PR_SET_DUMPABLE, 1);
         }
         const int result = body();
         std::fflush(nullptr);

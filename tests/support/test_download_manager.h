@@ -35,7 +35,7 @@ public:
     {
         return target ? target->GetRequest(url, headers) : nullptr;
     }
-    IReplyRequest* GetFileAsync(const Job& job, bool overwrite) override
+    Core::DownloadManager::ReplyRequestFile* GetFileAsync(const Job& job, bool overwrite) override
     {
         return target ? target->GetFileAsync(job, overwrite) : nullptr;
     }

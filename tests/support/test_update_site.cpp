@@ -20,10 +20,13 @@ QByteArray Sha256Hex(const QByteArray& content)
     return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
 }
 
-JsonObject PayloadObject(const QString& fileName, const QString& url, const QByteArray& sha256)
+JsonObject PayloadObject(const QString& fileName, const QString& url, const QByteArray& sha256, qint64 size = -1)
 {
     JsonObject payload;
     payload.InsertMember("fileName", fileName);
+    if (size >= 0) {
+        payload.InsertMember("size", size);
+    }
     if (!url.isEmpty()) {
         payload.InsertMember("url", url);
     }
@@ -38,7 +41,7 @@ JsonObject ReferenceObject(const TestReference& reference)
     JsonObject object = Header(reference.id, reference.version, reference.type);
     JsonArray payloads;
     if (!reference.fileName.isEmpty()) {
-        payloads.PushBack(PayloadObject(reference.fileName, reference.url, reference.sha256));
+        payloads.PushBack(PayloadObject(reference.fileName, reference.url, reference.sha256, reference.size));
     }
     if (!reference.signatureFileName.isEmpty()) {
         payloads.PushBack(
@@ -128,6 +131,7 @@ TestReference BootstrapperInclude(const TestBootstrapperArchive& archive)
     reference.fileName = archive.fileName;
     reference.url = archive.url;
     reference.sha256 = archive.sha256;
+    reference.size = archive.size;
     return reference;
 }
 

@@ -39,6 +39,7 @@ struct TestReference {
     QString fileName;
     QString url;
     QByteArray sha256; // hex; empty: no checksum listed (the signature decides)
+    qint64 size = -1;  // the listed size of the manifest payload; negative: none
     // The signature payload; an empty name writes none.
     QString signatureFileName;
     QString signatureUrl;
@@ -69,6 +70,7 @@ struct TestBootstrapperArchive {
     QString fileName = "bootstrapper.zip";
     QString url;
     QByteArray sha256; // hex; empty: none listed
+    qint64 size = -1;  // negative: none listed
 };
 
 // Manifest texts.

@@ -349,6 +349,88 @@ TEST_F(InstallerEndToEndTest, ARollbackDuringAHeldDownloadUndoesWhatWasInstalled
     EXPECT_TRUE(Components().isEmpty()) << Components().join('\n').toStdString();
 }
 
+TEST_F(InstallerEndToEndTest, WhatWouldPullTheRunFromUnderItIsRefusedUntilItHasEnded)
+{
+    server.AddFault(PayloadRoute(docsId, "docs.zip"), HttpFault::Make(HttpFault::Kind::StallAfter, 0, 0));
+    const auto installer = MakeInstaller();
+    Activate(*installer, InstallMode::Install);
+    SelectAndCheck(*installer);
+    RunSpies spies(*installer);
+    QSignalSpy modeChanges(installer.get(), &IInstaller::installModeChanged);
+    QSignalSpy productChanges(installer.get(), &IInstaller::currentProductChanged);
+    QSignalSpy reloads(installer.get(), &IInstaller::installedProductsChanged);
+
+    installer->StartInstallation();
+    ASSERT_TRUE(WaitUntil([&] { return server.StalledCount() > 0; }, runTimeoutMs));
+    const qsizetype mark = Mark();
+    installer->Reload();
+    installer->SetInstallerMode(InstallMode::None);
+    installer->SetInstallerMode(InstallMode::Remove);
+    EXPECT_EQ(installer->SetActiveProduct(productId, productVersion, productLanguage, InstallMode::Download), 5);
+    EXPECT_EQ(installer->SetActiveProduct(productId, productVersion, productLanguage), 5);
+    installer->ClearActiveProduct();
+    installer->LoadPackage(package.PackageFolder());
+    installer->LoadInstallerCache();
+    installer->LoadProductUnifiedPackages();
+    installer->StartInstallation();
+
+    EXPECT_EQ(installer->GetInstallMode(), InstallMode::Install);
+    EXPECT_TRUE(installer->IsActiveProductSet());
+    EXPECT_EQ(modeChanges.size() + productChanges.size() + reloads.size(), 0);
+    const QStringList warnings = LevelSince(mark, "WARNING");
+    for (const char* refused : {"Reload", "SetInstallerMode", "SetActiveProduct", "LoadPackage",
+                                "LoadInstallerCache", "LoadProductUnifiedPackages"}) {
+        EXPECT_TRUE(warnings.contains(QString("%1 is refused: an installation is running.").arg(refused)))
+            << refused << "\n" << warnings.join('\n').toStdString();
+    }
+
+    server.ReleaseStalls();
+    EXPECT_EQ(AwaitEnd(spies), ExecutionStatus::Success) << LevelSince(mark, "ERROR").join('\n').toStdString();
+    EXPECT_EQ(spies.completed.size(), 1);
+    EXPECT_TRUE(QFileInfo(InstallDir() + "/docs/guide.txt").isFile());
+    EXPECT_EQ(Components(), (QStringList{productId, coreId, docsId}));
+    // The run has ended: the mode can change again.
+    installer->SetInstallerMode(InstallMode::None);
+    EXPECT_EQ(installer->GetInstallMode(), InstallMode::None);
+}
+
+TEST_F(InstallerEndToEndTest, AFacadeDestroyedDuringARunRollsItBackFirst)
+{
+    server.AddFault(PayloadRoute(docsId, "docs.zip"), HttpFault::Make(HttpFault::Kind::StallAfter, 0, 0));
+    auto installer = MakeInstaller();
+    Activate(*installer, InstallMode::Install);
+    SelectAndCheck(*installer);
+    const TreeSnapshot before = SnapshotTree(package.Home() + "/apps");
+
+    installer->StartInstallation();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return server.StalledCount() > 0 && QFileInfo::exists(InstallDir() + "/share/core.txt"); },
+        runTimeoutMs));
+    installer.reset();
+    server.ReleaseStalls();
+
+    EXPECT_EQ(SnapshotTree(package.Home() + "/apps"), before);
+    EXPECT_TRUE(Components().isEmpty()) << Components().join('\n').toStdString();
+    for (const char* table : {"component_owner", "install_dir", "package"}) {
+        EXPECT_TRUE(SqliteRows(Database(), QString("SELECT * FROM %1").arg(table)).isEmpty()) << table;
+    }
+}
+
+TEST_F(InstallerEndToEndTest, ARollbackAskedForBeforeARunLeavesThatRunAlone)
+{
+    const auto installer = MakeInstaller();
+    Activate(*installer, InstallMode::Install);
+    SelectAndCheck(*installer);
+    RunSpies spies(*installer);
+    installer->StartRollback();
+    EXPECT_EQ(spies.unavailable.size(), 0);
+
+    const qsizetype mark = Mark();
+    installer->StartInstallation();
+    EXPECT_EQ(AwaitEnd(spies), ExecutionStatus::Success) << LevelSince(mark, "ERROR").join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(InstallDir() + "/docs/guide.txt").isFile());
+}
+
 TEST_F(InstallerEndToEndTest, ADownloadOnlyRunReportsItsFolderAndLeavesAnInstallablePackage)
 {
     const QString downloads = package.Root() + "/offline";

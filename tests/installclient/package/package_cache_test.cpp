@@ -156,6 +156,36 @@ TEST_F(PackageCacheTest, UnreadableComponentsAndMissingOrClimbingPayloadsAreSkip
     }
 }
 
+TEST_F(PackageCacheTest, AManifestThatWentAwaySinceTheLoadFailsTheCopyBeforeItWritesAnything)
+{
+    const TestPackage written(InstallerPackageDescription());
+    const QString text =
+        "Failed to create package cache.\nCheck free disk space and permissions on installer cache directory.";
+    for (const char* gone : {"packagemanifest.json", "packagemanifest.json.sig", "tools/contentmanifest.json",
+                             "zolva.compiler,v=1.0/manifest.json"}) {
+        SCOPED_TRACE(gone);
+        const auto package = Loaded(written);
+        // Whatever the graph reads is read now, while every file is there.
+        package->GetNodePool()->Traverse([](InstallClient::ComponentNode* node) { node->GetOfflineManifest(); });
+        const QString file = written.PackageFolder() + "/" + gone;
+        const QByteArray content = Testing::ReadFile(file);
+        ASSERT_TRUE(QFile::remove(file));
+        const QString cache = out.Path() + "/" + QString(gone).replace('/', '_');
+        const qsizetype logStart = Logged().size();
+
+        try {
+            package->CacheTo(cache);
+            ADD_FAILURE() << "the copy did not fail";
+        } catch (const Core::CoreException& exception) {
+            EXPECT_EQ(exception.GetReason(), text);
+        }
+        EXPECT_FALSE(Logged().mid(logStart).filter(QString("its file '%1' is missing.").arg(file)).isEmpty())
+            << Logged().mid(logStart).join('\n').toStdString();
+        EXPECT_TRUE(Files(cache).isEmpty()) << Files(cache).join('\n').toStdString();
+        Testing::WriteFileAt(file, content);
+    }
+}
+
 TEST_F(PackageCacheTest, ATargetFolderThatCannotBeMadeIsAUserInterfaceError)
 {
     const TestPackage written(InstallerPackageDescription());

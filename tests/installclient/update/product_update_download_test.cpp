@@ -5,6 +5,7 @@
 #include "tests/support/read_only_folder.h"
 #include "tests/support/wait_until.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -291,5 +292,70 @@ TEST_F(ProductUpdateDownloadTest, StopDuringTheDownloadCancelsOnce)
     EXPECT_EQ(events.mid(answered), (QStringList{"update download finished Cancel"})) << "blocked until a new check";
     EXPECT_FALSE(Testing::IsPresent(Marker()));
 }
+
+// An archive whose transfer breaks its bounds is cut off and fails before
+// anything is verified or unpacked; one within them installs.
+struct ArchiveBoundsCase {
+    const char* name;
+    qint64 padding;           // bytes served beyond the listed archive
+    Testing::HttpFault fault; // how the server sends it
+    bool withFault;
+    QString cutOffLine;       // how the download layer's line starts, "{limit}" for the limit; empty: not cut off
+};
+
+class ArchiveBoundsTest : public ProductUpdateDownloadTest,
+                          public ::testing::WithParamInterface<ArchiveBoundsCase> {};
+
+TEST_P(ArchiveBoundsTest, IsCutOffAtItsBound)
+{
+    const ArchiveBoundsCase& bounds = GetParam();
+    const QByteArray archive = ArchiveOf(Bundle());
+    // The listed size and checksum are those of the real archive; what the
+    // server sends may be longer.
+    PublishUpdate(archive, Sha256(archive), {}, archive.size());
+    server.Serve(archivePath, archive + QByteArray(bounds.padding, 'x'));
+    if (bounds.withFault) {
+        server.AddFault(archivePath, bounds.fault.ForMethod("GET"));
+    }
+    // A slow server gets one second to send a kilobyte.
+    checker->SetUpdateDownloadPace(1024, 1000);
+    const qsizetype mark = Mark();
+
+    const Statuses statuses = Download();
+    server.ClearFaults();
+
+    const QStringList errors = LevelSince(mark, "ERROR");
+    if (bounds.cutOffLine.isEmpty()) {
+        EXPECT_EQ(statuses, Statuses{ExecutionStatus::Success}) << errors.join('\n').toStdString();
+        EXPECT_TRUE(Testing::IsPresent(UpdateFolder() + "/" + executableInBundle));
+        return;
+    }
+    EXPECT_EQ(statuses, Statuses{ExecutionStatus::Fail});
+    const QString limit = QString::number(archive.size() + 64 * 1024);
+    const QString cutOff = "MESSAGE " + QString(bounds.cutOffLine).replace("{limit}", limit);
+    const QStringList lines = LinesSince(mark);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(cutOff); }))
+        << cutOff.toStdString() << "\n" << lines.join('\n').toStdString();
+    EXPECT_EQ(errors.filter("bootstrapper's archive was not downloaded").size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors.filter("checksum is invalid").isEmpty()) << "nothing is verified";
+    EXPECT_TRUE(Testing::FilesNamed(LogFolder(), archiveName).isEmpty());
+    EXPECT_TRUE(Testing::FilesNamed(LogFolder(), QString(archiveName) + ".part").isEmpty());
+    EXPECT_FALSE(Testing::IsPresent(UpdateFolder() + "/" + executableInBundle));
+    EXPECT_EQ(checker->InstallUpdate({}, true), ExecutionStatus::Fail);
+    EXPECT_FALSE(Testing::IsPresent(Marker()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, ArchiveBoundsTest,
+    ::testing::Values(
+        ArchiveBoundsCase{"AsListed", 0, {}, false, {}},
+        ArchiveBoundsCase{"AnnouncedLongerThanListed", 8 * 1024 * 1024, {}, false,
+                          "Download manager: the file is longer than the [{limit}] bytes allowed, the transfer is cut off"},
+        ArchiveBoundsCase{"StreamedLongerThanListed", 8 * 1024 * 1024,
+                          Testing::HttpFault::Make(Testing::HttpFault::Kind::NoContentLength), true,
+                          "Download manager: the file is longer than the [{limit}] bytes allowed, the transfer is cut off"},
+        ArchiveBoundsCase{"Dripping", 0, Testing::HttpFault::Make(Testing::HttpFault::Kind::Drip, 1, 200), true,
+                          "Download manager: less than [1024] bytes in [1000] ms, the transfer is cut off at"}),
+    [](const ::testing::TestParamInfo<ArchiveBoundsCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -58,6 +58,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SyncRun{"NoLockNothingReleased", {}, "0", false, ExecutionStatus::Success}),
     [](const ::testing::TestParamInfo<SyncRun>& info) { return std::string(info.param.name); });
 
+class UpdateProxyLaunchTest : public Testing::UpdateLaunchTest {};
+
+// The update gets the proxy as it was given; its launch line shows it
+// without the password, in whatever form the user part and password came.
+TEST_F(UpdateProxyLaunchTest, TheLaunchLineHidesTheProxyPassword)
+{
+    PublishUpdate(Bundle(), {});
+    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    Testing::EnvironmentOverride exitCode("EXIT_CODE", "0");
+    const QStringList forms[] = {{"--proxy", "corp/alice:pw9@h:1"},
+                                 {"--proxy", "http://corp/alice:pw9@h:1"},
+                                 {"--proxy", "http://u://pw9@h:1"},
+                                 {"--proxy=http://corp/alice:pw9@h:1"}};
+    for (const QStringList& proxy : forms) {
+        const qsizetype mark = Mark();
+        EXPECT_EQ(checker->InstallUpdate(proxy, true), ExecutionStatus::Success);
+        EXPECT_EQ(MarkerLines().mid(0, proxy.size()), proxy) << "the bootstrapper gets the value unchanged";
+        const QStringList lines = LinesSince(mark);
+        ASSERT_FALSE(lines.filter("launching").isEmpty());
+        EXPECT_TRUE(lines.filter("pw9").isEmpty()) << lines.join('\n').toStdString();
+    }
+}
+
 class AsyncInstallTest : public Testing::UpdateLaunchTest {};
 
 TEST_F(AsyncInstallTest, StartsTheBootstrapperDetached)

@@ -121,13 +121,15 @@ protected:
     // Serves `archive`, publishes 2.0 (of `language`) listing the archive
     // with `listedSha256` (empty: no checksum), and runs the check that
     // records the update for the installed 1.0.
-    void PublishUpdate(const QByteArray& archive, const QByteArray& listedSha256, const QString& language = {})
+    void PublishUpdate(const QByteArray& archive, const QByteArray& listedSha256, const QString& language = {},
+                       qint64 listedSize = -1)
     {
         server.Serve(archivePath, archive);
         TestBootstrapperArchive entry;
         entry.fileName = archiveName;
         entry.url = server.Url(archivePath);
         entry.sha256 = listedSha256;
+        entry.size = listedSize;
         package = site.Publish("/packages/2.0.json", PackageManifestText(packageId, "9.0", {Offered("2.0", language)},
                                                                          {BootstrapperInclude(entry)}));
         const TestServedManifest channel = PublishChannel("/channel.json", {Entry("2.0", package)});

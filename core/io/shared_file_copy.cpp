@@ -1,0 +1,95 @@
+#include "core/io/shared_file_copy.h"
+
+#include "core/io/durable_writes.h"
+#include "core/io/file_operations.h"
+#include "core/log/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZolvaInstaller::Core::IO {
+
+namespace {
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// A new name beside the destination, renamed over it once complete.
+QString FreshNameBeside(const QString& destination)
+{
+    return destination + '.' + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".part";
+}
+
+bool Clone(const QString& source, const QString& fresh)
+{
+    const int from = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        return false;
+    }
+    struct stat status;
+    bool cloned = false;
+    if (::fstat(from, &status) == 0) {
+        const int to =
+            ::open(Native(fresh).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0777);
+        if (to >= 0) {
+            cloned = ::ioctl(to, FICLONE, from) == 0 && ::fsync(to) == 0;
+            ::close(to);
+            if (!cloned) {
+                ::unlink(Native(fresh).constData());
+            }
+        }
+    }
+    ::close(from);
+    return cloned;
+}
+
+bool Link(const QString& source, const QString& fresh)
+{
+    struct stat status;
+    if (::stat(Native(source).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid()) {
+        return false;
+    }
+    return ::link(Native(source).constData(), Native(fresh).constData()) == 0;
+}
+
+} // namespace
+
+SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination)
+{
+    const QString target = QFileInfo(destination).absoluteFilePath();
+    const QString folder = QFileInfo(target).absolutePath();
+    DurableWrites durable;
+    durable.NoteFoldersMadeFor(folder);
+    if (QDir(folder).mkpath(".")) {
+        const QString fresh = FreshNameBeside(target);
+        for (const SharedCopyKind kind : {SharedCopyKind::Clone, SharedCopyKind::HardLink}) {
+            if (!(kind == SharedCopyKind::Clone ? Clone(source, fresh) : Link(source, fresh))) {
+                continue;
+            }
+            if (std::rename(Native(fresh).constData(), Native(target).constData()) == 0) {
+                durable.NoteFolder(folder);
+                durable.Commit();
+                Log::LogInfo(QString("'%1' takes the content of '%2' without a copy.").arg(target, source));
+                return kind;
+            }
+            ::unlink(Native(fresh).constData());
+            break;
+        }
+    }
+    CopyFileQ(source, destination, true);
+    return SharedCopyKind::Copy;
+}
+
+} // namespace ZolvaInstaller::Core::IO

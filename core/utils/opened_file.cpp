@@ -1,0 +1,52 @@
+#include "core/utils/opened_file.h"
+
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZolvaInstaller::Core::Utils {
+
+OpenedFile::OpenedFile(const QString& path) : path(path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(descriptor, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+    }
+}
+
+QString OpenedFile::ProcessPath() const
+{
+    if (!IsOpen()) {
+        return QString();
+    }
+    return QString("/proc/%1/fd/%2").arg(::getpid()).arg(file.handle());
+}
+
+bool OpenedFile::CopyTo(const QString& target, QFileDevice::Permissions mode)
+{
+    QFile copy(target);
+    if (!IsOpen() || QFileInfo(target).exists() || QFileInfo(target).isSymLink() || !file.seek(0) ||
+        !copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !copy.setPermissions(mode)) {
+        return false;
+    }
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    bool written = true;
+    for (qint64 read = 0; written && (read = file.read(block.data(), block.size())) != 0;) {
+        written = read > 0 && copy.write(block.constData(), read) == read;
+    }
+    written = written && copy.flush();
+    copy.close();
+    if (!written) {
+        copy.remove();
+    }
+    return written;
+}
+
+}  // namespace ZolvaInstaller::Core::Utils

@@ -1,0 +1,112 @@
+#include "core/utils/verified_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+
+#include <sys/stat.h>
+
+namespace ZolvaInstaller::Core::Utils {
+
+namespace {
+
+struct Remembered {
+    VerifiedFiles::Snapshot file;
+};
+
+struct VerifiedState {
+    std::atomic<bool> enabled{false};
+    std::atomic<qint64> settledNanoseconds{0};
+    std::mutex lock;
+    QHash<QString, Remembered> files;
+};
+
+VerifiedState& State()
+{
+    static VerifiedState state;
+    return state;
+}
+
+QString KeyOf(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+{
+    return QString::number(int(algorithm)) + ':' + expected.toLower() + ':' +
+           QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+qint64 Nanoseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + qint64(time.tv_nsec);
+}
+
+bool SameFile(const VerifiedFiles::Snapshot& a, const VerifiedFiles::Snapshot& b)
+{
+    return a.usable && b.usable && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified == b.modified && a.changed == b.changed;
+}
+
+} // namespace
+
+void VerifiedFiles::Enable(bool on, std::chrono::nanoseconds settled)
+{
+    State().settledNanoseconds = qint64(settled.count());
+    State().enabled = on;
+    if (!on) {
+        Forget();
+    }
+}
+
+VerifiedFiles::Snapshot VerifiedFiles::Take(const QString& path)
+{
+    Snapshot snapshot;
+    struct stat status;
+    if (!State().enabled || ::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return snapshot;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    snapshot.device = status.st_dev;
+    snapshot.inode = status.st_ino;
+    snapshot.size = qint64(status.st_size);
+    snapshot.modified = Nanoseconds(status.st_mtim);
+    snapshot.changed = Nanoseconds(status.st_ctim);
+    const qint64 latest = std::max(snapshot.modified, snapshot.changed);
+    snapshot.usable = Nanoseconds(now) - latest >= State().settledNanoseconds;
+    return snapshot;
+}
+
+bool VerifiedFiles::IsKnownGood(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+{
+    VerifiedState& state = State();
+    if (!state.enabled) {
+        return false;
+    }
+    const Snapshot now = Take(path);
+    const std::lock_guard guard(state.lock);
+    const auto found = state.files.constFind(KeyOf(path, algorithm, expected));
+    return found != state.files.cend() && SameFile(found->file, now);
+}
+
+void VerifiedFiles::Remember(const QString& path, ChecksumAlgorithm algorithm, const QString& expected,
+                             const Snapshot& before)
+{
+    VerifiedState& state = State();
+    if (!state.enabled || !before.usable || !SameFile(before, Take(path))) {
+        return;
+    }
+    const std::lock_guard guard(state.lock);
+    state.files.insert(KeyOf(path, algorithm, expected), {before});
+}
+
+void VerifiedFiles::Forget()
+{
+    VerifiedState& state = State();
+    const std::lock_guard guard(state.lock);
+    state.files.clear();
+}
+
+} // namespace ZolvaInstaller::Core::Utils

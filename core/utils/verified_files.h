@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/checksum_algorithm.h"
+
+#include <QString>
+
+#include <sys/types.h>
+
+#include <chrono>
+
+namespace ZolvaInstaller::Core::Utils {
+
+// Remembers, for the rest of the process, which files passed a checksum
+// check, so that a later check of the same unchanged file against the same
+// value does not read and hash it again (the back end checks each payload
+// before it starts and once more right before it uses it).
+//
+// Off until Enable(): a process that does not enable it hashes on every
+// check. A file counts as unchanged while its device, inode, size and
+// change and modification times are those seen before it was hashed; a file
+// is remembered only when those times lie a few seconds in the past when it
+// is hashed, so that a write after the check cannot keep the same times on
+// file systems whose clocks are coarse.
+class VerifiedFiles {
+public:
+    // `settled`: how far in the past a file's times must lie when it is
+    // hashed for the result to be remembered.
+    static void Enable(bool on = true, std::chrono::nanoseconds settled = std::chrono::seconds(3));
+
+    // Whether `path` passed a check against this value earlier and has not
+    // changed since.
+    static bool IsKnownGood(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
+
+    // What a check is about to hash; give the result to Remember.
+    struct Snapshot {
+        bool usable = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0; // nanoseconds
+        qint64 changed = 0;  // nanoseconds
+    };
+    static Snapshot Take(const QString& path);
+    // Remembers a passed check of the file seen as `before`, when it is
+    // still that file.
+    static void Remember(const QString& path, ChecksumAlgorithm algorithm, const QString& expected,
+                         const Snapshot& before);
+    static void Forget();
+};
+
+} // namespace ZolvaInstaller::Core::Utils

@@ -1,0 +1,132 @@
+#include "core/utils/verified_files.h"
+
+#include "core/utils/checksum_verification.h"
+#include "tests/support/log_lines_test.h"
+#include "tests/support/temp_tree.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace verified_files_test {
+
+using namespace ZolvaInstaller;
+using Core::ChecksumAlgorithm;
+using Core::Utils::VerifiedFiles;
+
+const QByteArray kGood = "the payload as shipped";
+const QByteArray kBad = "the payload, tampered!";  // the same size
+
+QString Sha256(const QByteArray& content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
+
+// Sets a file's modification time back; its change time stays now.
+void Backdate(const QString& path)
+{
+    const timespec old[2] = {{1'000'000, 0}, {1'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
+}
+
+class VerifiedFilesTest : public Testing::LogLinesTest {
+protected:
+    void SetUp() override
+    {
+        LogLinesTest::SetUp();
+        Core::Log::SetDebugLogLevel(true);
+        VerifiedFiles::Enable(true, std::chrono::nanoseconds(0));
+    }
+    void TearDown() override
+    {
+        VerifiedFiles::Enable(false);
+        LogLinesTest::TearDown();
+    }
+
+    // Checks the file against the good content's digest; `reused` tells
+    // whether the answer came without hashing.
+    bool Check(const QString& path, bool& reused)
+    {
+        const qsizetype mark = Mark();
+        const bool ok = Core::Utils::VerifyFileChecksum(path, ChecksumAlgorithm::Sha256, Sha256(kGood));
+        reused = LevelSince(mark, "DEBUG").filter("passed this check earlier in this run").size() == 1;
+        return ok;
+    }
+
+    Testing::TempTree temp;
+};
+
+// What happens to a checked file between two checks, and whether the second
+// check may answer from the first. (A rewrite in place within one tick of a
+// coarse clock keeps the times; the settling margin, tested below, is what
+// covers it.)
+struct Change {
+    const char* name;
+    void (*apply)(const Testing::TempTree& temp, const QString& path);
+    bool secondPasses;
+    bool secondReused;
+};
+
+const Change kChanges[] = {
+    {"nothing", [](const Testing::TempTree&, const QString&) {}, true, true},
+    {"times set back", [](const Testing::TempTree&, const QString& path) { Backdate(path); }, true, false},
+    {"replaced by another file of the same size",
+     [](const Testing::TempTree& temp, const QString& path) {
+         const QString other = temp.WriteFile("other.bin", kBad);
+         ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+     },
+     false, false},
+    {"replaced by a good copy", [](const Testing::TempTree& temp, const QString& path) {
+         const QString other = temp.WriteFile("other.bin", kGood);
+         ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+     },
+     true, false},
+};
+
+TEST_F(VerifiedFilesTest, AChangedFileIsHashedAgain)
+{
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        VerifiedFiles::Forget();
+        const QString path = temp.WriteFile("payload.bin", kGood);
+        bool reused = true;
+        ASSERT_TRUE(Check(path, reused));
+        EXPECT_FALSE(reused) << "the first check hashes";
+        change.apply(temp, path);
+        EXPECT_EQ(Check(path, reused), change.secondPasses);
+        EXPECT_EQ(reused, change.secondReused);
+    }
+}
+
+TEST_F(VerifiedFilesTest, FailedChecksFreshFilesAndOtherValuesAreNotRemembered)
+{
+    const QString path = temp.WriteFile("payload.bin", kBad);
+    bool reused = true;
+    EXPECT_FALSE(Check(path, reused));
+    EXPECT_FALSE(Check(path, reused)) << "a failed check is made again";
+    EXPECT_FALSE(reused);
+
+    Testing::WriteFileAt(path, kGood);
+    ASSERT_TRUE(Check(path, reused));
+    EXPECT_FALSE(Core::Utils::VerifyFileChecksum(path, ChecksumAlgorithm::Sha256, Sha256(kBad)))
+        << "a pass against one value says nothing about another";
+
+    // A file written just now may still change without a new time stamp on
+    // a coarse clock: with the default margin it is hashed every time.
+    VerifiedFiles::Enable(true);
+    const QString fresh = temp.WriteFile("fresh.bin", kGood);
+    ASSERT_TRUE(Check(fresh, reused));
+    ASSERT_TRUE(Check(fresh, reused));
+    EXPECT_FALSE(reused);
+
+    VerifiedFiles::Enable(false);
+    ASSERT_TRUE(Check(path, reused));
+    EXPECT_FALSE(reused) << "off, every check hashes";
+}
+
+} // namespace verified_files_test
