@@ -117,13 +117,15 @@ QMap<QString, QString> StateFiles(const TestPackage& package, const QString& ins
 // the cache database and the trees of the home and installation folders,
 // except for what a run keeps by design: logs, the installer's download
 // cache (what was downloaded serves a later run), the consent answer given
-// on its page, and the back end's lock file, scratch folder and session
-// folder (which must be empty again).
+// on its page, the window's cache that the installer makes, and the back
+// end's lock file, scratch folder and session folder (which must be empty
+// again).
 QString Machine(const TestPackage& package, const QString& installDir)
 {
     static const QRegularExpression kept(
         "(^|/)logs?/|\\.log$|^(machine|user)$|^(machine|user)/installer(/downloads(/.*)?)?$|^zolva(/yopa)?$|"
-        "^(machine|user)/stowkeeper(/\\.stowkeeper_lock_file|/stowkeeper-scratch)?$|^\\.local(/share(/zolva(/sessions)?)?)?$");
+        "^(machine|user)/stowkeeper(/\\.stowkeeper_lock_file|/stowkeeper-scratch)?$|^\\.local(/share(/zolva(/sessions)?)?)?$|"
+        "^\\.cache(/Zolva(/installer(/\\.zolva-installer-cache)?)?)?$");
     QStringList parts;
     for (const char* table : {"component", "component_owner", "install_dir", "package", "option"}) {
         parts << QString(table) + ": " +
@@ -195,8 +197,25 @@ TEST_F(GuiWalk, InstallThroughThePagesThenRemoveFromTheDashboard)
     EXPECT_EQ(StateFiles(package, installDir), StateFiles(silentPackage, silentDir));
     EXPECT_FALSE(StateFiles(package, installDir).isEmpty());
 
+    // A file of the user's beside the installer and one in the cache folder
+    // of the program's name; the window's cache is the installer's own.
+    const QString besideInstaller = package.InstallerFolder() + "/notes.txt";
+    const QString cacheOfTheName = package.Home() + "/.cache/installer/kept.txt";
+    for (const QString& file : {besideInstaller, cacheOfTheName}) {
+        WriteFileAt(file, "the user's");
+    }
+    const QString windowCache = package.Home() + "/.cache/Zolva/installer";
+    EXPECT_TRUE(QFileInfo(windowCache).isDir());
+
     const WalkRun remove = Walk("remove", {});
     ASSERT_EQ(remove.run.exitCode, 0) << Describe(remove);
+    // The last product is gone: so are the installer's own files and caches.
+    EXPECT_FALSE(IsPresent(package.InstallerManifestPath()));
+    EXPECT_FALSE(IsPresent(package.InstallerProgram()));
+    EXPECT_FALSE(IsPresent(windowCache));
+    for (const QString& file : {besideInstaller, cacheOfTheName}) {
+        EXPECT_EQ(ReadFile(file), "the user's") << file.toStdString();
+    }
     EXPECT_TRUE(remove.run.standardError.contains("the close request during the removal was ignored"));
     EXPECT_TRUE(InstallerLogTexts({remove.logs}).join('\n').contains(InstallerClosingLine(0)));
     EXPECT_EQ(InstalledBelow(installDir), QStringList());
