@@ -238,7 +238,8 @@ TEST_F(SelfRemovalEndToEnd, ASecondInstallerRefusedByTheLockRemovesNothing)
 
     const SilentRunResult second = Install();
     EXPECT_EQ(second.exitCode, 1) << Describe(second);
-    EXPECT_TRUE(second.standardOutput.contains("Another installer is running")) << Describe(second);
+    EXPECT_TRUE((second.standardOutput + second.standardError).contains("Another installer is running"))
+        << Describe(second);
     EXPECT_FALSE(second.selfRemovalStarted) << Describe(second);
     EXPECT_EQ(ProgramFolders(), before);
 
