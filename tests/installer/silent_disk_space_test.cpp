@@ -36,8 +36,7 @@ protected:
     // Every start of the back end is logged with its command line.
     static bool BackendRan(const SilentRunResult& run)
     {
-        return QString::fromUtf8(ReadFile(run.mainLog))
-            .contains(QRegularExpression("launched '[^']*' with parameters"));
+        return QString::fromUtf8(ReadFile(run.mainLog)).contains(QRegularExpression("launched '[^']*' with parameters"));
     }
 
     // Every file below `folder` whose name is that of a space reservation.
@@ -67,8 +66,8 @@ protected:
 
 std::string Describe(const SilentRunResult& run)
 {
-    return ("exit " + QString::number(run.exitCode) + (run.crashed ? " (crashed)" : "") + "\n" + run.standardOutput +
-            run.standardError + "\nlog: " + run.mainLog)
+    return ("exit " + QString::number(run.exitCode) + (run.crashed ? " (crashed)" : "") + "\n" +
+            run.standardOutput + run.standardError + "\nlog: " + run.mainLog)
         .toStdString();
 }
 
@@ -99,10 +98,9 @@ TEST_F(SilentDiskSpace, ALocationOnAVolumeTooSmallIsRefusedBeforeTheBackEndRuns)
     ASSERT_FALSE(run.crashed) << Describe(run);
     EXPECT_NE(run.exitCode, 0) << Describe(run);
     // The volume's folder, what it has and what it needs.
-    EXPECT_TRUE((run.standardOutput + run.standardError)
-                    .contains(QRegularExpression("Drive " + QRegularExpression::escape(small.Path()) +
-                                                 " has [0-9.]+ KB available, but "
-                                                 "the installation needs [0-9.]+ KB")))
+    EXPECT_TRUE((run.standardOutput + run.standardError).contains(
+        QRegularExpression("Drive " + QRegularExpression::escape(small.Path()) + " has [0-9.]+ KB available, but "
+                           "the installation needs [0-9.]+ KB")))
         << Describe(run);
     EXPECT_FALSE(BackendRan(run)) << Describe(run);
     EXPECT_EQ(FilesBelow(small.Path()), QStringList()) << "nothing written and no reservation left";
