@@ -301,12 +301,11 @@ TEST_P(KillSweepTest, EveryKillLeavesASoundStateAndTheNextRunCompletes)
 // After a kill at any point of the install that left it unregistered, that
 // removal leaves nothing of the package: neither what its extraction had
 // written nor a registration.
-TEST_P(KillSweepTest, ARemovalAfterAKilledInstallLeavesNothingOfIt)
+class KilledInstallRemovalTest : public KillSweepTest {};
+
+TEST_P(KilledInstallRemovalTest, ARemovalAfterAKilledInstallLeavesNothingOfIt)
 {
     const Sweep& sweep = GetParam();
-    if (sweep.action != "install") {
-        GTEST_SKIP() << "kills of an install only";
-    }
     const QString folder = Folder(sweep.id);
     constexpr int points = 24;
     long length = 64;
@@ -354,6 +353,11 @@ INSTANTIATE_TEST_SUITE_P(Commands, KillSweepTest,
                                            Sweep{"RepairZip", zipId, "repair"}, Sweep{"RemoveZip", zipId, "remove"},
                                            Sweep{"InstallCup", cupId, "install"}, Sweep{"RepairCup", cupId, "repair"},
                                            Sweep{"RemoveCup", cupId, "remove"}),
+                         [](const ::testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Installs, KilledInstallRemovalTest,
+                         ::testing::Values(Sweep{"InstallTgz", tgzId, "install"}, Sweep{"InstallZip", zipId, "install"},
+                                           Sweep{"InstallCup", cupId, "install"}),
                          [](const ::testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
 
 } // namespace
