@@ -12,6 +12,14 @@
         <translation>The option '%1' needs a value. Run the program with --help to see its options.</translation>
     </message>
     <message>
+        <source>[CommandLineErrorStepParsingOptionFileLine|Line[%1]|File[%2]|Text[%3]]</source>
+        <translation>Line %1 of the option file '%2' cannot be used: '%3'. Each line must be name=value with the name of an option. Run the program with --help to see its options.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepParsingOptionFileUnreadable|File[%1]]</source>
+        <translation>The option file '%1' does not exist or cannot be read.</translation>
+    </message>
+    <message>
         <source>[CommandLineErrorStepParsingUnexpectedValue|Name[%1]]</source>
         <translation>The option '%1' takes no value. Run the program with --help to see its options.</translation>
     </message>
@@ -81,7 +89,7 @@
     </message>
     <message>
         <source>[CommandLineHelpTextParamEula]</source>
-        <translation>Accepts the license agreement, so a silent installation can proceed.</translation>
+        <translation>With the value accept, accepts the license agreement, so a silent installation can proceed (--eula accept).</translation>
     </message>
     <message>
         <source>[CommandLineHelpTextParamForce]</source>
@@ -97,7 +105,7 @@
     </message>
     <message>
         <source>[CommandLineHelpTextParamInstallAction]</source>
-        <translation>The operation: install, modify, repair or remove.</translation>
+        <translation>The operation: install, modify, repair, remove, update (check for an update of the product and start it) or downloadonly (download the packages without installing them).</translation>
     </message>
     <message>
         <source>[CommandLineHelpTextParamInstallDirId]</source>

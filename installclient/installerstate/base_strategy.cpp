@@ -163,6 +163,8 @@ std::unique_ptr<IOperationsSequence> BaseStrategy::CreateSequence(
     const QString& runName, const std::function<std::unique_ptr<IOperationsSequence>()>& create)
 {
     try {
+        // The creator walks the graph, which the facade reads meanwhile.
+        const auto hold = LockGraph(graph);
         return create();
     } catch (const Core::CoreException& exception) {
         Log::LogError(QString("Failed to generate %1 sequence, reason '%2'.").arg(runName, exception.GetReason()));
@@ -203,6 +205,7 @@ void BaseStrategy::ForwardProgress(ISequenceExecutor* running, bool downloadSign
             &IInstallStrategy::FileIntegrityCheckProgress);
     connect(running, &ISequenceExecutor::ConnectionError, this, &IInstallStrategy::ConnectionError);
     connect(running, &ISequenceExecutor::PayloadDownloadFailed, this, &IInstallStrategy::PayloadDownloadFailed);
+    connect(running, &ISequenceExecutor::PayloadDownloaded, this, &IInstallStrategy::PayloadDownloaded);
     connect(running, &ISequenceExecutor::SequenceReadyRun, this, &IInstallStrategy::ReadyToStart);
 }
 

@@ -85,7 +85,8 @@ struct ModeCase {
     const char* name;
     QStringList arguments;
     int code;
-    // Written to the standard output.
+    // Written to the standard output by a run that ends with 0, to the
+    // standard error by one that fails.
     QString output;
 };
 
@@ -96,7 +97,14 @@ TEST_P(ModeSelection, EndsWithTheModesCode)
     const TestRunResult run = RunWithLogs(*package, GetParam().arguments);
     EXPECT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, GetParam().code) << run.standardOutput.toStdString() << run.standardError.toStdString();
-    EXPECT_TRUE(run.standardOutput.contains(GetParam().output)) << run.standardOutput.toStdString();
+    const bool failed = GetParam().code != 0;
+    EXPECT_TRUE((failed ? run.standardError : run.standardOutput).contains(GetParam().output))
+        << run.standardOutput.toStdString() << run.standardError.toStdString();
+    if (failed) {
+        EXPECT_TRUE(run.standardOutput.isEmpty()) << run.standardOutput.toStdString();
+        EXPECT_TRUE(run.standardError.contains("The log files are in ")) << run.standardError.toStdString();
+        EXPECT_FALSE(run.standardError.contains("CommandLineException")) << "no class name for the user";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,15 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"ParseError",
                  {"--silent", "--product-id"},
                  3,
-                 "Command line arguments parse error: The option '--product-id' needs a value."},
+                 "The command line cannot be used: The option '--product-id' needs a value."},
+        ModeCase{"LicenceWithoutItsWord",
+                 {"--silent", "--eula"},
+                 3,
+                 "The command line cannot be used: The option '--eula' needs a value, one of: accept, decline."},
         ModeCase{"InvalidComponents",
                  {"--silent", "--components", "all:default"},
                  3,
-                 "Command line arguments validation error: The value of the option '--components' is not valid."},
+                 "The command line cannot be used: The value of the option '--components' is not valid."},
+        ModeCase{"MistypedAction",
+                 {"--silent", "--action", "instal"},
+                 3,
+                 "The value 'instal' of the option '--action' is not valid; it takes one of: install, modify, repair, "
+                 "remove, update, downloadonly."},
         ModeCase{"InvalidAction",
                  {"--cli", "--action", "unregister"},
                  3,
-                 "Command line arguments validation error: The value of the option '--action' is not valid."}),
+                 "The value 'unregister' of the option '--action' is not valid; it takes one of: install, modify, "
+                 "repair, remove, update, downloadonly."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
@@ -133,7 +151,9 @@ TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
     const OwnDefaultLogFolder logs(environment);
     const TestRunResult run = package->RunInstaller({}, environment);
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(run.standardOutput.contains("Cannot run in GUI mode. Please use `--silent`"));
+    EXPECT_TRUE(run.standardError.contains("No display can be used for the installer window. Run the installer with "
+                                           "--silent"))
+        << run.standardError.toStdString();
     EXPECT_EQ(InstallerLogs(logs.folder).size(), 2) << "the probe's log lies beside the run's";
     EXPECT_FALSE(AllLogText(logs.folder).contains("Creating QGuiApplication")) << "no graphical executor was made";
 }
@@ -180,14 +200,25 @@ TEST_F(InstallerProgram, NoProxyPasswordReachesTheLog)
         for (const QStringList& option : {QStringList{"--proxy", proxy}, QStringList{"--proxy=" + proxy}}) {
             TempTree folders;
             const QString logs = folders.Join("logs");
-            const TestRunResult run =
-                package->RunInstaller(QStringList{"--help", "--log-dir", logs} + option + QStringList{"--frobnicate=x:pass123@h"});
+            const TestRunResult run = package->RunInstaller(QStringList{"--help", "--log-dir", logs} + option);
             EXPECT_EQ(run.exitCode, 0);
             const QString logged = AllLogText(logs);
             EXPECT_TRUE(logged.contains("127.0.0.1:1")) << "the command line is logged";
             EXPECT_FALSE(logged.contains("pass123")) << option.join(' ').toStdString() << "\n" << logged.toStdString();
         }
     }
+
+    // A refused option is named, masked, on the console and in the log of
+    // the default folder.
+    QProcessEnvironment environment = package->InstallerEnvironment();
+    const OwnDefaultLogFolder defaultLogs(environment);
+    const TestRunResult refused = package->RunInstaller(
+        {"--help", "--proxy", "user:pass123@127.0.0.1:1", "--frobnicate=x:pass123@h"}, environment);
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_FALSE((refused.standardOutput + refused.standardError).contains("pass123"));
+    const QString refusedLog = AllLogText(defaultLogs.folder);
+    EXPECT_TRUE(refusedLog.contains("--frobnicate")) << refusedLog.toStdString();
+    EXPECT_FALSE(refusedLog.contains("pass123"));
 }
 
 class InstallerLayout : public ::testing::Test {
@@ -209,16 +240,37 @@ TEST_F(InstallerLayout, TheServiceModeComesBeforeTheSilentMode)
     EXPECT_TRUE(AwaitSelfRemovals({logs.folder}));
 }
 
-TEST_F(InstallerLayout, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
+// A misspelt option would otherwise leave the run to defaults (another
+// folder, the window): every mode ends with 3 before it loads anything,
+// naming the option and where the options are listed.
+TEST_F(InstallerLayout, AnUnknownOptionEndsEveryModeBeforeAnythingIsLoaded)
 {
-    const TestRunResult run = RunWithLogs(package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
-    EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
-        << run.standardOutput.toStdString();
-    EXPECT_NE(run.exitCode, 0);
-    const QString logged = AllLogText(package.LogFolder());
-    EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
-    EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
-    EXPECT_TRUE(AwaitSelfRemovals(package));
+    const struct {
+        const char* mode;
+        QStringList arguments;
+        QString named;
+    } cases[] = {
+        {"silent", {"--silent", "--instal-dir", "/tmp/elsewhere", "--product-id", "zolva.suite"}, "--instal-dir"},
+        {"cli", {"--cli", "--FROBNICATE=1"}, "--frobnicate"},
+        {"window", {"--silnet"}, "--silnet"},
+        {"service", {"--list-products", "--bogus"}, "--bogus"},
+        {"help", {"--help", "-z"}, "-z"},
+        {"a word", {"install", "--silent"}, "install"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QProcessEnvironment environment = package.InstallerEnvironment();
+        const OwnDefaultLogFolder logs(environment);
+        const TestRunResult run = package.RunInstaller(c.arguments, environment);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(
+            run.standardError.contains(QString("Unknown option '%1'. Run the program with --help").arg(c.named)))
+            << run.standardOutput.toStdString() << run.standardError.toStdString();
+        const QString logged = AllLogText(logs.folder);
+        EXPECT_TRUE(logged.contains("THE INSTALLER FINISHED WITH CODE 3")) << logged.toStdString();
+        EXPECT_FALSE(logged.contains("Installer is started in")) << "no mode was chosen";
+        EXPECT_FALSE(logged.contains("Creating installer object...")) << "nothing was loaded";
+    }
 }
 
 TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
@@ -226,19 +278,20 @@ TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath() + ".sig"));
     TestRunResult run = RunWithLogs(package, {"--help"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardOutput.contains("Installer failed with error")) << run.standardOutput.toStdString();
+    EXPECT_TRUE(run.standardError.contains("The installer failed: ")) << run.standardError.toStdString();
 
-    EXPECT_TRUE(run.standardOutput.contains("signature is incorrect or signature file is missing"));
+    EXPECT_TRUE(run.standardError.contains("signature is incorrect or signature file is missing"));
+    EXPECT_TRUE(run.standardError.contains("The log files are in ")) << run.standardError.toStdString();
 
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
     run = RunWithLogs(package, {"--help"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.standardOutput.contains("--package-path")) << "no help without the manifest";
-    EXPECT_TRUE(run.standardOutput.contains(
-        QString("Installer failed with error Failed to load manifest file.\nThe installer manifest %1 does not exist.")
+    EXPECT_TRUE(run.standardError.contains(
+        QString("The installer failed: Failed to load manifest file.\nThe installer manifest %1 does not exist.")
             .arg(package.InstallerManifestPath())))
-        << run.standardOutput.toStdString();
-    EXPECT_FALSE(run.standardOutput.contains("signature")) << "a missing file is not a bad signature";
+        << run.standardError.toStdString();
+    EXPECT_FALSE(run.standardError.contains("signature")) << "a missing file is not a bad signature";
 }
 
 TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
@@ -268,7 +321,8 @@ TEST(InstallerProbe, AnInstallerListedWithoutChecksumStartsNoProbe)
     const OwnDefaultLogFolder logs(environment);
     const TestRunResult run = package.RunInstaller({}, environment);
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(run.standardOutput.contains("Cannot run in GUI mode.")) << run.standardOutput.toStdString();
+    EXPECT_TRUE(run.standardError.contains("No display can be used for the installer window."))
+        << run.standardError.toStdString();
     EXPECT_EQ(InstallerLogs(logs.folder).size(), 1) << "no probe child wrote a log";
     EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is missing or corrupted."));
 }
