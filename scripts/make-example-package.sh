@@ -83,20 +83,25 @@ EOF
 sign "$work/cup/filelist.json"
 (cd "$work/cup" && bsdtar --format zip -cf "$package/$plugins/plugins.cup" filelist.json filelist.json.sig root)
 
+# A title for each package, in English.
+titled() {
+  printf '{"localized": [{"language": "en-us", "title": "%s", "version": "1.0", "links": []}]}' "$1"
+}
+
 # Step 3: one manifest per unified package, in its folder "<id>,v=<version>",
 # listing its payloads. The package definitions are written once and used
 # in the package manifest too (step 4).
 appPackage=$(cat <<EOF
 {"id": "zolva.notes.app", "version": "1.0", "type": "zip", "visible": true, "installDir": $installDir,
  "payloads": [$(payload "$package/$app/app.zip" app.zip)],
- "dependencies": [], "customActions": [], "shortcuts": []}
+ "dependencies": [], "customActions": [], "shortcuts": [], "display": $(titled "Zolva Notes")}
 EOF
 )
 pluginsPackage=$(cat <<EOF
 {"id": "zolva.notes.plugins", "version": "1.0", "type": "cup", "visible": true, "installDir": $installDir,
  "payloads": [$(payload "$package/$plugins/plugins.cup" plugins.cup)],
  "dependencies": [{"id": "zolva.notes.app", "version": "[1.0,)", "type": "required"}],
- "customActions": [], "shortcuts": []}
+ "customActions": [], "shortcuts": [], "display": $(titled "Zolva Notes plug-ins")}
 EOF
 )
 licence=$(printf 'Zolva Notes licence: use it as you like.\n' | base64 -w0)
@@ -133,8 +138,8 @@ cat >"$package/contentmanifest.json" <<EOF
 {"id": "zolva.notes.content", "version": "1.0", "type": "contentmanifest", "manifestVersion": "1.0",
  "packages": [
   $(contentEntry zolva.notes product "$product" "\"display\": $display, "),
-  $(contentEntry zolva.notes.app zip "$app"),
-  $(contentEntry zolva.notes.plugins cup "$plugins")
+  $(contentEntry zolva.notes.app zip "$app" "\"display\": $(titled "Zolva Notes"), "),
+  $(contentEntry zolva.notes.plugins cup "$plugins" "\"display\": $(titled "Zolva Notes plug-ins"), ")
  ]}
 EOF
 sign "$package/contentmanifest.json"

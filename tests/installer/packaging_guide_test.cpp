@@ -29,7 +29,9 @@ protected:
         QProcess script;
         script.start("bash", {exampleScript, folder, QString::fromStdString(pki.Path("signer.pem")),
                               QString::fromStdString(pki.Path("signer.key")),
-                              QString::fromStdString(pki.Path("intermediate.pem"))});
+                              QString::fromStdString(pki.Path("intermediate.pem")),
+                              // Where the files would come from: nothing listens there.
+                              "http://127.0.0.1:1/notes"});
         const TestRunResult run = FinishRun(script);
         return run.exitCode == 0 ? QString() : "exit " + QString::number(run.exitCode) + ": " + run.standardError;
     }
@@ -76,6 +78,18 @@ TEST_F(PackagingGuide, TheExampleMadeByHandInstallsWithTheRealInstaller)
         EXPECT_EQ(ReadFile(QDir(installDir).filePath(file.path)), file.content) << file.path;
     }
     EXPECT_TRUE(QFileInfo(QDir(installDir).filePath("bin/zolva-notes")).isExecutable());
+
+    // The components as the guide lists them, with what is installed of them.
+    const SilentRunResult listing = runs.Run(
+        {"--list-components", "--package-path", example, "--product-id", "zolva.notes", "--product-ver", "1.0"});
+    ASSERT_EQ(listing.exitCode, 0) << Describe(listing);
+    const QStringList rows = listing.standardOutput.split('\n', Qt::SkipEmptyParts);
+    // The plug-ins show the program they need below them.
+    EXPECT_EQ(rows.mid(2), QStringList({"     zolva.notes.app     1.0     true      Zolva Notes          ",
+                                        "     zolva.notes.plugins 1.0     true      Zolva Notes plug-ins ",
+                                        "└─   zolva.notes.app     1.0     true      Zolva Notes          "}))
+        << Describe(listing);
+
 }
 
 TEST_F(PackagingGuide, APayloadChangedAfterSigningBreaksTheChain)
