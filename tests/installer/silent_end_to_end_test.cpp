@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -222,6 +224,39 @@ TEST_F(SilentEndToEnd, ADownloadThatTakesItsTimeIsShownWhileItRuns)
     EXPECT_FALSE(output.contains('\r')) << "no line is redrawn on a pipe";
     EXPECT_FALSE(output.contains("Downloading: ")) << "no percentage on a pipe";
     EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
+}
+
+// On a terminal the download shows a percentage, redrawn in place (a
+// carriage return, no new line) while the server sends the archive in small
+// pieces; the closing lines start on a line of their own.
+TEST_F(SilentEndToEnd, OnATerminalTheDownloadShowsAPercentage)
+{
+    const QString script = QStandardPaths::findExecutable("script");
+    if (script.isEmpty()) {
+        GTEST_SKIP() << "no script(1) to give the run a terminal";
+    }
+    server.AddFault(("/package/" + package.PayloadUrlPath(docsId, "docs.tgz")).toUtf8(),
+                    HttpFault::Make(HttpFault::Kind::Drip, 16, 40).ForMethod("GET"));
+    QString command = "exec";
+    for (const QString& word : QStringList{package.InstallerProgram(), "--silent"} +
+                                   runs.ActionArguments("install", productId, productVersion, installDir) +
+                                   QStringList{"--log-dir", QDir(package.Root()).filePath("terminal-logs")}) {
+        command += " '" + QString(word).replace("'", "'\\''") + "'";
+    }
+    QProcess process;
+    process.setProcessEnvironment(runs.Environment());
+    process.setWorkingDirectory(package.Root());
+    process.start(script, {"-qfec", command, "/dev/null"});
+    const TestRunResult run = FinishRun(process);
+    const QString output = run.standardOutput;
+    ASSERT_EQ(run.exitCode, 0) << output.toStdString();
+    const QRegularExpression percentage("\\rDownloading: \\d{1,3}% \\(");
+    EXPECT_TRUE(percentage.match(output).hasMatch()) << output.toStdString();
+    // The line after the redrawn one is a line of its own.
+    // (The terminal writes a line end as a carriage return and a line feed.)
+    const QString shown = QString(output).remove("\033[K");
+    EXPECT_TRUE(QRegularExpression("\\rDownloading: [^\\r\\n]*\\r?\\n").match(shown).hasMatch()) << output.toStdString();
+    EXPECT_TRUE(output.contains("The installation completed successfully.")) << output.toStdString();
 }
 
 TEST_F(SilentEndToEnd, ARemoveEndsWithZeroAndTheSelfRemovingCopyFinishes)
