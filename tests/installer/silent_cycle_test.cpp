@@ -43,13 +43,7 @@ QStringList BackEndLogs(const QString& logFolder)
 // Whether a copy of the package's back end is running now.
 bool BackEndRunning(const TestPackage& package)
 {
-    const QString program = QFileInfo(package.StowkeeperProgram()).canonicalFilePath();
-    for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (QFileInfo("/proc/" + process + "/exe").symLinkTarget() == program) {
-            return true;
-        }
-    }
-    return false;
+    return !BackEndProcesses(package).isEmpty();
 }
 
 // The ids of the components the database registers, sorted.

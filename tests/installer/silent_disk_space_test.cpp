@@ -2,6 +2,7 @@
 // is written: under a file-size limit (the kernel's SIGXFSZ at its default
 // would end the installer) and into a location on a volume too small for
 // the product.
+#include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"

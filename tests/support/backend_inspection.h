@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,5 +37,8 @@ QString WithoutLogFileLine(const QString& standardError);
 
 // Relative paths of the regular files and links below the folder, sorted.
 QStringList FilesBelow(const QString& folder);
+
+// The ids of the running processes of the package's back-end program.
+QList<qint64> BackEndProcesses(const TestPackage& package);
 
 } // namespace ZolvaInstaller::Testing
