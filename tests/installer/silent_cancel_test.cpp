@@ -66,7 +66,7 @@ TEST_F(SilentCancel, CtrlCDuringTheFirstExtractionRollsBackAndTheSameInstallThen
     qint64 backEnd = 0;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            for (const qint64 pid : BackEndProcesses(package)) {
+            for (const qint64 pid : RunningBackEnds(package)) {
                 if (IsStopped(pid)) {
                     backEnd = pid;
                 }
@@ -94,7 +94,7 @@ TEST_F(SilentCancel, CtrlCDuringTheFirstExtractionRollsBackAndTheSameInstallThen
     for (const QString& log : backEndLogs) {
         EXPECT_EQ(LastLoggedText(log), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 0 <<<") << log.toStdString();
     }
-    EXPECT_TRUE(BackEndProcesses(package).isEmpty()) << "no back-end run is left behind";
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "no back-end run is left behind";
     EXPECT_EQ(Installed(), QStringList());
     EXPECT_EQ(Registered(), QStringList());
     EXPECT_FALSE(texts.join('\n').contains("<SelfRemove> Started installer")) << "a cancelled run keeps its installer";

@@ -110,18 +110,18 @@ QStringList FilesBelow(const QString& folder)
     return files;
 }
 
-QList<qint64> BackEndProcesses(const TestPackage& package)
+QList<qint64> RunningBackEnds(const TestPackage& package)
 {
-    QList<qint64> found;
     const QString program = QFileInfo(package.StowkeeperProgram()).canonicalFilePath();
+    QList<qint64> ids;
     for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
-        const qint64 pid = process.toLongLong(&number);
+        const qint64 id = process.toLongLong(&number);
         if (number && QFileInfo("/proc/" + process + "/exe").symLinkTarget() == program) {
-            found.append(pid);
+            ids << id;
         }
     }
-    return found;
+    return ids;
 }
 
 } // namespace ZolvaInstaller::Testing

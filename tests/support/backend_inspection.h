@@ -38,7 +38,7 @@ QString WithoutLogFileLine(const QString& standardError);
 // Relative paths of the regular files and links below the folder, sorted.
 QStringList FilesBelow(const QString& folder);
 
-// The ids of the running processes of the package's back-end program.
-QList<qint64> BackEndProcesses(const TestPackage& package);
+// The process ids of the copies of the package's back end that run now.
+QList<qint64> RunningBackEnds(const TestPackage& package);
 
 } // namespace ZolvaInstaller::Testing
