@@ -103,7 +103,7 @@ TEST_F(SilentCancel, CtrlCDuringTheFirstExtractionRollsBackAndTheSameInstallThen
     const SilentRunResult again = runs.Run(InstallArguments());
     ASSERT_EQ(again.exitCode, 0) << again.standardOutput.toStdString() << again.standardError.toStdString();
     EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
-    EXPECT_EQ(Registered(), QStringList({coreId, docsId, pluginsId, productId}));
+    EXPECT_EQ(Registered(), QStringList({productId, coreId, docsId, pluginsId}));
 }
 
 } // namespace
