@@ -395,10 +395,10 @@ void InstallExecutorSilent::InstallationLocationProcessed(SetLocationStatus stat
         PrintError(Strings::SilentMessageFailSetInstallationDirectoryOccupiedByInstance, requestedPath);
         break;
     case SetLocationStatus::FailedDirectoryReserved:
-        Print(Strings::SilentMessageFailSetInstallationDirectoryReserved, requestedPath);
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryReserved, requestedPath);
         break;
     case SetLocationStatus::FailedRelativePath:
-        Print(Strings::SilentMessageFailSetInstallationDirectoryRelative, requestedPath);
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryRelative, requestedPath);
         break;
     }
     Complete(failure);
