@@ -264,29 +264,45 @@ TEST_F(InstallStrategyTest, TheGraphLockCoversFilterAndSequenceButNotTheRun)
 // build reports any access of the strategy's that the lock does not cover.
 TEST_F(InstallStrategyTest, ExecuteOnAWorkerWhileTheComponentsAreQueried)
 {
+    // Two components whose install conditions fail: the filter deselects and
+    // disables them while this thread reads them.
+    Testing::MemoryGraph conditioned("P(product): A req; B rec; C rec");
+    DataModel::InstallationCondition condition;
+    condition.SetExpression("[Wanted] == 'yes'");
+    conditioned.Manifest("B").SetInstallationCondition(condition);
+    conditioned.Manifest("C").SetInstallationCondition(condition);
+    conditioned.packageVariables->SetVariable("Wanted", "no");
+    ComponentGraph queried = conditioned.Graph();
+    BuildDependenciesFrom(queried, queried.root);
+    Select(queried, queried.root, false);
+    ASSERT_TRUE(conditioned.Node("B")->IsSelected());
     auto strategy = Make<InstallStrategy>();
+    strategy->SetGraph(&queried);
     QThread worker;
     strategy->moveToThread(&worker);
     std::atomic<bool> done = false;
     QObject::connect(strategy.get(), &IInstallStrategy::ExecutionCompleted, strategy.get(),
                      [&](ExecutionStatus) { done = true; }, Qt::DirectConnection);
+    // Started by the thread's own signal: nothing is handed over in a posted
+    // event, whose hand-over the sanitizer cannot see inside Qt.
+    QObject::connect(&worker, &QThread::started, strategy.get(), &IInstallStrategy::Execute, Qt::DirectConnection);
     worker.start();
-    QMetaObject::invokeMethod(strategy.get(), [&] { strategy->Execute(); }, Qt::QueuedConnection);
     qint64 queries = 0;
     while (!done) {
-        const auto hold = LockGraph(&graph);
-        for (const ComponentEdge& edge : graph.root->children) {
+        const auto hold = LockGraph(&queried);
+        for (const ComponentEdge& edge : queried.root->children) {
             queries += edge.node->IsSelected() + int(edge.node->disableState);
         }
         ++queries;
         std::this_thread::yield();
     }
-    QMetaObject::invokeMethod(strategy.get(), [&] { strategy->moveToThread(QCoreApplication::instance()->thread()); },
-                              Qt::BlockingQueuedConnection);
     worker.quit();
     worker.wait();
+    // The strategy's thread has ended: nothing of it runs any more.
     EXPECT_GT(queries, 0);
     EXPECT_EQ(record.executorsRun, 1);
+    EXPECT_TRUE(conditioned.Node("B")->IsDisabled()) << "the filter ran on the worker";
+    EXPECT_FALSE(conditioned.Node("C")->IsSelected());
 }
 
 TEST_F(InstallStrategyTest, ARepairRunUsesOneIdForInstallAndRepairAndAnotherForRollback)
