@@ -216,6 +216,10 @@
         <translation>End User License Agreement</translation>
     </message>
     <message>
+        <source>License_Text_Unreadable</source>
+        <translation>The license text of this product cannot be read, so the license cannot be accepted. Download the installer again.</translation>
+    </message>
+    <message>
         <source>Exit_Confirmation_Details</source>
         <translation>What you have chosen so far will be lost.</translation>
     </message>

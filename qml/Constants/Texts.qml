@@ -6,6 +6,7 @@ import QtQuick
 // "|Reason[%1]" take arguments, which the pages fill with arg().
 QtObject {
     readonly property string eulaTitle: qsTr("End_User_License_Agreement")
+    readonly property string eulaUnreadable: qsTr("License_Text_Unreadable")
     readonly property string printButton: qsTr("Print_Button")
     readonly property string saveAs: qsTr("Save_As")
     readonly property string documentFilter: qsTr("Documents_Extension|Reason[%1]")
