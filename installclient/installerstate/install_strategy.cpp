@@ -69,8 +69,11 @@ void InstallStrategy::Run()
     DumpGraphAsDot(graph, road.dumpSuffix);
     DumpGraphState(graph, true);
     if (!graph->root->IsSelected()) {
-        Log::LogError(QString("After applying install condition filter, root node is deselected. Nothing to %1.")
-                          .arg(road.nothingTo));
+        const QString reason =
+            QString("After applying install condition filter, root node is deselected. Nothing to %1.")
+                .arg(road.nothingTo);
+        Log::LogError(reason);
+        Log::LogUserInterfaceError(reason);
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return;
     }
