@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <pwd.h>
 #include <unistd.h>
@@ -53,12 +54,42 @@ LogFolder ChooseLogFolder(const std::vector<std::string>& arguments)
     return {"/tmp", false};
 }
 
-int AddRecord(const std::string& installDir, std::time_t now, Logger& log)
+// The last line a failed step logged is the reason the run tells.
+struct FailureLog {
+    Logger& log;
+    std::string reason;
+
+    int Fail(const std::string& line)
+    {
+        log.PrintLog(line);
+        reason = line;
+        return 1;
+    }
+};
+
+// The folder as given, or made absolute against the working folder; a
+// trailing separator is dropped.
+std::string AbsoluteFolder(const std::string& folder)
 {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(folder, error);
+    if (error) {
+        return folder;
+    }
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+int AddRecord(const std::string& installDir, std::time_t now, FailureLog& failure)
+{
+    Logger& log = failure.log;
     const std::string home = getHomeDir();
     if (home.empty()) {
-        log.PrintLog("Cannot write JSON file: no home folder (HOME is not set and the password database names none)");
-        return 1;
+        return failure.Fail(
+            "Cannot write JSON file: no home folder (HOME is not set and the password database names none)");
     }
     const std::string historyFolder = home + dumpSubDir;
     const std::string historyPath = historyFolder + "/" + dumpfileName;
@@ -74,8 +105,8 @@ int AddRecord(const std::string& installDir, std::time_t now, Logger& log)
     const HistoryLock lock(historyPath);
     if (!lock.IsHeld()) {
         log.PrintLog("Cannot lock JSON file: " + lock.Path());
-        log.PrintLog("Cannot write JSON file: " + historyPath);
-        return 1;
+        return failure.Fail("Cannot write JSON file: " + historyPath + " (its lock file " + lock.Path() +
+                            " cannot be taken)");
     }
 
     // A history that is a link is read and replaced where the link leads.
@@ -114,24 +145,40 @@ int AddRecord(const std::string& installDir, std::time_t now, Logger& log)
 
     log.PrintLog("Writting JSON file: " + historyPath);
     if (!WriteJSONFile(historyPath, document)) {
-        log.PrintLog("Cannot write JSON file: " + historyPath);
-        return 1;
+        return failure.Fail("Cannot write JSON file: " + historyPath);
     }
     return 0;
 }
 
 }  // namespace
 
-int Run(const std::vector<std::string>& arguments, std::time_t now, std::ostream& console)
+int Run(const std::vector<std::string>& arguments, std::time_t now, std::ostream& console, std::ostream& errors)
 {
     if (arguments.empty()) {
-        console << "Usage: deploy-ledger <install-dir> [log-dir]" << std::endl;
+        console << usageLine << std::endl;
         return 1;
+    }
+    if (arguments[0] == "-h" || arguments[0] == "--help") {
+        console << usageLine << std::endl;
+        return 0;
+    }
+    // A folder is never written as an option: a mistyped option would be
+    // recorded as an installation.
+    for (const std::string& argument : arguments) {
+        if (!argument.empty() && argument[0] == '-') {
+            errors << "deploy-ledger: unknown option '" << argument << "'" << std::endl << usageLine << std::endl;
+            return 3;
+        }
     }
     const LogFolder logFolder = ChooseLogFolder(arguments);
     const std::string logPath = logFolder.path + "/" + logFileName;
     std::optional<Logger> log(std::in_place, logPath);
-    const int result = AddRecord(arguments[0], now, *log);
+    FailureLog failure{*log, {}};
+    const int result = AddRecord(AbsoluteFolder(arguments[0]), now, failure);
+    if (result != 0) {
+        errors << "deploy-ledger: the installation was not recorded: " << failure.reason << std::endl
+               << "deploy-ledger: log file: " << logPath << std::endl;
+    }
     if (result == 0 && logFolder.temporary) {
         // Nobody asked for this log and nothing went wrong: leave no trace.
         // After a failure the folder stays, so the reason can be read.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,10 +16,18 @@ inline constexpr const char* logFileName = "zolva-sw-deploy-ledger.json.log";
 // folder from the password database; an empty text when there is none.
 std::string getHomeDir();
 
+inline constexpr const char* usageLine = "Usage: deploy-ledger <install-dir> [log-dir]";
+
 // Runs the tool: `arguments` are the command-line arguments after the
-// program name, `now` the time of the record, `console` the standard output.
-// Returns the exit code. Without a home folder nothing is written and the
-// result is 1. A log folder the run made itself is removed after a success.
-int Run(const std::vector<std::string>& arguments, std::time_t now, std::ostream& console);
+// program name, `now` the time of the record, `console` the standard output
+// and `errors` the standard error. Returns the exit code: 0 done (or the
+// usage asked for with -h or --help), 1 no argument or a record that was not
+// written (the reason and the log file on `errors`), 3 an option the tool
+// does not know (with the usage on `errors`). A relative installation folder
+// is recorded as an absolute one. Without a home folder nothing is written
+// and the result is 1. A log folder the run made itself is removed after a
+// success.
+int Run(const std::vector<std::string>& arguments, std::time_t now, std::ostream& console,
+        std::ostream& errors = std::cerr);
 
 }  // namespace ZolvaInstaller::DeployLedger

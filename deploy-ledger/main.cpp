@@ -6,8 +6,8 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc && i <= 2; ++i) {
+    for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);
     }
-    return ZolvaInstaller::DeployLedger::Run(arguments, std::time(nullptr), std::cout);
+    return ZolvaInstaller::DeployLedger::Run(arguments, std::time(nullptr), std::cout, std::cerr);
 }

@@ -1,6 +1,7 @@
 #include "downloadmanager/chunk_downloader.h"
 
 #include "core/log/log.h"
+#include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/url_text.h"
 
 #include <QFile>
@@ -99,6 +100,9 @@ bool ChunkDownloader::CheckAnswer(QNetworkReply* transfer)
     using Kind = RangeVerdict::Kind;
     const bool learning = question.fileSize == RangeQuestion::unknownSize;
     if (verdict.kind == Kind::Refuse) {
+        if (answer.status >= 300 && !abandoned.load()) {
+            Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));
+        }
         Fail(RC_REQUESTED_CONTENT_ERROR, verdict.why);
         return false;
     }
@@ -226,6 +230,10 @@ void ChunkDownloader::DataTransferCompleted()
                           .arg(UrlForLog(transfer->errorString()),
                                transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString())
                           .arg(error));
+        // A range that its file gave up on has no failure of its own to tell.
+        if (!abandoned.load()) {
+            Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));
+        }
         emit ChunkDownloadCompleted(TransferErrorCode(error));
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -53,6 +54,9 @@ public:
     // The running transfer of the range, replaced by every new request; the
     // range only listens to the current one.
     QNetworkReply* GetReply() const { return reply; }
+    // Marks the range as given up by its file, before its transfer is
+    // aborted: its end is then no failure of its own.
+    void Abandon() { abandoned.store(true); }
     void SetReply(QNetworkReply* transfer);
     // Stops listening to the current transfer and aborts it.
     void AbortTransfer();
@@ -92,6 +96,7 @@ private:
     bool answerChecked = false;
     quint64 written = 0;
     ResponseCode failure = RC_OK;
+    std::atomic<bool> abandoned{false};
 };
 
 } // namespace ZolvaInstaller::Core::DownloadManager

@@ -1,6 +1,7 @@
 #include "downloadmanager/download_controller.h"
 
 #include "core/log/log.h"
+#include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/network_access_manager.h"
 #include "downloadmanager/tls_policy.h"
 #include "downloadmanager/url_replacer.h"
@@ -154,8 +155,7 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
         connectionVerified = false;
         Log::LogInfo("DownloadManager connection error[{}]", UrlForLog(reply->errorString()));
         if (!shuttingDown) {
-            Log::LogUserInterfaceError(
-                "Download failed.\nFailed to establish internet connection. Check your connection settings.");
+            Log::LogUserInterfaceError(ConnectionFailureText(*reply, timeoutMs));
         }
     }
     reply->deleteLater();

@@ -344,6 +344,7 @@ void FileDownloader::CancelDownload(ResponseCode code)
         running = chunks;
     }
     for (const auto& chunk : running) {
+        chunk->Abandon();
         if (QNetworkReply* reply = chunk->GetReply()) {
             reply->abort();
         }

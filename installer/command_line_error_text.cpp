@@ -43,6 +43,12 @@ QString Filled(const QString& text, const QStringList& values)
 
 } // namespace
 
+QString CommandLineText(const char* key, const QStringList& values)
+{
+    const QString translated = Translated(QString::fromUtf8(key));
+    return Filled(translated.isEmpty() ? QString::fromUtf8(key) : translated, values);
+}
+
 QString ReadableCommandLineError(const QString& text)
 {
     static const QRegularExpression key(R"(^\[([A-Za-z0-9]+)((?:\|[A-Za-z0-9]+\[[^\]\[]*\])*)\]$)");

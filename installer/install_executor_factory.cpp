@@ -41,9 +41,15 @@ bool AnyIsSet(const Parser& parser, const QStringList& options)
     return false;
 }
 
+constexpr const char* parseErrorText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefused|Reason[%1]]");
+constexpr const char* parseErrorUnknownText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoReason]");
+constexpr const char* noDisplayText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoDisplay]");
+constexpr const char* invalidOptionsText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineInvalidOptions|Options[%1]]");
+
 [[noreturn]] void RefuseCommandLine(const QString& console, const QString& logLine)
 {
-    ConsoleWriter::Message(console, true);
+    ConsoleWriter::Error(console, true);
     Log::LogError(logLine);
     throw Core::CommandLineException(commandLineReason);
 }
@@ -78,15 +84,14 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
 
     if (!parser->Parse(arguments)) {
         const QString reason = parser->GetParseError();
-        RefuseCommandLine(reason.isEmpty()
-                              ? QStringLiteral("Command line arguments parse error")
-                              : QString("Command line arguments parse error: %1").arg(ReadableCommandLineError(reason)),
+        RefuseCommandLine(reason.isEmpty() ? CommandLineText(parseErrorUnknownText)
+                                           : CommandLineText(parseErrorText, {ReadableCommandLineError(reason)}),
                           "Command line arguments parse error");
     }
     QString error;
     if (!parser->Validate(error)) {
-        RefuseCommandLine(QString("Command line arguments validation error: %1").arg(ReadableCommandLineError(error)),
-                          "Command line arguments parse error");
+        RefuseCommandLine(CommandLineText(parseErrorText, {ReadableCommandLineError(error)}),
+                          "Command line arguments validation error");
     }
 
     if (AnyIsSet(*parser, {Parser::SelfRemove, Parser::Help, Parser::DetectDisplay, Parser::DetectOpenGl})) {
@@ -102,15 +107,13 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
         Log::LogUserCommonInfo("Installer is started in silent mode");
         Core::Stat::SingleRegister::Get().RegField("UIMode", "silent");
         if (const QList<QString> unknown = parser->GetIncorrectOptionsList(); !unknown.isEmpty()) {
-            ConsoleWriter::Message("Command line arguments contain invalid options: " + unknown.join(","), true);
+            ConsoleWriter::Error(CommandLineText(invalidOptionsText, {unknown.join(", ")}), true);
         }
         return std::make_unique<InstallExecutorSilent>(std::move(parser), argc, argv);
     }
 
     if (!GuiModeIsAvailable(installerPath, checksums)) {
-        RefuseCommandLine("Cannot run in GUI mode. Please use `--silent` command-line parameter to run the installer "
-                          "in silent mode",
-                          "Gui mode is not available");
+        RefuseCommandLine(CommandLineText(noDisplayText), "Gui mode is not available");
     }
     const bool softwareRendering = SoftwareRenderingIsChosen();
     Log::LogUserCommonInfo("Installer is started in GUI mode");

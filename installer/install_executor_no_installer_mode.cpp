@@ -1,15 +1,20 @@
 #include "installer/install_executor_no_installer_mode.h"
 
 #include "core/core_exception.h"
+#include "core/io/file_queries.h"
+#include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/console_writer.h"
 #include "core/utils/qt_message_handler.h"
 #include "core/utils/user_identity.h"
+#include "installer/console_print.h"
+#include "installer/console_texts.h"
 #include "installer/self_removal.h"
 #include "metavariables/meta_variables_manager.h"
 #include "metavariables/standard_location_searcher.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -62,7 +67,12 @@ int InstallExecutorNoInstallerMode::Run()
 int InstallExecutorNoInstallerMode::RunHelpMode()
 {
     Log::LogInfo("<Installer> >>> Run help mode");
-    const QString help = parser->GetHelpString(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), true);
+    const QString help = parser->GetHelpString(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), true) +
+                         "\n" + Core::UserVisibleStringsBase::Translate(ConsoleTexts::HelpExitCodes) + "\n\n" +
+                         TranslatedText(ConsoleTexts::HelpLogFolder,
+                                        QDir::toNativeSeparators(Core::IO::JoinPath(Core::IO::GetTempLocation(),
+                                                                                    Core::Utils::GetCurrentUser()))) +
+                         "\n";
     Log::LogInfo(QString("Application usage help requested by user. Help message provided: %1").arg(help));
     Core::Utils::ConsoleWriter::Message(help, false);
     return static_cast<int>(Core::ReturnCode::Success);

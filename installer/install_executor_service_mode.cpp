@@ -8,6 +8,8 @@
 #include "installclient/package/component_base_info.h"
 #include "installclient/package/product_ui_model.h"
 #include "installer/console_print.h"
+#include "installer/failure_report.h"
+#include "installer/product_text.h"
 #include "installer/user_visible_strings.h"
 
 #include <algorithm>
@@ -30,6 +32,7 @@ const QString idColumn = QStringLiteral("ID");
 const QString versionColumn = QStringLiteral("Version");
 const QString installedColumn = QStringLiteral("Installed");
 const QString nameColumn = QStringLiteral("Name");
+const QString treeColumn = QStringLiteral("Tree");
 
 void PrintTable(const ConsoleWriter::Rows& rows)
 {
@@ -37,14 +40,24 @@ void PrintTable(const ConsoleWriter::Rows& rows)
     ConsoleWriter::Hold();
 }
 
-// Id, version, installed flag and name of each entry below the header.
-void PrintInfoTable(const QList<ComponentBaseInfo>& infos)
+// Id, version, installed flag and name of each entry below the header; for
+// a tree, its shape first, in a column of its own.
+void PrintInfoTable(const QList<ComponentBaseInfo>& infos, bool tree)
 {
-    ConsoleWriter::Rows rows{{idColumn, versionColumn, installedColumn, nameColumn}};
+    ConsoleWriter::Row header{idColumn, versionColumn, installedColumn, nameColumn};
+    if (tree) {
+        header.prepend(treeColumn);
+    }
+    ConsoleWriter::Rows rows{header};
     for (const ComponentBaseInfo& info : infos) {
         const auto& [id, version, language] = info.GetIndex();
-        rows.append({id, version.ToString(), info.IsComponentInstalled() ? QStringLiteral("true") : QStringLiteral("false"),
-                     info.GetComponentName()});
+        ConsoleWriter::Row row{id, version.ToString(),
+                               info.IsComponentInstalled() ? QStringLiteral("true") : QStringLiteral("false"),
+                               info.GetComponentName()};
+        if (tree) {
+            row.prepend(info.GetTreeShape());
+        }
+        rows.append(row);
     }
     PrintTable(rows);
 }
@@ -68,6 +81,7 @@ int InstallExecutorServiceMode::Run()
     }
 
     if (const int loaded = LoadConfigurationManifests(); loaded != successCode) {
+        FailureReport::PrintEarlyFailure();
         return loaded;
     }
 
@@ -99,6 +113,11 @@ int InstallExecutorServiceMode::ListInstances()
     Log::LogInfo("Get list of installer instances");
     QList<QString> ids = installer->GetInstancesIds();
     Print(Strings::CLIListOfInstances);
+    // The default instance is where a run without "--instance" installs, so
+    // it is listed on a machine that has none yet too.
+    if (!ids.contains(QString())) {
+        ids.append(QString());
+    }
     // By code unit, so the default instance (the empty id) comes first.
     std::sort(ids.begin(), ids.end());
     for (const QString& id : ids) {
@@ -112,11 +131,12 @@ int InstallExecutorServiceMode::ListProducts()
 {
     const QList<ComponentBaseInfo> products = installer->GetProductsBaseInfo();
     if (products.isEmpty()) {
-        Print(parser->IsSet(Parser::PackagePath) ? Strings::SilentMessageFailLoadPackages
-                                                 : Strings::NoProductsInstalled);
+        PrintError(parser->IsSet(Parser::PackagePath) ? Strings::SilentMessageFailLoadPackages
+                                                      : Strings::NoProductsInstalled);
+        FailureReport::PrintEarlyFailure();
         return failureCode;
     }
-    PrintInfoTable(products);
+    PrintInfoTable(products, false);
     return successCode;
 }
 
@@ -156,17 +176,19 @@ int InstallExecutorServiceMode::ListComponents()
     if (id.isEmpty()) {
         const QList<std::shared_ptr<ProductUIModel>> installed = installer->GetInstalledProducts();
         if (installed.isEmpty()) {
-            Print(Strings::ListComponentsErrorDescriptionProductIsNotSet);
+            PrintError(Strings::ListComponentsErrorDescriptionProductIsNotSet);
+            FailureReport::PrintEarlyFailure();
             return undecidedCode;
         }
         if (installed.size() > 1) {
-            Print(Strings::ListComponentsErrorDescriptionProductIDIsNotSet);
+            PrintError(Strings::ListComponentsErrorDescriptionProductIDIsNotSet);
             ConsoleWriter::Rows rows{{idColumn, versionColumn, nameColumn}};
             for (const std::shared_ptr<ProductUIModel>& product : installed) {
                 const auto& [productId, productVersion, productLanguage] = product->GetIndex();
                 rows.append({productId, productVersion.ToString(), product->GetName()});
             }
             PrintTable(rows);
+            FailureReport::PrintEarlyFailure();
             return undecidedCode;
         }
         id = std::get<0>(installed.first()->GetIndex());
@@ -182,16 +204,18 @@ int InstallExecutorServiceMode::ListComponents()
             }
         }
         if (versions.isEmpty()) {
-            Print(Strings::ListComponentsErrorDescriptionProductIsNotSet);
+            PrintError(Strings::ListComponentsErrorDescriptionProductIsNotSet);
+            FailureReport::PrintEarlyFailure();
             return undecidedCode;
         }
         if (versions.size() > 1) {
-            Print(Strings::ListComponentsErrorDescriptionProductVersionIsNotSet, id);
+            PrintError(Strings::ListComponentsErrorDescriptionProductVersionIsNotSet, id);
             ConsoleWriter::Rows rows{{idColumn, versionColumn}};
             for (const Core::Version& installedVersion : versions) {
                 rows.append({id, installedVersion.ToString()});
             }
             PrintTable(rows);
+            FailureReport::PrintEarlyFailure();
             return undecidedCode;
         }
         version = versions.first().ToString();
@@ -207,22 +231,25 @@ int InstallExecutorServiceMode::ListComponents()
 
     Log::LogInfo("Setting active product.");
     const int set = installer->SetActiveProduct(id, version, language, Core::InstallMode::ConsoleWriter);
-    const QString objectId = DataModel::Manifest::GenerateObjectId(id, version, language);
+    const QString objectId = ProductText(id, version, language);
     if (set == 3) {
-        Print(Strings::SilentErrorDescriptionActiveProductIsNotFound, objectId);
+        PrintError(Strings::SilentErrorDescriptionActiveProductIsNotFound, objectId);
+        FailureReport::PrintEarlyFailure();
         return failureCode;
     }
     if (set == 4) {
-        Print(Strings::SilentErrorDescriptionActiveProductRequestedActionIsNotSupported, objectId);
+        PrintError(Strings::SilentErrorDescriptionActiveProductRequestedActionIsNotSupported, objectId);
+        FailureReport::PrintEarlyFailure();
         return failureCode;
     }
 
     const QList<ComponentBaseInfo> components = installer->GetComponentsBaseInfoTree();
     if (components.isEmpty()) {
-        Print(Strings::SilentMessageFailLoadPackages);
+        PrintError(Strings::SilentMessageFailLoadPackages);
+        FailureReport::PrintEarlyFailure();
         return failureCode;
     }
-    PrintInfoTable(components);
+    PrintInfoTable(components, true);
     return successCode;
 }
 

@@ -6,9 +6,13 @@
 #include "datamodel/display/display.h"
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
+#include "installclient/operations/install_progress.h"
 #include "installclient/package/product_ui_model.h"
 #include "installer/console_print.h"
+#include "installer/console_texts.h"
 #include "installer/download_cache_request.h"
+#include "installer/failure_report.h"
+#include "installer/product_text.h"
 #include "installer/user_visible_strings.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_result.h"
@@ -16,6 +20,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
 #include <QTimer>
 
 namespace ZolvaInstaller::InstallClient {
@@ -32,6 +38,14 @@ constexpr int success = static_cast<int>(Core::ReturnCode::Success);
 constexpr int failure = static_cast<int>(Core::ReturnCode::Error);
 constexpr int cancel = static_cast<int>(Core::ReturnCode::Cancel);
 constexpr int invalidCommandLine = static_cast<int>(Core::ReturnCode::InvalidCommandLine);
+
+// The shortest time between two updates of the download percentage.
+constexpr qint64 progressIntervalMs = 250;
+
+QString Size(qulonglong bytes)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(qint64(bytes));
+}
 
 } // namespace
 
@@ -70,13 +84,15 @@ int InstallExecutorSilent::Run()
     installer->SetConsoleMode(true);
 
     if (const int loaded = LoadConfigurationManifests(); loaded != success) {
+        FailureReport::PrintEarlyFailure();
         return loaded;
     }
 
     if (installMode == InstallMode::Install &&
         (!parser->IsSet(Parser::Eula) ||
          parser->ParseEulaAcceptance(parser->GetValue(Parser::Eula)) != Core::CommandLine::EulaAcceptCode::Accept)) {
-        Print(Strings::SilentErrorDescriptionEULANotAccepted);
+        PrintError(Strings::SilentErrorDescriptionEULANotAccepted);
+        FailureReport::PrintEarlyFailure();
         return invalidCommandLine;
     }
 
@@ -100,7 +116,8 @@ int InstallExecutorSilent::Run()
             installer->LoadPackage(path);
         } catch (const Core::CoreException& exception) {
             Log::LogError(QString("<Installer> The package '%1' was not loaded: %2").arg(path, exception.GetReason()));
-            Print(Strings::SilentMessageFailLoadPackage, path);
+            PrintError(Strings::SilentMessageFailLoadPackage, path);
+            FailureReport::PrintEarlyFailure(exception.GetReason());
             return failure;
         }
     }
@@ -114,7 +131,8 @@ int InstallExecutorSilent::Run()
         installer->GetActiveProductFromDownloadConfig(productId, version, language);
     }
     if (productId.isEmpty()) {
-        Print(Strings::SilentErrorDescriptionProductIDIsNotSet);
+        PrintError(Strings::SilentErrorDescriptionProductIDIsNotSet);
+        FailureReport::PrintEarlyFailure();
         return invalidCommandLine;
     }
 
@@ -131,54 +149,27 @@ int InstallExecutorSilent::Run()
             version = versions.first().ToString();
             Log::LogInfo(QString("A unique version of the product has been found %1, continuing with it").arg(version));
         } else if (versions.size() > 1) {
-            Print(Strings::SilentMessageFailAmbiguousVersions, QString::number(versions.size()));
+            PrintError(Strings::SilentMessageFailAmbiguousVersions, QString::number(versions.size()));
             for (const Core::Version& installed : versions) {
-                ConsoleWriter::Message(QString("        %1").arg(installed.ToString()), true);
+                ConsoleWriter::Error(QString("        %1").arg(installed.ToString()), true);
             }
+            FailureReport::PrintEarlyFailure();
             return failure;
         }
     }
 
     Log::LogInfo("Setting active product.");
     const int set = installer->SetActiveProduct(productId, version, language, installMode);
-    const QString objectId = DataModel::Manifest::GenerateObjectId(productId, version, language);
-    switch (set) {
-    case 0:
-        break;
-    case 1:
-        Print(Strings::SilentErrorDescriptionActiveProductAlreadyInstalled, objectId);
-        return failure;
-    case 2:
-        switch (installMode) {
-        case InstallMode::Modify:
-            Print(Strings::SilentErrorDescriptionActiveProductIsNotInstalledModify, objectId);
-            break;
-        case InstallMode::Repair:
-            Print(Strings::SilentErrorDescriptionActiveProductIsNotInstalledRepair, objectId);
-            break;
-        case InstallMode::Remove:
-            Print(Strings::SilentErrorDescriptionActiveProductIsNotInstalledRemove, objectId);
-            break;
-        case InstallMode::Update:
-            Print(Strings::SilentErrorDescriptionActiveProductIsNotInstalledUpdate, objectId);
-            break;
-        default:
-            break;
-        }
-        return failure;
-    case 3:
-        Print(Strings::SilentErrorDescriptionActiveProductIsNotFound, objectId);
-        return failure;
-    case 4:
-        Print(Strings::SilentErrorDescriptionActiveProductRequestedActionIsNotSupported, objectId);
-        return failure;
-    default:
-        // Only the answers above exist; anything else cannot be acted on.
-        Log::LogError(QString("<Installer> Unknown answer %1 when setting the active product.").arg(set));
+    if (set != 0) {
+        RefuseActiveProduct(set, ProductText(productId, version, language));
+        FailureReport::PrintEarlyFailure();
         return failure;
     }
 
     IInstaller* facade = installer.get();
+    connect(facade, &IInstaller::installOperationStarted, this, &InstallExecutorSilent::OperationStarted);
+    connect(facade, &IInstaller::DownloadProgress, this, &InstallExecutorSilent::DownloadProgress);
+    connect(facade, &IInstaller::PayloadDownloaded, this, &InstallExecutorSilent::PayloadDownloaded);
     connect(facade, &IInstaller::PrerequisitesChecked, this, &InstallExecutorSilent::CheckPrerequisitesResponse);
     connect(facade, &IInstaller::LoadProductUnifiedPackagesComplete, this,
             &InstallExecutorSilent::LoadProductUnifiedPackagesComplete);
@@ -188,11 +179,21 @@ int InstallExecutorSilent::Run()
     connect(facade, &IInstaller::CheckOfProductUpdateFinished, this, &InstallExecutorSilent::ProductUpdatesChecked);
     // Noted in the emitting thread at once: the end of the run looks at the
     // flag and must not miss a sending that finished just before it.
+    // Every sending starts and finishes; the end of the run waits only while
+    // one is on its way.
+    connect(
+        facade, &IInstaller::StatisticsSendingStarted, this, [this] { ++statisticsPending; }, Qt::DirectConnection);
     connect(
         facade, &IInstaller::StatisticsSendingFinished, this,
         [this] {
             Log::LogInfo("Application silent : processing statistics is finished");
             statisticsFinished.store(true);
+            int pending = statisticsPending.load();
+            while (pending > 0 && !statisticsPending.compare_exchange_weak(pending, pending - 1)) {
+            }
+            if (pending == 1 && finalizing.load()) {
+                QMetaObject::invokeMethod(this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            }
         },
         Qt::DirectConnection);
 
@@ -208,9 +209,83 @@ int InstallExecutorSilent::Run()
             Print(Strings::SilentMessageNoUpdatesFound);
         }
     } else {
-        Print(Strings::SilentMessageCompletedWithCode, QString::number(returnCode));
+        PrintError(Strings::SilentMessageCompletedWithCode, QString::number(returnCode));
     }
     return returnCode;
+}
+
+void InstallExecutorSilent::RefuseActiveProduct(int answer, const QString& product)
+{
+    switch (answer) {
+    case 1:
+        PrintError(Strings::SilentErrorDescriptionActiveProductAlreadyInstalled, product);
+        return;
+    case 2:
+        switch (installMode) {
+        case InstallMode::Modify:
+            PrintError(Strings::SilentErrorDescriptionActiveProductIsNotInstalledModify, product);
+            return;
+        case InstallMode::Repair:
+            PrintError(Strings::SilentErrorDescriptionActiveProductIsNotInstalledRepair, product);
+            return;
+        case InstallMode::Remove:
+            PrintError(Strings::SilentErrorDescriptionActiveProductIsNotInstalledRemove, product);
+            return;
+        case InstallMode::Update:
+            PrintError(Strings::SilentErrorDescriptionActiveProductIsNotInstalledUpdate, product);
+            return;
+        default:
+            return;
+        }
+    case 3:
+        PrintError(Strings::SilentErrorDescriptionActiveProductIsNotFound, product);
+        return;
+    case 4:
+        PrintError(Strings::SilentErrorDescriptionActiveProductRequestedActionIsNotSupported, product);
+        return;
+    default:
+        // Only the answers above exist; anything else cannot be acted on.
+        Log::LogError(QString("<Installer> Unknown answer %1 when setting the active product.").arg(answer));
+        return;
+    }
+}
+
+void InstallExecutorSilent::OperationStarted(std::shared_ptr<IInstallProgressInfo> progress)
+{
+    if (!progress) {
+        return;
+    }
+    const QString text = progress->GetMessage();
+    if (!text.isEmpty() && text != lastOperation) {
+        lastOperation = text;
+        ConsoleWriter::Message(text, true);
+    }
+}
+
+void InstallExecutorSilent::DownloadProgress(qulonglong current, qulonglong total, qulonglong)
+{
+    if (total == 0) {
+        return;
+    }
+    if (!downloadAnnounced) {
+        downloadAnnounced = true;
+        Print(ConsoleTexts::DownloadStarted, Size(total));
+        progressClock.start();
+    }
+    // The percentage is for a reader at a terminal; a log or a pipe gets the
+    // lines of the files instead.
+    if (!ConsoleWriter::OutputIsTerminal() || (progressClock.elapsed() < progressIntervalMs && current < total)) {
+        return;
+    }
+    progressClock.restart();
+    ConsoleWriter::Transient(TranslatedText(ConsoleTexts::DownloadProgress, QString::number(current * 100 / total),
+                                            Size(current), Size(total)));
+}
+
+void InstallExecutorSilent::PayloadDownloaded(const QString& url, qint64 bytes)
+{
+    const QString file = QUrl(url).fileName();
+    Print(ConsoleTexts::PayloadDownloaded, file.isEmpty() ? url : file, Size(qulonglong(std::max<qint64>(bytes, 0))));
 }
 
 void InstallExecutorSilent::Complete(int code)
@@ -241,7 +316,7 @@ void InstallExecutorSilent::LoadProductUnifiedPackagesComplete(bool ok)
 {
     Log::LogInfo("Load product unified packages completed.");
     if (!ok) {
-        Print(Strings::SilentMessageFailLoadPackages);
+        PrintError(Strings::SilentMessageFailLoadPackages);
         Complete(failure);
         return;
     }
@@ -249,7 +324,7 @@ void InstallExecutorSilent::LoadProductUnifiedPackagesComplete(bool ok)
         return;
     }
     if ((installMode == InstallMode::Install || installMode == InstallMode::Modify) && !SetComponentsToInstall()) {
-        Print(Strings::SilentMessageFailSelectComponents);
+        PrintError(Strings::SilentMessageFailSelectComponents);
         Complete(invalidCommandLine);
         return;
     }
@@ -290,31 +365,31 @@ void InstallExecutorSilent::InstallationLocationProcessed(SetLocationStatus stat
         return;
     case SetLocationStatus::Skipped:
     case SetLocationStatus::FailedInternalError:
-        Print(Strings::SilentMessageFailSetInstallationDirectoryInternalError, requestedPath);
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryInternalError, requestedPath);
         break;
     case SetLocationStatus::FailedDirectoryLocked: {
         const QString product =
             metaVariables ? metaVariables->GetValue(Core::productLockDirectoryVariableName).toString() : QString();
         if (product.isEmpty()) {
-            Print(Strings::SilentMessageFailSetInstallationDirectoryLockedGeneral, requestedPath, currentLocation);
+            PrintError(Strings::SilentMessageFailSetInstallationDirectoryLockedGeneral, requestedPath, currentLocation);
         } else {
-            Print(Strings::SilentMessageFailSetInstallationDirectoryLockedByProduct, requestedPath, currentLocation,
+            PrintError(Strings::SilentMessageFailSetInstallationDirectoryLockedByProduct, requestedPath, currentLocation,
                   product);
         }
         break;
     }
     case SetLocationStatus::FailedInsufficientPermissions:
-        Print(Strings::SilentMessageFailSetInstallationDirectoryInsufficientPermissions, requestedPath);
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryInsufficientPermissions, requestedPath);
         break;
     case SetLocationStatus::FailedNoDirectory:
-        Print(Strings::SilentMessageFailSetInstallationDirectoryNoDirectory, requestedPath);
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryNoDirectory, requestedPath);
         break;
     case SetLocationStatus::NotAllowedSymbolsInPath:
-        Print(Strings::SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath, requestedPath,
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath, requestedPath,
               restrictedSymbolsMessage);
         break;
     case SetLocationStatus::FailedDirectoryOccupied:
-        Print(Strings::SilentMessageFailSetInstallationDirectoryOccupiedByInstance, requestedPath);
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryOccupiedByInstance, requestedPath);
         break;
     }
     Complete(failure);
@@ -354,25 +429,32 @@ bool InstallExecutorSilent::StopOnCriticalPrerequisites(const QList<PreRequisite
 {
     if (critical.isEmpty()) {
         if (!warnings.isEmpty()) {
-            PrintPrerequsitesToConsole(warnings);
+            PrintPrerequsitesToConsole(warnings, false);
         }
         return true;
     }
-    PrintPrerequsitesToConsole(critical);
-    Print(Strings::SilentMessageFailPrerequisites);
+    PrintPrerequsitesToConsole(critical, true);
+    PrintError(Strings::SilentMessageFailPrerequisites);
     installer->SendStatistics(ExecutionStatus::Cancel);
     Complete(failure);
     return false;
 }
 
-void InstallExecutorSilent::PrintPrerequsitesToConsole(const QList<PreRequisiteResult>& results)
+void InstallExecutorSilent::PrintPrerequsitesToConsole(const QList<PreRequisiteResult>& results, bool failed)
 {
+    const auto print = [failed](const QString& text) {
+        if (failed) {
+            ConsoleWriter::Error(text, true);
+        } else {
+            ConsoleWriter::Message(text, true);
+        }
+    };
     for (const PreRequisiteResult& result : PreRequisiteManager::RemoveDuplicatedPrerequisiteMessages(results)) {
         if (!result.GetTitle().isEmpty()) {
-            ConsoleWriter::Message(result.GetTitle(), true);
+            print(result.GetTitle());
         }
         if (!result.GetDescription().isEmpty()) {
-            ConsoleWriter::Message(result.GetDescription(), true);
+            print(result.GetDescription());
         }
     }
 }
@@ -418,7 +500,7 @@ void InstallExecutorSilent::ConnectionError()
     if (completed || awaitingRollback) {
         return;
     }
-    Print(Strings::SilentMessageConnectionError);
+    PrintError(Strings::SilentMessageConnectionError);
     FailDuringInstallation();
 }
 
@@ -427,8 +509,8 @@ void InstallExecutorSilent::PayloadDownloadFailed(const QString& text)
     if (completed || awaitingRollback) {
         return;
     }
-    Print(Strings::CLIRetryDownloadConfirmationText);
-    ConsoleWriter::Message(text, true);
+    PrintError(Strings::CLIRetryDownloadConfirmationText);
+    ConsoleWriter::Error(text, true);
     FailDuringInstallation();
 }
 
@@ -438,7 +520,7 @@ void InstallExecutorSilent::ProductUpdatesChecked(ExecutionStatus status, QMap<I
         return;
     }
     if (status != ExecutionStatus::Success) {
-        Print(Strings::SilentMessageCheckUpdateFailed);
+        PrintError(Strings::SilentMessageCheckUpdateFailed);
         Complete(failure);
         return;
     }
@@ -455,28 +537,21 @@ void InstallExecutorSilent::FinalizeInstallation()
 {
     Log::LogInfo("Finalize Installation");
     if (returnCode == failure) {
-        for (const QString& error : installer->GetUserInterfaceErrors()) {
-            ConsoleWriter::Message(error, true);
-        }
-        ConsoleWriter::Message(installer->GetUserInterfaceErrorsSupportMessage(true), true);
+        FailureReport::PrintReasons();
+        ConsoleWriter::Error(installer->GetUserInterfaceErrorsSupportMessage(true), true);
+    } else if (returnCode == success || returnCode == cancel) {
+        FailureReport::PrintLogFolder(false);
     } else {
-        const QString logPath = Log::GetLogFilePath(false);
-        if (!logPath.isEmpty()) {
-            ConsoleWriter::Message(
-                QString("Log files: %1").arg(QDir::toNativeSeparators(QFileInfo(logPath).absolutePath())), true);
-        }
+        FailureReport::PrintEarlyFailure();
     }
-    if (statisticsFinished.load()) {
+    finalizing.store(true);
+    if (statisticsPending.load() <= 0) {
+        Log::LogInfo("No statistics are being sent");
         QCoreApplication::quit();
-    } else {
-        connect(installer.get(), &IInstaller::StatisticsSendingFinished, QCoreApplication::instance(),
-                &QCoreApplication::quit,
-                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-        // A sending that finished between the look and the connection.
-        if (statisticsFinished.load()) {
-            QCoreApplication::quit();
-        }
+        return;
     }
+    // A sending on its way ends the run when it finishes (see Run), or the
+    // wait for it expires.
     QTimer::singleShot(statisticsWaitMs, this, [] {
         Log::LogInfo("Statistics wait timeout expired");
         QCoreApplication::quit();

@@ -5,9 +5,14 @@
 #include "installclient/enumerations.h"
 #include "installer/install_executor.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 
+#include <atomic>
+#include <memory>
+
 Q_MOC_INCLUDE("datamodel/display/display.h")
+Q_MOC_INCLUDE("installclient/operations/install_progress.h")
 Q_MOC_INCLUDE("metavariables/meta_variables_manager.h")
 
 namespace ZolvaInstaller::DataModel {
@@ -15,6 +20,9 @@ class Display;
 }
 namespace ZolvaInstaller::MetaVariables {
 class MetaVariablesManager;
+}
+namespace ZolvaInstaller::InstallClient {
+class IInstallProgressInfo;
 }
 namespace ZolvaInstaller::PreRequisiteManager {
 class PreRequisiteResult;
@@ -47,6 +55,10 @@ public slots:
     void ConnectionError();
     void PayloadDownloadFailed(const QString& text);
     void FinalizeInstallation();
+    // Progress lines: each package operation, the downloads.
+    void OperationStarted(std::shared_ptr<IInstallProgressInfo> progress);
+    void DownloadProgress(qulonglong current, qulonglong total, qulonglong speed);
+    void PayloadDownloaded(const QString& url, qint64 bytes);
 
 private:
     void InstallationLocationProcessed(SetLocationStatus status, const QString& currentLocation,
@@ -56,7 +68,10 @@ private:
     bool CheckPrerequsites();
     bool StopOnCriticalPrerequisites(const QList<PreRequisiteManager::PreRequisiteResult>& critical,
                                      const QList<PreRequisiteManager::PreRequisiteResult>& warnings);
-    static void PrintPrerequsitesToConsole(const QList<PreRequisiteManager::PreRequisiteResult>& results);
+    // On the standard error when they made the run fail.
+    static void PrintPrerequsitesToConsole(const QList<PreRequisiteManager::PreRequisiteResult>& results, bool failed);
+    // The message of a refusal of the active product (the facade's answer).
+    void RefuseActiveProduct(int answer, const QString& product);
     // Ends the run with `code`; the summary follows once the event loop
     // has passed the current slot.
     void Complete(int code);
@@ -70,6 +85,12 @@ private:
     Core::InstallMode installMode = Core::InstallMode::None;
     bool completed = false;
     bool awaitingRollback = false;
+    // Usage events on their way, and whether the run is ending.
+    std::atomic<int> statisticsPending{0};
+    std::atomic<bool> finalizing{false};
+    QString lastOperation;
+    bool downloadAnnounced = false;
+    QElapsedTimer progressClock;
 };
 
 } // namespace ZolvaInstaller::InstallClient

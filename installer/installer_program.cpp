@@ -10,7 +10,10 @@
 #include "core/utils/console_writer.h"
 #include "core/utils/qt_message_handler.h"
 #include "datamodel/payload/check_sum.h"
+#include "installer/command_line_error_text.h"
+#include "installer/console_texts.h"
 #include "installer/elevated_relaunch.h"
+#include "installer/failure_report.h"
 #include "installer/install_executor.h"
 
 #include <QStringList>
@@ -40,9 +43,14 @@ QStringList ArgumentsOf(int argc, char* argv[])
     return arguments;
 }
 
-void ReportFailure(const QString& reason)
+// A command line that was refused has said why already; any other failure
+// says it here. Both name the log folder.
+void ReportFailure(const QString& reason, bool refusedCommandLine)
 {
-    ConsoleWriter::Message(QString("Installer failed with error %1").arg(reason), true);
+    if (!refusedCommandLine) {
+        ConsoleWriter::Error(CommandLineText(ConsoleTexts::InstallerFailed, {FailureReport::Readable(reason)}), true);
+    }
+    FailureReport::PrintEarlyFailure();
 }
 
 } // namespace
@@ -82,10 +90,10 @@ int RunInstallerProgram(int argc, char* argv[])
             }
         }
     } catch (const Core::CoreException& exception) {
-        ReportFailure(exception.GetReason());
         code = ExitCodeOf(exception);
+        ReportFailure(exception.GetReason(), code == static_cast<int>(Core::ReturnCode::InvalidCommandLine));
     } catch (const std::exception& exception) {
-        ReportFailure(QString::fromUtf8(exception.what() ? exception.what() : ""));
+        ReportFailure(QString::fromUtf8(exception.what() ? exception.what() : ""), false);
         code = static_cast<int>(Core::ReturnCode::Error);
     }
     // The executor (and the facade with its threads) goes before the closing

@@ -81,7 +81,7 @@
     </message>
     <message>
         <source>[CommandLineHelpTextParamEula]</source>
-        <translation>Accepts the license agreement, so a silent installation can proceed.</translation>
+        <translation>With the value accept, accepts the license agreement, so a silent installation can proceed (--eula accept).</translation>
     </message>
     <message>
         <source>[CommandLineHelpTextParamForce]</source>
@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>[CommandLineHelpTextParamInstallAction]</source>
-        <translation>The operation: install, modify, repair or remove.</translation>
+        <translation>The operation: install, modify, repair, remove, update (check for an update of the product and start it) or downloadonly (download the packages without installing them).</translation>
     </message>
     <message>
         <source>[CommandLineHelpTextParamInstallDirId]</source>

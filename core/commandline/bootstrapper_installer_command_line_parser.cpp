@@ -2,6 +2,7 @@
 
 #include "core/commandline/command_line_option_names.h"
 #include "core/commandline/credential_mask.h"
+#include "core/commandline/error_helper.h"
 #include "core/commandline/option_arguments_p.h"
 #include "core/log/log.h"
 #include "core/user_visible_strings_base.h"
@@ -42,6 +43,10 @@ using Strings = UserVisibleStringsBase;
 
 constexpr bool flag = false;
 constexpr bool value = true;
+
+// The words of the options that take one, as the user reads them.
+const QString actionWords = QStringLiteral("install, modify, repair, remove, update, downloadonly");
+const QString eulaWords = QStringLiteral("accept, decline");
 
 // The installer's own options, built once per process.
 struct InstallerDefinitions {
@@ -113,6 +118,8 @@ BootstrapperInstallerCommandLineParser::BootstrapperInstallerCommandLineParser()
 {
     SetPropertiesDefinitions();
     SetParamtersValidators();
+    setAcceptedWords(Eula, eulaWords);
+    setAcceptedWords(InstallAction, actionWords);
     enableAdditionalProperties();
 }
 
@@ -186,13 +193,16 @@ void BootstrapperInstallerCommandLineParser::SetParamtersValidators()
                                              "provided");
                           }),
         OptionalValidator(InstallAction,
-                          [this](QString text, QString&) {
+                          [this](QString text, QString& reason) {
+                              reason = ErrorHelper::GetErrorNotAccepted(InstallAction, MaskCredentials(text),
+                                                                        actionWords);
                               return Verdict(ParseAction(text) != InstallMode::None,
                                              "<BootstrapperInstallerCommandLineParser> Validation passed",
                                              "<BootstrapperInstallerCommandLineParser> No valid action provided");
                           }),
         OptionalValidator(Eula,
-                          [this](QString text, QString&) {
+                          [this](QString text, QString& reason) {
+                              reason = ErrorHelper::GetErrorNotAccepted(Eula, MaskCredentials(text), eulaWords);
                               return Verdict(ParseEulaAcceptance(text) != EulaAcceptCode::None,
                                              "<BootstrapperInstallerCommandLineParser> Validation passed",
                                              "<BootstrapperInstallerCommandLineParser> No eula acceptance provided");

@@ -2,6 +2,7 @@
 
 #include "core/commandline/command_line_option_names.h"
 #include "core/commandline/credential_mask.h"
+#include "core/commandline/error_helper.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/user_visible_strings_base.h"
@@ -263,6 +264,10 @@ bool CommandLineParserBase::applyValue(const QString& name, bool withDash)
     if (definition->takesValue) {
         Log::LogError("CommandLineParserBase: Option '{}' should have value, but was used without it.",
                       MaskCredentials(name));
+        if (const QString words = acceptedWords.value(definition->longName); !words.isEmpty()) {
+            parseError = ErrorHelper::GetErrorMissingWord(MaskCredentials(name), words);
+            return false;
+        }
         return refuse(Strings::CommandLineErrorStepParsingMissingValue, MaskCredentials(name));
     }
     parameters.insert(definition->longName, QString());

@@ -95,6 +95,9 @@ public:
     void enableAdditionalProperties();
     void addParameterValidators(const QList<CommandLineParameterValidator>& validators);
     void removeAllParameterValidators();
+    // The words the option's value may be, joined for the user ("accept,
+    // decline"): the refusal of the option without a value names them.
+    void setAcceptedWords(const QString& longName, const QString& words) { acceptedWords.insert(longName, words); }
 
 protected:
     // The base's own definitions, for a derived parser's help order.
@@ -128,6 +131,7 @@ private:
     QString parseError;
     QMultiMap<QString, QString> additionalParameters;
     QMap<QString, PropertyDefinition> propertyDefinitions;
+    QMap<QString, QString> acceptedWords;
     QMap<QChar, QString> propertyAliases;
     QList<CommandLineParameterValidator> parameterValidators;
     QSet<QString> propertiesExtendedByFile;

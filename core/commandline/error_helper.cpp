@@ -24,4 +24,19 @@ QString GetErrorInvalidValueGeneral(QString name)
         .arg(name);
 }
 
+QString GetErrorNotAccepted(QString name, QString value, QString words)
+{
+    return UserVisibleStringsBase::Translate(
+               QT_TRANSLATE_NOOP("UserVisibleStrings",
+                                 "[CommandLineErrorStepValidationValueNotAccepted|Name[%1]|Value[%2]|Accepted[%3]]"))
+        .arg(name, value, words);
+}
+
+QString GetErrorMissingWord(QString name, QString words)
+{
+    return UserVisibleStringsBase::Translate(
+               QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingMissingWord|Name[%1]|Accepted[%2]]"))
+        .arg(name, words);
+}
+
 } // namespace ZolvaInstaller::Core::CommandLine::ErrorHelper

@@ -15,4 +15,10 @@ QString GetErrorInvalidValueSpecific(QString name, QString value);
 // The option's value was rejected by its check.
 QString GetErrorInvalidValueGeneral(QString name);
 
+// The option's value is none of the words it takes (`words`, joined).
+QString GetErrorNotAccepted(QString name, QString value, QString words);
+
+// An option that takes one of the words was given without a value.
+QString GetErrorMissingWord(QString name, QString words);
+
 } // namespace ZolvaInstaller::Core::CommandLine::ErrorHelper

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <numeric>
 
+#include <unistd.h>
+
 namespace ZolvaInstaller::Core::Utils {
 
 ConsoleWriter& ConsoleWriter::Instance()
@@ -30,10 +32,64 @@ void ConsoleWriter::Table(const Rows& rows, QChar separator, bool toLog)
     Instance().TableToConsole(rows, separator, toLog);
 }
 
+void ConsoleWriter::Error(const QString& text, bool toLog)
+{
+    Instance().ErrorToConsole(text, toLog);
+}
+
+void ConsoleWriter::Error(const char* const& key, bool toLog)
+{
+    Instance().ErrorToConsole(UserVisibleStringsBase::Translate(key), toLog);
+}
+
+void ConsoleWriter::Transient(const QString& text)
+{
+    ConsoleWriter& writer = Instance();
+    if (!OutputIsTerminal()) {
+        writer.MessageToConsole(text, false);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    // Back to the start of the line, the text, and the rest of the line
+    // cleared, so a shorter text leaves nothing of the longer one before.
+    std::cout << '\r';
+    std::cout.write(bytes.constData(), bytes.size());
+    std::cout << "\033[K";
+    std::cout.flush();
+    writer.transientOpen = true;
+}
+
+bool ConsoleWriter::OutputIsTerminal()
+{
+    return isatty(STDOUT_FILENO) == 1;
+}
+
 void ConsoleWriter::Hold() {}
+
+void ConsoleWriter::EndTransient()
+{
+    if (transientOpen) {
+        transientOpen = false;
+        std::cout << '\n';
+        std::cout.flush();
+    }
+}
+
+void ConsoleWriter::ErrorToConsole(const QString& text, bool toLog)
+{
+    EndTransient();
+    const QByteArray bytes = text.toUtf8();
+    std::cerr.write(bytes.constData(), bytes.size());
+    std::cerr << '\n';
+    std::cerr.flush();
+    if (toLog) {
+        Log::Instance().Message(Log::info, false, text);
+    }
+}
 
 void ConsoleWriter::MessageToConsole(const QString& text, bool toLog)
 {
+    EndTransient();
     const QByteArray bytes = text.toUtf8();
     std::cout.write(bytes.constData(), bytes.size());
     std::cout << '\n';

@@ -27,12 +27,22 @@ public:
     static void Message(const QString& text, bool toLog);
     static void Message(const char* const& key, bool toLog);
     static void Table(const Rows& rows, QChar separator, bool toLog);
+    // A line about a failure: on the standard error, so that what a script
+    // reads from the standard output stays results and tables.
+    static void Error(const QString& text, bool toLog);
+    static void Error(const char* const& key, bool toLog);
+    // A line that the next line replaces when the standard output is a
+    // terminal (written after a carriage return, without a line end); a
+    // plain line otherwise. The next Message or Error ends it first.
+    static void Transient(const QString& text);
+    static bool OutputIsTerminal();
     // Waits for nothing; a place for a pause after the service mode's output.
     static void Hold();
 
     // One line on the standard output, as UTF-8.
     void MessageToConsole(const QString& text, bool toLog);
     void MessageToConsole(const char* const& key, bool toLog);
+    void ErrorToConsole(const QString& text, bool toLog);
     // Header, rule (when the separator is not null and a second row exists),
     // then the other rows.
     void TableToConsole(const Rows& rows, QChar separator, bool toLog);
@@ -44,6 +54,10 @@ public:
 
 private:
     ConsoleWriter() = default;
+    // Ends a transient line still open on the terminal.
+    void EndTransient();
+
+    bool transientOpen = false;
 };
 
 }  // namespace ZolvaInstaller::Core::Utils

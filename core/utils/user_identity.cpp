@@ -6,6 +6,9 @@
 #include <QDir>
 
 #include <atomic>
+#include <vector>
+
+#include <pwd.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Core::Utils {
@@ -15,9 +18,27 @@ namespace {
 std::atomic<int> adminRightsCache{2};
 } // namespace
 
+// The name of the effective user in the password database; empty without
+// an entry.
+static QString PasswordDatabaseUserName()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : std::size_t(16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_name == nullptr) {
+        return QString();
+    }
+    return QString::fromLocal8Bit(found->pw_name);
+}
+
 QString GetCurrentUserName()
 {
-    const QString user = qEnvironmentVariable("USER");
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) {
+        user = PasswordDatabaseUserName();
+    }
     return user.isEmpty() ? QStringLiteral("unknown_user") : user;
 }
 

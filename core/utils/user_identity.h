@@ -4,7 +4,8 @@
 
 namespace ZolvaInstaller::Core::Utils {
 
-// The user's name from USER, or "unknown_user".
+// The user's name from USER, else the effective user's account name from
+// the password database, or "unknown_user" without either.
 QString GetCurrentUserName();
 QString GetCurrentUser();
 

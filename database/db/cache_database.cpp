@@ -279,6 +279,9 @@ void CacheDatabase::Open()
     if (!file.exists() && mode != OpenMode::Read) {
         CreateDatabaseStructure();
     }
+    if (mode == OpenMode::Read) {
+        RollBackCutShortTransaction();
+    }
     connection = std::make_unique<SqliteDatabase>(path, mode);
     connection->Open();
     if (mode != OpenMode::Read) {
@@ -289,6 +292,32 @@ void CacheDatabase::Open()
             Close();
             throw;
         }
+    }
+}
+
+void CacheDatabase::RollBackCutShortTransaction() const
+{
+    const QString journal = path + QStringLiteral("-journal");
+    if (!QFileInfo(path).isFile() || !QFileInfo(journal).isFile() || QFileInfo(journal).size() == 0) {
+        return;
+    }
+    // A journal that no connection holds was left by a writer that was cut
+    // short: only a connection that may write plays it back, and until then
+    // every read-only one fails. SQLite itself tells a hot journal from the
+    // one of a transaction that is running, so the read below waits for a
+    // running writer (busy timeout) and rolls back only what was abandoned.
+    Log::LogInfo(QString("The cache database '%1' has a journal beside it; it is opened for writing first, so that a "
+                         "transaction that was cut short is rolled back.")
+                     .arg(path));
+    try {
+        SqliteDatabase writer(path, OpenMode::ReadWrite);
+        writer.Open();
+        writer.CreateStatement().GetAllRecords("SELECT count(*) FROM sqlite_master;");
+    } catch (const Core::CoreException& e) {
+        // Without the right to write, the read-only session that follows
+        // reports the state of the file.
+        Log::LogWarning(
+            QString("Cannot open the cache database '%1' for writing to roll back its journal: %2").arg(path, e.GetReason()));
     }
 }
 
@@ -336,8 +365,7 @@ void CacheDatabase::CreateDatabaseStructure()
         // The reason names the file and what SQLite met ("database or disk
         // is full"), so the run's error says why the database is missing.
         Log::LogUserInterfaceError(dbVisibleErrorMessage);
-        throw Core::IO::IOException(QString("Cannot create the cache database '%1': %2 %3")
-                                        .arg(path, e.GetReason(), e.GetSqliteErrorMessage()));
+        throw Core::IO::IOException(QString("Cannot create the cache database '%1': %2").arg(path, e.GetReason()));
     } catch (...) {
         Log::LogUserInterfaceError(dbVisibleErrorMessage);
         throw;

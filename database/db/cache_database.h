@@ -108,6 +108,11 @@ public:
     QList<Product> GetProductList(const InstallDir& dir);
 
 private:
+    // A Read opening of a file with a journal beside it: a connection that
+    // may write reads it once, which rolls back a transaction a killed
+    // writer left (a hot journal), so the read-only session sees the rows
+    // from before it. Failures are logged only.
+    void RollBackCutShortTransaction() const;
     // Writes the schema into a new file (ReadWrite, missing file only).
     void CreateDatabaseStructure();
     // Checks the version row.

@@ -8,7 +8,9 @@ namespace ZolvaInstaller::Core::Database {
 
 // A failure reported by SQLite: the reason the wrapper gives plus SQLite's
 // own result code, extended code and message, read from the connection at
-// construction. Build it right after the failing call, before anything else
+// construction. The reason ends with SQLite's message and extended code on
+// a line of their own ("SQLite: database is locked (error code 5).") when
+// the connection reports a failure. Build it right after the failing call, before anything else
 // can change the connection's error state.
 class SqliteException : public ExceptionOf<SqliteException, CoreException> {
 public:

@@ -276,6 +276,7 @@ signals:
     void connectionOk();
     void connectionFailed();
     void PayloadDownloadFailed(const QString& url);
+    void PayloadDownloaded(const QString& url, qint64 bytes);
     void ReadyToStartInstallation(QStringList operations);
     void installOperationStarted(std::shared_ptr<IInstallProgressInfo> progressInfo, bool disableRollback);
     void installationCompleted(ExecutionStatus status);

@@ -173,9 +173,10 @@ QList<ComponentBaseInfo> Installer::GetComponentsBaseInfoTree() const
             const ComponentBaseInfo& entry = secondLevel[i];
             const QString key = Core::UserVisibleStringsBase::Translate(
                 i + 1 == secondLevel.size() ? EndSecondLevelComponent : MiddleSecondLevelComponent);
-            const auto& [id, version, language] = entry.GetIndex();
-            components.append(ComponentBaseInfo(Index{key.arg(id), version, language},
-                                                key.arg(entry.GetComponentName()), entry.IsComponentInstalled()));
+            // The shape goes beside the id and the name, which a script reads
+            // as they are.
+            components.append(ComponentBaseInfo(entry.GetIndex(), entry.GetComponentName(),
+                                                entry.IsComponentInstalled(), key.arg(QString()).trimmed()));
         }
     }
     return components;

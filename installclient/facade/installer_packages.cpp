@@ -39,6 +39,9 @@ Package* Installer::CreatePackage(const QString& path)
     if (!Core::Utils::Signature::Verify(manifestPath)) {
         Log::LogUserInterfaceError(
             QString("Signature verification failed.\nFailed to validate signature of file %1.").arg(manifestPath));
+        // Which of the reasons it is: no signature file, a foreign signer,
+        // changed bytes.
+        Log::LogUserInterfaceError(Core::Utils::Signature::DescribeRefusal(manifestPath));
         throw Core::IO::IOException(QString("Invalid signature of package manifest '%1'").arg(manifestPath));
     }
 

@@ -128,6 +128,8 @@ void Installer::StartInstallation()
             unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::PayloadDownloadFailed, this,
             &IInstaller::PayloadDownloadFailed, unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::PayloadDownloaded, this,
+            &IInstaller::PayloadDownloaded, unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::FileIntegrityCheckProgress, this,
             &IInstaller::FileIntegrityCheckProgress, unique(Qt::AutoConnection));
 

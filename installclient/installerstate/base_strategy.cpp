@@ -220,6 +220,7 @@ void BaseStrategy::ForwardProgress(ISequenceExecutor* running, bool downloadSign
             &IInstallStrategy::FileIntegrityCheckProgress);
     connect(running, &ISequenceExecutor::ConnectionError, this, &IInstallStrategy::ConnectionError);
     connect(running, &ISequenceExecutor::PayloadDownloadFailed, this, &IInstallStrategy::PayloadDownloadFailed);
+    connect(running, &ISequenceExecutor::PayloadDownloaded, this, &IInstallStrategy::PayloadDownloaded);
     connect(running, &ISequenceExecutor::SequenceReadyRun, this, &IInstallStrategy::ReadyToStart);
 }
 

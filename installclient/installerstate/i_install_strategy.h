@@ -51,6 +51,7 @@ signals:
     void FileIntegrityCheckProgress(const QString& filePath, int progress);
     void ConnectionError();
     void PayloadDownloadFailed(const QString& url);
+    void PayloadDownloaded(const QString& url, qint64 bytes);
     void DownloadLocationResultAssigned(const QString& path);
 };
 

@@ -11,12 +11,16 @@ namespace ZolvaInstaller::InstallClient {
 class ComponentBaseInfo {
 public:
     ComponentBaseInfo() = default;
-    ComponentBaseInfo(const Index& index, const QString& componentName, bool isInstalled)
-        : index(index), componentName(componentName), isInstalled(isInstalled)
+    ComponentBaseInfo(const Index& index, const QString& componentName, bool isInstalled,
+                      const QString& treeShape = QString())
+        : index(index), componentName(componentName), isInstalled(isInstalled), treeShape(treeShape)
     {
     }
 
     Index GetIndex() const { return index; }
+    // The entry's place in a listed tree ("├─", "└─" below its parent);
+    // empty at the top level and outside a tree.
+    QString GetTreeShape() const { return treeShape; }
     QString GetComponentName() const { return componentName; }
     bool IsComponentInstalled() const { return isInstalled; }
 
@@ -24,6 +28,7 @@ private:
     Index index;
     QString componentName;
     bool isInstalled = false;
+    QString treeShape;
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -152,6 +152,7 @@ void PayloadCollector::DownloadJobDone(const Job& job, NetResponse response)
     Log::LogInfo(
         QString("<PayloadCollector>: Download of '%1' to '%2' is done. Send payload info to the checksum checker.")
             .arg(job.url, job.path));
+    emit PayloadDownloaded(job.url, QFileInfo(job.path).size());
     if (const auto found = payloadsByDestination.constFind(job.path); found != payloadsByDestination.cend()) {
         emit worker->Check(payloads.at(*found));
     }

@@ -59,6 +59,8 @@ signals:
     void DownloadSuppressed(ZolvaInstaller::InstallClient::ExecutionStatus status);
     void ConnectionError();
     void PayloadDownloadFailed(const QString& url);
+    // One file arrived whole (before its checksum is checked).
+    void PayloadDownloaded(const QString& url, qint64 bytes);
 
 public slots:
     void DownloadJobDone(const Core::DownloadManager::Job& job, Core::DownloadManager::NetResponse response);

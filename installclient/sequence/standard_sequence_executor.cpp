@@ -115,6 +115,7 @@ void StandardSequenceExecutor::Run()
     connect(collector, &IUnifiedPackageCollector::ConnectionError, this, &ISequenceExecutor::ConnectionError);
     connect(collector, &IUnifiedPackageCollector::PayloadDownloadFailed, this,
             &ISequenceExecutor::PayloadDownloadFailed);
+    connect(collector, &IUnifiedPackageCollector::PayloadDownloaded, this, &ISequenceExecutor::PayloadDownloaded);
 
     QList<QString> objectIds;
     for (const IOperation* operation : order) {

@@ -112,6 +112,8 @@ void UnifiedPackageCollector::ConnectPayloadCollector()
             emit PayloadDownloadFailed(url);
         },
         Qt::DirectConnection);
+    connect(&payloadCollector, &PayloadCollector::PayloadDownloaded, this,
+            &IUnifiedPackageCollector::PayloadDownloaded, Qt::DirectConnection);
 }
 
 bool UnifiedPackageCollector::IsCancelled(const QString& text) const

@@ -15,6 +15,7 @@
 #include "stowkeeper/utils/string_list.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -65,6 +66,12 @@ void RemoveNonFolder(const QString& path)
     if (!error && std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
         std::filesystem::remove(native, error);
     }
+}
+
+bool IsFolder(const QString& path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // The permission bits of folders that exist before an extraction, put back
@@ -187,12 +194,23 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     QList<InstalledEntry> installed;
     ExistingFolderModes folderModes;
     folderModes.Note(folder);
+    QSet<QString> targets;
     for (const QString& name : handler->GetFilesList()) {
         const QString relative = RelativeEntryPath(name);
         if (!relative.isEmpty()) {
             folderModes.Note(folder + '/' + relative);
             record->NoteTarget(folder, folder + '/' + relative);
             installed.append({name, folder + '/' + relative, QString()});
+            targets.insert(folder + '/' + relative);
+        }
+    }
+    // The folders on the way that the archive has no entry for are recorded
+    // too (without a name), for a repair that gives them their modes back.
+    for (qsizetype i = 0, entries = installed.size(); i < entries; ++i) {
+        for (QString parent = ParentOf(installed.at(i).target); IsBelow(folder, parent) && !targets.contains(parent);
+             parent = ParentOf(parent)) {
+            targets.insert(parent);
+            installed.append({QString(), parent, QString()});
         }
     }
     const QString list = CleanAbsolutePath(listFile);
@@ -258,13 +276,21 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     // is intact or restored first, and not extracted: the archive's link
     // entry can only be extracted together with its source.
     QMap<QString, QString> extraction;
-    QList<std::pair<QString, QString>> moves;
+    QList<std::pair<QString, const InstalledEntry*>> moves; // temporary -> its entry
+    QList<const InstalledEntry*> extractedFolders;
     QList<std::pair<QString, QString>> hardLinks;
     const QList<InstalledEntry> entries = LoadInstalledEntries(installedFile);
     // The archive's check runs while the targets are checked; its answer is
     // needed only when something is to be extracted.
     std::future<bool> archiveIntact =
         std::async(std::launch::async, [this] { return Core::Utils::VerifyFileChecksum(archivePath, checksums); });
+    // Folders get their modes back first: what lies in a folder that lost
+    // its search or read bits cannot be checked.
+    for (const InstalledEntry& entry : entries) {
+        if (entry.state == QLatin1String("D") && IsFolder(entry.target) && installation.Contains(entry.target)) {
+            RestoreMode(entry.target, entry);
+        }
+    }
     const QList<bool> inPlace = EntriesInPlace(entries);
     QHash<QString, bool> restoredFile; // target -> whether a new file is put there
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -282,13 +308,28 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
             continue;
         }
         if (entry.state == QLatin1String("D")) {
-            extraction.insert(entry.name, entry.target);
+            // A file or link where the folder belongs makes way for it. A
+            // folder the archive has no entry for is made again.
+            RemoveNonFolder(entry.target);
+            if (!entry.name.isEmpty()) {
+                extraction.insert(entry.name, entry.target);
+            } else if (!QDir().mkpath(entry.target)) {
+                throw Core::IO::IOException(QString("Cannot create the folder '%1'.").arg(entry.target));
+            }
+            extractedFolders.append(&entry);
+            continue;
+        }
+        if (entry.state.startsWith("F:") && HasState(entry.target, entry.state)) {
+            // The content is intact; only the mode changed.
+            Log::LogInfo(QString("'%1' gets its mode back.").arg(entry.target));
+            RestoreMode(entry.target, entry);
+            restoredFile.insert(entry.target, false);
             continue;
         }
         const QString temporary = Core::IO::GetTmpFileName(entry.target);
         RemoveNonFolder(temporary);
         extraction.insert(entry.name, temporary);
-        moves.append({temporary, entry.target});
+        moves.append({temporary, &entry});
         restoredFile.insert(entry.target, true);
     }
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -304,7 +345,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
         }
         hardLinks.append({source, entry.target});
     }
-    if (extraction.isEmpty() && hardLinks.isEmpty()) {
+    if (extraction.isEmpty() && hardLinks.isEmpty() && extractedFolders.isEmpty()) {
         Log::LogInfo(QString("Every file of %1 is in place; nothing is extracted.").arg(archivePath));
         return;
     }
@@ -326,8 +367,14 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
                 QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
         }
     }
-    for (const auto& [temporary, target] : std::as_const(moves)) {
-        MoveIntoPlace(temporary, target);
+    for (const InstalledEntry* folder : std::as_const(extractedFolders)) {
+        RestoreMode(folder->target, *folder);
+    }
+    for (const auto& [temporary, entry] : std::as_const(moves)) {
+        RestoreMode(temporary, *entry);
+        // A folder where the file or link belongs is replaced by it.
+        RemoveFolderInTheWay(entry->target);
+        MoveIntoPlace(temporary, entry->target);
     }
     for (const auto& [source, target] : std::as_const(hardLinks)) {
         const QString temporary = Core::IO::GetTmpFileName(target);
@@ -336,6 +383,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
             throw Core::IO::IOException(QString("Cannot link '%1' to '%2': %3")
                                             .arg(target, source, QString::fromLocal8Bit(std::strerror(errno))));
         }
+        RemoveFolderInTheWay(target);
         MoveIntoPlace(temporary, target);
     }
 }

@@ -17,6 +17,7 @@
 #include "stowkeeper/installunits/file_list_naming.h"
 #include "stowkeeper/installunits/install_journal_p.h"
 #include "stowkeeper/installunits/scratch_folder.h"
+#include "stowkeeper/installunits/installed_entries_p.h"
 #include "stowkeeper/installunits/unit_paths_p.h"
 #include "stowkeeper/utils/string_list.h"
 
@@ -121,6 +122,9 @@ private:
     // files this one lists; empty without a cache folder.
     QString TargetsListFile() const;
     void SaveTargetsList(InstallJournal& record);
+    // Target -> the entry with its mode as installed, from the record kept
+    // beside the targets list; empty when there is none.
+    QHash<QString, InstalledEntry> RecordedModes() const;
 
     const QString archivePath;
     const QString payloadFolder;
@@ -371,9 +375,26 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record)
         }
         return known.value();
     };
+    // The modes the files had when they were installed, when a list of them
+    // is kept (a repair gives them back).
+    const QHash<QString, InstalledEntry> recorded = RecordedModes();
+    const auto restoreMode = [&recorded](const QString& path, const QString& target) {
+        const auto entry = recorded.constFind(target);
+        if (entry != recorded.cend()) {
+            RestoreMode(path, entry.value());
+        }
+    };
+    // Folders first: what lies in a folder that lost its search or read
+    // bits cannot be checked.
+    for (const InstalledEntry& entry : recorded) {
+        if (entry.name.isEmpty() && KindOf(entry.target) == EntryKind::Folder) {
+            RestoreMode(entry.target, entry);
+        }
+    }
     for (const ListedFile& file : listed) {
         if (mayExist(file.target) && KindOf(file.target) == EntryKind::File &&
             Core::Utils::VerifyFileChecksum(file.target, file.checksums)) {
+            restoreMode(file.target, file.target);
             continue;
         }
         const QString temporary = Core::IO::GetTmpFileName(file.target);
@@ -430,6 +451,13 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record)
             handler->Rollback();
             Malformed(file.entry, QString("leads out of its folder '%1'.").arg(MappedFolder(file.key)));
         }
+        restoreMode(temporary, file.target);
+        if (recorded.contains(file.target)) {
+            // A folder where an installed file belongs is replaced by it; a
+            // folder where no installation of this package put a file stays,
+            // and the move fails.
+            RemoveFolderInTheWay(file.target);
+        }
         // A new file is renamed into place at once; whatever else is at a
         // target goes through the full move, which replaces files and links.
         std::error_code error;
@@ -468,10 +496,46 @@ void CupInstallUnit::CupUnitImpl::SaveTargetsList(InstallJournal& record)
         targets.append(file.target);
     }
     const QString folder = CleanAbsolutePath(QFileInfo(list).path());
+    const QString modes = InstalledEntriesFileOf(CleanAbsolutePath(list));
     record.NoteFolder(folder);
     record.NoteTarget(folder, CleanAbsolutePath(list));
+    record.NoteTarget(folder, modes);
     record.SaveReplaced();
     targets.SaveToFile(list);
+    // The content is checked against the signed file list; only the modes
+    // are kept, for a repair to give back.
+    QList<InstalledEntry> installed;
+    QSet<QString> folders;
+    for (const ListedFile& file : Files()) {
+        installed.append({file.entry, file.target, modeOnlyState, CurrentMode(file.target)});
+        // The folders on the way below the mapped folder, each once.
+        const QString mapped = MappedFolder(file.key);
+        for (QString parent = ParentOf(file.target); IsBelow(mapped, parent) && !folders.contains(parent);
+             parent = ParentOf(parent)) {
+            folders.insert(parent);
+            installed.append({QString(), parent, modeOnlyState, CurrentMode(parent)});
+        }
+    }
+    installed.removeIf([](const InstalledEntry& entry) { return entry.mode < 0; });
+    SaveInstalledEntries(modes, installed);
+}
+
+QHash<QString, InstalledEntry> CupInstallUnit::CupUnitImpl::RecordedModes() const
+{
+    QHash<QString, InstalledEntry> byTarget;
+    const QString list = TargetsListFile();
+    const QString modes = list.isEmpty() ? QString() : InstalledEntriesFileOf(list);
+    if (modes.isEmpty() || !QFileInfo::exists(modes)) {
+        return byTarget;
+    }
+    try {
+        for (const InstalledEntry& entry : LoadInstalledEntries(modes)) {
+            byTarget.insert(entry.target, entry);
+        }
+    } catch (const Core::CoreException& e) {
+        Log::LogWarning(QString("The modes of the installed files are not known: %1").arg(e.GetReason()));
+    }
+    return byTarget;
 }
 
 void CupInstallUnit::CupUnitImpl::Install()
@@ -550,8 +614,10 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
     Core::IO::RemoveFSEntries(removed);
     RemoveEmptyFolders(mappedFolders.values(), removed, true);
     ThrowIfAnyRemains(removed);
-    if (!targetsList.isEmpty() && QFileInfo::exists(targetsList) && !QFile::remove(targetsList)) {
-        Log::LogWarning(QString("Failed to remove %1").arg(targetsList));
+    for (const QString& kept : {targetsList, targetsList.isEmpty() ? QString() : InstalledEntriesFileOf(targetsList)}) {
+        if (!kept.isEmpty() && QFileInfo::exists(kept) && !QFile::remove(kept)) {
+            Log::LogWarning(QString("Failed to remove %1").arg(kept));
+        }
     }
 }
 

@@ -48,6 +48,10 @@ QString ParentOrEmpty(const QString& path)
 // backup in it is complete, and the record of each backup beside it.
 const QString packageFileName = QStringLiteral("package");
 const QString recordSuffix = QStringLiteral(".record");
+// The paths the installation creates, one percent-encoded path a line in
+// the order noted, written before any of them is: what a killed
+// installation that never got registered leaves is removed by the next run.
+const QString createdFileName = QStringLiteral("created");
 
 void WritePackageFile(const QString& file, const QStringList& identity)
 {
@@ -58,6 +62,75 @@ void WritePackageFile(const QString& file, const QStringList& identity)
     QSaveFile saved(file);
     if (!saved.open(QIODevice::WriteOnly) || saved.write(text) != text.size() || !saved.commit()) {
         throw Core::IO::IOException(QString("Cannot write '%1': %2").arg(file, saved.errorString()));
+    }
+}
+
+void WriteCreatedFile(const QString& file, const QList<QString>& paths)
+{
+    QByteArray text;
+    for (const QString& path : paths) {
+        text += QUrl::toPercentEncoding(path, "/") + '\n';
+    }
+    QSaveFile saved(file);
+    if (!saved.open(QIODevice::WriteOnly) || saved.write(text) != text.size() || !saved.commit()) {
+        throw Core::IO::IOException(QString("Cannot write '%1': %2").arg(file, saved.errorString()));
+    }
+}
+
+QList<QString> ReadCreatedFile(const QString& file)
+{
+    QFile read(file);
+    QList<QString> paths;
+    if (!read.open(QIODevice::ReadOnly)) {
+        return paths;
+    }
+    for (const QByteArray& line : read.readAll().split('\n')) {
+        const QString path = QUrl::fromPercentEncoding(line);
+        if (path.startsWith('/')) {
+            paths.append(path);
+        }
+    }
+    return paths;
+}
+
+// Removes what a killed installation created, newest first: files and links,
+// then the folders that are empty. A path is reached only through real
+// folders, never through a link that stands where a created folder was.
+void RemoveLeftCreations(const QList<QString>& created)
+{
+    const QSet<QString> createdSet(created.cbegin(), created.cend());
+    const auto reachable = [&createdSet](const QString& path) {
+        for (QString parent = ParentOrEmpty(path); !parent.isEmpty(); parent = ParentOrEmpty(parent)) {
+            if (createdSet.contains(parent) && KindOf(parent) != EntryKind::Folder) {
+                return false;
+            }
+        }
+        return true;
+    };
+    QList<QString> folders;
+    for (auto it = created.crbegin(); it != created.crend(); ++it) {
+        const EntryKind kind = KindOf(*it);
+        if (kind == EntryKind::Missing || !reachable(*it)) {
+            continue;
+        }
+        if (kind == EntryKind::Folder) {
+            folders.append(*it);
+            continue;
+        }
+        std::error_code error;
+        if (!fs::remove(fs::path(QFile::encodeName(*it).toStdString()), error) || error) {
+            Core::Log::LogWarning(QString("Cannot remove '%1', left by an installation that did not finish: %2")
+                                      .arg(*it, QString::fromLocal8Bit(error.message().c_str())));
+        } else {
+            Core::Log::LogInfo(QString("Removed '%1', left by an installation that did not finish.").arg(*it));
+        }
+    }
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& folder : std::as_const(folders)) {
+        if (!QDir().rmdir(folder)) {
+            Core::Log::LogWarning(QString("'%1' stays: it is not empty.").arg(folder));
+        }
     }
 }
 
@@ -160,7 +233,7 @@ void InstallJournal::NoteReplaced(const QString& folder, const QString& path)
 
 void InstallJournal::SaveReplaced()
 {
-    if (toSave.isEmpty()) {
+    if (toSave.isEmpty() && writtenCreated == created.size()) {
         return;
     }
     if (!backupRoot) {
@@ -191,6 +264,10 @@ void InstallJournal::SaveReplaced()
         backups.push_back(std::move(backup));
         toSave.remove(folder);
     }
+    if (writtenCreated != created.size()) {
+        WriteCreatedFile(backupRoot->filePath(createdFileName), created);
+        writtenCreated = created.size();
+    }
     if (const QStringList package = InstallingPackage(); !package.isEmpty()) {
         WritePackageFile(backupRoot->filePath(packageFileName), package);
     }
@@ -215,6 +292,7 @@ void InstallJournal::RestoreLeftBackup(const QString& backupFolder,
                                .arg(package.first(), backupFolder));
         return;
     }
+    RemoveLeftCreations(ReadCreatedFile(QDir(backupFolder).filePath(createdFileName)));
     QStringList records = QDir(backupFolder).entryList({"*" + recordSuffix}, QDir::Files);
     std::sort(records.begin(), records.end(), [](const QString& a, const QString& b) {
         return a.section('.', 0, 0).toInt() < b.section('.', 0, 0).toInt();
@@ -296,6 +374,7 @@ void InstallJournal::Undo()
     replacedSet.clear();
     backups.clear();
     backupRoot.reset();
+    writtenCreated = 0;
     if (!failures.isEmpty()) {
         throw Core::IO::IOException(
             QString("Rollback could not restore every entry: %1").arg(failures.join(QStringLiteral(", "))));

@@ -28,9 +28,10 @@ namespace ZolvaInstaller::InstallUnits {
 // SaveReplaced (through the backup manager) into a private folder in the
 // scratch folder (scratch_folder.h).
 // The saved copies go with the journal. Each backup is written down beside
-// it, and once all are complete the installing package is named
-// (scratch_folder.h), so that the next run can put back what a killed
-// installation replaced.
+// it, and so is the list of the paths the installation creates; once all are
+// complete the installing package is named (scratch_folder.h), so that the
+// next run can remove what a killed installation created and put back what
+// it replaced.
 class InstallJournal {
 public:
     InstallJournal();
@@ -43,9 +44,10 @@ public:
     bool NoteTarget(const QString& folder, const QString& path);
     // `path` is a folder about to be created with its missing parents.
     void NoteFolder(const QString& path);
-    // Copies every noted entry that will be replaced and is not saved yet.
-    // Throws Core::IO::IOException when a copy cannot be made; nothing is
-    // written then.
+    // Copies every noted entry that will be replaced and is not saved yet,
+    // and writes down the paths noted as created. Throws
+    // Core::IO::IOException when a copy cannot be made; nothing is written
+    // then.
     void SaveReplaced();
     // Deletes the files and links that were created, then the created
     // folders that are empty, and puts the saved entries back. Goes on past
@@ -53,9 +55,10 @@ public:
     // could not be put back. The journal is empty afterwards.
     void Undo();
 
-    // Puts back what a killed installation replaced, from a backup folder it
-    // left in the scratch folder: only when the backup was complete (it
-    // names the installing package) and that package is not registered.
+    // Removes what a killed installation created and puts back what it
+    // replaced, from the backup folder it left in the scratch folder: only
+    // when the backup was complete (it names the installing package) and
+    // that package is not registered.
     // Anything else is left for the caller to remove.
     static void RestoreLeftBackup(const QString& backupFolder,
                                   const std::function<bool(const QStringList&)>& isRegistered);
@@ -66,6 +69,8 @@ private:
 
     // Paths that did not exist when noted, in the order noted.
     QList<QString> created;
+    // How many of them the list in the backup folder holds.
+    qsizetype writtenCreated = 0;
     QSet<QString> noted;
     // Folders known to exist already.
     QSet<QString> existingFolders;

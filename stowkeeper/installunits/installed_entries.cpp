@@ -10,6 +10,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -82,14 +84,25 @@ QString CurrentState(const QString& path)
     return QString();
 }
 
+int CurrentMode(const QString& path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 ||
+        !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) {
+        return -1;
+    }
+    return int(status.st_mode & 07777);
+}
+
 void RecordCurrentStates(QList<InstalledEntry>& entries,
                          const QHash<QString, Core::Archive::WrittenFileDigest>& written)
 {
     QMap<std::pair<dev_t, ino_t>, QString> firstTargetOf;
     for (InstalledEntry& entry : entries) {
         struct stat status;
-        const bool regular =
-            ::lstat(QFile::encodeName(entry.target).constData(), &status) == 0 && S_ISREG(status.st_mode);
+        const bool found = ::lstat(QFile::encodeName(entry.target).constData(), &status) == 0;
+        const bool regular = found && S_ISREG(status.st_mode);
+        entry.mode = found && (regular || S_ISDIR(status.st_mode)) ? int(status.st_mode & 07777) : -1;
         if (regular) {
             const std::pair<dev_t, ino_t> file(status.st_dev, status.st_ino);
             const auto first = firstTargetOf.constFind(file);
@@ -135,6 +148,26 @@ bool HasState(const QString& path, const QString& state)
     }
 }
 
+bool InPlace(const InstalledEntry& entry)
+{
+    if (entry.mode >= 0 && HardLinkSourceOf(entry.state).isEmpty() && CurrentMode(entry.target) != entry.mode) {
+        return false;
+    }
+    return HasState(entry.target, entry.state);
+}
+
+void RestoreMode(const QString& path, const InstalledEntry& entry)
+{
+    if (entry.mode < 0 || CurrentMode(path) == entry.mode) {
+        return;
+    }
+    if (::chmod(QFile::encodeName(path).constData(), mode_t(entry.mode)) != 0) {
+        throw Core::IO::IOException(QString("Cannot give '%1' its mode %2: %3")
+                                        .arg(path, QString::number(entry.mode, 8),
+                                             QString::fromLocal8Bit(std::strerror(errno))));
+    }
+}
+
 QList<bool> EntriesInPlace(const QList<InstalledEntry>& entries)
 {
     QList<bool> inPlace(entries.size(), false);
@@ -143,7 +176,7 @@ QList<bool> EntriesInPlace(const QList<InstalledEntry>& entries)
     bool* const answers = inPlace.data();
     const auto check = [&entries, answers](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
-            answers[i] = HasState(entries.at(i).target, entries.at(i).state);
+            answers[i] = InPlace(entries.at(i));
         }
     };
     if (entries.size() < 64 || threads == 1) {
@@ -165,7 +198,11 @@ void SaveInstalledEntries(const QString& file, const QList<InstalledEntry>& entr
 {
     Core::Utils::StringList lines;
     for (const InstalledEntry& entry : entries) {
-        lines.append(entry.state + '\t' + Encoded(entry.name) + '\t' + Encoded(entry.target));
+        QString line = entry.state + '\t' + Encoded(entry.name) + '\t' + Encoded(entry.target);
+        if (entry.mode >= 0) {
+            line += '\t' + QString::number(entry.mode, 8);
+        }
+        lines.append(line);
     }
     lines.SaveToFile(file);
 }
@@ -176,11 +213,19 @@ QList<InstalledEntry> LoadInstalledEntries(const QString& file)
     lines.LoadFromFile(file);
     QList<InstalledEntry> entries;
     for (const QString& line : std::as_const(lines)) {
+        // A fourth field, the mode in octal, is missing from the records of
+        // versions that kept no modes.
         const QStringList fields = line.split('\t');
-        if (fields.size() != 3) {
+        bool modeRead = fields.size() == 3;
+        int mode = -1;
+        if (fields.size() == 4) {
+            mode = fields[3].toInt(&modeRead, 8);
+            modeRead = modeRead && mode >= 0 && mode <= 07777;
+        }
+        if (!modeRead) {
             throw Core::IO::IOException(QString("'%1' is not a record of installed files.").arg(file));
         }
-        entries.append({Decoded(fields[1]), Decoded(fields[2]), fields[0]});
+        entries.append({Decoded(fields[1]), Decoded(fields[2]), fields[0], mode});
     }
     return entries;
 }

@@ -16,11 +16,19 @@ namespace ZolvaInstaller::InstallUnits {
 // A state is "F:<size>:<SHA-256>" for a regular file, "L:<link text, hex>"
 // for a symbolic link, "D" for a folder and "H:<target, percent-encoded>"
 // for a second name of the file recorded at that target (a hard link of the
-// archive: it is in place while both names lead to the same file).
+// archive: it is in place while both names lead to the same file). A file
+// or folder also has its permission bits as installed; a link has none
+// (its own mode is never used), nor has an entry recorded by a version
+// that kept no modes.
+//
+// "M" records the mode alone, for files whose content another list checks.
+inline const QString modeOnlyState = QStringLiteral("M");
+
 struct InstalledEntry {
     QString name;   // the archive entry
     QString target; // clean and absolute
     QString state;
+    int mode = -1; // permission bits (07777), or -1: not compared
 };
 
 QString InstalledEntriesFileOf(const QString& listFile);
@@ -29,11 +37,16 @@ QString InstalledEntriesFileOf(const QString& listFile);
 // of another kind (a device, a pipe).
 QString CurrentState(const QString& path);
 
-// Gives every entry the state of what is at its target now and drops the
-// entries with nothing there. Of targets that are one file, the first keeps
-// the file's state and the later ones name it as their source. A regular
-// file found in `written` (by target) with the size it has now takes the
-// digest recorded while it was written instead of being read again.
+// The permission bits of the file or folder at the path (a link is not
+// followed); -1 for a link, anything else or nothing.
+int CurrentMode(const QString& path);
+
+// Gives every entry the state and mode of what is at its target now and
+// drops the entries with nothing there. Of targets that are one file, the
+// first keeps the file's state and the later ones name it as their source.
+// A regular file found in `written` (by target) with the size it has now
+// takes the digest recorded while it was written instead of being read
+// again.
 void RecordCurrentStates(QList<InstalledEntry>& entries,
                          const QHash<QString, Core::Archive::WrittenFileDigest>& written = {});
 
@@ -44,7 +57,15 @@ QString HardLinkSourceOf(const QString& state);
 // size is hashed.
 bool HasState(const QString& path, const QString& state);
 
-// HasState of every entry, checked on a few threads at once (reading and
+// Whether the entry's target has its state and, when one is recorded, its
+// mode.
+bool InPlace(const InstalledEntry& entry);
+
+// Gives the file or folder at the path the entry's recorded mode (nothing
+// when none is recorded); throws Core::IO::IOException when that fails.
+void RestoreMode(const QString& path, const InstalledEntry& entry);
+
+// InPlace of every entry, checked on a few threads at once (reading and
 // hashing many small files is bound by the calls, not by the disk).
 QList<bool> EntriesInPlace(const QList<InstalledEntry>& entries);
 

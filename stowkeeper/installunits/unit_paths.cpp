@@ -143,4 +143,19 @@ bool FolderContainment::Contains(const QString& path)
     return inside;
 }
 
+void RemoveFolderInTheWay(const QString& path)
+{
+    std::error_code error;
+    const fs::path native(QFile::encodeName(path).toStdString());
+    if (!fs::is_directory(fs::symlink_status(native, error))) {
+        return;
+    }
+    Core::Log::LogInfo(QString("The folder '%1' stands where a file belongs; it is removed.").arg(path));
+    fs::remove_all(native, error);
+    if (error) {
+        throw Core::IO::IOException(
+            QString("Cannot remove the folder '%1': %2").arg(path, QString::fromLocal8Bit(error.message().c_str())));
+    }
+}
+
 } // namespace ZolvaInstaller::InstallUnits

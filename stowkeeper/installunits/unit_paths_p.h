@@ -35,6 +35,11 @@ void ThrowIfAnyRemains(const QList<QString>& paths);
 // them with the targets.
 QList<QString> LeftTemporaries(const QList<QString>& targets);
 
+// Removes a folder, with all it holds, that stands where a file or link
+// belongs; links inside it are removed, never followed. Nothing happens when
+// no folder is there. Throws Core::IO::IOException when it cannot be removed.
+void RemoveFolderInTheWay(const QString& path);
+
 // Tells whether paths lie below one folder also on disk: the path must be
 // below the folder by name, and the folder that holds it, with every link on
 // the way resolved, must be the folder or lie below it. So an entry reached

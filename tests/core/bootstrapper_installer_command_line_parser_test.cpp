@@ -166,11 +166,16 @@ TEST_F(InstallerCommandLineTest, ValuesAreValidatedInTheValidatorOrder)
         ASSERT_TRUE(Parse(c.arguments));
         QString error;
         EXPECT_EQ(parser.Validate(error), c.invalid.isEmpty());
-        EXPECT_EQ(
-            error,
-            c.invalid.isEmpty()
-                ? QString()
-                : QString("[CommandLineErrorStepValidationParameterInvalidValueGeneral|Name[%1]]").arg(c.invalid));
+        // The options of a few words name the value and the words.
+        const QMap<QString, QString> words{{"action", "install, modify, repair, remove, update, downloadonly"},
+                                           {"eula", "accept, decline"}};
+        const QString value = c.arguments.value(c.arguments.indexOf("--" + c.invalid) + 1);
+        EXPECT_EQ(error,
+                  c.invalid.isEmpty() ? QString()
+                  : words.contains(c.invalid)
+                      ? QString("[CommandLineErrorStepValidationValueNotAccepted|Name[%1]|Value[%2]|Accepted[%3]]")
+                            .arg(c.invalid, value, words.value(c.invalid))
+                      : QString("[CommandLineErrorStepValidationParameterInvalidValueGeneral|Name[%1]]").arg(c.invalid));
     }
 }
 

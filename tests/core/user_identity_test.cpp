@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace ZolvaInstaller::Core;
@@ -18,10 +19,16 @@ TEST(UserIdentity, UserNameComesFromUserOrFallsBack)
     qputenv("USER", "alice");
     EXPECT_EQ(Utils::GetCurrentUserName(), "alice");
     EXPECT_EQ(Utils::GetCurrentUser(), "alice");
+    // Without USER the account of the process names the user, as the
+    // password database has it.
+    const passwd* account = getpwuid(geteuid());
+    ASSERT_NE(account, nullptr);
+    const QString accountName = QString::fromLocal8Bit(account->pw_name);
     qputenv("USER", "");
-    EXPECT_EQ(Utils::GetCurrentUserName(), "unknown_user");
+    EXPECT_EQ(Utils::GetCurrentUserName(), accountName);
     qunsetenv("USER");
-    EXPECT_EQ(Utils::GetCurrentUserName(), "unknown_user");
+    EXPECT_EQ(Utils::GetCurrentUserName(), accountName);
+    EXPECT_NE(accountName, "unknown_user");
     qputenv("USER", previous);
 }
 

@@ -169,7 +169,7 @@ TEST_F(CacheDatabaseTest, ReadModeCreatesNothingAndFailsUntilClosed)
         FAIL() << "no exception";
     } catch (const SqliteException& e) {
         EXPECT_EQ(e.GetResultCode(), 14);
-        EXPECT_EQ(e.GetReason(), dbVisibleErrorMessage);
+        EXPECT_EQ(e.GetReason(), dbVisibleErrorMessage + " SQLite: unable to open database file (error code 14).");
     }
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
@@ -246,10 +246,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"NoVersionRow", [](CacheDatabaseTest& t) { return t.ForeignFile(""); },
                     Expect<DBFormatException>("Version info is missing in options table.")},
         RefusedFile{"EmptyFile", [](CacheDatabaseTest& t) { return t.files.WriteFile("empty.db"); },
-                    Expect<SqliteException>("Error preparing SQL statement.")},
+                    Expect<SqliteException>(
+                        "Error preparing SQL statement. SQLite: no such table: option (error code 1).")},
         RefusedFile{"NotADatabase",
                     [](CacheDatabaseTest& t) { return t.files.WriteFile("text.db", QByteArray(4096, 'x')); },
-                    Expect<SqliteException>("Error preparing SQL statement.")},
+                    Expect<SqliteException>(
+                        "Error preparing SQL statement. SQLite: file is not a database (error code 26).")},
         RefusedFile{"Directory", [](CacheDatabaseTest& t) { return t.files.MakeDir("folder.db"); },
                     Expect<Core::ArgumentException>(dbVisibleErrorMessage)},
         RefusedFile{"FolderBlockedByFile",

@@ -1,7 +1,12 @@
 // A back end killed while it registers a component: the database is the one
-// before the registration, at every point the process can die.
+// before the registration, at every point the process can die, both for the
+// installer's read-only session (its first opening rolls back a journal the
+// killed writer left) and for the next writer.
+#include "core/core_exception.h"
 #include "database/db/cache_database.h"
 #include "tests/database/database_test_support.h"
+
+#include <QFileInfo>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Core::Database;
@@ -36,6 +41,7 @@ TEST_F(RegistrationKillTest, KilledRegistrationLeavesEveryTableAsBefore)
     const QStringList registration{"put-component", path,       "zolva.tool",     "1.0", "zolva.suite", "1.0",
                                    "dir.new",       "/opt/new", "zolva.tool.pkg", "1.1"};
     int kills = 0;
+    int journalsLeft = 0;
     for (int killAt = 1; killAt <= 500; ++killAt) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_PRELOAD", FAULT_SHIM_LIBRARY);
@@ -49,6 +55,23 @@ TEST_F(RegistrationKillTest, KilledRegistrationLeavesEveryTableAsBefore)
             break;
         }
         ++kills;
+        if (QFileInfo::exists(path + "-journal")) {
+            ++journalsLeft;
+            // The read-only session sees the rows from before the
+            // registration.
+            CacheDatabase reader(path, OpenMode::Read);
+            try {
+                EXPECT_EQ(QString("%1|%2|%3|%4")
+                              .arg(reader.GetRecordsCount("component"))
+                              .arg(reader.GetRecordsCount("component_owner"))
+                              .arg(reader.GetRecordsCount("install_dir"))
+                              .arg(reader.GetRecordsCount("package")),
+                          countsBefore)
+                    << "killed at change " << killAt;
+            } catch (const Core::CoreException& e) {
+                ADD_FAILURE() << "killed at change " << killAt << ": " << e.GetReason().toStdString();
+            }
+        }
         // The shell rolls back what the killed process left in its journal.
         EXPECT_EQ(SqliteCli(path, "PRAGMA integrity_check;"), QStringList{"ok"}) << "killed at change " << killAt;
         EXPECT_EQ(RowCounts(path), countsBefore) << "killed at change " << killAt;
@@ -56,6 +79,7 @@ TEST_F(RegistrationKillTest, KilledRegistrationLeavesEveryTableAsBefore)
     }
     // Killed at every change the registration makes, then left to finish.
     EXPECT_GE(kills, 3);
+    EXPECT_GE(journalsLeft, 1) << "no kill left a transaction cut short";
     EXPECT_EQ(RowCounts(path), "2|2|2|2");
     EXPECT_EQ(SqliteCli(path, "SELECT d.id, k.version FROM component_owner o JOIN install_dir d ON d.record_id = "
                               "o.install_dir JOIN package k ON k.record_id = o.package WHERE o.product IS NOT NULL;"),

@@ -167,7 +167,8 @@ TEST_F(SqliteTest, FailedRollbackIsLoggedWithSqliteCodes)
         database->CreateStatement().Execute("COMMIT;");
     }
     EXPECT_TRUE(Logged().contains("~SqliteTransaction: Failed to rollback transaction. Reason: Sqlite SQL execution "
-                                  "failed. Result code: 1. Extended error code: 1. SQLite error message: cannot "
+                                  "failed. SQLite: cannot rollback - no transaction is active (error code 1). "
+                                  "Result code: 1. Extended error code: 1. SQLite error message: cannot "
                                   "rollback - no transaction is active."))
         << Logged().join('\n').toStdString();
 }

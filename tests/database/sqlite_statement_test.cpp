@@ -126,7 +126,11 @@ TEST_P(SqliteFailureTest, ThrowsWithSqliteCodesAndMessageAndLogsTheCode)
         failure.action(*database, files.Path());
         FAIL() << "no exception";
     } catch (const SqliteException& e) {
-        EXPECT_EQ(e.GetReason(), failure.reason);
+        // The reason tells what SQLite said, for whoever shows it.
+        const QString reason = QString("%1 SQLite: %2 (error code %3).")
+                                   .arg(failure.reason, e.GetSqliteErrorMessage())
+                                   .arg(failure.extendedCode);
+        EXPECT_EQ(e.GetReason(), reason);
         EXPECT_EQ(e.GetResultCode(), failure.resultCode);
         EXPECT_EQ(e.GetExtendedErrorCode(), failure.extendedCode);
         EXPECT_TRUE(e.GetSqliteErrorMessage().contains(failure.messagePart)) << e.GetSqliteErrorMessage().toStdString();
@@ -135,7 +139,7 @@ TEST_P(SqliteFailureTest, ThrowsWithSqliteCodesAndMessageAndLogsTheCode)
         try {
             copy->raise();
         } catch (const SqliteException& raised) {
-            EXPECT_EQ(raised.GetReason(), failure.reason);
+            EXPECT_EQ(raised.GetReason(), reason);
             EXPECT_EQ(raised.GetExtendedErrorCode(), failure.extendedCode);
             EXPECT_EQ(raised.GetSqliteErrorMessage(), e.GetSqliteErrorMessage());
         }
@@ -441,7 +445,7 @@ TEST_F(SqliteTest, InsertIntoWithNothingButRecordIdFailsToPrepare)
         insert.InsertInto("item", {{"record_id", QVariant(quint64(1))}});
         FAIL() << "no exception";
     } catch (const SqliteException& e) {
-        EXPECT_EQ(e.GetReason(), "Error preparing SQL statement.");
+        EXPECT_EQ(e.GetReason(), "Error preparing SQL statement. SQLite: near \")\": syntax error (error code 1).");
     }
 }
 

@@ -35,12 +35,17 @@ namespace {
 struct RunResult {
     int exitCode;
     QByteArray output;
+    QByteArray errors;
 };
 
-// Runs the program with HOME set to `home` (or unset when null).
-RunResult RunProgram(const QStringList& arguments, const QString& home)
+// Runs the program with HOME set to `home` (or unset when null), in the
+// working folder when one is given.
+RunResult RunProgram(const QStringList& arguments, const QString& home, const QString& workingFolder = QString())
 {
     QProcess process;
+    if (!workingFolder.isEmpty()) {
+        process.setWorkingDirectory(workingFolder);
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (home.isNull()) {
         environment.remove("HOME");
@@ -50,7 +55,8 @@ RunResult RunProgram(const QStringList& arguments, const QString& home)
     process.setProcessEnvironment(environment);
     process.start(DEPLOY_LEDGER_PROGRAM, arguments);
     process.waitForFinished(10000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
 }
 
 // Replaces the calling (forked) process with the program, HOME unset or set
@@ -87,6 +93,46 @@ TEST_F(DeployLedgerTest, WithoutArgumentsPrintsUsageAndTouchesNothing)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.output, "Usage: deploy-ledger <install-dir> [log-dir]\n");
     EXPECT_TRUE(QDir(home.Path()).isEmpty());
+}
+
+// Options are never taken for a folder: the usage is asked for with -h or
+// --help, anything else starting with "-" is refused with it.
+TEST_F(DeployLedgerTest, OptionsAreNeverRecordedAsFolders)
+{
+    const QByteArray usage = "Usage: deploy-ledger <install-dir> [log-dir]\n";
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QByteArray output;
+        QByteArray errors;
+    } cases[] = {
+        {{"--help"}, 0, usage, ""},
+        {{"-h"}, 0, usage, ""},
+        {{"--version"}, 3, "", "deploy-ledger: unknown option '--version'\n" + usage},
+        {{"-x", logs.Path()}, 3, "", "deploy-ledger: unknown option '-x'\n" + usage},
+        {{"/opt/x", "--log"}, 3, "", "deploy-ledger: unknown option '--log'\n" + usage},
+    };
+    for (const auto& one : cases) {
+        const RunResult result = RunProgram(one.arguments, home.Path());
+        EXPECT_EQ(result.exitCode, one.exitCode) << one.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.output, one.output) << one.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.errors, one.errors) << one.arguments.join(' ').toStdString();
+        EXPECT_TRUE(QDir(home.Path()).isEmpty()) << one.arguments.join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(Log())) << one.arguments.join(' ').toStdString();
+    }
+}
+
+// A folder given relative to the working folder is recorded as the folder
+// it names.
+TEST_F(DeployLedgerTest, ARelativeFolderIsRecordedAbsolute)
+{
+    TempTree work;
+    for (const QString& given : {QString("product"), QString("./a/../product/")}) {
+        ASSERT_EQ(RunProgram({given, logs.Path()}, home.Path(), work.Path()).exitCode, 0);
+    }
+    // The working folder as the system names it, links resolved.
+    const QString expected = QFileInfo(work.Path()).canonicalFilePath() + "/product";
+    EXPECT_EQ(InstallDirs(History()), QStringList({expected, expected}));
 }
 
 TEST_F(DeployLedgerTest, NewUserGetsAOneLineHistoryWithOneRecord)
@@ -161,8 +207,14 @@ TEST_F(DeployLedgerTest, InstallThatIsNotAnArrayStaysAndNothingIsAdded)
 TEST_F(DeployLedgerTest, UnwritableHistoryFolderFailsAndKeepsNothingHalfWritten)
 {
     home.WriteFile(".zolva", "a file where the folder should be");
-    EXPECT_EQ(RunProgram({"/x", logs.Path()}, home.Path()).exitCode, 1);
+    const RunResult result = RunProgram({"/x", logs.Path()}, home.Path());
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(ReadFile(Log()).contains("Cannot write JSON file: " + History().toUtf8()));
+    // The reason and where the log is, for the user who ran it.
+    EXPECT_EQ(result.errors, "deploy-ledger: the installation was not recorded: Cannot write JSON file: " +
+                                 History().toUtf8() + " (its lock file " + History().toUtf8() +
+                                 ".lock cannot be taken)\ndeploy-ledger: log file: " + Log().toUtf8() + "\n");
+    EXPECT_TRUE(result.output.isEmpty());
     EXPECT_EQ(ReadFile(home.Join(".zolva")), "a file where the folder should be");
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_tree.h"
 
+#include <QUrl>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -70,8 +71,11 @@ TEST_F(BatchTest, ConnectionCheckFailureThenResume)
     BatchEvents events(handle.get());
     ASSERT_TRUE(events.WaitForFinished());
     EXPECT_EQ(events.Outcomes(), QStringList({"finished RC_CONNECTION_SETUP_ERROR"}));
+    // The user reads which server could not be reached, and why.
+    const QUrl url(server.Url("/a.bin"));
     EXPECT_TRUE(ZolvaInstaller::Core::Log::GetUserInterfaceErrors().contains(
-        "Download failed.\nFailed to establish internet connection. Check your connection settings."));
+        QString("[DownloadFailedNoConnection|Host[%1:%2]|Reason[Connection refused]]").arg(url.host()).arg(url.port())))
+        << ZolvaInstaller::Core::Log::GetUserInterfaceErrors().join('\n').toStdString();
 
     server.Listen();
     emit handle->resumeDownload();

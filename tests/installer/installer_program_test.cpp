@@ -85,7 +85,8 @@ struct ModeCase {
     const char* name;
     QStringList arguments;
     int code;
-    // Written to the standard output.
+    // Written to the standard output by a run that ends with 0, to the
+    // standard error by one that fails.
     QString output;
 };
 
@@ -96,7 +97,14 @@ TEST_P(ModeSelection, EndsWithTheModesCode)
     const TestRunResult run = RunWithLogs(*package, GetParam().arguments);
     EXPECT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, GetParam().code) << run.standardOutput.toStdString() << run.standardError.toStdString();
-    EXPECT_TRUE(run.standardOutput.contains(GetParam().output)) << run.standardOutput.toStdString();
+    const bool failed = GetParam().code != 0;
+    EXPECT_TRUE((failed ? run.standardError : run.standardOutput).contains(GetParam().output))
+        << run.standardOutput.toStdString() << run.standardError.toStdString();
+    if (failed) {
+        EXPECT_TRUE(run.standardOutput.isEmpty()) << run.standardOutput.toStdString();
+        EXPECT_TRUE(run.standardError.contains("The log files are in ")) << run.standardError.toStdString();
+        EXPECT_FALSE(run.standardError.contains("CommandLineException")) << "no class name for the user";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,15 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"ParseError",
                  {"--silent", "--product-id"},
                  3,
-                 "Command line arguments parse error: The option '--product-id' needs a value."},
+                 "The command line cannot be used: The option '--product-id' needs a value."},
+        ModeCase{"LicenceWithoutItsWord",
+                 {"--silent", "--eula"},
+                 3,
+                 "The command line cannot be used: The option '--eula' needs a value, one of: accept, decline."},
         ModeCase{"InvalidComponents",
                  {"--silent", "--components", "all:default"},
                  3,
-                 "Command line arguments validation error: The value of the option '--components' is not valid."},
+                 "The command line cannot be used: The value of the option '--components' is not valid."},
+        ModeCase{"MistypedAction",
+                 {"--silent", "--action", "instal"},
+                 3,
+                 "The value 'instal' of the option '--action' is not valid; it takes one of: install, modify, repair, "
+                 "remove, update, downloadonly."},
         ModeCase{"InvalidAction",
                  {"--cli", "--action", "unregister"},
                  3,
-                 "Command line arguments validation error: The value of the option '--action' is not valid."}),
+                 "The value 'unregister' of the option '--action' is not valid; it takes one of: install, modify, "
+                 "repair, remove, update, downloadonly."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
@@ -133,7 +151,9 @@ TEST_F(InstallerProgram, WithoutAUsableDisplayAGraphicalRunEndsWithThree)
     const OwnDefaultLogFolder logs(environment);
     const TestRunResult run = package->RunInstaller({}, environment);
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(run.standardOutput.contains("Cannot run in GUI mode. Please use `--silent`"));
+    EXPECT_TRUE(run.standardError.contains("No display can be used for the installer window. Run the installer with "
+                                           "--silent"))
+        << run.standardError.toStdString();
     EXPECT_EQ(InstallerLogs(logs.folder).size(), 2) << "the probe's log lies beside the run's";
     EXPECT_FALSE(AllLogText(logs.folder).contains("Creating QGuiApplication")) << "no graphical executor was made";
 }
@@ -212,8 +232,8 @@ TEST_F(InstallerLayout, TheServiceModeComesBeforeTheSilentMode)
 TEST_F(InstallerLayout, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
 {
     const TestRunResult run = RunWithLogs(package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
-    EXPECT_TRUE(run.standardOutput.contains("Command line arguments contain invalid options: --frobnicate"))
-        << run.standardOutput.toStdString();
+    EXPECT_TRUE(run.standardError.contains("These options are not known and are ignored: --frobnicate"))
+        << run.standardError.toStdString();
     EXPECT_NE(run.exitCode, 0);
     const QString logged = AllLogText(package.LogFolder());
     EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
@@ -226,19 +246,20 @@ TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath() + ".sig"));
     TestRunResult run = RunWithLogs(package, {"--help"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardOutput.contains("Installer failed with error")) << run.standardOutput.toStdString();
+    EXPECT_TRUE(run.standardError.contains("The installer failed: ")) << run.standardError.toStdString();
 
-    EXPECT_TRUE(run.standardOutput.contains("signature is incorrect or signature file is missing"));
+    EXPECT_TRUE(run.standardError.contains("signature is incorrect or signature file is missing"));
+    EXPECT_TRUE(run.standardError.contains("The log files are in ")) << run.standardError.toStdString();
 
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
     run = RunWithLogs(package, {"--help"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.standardOutput.contains("--package-path")) << "no help without the manifest";
-    EXPECT_TRUE(run.standardOutput.contains(
-        QString("Installer failed with error Failed to load manifest file.\nThe installer manifest %1 does not exist.")
+    EXPECT_TRUE(run.standardError.contains(
+        QString("The installer failed: Failed to load manifest file.\nThe installer manifest %1 does not exist.")
             .arg(package.InstallerManifestPath())))
-        << run.standardOutput.toStdString();
-    EXPECT_FALSE(run.standardOutput.contains("signature")) << "a missing file is not a bad signature";
+        << run.standardError.toStdString();
+    EXPECT_FALSE(run.standardError.contains("signature")) << "a missing file is not a bad signature";
 }
 
 TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
@@ -268,7 +289,8 @@ TEST(InstallerProbe, AnInstallerListedWithoutChecksumStartsNoProbe)
     const OwnDefaultLogFolder logs(environment);
     const TestRunResult run = package.RunInstaller({}, environment);
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(run.standardOutput.contains("Cannot run in GUI mode.")) << run.standardOutput.toStdString();
+    EXPECT_TRUE(run.standardError.contains("No display can be used for the installer window."))
+        << run.standardError.toStdString();
     EXPECT_EQ(InstallerLogs(logs.folder).size(), 1) << "no probe child wrote a log";
     EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is missing or corrupted."));
 }

@@ -249,8 +249,10 @@ private:
         emit installationCompleted(status);
         ReportStatistics();
     }
+    // Every sending starts; its end is reported as set above.
     void ReportStatistics()
     {
+        emit StatisticsSendingStarted();
         if (reportsStatistics && reportsStatisticsAtOnce) {
             emit StatisticsSendingFinished();
         } else if (reportsStatistics) {

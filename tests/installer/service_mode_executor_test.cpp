@@ -238,9 +238,10 @@ TEST_F(ServiceRun, AnUndecidedProductEndsWithThreeAndTheChoices)
     EXPECT_EQ(After("[ListComponentsErrorDescriptionProductIDIsNotSet]", 5).size(), 5) << "header, rule, three rows";
     EXPECT_EQ(Run({"--list-components", "--product-id", "P"}), 3);
     const QStringList table = After("[ListComponentsErrorDescriptionProductVersionIsNotSet|Reason[P]]", 5);
-    ASSERT_EQ(table.size(), 4) << printed.join('\n').toStdString() << "\nthe same version counts once";
+    ASSERT_EQ(table.size(), 5) << printed.join('\n').toStdString();
     EXPECT_EQ(table.at(2).simplified(), "P " + v1);
     EXPECT_EQ(table.at(3).simplified(), "P " + v2);
+    EXPECT_TRUE(table.at(4).startsWith("[SilentMessageLogFolder|Path[")) << "the same version counts once";
     EXPECT_TRUE(CallsOf("SetActiveProduct").isEmpty());
 }
 
@@ -248,13 +249,16 @@ TEST_F(ServiceRun, TheComponentTableHoldsTheTreeInOrder)
 {
     script = [](ListingFacade& f) {
         installedSuite(f);
-        f.components = {Info("zolva.b", "1.0", "B tools", false), Info("zolva.a", "10.2", "A", true)};
+        f.components = {Info("zolva.b", "1.0", "B tools", false), Info("zolva.a", "10.2", "A", true),
+                        ComponentBaseInfo({"zolva.c", Core::Version("2.0"), ""}, "C", false, "└─")};
     };
     EXPECT_EQ(Run({"--list-components"}), 0);
-    EXPECT_EQ(After("Setting active product.", 4),
-              QStringList({"ID      Version Installed Name    ", QString(34, '='),
-                           "zolva.b " + Core::Version("1.0").ToString().leftJustified(8) + "false     B tools ",
-                           "zolva.a " + Core::Version("10.2").ToString().leftJustified(8) + "true      A       "}));
+    // The tree's shape has a column of its own: ids and names stay clean.
+    EXPECT_EQ(After("Setting active product.", 5),
+              QStringList({"Tree ID      Version Installed Name    ", QString(39, '='),
+                           "     zolva.b " + Core::Version("1.0").ToString().leftJustified(8) + "false     B tools ",
+                           "     zolva.a " + Core::Version("10.2").ToString().leftJustified(8) + "true      A       ",
+                           "└─   zolva.c " + Core::Version("2.0").ToString().leftJustified(8) + "false     C       "}));
 }
 
 // A manifest that demands administrator rights relaunches the listings as

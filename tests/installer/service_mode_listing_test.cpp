@@ -8,6 +8,7 @@
 #include "tests/support/test_package.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QProcess>
 
@@ -78,11 +79,23 @@ QString Golden(const QString& name)
     return QString::fromUtf8(ReadFile(QStringLiteral(ZOLVA_TEST_DATA_DIR "/service_mode/") + name));
 }
 
+// What the run printed, as the golden files hold it: the standard output,
+// then, when there is any, the standard error below a marker line, with the
+// run's log folder written as "<logs>".
+QString Console(const TestRunResult& run)
+{
+    static const QRegularExpression logFolderLine(QStringLiteral("^The log files are in .*$"),
+                                                  QRegularExpression::MultilineOption);
+    QString error = run.standardError;
+    error.replace(logFolderLine, QStringLiteral("The log files are in <logs>"));
+    return error.isEmpty() ? run.standardOutput : run.standardOutput + "[standard error]\n" + error;
+}
+
 struct ListingCase {
     const char* name;
     QStringList arguments;
     int code;
-    // The file under data/service_mode/ that the standard output equals.
+    // The file under data/service_mode/ that the console output equals.
     QString golden;
 };
 
@@ -119,7 +132,7 @@ public:
         const TestRunResult run = RunWithLogs(layout, listing.arguments);
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(run.exitCode, listing.code) << run.standardOutput.toStdString();
-        EXPECT_EQ(run.standardOutput, Golden(listing.golden));
+        EXPECT_EQ(Console(run), Golden(listing.golden));
     }
 
     const TestPackage& Layout() const { return layout; }
@@ -213,7 +226,7 @@ TEST(NothingInstalled, ListsOnlyAGivenPackage)
         arguments.replaceInStrings(given, package.PackageFolder());
         const TestRunResult run = RunWithLogs(package, arguments);
         EXPECT_EQ(run.exitCode, one.code);
-        EXPECT_EQ(run.standardOutput, Golden(one.golden));
+        EXPECT_EQ(Console(run), Golden(one.golden));
         EXPECT_TRUE(AwaitSelfRemovals(package));
         RemoveDefaultLogFolder(package);
     }
@@ -229,11 +242,12 @@ TEST(ConsentText, IsPrintedAloneWithoutTheConfiguration)
     for (const QStringList& arguments : {QStringList{consent}, QStringList{"--list-products", consent}}) {
         const TestRunResult run = RunWithLogs(package, arguments);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.standardOutput, Golden("consent.txt"));
+        EXPECT_EQ(Console(run), Golden("consent.txt"));
     }
     const TestRunResult listing = RunWithLogs(package, {"--list-products"});
     EXPECT_EQ(listing.exitCode, 1);
-    EXPECT_TRUE(listing.standardOutput.startsWith("Installer failed with error")) << listing.standardOutput.toStdString();
+    EXPECT_TRUE(listing.standardOutput.isEmpty()) << listing.standardOutput.toStdString();
+    EXPECT_TRUE(listing.standardError.startsWith("The installer failed: ")) << listing.standardError.toStdString();
     RemoveDefaultLogFolder(package);
 }
 

@@ -332,6 +332,9 @@ struct RefusedCase {
     const char* name;
     int code;
     QString message; // "%1": the package folder
+    // What the log holds as the reason, printed beside the message; empty
+    // when the message is the whole reason.
+    QString reason;
 };
 
 class SilentRefusal : public SilentCycle, public ::testing::WithParamInterface<RefusedCase> {
@@ -352,6 +355,14 @@ protected:
         }
         if (name == "UnknownProduct") {
             return runs.Run(runs.ActionArguments("install", "zolva.nothing", productVersion, installDir));
+        }
+        if (name == "MissingSignature" || name == "MissingPackageFolder") {
+            const QString moved = name == "MissingSignature" ? package.PackageManifestPath() + ".sig"
+                                                             : package.PackageFolder();
+            EXPECT_TRUE(QFile::rename(moved, moved + ".away"));
+            const SilentRunResult run = Install();
+            EXPECT_TRUE(QFile::rename(moved + ".away", moved));
+            return run;
         }
         if (name == "TamperedSignature") {
             const QString signature = package.PackageManifestPath() + ".sig";
@@ -375,7 +386,14 @@ TEST_P(SilentRefusal, LosesNothing)
     EXPECT_EQ(run.closingLine, InstallerClosingLine(GetParam().code));
     const QString message =
         GetParam().message.contains("%1") ? GetParam().message.arg(package.PackageFolder()) : GetParam().message;
-    EXPECT_TRUE(run.standardOutput.contains(message)) << Describe(run);
+    // A refusal is told on the standard error, with the log folder.
+    EXPECT_TRUE(run.standardError.contains(message)) << Describe(run);
+    EXPECT_TRUE(run.standardError.contains("The log files are in " + QDir::toNativeSeparators(run.logFolder)))
+        << Describe(run);
+    EXPECT_FALSE(run.standardOutput.contains(message)) << Describe(run);
+    const QString reason =
+        GetParam().reason.contains("%1") ? GetParam().reason.arg(package.PackageFolder()) : GetParam().reason;
+    EXPECT_TRUE(run.standardError.contains(reason)) << Describe(run);
     EXPECT_EQ(Machine(), before);
     EXPECT_FALSE(run.selfRemovalStarted) << "the installed product keeps its installer";
 }
@@ -383,10 +401,15 @@ TEST_P(SilentRefusal, LosesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SilentRefusal,
     ::testing::Values(
-        RefusedCase{"WithoutTheLicence", 3, "The license agreement was not accepted. Pass --eula accept to accept it."},
-        RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing,v=2024.1' was not found in the package"},
-        RefusedCase{"TamperedSignature", 1, "The package '%1' could not be loaded."},
-        RefusedCase{"SecondInstall", 1, "The product 'zolva.studio,v=2024.1' is already installed."}),
+        RefusedCase{"WithoutTheLicence", 3, "The license agreement was not accepted. Pass --eula accept to accept it.",
+                    ""},
+        RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing,v=2024.1' was not found in the package", ""},
+        RefusedCase{"TamperedSignature", 1, "The package '%1' could not be loaded.",
+                    "does not match its signature file"},
+        RefusedCase{"MissingSignature", 1, "The package '%1' could not be loaded.", "has no signature file '"},
+        RefusedCase{"MissingPackageFolder", 1, "The package '%1' could not be loaded.",
+                    "No package manifest found '%1'"},
+        RefusedCase{"SecondInstall", 1, "The product 'zolva.studio,v=2024.1' is already installed.", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ScriptedInstaller& f) { f.installationStatus = Status::Fail; }, 1,
                     "[SilentMessageCompletedWithCode|Reason[1]]", "SetInstallationLocation"},
         FailureCase{"AlreadyInstalled", installArguments, [](ScriptedInstaller& f) { f.activeProductAnswer = 1; }, 1,
-                    "[SilentErrorDescriptionActiveProductAlreadyInstalled|ProductId[P,v=]]",
+                    "[SilentErrorDescriptionActiveProductAlreadyInstalled|ProductId[P]]",
                     "LoadProductUnifiedPackages"},
         FailureCase{"AdminRightsRequired", installArguments,
                     [](ScriptedInstaller& f) { f.configuration = Core::ReturnCode::AdminRightsRequired; }, 4,
@@ -303,7 +303,7 @@ TEST_F(SilentRun, AnUpdateIsStartedOnlyWhenOneIsFoundAndDownloaded)
         // The calls after the update check, in order.
         QStringList after;
     } cases[] = {
-        {"NoUpdate", update, [](ScriptedInstaller&) {}, 2, {"[SilentMessageNoUpdatesFound]", "Log files: "}, {}},
+        {"NoUpdate", update, [](ScriptedInstaller&) {}, 2, {"[SilentMessageNoUpdatesFound]", "[SilentMessageLogFolder|Path["}, {}},
         {"OnlyAnotherProductHasOne", update,
          [](ScriptedInstaller& facade) { facade.updates.insert({"Q", Core::Version("1.0"), ""}, {}); }, 2,
          {"[SilentMessageNoUpdatesFound]"}, {}},
@@ -381,7 +381,8 @@ TEST_F(SilentRun, PrerequisiteResultsArePrintedOnceAndOnlyCriticalOnesStopTheRun
     EXPECT_TRUE(Printed("[SilentMessageFailPrerequisites]"));
     EXPECT_EQ(CallsOf("SendStatistics"), QStringList{"SendStatistics 5"});
     EXPECT_TRUE(CallsOf("StartInstallation").isEmpty());
-    EXPECT_EQ(Logged().filter("Log files: ").size(), 1) << "the error summary comes instead of the log folder";
+    EXPECT_EQ(Logged().filter("[SilentMessageLogFolder|Path[").size(), 1)
+        << "the error summary comes instead of the log folder";
 }
 
 // A failure while the installation runs: the facade undoes what ran, and

@@ -32,6 +32,27 @@ inline TestUnifiedPackage ZipComponent(const QString& id, const QList<TestFile>&
     return component;
 }
 
+// A component of version 1.0 of the type "tgz", "zip" or "cup" whose payload
+// puts `files` into the installation folder (the cup's below its mapped
+// folder "root").
+inline TestUnifiedPackage ComponentOfType(const QString& id, const QString& type, const QList<TestFile>& files)
+{
+    TestUnifiedPackage package;
+    package.id = id;
+    package.version = "1.0";
+    package.type = type;
+    if (type == "cup") {
+        QList<TestFile> members;
+        for (const TestFile& file : files) {
+            members.append({"root/" + file.name, file.content, file.executable});
+        }
+        package.payloads = {TestPayload::Cup("content.cup", members, {{"root", "[InstallDir]"}})};
+    } else {
+        package.payloads = {type == "tgz" ? TestPayload::Tgz(id + ".tgz", files) : TestPayload::Zip(id + ".zip", files)};
+    }
+    return package;
+}
+
 inline const QList<TestFile> toolFiles = {{"bin/tool", "#!/bin/sh\necho tool\n", true},
                                           {"share/readme.txt", "read me\n", false},
                                           {"share/doc/guide.txt", "a guide\n", false}};

@@ -141,12 +141,18 @@ TEST_F(ComponentListsTest, TheTreeDecoratesTheSecondLevelWithMiddleAndEndKeys)
     ASSERT_NE(middle, end);
 
     const QList<ComponentBaseInfo> tree = installer->GetComponentsBaseInfoTree();
-    EXPECT_EQ(NamesOf(tree),
-              (QStringList{"A", middle.arg("C"), middle.arg("S"), end.arg("T"), "B", end.arg("S"), "M"}));
+    EXPECT_EQ(NamesOf(tree), (QStringList{"A", "C", "S", "T", "B", "S", "M"}));
     ASSERT_EQ(tree.size(), 7);
-    // The id is decorated too; version and installed state stay.
+    QStringList shapes;
+    for (const ComponentBaseInfo& entry : tree) {
+        shapes << entry.GetTreeShape();
+    }
+    const QString m = middle.arg(QString()).trimmed();
+    const QString e = end.arg(QString()).trimmed();
+    EXPECT_EQ(shapes, (QStringList{"", m, m, e, "", e, ""}));
+    // Ids and names stay clean for a script; version and installed state stay.
     const auto& [id, version, language] = tree[1].GetIndex();
-    EXPECT_EQ(id, middle.arg("zolva.c"));
+    EXPECT_EQ(id, "zolva.c");
     EXPECT_EQ(version, Core::Version("1.0"));
     EXPECT_TRUE(tree[1].IsComponentInstalled());
     EXPECT_FALSE(tree[2].IsComponentInstalled());

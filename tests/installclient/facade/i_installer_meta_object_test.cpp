@@ -55,7 +55,7 @@ TEST(IInstallerMetaObjectTest, SignalsInDeclarationOrderWithTheShortFormsOfDefau
         "StatisticsSendingFinished()",
         "connectionOk()",
         "connectionFailed()",
-        "PayloadDownloadFailed(QString)",
+        "PayloadDownloadFailed(QString)", "PayloadDownloaded(QString,qlonglong)",
         "ReadyToStartInstallation(QStringList)",
         "installOperationStarted(std::shared_ptr<IInstallProgressInfo>,bool)",
         "installationCompleted(ExecutionStatus)",

@@ -118,7 +118,10 @@ TEST_F(InstallerTest, FoldersWithoutAUsableManifestFailToLoadWithTheUserInterfac
         const QStringList errors = Core::Log::GetUserInterfaceErrors();
         QStringList expected;
         if (!c.signatureError.isEmpty()) {
-            expected << c.signatureError;
+            expected << c.signatureError
+                     << QString("The manifest file '%1' does not match its signature file '%1.sig': it was changed "
+                                "after signing or the signature is damaged.")
+                            .arg(tamperedManifest);
         }
         expected << failedToLoad;
         EXPECT_EQ(errors, expected);

@@ -134,7 +134,8 @@ TEST(EngineInterfacesTest, TheInterfacesDeclareTheirSignalsAndSlotsInOrder)
                      "ExecutionCompleted(ZolvaInstaller::InstallClient::ExecutionStatus)",
                      "OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo>,bool)",
                      "ReadyToStart(QStringList)", "FileIntegrityCheckProgress(QString,int)", "ConnectionError()",
-                     "PayloadDownloadFailed(QString)", "DownloadLocationResultAssigned(QString)"}));
+                     "PayloadDownloadFailed(QString)", "PayloadDownloaded(QString,qlonglong)",
+                     "DownloadLocationResultAssigned(QString)"}));
     EXPECT_EQ(Declared(IInstallStrategy::staticMetaObject, QMetaMethod::Slot),
               (QStringList{"Execute()", "Stop()", "Resume()"}));
     EXPECT_EQ(Declared(ISequenceExecutor::staticMetaObject, QMetaMethod::Signal),
@@ -142,7 +143,8 @@ TEST(EngineInterfacesTest, TheInterfacesDeclareTheirSignalsAndSlotsInOrder)
                   "Finished(ZolvaInstaller::InstallClient::ExecutionStatus)",
                   "OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo>,bool)",
                   "DownloadProgress(qulonglong,qulonglong,qulonglong)", "SequenceReadyRun(QStringList)",
-                  "FileIntegrityCheckProgress(QString,int)", "ConnectionError()", "PayloadDownloadFailed(QString)"}));
+                  "FileIntegrityCheckProgress(QString,int)", "ConnectionError()", "PayloadDownloadFailed(QString)",
+                  "PayloadDownloaded(QString,qlonglong)"}));
     EXPECT_EQ(Declared(ISequenceExecutor::staticMetaObject, QMetaMethod::Slot),
               (QStringList{"Run()", "Stop()", "StopCurrentOperation()", "Resume()", "ResumeCurrentOperation()"}));
 }

@@ -47,31 +47,6 @@ const QString deletedFile = "share/readme.txt";
 const QString changedFile = "share/doc/guide.txt";
 const QByteArray changedContent = "changed by the user\n";
 
-TestUnifiedPackage Archive(const QString& id, const QString& type)
-{
-    TestUnifiedPackage package;
-    package.id = id;
-    package.version = "1.0";
-    package.type = type;
-    package.payloads = {type == "tgz" ? TestPayload::Tgz(id + ".tgz", installedFiles)
-                                      : TestPayload::Zip(id + ".zip", installedFiles)};
-    return package;
-}
-
-TestUnifiedPackage Cup(const QString& id)
-{
-    QList<TestFile> members;
-    for (const TestFile& file : installedFiles) {
-        members.append({"root/" + file.name, file.content, file.executable});
-    }
-    TestUnifiedPackage package;
-    package.id = id;
-    package.version = "1.0";
-    package.type = "cup";
-    package.payloads = {TestPayload::Cup("content.cup", members, {{"root", "[InstallDir]"}})};
-    return package;
-}
-
 // The database's own check, opened for writing as the next run opens it: a
 // transaction a kill cut short is rolled back from its journal first.
 QString IntegrityOf(const QString& database)
@@ -99,7 +74,8 @@ class KillSweepTest : public ::testing::TestWithParam<Sweep> {
 protected:
     KillSweepTest()
         : run(ProductWith(
-              {Archive(tgzId, "tgz"), Archive(zipId, "zip"), Cup(cupId), ZipComponent(bystanderId, libraryFiles)}))
+              {ComponentOfType(tgzId, "tgz", installedFiles), ComponentOfType(zipId, "zip", installedFiles),
+                           ComponentOfType(cupId, "cup", installedFiles), ZipComponent(bystanderId, libraryFiles)}))
     {
     }
 

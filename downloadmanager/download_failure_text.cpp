@@ -1,0 +1,70 @@
+#include "downloadmanager/download_failure_text.h"
+
+#include "core/user_visible_strings_base.h"
+#include "downloadmanager/url_text.h"
+
+#include <QNetworkReply>
+#include <QUrl>
+
+namespace ZolvaInstaller::Core::DownloadManager {
+
+namespace {
+
+constexpr const char* httpStatusText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedHttpStatus|Host[%1]|Status[%2]]");
+constexpr const char* noDataText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNoData|Host[%1]|Seconds[%2]]");
+constexpr const char* networkErrorText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNetworkError|Host[%1]|Reason[%2]]");
+constexpr const char* noConnectionText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNoConnection|Host[%1]|Reason[%2]]");
+constexpr const char* noAnswerText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNoAnswer|Host[%1]|Seconds[%2]]");
+
+QString HostOf(const QNetworkReply& transfer)
+{
+    const QUrl url = transfer.url();
+    return url.port() > 0 ? QString("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+}
+
+QString Seconds(int milliseconds)
+{
+    return QString::number(double(milliseconds) / 1000.0, 'g', 4);
+}
+
+// Qt ends a transfer whose wait expired as cancelled.
+bool WaitExpired(const QNetworkReply& transfer, int timeoutMs)
+{
+    return timeoutMs > 0 && (transfer.error() == QNetworkReply::OperationCanceledError ||
+                             transfer.error() == QNetworkReply::TimeoutError);
+}
+
+QString Filled(const char* key, const QString& first, const QString& second)
+{
+    return UserVisibleStringsBase::Translate(key).arg(first, second);
+}
+
+} // namespace
+
+QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs)
+{
+    const QVariant status = transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 300) {
+        const QString phrase = transfer.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        return Filled(httpStatusText, HostOf(transfer),
+                      phrase.isEmpty() ? status.toString() : QString("%1 %2").arg(status.toString(), phrase));
+    }
+    if (WaitExpired(transfer, timeoutMs)) {
+        return Filled(noDataText, HostOf(transfer), Seconds(timeoutMs));
+    }
+    return Filled(networkErrorText, HostOf(transfer), UrlForLog(transfer.errorString()));
+}
+
+QString ConnectionFailureText(const QNetworkReply& check, int timeoutMs)
+{
+    if (WaitExpired(check, timeoutMs)) {
+        return Filled(noAnswerText, HostOf(check), Seconds(timeoutMs));
+    }
+    return Filled(noConnectionText, HostOf(check), UrlForLog(check.errorString()));
+}
+
+} // namespace ZolvaInstaller::Core::DownloadManager

@@ -1,0 +1,84 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>UserVisibleStrings</name>
+    <message>
+        <source>[SilentMessageLogFolder|Path[%1]]</source>
+        <translation>The log files are in %1</translation>
+    </message>
+    <message>
+        <source>[SilentMessageDownloadStarted|Size[%1]]</source>
+        <translation>Downloading %1...</translation>
+    </message>
+    <message>
+        <source>[SilentMessageDownloadProgress|Percent[%1]|Done[%2]|Size[%3]]</source>
+        <translation>Downloading: %1% (%2 of %3)</translation>
+    </message>
+    <message>
+        <source>[SilentMessagePayloadDownloaded|File[%1]|Size[%2]]</source>
+        <translation>Downloaded %1 (%2)</translation>
+    </message>
+    <message>
+        <source>[InstallerFailedWithError|Reason[%1]]</source>
+        <translation>The installer failed: %1</translation>
+    </message>
+    <message>
+        <source>[CommandLineRefused|Reason[%1]]</source>
+        <translation>The command line cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>[CommandLineRefusedNoReason]</source>
+        <translation>The command line cannot be used. Run the installer with --help to see its options.</translation>
+    </message>
+    <message>
+        <source>[CommandLineRefusedNoDisplay]</source>
+        <translation>No display can be used for the installer window. Run the installer with --silent to work without a window.</translation>
+    </message>
+    <message>
+        <source>[CommandLineInvalidOptions|Options[%1]]</source>
+        <translation>These options are not known and are ignored: %1</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedHttpStatus|Host[%1]|Status[%2]]</source>
+        <translation>The download from %1 failed: the server answered with HTTP status %2.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedNoData|Host[%1]|Seconds[%2]]</source>
+        <translation>The download from %1 failed: no data arrived for %2 seconds.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedNetworkError|Host[%1]|Reason[%2]]</source>
+        <translation>The download from %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedNoConnection|Host[%1]|Reason[%2]]</source>
+        <translation>The server %1 cannot be reached: %2. Check the network connection and the proxy settings.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedNoAnswer|Host[%1]|Seconds[%2]]</source>
+        <translation>The server %1 did not answer within %2 seconds. Check the network connection and the proxy settings.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepValidationValueNotAccepted|Name[%1]|Value[%2]|Accepted[%3]]</source>
+        <translation>The value '%2' of the option '--%1' is not valid; it takes one of: %3.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepParsingMissingWord|Name[%1]|Accepted[%2]]</source>
+        <translation>The option '%1' needs a value, one of: %2.</translation>
+    </message>
+    <message>
+        <source>[InstallerHelpExitCodes]</source>
+        <translation>Exit codes:
+  0  done: the action completed, or the listing or this help was printed
+  1  failed: the package, the product or a file could not be used, or the action did not complete; the reason and the log folder are printed on the standard error
+  2  --action update found no update; in the window: the user cancelled
+  3  the command line cannot be used (an option or its value is wrong, no product is named, the license agreement is not accepted, the components are not found), or no display can be used for the window
+  4  administrator rights are required</translation>
+    </message>
+    <message>
+        <source>[InstallerHelpLogFolder|Path[%1]]</source>
+        <translation>Log files: in a folder below %1 unless --log-dir names one; a run that fails prints the folder it used.</translation>
+    </message>
+</context>
+</TS>
