@@ -95,6 +95,24 @@ Item {
             compare(testSupport.openedUrls, ["file:///tmp/zolva-user.log"])
         }
 
+        // How far apart two colours are in brightness (0 to 1).
+        function brightnessGap(a, b) {
+            const luma = (c) => 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b
+            return Math.abs(luma(a) - luma(b))
+        }
+
+        function test_theFocusFrameShowsOnTheBluePage() {
+            const item = page()
+            for (const link of [item.faqsLink, item.installationGuideLink, item.developerForumsLink]) {
+                link.forceActiveFocus()
+                const frame = link.focusFrame
+                verify(frame.visible, link.text)
+                const gap = Math.max(brightnessGap(frame.border.color, Colors.installationFailBackground),
+                                     brightnessGap(frame.innerColor, Colors.installationFailBackground))
+                verify(gap > 0.4, link.text + ": the frame hardly differs from the page (" + gap + ")")
+            }
+        }
+
         function test_tabRunsFromTheHelpLinksToTheLog() {
             const item = page()
             item.faqsLink.forceActiveFocus()
