@@ -133,6 +133,10 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingUnexpectedValue|Name[%1]]");
     static constexpr const char* CommandLineErrorStepParsingInvalidProperty =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingInvalidProperty|Name[%1]]");
+    static constexpr const char* CommandLineErrorStepParsingOptionFileUnreadable =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingOptionFileUnreadable|File[%1]]");
+    static constexpr const char* CommandLineErrorStepParsingOptionFileLine = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[CommandLineErrorStepParsingOptionFileLine|Line[%1]|File[%2]|Text[%3]]");
 
     // Errors of command-line validation.
     static constexpr const char* CommandLineErrorStepValidationParameterMissed =

@@ -48,6 +48,11 @@ enum class SetLocationStatus : qint32 {
     FailedNoDirectory = 5,
     NotAllowedSymbolsInPath = 6,
     FailedDirectoryOccupied = 7,
+    // The root, the home folder itself, or a folder of the installer or of
+    // its package.
+    FailedDirectoryReserved = 8,
+    // A path that does not start at the root.
+    FailedRelativePath = 9,
 };
 Q_ENUM_NS(SetLocationStatus)
 

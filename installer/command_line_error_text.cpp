@@ -51,18 +51,35 @@ QString CommandLineText(const char* key, const QStringList& values)
 
 QString ReadableCommandLineError(const QString& text)
 {
-    static const QRegularExpression key(R"(^\[([A-Za-z0-9]+)((?:\|[A-Za-z0-9]+\[[^\]\[]*\])*)\]$)");
-    static const QRegularExpression part(R"(\|([A-Za-z0-9]+)\[([^\]\[]*)\])");
+    // "[Key|Name[value]|Other[value]]"; a value may hold brackets (a line of
+    // an option file does), so each runs to the "]" before the next
+    // "|Name[" or before the closing "]".
+    static const QRegularExpression key(R"(^\[([A-Za-z0-9]+)(?=\||\]$))");
+    static const QRegularExpression part(R"(\|([A-Za-z0-9]+)\[)");
     const QRegularExpressionMatch match = key.match(text);
-    if (!match.hasMatch()) {
+    if (!match.hasMatch() || !text.endsWith(QLatin1Char(']'))) {
+        return text;
+    }
+    const QString inner = text.left(text.size() - 1);
+    QList<QRegularExpressionMatch> parts;
+    for (auto found = part.globalMatch(inner, match.capturedEnd()); found.hasNext();) {
+        parts.append(found.next());
+    }
+    if (!parts.isEmpty() && parts.first().capturedStart() != match.capturedEnd()) {
         return text;
     }
     QString unfilled = "[" + match.captured(1);
     QStringList values;
-    for (auto found = part.globalMatch(match.captured(2)); found.hasNext();) {
-        const QRegularExpressionMatch one = found.next();
-        values << one.captured(2);
-        unfilled += "|" + one.captured(1) + "[%" + QString::number(values.size()) + "]";
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const qsizetype end = i + 1 < parts.size() ? parts.at(i + 1).capturedStart() : inner.size();
+        if (end - 1 < parts.at(i).capturedEnd() || inner.at(end - 1) != QLatin1Char(']')) {
+            return text;
+        }
+        values << inner.mid(parts.at(i).capturedEnd(), end - 1 - parts.at(i).capturedEnd());
+        unfilled += "|" + parts.at(i).captured(1) + "[%" + QString::number(values.size()) + "]";
+    }
+    if (parts.isEmpty() && match.capturedEnd() != inner.size()) {
+        return text;
     }
     unfilled += "]";
     const QString translated = Translated(unfilled);

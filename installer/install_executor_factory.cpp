@@ -1,9 +1,11 @@
 // The choice of the run mode: the first row of the table whose options are
 // given wins.
+#include "core/commandline/credential_mask.h"
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
 #include "core/utils/console_writer.h"
 #include "core/utils/user_identity.h"
 #include "datamodel/documents/installer_manifest.h"
@@ -44,8 +46,6 @@ bool AnyIsSet(const Parser& parser, const QStringList& options)
 constexpr const char* parseErrorText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefused|Reason[%1]]");
 constexpr const char* parseErrorUnknownText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoReason]");
 constexpr const char* noDisplayText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoDisplay]");
-constexpr const char* invalidOptionsText =
-    QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineInvalidOptions|Options[%1]]");
 
 [[noreturn]] void RefuseCommandLine(const QString& console, const QString& logLine)
 {
@@ -62,6 +62,29 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     QStringList arguments;
     for (int index = 0; index < argc && argv != nullptr; ++index) {
         arguments << QString::fromUtf8(argv[index]);
+    }
+
+    // A command line that cannot be used ends every mode before anything is
+    // loaded: a misspelt option must not leave the run to defaults.
+    if (!parser->Parse(arguments)) {
+        const QString reason = parser->GetParseError();
+        RefuseCommandLine(reason.isEmpty() ? CommandLineText(parseErrorUnknownText)
+                                           : CommandLineText(parseErrorText, {ReadableCommandLineError(reason)}),
+                          "Command line arguments parse error");
+    }
+    if (const QList<QString> unknown = parser->GetIncorrectOptionsList(); !unknown.isEmpty()) {
+        const QString named = Core::CommandLine::MaskCredentials(unknown.first());
+        RefuseCommandLine(
+            CommandLineText(
+                parseErrorText,
+                {ReadableCommandLineError(
+                    QString(Core::UserVisibleStringsBase::CommandLineErrorStepParsingUnknownOption).arg(named))}),
+            QString("Command line arguments contain invalid options: %1").arg(unknown.join(",")));
+    }
+    QString error;
+    if (!parser->Validate(error)) {
+        RefuseCommandLine(CommandLineText(parseErrorText, {ReadableCommandLineError(error)}),
+                          "Command line arguments validation error");
     }
 
     // Every mode, help included, needs the signed manifest of this installer.
@@ -82,18 +105,6 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     const QList<DataModel::CheckSum> checksums =
         payloads.isEmpty() ? QList<DataModel::CheckSum>() : payloads.first().GetCheckSums();
 
-    if (!parser->Parse(arguments)) {
-        const QString reason = parser->GetParseError();
-        RefuseCommandLine(reason.isEmpty() ? CommandLineText(parseErrorUnknownText)
-                                           : CommandLineText(parseErrorText, {ReadableCommandLineError(reason)}),
-                          "Command line arguments parse error");
-    }
-    QString error;
-    if (!parser->Validate(error)) {
-        RefuseCommandLine(CommandLineText(parseErrorText, {ReadableCommandLineError(error)}),
-                          "Command line arguments validation error");
-    }
-
     if (AnyIsSet(*parser, {Parser::SelfRemove, Parser::Help, Parser::DetectDisplay, Parser::DetectOpenGl})) {
         Log::LogInfo("Installer is started in no-installer mode");
         return std::make_unique<InstallExecutorNoInstallerMode>(std::move(parser));
@@ -106,9 +117,6 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     if (AnyIsSet(*parser, {Parser::Silent, Parser::CLI})) {
         Log::LogUserCommonInfo("Installer is started in silent mode");
         Core::Stat::SingleRegister::Get().RegField("UIMode", "silent");
-        if (const QList<QString> unknown = parser->GetIncorrectOptionsList(); !unknown.isEmpty()) {
-            ConsoleWriter::Error(CommandLineText(invalidOptionsText, {unknown.join(", ")}), true);
-        }
         return std::make_unique<InstallExecutorSilent>(std::move(parser), argc, argv);
     }
 

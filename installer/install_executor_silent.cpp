@@ -334,7 +334,10 @@ void InstallExecutorSilent::LoadProductUnifiedPackagesComplete(bool ok)
         connect(installer.get(), &IInstaller::InstallationLocationProcessed, this,
                 &InstallExecutorSilent::InstallationLocationProcessed,
                 static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
-        installer->SetInstallationLocation(parser->GetValue(Parser::InstallDir));
+        // On the command line a relative folder is the shell's: it counts
+        // from the folder the installer was started in.
+        installer->SetInstallationLocation(
+            QDir::cleanPath(QDir::current().absoluteFilePath(parser->GetValue(Parser::InstallDir))));
         return;
     }
     if (installMode == InstallMode::Update) {
@@ -390,6 +393,12 @@ void InstallExecutorSilent::InstallationLocationProcessed(SetLocationStatus stat
         break;
     case SetLocationStatus::FailedDirectoryOccupied:
         PrintError(Strings::SilentMessageFailSetInstallationDirectoryOccupiedByInstance, requestedPath);
+        break;
+    case SetLocationStatus::FailedDirectoryReserved:
+        Print(Strings::SilentMessageFailSetInstallationDirectoryReserved, requestedPath);
+        break;
+    case SetLocationStatus::FailedRelativePath:
+        Print(Strings::SilentMessageFailSetInstallationDirectoryRelative, requestedPath);
         break;
     }
     Complete(failure);

@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
 #include "core/platform/file_creation_mask.h"
+#include "core/platform/file_size_signal.h"
 #include "core/utils/user_identity.h"
 #include "core/utils/console_writer.h"
 #include "core/utils/qt_message_handler.h"
@@ -64,6 +65,7 @@ int ExitCodeOf(const Core::CoreException& exception)
 
 int RunInstallerProgram(int argc, char* argv[])
 {
+    Core::Platform::IgnoreFileSizeSignal();
     // With administrator rights everything this run writes (caches, state
     // manifests, logs) is machine state: 022, whatever mask it inherited.
     Core::Platform::ApplyFileCreationMask(Core::Utils::HasAdminRights());

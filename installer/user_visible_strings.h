@@ -76,6 +76,10 @@ public:
         "[SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath|Path[%1]|RestrictedSymbolsMessage[%2]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryOccupiedByInstance = QT_TRANSLATE_NOOP(
         "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryOccupiedByInstance|Path[%1]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryReserved = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryReserved|Path[%1]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryRelative =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryRelative|Path[%1]]");
     static constexpr const char* SilentMessageStartInstallation =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartInstallation]");
     static constexpr const char* SilentMessageFailPrerequisites =

@@ -8,6 +8,7 @@
 #include "datamodel/documents/session/session_manifest.h"
 #include "datamodel/documents/shared_manifest.h"
 #include "datamodel/documents/shortcut_reference.h"
+#include "datamodel/documents/state_manifest.h"
 #include "datamodel/enum_texts.h"
 #include "datamodel/ide/plugin_dependency.h"
 
@@ -122,6 +123,48 @@ void ManifestWriter::FillBySharedManifest(const DataModel::SharedManifest& manif
     Core::Log::LogInfo(u"Writing Shared Manifest content to JSON document"_s);
     FillCommonManifestValue(manifest, document);
     document.root.InsertMember(u"shortcuts"_s, Objects(manifest.GetShortcuts(), &ShortcutToJsonObject));
+}
+
+void ManifestWriter::FillByStateManifest(const DataModel::StateManifest& manifest, JsonDocument& document)
+{
+    document.root.InsertMember(u"id"_s, manifest.GetId());
+    document.root.InsertMember(u"version"_s, manifest.GetVersion().ToString());
+    document.root.InsertMember(u"type"_s, DataModel::ManifestTypeMapper::ToString(manifest.GetType()));
+    document.root.InsertMember(u"manifestVersion"_s, manifest.GetManifestVersion().ToString());
+    // A date never set is left out (the reader takes a missing one), not
+    // written as an empty text that no reader accepts.
+    if (manifest.GetInstallDate().isValid()) {
+        document.root.InsertMember(u"installDate"_s, manifest.GetInstallDateString());
+    }
+    if (manifest.GetModifyDate().isValid()) {
+        document.root.InsertMember(u"modifyDate"_s, manifest.GetModifyDateString());
+    }
+    const QHash<QString, QString> settings = manifest.GetSettings();
+    QStringList names = settings.keys();
+    names.sort();
+    JsonObject settingsObject;
+    for (const QString& name : names) {
+        settingsObject.InsertMember(name, settings.value(name));
+    }
+    document.root.InsertMember(u"settings"_s, settingsObject);
+    JsonArray packages;
+    for (const DataModel::PackageState& state : manifest.GetPackages()) {
+        JsonObject entry;
+        entry.InsertMember(u"id"_s, state.GetId());
+        entry.InsertMember(u"version"_s, state.GetVersion().ToString());
+        if (!state.GetLanguage().isEmpty()) {
+            entry.InsertMember(u"language"_s, state.GetLanguage());
+        }
+        entry.InsertMember(u"type"_s, DataModel::ManifestTypeMapper::ToString(state.GetType()));
+        const bool installed = state.GetInstallationState() == DataModel::InstallationState::installed;
+        entry.InsertMember(u"installState"_s, installed ? u"Installed"_s : u"NotInstalled"_s);
+        if (installed) {
+            entry.InsertMember(u"installDir"_s, state.GetInstallationDirectory());
+            entry.InsertMember(u"installSize"_s, static_cast<long long>(state.GetInstallationSize()));
+        }
+        packages.PushBack(entry);
+    }
+    document.root.InsertMember(u"packages"_s, packages);
 }
 
 void ManifestWriter::FillCommonManifestValue(const DataModel::Manifest& manifest, JsonDocument& document)

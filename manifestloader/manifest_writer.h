@@ -20,6 +20,7 @@ class PluginDependency;
 class SessionManifest;
 class SharedManifest;
 class ShortcutReference;
+class StateManifest;
 class VSActionInstall;
 class VSActionRemove;
 } // namespace DataModel
@@ -45,6 +46,13 @@ public:
     // Add their members to the document's root, which must be an object.
     static void FillBySessionManifest(const DataModel::SessionManifest& manifest, Core::Json::JsonDocument& document);
     static void FillBySharedManifest(const DataModel::SharedManifest& manifest, Core::Json::JsonDocument& document);
+    // The state manifest as the installer writes it beside a package: `id`,
+    // `version`, `type`, `manifestVersion`, the two dates (each only when
+    // set), `settings` (sorted
+    // by name) and one entry per package state in list order (`id`,
+    // `version`, `language` when not empty, `type`, `installState`, and
+    // `installDir` and `installSize` for an installed one).
+    static void FillByStateManifest(const DataModel::StateManifest& manifest, Core::Json::JsonDocument& document);
     // `id`, `version`, `type`, and `language` when it is not empty.
     static void FillCommonManifestValue(const DataModel::Manifest& manifest, Core::Json::JsonDocument& document);
 

@@ -6,6 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMultiHash>
+#include <QSet>
+
+#include <unistd.h>
 
 namespace ZolvaInstaller::PreRequisiteManager {
 
@@ -40,6 +44,34 @@ QString PreRequisiteBlockingProcess::ResolvedInputs(MetaVariables::MetaVariables
            metaVariables.ResolveAllNames(process.GetPath());
 }
 
+namespace {
+
+// The installer's own process and every process below it: the user cannot
+// close them to let the check pass, and they do not hold the product's files.
+QSet<int> OwnProcesses(const QList<Core::Platform::RunningProcess>& running)
+{
+    QMultiHash<int, int> childrenOf;
+    for (const Core::Platform::RunningProcess& process : running) {
+        if (process.parent > 0 && process.parent != process.pid) {
+            childrenOf.insert(process.parent, process.pid);
+        }
+    }
+    QSet<int> own{int(getpid())};
+    QList<int> pending{int(getpid())};
+    while (!pending.isEmpty()) {
+        const int parent = pending.takeLast();
+        for (auto child = childrenOf.constFind(parent); child != childrenOf.cend() && child.key() == parent; ++child) {
+            if (!own.contains(child.value())) {
+                own.insert(child.value());
+                pending.append(child.value());
+            }
+        }
+    }
+    return own;
+}
+
+} // namespace
+
 // Only programs whose executable path contains the search text count (the
 // path itself when it names the program's file, else path and name joined).
 // A program whose path equals the search text, or whose file name is the
@@ -56,8 +88,16 @@ QList<QString> PreRequisiteBlockingProcess::DetectProcess(const QString& name, c
     if (searchText.isEmpty()) {
         return found;
     }
-    for (const Core::Platform::RunningProcess& running : processes()) {
+    const QList<Core::Platform::RunningProcess> listed = processes();
+    const QSet<int> own = OwnProcesses(listed);
+    for (const Core::Platform::RunningProcess& running : listed) {
         if (!running.path.contains(searchText)) {
+            continue;
+        }
+        if (own.contains(running.pid)) {
+            Log::LogInfo(QString("Leaving out the installer's own process %1 (%2): it does not block.")
+                             .arg(running.pid)
+                             .arg(QDir::toNativeSeparators(running.path)));
             continue;
         }
         const QString native = QDir::toNativeSeparators(running.path);

@@ -13,7 +13,9 @@ using ProcessLister = std::function<QList<Core::Platform::RunningProcess>()>;
 
 // Fails while a program the manifest names runs (by file name, by full path,
 // or as the bundle folder under the given folder), so that the user closes it
-// before files change. Runs before install; a failure can be retried.
+// before files change. Runs before install; a failure can be retried. The
+// installer's own process and the processes below it are left out: closing
+// them is no way to pass.
 class PreRequisiteBlockingProcess : public IPreRequisite {
 public:
     // `processes` lists the running programs; every run of the check asks

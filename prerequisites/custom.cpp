@@ -3,6 +3,7 @@
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/utils/payload_integrity.h"
+#include "core/utils/bounded_process.h"
 #include "core/utils/process_launcher.h"
 #include "expression/expression.h"
 #include "metavariables/meta_variables_manager.h"
@@ -111,22 +112,40 @@ PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::ExecutableCall(const QStri
     if (!VerifyPayloads(payloadFolder, executable, parameters, reason)) {
         return Faulted(reason);
     }
-    QString output;
-    int exitCode = 0;
-    const bool failed =
-        Core::Utils::LaunchProcess(executable, parameters, QString(), output, exitCode, int(timeLimit.count()));
-    const QString line = QString("Process exited with exit code %1, and output:\n%2").arg(exitCode).arg(output);
-    if (failed) {
-        Log::LogError(line);
-        return Faulted(QString("the checker could not be started, crashed or ran past its time limit of %1 ms")
-                           .arg(timeLimit.count()));
+    Core::Utils::ProcessBounds bounds;
+    bounds.timeLimit = timeLimit;
+    bounds.maxOutput = MaxProgramOutput;
+    bounds.mergeErrors = true;
+    const Core::Utils::BoundedRunResult run = Core::Utils::BoundedRun(executable, parameters, bounds);
+    switch (run.end) {
+    case Core::Utils::BoundedRunResult::End::FailedToStart:
+        Log::LogError(QString("The checker could not be started: %1").arg(run.errorString));
+        return Faulted("the checker could not be started");
+    case Core::Utils::BoundedRunResult::End::TimedOut:
+        Log::LogError(QString("The checker was stopped at its time limit of %1 ms.").arg(timeLimit.count()));
+        return Faulted(QString("the checker ran past its time limit of %1 ms").arg(timeLimit.count()));
+    case Core::Utils::BoundedRunResult::End::OutputTooLarge:
+        Log::LogError(QString("The checker was stopped: its output passed %1 bytes.").arg(MaxProgramOutput));
+        return Faulted(QString("the checker wrote more than %1 bytes").arg(MaxProgramOutput));
+    case Core::Utils::BoundedRunResult::End::Exited:
+        break;
     }
-    if (exitCode == 0) {
+    // The only copy of the output in the log, and a bounded one.
+    const QString line = QString("Process exited with exit code %1, and output:\n%2")
+                             .arg(run.exitCode)
+                             .arg(Core::Utils::ClippedForLog(run.output, LoggedOutput));
+    if (run.crashed) {
+        Log::LogError(line);
+        return Faulted("the checker crashed");
+    }
+    if (run.exitCode == 0) {
         Log::LogInfo(line);
     } else {
         Log::LogError(line);
     }
-    return ByCode(exitCode, output);
+    CheckerAnswer answer = ByCode(run.exitCode, QString::fromUtf8(run.output));
+    answer.outputLogged = true;
+    return answer;
 }
 
 PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::DynamicLibraryCall(const QString& payloadFolder,
@@ -237,11 +256,13 @@ ExecutedPrerequisites PreRequisiteCustom::Execute(MetaVariables::MetaVariablesMa
         }
     } else {
         const QStringList failing = answer.output.simplified().split(';', Qt::KeepEmptyParts, Qt::CaseSensitive);
-        Log::LogInfo("===== Output list begin =====");
-        for (const QString& entry : failing) {
-            Log::LogInfo(entry);
+        if (!answer.outputLogged) {
+            Log::LogInfo("===== Output list begin =====");
+            for (const QString& entry : failing) {
+                Log::LogInfo(entry);
+            }
+            Log::LogInfo("===== Output list end =====");
         }
-        Log::LogInfo("===== Output list end =====");
         for (const DataModel::PreRequisiteId& id : declared) {
             if (knownIds.contains(id.GetId()) || !failing.contains(id.GetId(), Qt::CaseInsensitive)) {
                 Log::LogInfo(QString("Check for id = [%1] skipped").arg(id.GetId()));

@@ -17,8 +17,10 @@ namespace ZolvaInstaller::PreRequisiteManager {
 // Checkers fail closed: a program or library that is not a listed payload of
 // the component matching its checksums (parameter files inside the payload
 // folder included), that cannot start, crashes, breaks the library protocol
-// or runs past its time limit (then it is killed) is never trusted to say
-// "nothing fails": every declared id fails, and a line says why. A checker
+// runs past its time limit or writes more than MaxProgramOutput bytes is
+// never trusted to say "nothing fails": every declared id fails, and a line
+// says why. A program runs in a process group of its own with its standard
+// input closed; a stopped program is killed with every process it started. A checker
 // that ran and ends with a non-zero code did not run its check: a warning,
 // and no entries.
 //
@@ -34,6 +36,10 @@ public:
     static constexpr int FirstLibraryBufferSize = 65536;
     static constexpr int MaxLibraryBufferSize = 16 * 1024 * 1024;
     static constexpr std::chrono::milliseconds DefaultTimeLimit{std::chrono::minutes(10)};
+    // A program's answer is a list of ids: one that writes more is stopped.
+    static constexpr qint64 MaxProgramOutput = 1024 * 1024;
+    // How much of a program's output its log line shows.
+    static constexpr qint64 LoggedOutput = 4096;
 
     PreRequisiteCustom(const PreRequisiteMessages& messages, const DataModel::CustomPreRequisite& check,
                        const QList<DataModel::Payload>& payloads);
@@ -59,6 +65,7 @@ public:
         int code = 0;
         QString output;
         QString reason; // why it faulted
+        bool outputLogged = false; // the call has logged the output already
     };
 
 private:

@@ -36,6 +36,8 @@ inline constexpr const char* NotTestedOSDescriptionConsole =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteNotTestedOSDescriptionSilent]");
 inline constexpr const char* NotSupportedOSDescription =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteNotSupportedOSDescription]");
+inline constexpr const char* UnknownOSVersionDescription =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteUnknownOSVersionDescription|Family[%1]]");
 inline constexpr const char* NotSupportedOSDescriptionConsole =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteNotSupportedOSDescriptionSilent]");
 inline constexpr const char* HostArchitectureTitle =

@@ -1,11 +1,14 @@
 #include "prerequisites/supported_os.h"
 
 #include "core/core_constants.h"
+#include "core/core_exception.h"
 #include "core/version.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_texts_p.h"
 
 #include <QStringList>
+
+#include <optional>
 
 namespace ZolvaInstaller::PreRequisiteManager {
 
@@ -16,23 +19,39 @@ using DataModel::PreRequisiteType;
 
 namespace {
 
+// The running system; `version` is empty when its version could not be read.
 struct RunningSystem {
     QString type;
     QString family;
-    Core::Version version;
+    std::optional<Core::Version> version;
 };
 
-bool Matches(const RunningSystem& system, const OperatingSystemDefinition& definition)
+// How a definition stands to the running system.
+enum class Match { No, Yes, Undecided };
+
+Match MatchOf(const RunningSystem& system, const OperatingSystemDefinition& definition)
 {
-    return system.type.toLower() == definition.GetOperatingSystemTypeString().toLower() &&
-           system.family.contains(definition.GetOperatingSystemString(), Qt::CaseInsensitive) &&
-           definition.GetVersion().MatchRange(system.version);
+    if (system.type.toLower() != definition.GetOperatingSystemTypeString().toLower() ||
+        !system.family.contains(definition.GetOperatingSystemString(), Qt::CaseInsensitive)) {
+        return Match::No;
+    }
+    if (!system.version) {
+        // Only a definition of every version can be decided.
+        const Core::VersionRange range = definition.GetVersion();
+        const bool everyVersion =
+            (range.GetMinimalVersion().IsMinimal() || range.MatchRange(Core::Version(0, 0, 0, QString(), QString()))) &&
+            range.GetMaximalVersion().IsMaximal();
+        return everyVersion ? Match::Yes : Match::Undecided;
+    }
+    return definition.GetVersion().MatchRange(*system.version) ? Match::Yes : Match::No;
 }
 
-// Logs the definitions of one list and says whether the system matches one.
-bool MatchesAny(const RunningSystem& system, const QList<OperatingSystemDefinition>& definitions,
-                const QString& listName, const QString& matchLine)
+// Logs the definitions of one list and tells whether the system matches one
+// (Yes), else whether one names a version that cannot be compared (Undecided).
+Match MatchesAny(const RunningSystem& system, const QList<OperatingSystemDefinition>& definitions,
+                 const QString& listName, const QString& matchLine)
 {
+    Match found = Match::No;
     for (const OperatingSystemDefinition& definition : definitions) {
         Log::LogInfo(QString("Analyzing %1 operating system definition.").arg(listName));
         Log::LogInfo(
@@ -40,12 +59,31 @@ bool MatchesAny(const RunningSystem& system, const QList<OperatingSystemDefiniti
         Log::LogInfo(QString("Operating %1 system family: '%2'.").arg(listName, definition.GetOperatingSystemString()));
         Log::LogInfo(
             QString("Operating %1 system version range: '%2'.").arg(listName, definition.GetVersion().ToString()));
-        if (Matches(system, definition)) {
+        const Match match = MatchOf(system, definition);
+        if (match == Match::Yes) {
             Log::LogInfo(matchLine);
-            return true;
+            return Match::Yes;
+        }
+        if (match == Match::Undecided) {
+            Log::LogWarning("The definition names a version range, and the version of this system is unknown.");
+            found = Match::Undecided;
         }
     }
-    return false;
+    return found;
+}
+
+// The running version, or none when the text is no version.
+std::optional<Core::Version> ParsedVersion(const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    try {
+        return Core::Version(text);
+    } catch (const Core::CoreException& error) {
+        Log::LogWarning(QString("The version of the operating system cannot be read: %1").arg(error.GetReason()));
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -119,20 +157,24 @@ ExecutedPrerequisites PreRequisiteSupportedOS::Execute(MetaVariables::MetaVariab
     const QString version = metaVariables.GetValue(Core::operatingSystemVersionVariableName, false).toString();
     Log::LogInfo(
         QString("Detected Operating System: type '%1', family '%2', version '%3'.").arg(type, family, version));
-    // A version text that is no version throws here: no entry, no end line.
-    const RunningSystem system{type, family, Core::Version(version)};
+    // Without a version only the type and the family are compared; a rule
+    // that depends on the version cannot pass.
+    const RunningSystem system{type, family, ParsedVersion(version)};
 
-    const bool notUnsupported = !MatchesAny(system, rule.GetUnSupportedOperatingSystems(), "un-supported",
-                                            "Current operating system is un-supported.");
-    bool supported = false;
+    const Match unsupported = MatchesAny(system, rule.GetUnSupportedOperatingSystems(), "un-supported",
+                                         "Current operating system is un-supported.");
+    const bool notUnsupported = unsupported != Match::Yes;
+    Match supported = Match::No;
     if (notUnsupported) {
         Log::LogInfo("Current operating system is not un-supported. Check for supported list.");
         supported = MatchesAny(system, rule.GetSupportedOperatingSystems(), "supported",
                                "Current operating system is supported.");
     }
     const bool console = IsConsoleMode(metaVariables);
+    const bool versionUnknown =
+        notUnsupported && (unsupported == Match::Undecided || supported == Match::Undecided);
 
-    if (notUnsupported && supported) {
+    if (notUnsupported && supported == Match::Yes && unsupported != Match::Undecided) {
         results.insert(id, PreRequisiteResult());
         LogToBoth(Log::info, "All checks for preRequisite for supported operation system are passed");
     } else {
@@ -141,7 +183,9 @@ ExecutedPrerequisites PreRequisiteSupportedOS::Execute(MetaVariables::MetaVariab
                                                  : PreRequisiteType::critical;
         const bool critical = failureType == PreRequisiteType::critical;
         const QString title = UserText(critical ? Texts::NotSupportedOSTitle : Texts::NotTestedOSTitle, metaVariables);
-        const QString description = GetDescription(failureType, metaVariables, console);
+        const QString description = versionUnknown
+                                        ? UserText(Texts::UnknownOSVersionDescription, metaVariables).arg(family)
+                                        : GetDescription(failureType, metaVariables, console);
         LogTitleAndDescription(title, description);
         results.insert(id, PreRequisiteResult(DataModel::PreRequisiteId(id, failureType), title, description));
         if (critical) {

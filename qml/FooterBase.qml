@@ -65,6 +65,8 @@ Rectangle {
             break
         case SetLocationStatus.FailedDirectoryLocked: reason = Texts.directoryLocked; break
         case SetLocationStatus.FailedDirectoryOccupied: reason = Texts.directoryOccupied; break
+        case SetLocationStatus.FailedDirectoryReserved: reason = Texts.directoryReserved; break
+        case SetLocationStatus.FailedRelativePath: reason = Texts.relativePath; break
         }
         warningEncountered(Texts.cannotSetTargetLocation.arg(reason), requested)
     }

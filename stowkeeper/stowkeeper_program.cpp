@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
 #include "core/platform/file_creation_mask.h"
+#include "core/platform/file_size_signal.h"
 #include "core/utils/translation_file.h"
 #include "core/utils/verified_files.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
@@ -131,6 +132,7 @@ int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& pa
 
 int RunProgram(int argc, char* argv[])
 {
+    Core::Platform::IgnoreFileSizeSignal();
     // Before anything is written: the database, the caches and the file
     // lists are machine state that only their owner may change.
     Core::Platform::ApplyFileCreationMask(true);

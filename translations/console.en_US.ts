@@ -36,10 +36,6 @@
         <translation>No display can be used for the installer window. Run the installer with --silent to work without a window.</translation>
     </message>
     <message>
-        <source>[CommandLineInvalidOptions|Options[%1]]</source>
-        <translation>These options are not known and are ignored: %1</translation>
-    </message>
-    <message>
         <source>[DownloadFailedHttpStatus|Host[%1]|Status[%2]]</source>
         <translation>The download from %1 failed: the server answered with HTTP status %2.</translation>
     </message>

@@ -136,6 +136,14 @@
         <translation>The installation directory cannot be set to '%1': another installer instance uses it.</translation>
     </message>
     <message>
+        <source>[SilentMessageFailSetInstallationDirectoryReserved|Path[%1]]</source>
+        <translation>The installation directory cannot be set to '%1': the root folder, the home folder itself and the folders of the installer and of its package cannot hold an installation. Choose a folder of its own, such as a new folder in the home folder.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSetInstallationDirectoryRelative|Path[%1]]</source>
+        <translation>The installation directory cannot be set to '%1': give an absolute path, one that starts with '/'.</translation>
+    </message>
+    <message>
         <source>[SilentMessageStartInstallation]</source>
         <translation>Starting the installation...</translation>
     </message>

@@ -108,6 +108,10 @@
         <translation>The processor architecture is not supported</translation>
     </message>
     <message>
+        <source>[PreRequisiteUnknownOSVersionDescription|Family[%1]]</source>
+        <translation>The version of this operating system (%1) cannot be read, and this product is supported only on certain versions of it.</translation>
+    </message>
+    <message>
         <source>[PrereqErrorDescrNodeDisabledByDowngrade]</source>
         <translation>A newer version is already installed. Remove it first if you want to install this version.</translation>
     </message>

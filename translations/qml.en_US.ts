@@ -152,6 +152,14 @@
         <translation>The folder belongs to another installation</translation>
     </message>
     <message>
+        <source>Directory_Reserved</source>
+        <translation>The root folder, the home folder itself and the folders of the installer and of its package cannot hold an installation; choose a folder of its own</translation>
+    </message>
+    <message>
+        <source>Relative_Path</source>
+        <translation>Give an absolute path, one that starts with /</translation>
+    </message>
+    <message>
         <source>Disabled_Component_Header</source>
         <translation>This component cannot be installed due to %1</translation>
     </message>

@@ -12,6 +12,14 @@
         <translation>The option '%1' needs a value. Run the program with --help to see its options.</translation>
     </message>
     <message>
+        <source>[CommandLineErrorStepParsingOptionFileLine|Line[%1]|File[%2]|Text[%3]]</source>
+        <translation>Line %1 of the option file '%2' cannot be used: '%3'. Each line must be name=value with the name of an option. Run the program with --help to see its options.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepParsingOptionFileUnreadable|File[%1]]</source>
+        <translation>The option file '%1' does not exist or cannot be read.</translation>
+    </message>
+    <message>
         <source>[CommandLineErrorStepParsingUnexpectedValue|Name[%1]]</source>
         <translation>The option '%1' takes no value. Run the program with --help to see its options.</translation>
     </message>

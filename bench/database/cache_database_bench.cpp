@@ -3,6 +3,7 @@
 // the two queries the installer asks most on a large database.
 
 #include "bench/support/comparison.h"
+#include "core/log/log.h"
 #include "database/db/cache_database.h"
 #include "database/db/component.h"
 #include "database/db/install_dir.h"
@@ -10,6 +11,7 @@
 #include "database/db/product.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -17,8 +19,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+
+#include <unistd.h>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::StowkeeperCommon::DB;
@@ -215,6 +220,35 @@ void BM_GetComponentStates(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 
+// The same query with the debug log open, as both programs run: every line
+// the wrapper and the records write is flushed as it is written.
+void BM_GetComponentStatesLogged(benchmark::State& state)
+{
+    CacheDatabase database(LargeDatabase(), OpenMode::Read);
+    const QString id = ComponentId(queriedRows / 100);
+    const QString log = Scratch().filePath("queries.log");
+    Core::Log::OpenLogFile(log, false, false);
+    Core::Log::SetDebugLogLevel(true);
+    size_t rows = 0;
+    qint64 bytes = 0;
+    int queries = 0;
+    for (auto _ : state) {
+        rows = database.GetComponentStates(id, "", "", "", "", "").size();
+        benchmark::DoNotOptimize(rows);
+        if (++queries % 64 == 0) {
+            state.PauseTiming();
+            bytes += QFileInfo(log).size();
+            ::truncate(QFile::encodeName(log).constData(), 0);
+            state.ResumeTiming();
+        }
+    }
+    bytes += QFileInfo(log).size();
+    Core::Log::SetDebugLogLevel(false);
+    Core::Log::CloseLogFile(false);
+    state.counters["rows"] = double(rows);
+    state.counters["log_bytes/query"] = double(bytes) / std::max(1, queries);
+}
+
 void BM_BareComponentStates(benchmark::State& state)
 {
     const QByteArray name = LargeDatabase().toUtf8();
@@ -291,9 +325,11 @@ BENCHMARK(BM_PutComponent)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRea
 BENCHMARK(BM_BareInserts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GetComponentStates)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareComponentStates)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GetComponentStatesLogged)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GetProductList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareProductList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ZOLVA_COMPARE("BM_PutComponent", "BM_BareInserts", 1.5);
-ZOLVA_COMPARE("BM_GetComponentStates", "BM_BareComponentStates", 0);
+ZOLVA_COMPARE("BM_GetComponentStates", "BM_BareComponentStates", 2);
+ZOLVA_COMPARE("BM_GetComponentStatesLogged", "BM_BareComponentStates", 10);
 ZOLVA_COMPARE("BM_GetProductList", "BM_BareProductList", 0);

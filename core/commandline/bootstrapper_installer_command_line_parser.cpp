@@ -121,6 +121,7 @@ BootstrapperInstallerCommandLineParser::BootstrapperInstallerCommandLineParser()
     setAcceptedWords(Eula, eulaWords);
     setAcceptedWords(InstallAction, actionWords);
     enableAdditionalProperties();
+    RefuseEmptyValues();
 }
 
 BootstrapperInstallerCommandLineParser::~BootstrapperInstallerCommandLineParser() = default;

@@ -3,12 +3,13 @@
 #include "core/commandline/command_line_option_names.h"
 #include "core/commandline/credential_mask.h"
 #include "core/commandline/error_helper.h"
+#include "core/commandline/option_file.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/user_visible_strings_base.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStringList>
 
 namespace ZolvaInstaller::Core::CommandLine {
@@ -242,6 +243,12 @@ bool CommandLineParserBase::applyValue(const QString& name, const QString& value
     if (definition->longName == AdditionalProperty) {
         return applyAdditionalProperty(loggedName, value);
     }
+    if (refuseEmptyValues && value.isEmpty()) {
+        // An unset shell variable would otherwise choose for the user (an
+        // empty folder is the current one).
+        Log::LogError("CommandLineParserBase: Option '{}' should have value, but was given an empty one.", loggedName);
+        return refuse(Strings::CommandLineErrorStepParsingMissingValue, loggedName);
+    }
     Log::LogInfo("CommandLineParserBase: Parsed option '{}' with value '{}'", definition->longName, loggedValue);
     parameters.insert(definition->longName, value);
     return true;
@@ -319,15 +326,35 @@ bool CommandLineParserBase::ReadPropertiesFromFile(const QString& name)
     if (!IsSet(name) || path.isEmpty()) {
         return true;
     }
-    if (!QFileInfo(path).isFile()) {
-        throw ArgumentException(QString("File %1 for option %2 not exist").arg(path, name));
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        Log::LogError("CommandLineParserBase: The file '{}' of option '{}' cannot be read.", path, name);
+        parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileUnreadable).arg(path);
+        return false;
     }
-    const QSettings file(path, QSettings::IniFormat);
-    for (const QString& key : file.allKeys()) {
-        const QString text = file.value(key).toString();
-        const bool applied = text.isEmpty() ? applyValue(key, false) : applyValue(key, text, false);
+    const OptionFileContent content = ReadOptionFileText(file.readAll());
+    const auto refuseLine = [&](int line, const QString& text) {
+        parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileLine)
+                         .arg(QString::number(line), path, MaskCredentials(text));
+        return false;
+    };
+    if (content.refusedLine > 0) {
+        Log::LogError("CommandLineParserBase: Line {} of '{}' is no option.", content.refusedLine, path);
+        return refuseLine(content.refusedLine, content.refusedText);
+    }
+    for (const OptionFileEntry& entry : content.entries) {
+        QString longName;
+        resolveLongName(entry.name, false, longName);
+        if (longName.isEmpty() || findPropertyDefinition(longName) == nullptr) {
+            Log::LogError("CommandLineParserBase: Line {} of '{}' names no option: '{}'.", entry.line, path,
+                          MaskCredentials(entry.name));
+            noteIncorrectOption(entry.name);
+            return refuseLine(entry.line, entry.text);
+        }
+        const bool applied =
+            entry.value.isEmpty() ? applyValue(entry.name, false) : applyValue(entry.name, entry.value, false);
         if (!applied) {
-            return false;
+            return refuseLine(entry.line, entry.text);
         }
     }
     return true;

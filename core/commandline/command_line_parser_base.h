@@ -20,9 +20,10 @@ namespace ZolvaInstaller::Core::CommandLine {
 // "--name" or "-x" for flags; option names are matched lower-cased, values
 // keep their case, and a value starting with "-" must be given with "=".
 // "--property NAME=VALUE" adds a free pair when the parser enables it, and
-// the value of "--config" names an INI file of further options, applied after
-// the whole command line. Unknown options never stop parsing: they are logged
-// and listed by GetIncorrectOptionsList.
+// the value of "--config" names a file of further options ("name=value"
+// lines, option_file.h), applied after the whole command line. Unknown
+// options on the command line never stop parsing: they are logged and listed
+// by GetIncorrectOptionsList; in an option file they are refused.
 class CommandLineParserBase {
 public:
     struct PropertyDefinition {
@@ -62,9 +63,9 @@ public:
 
     // Reads the arguments (the first is the program) and then the option
     // files. Returns false when a known option is used the wrong way (a flag
-    // given a value, a value option without one, a malformed property); what
-    // was applied before stays. Throws ArgumentException when an option file
-    // does not exist.
+    // given a value, a value option without one, a malformed property), or
+    // an option file cannot be read or holds a line that is no option; what
+    // was applied before stays.
     bool Parse(QList<QString> arguments);
     // Why the last Parse returned false, as the user reads it, naming the
     // option as it was written; empty after a successful parse.
@@ -109,6 +110,9 @@ protected:
     static const PropertyDefinition& AdditionalPropertyDefinition();
 
     const PropertyDefinition* findPropertyDefinition(const QString& longName) const;
+    // From now on an option that takes a value and is given an empty one
+    // fails the parse like one given none.
+    void RefuseEmptyValues() { refuseEmptyValues = true; }
 
 private:
     bool applyValue(const QString& name, const QString& value, bool withDash);
@@ -139,6 +143,7 @@ private:
     // The same names, for the look-up before each addition.
     QSet<QString> incorrectOptions;
     QList<PropertyDefinition> sortedPropertyDefinitions;
+    bool refuseEmptyValues = false;
 };
 
 } // namespace ZolvaInstaller::Core::CommandLine

@@ -125,6 +125,14 @@ void Log::SetDebugLogLevel(bool on)
     SetLibraryLevel(on ? spdlog::level::debug : spdlog::level::info);
 }
 
+bool Log::DebugLevelSet() noexcept
+{
+    // The facade gives every logger the same level, the library's default
+    // logger included (gone after shut-down).
+    const spdlog::logger* levels = spdlog::default_logger_raw();
+    return levels && levels->should_log(spdlog::level::debug);
+}
+
 void Log::SetOffLogLevel(bool off)
 {
     Instance();

@@ -52,6 +52,9 @@ public:
     void Message(MessageType type, bool toUserLog, const QString& text, const Args&... values) noexcept
     {
         try {
+            if (type == debug && !DebugLevelSet()) {
+                return; // dropped by every log: not worth a look-up
+            }
             const std::shared_ptr<Logger> logger = GetLogger(toUserLog);
             if (!logger || type < debug || type > error) {
                 return;
@@ -115,6 +118,8 @@ public:
     static void SetThreadLogger(std::shared_ptr<Logger> logger);
 
     static void SetDebugLogLevel(bool on);
+    // Whether the level lets debug lines through.
+    static bool DebugLevelSet() noexcept;
     static void SetOffLogLevel(bool off);
     static void SetLoggerPattern(const QString& pattern);
     static void FlushLogMessages();

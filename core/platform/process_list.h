@@ -10,6 +10,8 @@ struct RunningProcess {
     // The executable's full path; for a process whose executable cannot be
     // read (another user's) its absolute argv[0], else empty.
     QString path;
+    // The parent's process id; 0 when unknown.
+    int parent = 0;
 };
 
 // Every process of the system, with no limit on their number.

@@ -28,6 +28,9 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
     QProcess process;
     // Runs in the child before the program: async-signal-safe calls only.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    if (bounds.mergeErrors) {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    }
     qint64 leader = 0;
     bool tooLarge = false;
     const auto readOutput = [&] {

@@ -18,6 +18,9 @@ struct ProcessBounds {
     // How much of the standard error is kept (for a log line); the rest is
     // read and counted, not kept.
     qint64 keptErrors = 4 * 1024;
+    // The standard error joins the standard output (and counts against its
+    // limit) instead of being kept apart.
+    bool mergeErrors = false;
 };
 
 struct BoundedRunResult {

@@ -26,6 +26,23 @@ QString FriendlyName(const QString& format, const Version& version)
 
 }  // namespace
 
+QString FallbackVersion()
+{
+    try {
+        const QOperatingSystemVersion current = QOperatingSystemVersion::current();
+        if (current.type() != QOperatingSystemVersion::Unknown && current.majorVersion() >= 0) {
+            return Version(current.majorVersion(), qMax(current.minorVersion(), 0), qMax(current.microVersion(), 0),
+                           QString(), QString())
+                .ToString();
+        }
+        // The system's own version text, as far as Qt can tell it ("unknown"
+        // when it cannot).
+        return Version(QSysInfo::productVersion()).ToString();
+    } catch (const LogicErrorException&) {
+        return QString();
+    }
+}
+
 OperatingSystemInfo::OperatingSystemInfo() : naming(Platform::CurrentSystemNaming())
 {
     ShellUtils systemShell;
@@ -56,13 +73,9 @@ void OperatingSystemInfo::SetOperatingSystemInfo()
     if (version.isEmpty() || friendlyName.isEmpty()) {
         Log::LogWarning(QString("Failed to retrieve %1 version via %2 utility, use QOperatingSystemVersion.")
                             .arg(naming.family, naming.versionSource));
-        const QOperatingSystemVersion current = QOperatingSystemVersion::current();
-        try {
-            version = Version(qMax(current.majorVersion(), 0), qMax(current.minorVersion(), 0),
-                              qMax(current.microVersion(), 0), QString(), QString())
-                          .ToString();
-        } catch (const LogicErrorException&) {
-            version = Version(0, 0, 0, QString(), QString()).ToString();
+        version = FallbackVersion();
+        if (version.isEmpty()) {
+            Log::LogWarning(QString("The version of %1 cannot be read: it is left empty.").arg(naming.family));
         }
         friendlyName = QSysInfo::prettyProductName();
     }

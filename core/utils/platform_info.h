@@ -17,6 +17,10 @@ protected:
     ~IOperatingSystemInfo() = default;
 };
 
+// The system's version as Qt reads it, for when the system's own query
+// fails; empty when Qt cannot tell it either.
+QString FallbackVersion();
+
 // The operating system's family, version, type and friendly name, read once.
 class OperatingSystemInfo : public IOperatingSystemInfo {
 public:

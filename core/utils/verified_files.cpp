@@ -21,7 +21,8 @@ struct Remembered {
 
 struct VerifiedState {
     std::atomic<bool> enabled{false};
-    std::atomic<qint64> settledNanoseconds{0};
+    std::atomic<qint64> fineMargin{0};
+    std::atomic<qint64> coarseMargin{0};
     std::mutex lock;
     QHash<QString, Remembered> files;
 };
@@ -51,9 +52,10 @@ bool SameFile(const VerifiedFiles::Snapshot& a, const VerifiedFiles::Snapshot& b
 
 } // namespace
 
-void VerifiedFiles::Enable(bool on, std::chrono::nanoseconds settled)
+void VerifiedFiles::Enable(bool on, std::chrono::nanoseconds fineMargin, std::chrono::nanoseconds coarseMargin)
 {
-    State().settledNanoseconds = qint64(settled.count());
+    State().fineMargin = qint64(fineMargin.count());
+    State().coarseMargin = qint64(coarseMargin.count());
     State().enabled = on;
     if (!on) {
         Forget();
@@ -75,7 +77,9 @@ VerifiedFiles::Snapshot VerifiedFiles::Take(const QString& path)
     snapshot.modified = Nanoseconds(status.st_mtim);
     snapshot.changed = Nanoseconds(status.st_ctim);
     const qint64 latest = std::max(snapshot.modified, snapshot.changed);
-    snapshot.usable = Nanoseconds(now) - latest >= State().settledNanoseconds;
+    const bool wholeSeconds = status.st_mtim.tv_nsec == 0 && status.st_ctim.tv_nsec == 0;
+    const qint64 margin = wholeSeconds ? State().coarseMargin : State().fineMargin;
+    snapshot.usable = Nanoseconds(now) - latest >= margin;
     return snapshot;
 }
 

@@ -17,15 +17,18 @@ namespace ZolvaInstaller::Core::Utils {
 //
 // Off until Enable(): a process that does not enable it hashes on every
 // check. A file counts as unchanged while its device, inode, size and
-// change and modification times are those seen before it was hashed; a file
-// is remembered only when those times lie a few seconds in the past when it
-// is hashed, so that a write after the check cannot keep the same times on
-// file systems whose clocks are coarse.
+// change and modification times are those seen before it was hashed. A file
+// is remembered only when those times lie far enough in the past when it is
+// hashed that a later write must give it a later time: more than a tick of
+// the kernel's clock for file systems that keep times to the nanosecond, a
+// few seconds for those whose times fall on whole seconds (the nanoseconds
+// of both times are zero).
 class VerifiedFiles {
 public:
-    // `settled`: how far in the past a file's times must lie when it is
-    // hashed for the result to be remembered.
-    static void Enable(bool on = true, std::chrono::nanoseconds settled = std::chrono::seconds(3));
+    // How far in the past a file's times must lie when it is hashed for the
+    // result to be remembered, for fine and for whole-second times.
+    static void Enable(bool on = true, std::chrono::nanoseconds fineMargin = std::chrono::milliseconds(20),
+                       std::chrono::nanoseconds coarseMargin = std::chrono::seconds(3));
 
     // Whether `path` passed a check against this value earlier and has not
     // changed since.

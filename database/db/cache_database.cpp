@@ -7,6 +7,7 @@
 #include "core/version.h"
 #include "core/version_range.h"
 #include "database/db/db_format_exception.h"
+#include "database/db/record_rows.h"
 #include "database/sqlite/sqlite_database.h"
 #include "database/sqlite/sqlite_exception.h"
 #include "database/sqlite/sqlite_statement.h"
@@ -198,7 +199,7 @@ const QString packageById = QStringLiteral("(SELECT record_id FROM package WHERE
 
 // Every component-state query: the component, its ownership rows with their
 // package and directory, and the owning product when there is one.
-QString StateJoin()
+QString MakeStateJoin()
 {
     return QString("SELECT %1,%2,%3,%4 FROM component "
                    "INNER JOIN component_owner ON component.record_id = component_owner.component "
@@ -207,6 +208,13 @@ QString StateJoin()
                    "LEFT JOIN component AS parent ON parent.record_id = component_owner.product")
         .arg(Component().GetFieldsString("component"), Product().GetFieldsString("parent"),
              InstallDir().GetFieldsString("install_dir"), PackageRecord().GetFieldsString("package"));
+}
+
+// The same text for every query: made once.
+const QString& StateJoin()
+{
+    static const QString text = MakeStateJoin();
+    return text;
 }
 
 void CheckId(const QString& id)
@@ -597,12 +605,9 @@ ComponentStates CacheDatabase::QueryComponentStates(const QString& condition, co
     SqliteStatement statement = connection->CreateStatement();
     statement.Prepare(StateJoin() + ' ' + condition + ';');
     BindAll(statement, values);
-    ComponentStates states;
-    for (const auto& row : statement.GetAllRecords()) {
-        states.append({Component(row, "component"), Product(row, "parent"), InstallDir(row, "install_dir"),
-                       PackageRecord(row, "package")});
-    }
-    return states;
+    return ReadRecordRows<Component, Product, InstallDir, PackageRecord>(
+        statement, {QStringLiteral("component"), QStringLiteral("parent"), QStringLiteral("install_dir"),
+                    QStringLiteral("package")});
 }
 
 ComponentStates CacheDatabase::GetComponentStates(const QString& id, const QString& version, const QString& language,
@@ -687,8 +692,8 @@ QList<Product> CacheDatabase::GetProductList(const InstallDir& dir)
                                PackageRecord().GetFieldsString("package")));
     statement.Bind(dir.GetRecordId());
     QList<Product> products;
-    for (const auto& row : statement.GetAllRecords()) {
-        products.append(Product(row, "component"));
+    for (auto& [product] : ReadRecordRows<Product>(statement, {QStringLiteral("component")})) {
+        products.append(std::move(product));
     }
     return products;
 }

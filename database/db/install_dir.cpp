@@ -24,6 +24,12 @@ InstallDir::InstallDir(const QMap<QString, QVariant>& row, const QString& prefix
 {
     Core::Log::LogDebug("Initializing install dir instance. Record to get install dir info from:");
     InitFromDatabaseRow(row, prefix);
+    CompleteFromRow();
+}
+
+void InstallDir::CompleteFromRow()
+{
+    // A folder recorded under its own path has no id of its own.
     const QString path = GetPath();
     if (!path.isEmpty() && GetId() == StoredIdOf(path)) {
         SetId(QString(""));

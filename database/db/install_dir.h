@@ -18,6 +18,7 @@ public:
     // Reads the columns from a result row under the prefix.
     InstallDir(const QMap<QString, QVariant>& row, const QString& prefix);
     InstallDir(const QString& id, const QString& path, quint64 recordId);
+    void CompleteFromRow() override;
 
     QString GetPath() const { return Get<QString>(QStringLiteral("path")); }
     // The value of the id column for this folder: its id, or its cleaned

@@ -13,6 +13,11 @@ Product::Product(const QMap<QString, QVariant>& row, const QString& prefix) : Pr
 {
     Core::Log::LogDebug("Initializing Product instance. Record to get product info from:");
     InitFromDatabaseRow(row, prefix);
+    CompleteFromRow();
+}
+
+void Product::CompleteFromRow()
+{
     Set(QStringLiteral("type"), QStringLiteral("product"));
 }
 

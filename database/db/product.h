@@ -11,6 +11,7 @@ public:
     // Reads the columns from a result row under the prefix; the type stays
     // "product" whatever the row holds.
     Product(const QMap<QString, QVariant>& row, const QString& prefix);
+    void CompleteFromRow() override;
 
     QString GetVersion() const { return Get<QString>(QStringLiteral("version")); }
     QString GetLanguage() const { return Get<QString>(QStringLiteral("language")); }

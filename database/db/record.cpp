@@ -1,6 +1,7 @@
 #include "database/db/record.h"
 
 #include "core/log/log.h"
+#include "core/log/log_filter.h"
 
 #include <QStringList>
 
@@ -29,16 +30,33 @@ Record::Record()
 
 void Record::InitFromDatabaseRow(const QMap<QString, QVariant>& row, const QString& prefix)
 {
-    Log::LogDebug("Initializing Record from DB record data.");
+    const bool logged = Core::IsLogged(Log::debug);
+    if (logged) {
+        Log::LogDebug("Initializing Record from DB record data.");
+    }
     for (auto it = data.begin(); it != data.end(); ++it) {
-        const QString source = prefix.isEmpty() ? it.key() : QString("%1_%2").arg(prefix, it.key());
-        Log::LogDebug(QString("Checking record field '%1'").arg(source));
+        const QString source = prefix.isEmpty() ? it.key() : prefix + '_' + it.key();
+        if (logged) {
+            Log::LogDebug(QString("Checking record field '%1'").arg(source));
+        }
         const auto found = row.constFind(source);
         if (found != row.cend()) {
-            Log::LogDebug(QString("Initialize record field '%1' with value '%2'.").arg(it.key(), found->toString()));
+            if (logged) {
+                Log::LogDebug(
+                    QString("Initialize record field '%1' with value '%2'.").arg(it.key(), found->toString()));
+            }
             it.value() = found.value();
         }
     }
+}
+
+QList<std::pair<QString, QString>> Record::ResultColumns(const QString& prefix) const
+{
+    QList<std::pair<QString, QString>> columns;
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        columns.append({prefix.isEmpty() ? it.key() : prefix + '_' + it.key(), it.key()});
+    }
+    return columns;
 }
 
 QString Record::GetFieldsString(const QString& prefix) const

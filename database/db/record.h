@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
 
 #include <QtGlobal>
+
+#include <utility>
 
 namespace ZolvaInstaller::StowkeeperCommon::DB {
 
@@ -20,6 +23,12 @@ public:
     // one under "<prefix>_<column>" (the bare column for an empty prefix).
     // Entries of the row that the record does not have are ignored.
     void InitFromDatabaseRow(const QMap<QString, QVariant>& row, const QString& prefix);
+    // The result-column name InitFromDatabaseRow reads for each of the
+    // record's own columns, with that column: (result column, own column).
+    QList<std::pair<QString, QString>> ResultColumns(const QString& prefix) const;
+
+    // What a record read from a row settles afterwards (nothing here).
+    virtual void CompleteFromRow() {}
 
     // The select list of the record's columns: the bare names for an empty
     // prefix, else "<prefix>.<column> AS <prefix>_<column>" each, joined by

@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "core/log/log_filter.h"
 #include "database/sqlite/sqlite_exception.h"
 
 #include <sqlite3.h>
@@ -62,7 +63,7 @@ void SqliteStatement::Prepare(const QString& sql)
         Log::LogDebug("Finalizing previous statement.");
         Finalize();
     }
-    Log::LogDebug(QString("Preparing statement: %1").arg(sql));
+    LogIfLogged(Log::debug, [&] { return QString("Preparing statement: %1").arg(sql); });
     const QByteArray text = sql.toUtf8();
     const int result = sqlite3_prepare_v2(connection, text.constData(), -1, &statement, nullptr);
     if (result != SQLITE_OK) {
@@ -135,47 +136,65 @@ bool SqliteStatement::Next()
     throw failure;
 }
 
+int SqliteStatement::ColumnCount() const
+{
+    return statement ? sqlite3_column_count(statement) : 0;
+}
+
+QString SqliteStatement::ColumnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(statement, column));
+}
+
+QVariant SqliteStatement::ColumnValue(int column) const
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: {
+        const qint64 value = sqlite3_column_int64(statement, column);
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
+            return QVariant(int(value));
+        }
+        return QVariant(qlonglong(value));
+    }
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_NULL:
+        return QVariant(QString());
+    default: // REAL and BLOB columns are not part of any record
+        return QVariant();
+    }
+}
+
 ColumnMap SqliteStatement::GetRecord()
 {
     if (!statement) {
         throw InvalidOperationException("Get record skipping: statement is not initialized (not prepared).");
     }
     const int count = sqlite3_column_count(statement);
-    Log::LogDebug(QString("Query result columns count: %1.").arg(count));
+    LogIfLogged(Log::debug, [&] { return QString("Query result columns count: %1.").arg(count); });
     ColumnMap record;
     for (int column = 0; column < count; ++column) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(statement, column));
-        switch (sqlite3_column_type(statement, column)) {
-        case SQLITE_INTEGER: {
-            const qint64 value = sqlite3_column_int64(statement, column);
-            if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
-                record[name] = QVariant(int(value));
-            } else {
-                record[name] = QVariant(qlonglong(value));
-            }
-            break;
-        }
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            record[name] = QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
-            break;
-        }
-        case SQLITE_NULL:
-            record[name] = QVariant(QString());
-            break;
-        default: // REAL and BLOB columns are not part of any record
-            break;
+        QVariant value = ColumnValue(column);
+        if (value.isValid()) {
+            record[ColumnName(column)] = std::move(value);
         }
     }
     DumpRecord(record);
     return record;
 }
 
-QList<ColumnMap> SqliteStatement::GetAllRecords()
+void SqliteStatement::LogReading() const
 {
     Log::LogInfo(
         QString("Executing prepared statement. Statement after bindings are done: %1").arg(ExpandedSql(statement)));
     Log::LogInfo("Getting all records.");
+}
+
+QList<ColumnMap> SqliteStatement::GetAllRecords()
+{
+    LogReading();
     QList<ColumnMap> records;
     while (Next()) {
         records.append(GetRecord());
@@ -196,7 +215,7 @@ void SqliteStatement::BindValue(int index, int value)
 
 void SqliteStatement::BindValue(int index, qint64 value)
 {
-    Log::LogDebug(QString("Binding value %1 to index %2.").arg(value).arg(index));
+    LogIfLogged(Log::debug, [&] { return QString("Binding value %1 to index %2.").arg(value).arg(index); });
     if (!statement) {
         throw InvalidOperationException("Cannot bind: statement is not initialized.");
     }
@@ -219,7 +238,7 @@ void SqliteStatement::BindValue(int index, quint64 value)
 
 void SqliteStatement::BindValue(int index, const QString& value)
 {
-    Log::LogDebug(QString("Binding value %1 to index %2.").arg(value).arg(index));
+    LogIfLogged(Log::debug, [&] { return QString("Binding value %1 to index %2.").arg(value).arg(index); });
     if (!statement) {
         throw InvalidOperationException("Cannot bind: statement is not initialized.");
     }

@@ -48,6 +48,14 @@ public:
     ColumnMap GetRecord();
     // Every remaining row, in SQLite's order.
     QList<ColumnMap> GetAllRecords();
+    // What GetAllRecords logs before its first step; for readers that take
+    // the rows column by column instead.
+    void LogReading() const;
+    // The current row's columns: their number, names and values (as in
+    // GetRecord; an invalid value for a REAL or BLOB column).
+    int ColumnCount() const;
+    QString ColumnName(int column) const;
+    QVariant ColumnValue(int column) const;
     QList<ColumnMap> GetAllRecords(const QString& sql);
 
     // Parameters count from 1. Text is bound up to its first U+0000; a null

@@ -5,6 +5,7 @@
 
 #include "datamodel/documents/session/session_manifest.h"
 #include "datamodel/documents/shared_manifest.h"
+#include "datamodel/documents/state_manifest.h"
 #include "fuzz/manifestloader/manifest_fuzz_support.h"
 #include "manifestloader/manifest_writer.h"
 
@@ -23,6 +24,14 @@ inline QByteArray Written(const DataModel::SharedManifest& manifest)
     Core::Json::JsonDocument document;
     document.root.SetObject();
     ManifestWriter::FillBySharedManifest(manifest, document);
+    return document.root.Stringify(false).toUtf8();
+}
+
+inline QByteArray Written(const DataModel::StateManifest& manifest)
+{
+    Core::Json::JsonDocument document;
+    document.root.SetObject();
+    ManifestWriter::FillByStateManifest(manifest, document);
     return document.root.Stringify(false).toUtf8();
 }
 

@@ -5,6 +5,11 @@
 #include "installclient/engine/graph_visibility.h"
 #include "installclient/engine/graph_walk.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <utility>
+
 namespace ZolvaInstaller::InstallClient {
 
 namespace {
@@ -297,15 +302,44 @@ private:
             return;
         }
         const QString group = node->GetManifest()->GetMutuallyExclusiveGroup();
-        for (ComponentNode* peer : peers) {
-            if (!peer) {
-                continue;
+        // The first member of a group this walk selects deselects all its
+        // peers; after that only the member this walk selected last can be
+        // selected among them, so a group of N costs N, not N squared.
+        auto known = groups.find(group);
+        if (known != groups.end() && known->members.contains(node)) {
+            ComponentNode* previous = std::exchange(known->holder, node);
+            if (previous && previous != node) {
+                DeselectPeer(previous, frame.objectId, group);
             }
-            DeselectNodes(peer, journal);
-            Log::LogInfo(QString("Deselect '%1' because '%2' is selected from the mutually exclusive group '%3'.")
-                             .arg(IdOf(peer), frame.objectId, group));
+            return;
         }
+        GroupState state{QSet<ComponentNode*>(peers.cbegin(), peers.cend()), node};
+        state.members.insert(node);
+        for (ComponentNode* peer : peers) {
+            if (peer && peer != node) {
+                DeselectPeer(peer, frame.objectId, group);
+            }
+        }
+        groups.insert(group, std::move(state));
     }
+
+    void DeselectPeer(ComponentNode* peer, const QString& selectedId, const QString& group)
+    {
+        if (!peer->IsSelected() || peer->IsDisabled()) {
+            return;
+        }
+        DeselectNodes(peer, journal);
+        Log::LogInfo(QString("Deselect '%1' because '%2' is selected from the mutually exclusive group '%3'.")
+                         .arg(IdOf(peer), selectedId, group));
+    }
+
+    // A mutually exclusive group as this walk has seen it: its members and
+    // the one it selected last.
+    struct GroupState {
+        QSet<ComponentNode*> members;
+        ComponentNode* holder = nullptr;
+    };
+    QHash<QString, GroupState> groups;
 
     bool skipVisibleRecommended;
     SelectionJournal* journal;
@@ -343,10 +377,15 @@ void Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependenc
 
 void Select(ComponentGraph& graph, ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies)
 {
+    const MarksReset reset(graph.pool);
+    SelectInPass(node, skipSelectionOfVisibleRecommendedDependencies);
+}
+
+void SelectInPass(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies)
+{
     if (!node) {
         return;
     }
-    const MarksReset reset(graph.pool);
     const bool wasSelected = node->IsSelected();
     SelectionJournal journal;
     Selection selection(skipSelectionOfVisibleRecommendedDependencies, &journal);

@@ -29,6 +29,12 @@ void Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependenc
 //   own selection failed, and that no selected component holds, go back off.
 void Select(ComponentGraph& graph, ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
 
+// The graph entry without its mark reset, for a pass that selects many nodes
+// and clears the marks once at its end (MarksReset): a node an earlier call
+// of the pass has explored is not walked again, so the pass costs the nodes
+// it reaches, not their number times the graph's.
+void SelectInPass(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
+
 // The node form: deselects the node and what only it held below, and the
 // parents that cannot stay selected without it (those requiring it, and
 // groups or products left without a selected child).

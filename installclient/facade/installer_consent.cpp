@@ -86,10 +86,11 @@ std::optional<Core::Platform::UserAccount> HomeOwnerForSuperuser(const QString& 
     return owner;
 }
 
-// Opens the consent file for writing, emptied, creating its folder when
-// needed. Neither the folder nor the file is taken when it is a symbolic
-// link. -1 after a warning on failure.
-int OpenStoredConsentForWriting(const QString& path)
+// Writes the consent file: a new file beside it, renamed over it once
+// complete, so a run cut short leaves the old answer or the new one, never an
+// empty file. The folder is made when needed; neither it nor the file is
+// taken when it is a symbolic link. False after a warning on failure.
+bool WriteStoredConsent(const QString& path, char content)
 {
     const QFileInfo file(path);
     const QString folder = file.path();
@@ -98,7 +99,7 @@ int OpenStoredConsentForWriting(const QString& path)
     if (!QFileInfo(folder).isSymLink() && !QFileInfo::exists(folder)) {
         if (!QDir().mkpath(folder)) {
             Log::LogWarning(QString("Cannot create folder '%1' for the Yopa consent file").arg(folder));
-            return -1;
+            return false;
         }
         if (owner) {
             QString reason;
@@ -114,28 +115,45 @@ int OpenStoredConsentForWriting(const QString& path)
         Log::LogWarning(
             QString("Cannot open folder '%1' of the Yopa consent file (a symbolic link is not followed): %2")
                 .arg(folder, SystemReason()));
-        return -1;
+        return false;
     }
-    const int descriptor = ::openat(folderDescriptor, QFile::encodeName(file.fileName()).constData(),
-                                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    const QString reason = SystemReason();
-    ::close(folderDescriptor);
+    const QByteArray name = QFile::encodeName(file.fileName());
+    struct stat existing {};
+    if (::fstatat(folderDescriptor, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(existing.st_mode)) {
+        ::close(folderDescriptor);
+        Log::LogError(QString("Saving Yopa status failed: '%1' is not a regular file (a symbolic link is not "
+                              "followed)")
+                          .arg(path));
+        return false;
+    }
+    const QByteArray temporary = "." + name + "." + QByteArray::number(::getpid()) + ".tmp";
+    ::unlinkat(folderDescriptor, temporary.constData(), 0);
+    const int descriptor = ::openat(folderDescriptor, temporary.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0) {
-        Log::LogError(QString("Saving Yopa status failed: cannot open file '%1' for writing (a symbolic link is not "
-                              "followed): %2")
-                          .arg(path, reason));
-        return -1;
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        Log::LogError(QString("Saving Yopa status failed: '%1' is not a regular file").arg(path));
-        return -1;
+        Log::LogError(QString("Saving Yopa status failed: cannot create a new file beside '%1': %2")
+                          .arg(path, SystemReason()));
+        ::close(folderDescriptor);
+        return false;
     }
     if (owner && ::fchown(descriptor, owner->uid, owner->gid) != 0) {
         Log::LogError(QString("Cannot change the owner of the '%1' file: %2").arg(path, SystemReason()));
     }
-    return descriptor;
+    bool written = ::write(descriptor, &content, 1) == 1 && ::fsync(descriptor) == 0;
+    if (!written) {
+        Log::LogWarning(QString("Cannot write the Yopa consent file '%1': %2").arg(path, SystemReason()));
+    }
+    ::close(descriptor);
+    if (written && ::renameat(folderDescriptor, temporary.constData(), folderDescriptor, name.constData()) != 0) {
+        Log::LogWarning(QString("Cannot write the Yopa consent file '%1': %2").arg(path, SystemReason()));
+        written = false;
+    }
+    if (!written) {
+        ::unlinkat(folderDescriptor, temporary.constData(), 0);
+    }
+    ::close(folderDescriptor);
+    return written;
 }
 
 } // namespace
@@ -219,10 +237,6 @@ void Installer::SaveYopaConsentStatusFile()
     if (path.isEmpty()) {
         return;
     }
-    const int descriptor = OpenStoredConsentForWriting(path);
-    if (descriptor < 0) {
-        return;
-    }
     switch (yopaConsentStatus) {
     case YopaConsentStatus::Yes:
         Log::LogInfo(QString("Saving Yopa consent status 'Yes' to file '%1'").arg(path));
@@ -234,11 +248,7 @@ void Installer::SaveYopaConsentStatusFile()
         Log::LogWarning(QString("Yopa consent status is 'Unknown'. Saving 'No' to file '%1' instead").arg(path));
         break;
     }
-    const char content = yopaConsentStatus == YopaConsentStatus::Yes ? '1' : '0';
-    if (::write(descriptor, &content, 1) != 1) {
-        Log::LogWarning(QString("Cannot write the Yopa consent file '%1': %2").arg(path, SystemReason()));
-    }
-    ::close(descriptor);
+    WriteStoredConsent(path, yopaConsentStatus == YopaConsentStatus::Yes ? '1' : '0');
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -16,6 +16,7 @@
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/package/product.h"
 #include "installclient/package/product_ui_model.h"
+#include "installclient/package/reserved_installation_folders.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
@@ -61,13 +62,34 @@ bool Installer::IsInstallationDirectoryLocked() const
 
 void Installer::SetInstallationLocation(const QString& path)
 {
-    const QString requested = QDir::cleanPath(QDir(path).absolutePath());
     const QString previous = QDir::cleanPath(GetActiveProductInstallationLocation());
     const QString restricted = GetActiveProductRestrictedSymbols();
     const QString message = Core::Utils::NotAllowedSymbolsMessage(restricted);
+    // A relative path is not resolved: against the installer's working
+    // folder it would name a folder the user never saw.
+    if (!QDir::isAbsolutePath(path)) {
+        Log::LogUserError(
+            QString("Cannot change installation directory to '%1', because it is not an absolute path.").arg(path));
+        emit InstallationLocationProcessed(SetLocationStatus::FailedRelativePath, previous, path, message, nullptr);
+        return;
+    }
+    const QString requested = QDir::cleanPath(path);
     const auto refuse = [&](SetLocationStatus status) {
         emit InstallationLocationProcessed(status, previous, requested, message, nullptr);
     };
+    ReservedInstallationFolders reserved;
+    if (!packagePath.isEmpty()) {
+        const QFileInfo package(packagePath);
+        reserved.AddOwnedFolder(package.isDir() ? package.absoluteFilePath() : package.absolutePath());
+    }
+    if (reserved.Contains(requested)) {
+        Log::LogUserError(
+            QString("Cannot change installation directory to '%1', because that folder cannot hold an installation: "
+                    "it is the root folder, the home folder, or a folder of the installer or of its package.")
+                .arg(requested));
+        refuse(SetLocationStatus::FailedDirectoryReserved);
+        return;
+    }
     if (requested == previous) {
         refuse(SetLocationStatus::Changed);
         return;

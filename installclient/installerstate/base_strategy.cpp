@@ -178,6 +178,8 @@ std::unique_ptr<IOperationsSequence> BaseStrategy::CreateSequence(
     const QString& runName, const std::function<std::unique_ptr<IOperationsSequence>()>& create)
 {
     try {
+        // The creator walks the graph, which the facade reads meanwhile.
+        const auto hold = LockGraph(graph);
         return create();
     } catch (const Core::CoreException& exception) {
         Log::LogError(QString("Failed to generate %1 sequence, reason '%2'.").arg(runName, exception.GetReason()));

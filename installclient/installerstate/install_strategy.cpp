@@ -63,26 +63,38 @@ void InstallStrategy::Run()
         throw Core::InvalidOperationException("Strategy execution is invoked without a package.");
     }
     Log::LogInfo(QString("Start %1 execution. Apply prerequisites filter.").arg(road.name));
-    PreRequisitesFilter(graph, graph->root->metaVariables.get(), road.filterMode,
-                        DataModel::PreRequisiteSequence::installCondition, {}, nullptr)
-        .Execute();
-    DumpGraphAsDot(graph, road.dumpSuffix);
-    DumpGraphState(graph, true);
-    if (!graph->root->IsSelected()) {
-        const QString reason =
-            QString("After applying install condition filter, root node is deselected. Nothing to %1.")
-                .arg(road.nothingTo);
-        Log::LogError(reason);
-        Log::LogUserInterfaceError(reason);
+    std::unique_ptr<IOperationsSequence> sequence;
+    bool rootSelected = false;
+    {
+        // The filter changes the graph and the sequence is read from it: the
+        // facade's queries wait until both are done. The executor's run
+        // below does not hold the lock.
+        const auto hold = LockGraph(graph);
+        PreRequisitesFilter(graph, graph->root->metaVariables.get(), road.filterMode,
+                            DataModel::PreRequisiteSequence::installCondition, {}, nullptr)
+            .Execute();
+        DumpGraphAsDot(graph, road.dumpSuffix);
+        DumpGraphState(graph, true);
+        rootSelected = graph->root->IsSelected();
+        if (rootSelected) {
+            Log::LogInfo(QString("Generate %1 sequence.").arg(road.name));
+            GiveSessionIds();
+            sequence = CreateSequence(road.name, [this] {
+                return road.repair ? sequenceCreator->CreateRepairSequence(graph, package)
+                                   : sequenceCreator->CreateModifySequence(graph, package);
+            });
+        } else {
+            const QString reason =
+                QString("After applying install condition filter, root node is deselected. Nothing to %1.")
+                    .arg(road.nothingTo);
+            Log::LogError(reason);
+            Log::LogUserInterfaceError(reason);
+        }
+    }
+    if (!rootSelected) {
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return;
     }
-    Log::LogInfo(QString("Generate %1 sequence.").arg(road.name));
-    GiveSessionIds();
-    std::unique_ptr<IOperationsSequence> sequence = CreateSequence(road.name, [this] {
-        return road.repair ? sequenceCreator->CreateRepairSequence(graph, package)
-                           : sequenceCreator->CreateModifySequence(graph, package);
-    });
     if (!sequence || CancelledBeforeStart()) {
         return;
     }

@@ -2,7 +2,9 @@
 
 #include "core/commandline/stowkeeper_command_line_builder.h"
 #include "core/log/log.h"
+#include "core/utils/single_instance.h"
 #include "database/session.h"
+#include "installclient/operations/stale_sessions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@ using StowkeeperCommon::Session;
 PrepareOperation::PrepareOperation(const QString& id, const QString& description)
     : IOperation(id), description(description)
 {
+    NoteSequenceMade();
 }
 
 QString PrepareOperation::GetId() const
@@ -37,6 +40,12 @@ void PrepareOperation::Run()
 {
     Log::LogInfo(QString("<PrepareOperation> PrepareOperation '%1' launched").arg(GetSessionId()));
     const QString path = SessionManifestPath(GetSessionId());
+    // Holding the installer's lock, this run is the user's only one: the
+    // session files of runs that ended (killed, or whose completion failed)
+    // are debris, and they are older than anything this run wrote.
+    if (Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
+        RemoveStaleSessionFiles(QFileInfo(path).absolutePath(), FirstSequenceTime());
+    }
     const QFileInfo file(path);
     // A link at that name is itself removed, never what it leads to.
     if (!file.exists() && !file.isSymLink()) {
@@ -80,9 +89,19 @@ void CompleteOperation::Rollback()
 {
     if (runOnExecute) {
         emit Finished(OperationCompletionStatus::Success);
-    } else {
-        ExecuteOperation();
+        return;
     }
+    // A rolled-back run whose back end recorded nothing for the session
+    // (it failed before, or wrote no deferred work) leaves nothing to
+    // complete: starting the back end would only fail for want of a session.
+    const QFileInfo session(PrepareOperation::SessionManifestPath(GetSessionId()));
+    if (!session.isFile() || session.isSymLink()) {
+        Log::LogInfo(QString("<CompleteOperation> No session file '%1': nothing to complete on rollback.")
+                         .arg(session.filePath()));
+        emit Finished(OperationCompletionStatus::Success);
+        return;
+    }
+    ExecuteOperation();
 }
 
 void CompleteOperation::ExecuteOperation()

@@ -178,6 +178,11 @@ public:
     qint64 downloadSizeOwnPlusChildren = 0;
     qint64 installationSizeOwn = 0;
     qint64 installationSizeOwnPlusChildren = 0;
+    // What the component occupies once installed, counted as if no cache
+    // held any of it yet: the size a state manifest records, the same
+    // whether this run found copies left by an earlier one or not.
+    qint64 installedSizeOwn = 0;
+    qint64 installedSizeOwnPlusChildren = 0;
 
 private:
     std::unique_ptr<IComponentManifestSource> source;

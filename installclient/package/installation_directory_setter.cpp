@@ -6,8 +6,11 @@
 #include "core/utils/platform_info.h"
 #include "database/instance_set.h"
 #include "installclient/engine/graph_walk.h"
+#include "installclient/package/reserved_installation_folders.h"
 #include "installclient/package/worker_guard_p.h"
 #include "metavariables/meta_variables_manager.h"
+
+#include <QDir>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -41,7 +44,10 @@ void InstallationDirectorySetter::Initialize(Core::Utils::LocationInstances* loc
 
 void InstallationDirectorySetter::SetInstallationDirectory(ComponentGraph* graph, const QString& requestedValue)
 {
-    const QString requested = Core::IO::GetAbsolutePath(requestedValue);
+    // A relative path would be resolved against whatever folder the
+    // installer happens to run in: it is answered as given, and refused.
+    const bool absolute = QDir::isAbsolutePath(requestedValue);
+    const QString requested = absolute ? Core::IO::GetAbsolutePath(requestedValue) : requestedValue;
     Answer answer;
     // A graph without its product, its manifest, its variables or its pool
     // (whose marks the walk clears) is answered without a line.
@@ -65,6 +71,13 @@ void InstallationDirectorySetter::SetInstallationDirectory(ComponentGraph* graph
             const QString symbolsMessage = Core::Utils::NotAllowedSymbolsMessage(restrictions);
             answer.previous = previous;
 
+            if (!absolute) {
+                LogForUser(Log::error, QString("Cannot change installation directory to '%1', because it is not an "
+                                               "absolute path.")
+                                           .arg(requested));
+                answer.status = SetLocationStatus::FailedRelativePath;
+                return;
+            }
             if (root->installationDirectoryLocked) {
                 const QString product = rootVariables.GetValue(Core::productLockDirectoryVariableName).toString();
                 LogForUser(Log::error,
@@ -75,6 +88,13 @@ void InstallationDirectorySetter::SetInstallationDirectory(ComponentGraph* graph
                                          "because there is a product '%3' installed there.")
                                      .arg(requested, previous, product));
                 answer.status = SetLocationStatus::FailedDirectoryLocked;
+                return;
+            }
+            if (ReservedInstallationFolders().Contains(requested)) {
+                LogForUser(Log::error, QString("Cannot change installation directory to '%1', because that folder "
+                                               "cannot hold an installation.")
+                                           .arg(requested));
+                answer.status = SetLocationStatus::FailedDirectoryReserved;
                 return;
             }
             if (Core::Utils::ContainsRestrictedSymbols(requested, restrictions)) {

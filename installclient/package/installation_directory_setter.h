@@ -13,9 +13,10 @@ namespace ZolvaInstaller::InstallClient {
 // product and, when it passes, gives it to every component installing into
 // the product's directory. It lives on the facade's worker thread.
 //
-// The checks run in this order: a graph with a product node and its
-// manifest, the product's directory lock, the characters the product's
-// directory may not hold, another installer instance recording the path as
+// The checks run in this order: an absolute path, a graph with a product node
+// and its manifest, the product's directory lock, a folder that can hold no
+// installation (reserved_installation_folders.h), the characters the
+// product's directory may not hold, another installer instance recording the path as
 // an installation directory. Only a request that passes them all changes the
 // graph (Changed); a component locked to its directory, or installing into
 // another directory, keeps its own. Every request is answered with exactly

@@ -10,6 +10,7 @@
 #include "datamodel/enum_texts.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/package/package.h"
+#include "manifestloader/manifest_writer.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDateTime>
@@ -25,28 +26,20 @@ using Core::Json::JsonObject;
 
 namespace {
 
-// The state a node is written with.
-struct NodeState {
-    DataModel::InstallationState state = DataModel::InstallationState::notinstalled;
-    QString directory;
-    qint64 size = 0;
-};
-
-JsonObject StateEntry(const DataModel::UnifiedPackageManifest& manifest, const NodeState& node)
+// The state of one node as it is recorded.
+DataModel::PackageState StateOf(const DataModel::UnifiedPackageManifest& manifest, DataModel::InstallationState state,
+                                const QString& directory, qint64 size)
 {
-    JsonObject entry;
-    entry.InsertMember("id", manifest.GetId());
-    entry.InsertMember("version", manifest.GetVersion().ToString());
+    DataModel::PackageState entry;
+    entry.SetId(manifest.GetId());
+    entry.SetVersion(manifest.GetVersion().ToString());
     if (!manifest.GetLanguage().isEmpty()) {
-        entry.InsertMember("language", manifest.GetLanguage());
+        entry.SetLanguage(manifest.GetLanguage());
     }
-    entry.InsertMember("type", DataModel::ManifestTypeMapper::ToString(manifest.GetType()));
-    const bool installed = node.state == DataModel::InstallationState::installed;
-    entry.InsertMember("installState", installed ? QString("Installed") : QString("NotInstalled"));
-    if (installed) {
-        entry.InsertMember("installDir", node.directory);
-        entry.InsertMember("installSize", static_cast<long long>(node.size));
-    }
+    entry.SetType(manifest.GetType());
+    entry.SetInstallationState(state);
+    entry.SetInstallationDirectory(directory);
+    entry.SetInstallationSize(size);
     return entry;
 }
 
@@ -131,47 +124,48 @@ Core::ReturnCode Package::WriteStateManifest(const QString& path) const
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const DataModel::StateManifest* loaded = GetStateManifest();
 
-    Core::Json::JsonDocument document;
-    document.root.SetObject();
-    document.root.InsertMember("id", manifest->GetId());
-    document.root.InsertMember("version", manifest->GetVersion().ToString());
-    document.root.InsertMember("type", "statemanifest");
-    document.root.InsertMember("manifestVersion", "1.0.0.0");
-    document.root.InsertMember("installDate", loaded ? loaded->GetInstallDateString() : now);
-    document.root.InsertMember("modifyDate", now);
-    JsonObject settings;
+    DataModel::StateManifest written;
+    written.SetId(manifest->GetId());
+    written.SetVersion(manifest->GetVersion().ToString());
+    written.SetManifestVersion("1.0.0.0");
+    // The first installation's date survives every rewrite; a file that had
+    // none (or none that could be read) gets this run's, never an empty one
+    // that the next run would refuse.
+    const bool dated = loaded && loaded->GetInstallDate().isValid();
+    written.SetInstallDate(dated ? loaded->GetInstallDateString() : now);
+    written.SetModifyDate(now);
     const QHash<QString, QString> values = packageVariables->GetSettings();
     for (auto value = values.cbegin(); value != values.cend(); ++value) {
-        settings.InsertMember(value.key(), value.value());
+        written.PushBackSetting(value.key(), value.value());
     }
-    document.root.InsertMember("settings", settings);
 
-    JsonArray packages;
     nodePool->Traverse([&](ComponentNode* node) {
         try {
             const DataModel::UnifiedPackageManifest* component = node->GetOfflineManifest();
             if (!component) {
                 throw Core::CoreException("Cannot load manifest.");
             }
-            NodeState state{node->installationState,
-                            node->metaVariables->GetValue(Core::installDirVariableName, false).toString(),
-                            component->GetType() == DataModel::ManifestType::product
-                                ? node->installationSizeOwnPlusChildren
-                                : node->installationSizeOwn};
+            DataModel::PackageState state =
+                StateOf(*component, node->installationState,
+                        node->metaVariables->GetValue(Core::installDirVariableName, false).toString(),
+                        component->GetType() == DataModel::ManifestType::product ? node->installedSizeOwnPlusChildren
+                                                                                 : node->installedSizeOwn);
             // No graph of this run computed the node's state: keep the last one.
             if (node->unreached) {
                 if (const DataModel::PackageState* previous = packageStates.FindObject(
                         component->GetId(), component->GetVersion(), component->GetLanguage())) {
-                    state = {previous->GetInstallationState(), previous->GetInstallationDirectory(),
-                             previous->GetInstallationSize()};
+                    state = StateOf(*component, previous->GetInstallationState(),
+                                    previous->GetInstallationDirectory(), previous->GetInstallationSize());
                 }
             }
-            packages.PushBack(StateEntry(*component, state));
+            written.PushBackPackage(state);
         } catch (const Core::CoreException& exception) {
             Log::LogInfo(QString("Skipping node for state saving. Reason: '%1'.").arg(exception.GetReason()));
         }
     });
-    document.root.InsertMember("packages", packages);
+    Core::Json::JsonDocument document;
+    document.root.SetObject();
+    ManifestWriter::FillByStateManifest(written, document);
     return document.WriteJsonFile(path, true) == 0 ? Core::ReturnCode::Success : Core::ReturnCode::Error;
 }
 

@@ -177,6 +177,8 @@ QtObject {
     readonly property string insufficientPermissions: qsTr("Insufficient_Permissions")
     readonly property string directoryLocked: qsTr("Directory_Locked")
     readonly property string directoryOccupied: qsTr("Directory_Occupied")
+    readonly property string directoryReserved: qsTr("Directory_Reserved")
+    readonly property string relativePath: qsTr("Relative_Path")
     readonly property string internalError: qsTr("Internal_Error")
     readonly property string ok: qsTr("OK")
     readonly property string close: qsTr("Close")

@@ -1,6 +1,7 @@
 #include "core/commandline/bootstrapper_installer_command_line_parser.h"
 
 #include "tests/support/log_test_support.h"
+#include "tests/support/temp_tree.h"
 
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Core::CommandLine;
@@ -98,15 +99,24 @@ TEST_F(InstallerCommandLineTest, EveryRegisteredOptionTakesItsFormAndRefusesTheO
         {"property", true},
     };
     ASSERT_EQ(std::size(options), 29u);
+    TempTree files;
+    const QString optionFile = files.WriteFile("empty.ini", "");
     for (const Case& option : options) {
         SCOPED_TRACE(option.name);
         const QString name = QString("--%1").arg(option.name);
-        // "config" names a file that must exist; an empty value reads none.
-        const QString value = QString(option.name) == "config" ? "" : "A=1";
+        // "config" names a file that must exist.
+        const QString value = QString(option.name) == "config" ? optionFile : "A=1";
         EXPECT_TRUE(Parse(option.takesValue ? QStringList{name + "=" + value} : QStringList{name}));
         EXPECT_TRUE(parser.IsSet(option.name));
         EXPECT_TRUE(parser.GetIncorrectOptionsList().isEmpty());
         EXPECT_FALSE(Parse(option.takesValue ? QStringList{name} : QStringList{name, "value"}));
+        // An empty value (an unset shell variable) chooses nothing for the
+        // user: "--install-dir=" is no more a folder than "--install-dir".
+        if (option.takesValue) {
+            EXPECT_FALSE(Parse({name + "="}));
+            EXPECT_FALSE(Parse({"--silent", name, ""}));
+            EXPECT_FALSE(parser.GetParseError().isEmpty());
+        }
     }
 }
 
@@ -155,7 +165,6 @@ TEST_F(InstallerCommandLineTest, ValuesAreValidatedInTheValidatorOrder)
         {{"--proxy", "u@v@proxy.example"}, "proxy"},
         {{"--proxy", "proxy.example:70000"}, "proxy"},
         {{"--proxy", "proxy.example:port"}, "proxy"},
-        {{"--proxy="}, "proxy"},
         {{"--download-url-replacement", "http://a*http://b"}, ""},
         {{"--download-url-replacement", "a*b*c"}, "download-url-replacement"},
         {{"--components", "all:default", "--action", "bogus"}, "components"},
@@ -198,14 +207,13 @@ TEST_F(InstallerCommandLineTest, ValidationExplainsItselfInTheLog)
 
 TEST_F(InstallerCommandLineTest, UpdateForwardsOnlyTheRunSettings)
 {
-    ASSERT_TRUE(Parse({"--silent", "--proxy", "http://u:pw@proxy.example:3128", "--eula", "accept", "--action",
-                       "update", "--log-dir", "/tmp/logs", "--product-id", "studio", "-p", "A=1",
-                       "--install-dir=-odd-name", "--download-dir="}));
+    ASSERT_TRUE(
+        Parse({"--silent", "--proxy", "http://u:pw@proxy.example:3128", "--eula", "accept", "--action", "update",
+               "--log-dir", "/tmp/logs", "--product-id", "studio", "-p", "A=1", "--install-dir=-odd-name"}));
     const QStringList forwarded = parser.GetUpdateModeParametersList();
 
-    QStringList expected{
-        "--silent", "--install-dir=-odd-name", "--download-dir=", "--proxy", "http://u:pw@proxy.example:3128", "--eula",
-        "accept"};
+    QStringList expected{"--silent", "--install-dir=-odd-name", "--proxy", "http://u:pw@proxy.example:3128", "--eula",
+                         "accept"};
     EXPECT_EQ(QSet<QString>(forwarded.begin(), forwarded.end()), QSet<QString>(expected.begin(), expected.end()));
     EXPECT_EQ(forwarded.size(), expected.size());
     const qsizetype proxy = forwarded.indexOf("--proxy");
@@ -222,8 +230,7 @@ TEST_F(InstallerCommandLineTest, UpdateForwardsOnlyTheRunSettings)
     EXPECT_EQ(receiver.GetParameters(), (QMap<QString, QString>{{"silent", ""},
                                                                 {"proxy", "http://u:pw@proxy.example:3128"},
                                                                 {"eula", "accept"},
-                                                                {"install-dir", "-odd-name"},
-                                                                {"download-dir", ""}}));
+                                                                {"install-dir", "-odd-name"}}));
 }
 
 TEST_F(InstallerCommandLineTest, UpdateForwardsEveryRunSetting)

@@ -266,7 +266,7 @@ TEST_F(CommandLineParserTest, OptionFileIsAppliedAfterTheCommandLine)
                                                         "silent=\n"
                                                         "property=A=1\n"
                                                         "p=B=2\n"
-                                                        "proxy=\"h:1,2\"\n");
+                                                        "proxy=h:1,2\n");
     ASSERT_TRUE(Parse({"--log-dir", "/from/command/line", "--config", file, "-p", "A=0"}));
 
     EXPECT_EQ(
@@ -277,27 +277,79 @@ TEST_F(CommandLineParserTest, OptionFileIsAppliedAfterTheCommandLine)
     EXPECT_TRUE(parser.GetIncorrectOptionsList().isEmpty());
 }
 
-TEST_F(CommandLineParserTest, OptionFileKeysAreNotLowerCasedAndSectionsAreUnknown)
+// A value runs to the end of its line and is taken as written: what an INI
+// reader would make of it (a comment, a list, a quoted or encoded value) is
+// not done. Names fold case as on the command line.
+TEST_F(CommandLineParserTest, OptionFileValuesAreTakenAsWritten)
 {
-    const QString file = files.WriteFile("options.ini", "Silent=\n"
-                                                        "q=1\n"
-                                                        "[extra]\n"
-                                                        "proxy=host\n");
-    ASSERT_TRUE(Parse({"--config=" + file}));
-    EXPECT_FALSE(parser.IsSet("silent"));
-    EXPECT_FALSE(parser.IsSet("proxy"));
-    QList<QString> incorrect = parser.GetIncorrectOptionsList();
-    std::sort(incorrect.begin(), incorrect.end());
-    EXPECT_EQ(incorrect, QList<QString>({"Silent", "extra/proxy", "q"}));
+    const struct {
+        const char* name;
+        QByteArray line;
+        QString value;
+    } cases[] = {
+        {"semicolon", "log-dir=/x/in;st", "/x/in;st"},
+        {"comma", "log-dir=/x/in,st", "/x/in,st"},
+        {"hash", "log-dir=/x/in #st", "/x/in #st"},
+        {"quotes", "log-dir=\"/x/in\"", "\"/x/in\""},
+        {"variant", "log-dir=@Variant(\\0\\0\\0\\x7f)", "@Variant(\\0\\0\\0\\x7f)"},
+        {"backslash", "log-dir=C:\\x\\y", "C:\\x\\y"},
+        {"percent", "log-dir=/x/%41", "/x/%41"},
+        {"further_equals", "log-dir=/x=y", "/x=y"},
+        {"blanks_kept", "log-dir= /x ", " /x "},
+        {"capitals", "LOG-Dir=/x", "/x"},
+        {"blanks_around_the_name", "  log-dir  =/x", "/x"},
+        {"crlf", "log-dir=/x\r", "/x"},
+        {"utf8", "log-dir=/\xc3\xa9t\xc3\xa9", QString::fromUtf8("/\xc3\xa9t\xc3\xa9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = files.WriteFile("options.ini", "# a comment\n\n  ; another\n" + c.line + "\n");
+        ASSERT_TRUE(Parse({"--config", file})) << parser.GetParseError().toStdString();
+        EXPECT_EQ(parser.GetValue("log-dir"), c.value);
+    }
+}
+
+// Lines that are no option of this parser refuse the whole file, naming the
+// line; so does a file that cannot be read. Nothing is left to defaults.
+TEST_F(CommandLineParserTest, OptionFileLinesThatAreNoOptionAreRefused)
+{
+    const struct {
+        const char* name;
+        QByteArray text;
+        int line;
+        QString shown;
+    } cases[] = {
+        {"section", "silent=\n[extra]\nproxy=host\n", 2, "[extra]"},
+        {"section_first", "[general]\nsilent=\n", 1, "[general]"},
+        {"unknown_name", "silent=\nquiet=\n", 2, "quiet="},
+        {"unknown_short_name", "q=1\n", 1, "q=1"},
+        {"no_name", "=value\n", 1, "=value"},
+        {"empty_value", "\nproxy=\n", 2, "proxy="},
+        {"flag_with_value", "silent=yes\n", 1, "silent=yes"},
+        {"masked", "prox=user:secret@host\n", 1, "prox=user:***@host"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = files.WriteFile("options.ini", c.text);
+        EXPECT_FALSE(Parse({"--config", file}));
+        EXPECT_EQ(parser.GetParseError(), QString(UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLine)
+                                              .arg(QString::number(c.line), file, c.shown));
+        EXPECT_FALSE(parser.IsSet("proxy"));
+    }
+    for (const QString& unreadable : {files.Join("missing.ini"), files.Path()}) {
+        EXPECT_FALSE(Parse({"--silent", "--config", unreadable}));
+        EXPECT_EQ(parser.GetParseError(),
+                  QString(UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileUnreadable).arg(unreadable));
+        EXPECT_TRUE(parser.IsSet("silent")) << "the command line is applied first";
+    }
 }
 
 TEST_F(CommandLineParserTest, UnknownOptionsAreListedOnceInTheirOrderForEachParse)
 {
-    const QString file = files.WriteFile("options.ini", "zeta=1\nalpha=2\n");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(Parse({"--nope", "--config", file, "--nope=again", "--other"}));
-        EXPECT_EQ(parser.GetIncorrectOptionsList(), QList<QString>({"--nope", "--other", "alpha", "zeta"}));
+        ASSERT_TRUE(Parse({"--nope", "--nope=again", "--other"}));
+        EXPECT_EQ(parser.GetIncorrectOptionsList(), QList<QString>({"--nope", "--other"}));
     }
 }
 
@@ -305,7 +357,6 @@ TEST_F(CommandLineParserTest, UnknownOptionsAreListedOnceInTheirOrderForEachPars
 // so the user can find it; a later good parse clears it.
 TEST_F(CommandLineParserTest, ARefusedCommandLineNamesTheOptionThatWasWrong)
 {
-    const QString optionFile = files.WriteFile("options.ini", "proxy=a,b\n");
     const struct {
         QStringList arguments;
         const char* key;
@@ -317,7 +368,6 @@ TEST_F(CommandLineParserTest, ARefusedCommandLineNamesTheOptionThatWasWrong)
         {{"--silent", "now"}, UserVisibleStringsBase::CommandLineErrorStepParsingUnexpectedValue, "--silent"},
         {{"--property", "=1"}, UserVisibleStringsBase::CommandLineErrorStepParsingInvalidProperty, "--property"},
         {{"-p", "NAME"}, UserVisibleStringsBase::CommandLineErrorStepParsingInvalidProperty, "-p"},
-        {{"--config", optionFile}, UserVisibleStringsBase::CommandLineErrorStepParsingMissingValue, "proxy"},
         {{"--proxy=user:secret@host", "--silent=1"},
          UserVisibleStringsBase::CommandLineErrorStepParsingUnexpectedValue,
          "--silent"},
@@ -330,14 +380,6 @@ TEST_F(CommandLineParserTest, ARefusedCommandLineNamesTheOptionThatWasWrong)
     }
     ASSERT_TRUE(Parse({"--silent"}));
     EXPECT_EQ(parser.GetParseError(), QString());
-}
-
-TEST_F(CommandLineParserTest, ListValueInAnOptionFileCountsAsEmpty)
-{
-    const QString file = files.WriteFile("options.ini", "proxy=a,b\n");
-    EXPECT_FALSE(Parse({"--config", file}));
-    EXPECT_FALSE(parser.IsSet("proxy"));
-    EXPECT_TRUE(Logged().contains("CommandLineParserBase: Option 'proxy' should have value, but was used without it."));
 }
 
 TEST_F(CommandLineParserTest, BadKeyInAnOptionFileFailsTheParse)
@@ -355,21 +397,6 @@ TEST_F(CommandLineParserTest, ConfigKeyInAnOptionFileReadsNoSecondFile)
     EXPECT_EQ(parser.GetValue("config"), second);
     EXPECT_EQ(parser.GetValue("proxy"), "host");
     EXPECT_FALSE(parser.IsSet("silent"));
-}
-
-TEST_F(CommandLineParserTest, MissingOptionFileThrowsAfterTheCommandLineIsApplied)
-{
-    const QString missing = files.Join("missing.ini");
-    try {
-        Parse({"--silent", "--config", missing});
-        FAIL() << "no exception";
-    } catch (const ArgumentException& exception) {
-        EXPECT_EQ(exception.GetReason(), QString("File %1 for option config not exist").arg(missing));
-    }
-    EXPECT_TRUE(parser.IsSet("silent"));
-
-    EXPECT_THROW(Parse({"--config", files.Path()}), ArgumentException) << "a folder is no option file";
-    EXPECT_TRUE(Parse({"--config="}));
 }
 
 TEST_F(CommandLineParserTest, RelativeOptionFileCountsFromTheWorkingDirectory)
@@ -488,4 +515,4 @@ TEST_F(CommandLineParserTest, ApplicationNameIsInsertedLiterally)
 
 } // namespace
 
-}  // namespace command_line_parser_test
+} // namespace command_line_parser_test

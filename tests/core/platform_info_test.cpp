@@ -46,7 +46,7 @@ TEST(OperatingSystemInfo, FallsBackToQtWhenTheQueryFails)
         FakeShell shell(output, status);
         const Utils::OperatingSystemInfo info(Platform::MacOsSystemNaming(), shell);
         EXPECT_EQ(info.GetFriendlyName(), QSysInfo::prettyProductName()) << output;
-        EXPECT_FALSE(info.GetVersion().isEmpty());
+        EXPECT_EQ(info.GetVersion(), Utils::FallbackVersion()) << output;
         EXPECT_EQ(info.GetFamily(), "macOS");
     }
 }

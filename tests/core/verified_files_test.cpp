@@ -40,7 +40,7 @@ protected:
     {
         LogLinesTest::SetUp();
         Core::Log::SetDebugLogLevel(true);
-        VerifiedFiles::Enable(true, std::chrono::nanoseconds(0));
+        VerifiedFiles::Enable(true, std::chrono::nanoseconds(0), std::chrono::nanoseconds(0));
     }
     void TearDown() override
     {
@@ -117,8 +117,8 @@ TEST_F(VerifiedFilesTest, FailedChecksFreshFilesAndOtherValuesAreNotRemembered)
         << "a pass against one value says nothing about another";
 
     // A file written just now may still change without a new time stamp on
-    // a coarse clock: with the default margin it is hashed every time.
-    VerifiedFiles::Enable(true);
+    // a coarse clock: within the margin it is hashed every time.
+    VerifiedFiles::Enable(true, std::chrono::hours(1), std::chrono::hours(1));
     const QString fresh = temp.WriteFile("fresh.bin", kGood);
     ASSERT_TRUE(Check(fresh, reused));
     ASSERT_TRUE(Check(fresh, reused));

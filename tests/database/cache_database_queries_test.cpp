@@ -381,3 +381,63 @@ TEST_F(CacheQueriesTest, RegistrationFailingHalfWayIsRolledBack)
 }
 
 } // namespace
+
+namespace {
+
+// Each record's columns with their values and value types, so that two reads
+// must agree on both.
+QStringList Columns(const Record& record)
+{
+    QStringList columns;
+    const QMap<QString, QVariant>& data = record.GetData();
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        columns << QString("%1=%2(%3)").arg(it.key(), it.value().toString(), it.value().typeName());
+    }
+    return columns;
+}
+
+QStringList Columns(const ComponentStates& states)
+{
+    QStringList lines;
+    for (const auto& [component, product, dir, package] : states) {
+        lines << Columns(component).join(' ') + " | " + Columns(product).join(' ') + " | " + Columns(dir).join(' ') +
+                     " | " + Columns(package).join(' ');
+    }
+    return lines;
+}
+
+} // namespace
+
+// Without debug lines the rows go straight into the records; with them they
+// go through the logged column map. Both must give the same records: a
+// product's own row (no parent), a folder recorded under its own path, a
+// parent whose type column is not "product".
+TEST_F(CacheQueriesTest, RecordsReadWithAndWithoutTheDebugLogAreTheSame)
+{
+    database->PutComponent(tool, suite, one, toolPackage);
+    database->PutComponent(tool, other, MakeDir("", "/opt/no-id/"), otherPackage);
+    database->PutProduct(suite, one, suitePackage);
+    SqliteCli(path, "UPDATE component SET type = 'library' WHERE id = 'zolva.other';");
+
+    const auto read = [this] {
+        QStringList all = Columns(database->GetComponentStateById("zolva.tool"));
+        all += Columns(database->GetComponentStateById("zolva.suite"));
+        for (const Product& product : database->GetProductList(database->GetInstallDir("dir.one"))) {
+            all << Columns(product).join(' ');
+        }
+        return all;
+    };
+    Core::Log::SetDebugLogLevel(false);
+    const QStringList direct = read();
+    Core::Log::SetDebugLogLevel(true);
+    const qsizetype before = Logged().size();
+    const QStringList logged = read();
+    const QStringList lines = Logged().mid(before);
+
+    EXPECT_EQ(direct, logged);
+    EXPECT_EQ(direct.size(), 4);
+    EXPECT_TRUE(direct.filter("type=product(QString)").size() == direct.size()) << direct.join('\n').toStdString();
+    EXPECT_EQ(lines.count("Dump of the record:"), 5) << "one dump per row read, the folder's look-up included";
+    EXPECT_EQ(lines.count("Initializing Product instance. Record to get product info from:"), 4);
+    EXPECT_TRUE(lines.contains("Initialize record field 'path' with value '/opt/no-id/'."));
+}

@@ -43,7 +43,9 @@ TEST(EnumerationsTest, TheNamespaceDeclaresTheFourScopedEnumerationsInOrderWithT
           {"FailedInsufficientPermissions", 4},
           {"FailedNoDirectory", 5},
           {"NotAllowedSymbolsInPath", 6},
-          {"FailedDirectoryOccupied", 7}}},
+          {"FailedDirectoryOccupied", 7},
+          {"FailedDirectoryReserved", 8},
+          {"FailedRelativePath", 9}}},
     };
     const QMetaObject& space = staticMetaObject;
     EXPECT_STREQ(space.className(), "ZolvaInstaller::InstallClient");

@@ -200,14 +200,25 @@ TEST_F(InstallerProgram, NoProxyPasswordReachesTheLog)
         for (const QStringList& option : {QStringList{"--proxy", proxy}, QStringList{"--proxy=" + proxy}}) {
             TempTree folders;
             const QString logs = folders.Join("logs");
-            const TestRunResult run =
-                package->RunInstaller(QStringList{"--help", "--log-dir", logs} + option + QStringList{"--frobnicate=x:pass123@h"});
+            const TestRunResult run = package->RunInstaller(QStringList{"--help", "--log-dir", logs} + option);
             EXPECT_EQ(run.exitCode, 0);
             const QString logged = AllLogText(logs);
             EXPECT_TRUE(logged.contains("127.0.0.1:1")) << "the command line is logged";
             EXPECT_FALSE(logged.contains("pass123")) << option.join(' ').toStdString() << "\n" << logged.toStdString();
         }
     }
+
+    // A refused option is named, masked, on the console and in the log of
+    // the default folder.
+    QProcessEnvironment environment = package->InstallerEnvironment();
+    const OwnDefaultLogFolder defaultLogs(environment);
+    const TestRunResult refused = package->RunInstaller(
+        {"--help", "--proxy", "user:pass123@127.0.0.1:1", "--frobnicate=x:pass123@h"}, environment);
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_FALSE((refused.standardOutput + refused.standardError).contains("pass123"));
+    const QString refusedLog = AllLogText(defaultLogs.folder);
+    EXPECT_TRUE(refusedLog.contains("--frobnicate")) << refusedLog.toStdString();
+    EXPECT_FALSE(refusedLog.contains("pass123"));
 }
 
 class InstallerLayout : public ::testing::Test {
@@ -229,16 +240,37 @@ TEST_F(InstallerLayout, TheServiceModeComesBeforeTheSilentMode)
     EXPECT_TRUE(AwaitSelfRemovals({logs.folder}));
 }
 
-TEST_F(InstallerLayout, UnknownOptionsOfASilentRunAreListedAndTheRunGoesOn)
+// A misspelt option would otherwise leave the run to defaults (another
+// folder, the window): every mode ends with 3 before it loads anything,
+// naming the option and where the options are listed.
+TEST_F(InstallerLayout, AnUnknownOptionEndsEveryModeBeforeAnythingIsLoaded)
 {
-    const TestRunResult run = RunWithLogs(package, {"--cli", "--frobnicate", "--product-id", "zolva.suite"});
-    EXPECT_TRUE(run.standardError.contains("These options are not known and are ignored: --frobnicate"))
-        << run.standardError.toStdString();
-    EXPECT_NE(run.exitCode, 0);
-    const QString logged = AllLogText(package.LogFolder());
-    EXPECT_TRUE(logged.contains("Installer is started in silent mode"));
-    EXPECT_TRUE(logged.contains("Creating installer object...")) << "the silent executor went on";
-    EXPECT_TRUE(AwaitSelfRemovals(package));
+    const struct {
+        const char* mode;
+        QStringList arguments;
+        QString named;
+    } cases[] = {
+        {"silent", {"--silent", "--instal-dir", "/tmp/elsewhere", "--product-id", "zolva.suite"}, "--instal-dir"},
+        {"cli", {"--cli", "--FROBNICATE=1"}, "--frobnicate"},
+        {"window", {"--silnet"}, "--silnet"},
+        {"service", {"--list-products", "--bogus"}, "--bogus"},
+        {"help", {"--help", "-z"}, "-z"},
+        {"a word", {"install", "--silent"}, "install"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QProcessEnvironment environment = package.InstallerEnvironment();
+        const OwnDefaultLogFolder logs(environment);
+        const TestRunResult run = package.RunInstaller(c.arguments, environment);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(
+            run.standardError.contains(QString("Unknown option '%1'. Run the program with --help").arg(c.named)))
+            << run.standardOutput.toStdString() << run.standardError.toStdString();
+        const QString logged = AllLogText(logs.folder);
+        EXPECT_TRUE(logged.contains("THE INSTALLER FINISHED WITH CODE 3")) << logged.toStdString();
+        EXPECT_FALSE(logged.contains("Installer is started in")) << "no mode was chosen";
+        EXPECT_FALSE(logged.contains("Creating installer object...")) << "nothing was loaded";
+    }
 }
 
 TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)

@@ -2,7 +2,10 @@
 
 #include "datamodel/documents/package_state.h"
 #include "datamodel/documents/state_manifest.h"
+#include "manifestloader/manifest_writer.h"
 #include "tests/manifestloader/document_test_support.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,53 @@ TEST_F(StateManifestTest, RefusesBadDocuments)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Converting(&ManifestLoader::ConvertToStateManifest, c.json), c.expected) << c.json.toStdString();
+    }
+}
+
+// The written form of a state manifest loads again to the same document and
+// is written to the same text; a date the file did not hold is left out
+// rather than written empty (a file the state fuzzer found: it loaded, and
+// its written form was refused).
+TEST_F(StateManifestTest, WhatIsWrittenLoadsAgainAndIsWrittenTheSame)
+{
+    QFile fixture(QStringLiteral(ZOLVA_TEST_DATA_DIR "/state_without_install_date.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QString withDates = ObjectText(With(
+        header, {{"manifestVersion", R"("1.0.0.0")"},
+                 {"installDate", R"("2025-01-02T03:04:05Z")"},
+                 {"modifyDate", R"("2025-02-03T04:05:06Z")"},
+                 {"settings", R"({"zeta": "1", "alpha": ""})"},
+                 {"packages", Packages({ObjectText(package), ObjectText(With(package, {{"id", R"("zolva.other")"},
+                                                                                  {"language", R"("de-de")"},
+                                                                                  {"installDir", R"("/opt/z")"},
+                                                                                  {"installSize", "12"}}))})}}));
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"dates, settings and states", withDates},
+        {"no date at all", ObjectText(header)},
+        {"the fuzzer's file", QString::fromUtf8(fixture.readAll())},
+    };
+    const auto written = [](const StateManifest& manifest) {
+        Core::Json::JsonDocument document;
+        document.root.SetObject();
+        ManifestWriter::FillByStateManifest(manifest, document);
+        return document.root.Stringify(false);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto loaded = ToState(c.text);
+        ASSERT_NE(loaded, nullptr);
+        const QString first = written(*loaded);
+        const auto again = ToState(first);
+        ASSERT_NE(again, nullptr) << first.toStdString();
+        EXPECT_EQ(again->GetInstallDate(), loaded->GetInstallDate());
+        EXPECT_EQ(again->GetModifyDate(), loaded->GetModifyDate());
+        EXPECT_EQ(again->GetSettings(), loaded->GetSettings());
+        EXPECT_EQ(again->GetPackages().size(), loaded->GetPackages().size());
+        EXPECT_EQ(written(*again), first);
+        EXPECT_FALSE(first.contains(R"("installDate":"")")) << first.toStdString();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <array>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -20,23 +21,37 @@ using namespace ZolvaInstaller::Testing;
 
 namespace {
 
-// A sleeping copy of sleep(1) at `path` (its folders created).
+// A sleeping copy of sleep(1) at `path` (its folders created). A detached
+// one is no child of the test (the check leaves out its own children).
 class Sleeper {
 public:
-    explicit Sleeper(const QString& path)
+    explicit Sleeper(const QString& path, bool detached = true)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile::copy("/bin/sleep", path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-        process.start(path, {"60"});
-        process.waitForStarted();
+        if (detached) {
+            qint64 started = 0;
+            if (QProcess::startDetached(path, {"60"}, QString(), &started)) {
+                pid = started;
+            }
+        } else {
+            process.start(path, {"60"});
+            process.waitForStarted();
+            pid = process.processId();
+        }
     }
     ~Sleeper()
     {
-        process.kill();
-        process.waitForFinished();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        } else if (pid > 0) {
+            ::kill(pid_t(pid), SIGKILL);
+        }
     }
     QProcess process;
+    qint64 pid = 0;
 };
 
 class BlockingProcessTest : public PrerequisiteTest {
@@ -139,6 +154,43 @@ TEST_F(BlockingProcessTest, ProcessesComeFromTheListerOnEveryRun)
                     .value("blocking-process-/opt/tool/bin-tool")
                     .IsEmpty());
     EXPECT_EQ(lists, 2);
+}
+
+TEST_F(BlockingProcessTest, TheInstallersOwnProcessAndItsChildrenDoNotBlock)
+{
+    // The test program stands for the installer. Other copies of it may run
+    // beside it (parallel test runs): the first part uses a list of its own.
+    const int self = int(getpid());
+    const QList<Core::Platform::RunningProcess> table{{self, "/opt/installer/bin/installer", 1},
+                                                      {self + 1, "/opt/installer/bin/installer", self},
+                                                      {self + 2, "/opt/installer/bin/installer", self + 1},
+                                                      {self + 3, "/opt/installer/bin/installer", 1}};
+    PreRequisiteBlockingProcess kind({}, BlockingEntry("installer", "/opt/installer/bin"), [&] { return table; });
+    qsizetype mark = Mark();
+    EXPECT_EQ(Describe(kind.Execute(variables, InstallMode::Install, PreRequisiteSequence::beforeInstall, {})),
+              QStringList{Blocked("blocking-process-/opt/installer/bin-installer", {"/opt/installer/bin/installer"})})
+        << "only the copy that is not the installer's nor below it blocks";
+    const QStringList leftOut = LinesSince(mark).filter("Leaving out the installer's own process ");
+    EXPECT_EQ(leftOut.size(), 3) << leftOut.join('\n').toStdString();
+    for (const int own : {self, self + 1, self + 2}) {
+        EXPECT_EQ(leftOut.filter(QString("own process %1 ").arg(own)).size(), 1) << own;
+    }
+
+    // A program the installer started is left out; the same program started
+    // by someone else blocks.
+    const QString path = temp.Join("bin/" + unique);
+    const QString id = "blocking-process-" + temp.Join("bin") + "-" + unique;
+    {
+        const Sleeper child(path, false);
+        ASSERT_GT(child.pid, 0);
+        mark = Mark();
+        EXPECT_EQ(Describe(Run(BlockingEntry(unique, temp.Join("bin")))), QStringList{id + ": pass"});
+        EXPECT_EQ(LinesSince(mark).filter("Leaving out the installer's own process " + QString::number(child.pid)).size(),
+                  1);
+    }
+    const Sleeper stranger(path);
+    ASSERT_GT(stranger.pid, 0);
+    EXPECT_EQ(Describe(Run(BlockingEntry(unique, temp.Join("bin")))), QStringList{Blocked(id, {path})});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "payload_folder.h"
 #include "prerequisite_test_support.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,6 +237,76 @@ TEST_F(CustomTest, AHangingCheckerIsKilledAtItsTimeLimitAndFailsEveryId)
     const qint64 pid = QString::fromUtf8(ReadFile(pidFile)).trimmed().toLongLong(&ok);
     ASSERT_TRUE(ok);
     EXPECT_FALSE(QFileInfo::exists(QString("/proc/%1").arg(pid))) << "the checker was killed and reaped";
+}
+
+// The live (not yet reaped) processes of a process group.
+QStringList LiveMembersOf(qint64 group)
+{
+    QStringList members;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file("/proc/" + entry + "/stat");
+        if (entry.toLongLong() <= 0 || !file.open(QIODevice::ReadOnly)) {
+            continue; // no process, or one that has just ended
+        }
+        const QByteArray stat = file.readAll();
+        const qsizetype end = stat.lastIndexOf(')');
+        if (end < 0) {
+            continue;
+        }
+        // After the name: state, parent, process group.
+        const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
+        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group) {
+            members.append(entry);
+        }
+    }
+    return members;
+}
+
+TEST_F(CustomTest, AtItsTimeLimitTheCheckersWholeProcessGroupIsKilled)
+{
+    const QString leaderFile = payload.tree.Join("leader.pid");
+    const QString childFile = payload.tree.Join("child.pid");
+    // The checker reads its standard input first: it must be closed, not a
+    // pipe that never ends, or the checker would hang there instead.
+    const QString program = payload.AddScript(
+        "forks.sh", "cat > /dev/null\nsleep 60 &\necho $! > \"" + childFile.toUtf8() + "\"\necho $$ > \"" +
+                        leaderFile.toUtf8() + "\"\nwait\n");
+    EXPECT_EQ(Describe(Run(Check(program), {}, InstallMode::Install, std::chrono::milliseconds(1000))), everyIdFails);
+    bool ok = false;
+    const qint64 leader = QString::fromUtf8(ReadFile(leaderFile)).trimmed().toLongLong(&ok);
+    ASSERT_TRUE(ok) << "the checker reached its wait";
+    const qint64 child = QString::fromUtf8(ReadFile(childFile)).trimmed().toLongLong(&ok);
+    ASSERT_TRUE(ok);
+    // The kill is sent; the members go as soon as the kernel has ended them.
+    EXPECT_TRUE(WaitUntil([&] { return LiveMembersOf(leader).isEmpty(); }))
+        << "left running: " << LiveMembersOf(leader).join(' ').toStdString();
+    EXPECT_FALSE(LiveMembersOf(leader).contains(QString::number(child)));
+}
+
+TEST_F(CustomTest, ACheckerThatWritesTooMuchFailsEveryIdAndTheLogStaysSmall)
+{
+    // 64 MiB of ids, the declared ones among them, on both channels.
+    const QString program = payload.AddScript(
+        "floods.sh", "(yes 'id-a;id-b;id-c;' | head -c 33554432) &\n(yes 'x' | head -c 33554432) >&2\nwait\n");
+    const qint64 before = QFileInfo(logPath).size();
+    EXPECT_EQ(Describe(Run(Check(program))), everyIdFails);
+    EXPECT_LT(QFileInfo(logPath).size() - before, 1 << 20);
+    EXPECT_LT(QFileInfo(userLogPath).size(), 1 << 20);
+    EXPECT_EQ(LevelSince(0, "ERROR").filter("wrote more than 1048576 bytes").size(), 1);
+}
+
+TEST_F(CustomTest, AnAnswerIsLoggedOnceAndCutShort)
+{
+    // A long but allowed answer: the declared id comes last.
+    const QByteArray filler = QByteArray("noise;").repeated(100000);
+    const QString answer = payload.Add("answer.txt", filler + "id-b");
+    const QString program = payload.AddScript("long.sh", "cat \"$1\"\n");
+    const CustomPreRequisite check = Check(program, QString(), {answer});
+    const qsizetype mark = Mark();
+    EXPECT_EQ(Describe(Run(check)), QStringList{Failed("id-b", 3)});
+    const QStringList lines = LinesSince(mark);
+    EXPECT_EQ(lines.filter("noise").size(), 1) << "one excerpt, no list of the entries";
+    EXPECT_LT(lines.join('\n').size(), 64 * 1024);
 }
 
 TEST_F(CustomTest, ACheckerThatCrashesFailsEveryId)

@@ -1,5 +1,7 @@
 #include "prerequisites/free_disk_space.h"
 
+#include "core/platform/file_size_signal.h"
+
 #include "fake_volumes.h"
 #include "prerequisite_test_support.h"
 #include "tests/support/privileges.h"
@@ -7,7 +9,6 @@
 
 #include <QDir>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,10 +49,11 @@ TEST_F(FreeDiskSpaceTest, SpaceThatCannotBeAllocatedIsTheQuotaCase)
 {
     const QString target = temp.MakeDir("target");
     // A file-size limit stands for a quota: the volume has the space, the
-    // user may not take it. The kernel would stop the child with SIGXFSZ.
+    // user may not take it. The child prepares the signal as the programs
+    // do at start-up; without that the kernel would end it with SIGXFSZ.
     const int result = RunAsUser(getuid(), getgid(), [&] {
         const rlimit limit{1 << 20, 1 << 20};
-        std::signal(SIGXFSZ, SIG_IGN);
+        Core::Platform::IgnoreFileSizeSignal();
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             return 10;
         }

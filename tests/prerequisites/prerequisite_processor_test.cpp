@@ -98,22 +98,17 @@ TEST_F(ProcessorTest, ALaterStepWinsARepeatedId)
 
 TEST_F(ProcessorTest, AThrowingStepIsLoggedAndTheOthersRun)
 {
-    DataModel::OperatingSystemDefinition debian;
-    debian.SetOperatingSystem("debian");
-    DataModel::SupportedOperatingSystem rule;
-    rule.PushBackSupportedOperatingSystem(debian);
     DataModel::PreRequisites block;
-    block.SetSupportedOperatingSystem(rule);
-    block.PushBackSupportedHostArchitecture(DataModel::HostArchitecture::x64);
-    variables.SetVariable("OperatingSystemVersion", "twelve");
-    variables.SetVariable("HostArchitecture", "x64");
+    block.PushBackBlockingProcess(BlockingEntry("tool", "/opt/tool"));
+    environment.processes = []() -> QList<Core::Platform::RunningProcess> {
+        throw Core::CoreException("the process list cannot be read");
+    };
     const qsizetype mark = Mark();
-    const ExecutedPrerequisites results = Run(block, PreRequisiteSequence::afterLoading);
+    const ExecutedPrerequisites results = Run(block, PreRequisiteSequence::beforeInstall);
     EXPECT_EQ(LevelSince(mark, "ERROR"),
-              QStringList{"<PreRequisiteProcessor> exception occured during supported operating system check: "
-                          "'Incorrect version format: twelve'"});
-    EXPECT_EQ(Describe(results), (QStringList{otherInstall + ": pass", otherZolvaInstall + ": pass",
-                                              "supportedHostArchitecture.x64: pass"}));
+              QStringList{"<PreRequisiteProcessor> exception occured during blocking process check: "
+                          "'the process list cannot be read'"});
+    EXPECT_EQ(Describe(results), (QStringList{otherInstall + ": pass", otherZolvaInstall + ": pass"}));
 }
 
 TEST_F(ProcessorTest, AnIdWithVariablesIsResolvedOnceForLookupRunAndOutput)

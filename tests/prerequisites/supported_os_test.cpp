@@ -137,17 +137,48 @@ TEST_F(SupportedOSTest, LogsEachDefinitionAndTheOutcomeInOrder)
     EXPECT_TRUE(UserLines().contains("Checks for preRequisite for supported operation system are passed with warning"));
 }
 
-TEST_F(SupportedOSTest, ABadVersionTextStopsAfterTheDetectionLine)
+TEST_F(SupportedOSTest, WithoutAReadableVersionOnlyARuleOfEveryVersionCanPass)
 {
-    PreRequisiteSupportedOS kind({}, Rule({Definition("debian")}, {}));
+    struct Case {
+        const char* name;
+        SupportedOperatingSystem rule;
+        QString expected; // the entry as Describe shows it
+    };
+    const auto anyDebian = Definition("debian", "[0,)");
+    const auto debian = Definition("debian", "[11,13)");
+    const QString unknown = "[PreRequisiteUnknownOSVersionDescription|Family[Debian GNU/Linux]]";
+    const QString criticalId = "critical.Supported.Debian-[11,13)";
+    const QString warningId = "warning.Supported.Debian-[11,13)";
+    const std::array cases{
+        Case{"a versioned critical rule fails as critical, saying why", Rule({debian}, {}, PreRequisiteType::critical),
+             criticalId + ": " + criticalId + "/0 [PreRequisiteNotSupportedOSTitle] | " + unknown},
+        Case{"a versioned warning rule fails as a warning", Rule({debian}, {}),
+             warningId + ": " + warningId + "/2 [PreRequisiteNotTestedOSTitle] | " + unknown},
+        Case{"every version of the family passes", Rule({anyDebian}, {}, PreRequisiteType::critical),
+             "critical.Supported.Debian-[0,): pass"},
+        Case{"a versioned exclusion cannot be ruled out", Rule({anyDebian}, {debian}, PreRequisiteType::critical),
+             "critical.Supported.Debian-[0,).UnSupported.Debian-[11,13): "
+             "critical.Supported.Debian-[0,).UnSupported.Debian-[11,13)/0 [PreRequisiteNotSupportedOSTitle] | " +
+                 unknown},
+        Case{"an exclusion of every version still excludes", Rule({debian}, {anyDebian}),
+             "warning.Supported.Debian-[11,13).UnSupported.Debian-[0,): "
+             "warning.Supported.Debian-[11,13).UnSupported.Debian-[0,)/0 [PreRequisiteNotSupportedOSTitle] | "
+             "[PreRequisiteNotSupportedOSDescription]"},
+        Case{"another family is not tested, as with a version", Rule({Definition("ubuntu", "[20,30)")}, {}),
+             "warning.Supported.Ubuntu-[20,30): warning.Supported.Ubuntu-[20,30)/2 [PreRequisiteNotTestedOSTitle] | "
+             "[PreRequisiteNotTestedOSDescription]"},
+    };
     for (const QString& version : {QString("not a version"), QString()}) {
-        System("Linux", "Debian GNU/Linux", version);
-        const qsizetype mark = Mark();
-        EXPECT_THROW(kind.Execute(variables, InstallMode::Install, PreRequisiteSequence::afterLoading, {}),
-                     Core::CoreException);
-        const QStringList lines = CheckLines(mark);
-        ASSERT_EQ(lines.size(), 2) << version.toStdString();
-        EXPECT_TRUE(lines[1].startsWith("MESSAGE Detected Operating System"));
+        for (const Case& c : cases) {
+            System("Linux", "Debian GNU/Linux", version);
+            PreRequisiteSupportedOS kind({}, c.rule);
+            const qsizetype mark = Mark();
+            EXPECT_EQ(Describe(kind.Execute(variables, InstallMode::Install, PreRequisiteSequence::afterLoading, {})),
+                      QStringList{c.expected})
+                << c.name << " / '" << version.toStdString() << "'";
+            EXPECT_EQ(CheckLines(mark).last(),
+                      "MESSAGE PreRequisite for supported operation system end [PreRequisiteSupportedOS]");
+        }
     }
 }
 

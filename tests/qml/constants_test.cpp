@@ -73,11 +73,11 @@ TEST(QmlConstantsTest, AccessibleNamesCoverTheTextsLessThoseWithoutAControl)
                                           "downloadingProductUpdate", "successfulInstall",     "successfulRemove",
                                           "successfulModify",         "successfulRepair",      "successfulDownload",
                                           "successfulUpdate",         "willRestart",           "directoryOccupied",
-                                          "nothingToInstall"};
+                                          "directoryReserved",        "relativePath",          "nothingToInstall"};
     const QSet<QString> controlsWithoutText = {"closeEula",          "closeChangeDir",    "backIconButton",
                                                "forwardIconButton",  "refreshIconButton", "minimizeToolButton",
                                                "maximizeToolButton", "closeToolButton"};
-    EXPECT_EQ(texts.size(), 189) << "188 texts and the actions object";
+    EXPECT_EQ(texts.size(), 191) << "190 texts and the actions object";
     EXPECT_EQ(names, (texts - withoutControl) + controlsWithoutText);
 }
 

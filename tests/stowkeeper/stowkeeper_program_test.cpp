@@ -8,9 +8,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace ZolvaInstaller::Testing;
 
@@ -190,6 +195,26 @@ TEST_F(StowkeeperProgramTest, ASecondInstanceStopsAtOnceAndSaysWhy)
     const TestRunResult after = Start(completion);
     EXPECT_TRUE(after.standardError.startsWith("Error: No session file '"))
         << "with the lock free the same run gets past it: " << after.standardError.toStdString();
+}
+
+TEST_F(StowkeeperProgramTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheRun)
+{
+    // As under a shell's "ulimit -f": the first lines of the log pass the
+    // limit, and SIGXFSZ at its default action would end the run there.
+    QProcess process;
+    process.setProcessEnvironment(package.Environment());
+    process.setChildProcessModifier([] {
+        const rlimit bound{256, 256};
+        struct sigaction standard = {};
+        standard.sa_handler = SIG_DFL;
+        if (::setrlimit(RLIMIT_FSIZE, &bound) != 0 || ::sigaction(SIGXFSZ, &standard, nullptr) != 0) {
+            ::_exit(126);
+        }
+    });
+    process.start(package.StowkeeperProgram(), {"--log-dir", logs, "--no-such-option"});
+    const TestRunResult run = FinishRun(process);
+    ASSERT_FALSE(run.crashed) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 3) << "the bad command line is still reported";
 }
 
 } // namespace

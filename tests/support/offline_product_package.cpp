@@ -89,6 +89,14 @@ TestDependency Needs(const QString& id, const QString& type = "required")
 
 TestPackageDescription Description(const QString& serverUrl)
 {
+    return Description(serverUrl, {});
+}
+
+TestPackageDescription Description(const QString& serverUrl, const QMap<QString, QList<TestFile>>& extraFiles)
+{
+    const auto with = [&extraFiles](const QString& id, QList<TestFile> files) {
+        return files + extraFiles.value(id);
+    };
     TestPackageDescription description;
     description.id = "zolva.studio.package";
     description.version = productVersion;
@@ -109,7 +117,7 @@ TestPackageDescription Description(const QString& serverUrl)
                             Needs(samplesId, "optional")};
 
     QList<TestFile> cupMembers;
-    for (const TestFile& file : PluginFiles()) {
+    for (const TestFile& file : with(pluginsId, PluginFiles())) {
         cupMembers.append({cupRoot + "/" + file.name, file.content, file.executable});
     }
     TestUnifiedPackage plugins =
@@ -117,10 +125,10 @@ TestPackageDescription Description(const QString& serverUrl)
     plugins.dependencies = {Needs(coreId)};
 
     description.packages = {InFolder(product),
-                            Component(coreId, "zip", TestPayload::Zip("core.zip", CoreFiles())),
-                            Component(docsId, "tgz", TestPayload::Tgz("docs.tgz", DocsFiles())),
+                            Component(coreId, "zip", TestPayload::Zip("core.zip", with(coreId, CoreFiles()))),
+                            Component(docsId, "tgz", TestPayload::Tgz("docs.tgz", with(docsId, DocsFiles()))),
                             plugins,
-                            Component(samplesId, "zip", TestPayload::Zip("samples.zip", SampleFiles()))};
+                            Component(samplesId, "zip", TestPayload::Zip("samples.zip", with(samplesId, SampleFiles())))};
     TestContentManifest top;
     top.packages = {productId, coreId, docsId, pluginsId, samplesId};
     description.contentManifests = {top};

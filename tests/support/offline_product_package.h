@@ -35,6 +35,9 @@ inline const QStringList componentIds = {coreId, docsId, pluginsId, samplesId};
 inline const QString licenceText = QStringLiteral("Zolva Studio licence: use it as you like.\n");
 
 TestPackageDescription Description(const QString& serverUrl);
+// The same product with more files in its components: each component id of
+// `extraFiles` gets those files besides its own (for benchmarks at scale).
+TestPackageDescription Description(const QString& serverUrl, const QMap<QString, QList<TestFile>>& extraFiles);
 
 // What the component puts into the installation folder: relative path ->
 // content (its archive's members, the cup's below its mapped folder).

@@ -12,7 +12,9 @@
 
 #include <stdexcept>
 
+#include <csignal>
 #include <grp.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Testing {
@@ -107,10 +109,20 @@ std::unique_ptr<QProcess> SilentInstallerRuns::StartIn(const QStringList& argume
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(package.Root());
-    if (user) {
-        const auto [uid, gid] = *user;
-        process->setChildProcessModifier([uid, gid] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+    if (user || fileSizeLimit) {
+        const std::optional<std::pair<unsigned, unsigned>> ids = user;
+        const std::optional<qint64> limit = fileSizeLimit;
+        // Runs in the child before the program: async-signal-safe calls only.
+        process->setChildProcessModifier([ids, limit] {
+            if (limit) {
+                const rlimit bound{rlim_t(*limit), rlim_t(*limit)};
+                struct sigaction standard = {};
+                standard.sa_handler = SIG_DFL;
+                if (::setrlimit(RLIMIT_FSIZE, &bound) != 0 || ::sigaction(SIGXFSZ, &standard, nullptr) != 0) {
+                    ::_exit(126);
+                }
+            }
+            if (ids && (::setgroups(0, nullptr) != 0 || ::setgid(ids->second) != 0 || ::setuid(ids->first) != 0)) {
                 ::_exit(126);
             }
         });

@@ -52,6 +52,9 @@ public:
     // Later runs take these user and group ids (the test process must be
     // root); their log folders are given to that user.
     void RunAs(unsigned uid, unsigned gid) { user = std::pair{uid, gid}; }
+    // Later runs start with this file-size limit (RLIMIT_FSIZE, bytes) and
+    // SIGXFSZ at its default action, as under a shell's "ulimit -f".
+    void LimitFileSize(qint64 bytes) { fileSizeLimit = bytes; }
 
     // The arguments of a run of the action on the product:
     // "--action", the action, "--product-id", the id and, for an install,
@@ -68,6 +71,7 @@ private:
     // own keeps that apart, and it is removed with this object.
     QString userName;
     std::optional<std::pair<unsigned, unsigned>> user;
+    std::optional<qint64> fileSizeLimit;
     mutable int runs = 0;
 
     std::unique_ptr<QProcess> StartIn(const QStringList& arguments, const QProcessEnvironment& environment,

@@ -89,12 +89,12 @@ QList<ComponentNode*> SelectedAncestors(ComponentNode* node)
 
 // Selects again the ancestors that a node's failed install condition
 // deselected, top down, and forgets them.
-void ReselectDeselectedAncestors(ComponentGraph& graph, ComponentNode* node)
+void ReselectDeselectedAncestors(ComponentNode* node)
 {
     const QList<ComponentNode*> ancestors = std::exchange(node->deselectedWithInstallCondition, {});
     for (ComponentNode* ancestor : ancestors) {
         if (!ancestor->IsSelected() && !ancestor->IsDisabled()) {
-            Select(graph, ancestor, false);
+            SelectInPass(ancestor, false);
         }
     }
 }
@@ -128,7 +128,7 @@ void SelectPreviouslyDisabled(ComponentGraph& graph, const QList<ComponentNode*>
                     QString("Component '%1' previously disabled by InstallCondition, has selected parent, try to "
                             "select it.")
                         .arg(manifest->GetObjectId()));
-                Select(graph, node, false);
+                SelectInPass(node, false);
             }
         }
         for (auto child = node->children.crbegin(); child != node->children.crend(); ++child) {
@@ -298,10 +298,13 @@ void PreRequisitesFilter::GiveBackPassingNodes(ComponentGraph& target, const QLi
             node->SetDisableState(DisableState::notDisabled, "", "");
         }
     }
+    // One mark reset for the whole give-back: what one selection explored
+    // is not walked again by the next.
+    const MarksReset marksReset(target.pool);
     try {
         for (ComponentNode* node : previouslyDisabled) {
             if (!node->IsDisabled()) {
-                ReselectDeselectedAncestors(target, node);
+                ReselectDeselectedAncestors(node);
             }
         }
         SelectPreviouslyDisabled(target, previouslyDisabled);

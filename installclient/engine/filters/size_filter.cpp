@@ -54,6 +54,7 @@ struct Covered {
         if (member.IsSelected()) {
             selectedDownload += member.downloadSize;
             selectedInstallation += member.installationSizeOwn;
+            selectedInstalled += member.installedSizeOwn;
         }
     }
 
@@ -61,6 +62,7 @@ struct Covered {
     qint64 count = 0;
     qint64 selectedDownload = 0;
     qint64 selectedInstallation = 0;
+    qint64 selectedInstalled = 0;
 };
 
 } // namespace
@@ -183,6 +185,7 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
         // not; below it only selected nodes count.
         node->downloadSizeOwnPlusChildren = node->downloadSize + set.selectedDownload;
         node->installationSizeOwnPlusChildren = node->installationSizeOwn + set.selectedInstallation;
+        node->installedSizeOwnPlusChildren = node->installedSizeOwn + set.selectedInstalled;
         set.bits[index / 64] |= quint64(1) << (index % 64);
         set.Add(*node);
         covered[index] = std::move(set);
@@ -260,13 +263,17 @@ void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
 {
     node->downloadSize = 0;
     node->installationSizeOwn = 0;
+    node->installedSizeOwn = 0;
     const DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
     if (mode != Core::InstallMode::Remove) {
         UpdateInstallationDirectoriesSizes(node, QString("[%1]").arg(Core::installDirVariableName),
                                            manifest->GetInstallationDirectorySize(), true, countFolders);
+        AddInstalledSize(node, QString("[%1]").arg(Core::installDirVariableName),
+                         manifest->GetInstallationDirectorySize());
         for (const DataModel::InstallationSize& additional : manifest->GetAdditionalDirectorySizes()) {
             UpdateInstallationDirectoriesSizes(node, additional.GetLocation(), additional.GetSize(), true,
                                                countFolders);
+            AddInstalledSize(node, additional.GetLocation(), additional.GetSize());
         }
     }
     for (const QString& folder : {unifiedCacheFolder, downloadFolder}) {
@@ -286,6 +293,12 @@ void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
         if (payload.GetCache() && !unifiedCacheFolder.isEmpty() && !inUnifiedCache) {
             UpdateInstallationDirectoriesSizes(node, unifiedCacheFolder, size, true, countFolders);
         }
+        if (payload.GetCache()) {
+            AddInstalledSize(node, unifiedCacheFolder, size);
+        }
+        if (inPackage) {
+            AddInstalledSize(node, downloadFolder, size);
+        }
         if (!inDownloadFolder) {
             // A payload in the package is copied there, not downloaded.
             UpdateInstallationDirectoriesSizes(node, downloadFolder, size, inPackage, countFolders);
@@ -297,11 +310,19 @@ void SizeFilter::AddManifestCopySizes(ComponentNode* node, const QString& folder
 {
     const QString copy = Core::IO::JoinPath(folder, node->GetManifest()->GetObjectId(), Core::manifestFileName);
     const SignedFileSize sizes = node->GetManifestSize();
+    AddInstalledSize(node, folder, qint64(sizes.manifestSize + sizes.signatureSize));
     if (!Present(copy, qint64(sizes.manifestSize))) {
         UpdateInstallationDirectoriesSizes(node, folder, qint64(sizes.manifestSize), true, countFolders);
     }
     if (!Present(Core::Utils::Signature::GetFileName(copy), qint64(sizes.signatureSize))) {
         UpdateInstallationDirectoriesSizes(node, folder, qint64(sizes.signatureSize), true, countFolders);
+    }
+}
+
+void SizeFilter::AddInstalledSize(ComponentNode* node, const QString& folder, qint64 size) const
+{
+    if (!folder.isEmpty() && folder != installerCacheFolder) {
+        node->installedSizeOwn += size;
     }
 }
 

@@ -53,6 +53,9 @@ public:
 private:
     void ComputeOwnSizes(ComponentNode* node, bool countFolders);
     void AddManifestCopySizes(ComponentNode* node, const QString& folder, bool countFolders);
+    // Adds to the node's installed size what an installation writes into
+    // `folder` (not the installer cache), present there already or not.
+    void AddInstalledSize(ComponentNode* node, const QString& folder, qint64 size) const;
     void AddTotals(ComponentNode* node, ComponentGraph* target, qint64& logReserve) const;
     void UpdateBootstrapperSize();
 

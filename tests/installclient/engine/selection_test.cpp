@@ -87,10 +87,11 @@ TEST_F(SelectionRulesTest, FixtureCases)
           "Requested selection of recommended node 'C,v=1', by 'P,v=1' node.",
           "Optional dependency to 'O1,v=1' from 'P,v=1' is visible, skipping.",
           "Requested selection of optional node 'O2,v=1', by 'P,v=1' node.",
-          "Deselect 'Y,v=1' because 'X,v=1' is selected from the mutually exclusive group 'm'.",
           "Deselected node 'X,v=1'.",
           "Deselect 'X,v=1' because 'Y,v=1' is selected from the mutually exclusive group 'm'.",
-          "Selection of 'P,v=1' node completed, selection state is 'Selected'"}},
+          "Selection of 'P,v=1' node completed, selection state is 'Selected'"},
+         // Only a peer that was selected is named.
+         {"Deselect 'Y,v=1' because 'X,v=1' is selected from the mutually exclusive group 'm'."}},
         {"Select(P) skipping visible recommended",
          [](SelectionRulesTest&) {},
          [](SelectionRulesTest& t) { Select(t.graph, t.graph.root, true); },

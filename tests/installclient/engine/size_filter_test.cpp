@@ -135,6 +135,44 @@ TEST_F(SizeFilterTest, APayloadCostsWhatIsMissingWhereItGoes)
     }
 }
 
+// The size a state manifest records is what the installation occupies, the
+// same for a run that finds the copies of a killed one in the caches as for
+// an uninterrupted one; only the space still needed shrinks.
+TEST_F(SizeFilterTest, TheInstalledSizeDoesNotDependOnWhatTheCachesHold)
+{
+    const QString payloadFolder = tree.MakeDir("payload");
+    const QString download = tree.MakeDir("download");
+    const QString unified = tree.MakeDir("unified");
+    tree.WriteFile("payload/inPackage.bin", "12345");
+
+    MemoryGraph package("P(product): A req");
+    DataModel::UnifiedPackageManifest& manifest = package.Manifest("A");
+    manifest.PushBackPayload(MakePayload("inPackage.bin", 5));
+    manifest.PushBackPayload(MakePayload("cached.bin", 70, true));
+    InstallSize(package, "A", 100000);
+    InstallSize(package, "P", 3);
+    ComponentGraph graph = Built(package);
+    package.Node("A")->metaVariables->SetVariable(Core::payloadVariableName, payloadFolder);
+    ComponentNode* a = package.Node("A");
+
+    SizeFilter(&graph, InstallMode::Install, {}, unified, download, {}, {}, nullptr).Execute();
+    const qint64 uninterrupted = a->installationSizeOwn;
+    EXPECT_EQ(uninterrupted, 100000 + 5 + 70);
+    EXPECT_EQ(a->installedSizeOwn, uninterrupted);
+    EXPECT_EQ(graph.root->installedSizeOwnPlusChildren, 3 + uninterrupted);
+
+    // What a killed run had copied already.
+    tree.WriteFile("download/A,v=1/inPackage.bin", "12345");
+    tree.WriteFile("unified/A,v=1/cached.bin", QByteArray(70, 'c'));
+    for (const InstallMode mode : {InstallMode::Install, InstallMode::Repair, InstallMode::Modify}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        SizeFilter(&graph, mode, {}, unified, download, {}, {}, nullptr).Execute();
+        EXPECT_EQ(a->installationSizeOwn, 100000) << "only the installation itself is still needed";
+        EXPECT_EQ(a->installedSizeOwn, uninterrupted);
+        EXPECT_EQ(graph.root->installedSizeOwnPlusChildren, 3 + uninterrupted);
+    }
+}
+
 TEST_F(SizeFilterTest, FolderCountingFollowsSelectionAndInstallationAndReservesLogSpace)
 {
     MemoryGraph package("P(product): A req; B rec; C rec; D rec");

@@ -3,10 +3,14 @@
 #include "tests/installclient/facade/texts_fixture.h"
 #include "tests/support/privileges.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +156,47 @@ TEST_F(ConsentTest, ALinkAtTheFileOrItsFolderIsNeitherReadNorWrittenThrough)
         installer->SaveYopaConsentStatusFile();
     }
     EXPECT_EQ(Testing::FileSha256(elsewhere.Path() + "/yopa"), victimHash);
+}
+
+// Writing files of any size fails while it lives (SIGXFSZ ignored, so a
+// write returns an error instead of ending the process).
+class NoFileGrowth {
+public:
+    NoFileGrowth() : previousHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit none = previous;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoFileGrowth()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    NoFileGrowth(const NoFileGrowth&) = delete;
+    NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int);
+};
+
+// A save that cannot complete leaves the earlier answer, not an empty file
+// that the next run would read as no answer at all; nothing else is left
+// beside it.
+TEST_F(ConsentTest, ASaveThatCannotBeWrittenKeepsTheEarlierAnswer)
+{
+    Testing::WriteFileAt(ConsentFile(), "1");
+    {
+        const auto installer = MakeInstaller();
+        installer->SetYopaConsentStatus(YopaConsentStatus::No);
+        const NoFileGrowth full;
+        installer->SaveYopaConsentStatusFile();
+    }
+    EXPECT_EQ(Testing::ReadFile(ConsentFile()), "1");
+    EXPECT_EQ(QDir(package.Home() + "/zolva").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"yopa"});
 }
 
 TEST_F(ConsentTest, AsRootTheFileAndItsFolderBelongToTheOwnerOfTheHome)

@@ -3,10 +3,12 @@
 #include "core/log/log.h"
 #include "database/session.h"
 #include "installclient/operations/session_operations.h"
+#include "installclient/operations/stale_sessions.h"
 #include "tests/installclient/operations/fake_backend_operation.h"
 #include "tests/support/environment_guard.h"
 #include "tests/support/privileges.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -54,6 +56,41 @@ TEST_F(PrepareOperationTest, TheLeftoverFileTheBackEndSavedIsDeletedAndItsNeighb
     EXPECT_EQ(Prepare(), QList<Status>{Status::Success});
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QFileInfo::exists(neighbour));
+}
+
+// Holding the installer's lock, a run removes the session files that ended
+// runs left (older than its first sequence), and nothing of its own, no other
+// kind of file and nothing a link leads to.
+TEST_F(PrepareOperationTest, SessionFilesOfEndedRunsGoAndEverythingElseStays)
+{
+    const PrepareOperation made("prepare.operation.x", "Preparing");
+    ASSERT_TRUE(FirstSequenceTime().isValid());
+    const QString sessions = QFileInfo(PrepareOperation::SessionManifestPath(kSession)).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(sessions));
+    const QDateTime past = FirstSequenceTime().addSecs(-3600);
+    const auto written = [&](const QString& name, const QDateTime& time) {
+        const QString path = sessions + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("{}") == 2 && file.flush());
+        EXPECT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QString killed = written("zolva.sessionmanifest.7,v=1.0.json", past);
+    const QString failed = written("zolva.sessionmanifest.8,v=1.0.json", past);
+    const QString current = written("zolva.sessionmanifest.9,v=1.0.json", QDateTime::currentDateTimeUtc().addSecs(60));
+    const QString other = written("notes.txt", past);
+    const QString target = folder.WriteFile("elsewhere.json", "{}");
+    const QString link = sessions + "/linked.json";
+    ASSERT_TRUE(QFile::link(target, link));
+
+    EXPECT_EQ(Prepare(), QList<Status>{Status::Success});
+
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(failed));
+    EXPECT_TRUE(QFileInfo::exists(current)) << "a file of this run stays";
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(target));
 }
 
 TEST_F(PrepareOperationTest, ALinkAtThatNameGoesAndWhatItLeadsToStays)
@@ -120,9 +157,13 @@ protected:
 
 TEST_F(CompleteOperationTest, OnlyTheDirectionItIsMadeForStartsTheBackEnd)
 {
+    EnvironmentGuard environment;
+    environment.Set("XDG_DATA_HOME", QFile::encodeName(folder.Path() + "/data"));
+    const QString session = PrepareOperation::SessionManifestPath(kSession);
     const QString logFolder = QFileInfo(logPath).absolutePath();
     for (bool runOnExecute : {true, false}) {
         SCOPED_TRACE(runOnExecute);
+        WriteFileAt(session, "{}");
         std::unique_ptr<CompleteOperation> complete = NewComplete(false, runOnExecute);
         QSignalSpy finished(complete.get(), &IOperation::Finished);
         const qsizetype before = files.Runs().size();
@@ -141,6 +182,27 @@ TEST_F(CompleteOperationTest, OnlyTheDirectionItIsMadeForStartsTheBackEnd)
         EXPECT_EQ(runs.last().arguments, QStringList({"--action", "complete-session", "--log-dir", logFolder,
                                                       "--session", kSession}));
     }
+}
+
+// A rollback whose back-end runs recorded nothing for the session has
+// nothing to complete: no back end starts, and no warning says that the
+// integration might be incomplete.
+TEST_F(CompleteOperationTest, ARollbackCompletionWithoutSessionFileStartsNothing)
+{
+    EnvironmentGuard environment;
+    environment.Set("XDG_DATA_HOME", QFile::encodeName(folder.Path() + "/data"));
+    ASSERT_FALSE(QFileInfo::exists(PrepareOperation::SessionManifestPath(kSession)));
+    ASSERT_TRUE(files.SetControl("exit 1"));
+    std::unique_ptr<CompleteOperation> complete = NewComplete(true, false);
+    QSignalSpy finished(complete.get(), &IOperation::Finished);
+    const qsizetype mark = Mark();
+
+    complete->Rollback();
+
+    WaitFor(*complete, finished);
+    EXPECT_EQ(Statuses(finished), QList<Status>{Status::Success});
+    EXPECT_FALSE(files.HasRecord()) << "the back end was started";
+    EXPECT_TRUE(LinesSince(mark).filter("Integration in IDE(s) might be").isEmpty());
 }
 
 // The progress page shows the text of the operation that starts forwards:

@@ -3,6 +3,7 @@
 #include "core/core_constants.h"
 #include "core/user_visible_strings_base.h"
 #include "core/utils/platform_info.h"
+#include "core/utils/user_identity.h"
 #include "database/db/cache_database.h"
 #include "installclient/engine/dependency_builder.h"
 #include "metavariables/meta_variables_manager.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -120,7 +122,10 @@ const QString unchanged = "P=/opt/tools A=/opt/tools B=/opt/lib L=/opt/tools";
 
 TEST_F(DirectorySetterTest, EachRequestIsAnsweredOnceAndOnlyAChangeWritesTheDirectories)
 {
-    const QString relative = QDir::current().absoluteFilePath("relative/tools");
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString homeLink = files.Join("home-link");
+    ASSERT_TRUE(QFile::link(home, homeLink));
+    const QString ownFolder = Core::Utils::ApplicationBundlePath();
     const auto restrict = [](const QString& characters) {
         return [characters](Product& t) {
             DataModel::InstallationDirectory directory = DirectoryRecord("root.dir", "/opt/tools");
@@ -146,9 +151,32 @@ TEST_F(DirectorySetterTest, EachRequestIsAnsweredOnceAndOnlyAChangeWritesTheDire
         QString directories;
         QString line; // "LEVEL text", in both logs
     } cases[] = {
-        {"a relative path is made absolute and given to the product's directory", [](Product&) {}, "relative/tools",
-         SetLocationStatus::Changed, relative, "", "P=" + relative + " A=" + relative + " B=/opt/lib L=/opt/tools",
-         "MESSAGE Changed installation directory from '/opt/tools' to '" + relative + "'."},
+        {"a relative path is refused, not resolved against the working folder", [](Product&) {}, "relative/tools",
+         SetLocationStatus::FailedRelativePath, "relative/tools", "", unchanged,
+         "ERROR Cannot change installation directory to 'relative/tools', because it is not an absolute path."},
+        {"the root of the file system", [](Product&) {}, "/", SetLocationStatus::FailedDirectoryReserved, "/", "",
+         unchanged,
+         "ERROR Cannot change installation directory to '/', because that folder cannot hold an "
+         "installation."},
+        {"the root written otherwise", [](Product&) {}, "/opt/..", SetLocationStatus::FailedDirectoryReserved, "/", "",
+         unchanged,
+         "ERROR Cannot change installation directory to '/', because that folder cannot hold an "
+         "installation."},
+        {"the home folder itself", [](Product&) {}, home, SetLocationStatus::FailedDirectoryReserved, home, "",
+         unchanged,
+         "ERROR Cannot change installation directory to '" + home +
+             "', because that folder cannot hold an installation."},
+        {"the home folder through a link", [](Product&) {}, homeLink, SetLocationStatus::FailedDirectoryReserved,
+         homeLink, "", unchanged,
+         "ERROR Cannot change installation directory to '" + homeLink +
+             "', because that folder cannot hold an installation."},
+        {"a folder in the home folder", [](Product&) {}, home + "/tools", SetLocationStatus::Changed, home + "/tools",
+         "", "P=" + home + "/tools A=" + home + "/tools B=/opt/lib L=/opt/tools",
+         "MESSAGE Changed installation directory from '/opt/tools' to '" + home + "/tools'."},
+        {"a folder below the installer's own", [](Product&) {}, ownFolder + "/tools",
+         SetLocationStatus::FailedDirectoryReserved, ownFolder + "/tools", "", unchanged,
+         "ERROR Cannot change installation directory to '" + ownFolder +
+             "/tools', because that folder cannot hold an installation."},
         {"locked by an installed product, even to the current path", lock("zolva.suite"), "/opt/tools",
          SetLocationStatus::FailedDirectoryLocked, "/opt/tools", "", unchanged,
          "ERROR Cannot change the installation directory to '/opt/tools'. It is locked to '/opt/tools' because "
@@ -316,7 +344,7 @@ TEST_F(DirectorySetterTest, OnAWorkerThreadEveryQueuedRequestGetsItsOneAnswerInO
 }
 
 } // namespace
-}  // namespace installation_directory_setter_test
+} // namespace installation_directory_setter_test
 } // namespace ZolvaInstaller::InstallClient
 
 #include "installation_directory_setter_test.moc"

@@ -12,6 +12,7 @@
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -73,11 +74,11 @@ TEST_F(PackageStateManifestTest, TheWrittenStateReadsBackWithItsSettingsAndKeeps
     ASSERT_NE(graph, nullptr);
     ComponentNode* compiler = package.GetNodePool()->FindObject("zolva.compiler", Core::Version("1.0"), QString());
     compiler->installationState = InstallationState::installed;
-    compiler->installationSizeOwn = 42;
+    compiler->installedSizeOwn = 42;
     compiler->metaVariables->SetVariable("InstallDir", "/opt/zolva/compiler");
     graph->root->installationState = InstallationState::installed;
-    graph->root->installationSizeOwn = 1;
-    graph->root->installationSizeOwnPlusChildren = 43;
+    graph->root->installedSizeOwn = 1;
+    graph->root->installedSizeOwnPlusChildren = 43;
     graph->root->metaVariables->SetVariable("InstallDir", "/opt/zolva");
     package.SetUserLogFileLocation("/var/log/zolva/user.log");
     const QString path = out.Path() + "/state.json";
@@ -126,6 +127,31 @@ TEST_F(PackageStateManifestTest, TheWrittenStateReadsBackWithItsSettingsAndKeeps
         EXPECT_EQ(state->GetInstallationDirectory(), expected.directory);
         EXPECT_EQ(state->GetInstallationSize(), expected.size);
     }
+}
+
+// A state manifest that loads without an install date is written back with
+// this run's date (which the next run reads again), never an empty one.
+TEST_F(PackageStateManifestTest, AMissingInstallDateIsWrittenBackAsTheRunsDate)
+{
+    const TestPackage written(Testing::InstallerPackageDescription());
+    const QString path = out.WriteFile(
+        "state.json", R"({"id": "zolva.suite.package", "version": "2024.1", "type": "statemanifest", "packages": []})");
+    Package package(written.PackageManifestPath(), root);
+    package.SetStateManifest(path);
+    ASSERT_NE(package.GetStateManifest(), nullptr);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+
+    ASSERT_EQ(package.WriteStateManifest(path), Core::ReturnCode::Success);
+
+    const QByteArray text = Testing::ReadFile(path);
+    const QDateTime date = QDateTime::fromString(Member(text, "installDate"), Qt::ISODate);
+    ASSERT_TRUE(date.isValid()) << text.toStdString();
+    EXPECT_GE(date, before);
+    EXPECT_EQ(Member(text, "installDate"), Member(text, "modifyDate"));
+    Package again(written.PackageManifestPath(), root);
+    again.SetStateManifest(path);
+    ASSERT_NE(again.GetStateManifest(), nullptr) << "the next run reads it";
+    EXPECT_EQ(again.GetStateManifest()->GetInstallDate(), date);
 }
 
 TEST_F(PackageStateManifestTest, BadFilesLoadAsTheLoaderSaysOrLeaveThePackageWithoutAStateManifest)

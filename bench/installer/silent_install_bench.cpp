@@ -1,0 +1,255 @@
+// A silent install and removal of a product of about 5,000 files (199 MB at
+// ZOLVA_BENCH_SCALE=1) in zip, tgz and cup components from its signed offline
+// package, with the installer program and the real back end as a user runs
+// them, against the shell tools doing the same work on the same archives:
+// - install against `sha256sum -c` of the archives plus `tar -xzf` of the tgz
+//   and `bsdtar -xf` of the zip and cup archives, and against the same with
+//   `openssl dgst -sha256` as the hasher (goal 1.15 against the latter);
+// - removal against `rm -rf` of the reference's tree (goal 1.2).
+// Rounds alternate (ZOLVA_BENCH_PAIRS, default 9); ZOLVA_BENCH_DIR chooses
+// the folder (default: the temporary folder); ZOLVA_BENCH_LOGS keeps the
+// logs of the last install and removal.
+
+#include "bench/support/alternating_pairs.h"
+#include "bench/support/comparison.h"
+#include "tests/support/offline_product_package.h"
+#include "tests/support/silent_installer_runs.h"
+#include "tests/support/test_signer.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace silent_install_bench {
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+using namespace ZolvaInstaller::Testing::OfflineProduct;
+
+double Scale()
+{
+    const char* scale = std::getenv("ZOLVA_BENCH_SCALE");
+    return scale ? std::atof(scale) : 1.0;
+}
+
+// Files of about 40 KB, half of each random and half repeated text, so that
+// the archives come to about half the installed size.
+QList<TestFile> Files(const QString& folder, int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QList<TestFile> files;
+    for (int i = 0; i < count; ++i) {
+        const int size = 8 * 1024 + int(random.bounded(64 * 1024));
+        QByteArray content(size, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(content.data()), size / 2 / 4);
+        const QByteArray text = QString("line %1 of the file %2\n").arg(i).arg(folder).toLatin1();
+        for (int at = size / 2; at < size; at += int(text.size())) {
+            std::memcpy(content.data() + at, text.constData(), size_t(std::min<qsizetype>(text.size(), size - at)));
+        }
+        files.append({QString("%1/d%2/f%3.dat").arg(folder).arg(i / 100).arg(i), content, false});
+    }
+    return files;
+}
+
+[[noreturn]] void Fail(const char* what, const SilentRunResult& run)
+{
+    throw std::runtime_error(std::string(what) + " (exit " + std::to_string(run.exitCode) + "): " +
+                             (run.standardOutput + run.standardError).toStdString() +
+                             "\nlog: " + run.mainLog.toStdString() + "\nlog folder: " + run.logFolder.toStdString() + "\n" + run.command.join(" ").toStdString());
+}
+
+std::string Quoted(const QString& path)
+{
+    return "'" + path.toStdString() + "'";
+}
+
+void Run(const std::string& command)
+{
+    if (Bench::RunCommand(command) != 0) {
+        throw std::runtime_error("the reference failed: " + command);
+    }
+}
+
+struct Product {
+    Product()
+    {
+        static int argc = 1;
+        static char name[] = "bench_silent_install";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        TrustTestRoot();
+        const int files = std::max(30, int(5000 * Scale()));
+        // Nothing listens there: every payload comes from the package itself.
+        package = std::make_unique<TestPackage>(Description(
+            "http://127.0.0.1:9", {{coreId, Files("core", files * 2 / 5, 1)},
+                                   {docsId, Files("docs", files * 2 / 5, 2)},
+                                   {pluginsId, Files("plugins", files / 5, 3)}}));
+        runs = std::make_unique<SilentInstallerRuns>(*package);
+        installDir = QDir(package->Root()).filePath("install");
+        reference = work.filePath("reference");
+        for (const auto& [id, name] : {std::pair(coreId, "core.zip"), std::pair(docsId, "docs.tgz"),
+                                       std::pair(pluginsId, "plugins.cup")}) {
+            archives.append(package->PayloadPath(id, name));
+        }
+        // A removal takes the installer's and the back end's copies away with
+        // it, as a user's last removal does; the next install needs them back.
+        for (const QString& folder : {package->InstallerFolder(), package->StowkeeperFolder()}) {
+            Run("mkdir -p " + Quoted(work.filePath("programs")) + " && cp -a " + Quoted(folder) + " " +
+                Quoted(work.filePath("programs/")));
+        }
+        QFile sums(work.filePath("archives.sha256"));
+        if (!sums.open(QIODevice::WriteOnly)) {
+            throw std::runtime_error("cannot write the list of sums");
+        }
+        for (const QString& archive : archives) {
+            QFile file(archive);
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw std::runtime_error("a payload is missing");
+            }
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            hash.addData(&file);
+            sums.write(hash.result().toHex() + "  " + QFile::encodeName(archive) + "\n");
+            expected.append(QString::fromLatin1(hash.result().toHex()));
+        }
+    }
+
+    double InstallOurs() const
+    {
+        const double seconds = Bench::Seconds([this] {
+            const SilentRunResult run = runs->Run(runs->ActionArguments("install", productId, productVersion, installDir));
+            if (run.exitCode != 0) {
+                Fail("the install failed", run);
+            }
+            KeepLogs(run, "install");
+        });
+        return seconds;
+    }
+
+    double RemoveOurs() const
+    {
+        const double seconds = Bench::Seconds([this] {
+            const SilentRunResult run = runs->Run(runs->ActionArguments("remove", productId, productVersion));
+            if (run.exitCode != 0) {
+                Fail("the removal failed", run);
+            }
+            KeepLogs(run, "remove");
+        });
+        for (const QString& folder : {package->InstallerFolder(), package->StowkeeperFolder()}) {
+            Run("rm -rf " + Quoted(folder) + " && cp -a " +
+                Quoted(work.filePath("programs/" + QFileInfo(folder).fileName())) + " " + Quoted(folder));
+        }
+        return seconds;
+    }
+
+    // The reference's install: check the archives, then unpack each.
+    double InstallReference(bool openssl) const
+    {
+        std::string check;
+        if (openssl) {
+            // Each archive's digest compared with the expected one.
+            for (qsizetype i = 0; i < archives.size(); ++i) {
+                check += "test \"$(openssl dgst -sha256 -r " + Quoted(archives[i]) + " | cut -d' ' -f1)\" = " +
+                         expected[i].toStdString() + " && ";
+            }
+        } else {
+            check = "sha256sum --quiet -c " + Quoted(work.filePath("archives.sha256")) + " && ";
+        }
+        const std::string out = Quoted(reference);
+        const std::string unpack = "mkdir -p " + out + " && bsdtar -xf " + Quoted(archives[0]) + " -C " + out +
+                                   " && tar -xzf " + Quoted(archives[1]) + " -C " + out + " && bsdtar -xf " +
+                                   Quoted(archives[2]) + " -C " + out;
+        return Bench::Seconds([&] { Run(check + unpack); });
+    }
+
+    double RemoveReference() const
+    {
+        return Bench::Seconds([this] { Run("rm -rf " + Quoted(reference)); });
+    }
+
+    // With ZOLVA_BENCH_LOGS set, the logs of the last run of each kind are
+    // copied there, for a look at where the time went.
+    static void KeepLogs(const SilentRunResult& run, const QString& kind)
+    {
+        const QString folder = qEnvironmentVariable("ZOLVA_BENCH_LOGS");
+        if (!folder.isEmpty()) {
+            const QString target = QDir(folder).filePath(kind);
+            Run("rm -rf " + Quoted(target) + " && mkdir -p " + Quoted(folder) + " && cp -a " + Quoted(run.logFolder) +
+                " " + Quoted(target));
+        }
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    QTemporaryDir work{qEnvironmentVariable("ZOLVA_BENCH_DIR", QDir::tempPath()) + "/zolva-install-bench-XXXXXX"};
+    std::unique_ptr<TestPackage> package;
+    std::unique_ptr<SilentInstallerRuns> runs;
+    QString installDir;
+    QString reference;
+    QList<QString> archives;
+    QList<QString> expected;
+};
+
+Product& Shared()
+{
+    static Product product;
+    return product;
+}
+
+void Report(benchmark::State& state, const Bench::PairedTimes& times)
+{
+    state.counters["ours_s"] = times.ours.median;
+    state.counters["reference_s"] = times.reference.median;
+    state.counters["ratio_median"] = times.ratio.median;
+}
+
+// Install and removal in one round each side: each install needs the tree
+// the previous removal left empty.
+void BM_SilentInstallAndRemove(benchmark::State& state)
+{
+    Product& product = Shared();
+    const int pairs = Bench::PairCount();
+    for (auto _ : state) {
+        const auto installOurs = [&] {
+            const double seconds = product.InstallOurs();
+            product.RemoveOurs();
+            return seconds;
+        };
+        const Bench::PairedTimes sha256sum = Bench::RunAlternatingPairs(
+            "silent install / sha256sum + tar + bsdtar", pairs, 0, installOurs, [&] {
+                const double seconds = product.InstallReference(false);
+                product.RemoveReference();
+                return seconds;
+            });
+        Report(state, sha256sum);
+        Bench::RunAlternatingPairs("silent install / openssl dgst + tar + bsdtar", pairs, 1.15, installOurs, [&] {
+            const double seconds = product.InstallReference(true);
+            product.RemoveReference();
+            return seconds;
+        });
+        Bench::RunAlternatingPairs(
+            "silent remove / rm -rf", pairs, 1.2,
+            [&] {
+                product.InstallOurs();
+                return product.RemoveOurs();
+            },
+            [&] {
+                product.InstallReference(true);
+                return product.RemoveReference();
+            });
+    }
+}
+
+BENCHMARK(BM_SilentInstallAndRemove)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace silent_install_bench

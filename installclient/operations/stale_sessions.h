@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace ZolvaInstaller::InstallClient::Operations {
+
+// When the first sequence of this process was made: every session file its
+// back-end runs write is newer.
+QDateTime FirstSequenceTime();
+void NoteSequenceMade();
+
+// Removes from the back end's session folder the session files that ended
+// runs left behind (a run that was killed, or whose completion failed): the
+// regular files of this user named "*.json" last written before `before`.
+// Only a process that holds the installer's lock may call this: then no
+// other run of the user is under way, and what this run writes is newer.
+// Returns what was removed.
+QStringList RemoveStaleSessionFiles(const QString& folder, const QDateTime& before);
+
+} // namespace ZolvaInstaller::InstallClient::Operations
