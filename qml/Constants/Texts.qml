@@ -113,6 +113,7 @@ QtObject {
     readonly property string useCustomProxy: qsTr("Use_Custom_Proxy")
     readonly property string httpProxy: qsTr("HTTP_Proxy")
     readonly property string proxyPort: qsTr("Port_Proxy")
+    readonly property string proxyPortOutOfRange: qsTr("Proxy_Port_Out_Of_Range")
     readonly property string proxyRequiresAuthentification: qsTr("Requires_Authentification")
     readonly property string proxyLogin: qsTr("Username")
     readonly property string proxyPassword: qsTr("Password")

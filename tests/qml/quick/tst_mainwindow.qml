@@ -294,6 +294,38 @@ Item {
             verify(quit.activeFocus, "backwards, the footer's last item comes first")
         }
 
+        // Before any control has the focus, Tab starts with the page and
+        // Backtab with the footer, not with the window's own buttons.
+        function test_theFirstTabGoesToThePage() {
+            installerExecutor.IsPackageValid = false
+            const window = openWindow()
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            window.defaultFocusItem.forceActiveFocus()
+            testSupport.keyClick(window, Qt.Key_Tab)
+            verify(window.content.item.faqsLink.activeFocus, "the page's first focus item comes first")
+            window.defaultFocusItem.forceActiveFocus()
+            testSupport.keyClick(window, Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(window.footer.item.quitButton.activeFocus, "backwards, the footer's last item")
+        }
+
+        // A popup gives the focus back to the control that opened it.
+        function test_afterAPopupTheFocusIsBackOnItsOpener() {
+            installerExecutor.IsPackageValid = false
+            const window = openWindow()
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            const opener = window.content.item.installationGuideLink
+            opener.forceActiveFocus()
+            window.warningPopup.open()
+            tryCompare(window.warningPopup, "opened", true)
+            window.warningPopup.close()
+            tryCompare(window.warningPopup, "visible", false)
+            verify(opener.activeFocus, "the opener has the focus again")
+            testSupport.keyClick(window, Qt.Key_Tab)
+            verify(window.content.item.developerForumsLink.activeFocus, "Tab goes on from the opener")
+        }
+
         function test_aLicenceThatCannotBeSavedIsReported() {
             const window = openWindow()
             const input = window.textInputPopup
