@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
 #include "core/platform/private_temp_folder.h"
+#include "core/utils/single_instance.h"
 #include "core/utils/user_identity.h"
 #include "datamodel/datamodel_enums.h"
 #include "datamodel/payload/check_sum.h"
@@ -152,6 +153,11 @@ void InstallExecutor::Initialize()
 
     connect(installer.get(), &IInstaller::installationCompleted, installer.get(), &IInstaller::CopyRemoveUserLogFiles);
     connect(installer.get(), &IInstaller::currentProductChanged, installer.get(), &IInstaller::OpenUserLogFile);
+    // Emitted in this thread, at the end of every run.
+    connect(
+        installer.get(), &IInstaller::installationCompleted, this,
+        [this](ExecutionStatus status) { selfRemovalDecision.RunEnded(installer->GetInstallMode(), status); },
+        Qt::DirectConnection);
 
     const QString instance = parser->IsSet(Parser::Instance) ? parser->GetValue(Parser::Instance) : QString();
     installer->CreateInstanceObject(instance);
@@ -234,6 +240,12 @@ bool InstallExecutor::IsUacRequired() const
 void InstallExecutor::SelfRemove()
 {
     if (!installer) {
+        return;
+    }
+    Core::Utils::SingleInstance& lock =
+        installerLock ? *installerLock : Core::Utils::ApplicationInstance::InstallerInstance();
+    if (const QString refusal = selfRemovalDecision.Refusal(lock.IsHeld()); !refusal.isEmpty()) {
+        Log::LogInfo(QString("<Installer> The installer stays: %1.").arg(refusal));
         return;
     }
     // The run is over and its code stands: a self-removal that cannot start

@@ -4,6 +4,7 @@
 #include "core/core_enums.h"
 #include "core/utils/translation_file.h"
 #include "core/version.h"
+#include "installer/self_removal_decision.h"
 
 #include <QList>
 #include <QObject>
@@ -18,6 +19,10 @@ class QCoreApplication;
 
 namespace ZolvaInstaller::DataModel {
 class CheckSum;
+}
+
+namespace ZolvaInstaller::Core::Utils {
+class SingleInstance;
 }
 
 namespace ZolvaInstaller::InstallClient {
@@ -72,10 +77,16 @@ public:
     int GetReturnCode() const { return returnCode; }
     // The longest wait for the usage event at the end of a run.
     void SetStatisticsWait(int milliseconds) { statisticsWaitMs = milliseconds; }
+    // The lock whose holder may remove the installer; null: the installer's
+    // process-wide lock.
+    void SetInstallerLock(Core::Utils::SingleInstance* lock) { installerLock = lock; }
 
 public slots:
     virtual void Initialize();
     virtual int Run() = 0;
+    // Starts the self-removal when this process's last run removed a
+    // product while it held the installer's lock (SelfRemovalDecision) and
+    // the facade finds locations that nothing refers to any more.
     virtual void SelfRemove();
     virtual void ProcessOptionalParameters();
 
@@ -110,6 +121,9 @@ protected:
     std::atomic<bool> statisticsFinished{false};
     int statisticsWaitMs = 7000;
     bool skipElevation = false;
+    // The ends of this process's runs, which decide on the self-removal.
+    SelfRemovalDecision selfRemovalDecision;
+    Core::Utils::SingleInstance* installerLock = nullptr;
 };
 
 // The installer program's own version.

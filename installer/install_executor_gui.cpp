@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
+#include "installclient/package/application_cache_claim.h"
 #include "installer/download_cache_request.h"
 #include "ui/data_presenter.h"
 #include "ui/installer_types.h"
@@ -17,6 +18,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -224,8 +226,9 @@ int InstallExecutorGUI::Run()
         Log::LogError("Installer object is not initialized.");
         return static_cast<int>(Core::ReturnCode::Error);
     }
-    QCoreApplication::setOrganizationName(QStringLiteral("Zolva"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("zolva.example"));
+    // The window's engine keeps its caches in the application's cache
+    // folder: made here, it is the installer's to remove with itself.
+    ClaimApplicationCache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
 
     try {
         installer->SetConsoleMode(false);

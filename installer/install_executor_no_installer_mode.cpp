@@ -10,6 +10,13 @@
 #include "installer/console_print.h"
 #include "installer/console_texts.h"
 #include "installer/self_removal.h"
+#include "installer/self_removal_check.h"
+#include "installclient/package/self_remover.h"
+#include "core/core_constants.h"
+#include "core/io/join_path.h"
+#include "core/utils/single_instance.h"
+#include "datamodel/documents/installer_manifest.h"
+#include "manifestloader/manifest_loader.h"
 #include "metavariables/meta_variables_manager.h"
 #include "metavariables/standard_location_searcher.h"
 
@@ -18,6 +25,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace ZolvaInstaller::InstallClient {
@@ -86,12 +94,57 @@ bool InstallExecutorNoInstallerMode::Remove(const QString& name, const QString& 
 
 int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
 {
+    const QMultiMap<QString, QString>& properties = parser->GetAdditionalParameters();
+    QMultiMap<QString, QString> locations = properties;
+    locations.remove(SelfRemover::databaseToCheckKey);
+    if (locations.isEmpty()) {
+        return static_cast<int>(Core::ReturnCode::Success);
+    }
+    constexpr int error = static_cast<int>(Core::ReturnCode::Error);
+    // The installer that started this copy holds the lock until it ends;
+    // one that holds it longer, or any other installer, is at work.
+    Core::Utils::SingleInstance& lock = Core::Utils::ApplicationInstance::InstallerInstance();
+    bool locked = lock.EnsureSingle();
+    if (!locked) {
+        Log::LogInfo(QString("<InstallExecutorSelfRemove> Waiting for the installer's lock, at most %1 ms.")
+                         .arg(lockWait.count()));
+        locked = lock.EnsureSingleWithin(lockWait);
+    }
+    if (!locked || !lock.IsHeld()) {
+        Log::LogWarning("<InstallExecutorSelfRemove> The installer's lock is held by another installer (or cannot be "
+                        "taken): nothing is removed.");
+        return error;
+    }
+    QString installerId;
+    try {
+        installerId = ManifestLoader::FromFileChecked<DataModel::InstallerManifest>(
+                          Core::IO::JoinPath(Core::Utils::ApplicationStartupPath(), Core::installerManifestFileName))
+                          ->GetId();
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(QString("<InstallExecutorSelfRemove> The installer's own manifest cannot be read (%1): "
+                                "nothing is removed.")
+                            .arg(exception.GetReason()));
+        return error;
+    }
+    const SelfRemovalCheck check(Core::Utils::ApplicationStartupPath(), installerId,
+                                 QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    if (const QString refusal = check.Refusal(properties); !refusal.isEmpty()) {
+        Log::LogWarning(QString("<InstallExecutorSelfRemove> Nothing is removed: %1.").arg(refusal));
+        return error;
+    }
+    const QString database = properties.value(SelfRemover::databaseToCheckKey);
     bool removedAll = true;
     // In name order, which puts the working copy this process runs from
     // last; every location is tried, whatever happened to the one before.
-    const QMultiMap<QString, QString>& properties = parser->GetAdditionalParameters();
-    for (auto property = properties.cbegin(); property != properties.cend(); ++property) {
-        removedAll = Remove(property.key(), property.value()) && removedAll;
+    for (auto location = locations.cbegin(); location != locations.cend(); ++location) {
+        if (const QString refusal = check.LocationRefusal(location.key(), location.value(), database);
+            !refusal.isEmpty()) {
+            Log::LogWarning(QString("<InstallExecutorSelfRemove> '%1': '%2' stays: %3.")
+                                .arg(location.key(), location.value(), refusal));
+            removedAll = false;
+            continue;
+        }
+        removedAll = Remove(location.key(), location.value()) && removedAll;
     }
     return static_cast<int>(removedAll ? Core::ReturnCode::Success : Core::ReturnCode::Error);
 }

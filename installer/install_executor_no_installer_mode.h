@@ -2,6 +2,7 @@
 
 #include "installer/install_executor.h"
 
+#include <chrono>
 #include <memory>
 
 namespace ZolvaInstaller::MetaVariables {
@@ -35,8 +36,13 @@ public:
     // have gone stayed behind.
     bool Remove(const QString& name, const QString& path);
 
+    // The longest wait for the installer that started this copy to end and
+    // give up its lock.
+    void SetLockWait(std::chrono::milliseconds wait) { lockWait = wait; }
+
 private:
     std::unique_ptr<MetaVariables::MetaVariablesManager> variables;
+    std::chrono::milliseconds lockWait{60000};
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -17,6 +17,7 @@
 #include "installer/failure_report.h"
 #include "installer/install_executor.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <exception>
@@ -65,6 +66,11 @@ int ExitCodeOf(const Core::CoreException& exception)
 
 int RunInstallerProgram(int argc, char* argv[])
 {
+    // Before any path is computed: the application's folders (its cache
+    // among them) are the same in every mode.
+    QCoreApplication::setOrganizationName(QStringLiteral("Zolva"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("zolva.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("installer"));
     Core::Platform::IgnoreFileSizeSignal();
     // With administrator rights everything this run writes (caches, state
     // manifests, logs) is machine state: 022, whatever mask it inherited.

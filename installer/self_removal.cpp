@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <optional>
@@ -28,6 +29,7 @@ namespace {
 
 const QString installerLocationName = QStringLiteral("installerLocation");
 const QString stowkeeperLocationName = QStringLiteral("stowkeeperLocation");
+const QString workingDirectoryName = QStringLiteral("workingDirectory");
 
 // The path of `entry` (relative to `root`, or absolute) when it lies inside
 // `root` and is reached through real folders only; a link along the way could
@@ -69,7 +71,7 @@ const QStringList& SelfRemovalLocationNames()
                                    "stowkeeperDataBaseLocation",
                                    stowkeeperLocationName,
                                    "stowkeeperSharedManifestLocation",
-                                   "workingDirectory"};
+                                   workingDirectoryName};
     return names;
 }
 
@@ -80,6 +82,18 @@ SelfRemoval::SelfRemoval(MetaVariables::MetaVariablesManager& variables, QString
     for (const QString& home : {MetaVariables::GetEffectiveUserHomeDir(), QDir::homePath()}) {
         if (!home.isEmpty() && !homes.contains(home)) {
             homes << home;
+        }
+    }
+    // The user's own folders stay even when nothing is left in them.
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+          QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation,
+          QStandardPaths::TempLocation, QStandardPaths::GenericDataLocation, QStandardPaths::GenericCacheLocation,
+          QStandardPaths::GenericConfigLocation, QStandardPaths::RuntimeLocation,
+          QStandardPaths::PublicShareLocation, QStandardPaths::TemplatesLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty()) {
+            userFolders << QDir::cleanPath(folder);
         }
     }
 }
@@ -105,6 +119,13 @@ QString SelfRemoval::Refusal(const QString& name, const QString& path) const
 
 QString SelfRemoval::Protection(const QString& path) const
 {
+    const QString cleaned = QDir::cleanPath(path);
+    if (userFolders.contains(cleaned) || userFolders.contains(QFileInfo(path).canonicalFilePath())) {
+        return QStringLiteral("the path is one of the user's own folders");
+    }
+    if (ownFolder.startsWith(cleaned + "/")) {
+        return QStringLiteral("the path holds the installer's folder");
+    }
     for (const QString& home : homes) {
         if (const QString refusal = LocationRemovalRefusal(path, home); !refusal.isEmpty()) {
             return refusal;
@@ -158,6 +179,8 @@ bool SelfRemoval::Remove(const QString& name, const QString& path)
         return true;
     }
 
+    const bool programFolder =
+        name == installerLocationName || name == stowkeeperLocationName || name == workingDirectoryName;
     QStringList entries;
     bool refusedEntries = false;
     if (!info.isDir() || info.isSymLink()) {
@@ -170,7 +193,7 @@ bool SelfRemoval::Remove(const QString& name, const QString& path)
             Log::LogInfo("<InstallExecutorSelfRemove> The file list is generated, self-remove will be executed on the "
                          "file list.");
         } catch (const Core::CoreException& exception) {
-            if (name == installerLocationName || name == stowkeeperLocationName) {
+            if (programFolder) {
                 // A program folder may hold other programs: without a list
                 // that says what is ours, nothing is removed.
                 Log::LogError(QString("<InstallExecutorSelfRemove> The file list is not generated (%1). The program "
@@ -214,7 +237,10 @@ bool SelfRemoval::Remove(const QString& name, const QString& path)
     if (QFileInfo(root).isDir() && !QFileInfo(root).isSymLink()) {
         Core::IO::RemoveEmptyDirectoriesDown(root);
     }
-    RemoveEmptyParents(root);
+    // What holds a program's folder is not the program's, even when empty.
+    if (!programFolder) {
+        RemoveEmptyParents(root);
+    }
     return blocked.isEmpty() && !refusedEntries;
 }
 

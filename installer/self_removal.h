@@ -27,8 +27,11 @@ const QStringList& SelfRemovalLocationNames();
 // without one, since they may lie among unrelated programs; every other
 // location goes whole. Links are removed, never followed: a listed file
 // reached through a linked folder, or outside the location, is refused.
-// Empty folders left behind are removed, up to (not including) a folder
-// that must not be removed.
+// Folders below a location that became empty go; above it, only for a
+// location that is not a program's folder, and only up to (not including)
+// a folder that must not be removed: the home and what holds it, the
+// user's standard folders (documents, downloads, caches, ...) and every
+// folder that holds the running installer's folder.
 class SelfRemoval {
 public:
     // `variables` resolves the names in file-list entries; `ownFolder` is the
@@ -58,6 +61,7 @@ private:
     MetaVariables::MetaVariablesManager& variables;
     const QString ownFolder;
     QStringList homes;
+    QStringList userFolders;
     int retryRounds = 10;
     std::function<void()> retryWait;
 };

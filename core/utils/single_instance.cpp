@@ -11,6 +11,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -124,6 +125,41 @@ bool SingleInstance::EnsureSingle()
         break;
     }
     return true;
+}
+
+bool SingleInstance::EnsureSingleWithin(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        if (lockDescriptor >= 0) {
+            return true;
+        }
+        const int descriptor = open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        while (descriptor >= 0) {
+            if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+                lockDescriptor = descriptor;
+                WriteHolder(descriptor);
+                Log::LogInfo(QString("<SingleInstance> lockFile: '%1' is locked").arg(path));
+                return true;
+            }
+            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                close(descriptor);
+                break;
+            }
+            // The holder gives the lock up by ending or releasing it, of
+            // which no notice comes: a short pause between two attempts.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    // Once more, with the outcome and the holder in the log.
+    return EnsureSingle();
+}
+
+bool SingleInstance::IsHeld()
+{
+    const std::lock_guard<std::mutex> guard(mutex);
+    return lockDescriptor >= 0;
 }
 
 void SingleInstance::Release()

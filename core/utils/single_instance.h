@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <mutex>
 
 namespace ZolvaInstaller::Core::Utils {
@@ -29,6 +30,12 @@ public:
     // True when this object holds the lock (or the lock file cannot be
     // opened at all); false when another process holds it.
     bool EnsureSingle();
+    // EnsureSingle, asked again until it holds or `timeout` has passed
+    // (another process that ends within it lets this one go on).
+    bool EnsureSingleWithin(std::chrono::milliseconds timeout);
+    // Whether this object holds the lock now; false also when EnsureSingle
+    // let the caller go on without a lock file.
+    bool IsHeld();
     void Release();
 
     QString GetLockFilePath() const { return path; }

@@ -2,7 +2,8 @@
 // remover may delete after a run. A location goes on the list only when
 // nothing installed refers to it any more and when it is plainly one of
 // them: an absolute, clean path without links, below the root it belongs
-// to, never "/", the home folder or a top-level folder.
+// to, never "/", the home folder or a top-level folder. Every path comes
+// from this facade's own configuration, none from the command line.
 #include "installclient/facade/installer.h"
 
 #include "core/core_constants.h"
@@ -15,13 +16,13 @@
 #include "database/instance_set.h"
 #include "datamodel/documents/installer_manifest.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
+#include "installclient/package/application_cache_claim.h"
 #include "installclient/package/self_remover.h"
 #include "installclient/stowkeeper.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QStandardPaths>
 
 namespace ZolvaInstaller::InstallClient {
@@ -65,32 +66,6 @@ bool StrictlyBelow(const QString& path, const QString& root)
 {
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     return !canonicalRoot.isEmpty() && path.startsWith(canonicalRoot + "/");
-}
-
-// Whether the installer folder holds nothing but the installer's own
-// entries: its manifest, the manifest's signature and the first part of each
-// payload's file name (its bundle or executable).
-bool HoldsOnlyTheInstaller(const QString& folder, const DataModel::InstallerManifest& manifest, QString& foreign)
-{
-    // The signed list of the folder's files, which the removing copy goes by,
-    // belongs to the installer too.
-    QSet<QString> own{Core::installerManifestFileName, Core::installerManifestFileName + ".sig",
-                      Core::fileListManifestFileName, Core::fileListManifestFileName + ".sig"};
-    for (const DataModel::Payload& payload : manifest.GetPayloads()) {
-        const QString first = QDir::cleanPath(payload.GetFileName()).section('/', 0, 0, QString::SectionSkipEmpty);
-        if (!first.isEmpty() && first != "..") {
-            own.insert(first);
-        }
-    }
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries) {
-        if (!own.contains(entry)) {
-            foreign = entry;
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -157,6 +132,13 @@ SelfRemover Installer::GetSelfRemover()
     remover.SetInstallerExecutableCheckSums(payloads.isEmpty() ? QList<DataModel::CheckSum>()
                                                                : payloads.first().GetCheckSums());
     remover.SetWorkingDirectory(installerLocation);
+    // The removing copy reads it again once it holds the installer's lock.
+    bool databaseResolved = false;
+    const QString databaseFile = Core::IO::GetAbsolutePath(
+        metaVariables->ResolveAllNames(stowkeeperHandle->GetDatabaseFilePath(), databaseResolved));
+    if (databaseResolved) {
+        remover.SetDataBaseToCheck(databaseFile);
+    }
 
     const auto append = [&](const QString& key, const QString& path) {
         if (!path.isEmpty()) {
@@ -175,19 +157,21 @@ SelfRemover Installer::GetSelfRemover()
     };
 
     if (!referencedHere && !referencedElsewhere) {
-        QString foreign;
-        const QString location = plain("installerLocation", installerLocation);
-        if (!location.isEmpty() && !HoldsOnlyTheInstaller(location, *installerManifest, foreign)) {
-            Log::LogWarning(QString("Self-removal leaves the installer folder '%1' alone: it also holds '%2'")
-                                .arg(location, foreign));
+        // The removing copy takes exactly the files of the folder's signed
+        // list: what else lies there stays.
+        append("installerLocation", plain("installerLocation", installerLocation));
+        // The application's own cache, never the user's cache folder itself,
+        // and only when this installer made it.
+        const QString applicationCache = below(
+            "applicationCacheLocation",
+            Core::IO::GetAbsolutePath(metaVariables->GetValue(Core::applicationCacheVariableName).toString()),
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+        if (!applicationCache.isEmpty() && !IsClaimedApplicationCache(applicationCache)) {
+            Log::LogInfo(QString("Self-removal leaves the application cache '%1' alone: the installer did not make it")
+                             .arg(applicationCache));
         } else {
-            append("installerLocation", location);
+            append("applicationCacheLocation", applicationCache);
         }
-        // The application's own cache, never the user's cache folder itself.
-        append("applicationCacheLocation",
-               below("applicationCacheLocation",
-                     Core::IO::GetAbsolutePath(metaVariables->GetValue(Core::applicationCacheVariableName).toString()),
-                     QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
     }
 
     if (!referencedHere) {
@@ -229,10 +213,7 @@ SelfRemover Installer::GetSelfRemover()
     }
 
     if (databaseEmpty) {
-        bool resolved = false;
-        const QString databaseFile = Core::IO::GetAbsolutePath(
-            metaVariables->ResolveAllNames(stowkeeperHandle->GetDatabaseFilePath(), resolved));
-        if (!resolved) {
+        if (!databaseResolved) {
             Log::LogError(QString("Failed to resolve path to stowkeeper database location: '%1'").arg(databaseFile));
         } else {
             // Files, not links or folders, in the database's own folder.

@@ -31,6 +31,8 @@ QString FolderOfLog(const QString& mainLogPath)
 
 }  // namespace
 
+const QString SelfRemover::databaseToCheckKey = QStringLiteral("checkDataBaseLocation");
+
 SelfRemover::SelfRemover(const QString& effectiveUserHome, const QString& mainLogPath)
     : effectiveUserHome(effectiveUserHome), logFolder(FolderOfLog(mainLogPath))
 {
@@ -61,6 +63,9 @@ QStringList SelfRemover::GetArguments() const
     Core::CommandLine::InstallerCommandLineBuilder arguments = builder;
     for (auto location = locationsToRemove.cbegin(); location != locationsToRemove.cend(); ++location) {
         arguments.AppendProperty(location.key(), location.value());
+    }
+    if (!databaseToCheck.isEmpty()) {
+        arguments.AppendProperty(databaseToCheckKey, databaseToCheck);
     }
     return arguments.GetArguments(false);
 }

@@ -15,6 +15,9 @@ namespace ZolvaInstaller::InstallClient {
 // facade, run once after a run and dropped.
 class SelfRemover {
 public:
+    // The property that names the cache database to check ("checkDataBaseLocation").
+    static const QString databaseToCheckKey;
+
     // `effectiveUserHome` is never accepted as a location to remove. The log
     // folder handed on is the folder of `mainLogPath` (none when it is empty).
     explicit SelfRemover(const QString& effectiveUserHome, const QString& mainLogPath);
@@ -44,9 +47,15 @@ public:
     // false then.
     bool AppendLocationToRemove(const QString& key, const QString& path);
     const QMap<QString, QString>& GetLocationsToRemove() const { return locationsToRemove; }
+    // The cache database the second instance looks at again, once it holds
+    // the installer's lock, before it removes anything; passed as the
+    // property databaseToCheckKey, which names nothing to remove.
+    void SetDataBaseToCheck(const QString& path) { databaseToCheck = path; }
+    QString GetDataBaseToCheck() const { return databaseToCheck; }
 
     // "--log-dir" and the log folder (when there is one), "--self-remove",
-    // then one "--property KEY=VALUE" pair per location in key order.
+    // then one "--property KEY=VALUE" pair per location and for the database
+    // to check, in key order.
     QStringList GetArguments() const;
 
     // Copies the installer when needed, verifies its executable against the
@@ -67,6 +76,7 @@ private:
     QString workingDirectory;
     QString logFolder;
     QMap<QString, QString> locationsToRemove;
+    QString databaseToCheck;
 };
 
 }  // namespace ZolvaInstaller::InstallClient

@@ -7,6 +7,7 @@
 #include "tests/support/file_list_writer.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Testing {
 namespace {
@@ -228,8 +232,8 @@ protected:
     TestPackage package{WithInstaller()};
 };
 
-// These runs find nothing installed and so start the removal of the
-// installer: each has a package of its own and waits for the removal.
+// These runs find nothing installed; none of them removed a product, so none
+// may start the removal of the installer (each still waits for any).
 TEST_F(InstallerLayout, TheServiceModeComesBeforeTheSilentMode)
 {
     QProcessEnvironment environment = package.InstallerEnvironment();
@@ -376,43 +380,88 @@ TEST(InstallerOnADisplay, TheMainWindowIsReachedAndClosingItEndsTheRun)
     EXPECT_TRUE(AwaitSelfRemovals({logs.folder}));
 }
 
-TEST_F(InstallerLayout, SelfRemovalTakesExactlyTheSignedList)
+// The self-removing copy as the installer starts it: from the installer's
+// folder, with that folder and the cache database to look at again. It
+// waits for the installer's lock, then takes exactly the folder's signed
+// list; a file of the user's there stays, and so does the folder.
+TEST_F(InstallerLayout, SelfRemovalWaitsForTheLockAndTakesExactlyTheSignedList)
 {
-    TrustTestRoot();
-    TempTree place;
-    const QString victim = place.MakeDir("apps/zolva");
-    place.WriteFile("apps/zolva/bin/tool", "tool");
-    place.WriteFile("apps/zolva/share/readme", "readme");
-    place.WriteFile("apps/zolva/mine.txt", "the user's");
-    WriteFileList(victim, {"bin/tool", "share/readme"}, {});
+    const QString folder = package.InstallerFolder();
+    WriteFileAt(folder + "/mine.txt", "the user's");
+    const QString database = package.DatabaseFile(TestPackage::Role::PerMachine);
 
-    const TestRunResult run = RunWithLogs(package, {"--self-remove", "--property", "installerLocation=" + victim});
+    // The installer that started the copy still holds the lock.
+    const QString lockFile = QDir(package.RuntimeFolder()).filePath(".installer_lock_file");
+    QDir().mkpath(package.RuntimeFolder());
+    const int held = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    QDir().mkpath(package.LogFolder());
+    QProcessEnvironment environment = package.InstallerEnvironment();
+    environment.insert("USER", RunUserOf(package));
+    QProcess copy;
+    copy.setProcessEnvironment(environment);
+    copy.setWorkingDirectory(folder);
+    copy.start(package.InstallerProgram(),
+               {"--self-remove", "--property", "installerLocation=" + folder, "--property",
+                "checkDataBaseLocation=" + database, "--log-dir", package.LogFolder()});
+    ASSERT_TRUE(copy.waitForStarted());
+    const bool waiting = WaitUntil(
+        [&] {
+            return AllLogText(package.LogFolder()).contains("<InstallExecutorSelfRemove> Waiting for the installer's lock") ||
+                   copy.state() == QProcess::NotRunning;
+        },
+        60000);
+    EXPECT_TRUE(waiting && copy.state() == QProcess::Running) << "the copy did not wait for the lock";
+    EXPECT_TRUE(QFile::exists(package.InstallerProgram())) << "nothing goes while the lock is held";
+    ::close(held);
+
+    const TestRunResult run = FinishRun(copy);
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput.toStdString();
-    EXPECT_EQ(SnapshotTree(victim).keys(), QStringList({"mine.txt"}));
+    EXPECT_EQ(SnapshotTree(folder).keys(), QStringList({"mine.txt"}));
 }
 
+// A copy started by hand, with paths of the user's: nothing of them goes,
+// whatever the name they are given under.
 TEST_F(InstallerLayout, SelfRemovalRefusesWhatItMustNotTouch)
 {
     TempTree place;
     const QString folder = place.MakeDir("apps/zolva");
     place.WriteFile("apps/zolva/file", "x");
+    WriteFileList(folder, {"file"}, {});
     const QString home = package.Home();
     place.WriteFile("marker", "x");
     QFile::copy(place.Join("marker"), home + "/marker");
+    const QString database = "checkDataBaseLocation=" + package.DatabaseFile(TestPackage::Role::PerMachine);
     const struct {
-        QString property;
+        QStringList properties;
         QString folder;
     } cases[] = {
-        {"someLocation=" + folder, folder},
-        {"installerCacheLocation=" + home, home},
-        {"installerCacheLocation=" + home + "/..", home},
+        {{"someLocation=" + folder, database}, folder},
+        {{"installerCacheLocation=" + home, database}, home},
+        {{"installerCacheLocation=" + home + "/..", database}, home},
+        // Not the installer's own folder, cache or database.
+        {{"installerLocation=" + folder, database}, folder},
+        {{"installerCacheLocation=" + folder, database}, folder},
+        {{"applicationCacheLocation=" + folder, database}, folder},
+        {{"instancesLocation=" + folder, database}, folder},
+        {{"stowkeeperDataBaseLocation=" + folder + "/file", database}, folder},
+        {{"stowkeeperLocation=" + folder, database}, folder},
+        // No database to look at again.
+        {{"installerLocation=" + package.InstallerFolder()}, package.InstallerFolder()},
     };
     for (const auto& one : cases) {
-        const TestRunResult run = RunWithLogs(package, {"--self-remove", "--property", one.property});
-        EXPECT_EQ(run.exitCode, 1) << one.property.toStdString();
-        EXPECT_TRUE(QFileInfo(one.folder).isDir());
-        EXPECT_TRUE(QFile::exists(one.folder == home ? home + "/marker" : folder + "/file"));
+        QStringList arguments{"--self-remove"};
+        for (const QString& property : one.properties) {
+            arguments << "--property" << property;
+        }
+        const TreeSnapshot before = SnapshotTree(one.folder);
+        const TestRunResult run = RunWithLogs(package, arguments);
+        EXPECT_EQ(run.exitCode, 1) << one.properties.join(' ').toStdString();
+        EXPECT_EQ(SnapshotTree(one.folder), before) << one.properties.join(' ').toStdString();
     }
+    EXPECT_TRUE(QFile::exists(home + "/marker"));
     EXPECT_EQ(
         RunWithLogs(package, {"--self-remove", "--help", "--property", "installerCacheLocation=" + folder}).exitCode,
         0);

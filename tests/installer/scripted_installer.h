@@ -109,6 +109,7 @@ public:
                          Core::InstallMode mode) override
     {
         Record("SetActiveProduct", id, version, language, QString::number(static_cast<int>(mode)));
+        SetMode(mode);
         return activeProductAnswer;
     }
     void LoadProductUnifiedPackages() override

@@ -141,6 +141,36 @@ TEST_F(SelfRemovalTest, EmptiedFoldersGoUpToTheHome)
         << "nothing there is nothing to do";
 }
 
+// What holds a program's folder stays even when it is left empty, and so do
+// the user's own folders and every folder that holds the running installer's.
+TEST_F(SelfRemovalTest, EmptiedFoldersAboveStopAtWhatIsNotTheInstallers)
+{
+    const QString apps = temp.MakeDir("home/apps");
+    const QString program = temp.MakeDir("home/apps/zolva-installer");
+    temp.WriteFile("home/apps/zolva-installer/bin/installer", "program");
+    WriteFileList(program, {"bin/installer"}, {});
+    EXPECT_TRUE(removal->Remove("installerLocation", program));
+    EXPECT_FALSE(QFileInfo::exists(program)) << "the emptied program folder itself goes";
+    EXPECT_TRUE(QFileInfo(apps).isDir()) << "the folder that held it stays";
+
+    const QString documents = temp.MakeDir("home/Documents");
+    const QString inDocuments = temp.WriteFile("home/Documents/zolva/cache/state.db", "db");
+    EXPECT_TRUE(removal->Remove("stowkeeperDataBaseLocation", inDocuments));
+    EXPECT_FALSE(QFileInfo::exists(documents + "/zolva"));
+    EXPECT_TRUE(QFileInfo(documents).isDir()) << "the user's documents folder stays, empty as it is";
+    const QString downloads = temp.MakeDir("home/Downloads");
+    EXPECT_FALSE(removal->Remove("installerCacheLocation", downloads)) << "a user's folder never goes whole";
+    EXPECT_TRUE(QFileInfo(downloads).isDir());
+
+    // A copy that runs from tools/zolva-installer keeps tools, empty or not.
+    SelfRemoval fromTools(variables, temp.Join("tools/zolva-installer"));
+    const QString cache = temp.WriteFile("tools/cache/state.db", "db");
+    EXPECT_TRUE(fromTools.Remove("stowkeeperDataBaseLocation", cache));
+    EXPECT_FALSE(QFileInfo::exists(temp.Join("tools/cache")));
+    EXPECT_TRUE(QFileInfo(temp.Join("tools")).isDir());
+    EXPECT_FALSE(fromTools.Remove("installerCacheLocation", temp.Join("tools"))) << "it holds the running installer";
+}
+
 // Files that cannot go at once are tried again after a wait, round after
 // round, except in the folder the removing copy runs from; whether they went
 // in the end decides. A file is held by a folder its user cannot write to

@@ -40,18 +40,6 @@ QStringList BackEndLogs(const QString& logFolder)
     return BackEndLogFiles(logFolder).filter(QRegularExpression("/stk\\.[^/]*$"));
 }
 
-// Whether a copy of the package's back end is running now.
-bool BackEndRunning(const TestPackage& package)
-{
-    const QString program = QFileInfo(package.StowkeeperProgram()).canonicalFilePath();
-    for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (QFileInfo("/proc/" + process + "/exe").symLinkTarget() == program) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The ids of the components the database registers, sorted.
 QStringList RegisteredIn(const QString& database)
 {
@@ -192,7 +180,7 @@ TEST_F(SilentCycle, AnInstallKilledDuringItsBackEndRunsCompletesWhenStartedAgain
     ASSERT_TRUE(killed->waitForFinished());
     ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit);
     // The back-end run it had started goes on alone; the next run comes after.
-    ASSERT_TRUE(WaitUntil([&] { return !BackEndRunning(package); }, 120000));
+    ASSERT_TRUE(WaitUntil([&] { return RunningBackEnds(package).isEmpty(); }, 120000));
     EXPECT_FALSE(Registered().contains(productId)) << "the product is registered last, by a run never started";
 
     const SilentRunResult again = Install(all);

@@ -4,9 +4,13 @@
 #include "core/version.h"
 #include "installclient/package/product_ui_model.h"
 #include "installclient/proxy.h"
+#include "core/utils/single_instance.h"
 #include "installer/install_executor_silent.h"
 #include "tests/installer/scripted_installer.h"
 #include "tests/support/log_test_support.h"
+
+#include <QCoreApplication>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -466,19 +470,53 @@ TEST_F(SilentRun, IntegrationPropertiesReachTheFacade)
     EXPECT_TRUE(Logged().contains("Path to external Eclipse is not specified."));
 }
 
-// The run is over when the self-removal starts: one that cannot start is
-// logged and changes nothing of the run's result.
-TEST_F(SilentRun, ASelfRemovalThatCannotStartLeavesTheRunsCode)
+// Only a run that removed the product, with the installer's lock held, asks
+// the facade for the self-removal; the run is over by then, so one that
+// cannot start is logged and changes nothing of the run's result.
+TEST_F(SilentRun, OnlyASuccessfulRemovalUnderTheLockAsksForTheSelfRemoval)
 {
-    auto parser = std::make_unique<Parser>();
-    ASSERT_TRUE(parser->Parse(QStringList{"installer", "--silent"} + installArguments));
-    InstallExecutorSilent executor(std::move(parser), 0, nullptr);
-    executor.Initialize();
-    ASSERT_EQ(executor.Run(), 0);
-    EXPECT_NO_THROW(executor.SelfRemove());
-    EXPECT_EQ(CallsNamed(current->calls, "GetSelfRemover").size(), 1);
+    const struct {
+        const char* name;
+        QStringList arguments;
+        Status status;
+        bool locked;
+        int code;
+        bool asked;
+    } cases[] = {
+        {"install", installArguments, Status::Success, true, 0, false},
+        {"removal", {"--action", "remove", "--product-id", "P"}, Status::Success, true, 0, true},
+        {"removal with fails", {"--action", "remove", "--product-id", "P"}, Status::SuccessWithFail, true, 0, true},
+        {"removal without the lock", {"--action", "remove", "--product-id", "P"}, Status::Success, false, 0, false},
+        {"failed removal", {"--action", "remove", "--product-id", "P"}, Status::Fail, true, 1, false},
+        {"cancelled removal", {"--action", "remove", "--product-id", "P"}, Status::Cancel, true, 1, false},
+        {"repair", {"--action", "repair", "--product-id", "P"}, Status::Success, true, 0, false},
+    };
+    const QString lockName = QString(".self-removal-test-lock-%1").arg(QCoreApplication::applicationPid());
+    Core::Utils::SingleInstance lock(lockName);
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        if (one.locked) {
+            ASSERT_TRUE(lock.EnsureSingle());
+            ASSERT_TRUE(lock.IsHeld());
+        } else {
+            lock.Release();
+        }
+        script = [&](ScriptedInstaller& facade) { facade.installationStatus = one.status; };
+        auto parser = std::make_unique<Parser>();
+        ASSERT_TRUE(parser->Parse(QStringList{"installer", "--silent"} + one.arguments));
+        InstallExecutorSilent executor(std::move(parser), 0, nullptr);
+        executor.SetInstallerLock(&lock);
+        executor.Initialize();
+        EXPECT_EQ(executor.Run(), one.code);
+        EXPECT_NO_THROW(executor.SelfRemove());
+        EXPECT_EQ(CallsNamed(current->calls, "GetSelfRemover").size(), one.asked ? 1 : 0);
+    }
+    lock.Release();
+    QFile::remove(lock.GetLockFilePath());
     EXPECT_TRUE(Logged().contains("<Installer> The self-removal was not started: <Installer>: GetSelfRemover is not "
                                   "available yet."));
+    EXPECT_TRUE(Logged().contains(
+        "<Installer> The installer stays: this process does not hold the installer's single-instance lock."));
 }
 
 TEST_F(SilentRun, WithoutAnyReportOfStatisticsTheRunStillEnds)

@@ -3,6 +3,7 @@
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
@@ -107,6 +108,20 @@ QStringList FilesBelow(const QString& folder)
     }
     files.sort();
     return files;
+}
+
+QList<qint64> RunningBackEnds(const TestPackage& package)
+{
+    const QString program = QFileInfo(package.StowkeeperProgram()).canonicalFilePath();
+    QList<qint64> ids;
+    for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 id = process.toLongLong(&number);
+        if (number && QFileInfo("/proc/" + process + "/exe").symLinkTarget() == program) {
+            ids << id;
+        }
+    }
+    return ids;
 }
 
 } // namespace ZolvaInstaller::Testing

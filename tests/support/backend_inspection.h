@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,5 +37,8 @@ QString WithoutLogFileLine(const QString& standardError);
 
 // Relative paths of the regular files and links below the folder, sorted.
 QStringList FilesBelow(const QString& folder);
+
+// The process ids of the copies of the package's back end that run now.
+QList<qint64> RunningBackEnds(const TestPackage& package);
 
 } // namespace ZolvaInstaller::Testing

@@ -134,8 +134,14 @@ std::unique_ptr<QProcess> SilentInstallerRuns::StartIn(const QStringList& argume
 
 std::unique_ptr<QProcess> SilentInstallerRuns::Start(const QStringList& arguments, QString& logFolder) const
 {
+    return Start(arguments, Environment(), logFolder);
+}
+
+std::unique_ptr<QProcess> SilentInstallerRuns::Start(const QStringList& arguments,
+                                                     const QProcessEnvironment& environment, QString& logFolder) const
+{
     logFolder = NextLogFolder();
-    return StartIn(arguments, Environment(), logFolder);
+    return StartIn(arguments, environment, logFolder);
 }
 
 SilentRunResult SilentInstallerRuns::Run(const QStringList& arguments, const QProcessEnvironment& environment) const

@@ -48,6 +48,8 @@ public:
     // Starts a run without waiting for it; `logFolder` receives its log
     // folder. The caller owns the started process.
     std::unique_ptr<QProcess> Start(const QStringList& arguments, QString& logFolder) const;
+    std::unique_ptr<QProcess> Start(const QStringList& arguments, const QProcessEnvironment& environment,
+                                    QString& logFolder) const;
 
     // Later runs take these user and group ids (the test process must be
     // root); their log folders are given to that user.

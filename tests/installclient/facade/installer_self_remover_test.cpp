@@ -2,6 +2,7 @@
 // databases and a sandbox installer folder.
 #include "core/core_constants.h"
 #include "database/db/cache_database.h"
+#include "installclient/package/application_cache_claim.h"
 #include "installclient/package/self_remover.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/installclient/facade/texts_fixture.h"
@@ -37,7 +38,8 @@ protected:
         QDir().mkpath(cacheRoot + "/zolva.installer/zolva.suite.package,v=2024.1");
         QDir().mkpath(cacheRoot + "/instances");
         applicationCache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        QDir().mkpath(applicationCache);
+        QDir(applicationCache).removeRecursively();
+        ASSERT_TRUE(InstallClient::ClaimApplicationCache(applicationCache));
         database = package.DatabaseFile(Testing::IsRoot() ? Role::PerMachine : Role::PerUser);
         QDir().mkpath(QFileInfo(database).path());
         Testing::WriteFileAt(QFileInfo(database).path() + "/shared.json", "{}");
@@ -100,6 +102,8 @@ TEST_F(SelfRemovalListTest, WhenNothingRefersToThemEveryLocationGoes)
     EXPECT_EQ(remover.GetWorkingDirectory(), package.InstallerFolder());
     EXPECT_EQ(remover.GetInstallerExecutableFileName(), "Installer.app/Contents/MacOS/installer");
     EXPECT_EQ(remover.GetInstallerExecutableCheckSums().size(), 1);
+    EXPECT_EQ(remover.GetDataBaseToCheck(), database);
+    EXPECT_TRUE(remover.GetArguments().contains(SelfRemover::databaseToCheckKey + "=" + database));
     ExpectOnlySafeArguments(remover);
 }
 
@@ -157,16 +161,21 @@ TEST_F(SelfRemovalListTest, AMissingPieceGivesItsErrorAndNoLocations)
     EXPECT_TRUE(Logged().contains("Failed to get path to installer installation location (variable was not set)"));
 }
 
-TEST_F(SelfRemovalListTest, AnInstallerFolderWithForeignFilesStays)
+// The removing copy takes the installer folder's signed list and nothing
+// else from it, so a file of the user's there keeps nothing off the list;
+// an application cache the installer did not make is not its to remove.
+TEST_F(SelfRemovalListTest, TheInstallerFolderGoesByItsListAndOnlyAnOwnApplicationCache)
 {
     Testing::WriteFileAt(package.InstallerFolder() + "/holiday.jpg", "not the installer's");
+    QDir(applicationCache).removeRecursively();
+    Testing::WriteFileAt(applicationCache + "/notes.txt", "the user's");
     const auto installer = MakeRemoving();
     const SelfRemover remover = installer->GetSelfRemover();
-    EXPECT_FALSE(Keys(remover).contains("installerLocation"));
-    EXPECT_TRUE(Keys(remover).contains("installerCacheLocation"));
-    EXPECT_TRUE(
-        Logged().contains(QString("Self-removal leaves the installer folder '%1' alone: it also holds 'holiday.jpg'")
-                              .arg(package.InstallerFolder())));
+    EXPECT_TRUE(Keys(remover).contains("installerLocation"));
+    EXPECT_FALSE(Keys(remover).contains("applicationCacheLocation"));
+    EXPECT_TRUE(Logged().contains(
+        QString("Self-removal leaves the application cache '%1' alone: the installer did not make it")
+            .arg(applicationCache)));
     ExpectOnlySafeArguments(remover);
 }
 

@@ -16,8 +16,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,14 +49,16 @@ void CompareWithReferences(const QString& shots, const QString& walk)
         QDir().mkpath(references);
         for (const QString& shot : ShotsIn(shots)) {
             for (const QString& file : {shot, shot.chopped(4) + ".masks"}) {
-                EXPECT_TRUE(QFile::copy(QDir(shots).filePath(file), QDir(references).filePath(file))) << file.toStdString();
+                EXPECT_TRUE(QFile::copy(QDir(shots).filePath(file), QDir(references).filePath(file)))
+                    << file.toStdString();
             }
         }
         return;
     }
     EXPECT_EQ(ShotsIn(shots), ShotsIn(references)) << "shots in " << shots.toStdString();
     for (const QString& shot : ShotsIn(shots)) {
-        const ScreenshotVerdict verdict = CompareScreenshot(QDir(shots).filePath(shot), QDir(references).filePath(shot));
+        const ScreenshotVerdict verdict =
+            CompareScreenshot(QDir(shots).filePath(shot), QDir(references).filePath(shot));
         EXPECT_TRUE(verdict.matches) << shot.toStdString() << ": " << verdict.reason.toStdString();
     }
 }
@@ -118,17 +120,25 @@ QMap<QString, QString> StateFiles(const TestPackage& package, const QString& ins
 // the cache database and the trees of the home and installation folders,
 // except for what a run keeps by design: logs, the installer's download
 // cache (what was downloaded serves a later run), the consent answer given
-// on its page, and the back end's lock file, scratch folder and session
-// folder (which must be empty again).
+// on its page, the window's cache that the installer makes, the installer
+// cache's copy of the package's manifests and the back end's shared
+// manifest (both serve the next run; the installer that keeps them stays,
+// as nothing was removed), the cache database file with its schema version
+// (its records are compared), and the back end's lock file, scratch folder
+// and session folder (which must be empty again).
 QString Machine(const TestPackage& package, const QString& installDir)
 {
     static const QRegularExpression kept(
         "(^|/)logs?/|\\.log$|^(machine|user)$|^(machine|user)/installer(/downloads(/.*)?)?$|^zolva(/yopa)?$|"
-        "^(machine|user)/stowkeeper(/\\.stowkeeper_lock_file|/stowkeeper-scratch)?$|^\\.local(/share(/zolva(/sessions)?)?)?$");
+        "^(machine|user)/stowkeeper(/\\.stowkeeper_lock_file|/stowkeeper-scratch)?$|^\\.local(/share(/zolva(/"
+        "sessions)?)?)?$|"
+        "^\\.cache(/Zolva(/installer(/.*)?)?)?$|^(machine|user)/installer/cache(/.*)?$|^(machine|user)/stowkeeper/"
+        "(shared\\.json|stowkeeper\\.db)$");
     QStringList parts;
     for (const char* table : {"component", "component_owner", "install_dir", "package", "option"}) {
-        parts << QString(table) + ": " +
-                     SqliteRows(RunDatabaseFile(package), QString("SELECT * FROM ") + table + " ORDER BY 1").join("; ");
+        const QString query =
+            QString("SELECT * FROM ") + table + (QString(table) == "option" ? " WHERE name <> 'version'" : "");
+        parts << QString(table) + ": " + SqliteRows(RunDatabaseFile(package), query + " ORDER BY 1").join("; ");
     }
     for (const QString& folder : {package.Home(), installDir}) {
         const TreeSnapshot tree = SnapshotTree(folder);
@@ -152,8 +162,8 @@ class GuiWalk : public ::testing::Test, protected WalkLayout {
 protected:
     // Runs the walk with the installer's arguments, its screenshots in a
     // folder of the test's own; `during` runs while the walker does.
-    WalkRun Walk(const QString& name, const QStringList& arguments, const std::function<void(const QProcess&)>& during = {},
-                 const QMap<QString, QString>& variables = {})
+    WalkRun Walk(const QString& name, const QStringList& arguments,
+                 const std::function<void(const QProcess&)>& during = {}, const QMap<QString, QString>& variables = {})
     {
         const QString test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         WalkRun walk = WalkLayout::Walk(name, arguments, QDir(ZOLVA_GUI_WALK_SHOTS).filePath(test + "/" + name), during,
@@ -198,8 +208,25 @@ TEST_F(GuiWalk, InstallThroughThePagesThenRemoveFromTheDashboard)
     EXPECT_EQ(StateFiles(package, installDir), StateFiles(silentPackage, silentDir));
     EXPECT_FALSE(StateFiles(package, installDir).isEmpty());
 
+    // A file of the user's beside the installer and one in the cache folder
+    // of the program's name; the window's cache is the installer's own.
+    const QString besideInstaller = package.InstallerFolder() + "/notes.txt";
+    const QString cacheOfTheName = package.Home() + "/.cache/installer/kept.txt";
+    for (const QString& file : {besideInstaller, cacheOfTheName}) {
+        WriteFileAt(file, "the user's");
+    }
+    const QString windowCache = package.Home() + "/.cache/Zolva/installer";
+    EXPECT_TRUE(QFileInfo(windowCache).isDir());
+
     const WalkRun remove = Walk("remove", {});
     ASSERT_EQ(remove.run.exitCode, 0) << Describe(remove);
+    // The last product is gone: so are the installer's own files and caches.
+    EXPECT_FALSE(IsPresent(package.InstallerManifestPath()));
+    EXPECT_FALSE(IsPresent(package.InstallerProgram()));
+    EXPECT_FALSE(IsPresent(windowCache));
+    for (const QString& file : {besideInstaller, cacheOfTheName}) {
+        EXPECT_EQ(ReadFile(file), "the user's") << file.toStdString();
+    }
     EXPECT_TRUE(remove.run.standardError.contains("the close request during the removal was ignored"));
     EXPECT_TRUE(InstallerLogTexts({remove.logs}).join('\n').contains(InstallerClosingLine(0)));
     EXPECT_EQ(InstalledBelow(installDir), QStringList());
@@ -235,6 +262,8 @@ TEST_F(GuiWalk, QuittingDuringTheInstallationLeavesTheMachineAsItWas)
     EXPECT_TRUE(InstallerLogTexts({cancel.logs}).join('\n').contains(InstallerClosingLine(2)));
     QFile::remove(heldFile);
     EXPECT_EQ(Machine(package, installDir), before);
+    EXPECT_TRUE(IsPresent(package.InstallerProgram())) << "a cancelled run keeps the installer";
+    EXPECT_TRUE(IsPresent(package.StowkeeperProgram()));
     CompareWithReferences(cancel.shots, "cancel");
 }
 
@@ -253,8 +282,7 @@ TEST_F(GuiWalk, ModifyAddsAndRemovesComponentsAndRepairBringsBackADeletedFile)
     ASSERT_FALSE(samplesFiles.isEmpty());
 
     // The components have no display title: their cards are named by their ids.
-    const WalkRun modify =
-        Walk("modify", {}, {}, {{"ZOLVA_GUI_WALK_ADD", samplesId}, {"ZOLVA_GUI_WALK_DROP", docsId}});
+    const WalkRun modify = Walk("modify", {}, {}, {{"ZOLVA_GUI_WALK_ADD", samplesId}, {"ZOLVA_GUI_WALK_DROP", docsId}});
     ASSERT_EQ(modify.run.exitCode, 0) << Describe(modify);
     EXPECT_TRUE(InstallerLogTexts({modify.logs}).join('\n').contains(InstallerClosingLine(0)));
     registered = RegisteredComponents(package);

@@ -1,0 +1,106 @@
+#include "installer/self_removal_check.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/utils/signature_check.h"
+#include "database/db/cache_database.h"
+#include "installclient/package/application_cache_claim.h"
+#include "installclient/package/self_remover.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace ZolvaInstaller::InstallClient {
+
+namespace {
+
+const QStringList backEndKeys{"stowkeeperDataBaseLocation", "stowkeeperLocation", "stowkeeperSharedManifestLocation"};
+// The tables whose rows refer to the back end.
+const QStringList backEndTables{"component", "component_owner", "package", "install_dir"};
+
+QString Clean(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(path);
+}
+
+} // namespace
+
+SelfRemovalCheck::SelfRemovalCheck(QString ownFolder, QString installerId, QString applicationCache)
+    : ownFolder(Clean(ownFolder)), installerId(std::move(installerId)), applicationCache(Clean(applicationCache))
+{
+}
+
+QString SelfRemovalCheck::Refusal(const QMultiMap<QString, QString>& properties) const
+{
+    const QString database = properties.value(SelfRemover::databaseToCheckKey);
+    if (database.isEmpty() || !QDir::isAbsolutePath(database)) {
+        return QStringLiteral("no cache database to look at was named");
+    }
+    const QFileInfo file(database);
+    if (!file.exists() && !file.isSymLink()) {
+        // Nothing can refer to the installer from a database that is gone.
+        return QString();
+    }
+    if (!file.isFile() || file.isSymLink()) {
+        return QStringLiteral("the cache database '%1' is not a file").arg(database);
+    }
+    bool backEndGoes = false;
+    for (const QString& key : backEndKeys) {
+        backEndGoes = backEndGoes || properties.contains(key);
+    }
+    try {
+        StowkeeperCommon::DB::CacheDatabase cache(database, Core::Database::OpenMode::Read);
+        if (!cache.GetPackagesByInstallerId(installerId).isEmpty()) {
+            return QStringLiteral("the cache database '%1' refers to this installer again").arg(database);
+        }
+        if (backEndGoes) {
+            for (const QString& table : backEndTables) {
+                if (cache.GetRecordsCount(table) != 0) {
+                    return QStringLiteral("the cache database '%1' holds records again").arg(database);
+                }
+            }
+        }
+    } catch (const Core::CoreException& exception) {
+        return QStringLiteral("the cache database '%1' cannot be read: %2").arg(database, exception.GetReason());
+    }
+    return QString();
+}
+
+QString SelfRemovalCheck::LocationRefusal(const QString& key, const QString& path, const QString& database) const
+{
+    const QString location = Clean(path);
+    const QString name = QFileInfo(location).fileName();
+    if (key == "installerLocation" || key == "workingDirectory") {
+        return location == ownFolder ? QString() : QStringLiteral("it is not the folder this installer runs from");
+    }
+    if (key == "applicationCacheLocation") {
+        if (location != applicationCache) {
+            return QStringLiteral("it is not this application's cache folder");
+        }
+        return IsClaimedApplicationCache(location) ? QString() : QStringLiteral("this installer did not create it");
+    }
+    if (key == "installerCacheLocation") {
+        return name == installerId ? QString() : QStringLiteral("it is not named after this installer");
+    }
+    if (key == "instancesLocation") {
+        return name == Core::installerInstancesFolderName ? QString() : QStringLiteral("it is not an instances folder");
+    }
+    if (key == "stowkeeperDataBaseLocation") {
+        return location == Clean(database) ? QString() : QStringLiteral("it is not the cache database looked at");
+    }
+    if (key == "stowkeeperSharedManifestLocation") {
+        const bool beside = QFileInfo(location).absolutePath() == QFileInfo(Clean(database)).absolutePath();
+        return beside && name == Core::sharedManifestFileName
+                   ? QString()
+                   : QStringLiteral("it is not the shared manifest beside the cache database");
+    }
+    if (key == "stowkeeperLocation") {
+        return Core::Utils::Signature::Verify(QDir(location).filePath(Core::stowkeeperManifestFileName))
+                   ? QString()
+                   : QStringLiteral("it holds no signed back-end manifest");
+    }
+    return QStringLiteral("it is not a location of the installer");
+}
+
+} // namespace ZolvaInstaller::InstallClient
