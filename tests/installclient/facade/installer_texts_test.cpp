@@ -189,16 +189,21 @@ TEST_F(TextsTest, AnInlineLicenceIsReadAndSavedAndOneThatCannotBeDecodedIsNone)
     const std::vector<Case> cases{
         {"Base64 data", QJsonObject{{"mimeType", "text/plain"}, {"base64", QString::fromLatin1(terms.toBase64())}},
          QString::fromUtf8(terms), "Reading license text for product 'zolva.suite' from its manifest..."},
-        {"data that is no Base64", QJsonObject{{"mimeType", "text/plain"}, {"base64", "not*base64"}}, {},
+        {"data that is no Base64",
+         QJsonObject{{"mimeType", "text/plain"}, {"base64", "not*base64"}},
+         {},
          "The license text of product 'zolva.suite' is not valid Base64 data."},
-        {"neither file nor data", QJsonObject{{"mimeType", "text/plain"}}, {},
+        {"neither file nor data",
+         QJsonObject{{"mimeType", "text/plain"}},
+         {},
          "Product 'zolva.suite' has no license text."},
     };
     Testing::TempTree targets;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Testing::EditProductDisplay(package, [&](QJsonObject& display) {
-            Testing::EditFirstLocalized(display, [&](QJsonObject& localized) { localized.insert("licenseText", c.licence); });
+            Testing::EditFirstLocalized(display,
+                                        [&](QJsonObject& localized) { localized.insert("licenseText", c.licence); });
         });
         const auto installer = MakeInstallerWithProduct(Core::InstallMode::Install);
         const qsizetype before = Logged().size();

@@ -255,10 +255,14 @@ TEST_F(InstallStrategyTest, EveryEndEmitsOneCompletion)
         QString shown; // the window's one error; empty: none
     };
     const QList<Case> cases{
-        {"success with fail", [&](BaseStrategy&) { record.finishWith = ExecutionStatus::SuccessWithFail; },
-         ExecutionStatus::SuccessWithFail, 1, 1, {}},
-        {"creator fails", [&](BaseStrategy&) { record.createFailure = "Child node is null."; },
-         ExecutionStatus::Fail, 0, 0, "Child node is null."},
+        {"success with fail",
+         [&](BaseStrategy&) { record.finishWith = ExecutionStatus::SuccessWithFail; },
+         ExecutionStatus::SuccessWithFail,
+         1,
+         1,
+         {}},
+        {"creator fails", [&](BaseStrategy&) { record.createFailure = "Child node is null."; }, ExecutionStatus::Fail,
+         0, 0, "Child node is null."},
         {"cache fails",
          [&](BaseStrategy&) {
              // The cache reports its failure itself; the run adds no second line.

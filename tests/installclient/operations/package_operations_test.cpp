@@ -213,9 +213,10 @@ TEST_F(PackageOperationsTest, AFailedRunTellsThePostActionAndShowsTheTextWithThe
     const QList<QString> errors = Core::Log::GetUserInterfaceErrors();
     ASSERT_EQ(errors.size(), 1);
     // The component has no display title: its id names it.
-    EXPECT_TRUE(errors[0].startsWith(QString("Repair of component has failed.\nComponent id: comp.core, name: comp.core, "
-                                             "version: %1.\nit broke")
-                                         .arg(manifest.GetVersion().ToString())))
+    EXPECT_TRUE(
+        errors[0].startsWith(QString("Repair of component has failed.\nComponent id: comp.core, name: comp.core, "
+                                     "version: %1.\nit broke")
+                                 .arg(manifest.GetVersion().ToString())))
         << errors[0].toStdString();
 }
 

@@ -226,8 +226,9 @@ void ModifyWalk(WindowDriver& walk)
     // shows its new state once it is done.
     const auto clickTo = [&](const QString& card, bool checked) {
         walk.Click(card, int(QAccessible::CheckBox));
-        walk.WaitFor([&] { return walk.Control(card, int(QAccessible::CheckBox))->property("checked").toBool() == checked; },
-                     card + (checked ? " to be selected" : " to be deselected"));
+        walk.WaitFor(
+            [&] { return walk.Control(card, int(QAccessible::CheckBox))->property("checked").toBool() == checked; },
+            card + (checked ? " to be selected" : " to be deselected"));
     };
     clickTo(Variable("ZOLVA_GUI_WALK_ADD"), true);
     clickTo(Variable("ZOLVA_GUI_WALK_DROP"), false);
