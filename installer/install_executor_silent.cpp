@@ -6,7 +6,7 @@
 #include "datamodel/display/display.h"
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
-#include "installclient/operations/install_progress.h"
+#include "installclient/installerstate/install_progress.h"
 #include "installclient/package/product_ui_model.h"
 #include "installer/console_print.h"
 #include "installer/console_texts.h"

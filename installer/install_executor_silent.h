@@ -12,7 +12,7 @@
 #include <memory>
 
 Q_MOC_INCLUDE("datamodel/display/display.h")
-Q_MOC_INCLUDE("installclient/operations/install_progress.h")
+Q_MOC_INCLUDE("installclient/installerstate/install_progress.h")
 Q_MOC_INCLUDE("metavariables/meta_variables_manager.h")
 
 namespace ZolvaInstaller::DataModel {

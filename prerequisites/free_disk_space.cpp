@@ -116,10 +116,13 @@ bool PreRequisiteFreeDiskSpace::CheckVolume(const QString& key, const Volume& vo
     const Core::Platform::VolumeInfo info = UsableVolume(volumes, key);
     if (info.bytesAvailable < volume.required) {
         const QString drive = info.rootPath;
-        const QString freeText = SizeText(info.bytesAvailable);
-        Log::LogWarning(QString("Drive %1 has %2 available. %3 is required").arg(drive, freeText, requiredText));
+        // A shortfall of a few bytes must not read "10 MB available, 10 MB
+        // required".
+        const auto [freeText, neededText] =
+            Core::Utils::Conversion::SizesToCompare(info.bytesAvailable, volume.required);
+        Log::LogWarning(QString("Drive %1 has %2 available. %3 is required").arg(drive, freeText, neededText));
         lines.append(UserText(Texts::NotEnoughSpaceLine, metaVariables)
-                         .arg(QDir::toNativeSeparators(drive), freeText, requiredText));
+                         .arg(QDir::toNativeSeparators(drive), freeText, neededText));
         return false;
     }
     for (const QString& directory : volume.directories) {

@@ -5,7 +5,7 @@
 #include "core/utils/platform_info.h"
 #include "datamodel/display/display.h"
 #include "installclient/facade/i_installer.h"
-#include "installclient/operations/install_progress.h"
+#include "installclient/installerstate/install_progress.h"
 #include "installclient/package/component_ui_model.h"
 #include "installclient/package/product_ui_model.h"
 #include "installclient/proxy.h"

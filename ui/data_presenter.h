@@ -25,7 +25,7 @@
 #include <memory>
 
 Q_MOC_INCLUDE("datamodel/display/display.h")
-Q_MOC_INCLUDE("installclient/operations/install_progress.h")
+Q_MOC_INCLUDE("installclient/installerstate/install_progress.h")
 Q_MOC_INCLUDE("installclient/package/component_ui_model.h")
 Q_MOC_INCLUDE("installclient/package/product_ui_model.h")
 

@@ -78,7 +78,12 @@ private:
     // was there on the way down), then down segment by segment.
     int OpenParentOf(const QString& path)
     {
-        const QStringList target = path.left(path.lastIndexOf('/')).split('/', Qt::SkipEmptyParts);
+        const QStringView parent = QStringView(path).left(path.lastIndexOf('/'));
+        if (descriptor >= 0 && parent == openParent) {
+            return descriptor; // the folder of the entry before: no step to take
+        }
+        openParent.clear();
+        const QStringList target = parent.toString().split('/', Qt::SkipEmptyParts);
         if (descriptor < 0 && !OpenRoot()) {
             return -1;
         }
@@ -105,6 +110,7 @@ private:
             openSegments.append(segment);
             identities.append(Identity());
         }
+        openParent = parent.toString();
         return descriptor;
     }
 
@@ -152,9 +158,11 @@ private:
         descriptor = -1;
         openSegments.clear();
         identities.clear();
+        openParent.clear();
     }
 
     int descriptor = -1;
+    QString openParent; // the path of the open folder, as last asked for
     // The segments from the root to the open folder, and what each folder on
     // the way was (the root's first).
     QStringList openSegments;
@@ -228,7 +236,7 @@ bool MoveFileEntry(const QString& source, const QString& destination)
     return true;
 }
 
-void RemoveFSEntries(const QList<QString>& paths)
+QList<QString> RemoveFSEntries(const QList<QString>& paths)
 {
     // Every entry is reached from an open folder, one segment at a time and
     // without following links: paths longer than the system's limit are
@@ -236,22 +244,25 @@ void RemoveFSEntries(const QList<QString>& paths)
     // made never leads the removal elsewhere.
     FolderWalk walk;
     QList<QString> directories;
+    QList<QString> left;
     for (const QString& path : paths) {
         const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        // A file or link is simply unlinked; what is not there, or is a
+        // folder, says so by the failure.
+        if (walk.Remove(absolute, false)) {
+            Log::LogInfo(QString("<RemoveFile>: file '%1' is removed.").arg(absolute));
+            continue;
+        }
+        const int error = errno;
         const EntryKind kind = walk.KindOf(absolute);
         if (kind == EntryKind::Missing) {
             Log::LogWarning(QString("%1 does not exist. Nothing to remove.").arg(path));
-            continue;
-        }
-        if (kind == EntryKind::Directory) {
+        } else if (kind == EntryKind::Directory) {
             directories.append(absolute);
-            continue;
-        }
-        if (walk.Remove(absolute, false)) {
-            Log::LogInfo(QString("<RemoveFile>: file '%1' is removed.").arg(absolute));
         } else {
+            left.append(absolute);
             Log::LogError(QString("Unable to remove '%1', reason: '%2'.")
-                              .arg(absolute, QString::fromLocal8Bit(std::strerror(errno))));
+                              .arg(absolute, QString::fromLocal8Bit(std::strerror(error))));
         }
     }
     std::stable_sort(directories.begin(), directories.end(),
@@ -267,6 +278,7 @@ void RemoveFSEntries(const QList<QString>& paths)
             Log::LogError(QString("Unable to remove %1").arg(directory));
         }
     }
+    return left;
 }
 
 void RemoveFile(const QString& path)
@@ -444,6 +456,11 @@ void CopyFileQ(const QString& source, const QString& destination, bool overwrite
     DurableWrites durable;
     CopyOneFile(source, destination, overwrite, true, durable);
     durable.Commit();
+}
+
+void CopyFileQ(const QString& source, const QString& destination, bool overwrite, DurableWrites& batch)
+{
+    CopyOneFile(source, destination, overwrite, false, batch);
 }
 
 void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool transactional)

@@ -9,6 +9,8 @@ class QFile;
 
 namespace ZolvaInstaller::Core::IO {
 
+class DurableWrites;
+
 struct FileCopyData {
     QString source;
     QString destination;
@@ -18,8 +20,9 @@ struct FileCopyData {
 // atomically. False when nothing was moved.
 bool MoveFileEntry(const QString& source, const QString& destination);
 // Removes the listed files and links, then the listed directories that are
-// empty by then (deepest first). Failures are logged.
-void RemoveFSEntries(const QList<QString>& paths);
+// empty by then (deepest first). Failures are logged; the files and links
+// that could not be removed are returned (absolute and clean).
+QList<QString> RemoveFSEntries(const QList<QString>& paths);
 // Removes a file; throws IOException when it exists and cannot be deleted.
 void RemoveFile(const QString& path);
 // Removes a tree's empty directories bottom-up, the directory included.
@@ -29,6 +32,10 @@ void RemoveEmptyDirectoriesDown(const QString& directory);
 void RemoveEmptyDirectoriesUp(const QString& path, const QString& stopAt = QString());
 // Copies one file; throws FileNotFoundException or IOException.
 void CopyFileQ(const QString& source, const QString& destination, bool overwrite);
+// The same, leaving the copy's way to the disk to `batch`: the copy and its
+// folder are synced with the batch's other files at its Commit, which the
+// caller makes before it relies on the copy surviving a crash.
+void CopyFileQ(const QString& source, const QString& destination, bool overwrite, DurableWrites& batch);
 // Copies a set of files without overwriting; throws FileNotFoundException or
 // CoreException. A transactional copy removes what it wrote when it fails.
 void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool transactional);

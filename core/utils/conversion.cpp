@@ -11,6 +11,8 @@ const QMap<Conversion::Measure, QString> Conversion::StandartMeasureString = {
     {Conversion::KB, QObject::tr("%1 KB")},
     {Conversion::MB, QObject::tr("%1 MB")},
     {Conversion::GB, QObject::tr("%1 GB")},
+    {Conversion::TB, QObject::tr("%1 TB")},
+    {Conversion::PB, QObject::tr("%1 PB")},
 };
 
 namespace {
@@ -38,22 +40,36 @@ QString Conversion::SizeToString(const double& size)
     double value = 0;
     if (a < 1024) {
         value = RoundToWhole(a);
-    } else if (a < 1048576) {
-        unit = KB;
-        value = RoundToOneDecimal(a / 1024);
-    } else if (a < 1073741824) {
-        unit = MB;
-        value = RoundToOneDecimal(a / 1024 / 1024);
     } else {
-        unit = GB;
-        value = RoundToOneDecimal(a / 1024 / 1024 / 1024);
+        double scaled = a / 1024;
+        unit = KB;
+        while (scaled >= 1024 && unit < PB) {
+            scaled /= 1024;
+            unit = Measure(unit + 1);
+        }
+        value = RoundToOneDecimal(scaled);
     }
-    QString number = QString::number(value, 'g', 6);
+    // Fixed notation, never an exponent; a whole number without its ".0".
+    QString number = QString::number(value, 'f', 1);
+    if (number.endsWith(".0")) {
+        number.chop(2);
+    }
     if (std::signbit(size)) {
         number = "-" + number;
     }
     const QString format = StandartMeasureString.value(unit);
     return QObject::tr(format.toUtf8().constData()).arg(number);
+}
+
+QPair<QString, QString> Conversion::SizesToCompare(qint64 first, qint64 second)
+{
+    const QString firstText = SizeToString(double(first));
+    const QString secondText = SizeToString(double(second));
+    if (first == second || firstText != secondText) {
+        return {firstText, secondText};
+    }
+    const QString bytes = StandartMeasureString.value(Bytes);
+    return {QObject::tr(bytes.toUtf8().constData()).arg(first), QObject::tr(bytes.toUtf8().constData()).arg(second)};
 }
 
 }  // namespace ZolvaInstaller::Core::Utils

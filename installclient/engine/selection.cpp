@@ -149,8 +149,8 @@ void DeselectNodes(ComponentNode* start, SelectionJournal* journal)
 // required child it asked for last before it goes on with its next edge.
 class Selection {
 public:
-    Selection(bool skipVisibleRecommended, SelectionJournal* journal)
-        : skipVisibleRecommended(skipVisibleRecommended), journal(journal)
+    Selection(bool skipVisibleRecommended, SelectionJournal* journal, QList<ComponentNode*>* marked = nullptr)
+        : skipVisibleRecommended(skipVisibleRecommended), journal(journal), marked(marked)
     {
     }
 
@@ -185,6 +185,9 @@ private:
             return;
         }
         node->explored = true;
+        if (marked) {
+            marked->append(node);
+        }
         if (node->IsDisabled()) {
             Log::LogInfo(QString("Node '%1' is disabled, skipping.").arg(objectId));
             return;
@@ -343,6 +346,7 @@ private:
 
     bool skipVisibleRecommended;
     SelectionJournal* journal;
+    QList<ComponentNode*>* marked;
     QList<Frame> stack;
     QList<ComponentNode*> turnedOn;
 };
@@ -377,18 +381,26 @@ void Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependenc
 
 void Select(ComponentGraph& graph, ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies)
 {
-    const MarksReset reset(graph.pool);
-    SelectInPass(node, skipSelectionOfVisibleRecommendedDependencies);
+    (void)graph; // the marks to clear are the ones the selection set
+    SelectionPass pass;
+    pass.Select(node, skipSelectionOfVisibleRecommendedDependencies);
 }
 
-void SelectInPass(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies)
+SelectionPass::~SelectionPass()
+{
+    for (ComponentNode* node : marked) {
+        node->explored = false;
+    }
+}
+
+void SelectionPass::Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies)
 {
     if (!node) {
         return;
     }
     const bool wasSelected = node->IsSelected();
     SelectionJournal journal;
-    Selection selection(skipSelectionOfVisibleRecommendedDependencies, &journal);
+    Selection selection(skipSelectionOfVisibleRecommendedDependencies, &journal, &marked);
     try {
         selection.Run(node);
         if (node->IsSelected()) {

@@ -2,6 +2,8 @@
 
 #include "installclient/engine/component_graph.h"
 
+#include <QList>
+
 namespace ZolvaInstaller::InstallClient {
 
 // The selection rules over the component graph. A node ends selected unless
@@ -18,7 +20,8 @@ namespace ZolvaInstaller::InstallClient {
 // The node form: uses the `explored` marks and leaves them set.
 void Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
 
-// The graph entry: the node form, then the marks are cleared, also when a
+// The graph entry: the node form, then the marks it set are cleared (its
+// cost follows the nodes it reaches, not the graph's size), also when a
 // manifest load throws on the way. A failed selection leaves no debris:
 // - when the node ends not selected (or the call throws), every other
 //   selection change the call made is taken back: nodes it turned on go back
@@ -29,11 +32,22 @@ void Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependenc
 //   own selection failed, and that no selected component holds, go back off.
 void Select(ComponentGraph& graph, ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
 
-// The graph entry without its mark reset, for a pass that selects many nodes
-// and clears the marks once at its end (MarksReset): a node an earlier call
-// of the pass has explored is not walked again, so the pass costs the nodes
-// it reaches, not their number times the graph's.
-void SelectInPass(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
+// Several selections of the graph entry's kind that share their marks: a
+// node one of them has explored is not walked again by the next, so the
+// pass costs the nodes it reaches, not their number times the graph's. The
+// marks the pass set are cleared when it ends.
+class SelectionPass {
+public:
+    SelectionPass() = default;
+    ~SelectionPass();
+    SelectionPass(const SelectionPass&) = delete;
+    SelectionPass& operator=(const SelectionPass&) = delete;
+
+    void Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
+
+private:
+    QList<ComponentNode*> marked;
+};
 
 // The node form: deselects the node and what only it held below, and the
 // parents that cannot stay selected without it (those requiring it, and

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "installclient/installerstate/execution_status.h"
-#include "installclient/operations/install_progress.h"
+#include "installclient/installerstate/install_progress.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datamodel/payload/check_sum.h"
-#include "installclient/operations/install_progress.h"
+#include "installclient/installerstate/install_progress.h"
 #include "installclient/operations/operation_completion_status.h"
 
 #include <QList>

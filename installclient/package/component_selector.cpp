@@ -196,7 +196,9 @@ void ComponentSelector::SelectParents(ComponentGraph* graph, ComponentNode* node
     if (!node->IsSelected()) {
         return;
     }
-    // The parent lists are copies: selecting may change them.
+    // The parent lists are copies: selecting may change them. One pass: a
+    // parent's selection does not walk again what a lower one walked.
+    SelectionPass pass;
     WalkOnce(
         node, parentsOf,
         [&](ComponentNode*, const ComponentEdge& edge, qsizetype parentEdges) -> ComponentNode* {
@@ -206,7 +208,7 @@ void ComponentSelector::SelectParents(ComponentGraph* graph, ComponentNode* node
             }
             if (parent != graph->root && !parent->IsDisabled() && !parent->IsSelected() &&
                 (parentEdges == 1 || selectEveryParent || parentsToSelect.contains(IndexOf(*parent)))) {
-                InstallClient::Select(*graph, parent, false);
+                pass.Select(parent, false);
             }
             // Upward only through selected parents.
             return parent->IsSelected() ? parent : nullptr;
@@ -223,12 +225,14 @@ void ComponentSelector::SelectAll(ComponentGraph* graph, bool syncMode)
     }
     const auto hold = LockGraph(graph);
     // A node whose selection throws is logged and its children are skipped;
-    // the walk goes on with its next sibling.
+    // the walk goes on with its next sibling. One pass: what one node's
+    // selection walked is not walked again for the nodes below it.
+    SelectionPass pass;
     WalkOnce(
         graph->root, [](const ComponentNode* node) { return node->children; },
         [](ComponentNode*, const ComponentEdge& edge, qsizetype) { return edge.node; },
         [&](ComponentNode* node) {
-            return RunGuarded([&] { InstallClient::Select(*graph, node, false); },
+            return RunGuarded([&] { pass.Select(node, false); },
                               [](const QString& reason) {
                                   Log::LogError(
                                       QString("Exception occured during selection of all nodes: '%1'").arg(reason));

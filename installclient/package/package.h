@@ -3,7 +3,7 @@
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/ide_integration_data.h"
 #include "installclient/engine/object_index.h"
-#include "installclient/installerstate/i_filter_package.h"
+#include "installclient/engine/i_filter_package.h"
 #include "installclient/installerstate/i_strategy_package.h"
 #include "installclient/package/content_manifest_records.h"
 #include "installclient/package/manifest_wrapper.h"
@@ -41,7 +41,7 @@ class Product;
 // per component or product they list, kept in one pool. Product graphs are
 // built over that pool and handed to the caller, who must not keep them
 // longer than the package. No locks: one thread at a time.
-class Package : public QObject, public InstallerState::IStrategyPackage, public InstallerState::IFilterPackage {
+class Package : public QObject, public InstallerState::IStrategyPackage, public IFilterPackage {
     Q_OBJECT
 public:
     // Reads nothing but the sizes of the package manifest and its signature

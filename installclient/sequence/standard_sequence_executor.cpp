@@ -3,7 +3,7 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "installclient/operations/i_operation.h"
-#include "installclient/operations/install_progress.h"
+#include "installclient/installerstate/install_progress.h"
 #include "installclient/sequence/operations_sequence.h"
 #include "installclient/sequence/thread_dispatch.h"
 #include "installclient/sequence/unified_package_collector.h"

@@ -448,10 +448,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
         }
     }
     removed += LeftTemporaries(removed);
-    Core::IO::RemoveFSEntries(removed);
+    const QList<QString> left = Core::IO::RemoveFSEntries(removed);
     RemoveEmptyFolders({installation.Folder()}, removed, false);
     // The list file stays while anything listed is left, for a later removal.
-    ThrowIfAnyRemains(removed);
+    ThrowIfAnyRemains(left);
 }
 
 ArchiveInstallUnit::ArchiveInstallUnit(const QString& archivePath, const QList<DataModel::CheckSum>& checksums,

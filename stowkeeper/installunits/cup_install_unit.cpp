@@ -611,9 +611,9 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
         }
     }
     removed += LeftTemporaries(removed);
-    Core::IO::RemoveFSEntries(removed);
+    const QList<QString> left = Core::IO::RemoveFSEntries(removed);
     RemoveEmptyFolders(mappedFolders.values(), removed, true);
-    ThrowIfAnyRemains(removed);
+    ThrowIfAnyRemains(left);
     for (const QString& kept : {targetsList, targetsList.isEmpty() ? QString() : InstalledEntriesFileOf(targetsList)}) {
         if (!kept.isEmpty() && QFileInfo::exists(kept) && !QFile::remove(kept)) {
             Log::LogWarning(QString("Failed to remove %1").arg(kept));

@@ -1,6 +1,7 @@
 #include "stowkeeper/sequence/package_cache_copy.h"
 
 #include "core/core_exception.h"
+#include "core/io/durable_writes.h"
 #include "core/io/file_operations.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
@@ -24,10 +25,16 @@ void PackageCacheCopy::Copy(const QString& sourceFolder, const QString& targetFo
         }
     }
     target = targetFolder;
+    // The copies reach the disk together, before the step that made them
+    // ends (and so before the package can be registered).
+    Core::IO::DurableWrites durable;
     for (const QString& name : names) {
         const QString destination = Core::IO::JoinPath(targetFolder, name);
-        Core::IO::CopyFileQ(Core::IO::JoinPath(sourceFolder, name), destination, true);
+        Core::IO::CopyFileQ(Core::IO::JoinPath(sourceFolder, name), destination, true, durable);
         copied.append(destination);
+    }
+    if (!durable.Commit()) {
+        Log::LogWarning(QString("The package cache '%1' may not survive a crash of the machine.").arg(targetFolder));
     }
 }
 

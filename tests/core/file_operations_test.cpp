@@ -3,6 +3,7 @@
 #include "core/io/io_exception.h"
 #include "tests/core/thread_log_capture.h"
 #include "tests/support/privileges.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_tree.h"
 
@@ -34,9 +35,28 @@ TEST(RemoveFSEntries, RemovesListedFilesAndOnlyEmptyFolders)
     temp.WriteFile("gone.txt");
     temp.MakeDir("p/q/r");
     ASSERT_TRUE(QFile::link(temp.Join("full"), temp.Join("link")));
-    IO::RemoveFSEntries({temp.Join("full"), temp.Join("gone.txt"), temp.Join("link"), temp.Join("p"), temp.Join("p/q"),
-                         temp.Join("p/q/r"), temp.Join("missing")});
+    const QList<QString> left = IO::RemoveFSEntries({temp.Join("full"), temp.Join("gone.txt"), temp.Join("link"),
+                                                     temp.Join("p"), temp.Join("p/q"), temp.Join("p/q/r"),
+                                                     temp.Join("missing")});
     EXPECT_EQ(Entries(temp.Path()), QStringList({"full", "full/keep.txt"}));
+    EXPECT_TRUE(left.isEmpty()) << "a folder that is not empty and a missing entry are no failures";
+}
+
+// Entries of several folders in any order; what cannot go is returned.
+TEST(RemoveFSEntries, ReturnsTheFilesThatStayWhateverTheOrderOfFolders)
+{
+    TempTree temp;
+    for (const char* name : {"a/1", "a/2", "b/1", "b/c/1", "ro/x"}) {
+        temp.WriteFile(name);
+    }
+    const ReadOnlyFolder readOnly(temp.Join("ro"));
+    if (!readOnly.IsReadOnly()) {
+        GTEST_SKIP() << "no folder can be made read-only here";
+    }
+    const QList<QString> left = IO::RemoveFSEntries({temp.Join("a/1"), temp.Join("b/c/1"), temp.Join("ro/x"),
+                                                     temp.Join("b/1"), temp.Join("a/./2"), temp.Join("a/missing")});
+    EXPECT_EQ(left, QList<QString>{QDir(temp.Path()).absoluteFilePath("ro/x")});
+    EXPECT_EQ(Entries(temp.Path()), QStringList({"a", "b", "b/c", "ro", "ro/x"}));
 }
 
 // Makes `depth` nested folders of long names below `root` (relative to open

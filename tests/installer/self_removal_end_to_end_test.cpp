@@ -207,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                                            "--product-id",      productId,        "--product-ver",
                                            productVersion};
                     }},
-        RefusalCase{"ListInstances", 0, [](Self, Package) { return QStringList{"--list-instances"}; }}),
+        RefusalCase{"ListInstances", 0, [](Self, Package) { return QStringList{"--list-instances"}; }},
+        RefusalCase{"ConsentText", 0,
+                    [](Self, Package) { return QStringList{"--show-zolva-sw-improvement-program-consent"}; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A second installer started while the first one's back end works is

@@ -64,6 +64,12 @@ protected:
     SilentInstallerRuns runs{package};
 };
 
+// What the run printed, on either channel.
+QString Printed(const SilentRunResult& run)
+{
+    return run.standardOutput + run.standardError;
+}
+
 std::string Describe(const SilentRunResult& run)
 {
     return ("exit " + QString::number(run.exitCode) + (run.crashed ? " (crashed)" : "") + "\n" +
@@ -80,8 +86,7 @@ TEST_F(SilentDiskSpace, AFileSizeLimitBelowTheReservationIsReportedAsAQuota)
     ASSERT_FALSE(run.crashed) << Describe(run);
     EXPECT_NE(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(run.closingLine, InstallerClosingLine(run.exitCode));
-    EXPECT_TRUE((run.standardOutput + run.standardError).contains("a disk quota or file size limit applies"))
-        << Describe(run);
+    EXPECT_TRUE(Printed(run).contains("a disk quota or file size limit applies")) << Describe(run);
     EXPECT_FALSE(BackendRan(run)) << Describe(run);
     EXPECT_EQ(ReservationsBelow(package.Root()), QStringList());
     EXPECT_TRUE(QDir(installDir).isEmpty()) << "nothing installed";
@@ -98,7 +103,7 @@ TEST_F(SilentDiskSpace, ALocationOnAVolumeTooSmallIsRefusedBeforeTheBackEndRuns)
     ASSERT_FALSE(run.crashed) << Describe(run);
     EXPECT_NE(run.exitCode, 0) << Describe(run);
     // The volume's folder, what it has and what it needs.
-    EXPECT_TRUE((run.standardOutput + run.standardError).contains(
+    EXPECT_TRUE(Printed(run).contains(
         QRegularExpression("Drive " + QRegularExpression::escape(small.Path()) + " has [0-9.]+ KB available, but "
                            "the installation needs [0-9.]+ KB")))
         << Describe(run);

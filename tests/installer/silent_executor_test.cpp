@@ -490,6 +490,9 @@ TEST_F(SilentRun, OnlyASuccessfulRemovalUnderTheLockAsksForTheSelfRemoval)
         {"failed removal", {"--action", "remove", "--product-id", "P"}, Status::Fail, true, 1, false},
         {"cancelled removal", {"--action", "remove", "--product-id", "P"}, Status::Cancel, true, 1, false},
         {"repair", {"--action", "repair", "--product-id", "P"}, Status::Success, true, 0, false},
+        // A modification may remove the product; whether anything still
+        // refers to the installer is the facade's answer.
+        {"modification", {"--action", "modify", "--product-id", "P"}, Status::Success, true, 0, true},
     };
     const QString lockName = QString(".self-removal-test-lock-%1").arg(QCoreApplication::applicationPid());
     Core::Utils::SingleInstance lock(lockName);

@@ -93,6 +93,15 @@ TEST_F(FreeDiskSpaceTest, SizesOnOneVolumeAreAddedAndComparedWithItsFreeSpace)
     EXPECT_TRUE(Entries().filter("tmp.").isEmpty()) << "no test file on a volume that is too small";
 }
 
+TEST_F(FreeDiskSpaceTest, AShortfallOfOneByteReadsAsOne)
+{
+    FakeVolumes volumes;
+    volumes.Add(temp.Path(), 10 * 1048576 - 1, "ext4");
+    PreRequisiteFreeDiskSpace kind({}, {{temp.Path(), 10 * 1048576}}, volumes);
+    EXPECT_TRUE(Run(kind).value("free-disk-space").GetDescription().endsWith(
+        "|Available[10485759 Bytes]|Required[10485760 Bytes]]"));
+}
+
 TEST_F(FreeDiskSpaceTest, AVolumeThatCannotBeReadMakesTheCheckAWarning)
 {
     FakeVolumes volumes;

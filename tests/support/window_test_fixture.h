@@ -11,7 +11,7 @@
 #include "core/log/log.h"
 #include "core/version_range.h"
 #include "datamodel/display/display.h"
-#include "installclient/operations/install_progress.h"
+#include "installclient/installerstate/install_progress.h"
 #include "installclient/package/component_ui_model.h"
 #include "installclient/proxy.h"
 #include "prerequisites/prerequisite_result.h"

@@ -4,7 +4,7 @@
 
 #include "core/utils/conversion.h"
 #include "datamodel/display/display.h"
-#include "installclient/operations/install_progress.h"
+#include "installclient/installerstate/install_progress.h"
 
 namespace ZolvaInstaller::InstallClient::UI::Testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "datamodel/enum_texts.h"
 #include "installclient/engine/graph_visibility.h"
 #include "installclient/engine/graph_walk.h"
-#include "installclient/installerstate/i_ide_package.h"
+#include "installclient/engine/i_ide_package.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QSet>
@@ -215,7 +215,7 @@ QList<IDEType> SearchIDEsToIntegrate(ComponentGraph* graph, const QList<IDEType>
 }
 
 IDEIntegrationDataFilter::IDEIntegrationDataFilter(ComponentGraph* graph, Core::InstallMode mode,
-                                                   InstallerState::IIDEPackage* package, const QList<IDEType>& types)
+                                                   IIDEPackage* package, const QList<IDEType>& types)
     : BaseFilter(graph), mode(mode), package(package), requestedTypes(types)
 {
     stepName = "IDEIntegrationDataFilter";

@@ -9,9 +9,7 @@
 
 namespace ZolvaInstaller::InstallClient {
 
-namespace InstallerState {
 class IIDEPackage;
-}
 
 // The IDE data that the concerned nodes of the graph bring for `types`
 // (selected nodes, and hidden nodes under a selected enabled parent);
@@ -31,7 +29,7 @@ QList<DataModel::IDEType> SearchIDEsToIntegrate(ComponentGraph* graph, const QLi
 // choice falls back to none; a CoreException is logged and ends the run.
 class IDEIntegrationDataFilter final : public BaseFilter {
 public:
-    IDEIntegrationDataFilter(ComponentGraph* graph, Core::InstallMode mode, InstallerState::IIDEPackage* package,
+    IDEIntegrationDataFilter(ComponentGraph* graph, Core::InstallMode mode, IIDEPackage* package,
                              const QList<DataModel::IDEType>& types);
     void Execute() override;
     QList<DataModel::IDEType> GetFoundTypes() const { return foundTypes; }
@@ -44,7 +42,7 @@ private:
     bool Requested(DataModel::IDEType type) const { return requestedTypes.contains(type); }
 
     Core::InstallMode mode;
-    InstallerState::IIDEPackage* package;
+    IIDEPackage* package;
     QList<DataModel::IDEType> requestedTypes;
     QList<DataModel::IDEType> foundTypes;
 };

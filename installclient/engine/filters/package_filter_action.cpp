@@ -14,7 +14,7 @@
 #include "installclient/engine/filters/reset_filter.h"
 #include "installclient/engine/filters/searcher_filter.h"
 #include "installclient/engine/filters/size_filter.h"
-#include "installclient/installerstate/i_filter_package.h"
+#include "installclient/engine/i_filter_package.h"
 
 #include <memory>
 #include <optional>
@@ -23,7 +23,7 @@ namespace ZolvaInstaller::InstallClient {
 
 using DataModel::PreRequisiteSequence;
 
-PackageFilterAction::PackageFilterAction(ComponentGraph* graph, InstallerState::IFilterPackage* package,
+PackageFilterAction::PackageFilterAction(ComponentGraph* graph, IFilterPackage* package,
                                          StowkeeperCommon::DB::CacheDatabase* database,
                                          const QString& installerCacheFolder, const QString& unifiedPackagesCacheFolder,
                                          const QString& downloadCacheFolder,

@@ -17,9 +17,7 @@ class MetaVariablesManager;
 
 namespace ZolvaInstaller::InstallClient {
 
-namespace InstallerState {
 class IFilterPackage;
-}
 
 // The default filters of a product in the install, modify, repair or remove
 // mode: one sequence over the graph that resets it, runs the searchers,
@@ -33,7 +31,7 @@ class IFilterPackage;
 // results may be null.
 class PackageFilterAction : public BaseFilterAction {
 public:
-    PackageFilterAction(ComponentGraph* graph, InstallerState::IFilterPackage* package,
+    PackageFilterAction(ComponentGraph* graph, IFilterPackage* package,
                         StowkeeperCommon::DB::CacheDatabase* database, const QString& installerCacheFolder,
                         const QString& unifiedPackagesCacheFolder, const QString& downloadCacheFolder,
                         const DataModel::PreRequisites& prerequisites,
@@ -43,7 +41,7 @@ public:
 protected:
     void Run(Core::InstallMode mode);
 
-    InstallerState::IFilterPackage* package;
+    IFilterPackage* package;
     StowkeeperCommon::DB::CacheDatabase* database;
     QString installerCacheFolder;
     QString unifiedPackagesCacheFolder;

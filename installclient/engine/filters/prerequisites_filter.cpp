@@ -89,12 +89,12 @@ QList<ComponentNode*> SelectedAncestors(ComponentNode* node)
 
 // Selects again the ancestors that a node's failed install condition
 // deselected, top down, and forgets them.
-void ReselectDeselectedAncestors(ComponentNode* node)
+void ReselectDeselectedAncestors(SelectionPass& pass, ComponentNode* node)
 {
     const QList<ComponentNode*> ancestors = std::exchange(node->deselectedWithInstallCondition, {});
     for (ComponentNode* ancestor : ancestors) {
         if (!ancestor->IsSelected() && !ancestor->IsDisabled()) {
-            SelectInPass(ancestor, false);
+            pass.Select(ancestor, false);
         }
     }
 }
@@ -102,7 +102,7 @@ void ReselectDeselectedAncestors(ComponentNode* node)
 // Walks the graph from the root, each node once and before its children, and
 // selects every pending node that has an enabled, selected parent when the
 // walk reaches it; a pending node leaves the list at its first visit.
-void SelectPreviouslyDisabled(ComponentGraph& graph, const QList<ComponentNode*>& pendingNodes)
+void SelectPreviouslyDisabled(ComponentGraph& graph, SelectionPass& pass, const QList<ComponentNode*>& pendingNodes)
 {
     QSet<ComponentNode*> pending(pendingNodes.cbegin(), pendingNodes.cend());
     QSet<ComponentNode*> visited;
@@ -128,7 +128,7 @@ void SelectPreviouslyDisabled(ComponentGraph& graph, const QList<ComponentNode*>
                     QString("Component '%1' previously disabled by InstallCondition, has selected parent, try to "
                             "select it.")
                         .arg(manifest->GetObjectId()));
-                SelectInPass(node, false);
+                pass.Select(node, false);
             }
         }
         for (auto child = node->children.crbegin(); child != node->children.crend(); ++child) {
@@ -298,16 +298,16 @@ void PreRequisitesFilter::GiveBackPassingNodes(ComponentGraph& target, const QLi
             node->SetDisableState(DisableState::notDisabled, "", "");
         }
     }
-    // One mark reset for the whole give-back: what one selection explored
-    // is not walked again by the next.
-    const MarksReset marksReset(target.pool);
+    // One pass for the whole give-back: what one selection explored is not
+    // walked again by the next.
+    SelectionPass pass;
     try {
         for (ComponentNode* node : previouslyDisabled) {
             if (!node->IsDisabled()) {
-                ReselectDeselectedAncestors(node);
+                ReselectDeselectedAncestors(pass, node);
             }
         }
-        SelectPreviouslyDisabled(target, previouslyDisabled);
+        SelectPreviouslyDisabled(target, pass, previouslyDisabled);
     } catch (const Core::CoreException& exception) {
         Log::LogError(
             QString("Exception occured during execution of selectPreviouslyDisabledByInstallCondition lambda: '%1'")

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 
 #include <bit>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ZolvaInstaller::InstallClient {
@@ -46,7 +48,9 @@ bool Excluded(const ComponentNode* node)
 }
 
 // The nodes a node covers, as bits over the run's dense node indices, with
-// their number and the sums of the selected ones' sizes.
+// their number and the sums of the selected ones' sizes. Only the 64-bit
+// words that hold a bit are kept, so a node that covers few nodes costs
+// little whatever its index.
 struct Covered {
     void Add(const ComponentNode& member)
     {
@@ -58,7 +62,7 @@ struct Covered {
         }
     }
 
-    std::vector<quint64> bits;
+    std::unordered_map<qsizetype, quint64> words;
     qint64 count = 0;
     qint64 selectedDownload = 0;
     qint64 selectedInstallation = 0;
@@ -117,6 +121,10 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
     std::vector<ComponentNode*> nodeAt;
     std::vector<Covered> covered;
     std::vector<bool> finished;
+    // How many parents of a node (through enabled edges) have not finished:
+    // the last one to finish takes the node's set over or frees it. A parent
+    // the walk never finishes (not reached, excluded) keeps it.
+    std::vector<int> waitingParents;
     struct Frame {
         ComponentNode* node;
         qsizetype nextChild;
@@ -137,6 +145,13 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
         nodeAt.push_back(node);
         covered.emplace_back();
         finished.push_back(false);
+        int parents = 0;
+        for (const ComponentEdge& edge : node->parents) {
+            if (edge.node && edge.data && edge.data->enabled && !edge.data->ignored) {
+                ++parents;
+            }
+        }
+        waitingParents.push_back(parents);
         if (!countedNodes.contains(node)) {
             ComputeOwnSizes(node, countFolders);
             countedNodes.insert(node);
@@ -153,8 +168,12 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
                 continue;
             }
             const int child = indexOf.value(edge.node, -1);
-            if (child < 0 || !finished[child]) {
-                continue; // covers nothing, or on the current path
+            if (child < 0) {
+                continue; // covers nothing
+            }
+            --waitingParents[child];
+            if (!finished[child]) {
+                continue; // on the current path
             }
             children.push_back(child);
             if (base < 0 || covered[child].count > covered[base].count) {
@@ -163,22 +182,27 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
         }
         Covered set;
         if (base >= 0) {
-            set = covered[base];
+            // No other parent needs it: moved, not copied.
+            set = waitingParents[base] <= 0 ? std::move(covered[base]) : covered[base];
         }
-        set.bits.resize((nodeAt.size() + 63) / 64, 0);
         for (const int child : children) {
             if (child == base) {
                 continue;
             }
-            const std::vector<quint64>& childBits = covered[child].bits;
-            for (std::size_t word = 0; word < childBits.size(); ++word) {
-                quint64 added = childBits[word] & ~set.bits[word];
-                set.bits[word] |= added;
+            for (const auto& [word, childBits] : covered[child].words) {
+                quint64& bits = set.words[word];
+                quint64 added = childBits & ~bits;
+                bits |= added;
                 while (added) {
-                    const ComponentNode* member = nodeAt[word * 64 + std::countr_zero(added)];
+                    const ComponentNode* member = nodeAt[std::size_t(word) * 64 + std::countr_zero(added)];
                     added &= added - 1;
                     set.Add(*member);
                 }
+            }
+        }
+        for (const int child : children) {
+            if (waitingParents[child] <= 0) {
+                covered[child] = Covered(); // its last parent is done with it
             }
         }
         // The node's own sizes count in its sums whether it is selected or
@@ -186,7 +210,7 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
         node->downloadSizeOwnPlusChildren = node->downloadSize + set.selectedDownload;
         node->installationSizeOwnPlusChildren = node->installationSizeOwn + set.selectedInstallation;
         node->installedSizeOwnPlusChildren = node->installedSizeOwn + set.selectedInstalled;
-        set.bits[index / 64] |= quint64(1) << (index % 64);
+        set.words[index / 64] |= quint64(1) << (index % 64);
         set.Add(*node);
         covered[index] = std::move(set);
         finished[index] = true;

@@ -94,7 +94,7 @@ protected:
         packageManifest.PushBackInclude(include);
     }
 
-    std::unique_ptr<Core::Sequence::IAction> Pipeline(InstallMode mode, InstallerState::IFilterPackage* owner,
+    std::unique_ptr<Core::Sequence::IAction> Pipeline(InstallMode mode, IFilterPackage* owner,
                                                       const DataModel::PreRequisites& prerequisites = {})
     {
         const QString cache = files.Join("installer-cache");

@@ -112,12 +112,12 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
         const char* name;
         std::function<void()> call;
         int passes = 1;
-        int poolResets = -1; // -1: one per pass
+        int poolResets = -1; // -1: one per pass; selections clear only the marks they set
         int queriesPerNode = 1;
     };
     const Call calls[] = {
-        {"select", [&] { Select(graph, graph.root, false); }},
-        {"select again", [&] { Select(graph, graph.root, true); }},
+        {"select", [&] { Select(graph, graph.root, false); }, 1, 0},
+        {"select again", [&] { Select(graph, graph.root, true); }, 1, 0},
         {"deselect a leaf", [&] { Deselect(graph, package.Node(QString("c%1").arg(1499))); }},
         {"deselect the root", [&] { Deselect(graph, graph.root); }},
         {"state dump", [&] { DumpGraphState(&graph, false); }},
@@ -135,7 +135,7 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
         {"coexistence filter", [&] { CoexistenceFilter(&graph, &database).Execute(); }, 2},
         {"reset filter", [&] { ResetFilter(&graph).Execute(); }, 2},
         {"searcher filter", [&] { SearcherFilter(&graph, nullptr).Execute(); }},
-        {"default selection filter", [&] { DefaultSelectionFilter(&graph).Execute(); }, 2},
+        {"default selection filter", [&] { DefaultSelectionFilter(&graph).Execute(); }, 2, 1},
         // Results, then disables (and the install conditions' give-back).
         {"prerequisites filter", [&] { prerequisites(DataModel::PreRequisiteSequence::afterLoading); }, 2, 3},
         {"install condition filter", [&] { prerequisites(DataModel::PreRequisiteSequence::installCondition); }, 3, 4},
@@ -148,7 +148,7 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
         // in each of the installed, lock and coexistence filters.
         {"install pipeline",
          [&] { InstallFilterAction(&graph, &owner, &database, {}, {}, {}, {}, nullptr, &installer).Execute(); },
-         2 + 1 + 2 + 1 + 2 + 1 + 2 + 2 + 1 + 3 + 1, 2 + 1 + 2 + 1 + 2 + 1 + 2 + 3 + 1 + 4 + 0, 3},
+         2 + 1 + 2 + 1 + 2 + 1 + 2 + 2 + 1 + 3 + 1, 2 + 1 + 2 + 1 + 2 + 1 + 1 + 3 + 1 + 4 + 0, 3},
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(c.name);

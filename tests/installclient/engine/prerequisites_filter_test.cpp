@@ -510,14 +510,25 @@ TEST_F(ConditionScalingTest, ADeepChainOfConditionsRunsOnASmallStack)
     ComponentGraph graph = package.Graph();
     BuildDependenciesFrom(graph, graph.root);
     Select(graph, graph.root, false);
+    qint64 giveBackVisits = 0;
+    qint64 giveBackResets = 0;
     Testing::OnSmallStack([&] {
         package.packageVariables->SetVariable("Wanted", "no");
         RunOnce(graph);
         package.packageVariables->SetVariable("Wanted", "yes");
+        const qint64 visitsBefore = ThreadWalkCounters().nodeVisits;
+        const qint64 resetsBefore = ThreadWalkCounters().poolResets;
         RunOnce(graph);
+        giveBackVisits = ThreadWalkCounters().nodeVisits - visitsBefore;
+        giveBackResets = ThreadWalkCounters().poolResets - resetsBefore;
     });
     EXPECT_TRUE(graph.root->IsSelected());
     EXPECT_TRUE(package.Node(names.last())->IsSelected());
+    // Giving the chain back walks it a few times, not once per component:
+    // a selection per component over what lies below it would be depth^2/2.
+    EXPECT_LT(giveBackVisits, 10 * depth);
+    EXPECT_LE(giveBackResets, 4) << "the pool's marks are cleared a fixed number of times per run";
+    EXPECT_EQ(ExploredCount(package.pool), 0);
 }
 
 } // namespace

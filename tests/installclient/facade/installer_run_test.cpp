@@ -5,7 +5,7 @@
 
 #include "installclient/installerstate/base_strategy.h"
 #include "installclient/installerstate/i_sequence_creator.h"
-#include "installclient/operations/install_progress.h"
+#include "installclient/installerstate/install_progress.h"
 #include "tests/installclient/facade/active_product_test.h"
 #include "tests/support/environment_override.h"
 #include "tests/support/http_test_server.h"

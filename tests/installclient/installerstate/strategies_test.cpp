@@ -18,8 +18,12 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace ZolvaInstaller::InstallClient::InstallerState {
 namespace {
@@ -41,7 +45,31 @@ struct Record {
     QString copyFailure;
     QStringList copiedTo;
     QStringList configurationsWritten;
+    ComponentGraph* watchedGraph = nullptr; // whose lock the fakes look at
+    QStringList lockSeen;                    // "create: held", "run: free", ...
 };
+
+// Whether another thread finds the graph's lock taken (it is recursive: the
+// holding thread itself would always get it).
+bool LockedElsewhere(ComponentGraph* graph)
+{
+    bool taken = false;
+    std::thread probe([&] {
+        taken = !graph->mutex.try_lock();
+        if (!taken) {
+            graph->mutex.unlock();
+        }
+    });
+    probe.join();
+    return taken;
+}
+
+void NoteLock(Record& record, const char* stage)
+{
+    if (record.watchedGraph) {
+        record.lockSeen.append(QString("%1: %2").arg(stage, LockedElsewhere(record.watchedGraph) ? "held" : "free"));
+    }
+}
 
 class FakeSequence final : public IOperationsSequence {};
 
@@ -73,6 +101,7 @@ public:
 private:
     std::unique_ptr<IOperationsSequence> Make(const QString& kind)
     {
+        NoteLock(record, "create");
         record.calls.append(kind);
         if (!record.createFailure.isEmpty()) {
             throw Core::InvalidOperationException(record.createFailure);
@@ -88,6 +117,7 @@ public:
     ~FakeExecutor() override { --record.executorsAlive; }
     void Run() override
     {
+        NoteLock(record, "run");
         ++record.executorsRun;
         emit Finished(record.finishWith);
     }
@@ -211,6 +241,52 @@ TEST_F(InstallStrategyTest, AnInstallRunFiltersDumpsBuildsCachesAndRuns)
     EXPECT_EQ(QDir(logFolder.Path()).entryList({"*.before_install.dot"}).size(), 1);
     EXPECT_TRUE(Testing::LogTexts(logFolder.Path() + "/user.log").contains("Graph State Dump."))
         << "the state dump goes to the user log too";
+}
+
+TEST_F(InstallStrategyTest, TheGraphLockCoversFilterAndSequenceButNotTheRun)
+{
+    record.watchedGraph = &graph;
+    for (const bool repair : {false, true}) {
+        record.lockSeen.clear();
+        std::unique_ptr<BaseStrategy> strategy;
+        if (repair) {
+            strategy = Make<RepairStrategy>();
+        } else {
+            strategy = Make<InstallStrategy>();
+        }
+        EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Success});
+        EXPECT_EQ(record.lockSeen, (QStringList{"create: held", "run: free"})) << (repair ? "repair" : "install");
+    }
+}
+
+// The strategy on a worker thread while this thread reads the components the
+// way the facade's queries do, under the graph's lock; a ThreadSanitizer
+// build reports any access of the strategy's that the lock does not cover.
+TEST_F(InstallStrategyTest, ExecuteOnAWorkerWhileTheComponentsAreQueried)
+{
+    auto strategy = Make<InstallStrategy>();
+    QThread worker;
+    strategy->moveToThread(&worker);
+    std::atomic<bool> done = false;
+    QObject::connect(strategy.get(), &IInstallStrategy::ExecutionCompleted, strategy.get(),
+                     [&](ExecutionStatus) { done = true; }, Qt::DirectConnection);
+    worker.start();
+    QMetaObject::invokeMethod(strategy.get(), [&] { strategy->Execute(); }, Qt::QueuedConnection);
+    qint64 queries = 0;
+    while (!done) {
+        const auto hold = LockGraph(&graph);
+        for (const ComponentEdge& edge : graph.root->children) {
+            queries += edge.node->IsSelected() + int(edge.node->disableState);
+        }
+        ++queries;
+        std::this_thread::yield();
+    }
+    QMetaObject::invokeMethod(strategy.get(), [&] { strategy->moveToThread(QCoreApplication::instance()->thread()); },
+                              Qt::BlockingQueuedConnection);
+    worker.quit();
+    worker.wait();
+    EXPECT_GT(queries, 0);
+    EXPECT_EQ(record.executorsRun, 1);
 }
 
 TEST_F(InstallStrategyTest, ARepairRunUsesOneIdForInstallAndRepairAndAnotherForRollback)

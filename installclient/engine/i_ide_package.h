@@ -15,10 +15,9 @@ class MetaVariablesManager;
 }
 
 namespace ZolvaInstaller::InstallClient {
-class IDEIntegrationData;
-}
 
-namespace ZolvaInstaller::InstallClient::InstallerState {
+class IDEIntegrationData;
+
 
 // What the IDE integration of a product uses of its package: the computed
 // IDE data, the user's IDE choices kept as package variables, and the
@@ -52,4 +51,4 @@ public:
     virtual void SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected) = 0;
 };
 
-} // namespace ZolvaInstaller::InstallClient::InstallerState
+} // namespace ZolvaInstaller::InstallClient

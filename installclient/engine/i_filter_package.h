@@ -1,10 +1,10 @@
 #pragma once
 
-#include "installclient/installerstate/i_ide_package.h"
+#include "installclient/engine/i_ide_package.h"
 
 #include <QStringList>
 
-namespace ZolvaInstaller::InstallClient::InstallerState {
+namespace ZolvaInstaller::InstallClient {
 
 // What the per-mode filter pipelines use of a product's package: its IDE
 // side and state manifest, and where its manifest files are.
@@ -16,4 +16,4 @@ public:
     virtual QStringList GetLoadedContentManifests() const = 0;
 };
 
-} // namespace ZolvaInstaller::InstallClient::InstallerState
+} // namespace ZolvaInstaller::InstallClient

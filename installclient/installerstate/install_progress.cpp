@@ -1,4 +1,4 @@
-#include "installclient/operations/install_progress.h"
+#include "installclient/installerstate/install_progress.h"
 
 namespace ZolvaInstaller::InstallClient {
 
