@@ -95,8 +95,12 @@ bool InstallExecutorNoInstallerMode::Remove(const QString& name, const QString& 
 int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
 {
     const QMultiMap<QString, QString>& properties = parser->GetAdditionalParameters();
-    QMultiMap<QString, QString> locations = properties;
-    locations.remove(SelfRemover::databaseToCheckKey);
+    QMultiMap<QString, QString> locations;
+    for (auto property = properties.cbegin(); property != properties.cend(); ++property) {
+        if (!SelfRemover::IsDataBaseToCheck(property.key())) {
+            locations.insert(property.key(), property.value());
+        }
+    }
     if (locations.isEmpty()) {
         return static_cast<int>(Core::ReturnCode::Success);
     }

@@ -37,6 +37,27 @@ QString SelfRemovalCheck::Refusal(const QMultiMap<QString, QString>& properties)
     if (database.isEmpty() || !QDir::isAbsolutePath(database)) {
         return QStringLiteral("no cache database to look at was named");
     }
+    bool backEndGoes = false;
+    for (const QString& key : backEndKeys) {
+        backEndGoes = backEndGoes || properties.contains(key);
+    }
+    if (const QString refusal = DatabaseRefusal(database, backEndGoes); !refusal.isEmpty()) {
+        return refusal;
+    }
+    // The back end's program goes only when no instance has records.
+    const bool programGoes = properties.contains("stowkeeperLocation");
+    for (auto property = properties.cbegin(); property != properties.cend(); ++property) {
+        if (property.key().startsWith(SelfRemover::otherDataBaseToCheckKey)) {
+            if (const QString refusal = DatabaseRefusal(property.value(), programGoes); !refusal.isEmpty()) {
+                return refusal;
+            }
+        }
+    }
+    return QString();
+}
+
+QString SelfRemovalCheck::DatabaseRefusal(const QString& database, bool recordsMatter) const
+{
     const QFileInfo file(database);
     if (!file.exists() && !file.isSymLink()) {
         // Nothing can refer to the installer from a database that is gone.
@@ -45,16 +66,12 @@ QString SelfRemovalCheck::Refusal(const QMultiMap<QString, QString>& properties)
     if (!file.isFile() || file.isSymLink()) {
         return QStringLiteral("the cache database '%1' is not a file").arg(database);
     }
-    bool backEndGoes = false;
-    for (const QString& key : backEndKeys) {
-        backEndGoes = backEndGoes || properties.contains(key);
-    }
     try {
         StowkeeperCommon::DB::CacheDatabase cache(database, Core::Database::OpenMode::Read);
         if (!cache.GetPackagesByInstallerId(installerId).isEmpty()) {
             return QStringLiteral("the cache database '%1' refers to this installer again").arg(database);
         }
-        if (backEndGoes) {
+        if (recordsMatter) {
             for (const QString& table : backEndTables) {
                 if (cache.GetRecordsCount(table) != 0) {
                     return QStringLiteral("the cache database '%1' holds records again").arg(database);

@@ -5,6 +5,7 @@
 #include "core/json/json_object.h"
 #include "core/log/log.h"
 #include "datamodel/actions/deferred_custom_action.h"
+#include "datamodel/documents/download_configuration_manifest.h"
 #include "datamodel/documents/session/session_manifest.h"
 #include "datamodel/documents/shared_manifest.h"
 #include "datamodel/documents/shortcut_reference.h"
@@ -123,6 +124,48 @@ void ManifestWriter::FillBySharedManifest(const DataModel::SharedManifest& manif
     Core::Log::LogInfo(u"Writing Shared Manifest content to JSON document"_s);
     FillCommonManifestValue(manifest, document);
     document.root.InsertMember(u"shortcuts"_s, Objects(manifest.GetShortcuts(), &ShortcutToJsonObject));
+}
+
+void ManifestWriter::FillByDownloadConfiguration(const DataModel::DownloadConfigurationManifest& manifest,
+                                                 JsonDocument& document)
+{
+    document.root.InsertMember(u"id"_s, manifest.GetId());
+    document.root.InsertMember(u"version"_s, manifest.GetVersion().ToString());
+    document.root.InsertMember(u"type"_s, DataModel::ManifestTypeMapper::ToString(manifest.GetType()));
+    document.root.InsertMember(u"manifestVersion"_s, manifest.GetManifestVersion().ToString());
+    const DataModel::StartupProduct product = manifest.GetStartupProduct();
+    if (product.GetId().isEmpty()) {
+        return;
+    }
+    JsonObject startup;
+    startup.InsertMember(u"id"_s, product.GetId());
+    startup.InsertMember(u"version"_s, product.GetVersion().ToString());
+    if (!product.GetLanguage().isEmpty()) {
+        startup.InsertMember(u"language"_s, product.GetLanguage());
+    }
+    if (!product.GetPackageId().isEmpty()) {
+        startup.InsertMember(u"packageId"_s, product.GetPackageId());
+    }
+    document.root.InsertMember(u"startupProduct"_s, startup);
+    JsonArray localized;
+    const DataModel::Display display = manifest.GetDisplay(); // a copy: keep it while walking its map
+    const auto& resources = display.GetAllLocalizedResources();
+    for (auto resource = resources.cbegin(); resource != resources.cend(); ++resource) {
+        JsonObject title;
+        title.InsertMember(u"language"_s, resource.key());
+        title.InsertMember(u"title"_s, resource.value().GetTitle());
+        localized.PushBack(title);
+    }
+    JsonObject displayObject;
+    displayObject.InsertMember(u"localized"_s, localized);
+    document.root.InsertMember(u"display"_s, displayObject);
+    JsonArray packages;
+    for (const DataModel::Manifest& package : manifest.GetPackages()) {
+        JsonObject entry;
+        InsertHeader(package, entry);
+        packages.PushBack(entry);
+    }
+    document.root.InsertMember(u"packages"_s, packages);
 }
 
 void ManifestWriter::FillByStateManifest(const DataModel::StateManifest& manifest, JsonDocument& document)

@@ -15,6 +15,7 @@ namespace DataModel {
 class ActionInstall;
 class ActionRemove;
 class DeferredCustomAction;
+class DownloadConfigurationManifest;
 class Manifest;
 class PluginDependency;
 class SessionManifest;
@@ -53,6 +54,14 @@ public:
     // `version`, `language` when not empty, `type`, `installState`, and
     // `installDir` and `installSize` for an installed one).
     static void FillByStateManifest(const DataModel::StateManifest& manifest, Core::Json::JsonDocument& document);
+    // The download-only configuration as the installer writes it beside a
+    // download: `id`, `version`, `type`, `manifestVersion`; and, when it has
+    // a startup product, `startupProduct` (`id`, `version`, `language` and
+    // `packageId` when set), `display` (the titles by language, ascending)
+    // and `packages` (each header: `id`, `version`, `type`, `language` when
+    // set).
+    static void FillByDownloadConfiguration(const DataModel::DownloadConfigurationManifest& manifest,
+                                            Core::Json::JsonDocument& document);
     // `id`, `version`, `type`, and `language` when it is not empty.
     static void FillCommonManifestValue(const DataModel::Manifest& manifest, Core::Json::JsonDocument& document);
 

@@ -286,6 +286,10 @@ void CacheDatabase::Open()
     }
     if (!file.exists() && mode != OpenMode::Read) {
         CreateDatabaseStructure();
+    } else if (mode != OpenMode::Read) {
+        // A creation killed by a run that found the database made by another
+        // meanwhile leaves its file beside the one that exists.
+        RemoveAbandonedCreations(path);
     }
     if (mode == OpenMode::Read) {
         RollBackCutShortTransaction();

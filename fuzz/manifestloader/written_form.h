@@ -3,6 +3,7 @@
 // The round trip of the documents this system writes: what loads is written,
 // the written text must load again and be written to the same text.
 
+#include "datamodel/documents/download_configuration_manifest.h"
 #include "datamodel/documents/session/session_manifest.h"
 #include "datamodel/documents/shared_manifest.h"
 #include "datamodel/documents/state_manifest.h"
@@ -32,6 +33,14 @@ inline QByteArray Written(const DataModel::StateManifest& manifest)
     Core::Json::JsonDocument document;
     document.root.SetObject();
     ManifestWriter::FillByStateManifest(manifest, document);
+    return document.root.Stringify(false).toUtf8();
+}
+
+inline QByteArray Written(const DataModel::DownloadConfigurationManifest& manifest)
+{
+    Core::Json::JsonDocument document;
+    document.root.SetObject();
+    ManifestWriter::FillByDownloadConfiguration(manifest, document);
     return document.root.Stringify(false).toUtf8();
 }
 

@@ -139,6 +139,12 @@ SelfRemover Installer::GetSelfRemover()
     if (databaseResolved) {
         remover.SetDataBaseToCheck(databaseFile);
     }
+    QStringList otherDatabases;
+    others.TraverseOtherDb([&](StowkeeperCommon::DB::CacheDatabase* other, Core::Utils::BaseInstance*) {
+        otherDatabases << Core::IO::GetAbsolutePath(other->GetDbLocation());
+        return false;
+    });
+    remover.SetOtherDataBasesToCheck(otherDatabases);
 
     const auto append = [&](const QString& key, const QString& path) {
         if (!path.isEmpty()) {

@@ -4,7 +4,7 @@
 #include "core/log/log.h"
 #include "core/utils/single_instance.h"
 #include "database/session.h"
-#include "installclient/operations/stale_sessions.h"
+#include "installclient/operations/ended_run_debris.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,10 +41,12 @@ void PrepareOperation::Run()
     Log::LogInfo(QString("<PrepareOperation> PrepareOperation '%1' launched").arg(GetSessionId()));
     const QString path = SessionManifestPath(GetSessionId());
     // Holding the installer's lock, this run is the user's only one: the
-    // session files of runs that ended (killed, or whose completion failed)
-    // are debris, and they are older than anything this run wrote.
+    // session files and partial downloads of runs that ended (killed, or
+    // whose completion failed) are debris, and they are older than anything
+    // this run wrote.
     if (Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
         RemoveStaleSessionFiles(QFileInfo(path).absolutePath(), FirstSequenceTime());
+        RemoveStalePartialFiles(downloadCache, FirstSequenceTime());
     }
     const QFileInfo file(path);
     // A link at that name is itself removed, never what it leads to.

@@ -10,32 +10,32 @@
 #include "installclient/engine/graph_visibility.h"
 #include "installclient/engine/graph_walk.h"
 #include "installclient/package/package.h"
+#include "manifestloader/manifest_writer.h"
 
 namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
-using Core::Json::JsonArray;
-using Core::Json::JsonObject;
 
 namespace {
 
-void InsertHeader(JsonObject& object, const DataModel::Manifest& manifest, bool withType)
+// The header of a manifest as the configuration records it.
+DataModel::Manifest HeaderOf(const DataModel::Manifest& manifest)
 {
-    object.InsertMember("id", manifest.GetId());
-    object.InsertMember("version", manifest.GetVersion().ToString());
-    if (withType) {
-        object.InsertMember("type", DataModel::ManifestTypeMapper::ToString(manifest.GetType()));
-    }
+    DataModel::Manifest header;
+    header.SetId(manifest.GetId());
+    header.SetVersion(manifest.GetVersion().ToString());
+    header.SetType(manifest.GetType());
     if (!manifest.GetLanguage().isEmpty()) {
-        object.InsertMember("language", manifest.GetLanguage());
+        header.SetLanguage(manifest.GetLanguage());
     }
+    return header;
 }
 
-// The titles of the package manifest's first product entry with the id,
-// ascending by language; none when there is no such entry.
-JsonObject DisplayOf(const DataModel::PackageManifest& manifest, const QString& productId)
+// The titles of the package manifest's first product entry with the id; none
+// when there is no such entry.
+DataModel::Display DisplayOf(const DataModel::PackageManifest& manifest, const QString& productId)
 {
-    JsonArray localized;
+    DataModel::Display titles;
     for (const std::shared_ptr<DataModel::UnifiedPackageManifest>& entry : manifest.GetPackages()) {
         if (entry->GetType() != DataModel::ManifestType::product || entry->GetId() != productId) {
             continue;
@@ -43,16 +43,14 @@ JsonObject DisplayOf(const DataModel::PackageManifest& manifest, const QString& 
         const DataModel::Display display = entry->GetDisplay(); // a copy: keep it while walking its map
         const auto& resources = display.GetAllLocalizedResources();
         for (auto resource = resources.cbegin(); resource != resources.cend(); ++resource) {
-            JsonObject title;
-            title.InsertMember("language", resource.key());
-            title.InsertMember("title", resource.value().GetTitle());
-            localized.PushBack(title);
+            DataModel::LocalizedResource title;
+            title.SetLanguage(resource.key());
+            title.SetTitle(resource.value().GetTitle());
+            titles.PushBackLocalizedResource(title);
         }
         break;
     }
-    JsonObject display;
-    display.InsertMember("localized", localized);
-    return display;
+    return titles;
 }
 
 } // namespace
@@ -84,31 +82,30 @@ Core::ReturnCode Package::WriteDownloadConfigurationManifest(const QString& path
         Log::LogError("packageManifest is nullptr, can't create download configuration file.");
         return Core::ReturnCode::Error;
     }
-    Core::Json::JsonDocument document;
-    document.root.SetObject();
-    document.root.InsertMember("id", manifest->GetId());
-    document.root.InsertMember("version", manifest->GetVersion().ToString());
-    document.root.InsertMember("type", "downloadconfig");
-    document.root.InsertMember("manifestVersion", "1.0.0.0");
+    DataModel::DownloadConfigurationManifest written;
+    written.SetId(manifest->GetId());
+    written.SetVersion(manifest->GetVersion().ToString());
+    written.SetManifestVersion("1.0.0.0");
     if (graph && graph->root) {
         const DataModel::UnifiedPackageManifest* product = graph->root->GetManifest();
-        JsonObject startup;
-        InsertHeader(startup, *product, false);
-        document.root.InsertMember("startupProduct", startup);
-        document.root.InsertMember("display", DisplayOf(*manifest, product->GetId()));
-        JsonArray packages;
-        {
-            const MarksReset marks(graph->pool);
-            DFS(graph->root, [&](ComponentNode* node) {
-                if (node->IsSelected() && IsNodeVisible(node)) {
-                    JsonObject entry;
-                    InsertHeader(entry, *node->GetManifest(), true);
-                    packages.PushBack(entry);
-                }
-            });
+        DataModel::StartupProduct startup;
+        startup.SetId(product->GetId());
+        startup.SetVersion(product->GetVersion().ToString());
+        if (!product->GetLanguage().isEmpty()) {
+            startup.SetLanguage(product->GetLanguage());
         }
-        document.root.InsertMember("packages", packages);
+        written.SetStartupProduct(startup);
+        written.SetDisplay(DisplayOf(*manifest, product->GetId()));
+        const MarksReset marks(graph->pool);
+        DFS(graph->root, [&](ComponentNode* node) {
+            if (node->IsSelected() && IsNodeVisible(node)) {
+                written.PushBackPackage(HeaderOf(*node->GetManifest()));
+            }
+        });
     }
+    Core::Json::JsonDocument document;
+    document.root.SetObject();
+    ManifestWriter::FillByDownloadConfiguration(written, document);
     return document.WriteJsonFile(path, true) == 0 ? Core::ReturnCode::Success : Core::ReturnCode::Error;
 }
 

@@ -32,6 +32,12 @@ QString FolderOfLog(const QString& mainLogPath)
 }  // namespace
 
 const QString SelfRemover::databaseToCheckKey = QStringLiteral("checkDataBaseLocation");
+const QString SelfRemover::otherDataBaseToCheckKey = QStringLiteral("checkOtherDataBaseLocation");
+
+bool SelfRemover::IsDataBaseToCheck(const QString& key)
+{
+    return key == databaseToCheckKey || key.startsWith(otherDataBaseToCheckKey);
+}
 
 SelfRemover::SelfRemover(const QString& effectiveUserHome, const QString& mainLogPath)
     : effectiveUserHome(effectiveUserHome), logFolder(FolderOfLog(mainLogPath))
@@ -66,6 +72,9 @@ QStringList SelfRemover::GetArguments() const
     }
     if (!databaseToCheck.isEmpty()) {
         arguments.AppendProperty(databaseToCheckKey, databaseToCheck);
+    }
+    for (qsizetype index = 0; index < otherDatabasesToCheck.size(); ++index) {
+        arguments.AppendProperty(otherDataBaseToCheckKey + QString::number(index + 1), otherDatabasesToCheck.at(index));
     }
     return arguments.GetArguments(false);
 }

@@ -17,6 +17,11 @@ class SelfRemover {
 public:
     // The property that names the cache database to check ("checkDataBaseLocation").
     static const QString databaseToCheckKey;
+    // The properties that name the other instances' databases to check:
+    // this text followed by 1, 2, ...
+    static const QString otherDataBaseToCheckKey;
+    // Whether the property names a database to check, not a location.
+    static bool IsDataBaseToCheck(const QString& key);
 
     // `effectiveUserHome` is never accepted as a location to remove. The log
     // folder handed on is the folder of `mainLogPath` (none when it is empty).
@@ -52,6 +57,9 @@ public:
     // property databaseToCheckKey, which names nothing to remove.
     void SetDataBaseToCheck(const QString& path) { databaseToCheck = path; }
     QString GetDataBaseToCheck() const { return databaseToCheck; }
+    // The same for the databases of the other instances on this machine.
+    void SetOtherDataBasesToCheck(const QStringList& paths) { otherDatabasesToCheck = paths; }
+    QStringList GetOtherDataBasesToCheck() const { return otherDatabasesToCheck; }
 
     // "--log-dir" and the log folder (when there is one), "--self-remove",
     // then one "--property KEY=VALUE" pair per location and for the database
@@ -77,6 +85,7 @@ private:
     QString logFolder;
     QMap<QString, QString> locationsToRemove;
     QString databaseToCheck;
+    QStringList otherDatabasesToCheck;
 };
 
 }  // namespace ZolvaInstaller::InstallClient

@@ -28,19 +28,6 @@ void Fail(const QString& text)
     StandardErrorWriter::Message(text, true);
 }
 
-// The payload entries of the package that list the file.
-QList<DataModel::Payload> EntriesOf(const QString& fileName, const QString& payloadFolder,
-                                    const QList<DataModel::Payload>& payloads)
-{
-    QList<DataModel::Payload> entries;
-    for (const DataModel::Payload& payload : payloads) {
-        if (InstallUnits::FindListedPayload(payloadFolder, {payload}, fileName) != nullptr) {
-            entries.append(payload);
-        }
-    }
-    return entries;
-}
-
 // Only a payload the signed manifest lists with checksums may run: the open
 // file must match every entry that lists it (`entries`), and every parameter
 // that names a payload must match its own.
@@ -57,12 +44,7 @@ bool IsIntact(OpenedFile& file, const QString& fileName, const QList<DataModel::
             QString("<CustomActionLauncher> The manifest lists no checksum for the file '%1'.").arg(fileName));
         return false;
     }
-    for (const DataModel::Payload& entry : entries) {
-        if (!file.Verify(entry.GetCheckSums())) {
-            return false;
-        }
-    }
-    return ValidatePotentialPayload(payloadFolder, payloads, parameters);
+    return InstallUnits::MatchesListings(file, entries) && ValidatePotentialPayload(payloadFolder, payloads, parameters);
 }
 
 // A copy of a verified library that only this process's user can reach,
@@ -79,12 +61,9 @@ public:
             return;
         }
         OpenedFile copy(target);
-        for (const DataModel::Payload& payload : listing) {
-            if (!copy.Verify(payload.GetCheckSums())) {
-                return;
-            }
+        if (InstallUnits::MatchesListings(copy, listing)) {
+            path = target;
         }
-        path = target;
     }
 
     // Empty when no verified copy could be made.
@@ -115,7 +94,7 @@ int CustomActionLauncher::LaunchExecutable(const QString& fileName, const QList<
     // The program is verified open and started from that open file: a file
     // put at its name after the check is never the one that runs.
     OpenedFile opened(program);
-    if (!IsIntact(opened, fileName, EntriesOf(fileName, payloadFolder, payloads), parameters, payloadFolder, payloads)) {
+    if (!IsIntact(opened, fileName, InstallUnits::ListingsOf(payloadFolder, payloads, fileName), parameters, payloadFolder, payloads)) {
         Fail(integrityFailure);
         output = "Can't validate integrity of files required for custom action execution!";
         return 1;
@@ -170,7 +149,7 @@ int CustomActionLauncher::LaunchDynamicLibrary(const QString& fileName, const QS
         return 1;
     }
     OpenedFile opened(path);
-    const QList<DataModel::Payload> entries = EntriesOf(fileName, payloadFolder, payloads);
+    const QList<DataModel::Payload> entries = InstallUnits::ListingsOf(payloadFolder, payloads, fileName);
     if (!IsIntact(opened, fileName, entries, parameters, payloadFolder, payloads)) {
         Fail(integrityFailure);
         return 1;

@@ -33,23 +33,29 @@ public:
     int waitLimitMs = defaultWaitLimitMs;
 
 private:
-    void CheckIntegrity() const;
+    // Throws unless the program may run; true when it is a payload of the
+    // package, verified as `opened`.
+    bool CheckIntegrity(Core::Utils::OpenedFile& opened) const;
 };
 
-void ExecutableInstallUnit::ExecutableUnitImpl::CheckIntegrity() const
+bool ExecutableInstallUnit::ExecutableUnitImpl::CheckIntegrity(Core::Utils::OpenedFile& opened) const
 {
     // A program in the payload folder came with the package: only a listed
     // payload, whose checksums say it is the one the package names, may run.
-    if (IsInPayloadFolder(payloadFolder, program) && !FindListedPayload(payloadFolder, payloads, program)) {
+    // It is checked open, and started from that open file.
+    const QList<DataModel::Payload> listings = ListingsOf(payloadFolder, payloads, program);
+    if (IsInPayloadFolder(payloadFolder, program) && listings.isEmpty()) {
         throw Core::DataIntegrityViolationException(
             QString("Failed to validate integrity of executable file %1, it is not a payload of the package.")
                 .arg(program));
     }
-    if (!Core::Utils::ValidatePotentialPayload(payloadFolder, payloads, QList<QString>{program} + parameters)) {
+    if (!MatchesListings(opened, listings) ||
+        !Core::Utils::ValidatePotentialPayload(payloadFolder, payloads, parameters)) {
         throw Core::DataIntegrityViolationException(
             QString("Failed to validate integrity of executable file %1, checksum is incorrect or file is missing.")
                 .arg(program));
     }
+    return !listings.isEmpty();
 }
 
 void ExecutableInstallUnit::ExecutableUnitImpl::ProcessExecutable() const
@@ -60,7 +66,8 @@ void ExecutableInstallUnit::ExecutableUnitImpl::ProcessExecutable() const
                                               "installation/reinstallation/uninstallation process.",
                                               program);
     }
-    CheckIntegrity();
+    Core::Utils::OpenedFile opened(program);
+    const bool verified = CheckIntegrity(opened);
 
     ExecutePermissionGrant permission(program);
     if (permission.IsNeeded()) {
@@ -79,7 +86,9 @@ void ExecutableInstallUnit::ExecutableUnitImpl::ProcessExecutable() const
                      .arg(program, Core::CommandLine::MaskedArgumentLine(parameters)));
     QString output;
     int exitCode = 0;
-    const bool failed = Core::Utils::LaunchProcess(program, parameters, payloadFolder, output, exitCode, waitLimitMs);
+    const bool failed =
+        Core::Utils::LaunchProcess(verified ? opened.ProcessPath() : program, parameters, payloadFolder, output,
+                                   exitCode, waitLimitMs);
     const QString code = QString::number(exitCode);
     if (failed) {
         throw Core::CoreException(

@@ -21,6 +21,28 @@ const DataModel::Payload* FindListedPayload(const QString& payloadFolder, const 
     return nullptr;
 }
 
+QList<DataModel::Payload> ListingsOf(const QString& payloadFolder, const QList<DataModel::Payload>& payloads,
+                                     const QString& path)
+{
+    QList<DataModel::Payload> listings;
+    for (const DataModel::Payload& payload : payloads) {
+        if (FindListedPayload(payloadFolder, {payload}, path) != nullptr) {
+            listings.append(payload);
+        }
+    }
+    return listings;
+}
+
+bool MatchesListings(Core::Utils::OpenedFile& file, const QList<DataModel::Payload>& listings)
+{
+    for (const DataModel::Payload& listing : listings) {
+        if (!file.Verify(listing.GetCheckSums())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsInPayloadFolder(const QString& payloadFolder, const QString& path)
 {
     if (IsBelow(CleanAbsolutePath(payloadFolder), CleanAbsolutePath(path))) {

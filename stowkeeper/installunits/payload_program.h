@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/opened_file.h"
 #include "datamodel/payload/payload.h"
 
 #include <QFileDevice>
@@ -15,6 +16,14 @@ namespace ZolvaInstaller::InstallUnits {
 // clean absolute paths; null when the path names none of them.
 const DataModel::Payload* FindListedPayload(const QString& payloadFolder, const QList<DataModel::Payload>& payloads,
                                             const QString& path);
+
+// The payload entries of the package that list the file at `path`.
+QList<DataModel::Payload> ListingsOf(const QString& payloadFolder, const QList<DataModel::Payload>& payloads,
+                                     const QString& path);
+
+// Whether the open file passes the checksums of every entry in `listings`
+// (true for none): what is checked is the file that is then started.
+bool MatchesListings(Core::Utils::OpenedFile& file, const QList<DataModel::Payload>& listings);
 
 // Whether the path lies below the payload folder, by name or once links are
 // resolved.

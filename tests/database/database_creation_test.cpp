@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Core::Database;
@@ -94,6 +97,36 @@ TEST_F(DatabaseCreationTest, ConcurrentCreatorsAllOpenTheOneFileThatWins)
     }
     EXPECT_EQ(FolderEntries(), QStringList{"stowkeeper.db"});
     EXPECT_EQ(SqliteCli(path, "PRAGMA integrity_check;"), QStringList{"ok"});
+    EXPECT_EQ(SqliteCli(path, "SELECT value FROM option WHERE name='version';"), QStringList{"0.1"});
+}
+
+// A creation killed after another run had made the database leaves its file
+// beside the database that exists: the next run that opens it to write
+// removes that file, and never one whose creator still holds it.
+TEST_F(DatabaseCreationTest, AnAbandonedCreationBesideAnExistingDatabaseGoesWithTheNextWriter)
+{
+    {
+        CacheDatabase first(path, OpenMode::ReadWrite);
+        first.Open();
+    }
+    const QString abandoned = files.WriteFile("stowkeeper.db.0badc0de.creating", "half a schema");
+    const QString held = files.WriteFile("stowkeeper.db.00c0ffee.creating", "being written");
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    {
+        CacheDatabase reader(path, OpenMode::Read);
+        reader.Open();
+    }
+    EXPECT_TRUE(IsPresent(abandoned)) << "a reader changes nothing";
+    {
+        CacheDatabase writer(path, OpenMode::ReadWrite);
+        writer.Open();
+    }
+    EXPECT_FALSE(IsPresent(abandoned));
+    EXPECT_TRUE(IsPresent(held)) << "its creator still holds it";
+    ::close(holder);
     EXPECT_EQ(SqliteCli(path, "SELECT value FROM option WHERE name='version';"), QStringList{"0.1"});
 }
 

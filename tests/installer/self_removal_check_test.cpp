@@ -70,6 +70,35 @@ TEST(SelfRemovalCheck, TheDatabaseReadAgainDecides)
         << "without a database to look at nothing goes";
 }
 
+// Another instance's database keeps the installer when it refers to it, and
+// the back end's program when it holds anything.
+TEST(SelfRemovalCheck, OtherInstancesDatabasesAreReadAgainToo)
+{
+    TempTree temp;
+    const QString current = temp.Join("current/stowkeeper.db");
+    const QString ours = temp.Join("ours/stowkeeper.db");
+    const QString others = temp.Join("others/stowkeeper.db");
+    Database(current, Core::Database::OpenMode::ReadWrite).Open();
+    Database(ours, Core::Database::OpenMode::ReadWrite)
+        .PutPackage(MakePackage("zolva.suite.package", "2024.1", "zolva.installer"));
+    Database(others, Core::Database::OpenMode::ReadWrite)
+        .PutPackage(MakePackage("zolva.other.package", "1.0", "zolva.other.installer"));
+    const SelfRemovalCheck check(temp.Join("installer"), "zolva.installer", temp.Join("cache/Zolva/installer"));
+    const auto refused = [&](const QString& other, bool programGoes) {
+        QMultiMap<QString, QString> properties{{SelfRemover::databaseToCheckKey, current},
+                                               {SelfRemover::otherDataBaseToCheckKey + "1", other},
+                                               {"installerCacheLocation", temp.Join("cache/zolva.installer")}};
+        if (programGoes) {
+            properties.insert("stowkeeperLocation", temp.Join("stowkeeper"));
+        }
+        return !check.Refusal(properties).isEmpty();
+    };
+    EXPECT_TRUE(refused(ours, false));
+    EXPECT_TRUE(refused(others, true));
+    EXPECT_FALSE(refused(others, false));
+    EXPECT_FALSE(refused(temp.Join("gone/stowkeeper.db"), true));
+}
+
 } // namespace
 } // namespace self_removal_check_test
 } // namespace ZolvaInstaller::Testing

@@ -2,6 +2,7 @@
 
 #include "datamodel/documents/download_configuration_manifest.h"
 #include "datamodel/documents/startup_product.h"
+#include "manifestloader/manifest_writer.h"
 #include "tests/manifestloader/document_test_support.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,41 @@ TEST_F(DownloadConfigurationTest, RefusesBadDocuments)
     for (const auto& c : cases) {
         EXPECT_EQ(Converting(&ManifestLoader::ConvertToDownloadConfigurationManifest, c.json), c.expected)
             << c.json.toStdString();
+    }
+}
+
+// What the installer writes of a loaded configuration loads again to the
+// same headers and titles, and is written to the same text.
+TEST_F(DownloadConfigurationTest, WhatIsWrittenLoadsAgainAndIsWrittenTheSame)
+{
+    const QString full = ObjectText(With(
+        {{"startupProduct",
+          R"({"id": "zolva.suite", "packageId": "zolva.suite.packages", "version": "2025.1", "language": "de_DE"})"},
+         {"display", R"({"localized": [{"language": "en-us", "title": "Suite"}, {"language": "de-de", "title": "S"}]})"},
+         {"packages", R"([{"id": "zolva.a", "version": "1.0", "type": "component"},
+                          {"id": "zolva.b", "version": "2", "type": "product", "language": "de-de"}])"}},
+        {{"id", R"("zolva.download")"}, {"version", R"("1.0")"}, {"type", R"("downloadconfig")"},
+         {"manifestVersion", R"("1.0.0.0")"}}));
+    const auto written = [](const DownloadConfigurationManifest& manifest) {
+        Core::Json::JsonDocument document;
+        document.root.SetObject();
+        ManifestWriter::FillByDownloadConfiguration(manifest, document);
+        return document.root.Stringify(false);
+    };
+    for (const QString& text : {ObjectText(minimal), full}) {
+        SCOPED_TRACE(text.toStdString());
+        const auto loaded = ToConfiguration(text);
+        ASSERT_NE(loaded, nullptr);
+        const QString first = written(*loaded);
+        const auto again = ToConfiguration(first);
+        ASSERT_NE(again, nullptr) << first.toStdString();
+        EXPECT_EQ(again->GetStartupProduct().GetId(), loaded->GetStartupProduct().GetId());
+        EXPECT_EQ(again->GetStartupProduct().GetPackageId(), loaded->GetStartupProduct().GetPackageId());
+        EXPECT_EQ(again->GetStartupProduct().GetLanguage(), loaded->GetStartupProduct().GetLanguage());
+        EXPECT_EQ(again->GetPackages().size(), loaded->GetPackages().size());
+        EXPECT_EQ(again->GetDisplay().GetAllLocalizedResources().keys(),
+                  loaded->GetDisplay().GetAllLocalizedResources().keys());
+        EXPECT_EQ(written(*again), first);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/io/io_exception.h"
 #include "tests/stowkeeper/unit_test_support.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/swap_on_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,26 @@ TEST_F(ExecutableUnitTest, RunsInThePayloadFolderWithEachArgumentOnItsOwn)
     ExecutableInstallUnit unit(payloadFolder, program, {Listed("setup.sh")}, {"a b", "[x]", "", "$HOME"}, {});
     ASSERT_TRUE(Succeeds([&] { unit.Repair({}); }));
     EXPECT_EQ(Marker(), QDir(payloadFolder).canonicalPath() + "\n[a b]\n[[x]]\n[]\n[$HOME]\n");
+}
+
+// What runs is the program that was verified, even when another file takes
+// its name between the check and the start.
+TEST_F(ExecutableUnitTest, AProgramSwappedAfterItsCheckIsNotTheOneThatRuns)
+{
+    const QString program = Script("setup.sh", markerLine);
+    const DataModel::Payload listed = Listed("setup.sh");
+    const QString impostor = Script("impostor.sh", "echo impostor >> '" + marker.toUtf8() + "'\n");
+    const QString pipe = payloadFolder + "/data.bin";
+    const QString dataTwin = tree.WriteFile("twin/data.bin", "data");
+    DataModel::Payload data;
+    data.SetFileName("data.bin");
+    data.PushBackCheckSum(Sha256Of(dataTwin));
+    const SwapOnRead swap(pipe, "data", [&] { ::rename(QFile::encodeName(impostor), QFile::encodeName(program)); });
+
+    ExecutableInstallUnit unit(payloadFolder, program, {listed, data}, {pipe}, {});
+    EXPECT_TRUE(Succeeds([&] { unit.Repair({}); }));
+    EXPECT_TRUE(swap.Swapped()) << "the program was changed after its check";
+    EXPECT_EQ(Marker(), "ran " + pipe + "\n");
 }
 
 TEST_F(ExecutableUnitTest, AMissingProgramIsReportedWithItsPath)

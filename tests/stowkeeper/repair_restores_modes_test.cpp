@@ -6,7 +6,6 @@
 #include "tests/stowkeeper/backend_run_support.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -26,26 +25,6 @@ const QString componentId = "zolva.modes.component";
 const QList<TestFile> files = {{"bin/tool", "#!/bin/sh\necho tool\n", true},
                                {"share/readme.txt", "read me\n", false},
                                {"share/doc/guide.txt", "a guide\n", false}};
-
-// Every entry below the folder with its kind and permission bits, read
-// without following links: "d755", "f644", "l".
-QMap<QString, QString> ModesBelow(const QString& folder)
-{
-    QMap<QString, QString> modes;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat status;
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
-            continue;
-        }
-        const char kind = S_ISDIR(status.st_mode) ? 'd' : S_ISLNK(status.st_mode) ? 'l' : 'f';
-        modes.insert(QDir(folder).relativeFilePath(path),
-                     kind == 'l' ? QString("l") : kind + QString::number(status.st_mode & 07777, 8));
-    }
-    return modes;
-}
 
 void ChangeMode(const QString& path, mode_t mode)
 {

@@ -16,11 +16,18 @@
                            is not counted): "the 2nd change of the database
                            after the log announced the registration"
      ZOLVA_FAULT_STOP      set (to anything): stop with SIGSTOP instead, so a
-                           test can change the world before it sends SIGCONT */
+                           test can change the world before it sends SIGCONT
+     ZOLVA_FAULT_COUNTER   a file that all processes with these settings count
+                           in (one byte appended per counted call): the N-th
+                           call of the whole group of processes (a program and
+                           the programs it starts) is the one that dies, and
+                           the file's size after a run that was not killed is
+                           the number of calls the group made */
 #define _GNU_SOURCE 1
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -34,6 +41,8 @@ static const char* pathPart = NULL;
 static const char* dataPart = NULL;
 static const char* armPart = NULL;
 static int stopInstead = 0;
+static const char* counterPath = NULL;
+static int counter = -1;
 static int armed = 0;
 static long calls = 0;
 
@@ -48,6 +57,7 @@ static void ReadSettings(void)
     dataPart = getenv("ZOLVA_FAULT_TEXT");
     armPart = getenv("ZOLVA_FAULT_ARM_TEXT");
     stopInstead = getenv("ZOLVA_FAULT_STOP") != NULL;
+    counterPath = getenv("ZOLVA_FAULT_COUNTER");
     armed = armPart == NULL;
 }
 
@@ -102,6 +112,26 @@ static int HoldsAny(const struct iovec* vectors, int count, const char* text)
     return 0;
 }
 
+/* The number of this call among all counted calls of the group: the offset
+   after one byte appended to the counter file (appends are atomic), written
+   past this library's own write. */
+static long NextCall(void)
+{
+    if (!counterPath) {
+        return ++calls;
+    }
+    if (counter < 0) {
+        counter = open(counterPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (counter < 0) {
+            return ++calls;
+        }
+    }
+    if (syscall(SYS_write, counter, "x", 1) != 1) {
+        return ++calls;
+    }
+    return (long)lseek(counter, 0, SEEK_CUR);
+}
+
 /* Counts one call on a watched file and dies (or stops, once) when it is
    the chosen one. `hasText`: whether the call's data holds the counted
    text (ignored when none is set). */
@@ -111,10 +141,14 @@ static void CountWrite(int watched, int hasText)
     if (!armed || (dataPart && !hasText)) {
         return;
     }
-    if (killAt > 0 && watched && ++calls >= killAt) {
+    if (killAt > 0 && watched) {
+        const long call = NextCall();
+        if (call < killAt) {
+            return;
+        }
         if (!stopInstead) {
             raise(SIGKILL);
-        } else if (calls == killAt) {
+        } else if (call == killAt) {
             raise(SIGSTOP);
         }
     }

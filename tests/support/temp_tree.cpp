@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace ZolvaInstaller::Testing {
 
 TempTree::TempTree()
@@ -76,6 +78,28 @@ void CopyTree(const QString& from, const QString& to)
             QFile::copy(path, target);
         }
     }
+}
+
+QMap<QString, QString> ModesBelow(const QString& root)
+{
+    QMap<QString, QString> modes;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+            continue;
+        }
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (S_ISLNK(status.st_mode)) {
+            modes.insert(relative, "l");
+        } else {
+            modes.insert(relative,
+                         (S_ISDIR(status.st_mode) ? "d" : "f") + QString::number(status.st_mode & 07777, 8));
+        }
+    }
+    return modes;
 }
 
 TreeSnapshot SnapshotTree(const QString& root)

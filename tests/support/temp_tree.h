@@ -37,5 +37,8 @@ void CopyTree(const QString& from, const QString& to);
 // links are not followed.
 using TreeSnapshot = QMap<QString, QString>;
 TreeSnapshot SnapshotTree(const QString& root);
+// Every entry below the root with its kind and permission bits, read without
+// following links: "d755" for a folder, "f644" for a file, "l" for a link.
+QMap<QString, QString> ModesBelow(const QString& root);
 
 } // namespace ZolvaInstaller::Testing

@@ -3,7 +3,7 @@
 #include "core/log/log.h"
 #include "database/session.h"
 #include "installclient/operations/session_operations.h"
-#include "installclient/operations/stale_sessions.h"
+#include "installclient/operations/ended_run_debris.h"
 #include "tests/installclient/operations/fake_backend_operation.h"
 #include "tests/support/environment_guard.h"
 #include "tests/support/privileges.h"
@@ -24,10 +24,11 @@ class PrepareOperationTest : public LogLinesTest {
 protected:
     PrepareOperationTest() { environment.Set("XDG_DATA_HOME", QFile::encodeName(folder.Path() + "/data")); }
 
-    QList<Status> Prepare()
+    QList<Status> Prepare(const QString& downloadCache = QString())
     {
         PrepareOperation prepare("prepare.operation.old", "Preparing");
         prepare.SetSessionId(kSession);
+        prepare.SetDownloadCacheLocation(downloadCache);
         EXPECT_EQ(prepare.GetId(), QString("prepare.operation.") + kSession);
         QSignalSpy finished(&prepare, &IOperation::Finished);
         prepare.Execute();
@@ -58,10 +59,11 @@ TEST_F(PrepareOperationTest, TheLeftoverFileTheBackEndSavedIsDeletedAndItsNeighb
     EXPECT_TRUE(QFileInfo::exists(neighbour));
 }
 
-// Holding the installer's lock, a run removes the session files that ended
-// runs left (older than its first sequence), and nothing of its own, no other
-// kind of file and nothing a link leads to.
-TEST_F(PrepareOperationTest, SessionFilesOfEndedRunsGoAndEverythingElseStays)
+// Holding the installer's lock, a run removes the session files and partial
+// downloads that ended runs left (older than its first sequence), and nothing
+// of its own, no other kind of file, nothing outside the download cache's
+// package folders and nothing a link leads to.
+TEST_F(PrepareOperationTest, DebrisOfEndedRunsGoesAndEverythingElseStays)
 {
     const PrepareOperation made("prepare.operation.x", "Preparing");
     ASSERT_TRUE(FirstSequenceTime().isValid());
@@ -69,7 +71,7 @@ TEST_F(PrepareOperationTest, SessionFilesOfEndedRunsGoAndEverythingElseStays)
     ASSERT_TRUE(QDir().mkpath(sessions));
     const QDateTime past = FirstSequenceTime().addSecs(-3600);
     const auto written = [&](const QString& name, const QDateTime& time) {
-        const QString path = sessions + "/" + name;
+        const QString path = name.startsWith('/') ? name : sessions + "/" + name;
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("{}") == 2 && file.flush());
         EXPECT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
@@ -82,8 +84,19 @@ TEST_F(PrepareOperationTest, SessionFilesOfEndedRunsGoAndEverythingElseStays)
     const QString target = folder.WriteFile("elsewhere.json", "{}");
     const QString link = sessions + "/linked.json";
     ASSERT_TRUE(QFile::link(target, link));
+    // Partial downloads in the package folders of the download cache; the
+    // user's own files beside them are not the system's.
+    const QString downloads = folder.MakeDir("downloads");
+    const QString package = folder.MakeDir("downloads/zolva.core,v=1.0");
+    const QString partial = written(package + "/core.zip.part", past);
+    const QString downloading = written(package + "/docs.zip.part", QDateTime::currentDateTimeUtc().addSecs(60));
+    const QString users = written(downloads + "/mine.part", past);
 
-    EXPECT_EQ(Prepare(), QList<Status>{Status::Success});
+    EXPECT_EQ(Prepare(downloads), QList<Status>{Status::Success});
+
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_TRUE(QFileInfo::exists(downloading)) << "a download of this run stays";
+    EXPECT_TRUE(QFileInfo::exists(users));
 
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_FALSE(QFileInfo::exists(failed));

@@ -297,12 +297,67 @@ TEST_P(KillSweepTest, EveryKillLeavesASoundStateAndTheNextRunCompletes)
     EXPECT_EQ(run.Owners(bystanderId), bystanderOwners);
 }
 
+// The installer's rollback of a failed install is a removal of the package.
+// After a kill at any point of the install that left it unregistered, that
+// removal leaves nothing of the package: neither what its extraction had
+// written nor a registration.
+class KilledInstallRemovalTest : public KillSweepTest {};
+
+TEST_P(KilledInstallRemovalTest, ARemovalAfterAKilledInstallLeavesNothingOfIt)
+{
+    const Sweep& sweep = GetParam();
+    const QString folder = Folder(sweep.id);
+    constexpr int points = 24;
+    long length = 64;
+    for (; KilledAt("install", sweep.id, folder, length); length *= 2) {
+        ASSERT_EQ(Command("remove", sweep.id, folder).exitCode, 0);
+    }
+    ASSERT_EQ(Command("remove", sweep.id, folder).exitCode, 0);
+    const long step = std::max(1L, length / points);
+    int unregistered = 0;
+    QStringList violations;
+    for (long at = 1; KilledAt("install", sweep.id, folder, at); at += step) {
+        const QString where = QString("killed at change %1: ").arg(at);
+        // Opened for writing first, as every run opens it: a transaction
+        // the kill cut short is rolled back before the rows are read.
+        if (const QString integrity = IntegrityOf(RunDatabaseFile(run.package)); integrity != "ok") {
+            violations << where + "database: " + integrity;
+        }
+        const bool registered = !run.Owners(sweep.id).isEmpty();
+        unregistered += registered ? 0 : 1;
+        const TestRunResult removal = Command("remove", sweep.id, folder);
+        if (removal.exitCode != 0 && registered) {
+            violations << where + "the removal ended with " + QString::number(removal.exitCode) + ": " +
+                              removal.standardError.trimmed();
+        }
+        const QStringList left =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        if (!left.isEmpty()) {
+            violations << where + "left after the removal: " + FilesBelow(folder).join(", ") +
+                              (FilesBelow(folder).isEmpty() ? left.join(", ") : QString());
+        }
+        if (!run.Owners(sweep.id).isEmpty()) {
+            violations << where + "still registered after the removal";
+        }
+    }
+    std::cout << "removal after a killed install " << sweep.name << ": " << unregistered
+              << " unregistered points, " << violations.size() << " violations" << std::endl;
+    EXPECT_GE(unregistered, points / 2);
+    EXPECT_EQ(violations, QStringList());
+    EXPECT_EQ(SnapshotTree(Folder(bystanderId)), bystander);
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, KillSweepTest,
                          ::testing::Values(Sweep{"InstallTgz", tgzId, "install"}, Sweep{"RepairTgz", tgzId, "repair"},
                                            Sweep{"RemoveTgz", tgzId, "remove"}, Sweep{"InstallZip", zipId, "install"},
                                            Sweep{"RepairZip", zipId, "repair"}, Sweep{"RemoveZip", zipId, "remove"},
                                            Sweep{"InstallCup", cupId, "install"}, Sweep{"RepairCup", cupId, "repair"},
                                            Sweep{"RemoveCup", cupId, "remove"}),
+                         [](const ::testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Installs, KilledInstallRemovalTest,
+                         ::testing::Values(Sweep{"InstallTgz", tgzId, "install"}, Sweep{"InstallZip", zipId, "install"},
+                                           Sweep{"InstallCup", cupId, "install"}),
                          [](const ::testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
 
 } // namespace

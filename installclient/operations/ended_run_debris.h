@@ -19,4 +19,10 @@ void NoteSequenceMade();
 // Returns what was removed.
 QStringList RemoveStaleSessionFiles(const QString& folder, const QDateTime& before);
 
+// Removes from a download cache the partial files ("*.part") that ended runs
+// left in its package folders (those named as a package's object id, with
+// ",v="), last written before `before`; files elsewhere in the folder may be
+// the user's and stay. The same lock rule applies.
+QStringList RemoveStalePartialFiles(const QString& downloadCache, const QDateTime& before);
+
 } // namespace ZolvaInstaller::InstallClient::Operations

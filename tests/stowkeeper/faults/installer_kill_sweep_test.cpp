@@ -1,0 +1,405 @@
+// Silent installer runs of the four-component offline package cut short at
+// points spread over a whole install, modify, repair and removal: at the
+// chosen change of any file by the installer or any program it started
+// (back-end runs, the session's completion, the removing copy), every
+// process of the run dies at its next change, as in a crash of the machine.
+// Then the same command runs again, and must end as the uninterrupted
+// command does: the same installed files with the same modes and the same
+// registrations, or a refusal when nothing was left to do; the cache
+// database stays usable throughout.
+//
+// Each command's kill points are spread evenly over the changes its
+// uninterrupted run makes and dealt to a few shards (one ctest each). With
+// ZOLVA_FULL_KILL_SWEEP set, every change is a kill point. A database
+// transaction is a handful of changes among thousands, so a sweep of its
+// own kills at changes of the cache database and its journal only.
+#include "tests/support/backend_inspection.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/offline_product_package.h"
+#include "tests/support/silent_installer_runs.h"
+#include "tests/support/temp_tree.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <limits>
+#include <map>
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ZolvaInstaller::Testing {
+namespace installer_kill_sweep_test {
+
+using namespace OfflineProduct;
+
+// Kill points per command, and the shards they are dealt to.
+constexpr int pointsPerCommand = 72;
+constexpr int shards = 6;
+constexpr int databasePointsPerCommand = 48;
+constexpr int databaseShards = 2;
+
+const QStringList allComponents = {"--components", componentIds.join(':')};
+const QStringList keptComponents = {"--components", QStringList{coreId, docsId, pluginsId}.join(':')};
+
+// The registrations with everything they name, without record ids (an
+// interrupted run may number rows differently).
+const QString registrations =
+    "SELECT c.id, c.version, c.language, c.type, p.id, d.id, d.path, k.id, k.version, k.installer_id, "
+    "k.installer_cache_path, k.download_cache_path FROM component_owner o "
+    "JOIN component c ON c.record_id = o.component LEFT JOIN component p ON p.record_id = o.product "
+    "JOIN install_dir d ON d.record_id = o.install_dir LEFT JOIN package k ON k.record_id = o.package "
+    "ORDER BY c.id, p.id";
+
+// Makes this process the one that the orphans of a killed run are handed
+// to, so that the sweep can wait for them.
+void AdoptOrphans()
+{
+    static const bool adopted = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    ASSERT_TRUE(adopted);
+}
+
+// Waits for every child of this process: the programs a killed installer had
+// started (its own QProcess is reaped already).
+void AwaitOrphans()
+{
+    for (;;) {
+        QList<pid_t> orphans;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool numeric = false;
+            const pid_t pid = pid_t(entry.toInt(&numeric));
+            if (!numeric) {
+                continue;
+            }
+            // A process may end while the list is read.
+            QFile file("/proc/" + entry + "/stat");
+            const QByteArray stat = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            const qsizetype close = stat.lastIndexOf(')');
+            if (close < 0) {
+                continue;
+            }
+            const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toInt() == ::getpid()) {
+                orphans.append(pid);
+            }
+        }
+        if (orphans.isEmpty()) {
+            return;
+        }
+        for (const pid_t pid : orphans) {
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+}
+
+struct Command {
+    const char* name;
+    QString action;
+    QStringList extra;
+};
+
+const Command commands[] = {
+    {"Install", "install", allComponents},
+    {"Modify", "modify", keptComponents},
+    {"Repair", "repair", {}},
+    {"Remove", "remove", {}},
+};
+
+struct Shard {
+    const Command* command;
+    int index;
+    bool databaseOnly = false; // kills at changes of the cache database only
+};
+
+void PrintTo(const Shard& shard, std::ostream* os)
+{
+    *os << shard.command->name << (shard.databaseOnly ? " database " : " ") << shard.index;
+}
+
+// What a command leaves that must be the same after an interrupted one and
+// its rerun as after an uninterrupted one.
+struct Outcome {
+    TreeSnapshot files;
+    QMap<QString, QString> modes;
+    QStringList rows;
+    QStringList entries; // every path below the home and the installation folder, logs aside
+
+    bool operator==(const Outcome&) const = default;
+};
+
+class InstallerKillSweepTest : public ::testing::TestWithParam<Shard> {
+protected:
+    InstallerKillSweepTest() { ServePackageFolder(server, package); }
+
+    void SetUp() override { AdoptOrphans(); }
+
+    QString Saved() const { return QDir(package.Root()).filePath("saved"); }
+    QString Counter() const { return QDir(package.Root()).filePath("changes"); }
+
+    QStringList Arguments(const Command& command) const
+    {
+        return runs.ActionArguments(command.action, OfflineProduct::productId, productVersion,
+                                    command.action == "install" ? installDir : QString()) +
+               command.extra;
+    }
+
+    SilentRunResult Run(const Command& command, const QProcessEnvironment& environment) const
+    {
+        const SilentRunResult result = runs.Run(Arguments(command), environment);
+        AwaitOrphans();
+        return result;
+    }
+
+    SilentRunResult Run(const Command& command) const { return Run(command, runs.Environment()); }
+
+    // Runs the command with every process of it killed from the change `at`
+    // on (0: never), and waits for all of them; the number of changes
+    // counted, and whether a kill came.
+    long RunKilledAt(const Command& command, long at, bool& killed) const
+    {
+        QFile::remove(Counter());
+        QProcessEnvironment environment = runs.Environment();
+        if (GetParam().databaseOnly) {
+            environment.insert("ZOLVA_FAULT_PATH", RunDatabaseFile(package));
+        }
+        environment.insert("LD_PRELOAD",
+                           (environment.value("LD_PRELOAD") + " " + ZOLVA_FAULT_SHIM_LIBRARY).trimmed());
+        environment.insert("ZOLVA_FAULT_KILL_AT", QString::number(at > 0 ? at : std::numeric_limits<int>::max()));
+        environment.insert("ZOLVA_FAULT_COUNTER", Counter());
+        if (at == 0) {
+            const SilentRunResult result = Run(command, environment);
+            killed = result.crashed;
+            EXPECT_EQ(result.exitCode, 0) << (result.standardOutput + result.standardError).toStdString();
+        } else {
+            QString logFolder;
+            const std::unique_ptr<QProcess> process = runs.Start(Arguments(command), environment, logFolder);
+            FinishRun(*process);
+            AwaitOrphans();
+            // The call `at` came, and its process died (the installer, or
+            // a program it started, whose failure the installer then met).
+            killed = QFileInfo(Counter()).size() >= at;
+        }
+        return QFileInfo(Counter()).size();
+    }
+
+    // The machine's state, saved and put back: the home folder with the
+    // database and caches, the installation folder, and the folders of the
+    // installer and the back end (a removal of the last product removes
+    // them).
+    QStringList StateFolders() const
+    {
+        return {package.Home(), installDir, package.InstallerFolder(), package.StowkeeperFolder()};
+    }
+
+    void Save() const
+    {
+        QDir(Saved()).removeRecursively();
+        QDir().mkpath(Saved());
+        for (const QString& folder : StateFolders()) {
+            if (QFileInfo::exists(folder)) {
+                ASSERT_EQ(QProcess::execute("cp", {"-a", folder, Saved()}), 0);
+            }
+        }
+    }
+    void Restore() const
+    {
+        for (const QString& folder : StateFolders()) {
+            QProcess::execute("chmod", {"-R", "u+rwx", folder});
+            QDir(folder).removeRecursively();
+            const QString copy = QDir(Saved()).filePath(QFileInfo(folder).fileName());
+            if (QFileInfo::exists(copy)) {
+                ASSERT_EQ(QProcess::execute("cp", {"-a", copy, QFileInfo(folder).absolutePath()}), 0);
+            }
+        }
+    }
+
+    // From a fresh machine to the state the command starts from.
+    void PrepareFor(const Command& command) const
+    {
+        if (command.action == "install") {
+            return;
+        }
+        const SilentRunResult install = Run(commands[0]);
+        ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+        if (command.action == "repair") {
+            const QDir folder(installDir);
+            ASSERT_TRUE(QFile::remove(folder.filePath(InstalledNames({docsId}).first())));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath(InstalledNames({coreId}).first())).constData(), 0600),
+                      0);
+        }
+    }
+
+    QStringList Entries() const
+    {
+        QStringList entries;
+        for (const QString& folder : StateFolders()) {
+            QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = QDir(package.Root()).relativeFilePath(it.next());
+                if (!path.contains("/logs/") && !path.endsWith("/logs")) {
+                    entries << path;
+                }
+            }
+        }
+        entries.sort();
+        return entries;
+    }
+
+    Outcome Now() const
+    {
+        Outcome outcome;
+        const auto isLog = [](const auto& entry) { return entry.key() == "logs" || entry.key().startsWith("logs/"); };
+        outcome.files = SnapshotTree(installDir);
+        outcome.files.removeIf(isLog);
+        outcome.modes = ModesBelow(installDir);
+        outcome.modes.removeIf(isLog);
+        const QString database = RunDatabaseFile(package);
+        outcome.rows = QFileInfo::exists(database) ? SqliteRows(database, registrations) : QStringList();
+        outcome.entries = Entries();
+        return outcome;
+    }
+
+    HttpTestServer server;
+    TestPackage package{Description(server.Url(""))};
+    SilentInstallerRuns runs{package};
+    QString installDir = QDir(package.Root()).filePath("install");
+};
+
+// The database's own check, with a connection that may write: a transaction a
+// kill cut short is rolled back first, as every run of ours does.
+QString IntegrityOf(const QString& database)
+{
+    if (!QFileInfo::exists(database)) {
+        return "ok";
+    }
+    QProcess sqlite;
+    sqlite.start("sqlite3", {database, "PRAGMA integrity_check;"});
+    if (!sqlite.waitForFinished(60000) || sqlite.exitStatus() != QProcess::NormalExit) {
+        return "sqlite3 did not finish";
+    }
+    return QString::fromUtf8(sqlite.readAllStandardOutput() + sqlite.readAllStandardError()).trimmed();
+}
+
+TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
+{
+    const Command& command = *GetParam().command;
+    PrepareFor(command);
+    if (HasFatalFailure()) {
+        return;
+    }
+    Save();
+
+    // The uninterrupted command, counting the changes it makes.
+    bool killed = false;
+    const long changes = RunKilledAt(command, 0, killed);
+    ASSERT_FALSE(killed);
+    const Outcome expected = Now();
+    const bool databaseOnly = GetParam().databaseOnly;
+    ASSERT_GT(changes, databaseOnly ? 0 : pointsPerCommand) << "the shim counted the run's changes";
+
+    const bool full = qEnvironmentVariableIsSet("ZOLVA_FULL_KILL_SWEEP");
+    const long stride =
+        full ? 1 : std::max(1L, changes / (databaseOnly ? databasePointsPerCommand : pointsPerCommand));
+    std::map<std::string, int> violations;
+    QStringList described;
+    int points = 0;
+    int debris = 0;
+    int nothingLeft = 0;
+    const int shardCount = GetParam().databaseOnly ? databaseShards : shards;
+    for (long at = 1 + GetParam().index * stride; at <= changes; at += stride * shardCount) {
+        Restore();
+        RunKilledAt(command, at, killed);
+        if (!killed) {
+            continue; // this run made fewer changes than the uninterrupted one
+        }
+        ++points;
+        const QString where = QString("killed at change %1 of %2: ").arg(at).arg(changes);
+        const auto violation = [&](const char* kind, const QString& text) {
+            ++violations[kind];
+            described << where + kind + ": " + text;
+        };
+        if (const QString integrity = IntegrityOf(RunDatabaseFile(package)); integrity != "ok") {
+            violation("database unusable after the kill", integrity);
+        }
+        const Outcome afterKill = Now();
+        const SilentRunResult rerun = Run(command);
+        const Outcome afterRerun = Now();
+        if (rerun.exitCode != 0) {
+            const auto done = [&expected](const Outcome& outcome) {
+                return outcome.files == expected.files && outcome.modes == expected.modes &&
+                       outcome.rows == expected.rows;
+            };
+            if (done(afterKill) && done(afterRerun)) {
+                ++nothingLeft; // the kill came after the work; the rerun refuses, changing nothing of it
+            } else {
+                violation("rerun failed", QString::number(rerun.exitCode) + (rerun.crashed ? " (crashed) " : " ") +
+                                              (rerun.standardOutput + rerun.standardError).trimmed().left(300) +
+                                              " " + rerun.closingLine);
+            }
+        }
+        if (const QString integrity = IntegrityOf(RunDatabaseFile(package)); integrity != "ok") {
+            violation("database unusable after the rerun", integrity);
+        }
+        if (afterRerun.files != expected.files) {
+            violation("files differ", "");
+        } else if (afterRerun.modes != expected.modes) {
+            violation("modes differ", "");
+        }
+        if (afterRerun.rows != expected.rows) {
+            violation("registrations differ", afterRerun.rows.join("; ").left(300));
+        }
+        if (afterRerun.entries != expected.entries) {
+            ++debris; // counted, not failed: what killed runs leave is swept elsewhere
+        }
+    }
+
+    std::cout << "installer kill sweep " << command.name << (GetParam().databaseOnly ? " database" : "") << " shard "
+              << GetParam().index << ": " << points
+              << " points of " << changes << " changes, " << nothingLeft << " with nothing left to do, " << debris
+              << " with debris";
+    for (const auto& [kind, count] : violations) {
+        std::cout << ", " << kind << ": " << count;
+    }
+    std::cout << std::endl;
+    RecordProperty("points", points);
+    RecordProperty("debris", debris);
+    EXPECT_GE(points, GetParam().databaseOnly ? 1 : pointsPerCommand / shards / 2)
+        << "the kills are spread over the whole command";
+    EXPECT_EQ(described, QStringList());
+}
+
+std::vector<Shard> Shards()
+{
+    std::vector<Shard> all;
+    for (const Command& command : commands) {
+        for (int index = 0; index < shards; ++index) {
+            all.push_back({&command, index});
+        }
+        // A repair changes no row. Database kills of an install are run with
+        // the full sweep only (see the report of the sweep's findings).
+        const bool databaseSweep = command.action == "modify" || command.action == "remove" ||
+                                   (command.action == "install" && qEnvironmentVariableIsSet("ZOLVA_FULL_KILL_SWEEP"));
+        for (int index = 0; databaseSweep && index < databaseShards; ++index) {
+            all.push_back({&command, index, true});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, InstallerKillSweepTest, ::testing::ValuesIn(Shards()),
+                         [](const ::testing::TestParamInfo<Shard>& info) {
+                             return std::string(info.param.command->name) +
+                                    (info.param.databaseOnly ? "_Database_" : "_") + std::to_string(info.param.index);
+                         });
+
+} // namespace installer_kill_sweep_test
+} // namespace ZolvaInstaller::Testing
