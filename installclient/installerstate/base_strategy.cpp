@@ -158,6 +158,7 @@ void BaseStrategy::RunGuarded(const QString& runName, const std::function<void()
         run();
     } catch (const Core::CoreException& exception) {
         Log::LogError(QString("The %1 run failed: '%2'").arg(runName, exception.GetReason()));
+        // The reason is what the user needs to read about the failure.
         ReportToUser(exception.GetReason());
         emit ExecutionCompleted(ExecutionStatus::Fail);
     } catch (const std::exception& exception) {
