@@ -398,7 +398,8 @@ class HostileArchiveTest : public ArchiveUnitTest, public ::testing::WithParamIn
 TEST_P(HostileArchiveTest, WritesNothingOutsideAndLeavesTheFolderAsItWas)
 {
     const HostileCase& c = GetParam();
-    OwnByAnotherPackage(tree, "cache", {installDir + "/shared.txt"});
+    // Both are another package's, so that the archive itself is what fails.
+    OwnByAnotherPackage(tree, "cache", {installDir + "/shared.txt", installDir + "/conf"});
     QList<Member> members{File("shared.txt", "the package's version"), File("new/added.txt", "added")};
     members.append(c.members);
     const QString archive = WriteArchiveFile(members);
