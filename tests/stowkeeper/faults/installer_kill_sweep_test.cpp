@@ -343,7 +343,8 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
             } else {
                 violation("rerun failed", QString::number(rerun.exitCode) + (rerun.crashed ? " (crashed) " : " ") +
                                               (rerun.standardOutput + rerun.standardError).trimmed().left(300) +
-                                              " " + rerun.closingLine);
+                                              (rerun.mainLog.isEmpty() ? QString(" (no log)")
+                                                                       : " log ends: " + LastLoggedText(rerun.mainLog)));
             }
         }
         if (const QString integrity = IntegrityOf(RunDatabaseFile(package)); integrity != "ok") {
