@@ -75,7 +75,12 @@ std::unique_ptr<InstallProgressBase> UnifiedPackageOperationBase::GetProgressInf
     if (!group) {
         return std::make_unique<InstallProgressBase>(kind->progressWord);
     }
-    return std::make_unique<ComponentInstallProgress>(kind->progressWord, ComponentTitle(), groupIndex, *group);
+    // A component without a title in the language is named by its id.
+    QString name = ComponentTitle();
+    if (name.isEmpty()) {
+        name = componentManifest ? componentManifest->GetId() : GetObjectId();
+    }
+    return std::make_unique<ComponentInstallProgress>(kind->progressWord, name, groupIndex, *group);
 }
 
 QString UnifiedPackageOperationBase::GetDescription() const
@@ -220,7 +225,12 @@ void UnifiedPackageOperationBase::CallPostAction(OperationCompletionStatus statu
 
 QString UnifiedPackageOperationBase::ComponentTitle() const
 {
-    return componentManifest ? componentManifest->GetDisplay().GetCurrentLocalizedResource().GetTitle() : QString();
+    if (!componentManifest) {
+        return {};
+    }
+    // An untitled component is named by its id in the progress and errors.
+    const QString title = componentManifest->GetDisplay().GetCurrentLocalizedResource().GetTitle();
+    return title.isEmpty() ? componentManifest->GetId() : title;
 }
 
 void UnifiedPackageOperationBase::ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)

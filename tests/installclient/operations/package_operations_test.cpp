@@ -212,9 +212,11 @@ TEST_F(PackageOperationsTest, AFailedRunTellsThePostActionAndShowsTheTextWithThe
     EXPECT_EQ(post->calls, QStringList{"complete Fail"});
     const QList<QString> errors = Core::Log::GetUserInterfaceErrors();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QString("Repair of component has failed.\nComponent id: comp.core, name: , "
-                                             "version: %1.\nit broke")
-                                         .arg(manifest.GetVersion().ToString())))
+    // The component has no display title: its id names it.
+    EXPECT_TRUE(
+        errors[0].startsWith(QString("Repair of component has failed.\nComponent id: comp.core, name: comp.core, "
+                                     "version: %1.\nit broke")
+                                 .arg(manifest.GetVersion().ToString())))
         << errors[0].toStdString();
 }
 
@@ -314,10 +316,10 @@ TEST_F(PackageOperationsTest, OperationsOfOneGroupAreNumberedInTheOrderTheyJoine
     }
     second.SetGroup(std::make_shared<unsigned int>(7));
     EXPECT_EQ(*group, 3u);
-    EXPECT_EQ(first.GetProgressInfo()->GetMessage(),
-              InstallClient::ComponentInstallProgress("Removing", "", 1, 3).GetMessage());
-    EXPECT_EQ(second.GetProgressInfo()->GetMessage(),
-              InstallClient::ComponentInstallProgress("Removing", "", 2, 3).GetMessage());
+    // Without a component manifest (and so without a title) an operation is
+    // named by its object id.
+    EXPECT_EQ(first.GetProgressInfo()->GetMessage(), "Removing 1 of 3: a");
+    EXPECT_EQ(second.GetProgressInfo()->GetMessage(), "Removing 2 of 3: b");
     EXPECT_EQ(RepairOperation("x").GetProgressInfo()->GetMessage(), "Repairing");
 }
 
