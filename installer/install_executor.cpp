@@ -97,9 +97,9 @@ int InstallExecutor::LoadConfigurationManifests()
 {
     const Core::ReturnCode loaded = installer->LoadConfigurationManifests(false);
     if (loaded == Core::ReturnCode::AdminRightsRequired) {
-        Print(InstallerStrings::SilentErrorDescriptionAdminRights);
+        PrintError(InstallerStrings::SilentErrorDescriptionAdminRights);
     } else if (loaded != Core::ReturnCode::Success) {
-        Print(InstallerStrings::SilentErrorDescriptionConfigurationManifests);
+        PrintError(InstallerStrings::SilentErrorDescriptionConfigurationManifests);
     }
     return static_cast<int>(loaded);
 }

@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "core/platform/termination_signals.h"
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
 #include "installclient/package/application_cache_claim.h"
@@ -84,6 +85,21 @@ InstallExecutorGUI::InstallExecutorGUI(std::unique_ptr<Parser> parser, int argc,
     }
     Log::LogInfo("QGuiApplication is created.");
     SetWindowIcon(defaultIconFiles);
+    terminationSignals = std::make_unique<Core::Platform::TerminationSignals>();
+    connect(terminationSignals.get(), &Core::Platform::TerminationSignals::Received, this,
+            &InstallExecutorGUI::CloseOnSignal);
+}
+
+void InstallExecutorGUI::CloseOnSignal(int signalNumber)
+{
+    Log::LogWarning(QString("<Installer> Signal %1 received: the window is closed as by the user.").arg(signalNumber));
+    if (QWindow* window = MainWindow()) {
+        window->close();
+        return;
+    }
+    // No window to ask yet: nothing has started that could be undone.
+    exitCode = static_cast<int>(Core::ReturnCode::Cancel);
+    QCoreApplication::exit(0);
 }
 
 InstallExecutorGUI::~InstallExecutorGUI() = default;
@@ -385,8 +401,7 @@ void InstallExecutorGUI::CloseMainWindowWhenTesting()
 QWindow* InstallExecutorGUI::MainWindow() const
 {
     const QList<QObject*> roots = engine ? engine->rootObjects() : QList<QObject*>();
-    QObject* loader =
-        roots.isEmpty() || !roots.first() ? nullptr : roots.first()->property("loader").value<QObject*>();
+    QObject* loader = roots.isEmpty() || !roots.first() ? nullptr : roots.first()->property("loader").value<QObject*>();
     if (loader == nullptr || loader->property("source").toUrl() != QUrl(mainWindowUrl)) {
         return nullptr;
     }

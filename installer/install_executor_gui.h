@@ -12,6 +12,10 @@
 class QQmlApplicationEngine;
 class QWindow;
 
+namespace ZolvaInstaller::Core::Platform {
+class TerminationSignals;
+}
+
 namespace ZolvaInstaller::InstallClient {
 
 namespace UI {
@@ -91,6 +95,8 @@ private:
     void QuitWhenMainWindowCloses();
     QWindow* MainWindow() const;
     void CloseMainWindowForTest(QWindow* window);
+    // SIGINT, SIGTERM and SIGHUP act as closing the window.
+    void CloseOnSignal(int signalNumber);
 
     QString splashScreen;
     int splashScreenScaleFactor = 100;
@@ -105,6 +111,7 @@ private:
     std::unique_ptr<QQmlApplicationEngine> engine;
     int exitCode = static_cast<int>(Core::ReturnCode::Error);
     QWindow* watchedMainWindow = nullptr;
+    std::unique_ptr<Core::Platform::TerminationSignals> terminationSignals;
 };
 
 } // namespace ZolvaInstaller::InstallClient

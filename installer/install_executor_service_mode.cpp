@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "core/platform/termination_signals.h"
 #include "core/utils/console_writer.h"
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
@@ -68,11 +69,25 @@ InstallExecutorServiceMode::InstallExecutorServiceMode(std::unique_ptr<Parser> p
     : InstallExecutor(std::move(parser), argc, argv)
 {
     CreateCoreApplication();
+    terminationSignals = std::make_unique<Core::Platform::TerminationSignals>();
 }
 
 InstallExecutorServiceMode::~InstallExecutorServiceMode() = default;
 
 int InstallExecutorServiceMode::Run()
+{
+    // Nothing here waits in an event loop, so a signal is looked at once
+    // the answer is given: it makes the run a cancelled one.
+    const int code = Answer();
+    if (const int signalNumber = Core::Platform::TerminationSignals::FirstReceived(); signalNumber != 0) {
+        Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
+        Print(Strings::SilentMessageRunCancelled);
+        return static_cast<int>(Core::ReturnCode::Cancel);
+    }
+    return code;
+}
+
+int InstallExecutorServiceMode::Answer()
 {
     // The consent text needs nothing of the configuration.
     if (parser->IsSet(Parser::ShowZolvaSWImprovementProgramConsent)) {

@@ -4,6 +4,10 @@
 
 #include <memory>
 
+namespace ZolvaInstaller::Core::Platform {
+class TerminationSignals;
+}
+
 namespace ZolvaInstaller::InstallClient {
 
 // Answers information requests from the command line and ends: the
@@ -22,17 +26,21 @@ public:
     // 0 once the request is answered; 1 when there is nothing to list or the
     // product cannot be opened; 3 when the product to list is not decided;
     // 4 without the administrator rights the manifest demands; any other
-    // failure of loading the configuration as the facade reports it.
+    // failure of loading the configuration as the facade reports it; 2 when
+    // SIGINT, SIGTERM or SIGHUP arrived while it answered.
     int Run() override;
     void ShowYopaText();
 
 private:
+    int Answer();
     int ListInstances();
     int ListProducts();
     int ListComponents();
     // The one language of the known products of the id and version; empty
     // when there is none or more than one.
     QString KnownLanguage(const QString& id, const QString& version) const;
+
+    std::unique_ptr<Core::Platform::TerminationSignals> terminationSignals;
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -2,6 +2,7 @@
 
 #include "core/core_constants.h"
 #include "core/log/log.h"
+#include "core/platform/termination_signals.h"
 #include "core/utils/console_writer.h"
 #include "datamodel/display/display.h"
 #include "datamodel/manifest.h"
@@ -53,6 +54,9 @@ InstallExecutorSilent::InstallExecutorSilent(std::unique_ptr<Parser> parser, int
     : InstallExecutor(std::move(parser), argc, argv)
 {
     CreateCoreApplication();
+    terminationSignals = std::make_unique<Core::Platform::TerminationSignals>();
+    connect(terminationSignals.get(), &Core::Platform::TerminationSignals::Received, this,
+            &InstallExecutorSilent::CancelOnSignal);
 }
 
 InstallExecutorSilent::~InstallExecutorSilent() = default;
@@ -200,7 +204,9 @@ int InstallExecutorSilent::Run()
     installer->LoadProductUnifiedPackages();
     QCoreApplication::exec();
 
-    if (returnCode == success) {
+    if (cancelRequested && returnCode == cancel) {
+        Print(Strings::SilentMessageRunCancelled);
+    } else if (returnCode == success) {
         Print(installMode == InstallMode::Update   ? Strings::SilentMessageInstallUpdateSuccessfullyStarted
               : installMode == InstallMode::Remove ? Strings::SilentMessageUninstallationSuccessfullyCompleted
                                                    : Strings::SilentMessageInstallationSuccessfullyCompleted);
@@ -349,6 +355,7 @@ void InstallExecutorSilent::LoadProductUnifiedPackagesComplete(bool ok)
             Log::LogInfo(QString("Setting download directory to '%1'").arg(folder));
             installer->SetDownloadLocation(folder);
         }
+        installationStarted = true;
         installer->StartInstallation();
     } else {
         installer->CheckPrerequisitesAfterComponentSelection();
@@ -395,10 +402,10 @@ void InstallExecutorSilent::InstallationLocationProcessed(SetLocationStatus stat
         PrintError(Strings::SilentMessageFailSetInstallationDirectoryOccupiedByInstance, requestedPath);
         break;
     case SetLocationStatus::FailedDirectoryReserved:
-        Print(Strings::SilentMessageFailSetInstallationDirectoryReserved, requestedPath);
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryReserved, requestedPath);
         break;
     case SetLocationStatus::FailedRelativePath:
-        Print(Strings::SilentMessageFailSetInstallationDirectoryRelative, requestedPath);
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryRelative, requestedPath);
         break;
     }
     Complete(failure);
@@ -416,6 +423,7 @@ void InstallExecutorSilent::CheckPrerequisitesResponse(DataModel::PreRequisiteSe
     } else if (sequence == DataModel::PreRequisiteSequence::beforeInstall) {
         if (CheckPrerequsites()) {
             Print(Strings::SilentMessageStartInstallation);
+            installationStarted = true;
             installer->StartInstallation();
         }
     }
@@ -470,6 +478,11 @@ void InstallExecutorSilent::PrintPrerequsitesToConsole(const QList<PreRequisiteR
 
 void InstallExecutorSilent::ProceedInstallationCompleteEvent(ExecutionStatus status)
 {
+    if (cancelRequested && !completed && (status == ExecutionStatus::Cancel || status == ExecutionStatus::Rollback)) {
+        Log::LogInfo(QString("<Installer> The cancelled run ended with status %1.").arg(static_cast<int>(status)));
+        Complete(cancel);
+        return;
+    }
     if (awaitingRollback) {
         Log::LogInfo("<Installer> The installation ended after a download failure.");
         Complete(failure);
@@ -502,6 +515,30 @@ void InstallExecutorSilent::ProceedInstallationCompleteEvent(ExecutionStatus sta
               QDir::toNativeSeparators(installer->GetActiveProductInstallationLocation()));
     }
     Complete(success);
+}
+
+void InstallExecutorSilent::CancelOnSignal(int signalNumber)
+{
+    Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
+    if (completed || cancelRequested) {
+        return;
+    }
+    if (awaitingRollback) {
+        // A failure is being rolled back already; its end ends the run.
+        Log::LogInfo("<Installer> A rollback is in progress; the run ends with it.");
+        return;
+    }
+    cancelRequested = true;
+    if (!installationStarted) {
+        Print(Strings::SilentMessageRunCancelling);
+        Complete(cancel);
+        return;
+    }
+    Print(Strings::SilentMessageRunCancellingInstallation);
+    // The facade lets the back-end run in progress end, then undoes what
+    // this run did; it reports the end as the end of the installation.
+    awaitingRollback = true;
+    installer->StartRollback();
 }
 
 void InstallExecutorSilent::ConnectionError()

@@ -15,6 +15,9 @@ Q_MOC_INCLUDE("datamodel/display/display.h")
 Q_MOC_INCLUDE("installclient/installerstate/install_progress.h")
 Q_MOC_INCLUDE("metavariables/meta_variables_manager.h")
 
+namespace ZolvaInstaller::Core::Platform {
+class TerminationSignals;
+}
 namespace ZolvaInstaller::DataModel {
 class Display;
 }
@@ -37,6 +40,10 @@ namespace ZolvaInstaller::InstallClient {
 // the prerequisite checks and starts the action, writing each step's outcome
 // to the console. Runs the event loop of a core application until the run
 // is complete.
+//
+// SIGINT, SIGTERM and SIGHUP cancel the run: a back-end run in progress is
+// waited for, what this run installed is rolled back, and the run ends with
+// the Cancel code.
 class InstallExecutorSilent : public InstallExecutor {
     Q_OBJECT
 
@@ -59,6 +66,7 @@ public slots:
     void OperationStarted(std::shared_ptr<IInstallProgressInfo> progress);
     void DownloadProgress(qulonglong current, qulonglong total, qulonglong speed);
     void PayloadDownloaded(const QString& url, qint64 bytes);
+    void CancelOnSignal(int signalNumber);
 
 private:
     void InstallationLocationProcessed(SetLocationStatus status, const QString& currentLocation,
@@ -91,6 +99,10 @@ private:
     QString lastOperation;
     bool downloadAnnounced = false;
     QElapsedTimer progressClock;
+    // The facade has been asked to run the action.
+    bool installationStarted = false;
+    bool cancelRequested = false;
+    std::unique_ptr<Core::Platform::TerminationSignals> terminationSignals;
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -90,7 +90,7 @@ bool InstallExecutorSilent::SetComponentsToInstall()
     }
     if (!selected && !notFound.isEmpty()) {
         QString text = InstallerStrings::Translate(InstallerStrings::SilentMessageFailSelectComponentsList);
-        Core::Utils::ConsoleWriter::Message(text.arg(notFound.join(' ')), true);
+        Core::Utils::ConsoleWriter::Error(text.arg(notFound.join(' ')), true);
     }
     return selected;
 }

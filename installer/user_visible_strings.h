@@ -80,6 +80,12 @@ public:
         "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryReserved|Path[%1]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryRelative =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryRelative|Path[%1]]");
+    static constexpr const char* SilentMessageRunCancelling =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancelling]");
+    static constexpr const char* SilentMessageRunCancellingInstallation =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingInstallation]");
+    static constexpr const char* SilentMessageRunCancelled =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancelled]");
     static constexpr const char* SilentMessageStartInstallation =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartInstallation]");
     static constexpr const char* SilentMessageFailPrerequisites =

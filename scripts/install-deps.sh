@@ -12,21 +12,28 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev
   qt6-declarative-dev qt6-declarative-dev-tools
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  # the QML modules the window and its tests import, and what the controls
+  # load at run time
+  qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qtqml-models
-  qml6-module-qttest qml6-module-qt-labs-platform
+  qml6-module-qttest
   # the installer window's two font faces
   fonts-dejavu-core fonts-dejavu-extra
   # libraries
   libssl-dev openssl libsqlite3-dev sqlite3
-  libarchive-dev zlib1g-dev libbz2-dev liblzma-dev
+  # (libarchive brings its own compression libraries; nothing here links
+  # them directly)
+  libarchive-dev
   libspdlog-dev libfmt-dev rapidjson-dev
   # the MIME database that media resources are checked against
   shared-mime-info
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  libarchive-tools xvfb xauth attr graphviz
+  # bsdtar for the archive comparisons, Xvfb for the graphical runs (started
+  # directly, without xauth), dot for the graph pictures, python3 for the
+  # JSON checks of written manifests, ps for the process states
+  libarchive-tools xvfb graphviz python3 procps
   # local servers for the download tests and benchmarks
   nginx curl tinyproxy time
 )

@@ -136,6 +136,18 @@
         <translation>The installation directory cannot be set to '%1': another installer instance uses it.</translation>
     </message>
     <message>
+        <source>[SilentMessageRunCancelling]</source>
+        <translation>Cancelling: nothing has been changed yet.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageRunCancellingInstallation]</source>
+        <translation>Cancelling: the step in progress is finished first, then what this run installed is removed again. Press Ctrl+C once more to stop at once (what was installed then stays).</translation>
+    </message>
+    <message>
+        <source>[SilentMessageRunCancelled]</source>
+        <translation>The run was cancelled; nothing of it remains installed.</translation>
+    </message>
+    <message>
         <source>[SilentMessageFailSetInstallationDirectoryReserved|Path[%1]]</source>
         <translation>The installation directory cannot be set to '%1': the root folder, the home folder itself and the folders of the installer and of its package cannot hold an installation. Choose a folder of its own, such as a new folder in the home folder.</translation>
     </message>

@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -91,11 +92,16 @@ struct Product {
         app = std::make_unique<QCoreApplication>(argc, argv);
         TrustTestRoot();
         const int files = std::max(30, int(5000 * Scale()));
+        QMap<QString, QList<TestFile>> extra{{coreId, Files("core", files * 2 / 5, 1)},
+                                             {docsId, Files("docs", files * 2 / 5, 2)},
+                                             {pluginsId, Files("plugins", files / 5, 3)}};
+        for (const QList<TestFile>& list : std::as_const(extra)) {
+            for (const TestFile& file : list) {
+                fileBytes += file.content.size();
+            }
+        }
         // Nothing listens there: every payload comes from the package itself.
-        package = std::make_unique<TestPackage>(Description(
-            "http://127.0.0.1:9", {{coreId, Files("core", files * 2 / 5, 1)},
-                                   {docsId, Files("docs", files * 2 / 5, 2)},
-                                   {pluginsId, Files("plugins", files / 5, 3)}}));
+        package = std::make_unique<TestPackage>(Description("http://127.0.0.1:9", extra));
         runs = std::make_unique<SilentInstallerRuns>(*package);
         installDir = QDir(package->Root()).filePath("install");
         reference = work.filePath("reference");
@@ -122,7 +128,10 @@ struct Product {
             hash.addData(&file);
             sums.write(hash.result().toHex() + "  " + QFile::encodeName(archive) + "\n");
             expected.append(QString::fromLatin1(hash.result().toHex()));
+            archiveBytes += QFileInfo(archive).size();
         }
+        std::printf("product: %d files of %.1f MB in archives of %.1f MB\n", files, double(fileBytes) / 1e6,
+                    double(archiveBytes) / 1e6);
     }
 
     double InstallOurs() const
@@ -198,6 +207,8 @@ struct Product {
     QString reference;
     QList<QString> archives;
     QList<QString> expected;
+    qint64 fileBytes = 0;
+    qint64 archiveBytes = 0;
 };
 
 Product& Shared()

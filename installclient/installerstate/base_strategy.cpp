@@ -145,6 +145,8 @@ void BaseStrategy::RunGuarded(const QString& runName, const std::function<void()
         run();
     } catch (const Core::CoreException& exception) {
         Log::LogError(QString("The %1 run failed: '%2'").arg(runName, exception.GetReason()));
+        // The reason is what the user needs to read about the failure.
+        Log::LogUserInterfaceError(exception.GetReason());
         emit ExecutionCompleted(ExecutionStatus::Fail);
     } catch (const std::exception& exception) {
         Log::LogError(QString("The %1 run failed: '%2'").arg(runName, QString::fromLocal8Bit(exception.what())));
@@ -168,6 +170,7 @@ std::unique_ptr<IOperationsSequence> BaseStrategy::CreateSequence(
         return create();
     } catch (const Core::CoreException& exception) {
         Log::LogError(QString("Failed to generate %1 sequence, reason '%2'.").arg(runName, exception.GetReason()));
+        Log::LogUserInterfaceError(exception.GetReason());
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "core/commandline/credential_mask.h"
 #include "core/log/log.h"
+#include "core/platform/termination_signals.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/process_launcher.h"
 #include "core/utils/user_identity.h"
@@ -91,6 +92,9 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
             this, [this] { End(-1, QProcess::CrashExit); }, Qt::QueuedConnection);
     });
     started = true;
+    // Ctrl-C in the terminal is the installer's to handle: a back-end run is
+    // never cut short by it, only waited for.
+    Core::Platform::StartInOwnProcessGroup(*process);
     process->start(QIODevice::ReadWrite);
     return StartOutcome::Started;
 }

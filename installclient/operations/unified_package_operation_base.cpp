@@ -75,7 +75,12 @@ std::unique_ptr<InstallProgressBase> UnifiedPackageOperationBase::GetProgressInf
     if (!group) {
         return std::make_unique<InstallProgressBase>(kind->progressWord);
     }
-    return std::make_unique<ComponentInstallProgress>(kind->progressWord, ComponentTitle(), groupIndex, *group);
+    // A component without a title in the language is named by its id.
+    QString name = ComponentTitle();
+    if (name.isEmpty()) {
+        name = componentManifest ? componentManifest->GetId() : GetObjectId();
+    }
+    return std::make_unique<ComponentInstallProgress>(kind->progressWord, name, groupIndex, *group);
 }
 
 QString UnifiedPackageOperationBase::GetDescription() const

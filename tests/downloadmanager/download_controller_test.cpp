@@ -355,6 +355,9 @@ struct RefreshFailure {
     // The network layer may send a dropped request again by itself; the
     // range then sees its first bytes twice and fails as too long.
     QList<ResponseCode> codes;
+    // How the user reads the failure ("%1": the server's host and port);
+    // empty where the failure names no server.
+    QString told;
 };
 
 void PrintTo(const RefreshFailure& failure, std::ostream* out)
@@ -370,6 +373,7 @@ TEST_P(FailedRefreshTest, OldTargetSurvives)
 {
     manager->SetDownloadRetryAttempts(0);
     manager->SetTransferTimeout(300);
+    ZolvaInstaller::Core::Log::ClearUserInterfaceErrors();
     const QByteArray old = PatternContent(6000, 9);
     const QString path = target.WriteFile("out/a.bin", old);
     server.Serve("/a.bin", PatternContent(7000, 3));
@@ -383,6 +387,12 @@ TEST_P(FailedRefreshTest, OldTargetSurvives)
         EXPECT_EQ(events.results, QList<ResponseCode>({events.jobs[0].second}));
         EXPECT_EQ(ReadFile(path), old);
     }
+    if (!GetParam().told.isEmpty()) {
+        const QUrl url(server.Url("/a.bin"));
+        const QString told = GetParam().told.arg(QString("%1:%2").arg(url.host()).arg(url.port()));
+        EXPECT_EQ(ZolvaInstaller::Core::Log::GetUserInterfaceErrors().filter(told).size(), 1)
+            << ZolvaInstaller::Core::Log::GetUserInterfaceErrors().join('\n').toStdString();
+    }
     EXPECT_TRUE(WaitForLogged("DownloadManager: the batch is released, stop all jobs"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(FileDownloader::PartialPath(path)); }, 10000));
     EXPECT_EQ(ReadFile(path), old);
@@ -391,14 +401,24 @@ TEST_P(FailedRefreshTest, OldTargetSurvives)
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedRefreshTest,
     ::testing::Values(
-        RefreshFailure{"ServerError", HttpFault::WithStatus(500), {RC_REQUESTED_CONTENT_ERROR}},
+        RefreshFailure{"ServerError",
+                       HttpFault::WithStatus(500),
+                       {RC_REQUESTED_CONTENT_ERROR},
+                       "[DownloadFailedHttpStatus|Host[%1]|Status[500"},
         RefreshFailure{"Dropped",
                        HttpFault::Make(HttpFault::Kind::DropAfter, 3000),
-                       {RC_CONNECTION_SETUP_ERROR, RC_REQUESTED_CONTENT_ERROR}},
-        RefreshFailure{"Stalled", HttpFault::Make(HttpFault::Kind::StallAfter, 3000), {RC_CONNECTION_SETUP_ERROR}},
-        RefreshFailure{
-            "NeverAnswered", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders), {RC_CONNECTION_SETUP_ERROR}},
-        RefreshFailure{"Short", HttpFault::Make(HttpFault::Kind::ShortRange, 100), {RC_REQUESTED_CONTENT_ERROR}}),
+                       {RC_CONNECTION_SETUP_ERROR, RC_REQUESTED_CONTENT_ERROR},
+                       ""},
+        // The wait that expired is named, in seconds.
+        RefreshFailure{"Stalled",
+                       HttpFault::Make(HttpFault::Kind::StallAfter, 3000),
+                       {RC_CONNECTION_SETUP_ERROR},
+                       "[DownloadFailedNoData|Host[%1]|Seconds[0.3]]"},
+        RefreshFailure{"NeverAnswered",
+                       HttpFault::Make(HttpFault::Kind::StallBeforeHeaders),
+                       {RC_CONNECTION_SETUP_ERROR},
+                       "[DownloadFailedNoData|Host[%1]|Seconds[0.3]]"},
+        RefreshFailure{"Short", HttpFault::Make(HttpFault::Kind::ShortRange, 100), {RC_REQUESTED_CONTENT_ERROR}, ""}),
     [](const ::testing::TestParamInfo<RefreshFailure>& info) { return info.param.name; });
 
 // A refresh that succeeds replaces the old file.

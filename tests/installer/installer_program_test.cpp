@@ -118,6 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"HelpBeforeSilent", {"--silent", "--help"}, 0, "--package-path"},
         // The property a silent run reads for the Xcode to integrate with.
         ModeCase{"HelpNamesTheXcodeProperty", {"--help"}, 0, "--property XcodePath=PATH"},
+        // Every action the silent run takes, the word of the licence, the
+        // exit codes and where the logs go.
+        ModeCase{"HelpNamesEveryAction", {"--help"}, 0, "install, modify, repair, remove, update (check for an update"},
+        ModeCase{"HelpNamesDownloadOnly", {"--help"}, 0, "downloadonly (download the packages without installing"},
+        ModeCase{"HelpNamesTheLicenceWord", {"--help"}, 0, "With the value accept, accepts the license agreement"},
+        ModeCase{"HelpNamesTheExitCodes", {"--help"}, 0, "Exit codes:\n  0  done"},
+        ModeCase{"HelpNamesTheNoUpdateCode", {"--help"}, 0, "  2  --action update found no update"},
+        ModeCase{"HelpNamesTheLogFolder", {"--help"}, 0, "Log files: in a folder below "},
         ModeCase{"HelpBeforeService", {"--list-products", "--help"}, 0, "--package-path"},
         ModeCase{"HelpBeforeSelfRemoval", {"--self-remove", "--help"}, 0, "--package-path"},
         ModeCase{"SelfRemovalWithoutLocations", {"--self-remove"}, 0, ""},

@@ -212,6 +212,8 @@ TEST(NothingInstalled, ListsOnlyAGivenPackage)
     const QString given = "<package>";
     const ListingCase cases[] = {
         {"Products", {"--list-products"}, 1, "no_products.txt"},
+        // The default instance is where an install goes, made or not.
+        {"Instances", {"--list-instances"}, 0, "instances.txt"},
         {"Components", {"--list-components", "--product-id", "zolva.suite"}, 3, "no_installed_product.txt"},
         {"ProductsOfThePackage", {"--list-products", "--package-path", given}, 0, "package_product.txt"},
         // The product of the package's download configuration, in the one

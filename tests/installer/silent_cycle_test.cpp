@@ -341,6 +341,19 @@ protected:
             arguments.removeOne("--eula");
             return runs.Run(arguments);
         }
+        if (name == "ChangedBackEnd") {
+            const QString program = package.StowkeeperProgram();
+            const QByteArray original = ReadFile(program);
+            WriteFileAt(program, original + "changed");
+            const SilentRunResult run = Install();
+            WriteFileAt(program, original);
+            return run;
+        }
+        if (name == "DownloadOnlyWithoutBootstrapper") {
+            return runs.Run(runs.ActionArguments("downloadonly", productId, productVersion) +
+                            QStringList{"--product-ver", productVersion, "--package-path", package.PackageFolder(), "--download-dir",
+                                        QDir(package.Root()).filePath("downloads")});
+        }
         if (name == "UnknownProduct") {
             return runs.Run(runs.ActionArguments("install", "zolva.nothing", productVersion, installDir));
         }
@@ -376,8 +389,7 @@ TEST_P(SilentRefusal, LosesNothing)
         GetParam().message.contains("%1") ? GetParam().message.arg(package.PackageFolder()) : GetParam().message;
     // A refusal is told on the standard error, with the log folder.
     EXPECT_TRUE(run.standardError.contains(message)) << Describe(run);
-    EXPECT_TRUE(run.standardError.contains("The log files are in " + QDir::toNativeSeparators(run.logFolder)))
-        << Describe(run);
+    EXPECT_TRUE(run.standardError.contains(QDir::toNativeSeparators(run.logFolder))) << Describe(run);
     EXPECT_FALSE(run.standardOutput.contains(message)) << Describe(run);
     const QString reason =
         GetParam().reason.contains("%1") ? GetParam().reason.arg(package.PackageFolder()) : GetParam().reason;
@@ -391,6 +403,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"WithoutTheLicence", 3, "The license agreement was not accepted. Pass --eula accept to accept it.",
                     ""},
+        // The back end no longer matches the checksum its signed manifest gives.
+        RefusedCase{"ChangedBackEnd", 1, "The installer failed: Failed to validate stowkeeper executable checksum.",
+                    "Failed to validate integrity of stowkeeper executable file"},
+        // The package names no bootstrapper to download with the packages.
+        RefusedCase{"DownloadOnlyWithoutBootstrapper", 1, "The installer finished with code 1.",
+                    "Bootstrapper is required in includes section of package manifest for download-only mode."},
         RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing,v=2024.1' was not found in the package", ""},
         RefusedCase{"TamperedSignature", 1, "The package '%1' could not be loaded.",
                     "does not match its signature file"},

@@ -2,6 +2,7 @@
 // is written: under a file-size limit (the kernel's SIGXFSZ at its default
 // would end the installer) and into a location on a volume too small for
 // the product.
+#include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"
@@ -64,12 +65,6 @@ protected:
     SilentInstallerRuns runs{package};
 };
 
-// What the run printed, on either channel.
-QString Printed(const SilentRunResult& run)
-{
-    return run.standardOutput + run.standardError;
-}
-
 std::string Describe(const SilentRunResult& run)
 {
     return ("exit " + QString::number(run.exitCode) + (run.crashed ? " (crashed)" : "") + "\n" +
@@ -86,7 +81,7 @@ TEST_F(SilentDiskSpace, AFileSizeLimitBelowTheReservationIsReportedAsAQuota)
     ASSERT_FALSE(run.crashed) << Describe(run);
     EXPECT_NE(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(run.closingLine, InstallerClosingLine(run.exitCode));
-    EXPECT_TRUE(Printed(run).contains("a disk quota or file size limit applies")) << Describe(run);
+    EXPECT_TRUE(run.standardError.contains("a disk quota or file size limit applies")) << Describe(run);
     EXPECT_FALSE(BackendRan(run)) << Describe(run);
     EXPECT_EQ(ReservationsBelow(package.Root()), QStringList());
     EXPECT_TRUE(QDir(installDir).isEmpty()) << "nothing installed";
@@ -103,7 +98,7 @@ TEST_F(SilentDiskSpace, ALocationOnAVolumeTooSmallIsRefusedBeforeTheBackEndRuns)
     ASSERT_FALSE(run.crashed) << Describe(run);
     EXPECT_NE(run.exitCode, 0) << Describe(run);
     // The volume's folder, what it has and what it needs.
-    EXPECT_TRUE(Printed(run).contains(
+    EXPECT_TRUE(run.standardError.contains(
         QRegularExpression("Drive " + QRegularExpression::escape(small.Path()) + " has [0-9.]+ KB available, but "
                            "the installation needs [0-9.]+ KB")))
         << Describe(run);

@@ -529,6 +529,30 @@ TEST_F(SilentRun, WithoutAnyReportOfStatisticsTheRunStillEnds)
     EXPECT_TRUE(Logged().contains("Statistics wait timeout expired"));
 }
 
+// A run that ends without a usage event on its way ends at once, whatever
+// the longest wait for one is: a failure to select the components and an
+// update run that finds no update send none.
+TEST_F(SilentRun, ARunWithNothingBeingSentEndsWithoutWaiting)
+{
+    const QStringList update{"--action", "update", "--product-id", "P", "--product-ver", "1.0"};
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int code;
+    } cases[] = {
+        {"UnknownComponent", installArguments + QStringList{"--components", "zolva.nothing"}, 3},
+        {"NoUpdate", update, 2},
+    };
+    for (const auto& one : cases) {
+        script = [](ScriptedInstaller& facade) { facade.SetActiveProduct({"P", Core::Version("1.0"), ""}, "Suite"); };
+        // A wait that ran its course would hold the test far beyond its time limit.
+        EXPECT_EQ(Run(one.arguments, 24 * 60 * 60 * 1000), one.code) << one.name;
+        EXPECT_TRUE(CallsOf("SendStatistics").isEmpty()) << one.name;
+        EXPECT_TRUE(Logged().contains("No statistics are being sent")) << one.name;
+        EXPECT_FALSE(Logged().contains("Statistics wait timeout expired")) << one.name;
+    }
+}
+
 // Statistics that are done before the run's end is handled still end the
 // run at once: the run does not sit out the wait for them.
 TEST_F(SilentRun, StatisticsReportedBeforeTheEndDoNotHoldTheRun)

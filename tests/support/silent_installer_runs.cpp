@@ -77,8 +77,9 @@ QStringList SilentInstallerRuns::ActionArguments(const QString& action, const QS
 {
     QStringList arguments{"--action", action, "--product-id", productId};
     if (action == "install") {
-        arguments << "--eula" << "accept" << "--product-ver" << productVersion << "--package-path"
-                  << package.PackageFolder();
+        arguments << "--eula"
+                  << "accept"
+                  << "--product-ver" << productVersion << "--package-path" << package.PackageFolder();
         if (!installDir.isEmpty()) {
             arguments << "--install-dir" << installDir;
         }
@@ -109,11 +110,15 @@ std::unique_ptr<QProcess> SilentInstallerRuns::StartIn(const QStringList& argume
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(package.Root());
-    if (user || fileSizeLimit) {
+    if (user || fileSizeLimit || ownProcessGroup) {
         const std::optional<std::pair<unsigned, unsigned>> ids = user;
         const std::optional<qint64> limit = fileSizeLimit;
+        const bool ownGroup = ownProcessGroup;
         // Runs in the child before the program: async-signal-safe calls only.
-        process->setChildProcessModifier([ids, limit] {
+        process->setChildProcessModifier([ids, limit, ownGroup] {
+            if (ownGroup && ::setpgid(0, 0) != 0) {
+                ::_exit(126);
+            }
             if (limit) {
                 const rlimit bound{rlim_t(*limit), rlim_t(*limit)};
                 struct sigaction standard = {};
@@ -173,7 +178,8 @@ void SilentInstallerRuns::Collect(SilentRunResult& result)
         WaitUntil(
             [&] {
                 for (const QString& log : MainLogs(result.logFolder)) {
-                    if (IsSelfRemovalLog(log) && LastLoggedText(log).startsWith("<Installer> >>> THE INSTALLER FINISHED")) {
+                    if (IsSelfRemovalLog(log) &&
+                        LastLoggedText(log).startsWith("<Installer> >>> THE INSTALLER FINISHED")) {
                         result.selfRemovalLog = log;
                         result.selfRemovalClosingLine = LastLoggedText(log);
                         return true;

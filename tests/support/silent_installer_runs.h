@@ -21,7 +21,7 @@ QString InstallerClosingLine(int code);
 struct SilentRunResult : TestRunResult {
     QStringList command; // the program and its arguments
     QString logFolder;   // the run's own
-    QString mainLog;   // empty when the run wrote none
+    QString mainLog;     // empty when the run wrote none
     QString closingLine;
     // The run started its self-removing copy, and the copy's log with its
     // closing line (empty when it wrote none in time).
@@ -51,6 +51,11 @@ public:
     std::unique_ptr<QProcess> Start(const QStringList& arguments, const QProcessEnvironment& environment,
                                     QString& logFolder) const;
 
+    // Later runs start in a process group of their own, as a program started
+    // from a terminal does: a signal to that group is what the terminal
+    // sends on Ctrl-C.
+    void RunInOwnProcessGroup() { ownProcessGroup = true; }
+
     // Later runs take these user and group ids (the test process must be
     // root); their log folders are given to that user.
     void RunAs(unsigned uid, unsigned gid) { user = std::pair{uid, gid}; }
@@ -73,6 +78,7 @@ private:
     // own keeps that apart, and it is removed with this object.
     QString userName;
     std::optional<std::pair<unsigned, unsigned>> user;
+    bool ownProcessGroup = false;
     std::optional<qint64> fileSizeLimit;
     mutable int runs = 0;
 

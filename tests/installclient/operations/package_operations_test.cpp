@@ -314,10 +314,10 @@ TEST_F(PackageOperationsTest, OperationsOfOneGroupAreNumberedInTheOrderTheyJoine
     }
     second.SetGroup(std::make_shared<unsigned int>(7));
     EXPECT_EQ(*group, 3u);
-    EXPECT_EQ(first.GetProgressInfo()->GetMessage(),
-              InstallClient::ComponentInstallProgress("Removing", "", 1, 3).GetMessage());
-    EXPECT_EQ(second.GetProgressInfo()->GetMessage(),
-              InstallClient::ComponentInstallProgress("Removing", "", 2, 3).GetMessage());
+    // Without a component manifest (and so without a title) an operation is
+    // named by its object id.
+    EXPECT_EQ(first.GetProgressInfo()->GetMessage(), "Removing 1 of 3: a");
+    EXPECT_EQ(second.GetProgressInfo()->GetMessage(), "Removing 2 of 3: b");
     EXPECT_EQ(RepairOperation("x").GetProgressInfo()->GetMessage(), "Repairing");
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+
+class QProcess;
+class QSocketNotifier;
+
+namespace ZolvaInstaller::Core::Platform {
+
+// Turns the signals that ask a process to end (SIGINT from Ctrl-C, SIGTERM,
+// SIGHUP when the terminal goes) into Received, emitted in the thread of the
+// object by its event loop, so that a run can end the way it chooses: wait
+// for what is running, undo, report. The first signal is kept for Received;
+// a second one, while the first is being handled, ends the process at once
+// with that signal's default action.
+//
+// One object at a time has the signals: its construction installs the
+// handlers and its destruction puts the earlier dispositions back; an object
+// made while another has them reports nothing. Needs an application object
+// (an event dispatcher) in its thread.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // The first signal received since construction; 0 for none yet. Also
+    // true before Received is delivered (a run without an event loop asks).
+    static int FirstReceived();
+
+signals:
+    void Received(int signalNumber);
+
+private:
+    void ReadPending();
+
+    QSocketNotifier* notifier = nullptr;
+    bool owner = false;
+};
+
+// Starts the process's child in a process group of its own: the signals a
+// terminal sends to its whole foreground group (Ctrl-C, a closed terminal)
+// then reach only this process, which decides what becomes of the child. To
+// be called before the child is started.
+void StartInOwnProcessGroup(QProcess& process);
+
+} // namespace ZolvaInstaller::Core::Platform

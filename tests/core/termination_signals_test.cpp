@@ -1,0 +1,73 @@
+#include "core/platform/termination_signals.h"
+
+#include "tests/core/event_loop_wait.h"
+
+#include <QList>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+using namespace ZolvaInstaller::Core::Platform;
+using namespace ZolvaInstaller::Testing;
+
+namespace termination_signals_test {
+namespace {
+
+// Each signal that asks a process to end arrives as Received in the event
+// loop instead of ending it; the dispositions from before come back with
+// the object.
+TEST(TerminationSignalsTest, TheFirstSignalArrivesInTheEventLoopAndTheEarlierHandlingComesBack)
+{
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        struct sigaction before {};
+        ASSERT_EQ(::sigaction(number, nullptr, &before), 0);
+        {
+            TerminationSignals caught;
+            QList<int> received;
+            QObject::connect(&caught, &TerminationSignals::Received, [&](int n) { received.append(n); });
+            EXPECT_EQ(TerminationSignals::FirstReceived(), 0);
+            ASSERT_EQ(::raise(number), 0);
+            EXPECT_EQ(TerminationSignals::FirstReceived(), number) << "known before the event loop runs";
+            ASSERT_TRUE(RunEventLoopUntil([&] { return !received.isEmpty(); }));
+            EXPECT_EQ(received, QList<int>{number});
+        }
+        struct sigaction after {};
+        ASSERT_EQ(::sigaction(number, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
+
+// A second request while the first is handled is the user insisting: the
+// process ends at once, by that signal.
+TEST(TerminationSignalsTest, ASecondSignalEndsTheProcessAtOnce)
+{
+    EXPECT_EXIT(
+        {
+            TerminationSignals caught;
+            ::raise(SIGINT);
+            ::raise(SIGTERM);
+            ::_exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// A child started in a group of its own gets none of the signals sent to
+// this process's group (what a terminal does on Ctrl-C).
+TEST(TerminationSignalsTest, AChildInItsOwnProcessGroupIsNotReachedByTheGroupsSignal)
+{
+    QProcess child;
+    StartInOwnProcessGroup(child);
+    child.start("sleep", {"30"});
+    ASSERT_TRUE(child.waitForStarted());
+    EXPECT_EQ(::getpgid(static_cast<pid_t>(child.processId())), static_cast<pid_t>(child.processId()));
+    EXPECT_NE(::getpgid(static_cast<pid_t>(child.processId())), ::getpgrp());
+    child.kill();
+    child.waitForFinished();
+}
+
+} // namespace
+} // namespace termination_signals_test

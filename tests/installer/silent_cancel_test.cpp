@@ -1,0 +1,111 @@
+// Ctrl-C in the terminal of a silent install, through the installer program
+// with the real back end: the back-end run in progress is left to end, what
+// the run installed is rolled back, the run ends with the Cancel code and
+// its closing line, and nothing of it is left running or installed; the same
+// install then succeeds.
+#include "tests/installer/installer_runs.h"
+#include "tests/support/backend_inspection.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/offline_product_package.h"
+#include "tests/support/process_state.h"
+#include "tests/support/silent_installer_runs.h"
+#include "tests/support/wait_until.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace ZolvaInstaller::Testing {
+namespace silent_cancel_test {
+namespace {
+
+using namespace OfflineProduct;
+
+class SilentCancel : public ::testing::Test {
+protected:
+    SilentCancel() { ServePackageFolder(server, package); }
+
+    QStringList InstallArguments() const
+    {
+        return runs.ActionArguments("install", productId, productVersion, installDir);
+    }
+
+    QStringList Registered() const
+    {
+        const QString database = RunDatabaseFile(package);
+        return QFileInfo::exists(database) ? SqliteRows(database, "SELECT id FROM component ORDER BY id")
+                                           : QStringList();
+    }
+
+    QStringList Installed() const { return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")); }
+
+    HttpTestServer server;
+    TestPackage package{Description(server.Url(""))};
+    SilentInstallerRuns runs{package};
+    QString installDir = QDir(package.Root()).filePath("install");
+};
+
+TEST_F(SilentCancel, CtrlCDuringTheFirstExtractionRollsBackAndTheSameInstallThenSucceeds)
+{
+    // The back end stops itself as it writes the first file of the core
+    // into the installation folder, so the signal comes while it extracts.
+    QProcessEnvironment environment = runs.Environment();
+    environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+    environment.insert("ZOLVA_FAULT_KILL_AT", "1");
+    environment.insert("ZOLVA_FAULT_PATH", installDir + "/bin/");
+    environment.insert("ZOLVA_FAULT_TEXT", "echo studio");
+    environment.insert("ZOLVA_FAULT_STOP", "1");
+    runs.RunInOwnProcessGroup();
+    QString logs;
+    const std::unique_ptr<QProcess> installer = runs.Start(InstallArguments(), environment, logs);
+    ASSERT_TRUE(installer->waitForStarted());
+    qint64 backEnd = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const qint64 pid : RunningBackEnds(package)) {
+                if (IsStopped(pid)) {
+                    backEnd = pid;
+                }
+            }
+            return backEnd != 0 || installer->state() == QProcess::NotRunning;
+        },
+        120000));
+    ASSERT_NE(backEnd, 0) << "the back end never reached the core's files";
+
+    // Ctrl-C: the terminal signals its whole foreground group.
+    ASSERT_EQ(::kill(-static_cast<pid_t>(installer->processId()), SIGINT), 0);
+    ASSERT_TRUE(WaitUntil([&] { return InstallerLogTexts({logs}).join('\n').contains("Signal 2 received"); }))
+        << "the installer took no note of the signal";
+    ASSERT_EQ(::kill(static_cast<pid_t>(backEnd), SIGCONT), 0);
+
+    const TestRunResult cancelled = FinishRun(*installer, 120000);
+    EXPECT_EQ(cancelled.exitCode, 2) << cancelled.standardOutput.toStdString() << cancelled.standardError.toStdString();
+    EXPECT_TRUE(cancelled.standardOutput.contains("The run was cancelled")) << cancelled.standardOutput.toStdString();
+    const QStringList texts = InstallerLogTexts({logs});
+    EXPECT_TRUE(texts.join('\n').contains(InstallerClosingLine(2)));
+    // The interrupted back-end run was waited for and ended as it should,
+    // before its work was undone.
+    const QStringList backEndLogs = BackEndLogFiles(logs).filter(QRegularExpression("/stk\\.[^/]*$"));
+    ASSERT_GE(backEndLogs.size(), 2) << "an install run and the run that undid it";
+    for (const QString& log : backEndLogs) {
+        EXPECT_EQ(LastLoggedText(log), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 0 <<<") << log.toStdString();
+    }
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "no back-end run is left behind";
+    EXPECT_EQ(Installed(), QStringList());
+    EXPECT_EQ(Registered(), QStringList());
+    EXPECT_FALSE(texts.join('\n').contains("<SelfRemove> Started installer")) << "a cancelled run keeps its installer";
+    ASSERT_TRUE(AwaitSelfRemovals({logs}));
+
+    const SilentRunResult again = runs.Run(InstallArguments());
+    ASSERT_EQ(again.exitCode, 0) << again.standardOutput.toStdString() << again.standardError.toStdString();
+    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
+    EXPECT_EQ(Registered(), QStringList({productId, coreId, docsId, pluginsId}));
+}
+
+} // namespace
+} // namespace silent_cancel_test
+} // namespace ZolvaInstaller::Testing
