@@ -2,7 +2,7 @@
 // with the real back end: the back-end run in progress is left to end, what
 // the run installed is rolled back, the run ends with the Cancel code and
 // its closing line, and nothing of it is left running or installed; the same
-// install then succeeds.
+// install then succeeds. A removal cut short by Ctrl-C says what it left.
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -104,6 +104,64 @@ TEST_F(SilentCancel, CtrlCDuringTheFirstExtractionRollsBackAndTheSameInstallThen
     ASSERT_EQ(again.exitCode, 0) << again.standardOutput.toStdString() << again.standardError.toStdString();
     EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
     EXPECT_EQ(Registered(), QStringList({productId, coreId, docsId, pluginsId}));
+}
+
+// A removal cannot be undone: Ctrl-C while it removes the core lets that
+// back-end run end and stops there. The user is told so (not that nothing
+// of the run remains), the installer stays for the next removal, and that
+// removal finishes the product.
+TEST_F(SilentCancel, CtrlCDuringARemovalStopsItAndTheNextRemovalFinishesIt)
+{
+    const SilentRunResult install = runs.Run(InstallArguments());
+    ASSERT_EQ(install.exitCode, 0) << install.standardOutput.toStdString() << install.standardError.toStdString();
+    ASSERT_TRUE(AwaitSelfRemovals({install.logFolder}));
+
+    // The back end stops itself as it deletes the first file of the core.
+    QProcessEnvironment environment = runs.Environment();
+    environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+    environment.insert("ZOLVA_FAULT_KILL_AT", "1");
+    environment.insert("ZOLVA_FAULT_PATH", installDir + "/bin/");
+    environment.insert("ZOLVA_FAULT_STOP", "1");
+    runs.RunInOwnProcessGroup();
+    QString logs;
+    const QStringList removeArguments = runs.ActionArguments("remove", productId, productVersion);
+    const std::unique_ptr<QProcess> installer = runs.Start(removeArguments, environment, logs);
+    ASSERT_TRUE(installer->waitForStarted());
+    qint64 backEnd = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const qint64 pid : RunningBackEnds(package)) {
+                if (IsStopped(pid)) {
+                    backEnd = pid;
+                }
+            }
+            return backEnd != 0 || installer->state() == QProcess::NotRunning;
+        },
+        120000));
+    ASSERT_NE(backEnd, 0) << "the back end never reached the core's files";
+
+    ASSERT_EQ(::kill(-static_cast<pid_t>(installer->processId()), SIGINT), 0);
+    ASSERT_TRUE(WaitUntil([&] { return InstallerLogTexts({logs}).join('\n').contains("Signal 2 received"); }))
+        << "the installer took no note of the signal";
+    ASSERT_EQ(::kill(static_cast<pid_t>(backEnd), SIGCONT), 0);
+
+    const TestRunResult cancelled = FinishRun(*installer, 120000);
+    const std::string told = cancelled.standardOutput.toStdString() + cancelled.standardError.toStdString();
+    EXPECT_EQ(cancelled.exitCode, 2) << told;
+    EXPECT_TRUE(cancelled.standardOutput.contains("then the removal stops; what it removed already stays removed"))
+        << told;
+    EXPECT_TRUE(cancelled.standardOutput.contains("The removal was cancelled: what it removed stays removed")) << told;
+    EXPECT_FALSE(cancelled.standardOutput.contains("nothing of it remains installed")) << told;
+    EXPECT_TRUE(InstallerLogTexts({logs}).join('\n').contains(InstallerClosingLine(2)));
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "no back-end run is left behind";
+    EXPECT_TRUE(Registered().contains(productId)) << "the product stays registered until its removal ends";
+    EXPECT_TRUE(QFileInfo::exists(package.InstallerProgram())) << "the installer stays for the next removal";
+    ASSERT_TRUE(AwaitSelfRemovals({logs}));
+
+    const SilentRunResult again = runs.Run(removeArguments);
+    ASSERT_EQ(again.exitCode, 0) << again.standardOutput.toStdString() << again.standardError.toStdString();
+    EXPECT_EQ(Installed(), QStringList());
+    EXPECT_EQ(Registered(), QStringList());
 }
 
 } // namespace
