@@ -11,6 +11,7 @@ InstallerPopup {
     property string eulaText: ""
     readonly property alias saveButton: save
     readonly property alias closeButton: close
+    readonly property alias shownText: licenceView.htmlText
 
     signal saveDialogRequested(bool show)
 
@@ -67,8 +68,9 @@ InstallerPopup {
                 anchors.margins: Sizes.minimumMargin
 
                 ArbitraryHtmlText {
+                    id: licenceView
                     width: parent.width
-                    htmlText: popup.eulaText
+                    htmlText: popup.eulaText !== "" ? popup.eulaText : Texts.eulaUnreadable
                     font.family: Fonts.clearLight
                     font.pointSize: Math.max(1, Sizes.font.s)
                 }

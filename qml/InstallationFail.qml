@@ -17,7 +17,9 @@ ContentBase {
     readonly property alias errorList: errorRepeater
 
     function openLink(url) {
-        installerData.OpenExternalUrl(url)
+        if (!installerData.OpenExternalUrl(url)) {
+            page.warningEncountered(Texts.cannotOpenUrl, url.toString(), true)
+        }
     }
     function openLog() {
         mouseHelper.OverrideCursor(Qt.WaitCursor)
@@ -110,7 +112,6 @@ ContentBase {
             linkColor: Colors.installationFailLink
             hoverColor: Colors.installationFailLink
             font.underline: true
-            KeyNavigation.tab: viewLog
             KeyNavigation.backtab: installationGuide
             onActivated: page.openLink(installerData.GeneralDeveloperForumPage)
         }
@@ -157,7 +158,6 @@ ContentBase {
         linkColor: Colors.installationFailLink
         hoverColor: Colors.installationFailLink
         font.underline: true
-        KeyNavigation.backtab: developerForums
         onActivated: page.openLog()
     }
 }

@@ -14,7 +14,8 @@ Item {
     readonly property alias downloadOnlyLink: downloadOnlyLink
     readonly property real buttonWidth: Math.max(Sizes.buttonDefaultMinWidth, continueButton.implicitWidth,
                                                  customizeButton.implicitWidth)
-    readonly property bool eulaAccepted: installerData.EulaAccepted
+    // A licence that cannot be read cannot be accepted.
+    readonly property bool eulaAccepted: installerData.EulaAccepted && installerData.EULAProvided
     readonly property bool offline: installerData.IsOfflineMode()
 
     signal eulaRequested()
@@ -71,6 +72,7 @@ Item {
                 id: licenceBox
                 anchors.verticalCenter: parent.verticalCenter
                 checked: selection.eulaAccepted
+                enabled: installerData.EULAProvided
                 Accessible.name: AccessibleNames.iAcceptThe + " " + AccessibleNames.licenseAgreement
                 KeyNavigation.tab: licenceLink
                 onClicked: selection.flipLicence()

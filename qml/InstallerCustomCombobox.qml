@@ -17,17 +17,16 @@ Rectangle {
     property real dynamicWidth: width
     property bool isDropDownButton: false
     property bool textIsLeftAligned: false
+    // The size of the entries' font.
+    property real entryPointSize: Math.max(1, Sizes.font.s)
 
     property int selectedItemIndex: -1
     property int highlightedIndex: -1
     readonly property bool popupOpen: popup.opened
-    readonly property real widestEntry: {
-        let widest = 0
-        for (let i = 0; i < count(); ++i) {
-            widest = Math.max(widest, metrics.advanceWidth(display(model[i])))
-        }
-        return widest
-    }
+    readonly property alias popupRows: column
+    // The widest entry as the rows draw it: a hidden column of the same
+    // texts in the same font follows every change of entries, font or size.
+    readonly property real widestEntry: measures.implicitWidth
 
     signal activated(int index)
 
@@ -112,10 +111,23 @@ Rectangle {
         }
     }
 
-    FontMetrics {
-        id: metrics
+    // Every entry on a line of its own in the rows' font: its width is the
+    // widest line, and follows every change of entries, font or size. Not
+    // seen, but kept visible so that its size is always up to date.
+    Text {
+        id: measures
+        opacity: 0
+        enabled: false
+        text: {
+            const lines = []
+            for (let i = 0; i < combo.count(); ++i) {
+                lines.push(combo.display(combo.model[i]))
+            }
+            return lines.join("\n")
+        }
+        textFormat: Text.PlainText
         font.family: Fonts.clearLight
-        font.pointSize: Math.max(1, Sizes.font.s)
+        font.pointSize: combo.entryPointSize
     }
 
     InstallerTextButton {
@@ -204,14 +216,17 @@ Rectangle {
                         Accessible.name: combo.accessibleNameOf(entry)
                         Accessible.onPressAction: combo.choose(index)
 
+                        readonly property alias label: label
+
                         Text {
+                            id: label
                             anchors.verticalCenter: parent.verticalCenter
                             x: Sizes.smallMargin / 2
                             text: combo.display(row.entry)
                             color: rowMouse.containsMouse || combo.highlightedIndex === row.index ? Colors.borderWhite
                                                                                                 : Colors.text
                             font.family: Fonts.clearLight
-                            font.pointSize: Math.max(1, Sizes.font.s)
+                            font.pointSize: combo.entryPointSize
                         }
 
                         MouseArea {

@@ -17,8 +17,12 @@ Column {
     function executeLink(url) {
         if (url === "internal_action") {
             internalActionRequested()
-        } else if (typeof installerData !== "undefined" && installerData) {
-            installerData.OpenExternalUrl(url)
+        } else if (typeof installerData !== "undefined" && installerData && !installerData.OpenExternalUrl(url)) {
+            // The window's warning names a link that cannot be opened.
+            const window = html.Window.window
+            if (window && typeof window.showGeneralWarning === "function") {
+                window.showGeneralWarning(Texts.cannotOpenUrl, url.toString(), true)
+            }
         }
     }
 

@@ -10,6 +10,9 @@ Popup {
 
     property real maxWidth: parent ? parent.width : 0
     property Item firstFocus
+    // The control that had the focus when the popup opened; it gets it back
+    // when the popup closes, so that the next Tab goes on from there.
+    property Item opener: null
     readonly property real textWidth: maxWidth - 2 * Sizes.smallMargin
 
     padding: 0
@@ -33,6 +36,17 @@ Popup {
         border.color: Colors.popupBorder
     }
 
+    onAboutToShow: {
+        const window = parent ? parent.Window.window : null
+        opener = window ? window.activeFocusItem : null
+    }
+    onClosed: {
+        const back = opener
+        opener = null
+        if (back && back.visible && back.enabled && back.activeFocusOnTab) {
+            back.forceActiveFocus()
+        }
+    }
     onOpened: {
         if (firstFocus && typeof mainWindow !== "undefined" && mainWindow && mainWindow.keyboardControl) {
             firstFocus.forceActiveFocus()

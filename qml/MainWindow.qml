@@ -393,10 +393,28 @@ Window {
         function onInstallActionCompleted(product, action, status) { mainWindow.actionCompleted(product, action, status) }
     }
 
+    // Holds the focus while no control has it. Tab from here starts with
+    // the page (Backtab with the footer): the window's own buttons come
+    // after the page's controls, as they do from the close button on.
     Item {
         id: defaultFocus
         focus: true
+        Keys.onTabPressed: (event) => {
+            const first = header.afterClose()
+            if (first) {
+                first.forceActiveFocus()
+            }
+            event.accepted = first !== null
+        }
+        Keys.onBacktabPressed: (event) => {
+            const last = header.beforeMinimize()
+            if (last) {
+                last.forceActiveFocus()
+            }
+            event.accepted = last !== null
+        }
     }
+    readonly property alias defaultFocusItem: defaultFocus
 
     Rectangle {
         id: frame

@@ -157,6 +157,9 @@ ContentBase {
                         readonly property bool beingInstalled: model.IsBeingInstalled
                         readonly property alias checkMark: checkMark
                         readonly property alias spinner: spinner
+                        readonly property alias nameText: nameText
+
+                        width: ListView.view ? ListView.view.width : 0
 
                         spacing: Sizes.minimumMargin
 
@@ -186,7 +189,11 @@ ContentBase {
                             }
                         }
                         Text {
+                            id: nameText
                             anchors.verticalCenter: parent.verticalCenter
+                            // A long name ends in an ellipsis rather than cut off mid-letter.
+                            width: Math.max(0, line.width - Sizes.sizeProgressOverview - line.spacing)
+                            elide: Text.ElideRight
                             text: line.name
                             color: Colors.text
                             font.family: Fonts.clearLight

@@ -18,6 +18,11 @@ ContentBase {
     readonly property alias customButton: customButton
     readonly property alias serverField: serverField
     readonly property alias portField: portField
+    readonly property alias portHint: portHint
+    // A port is a number from 1 to 65535; what the field holds otherwise is
+    // shown as wrong rather than cut short behind the user's back.
+    readonly property bool portValid: /^[0-9]{1,5}$/.test(portField.text) && parseInt(portField.text) >= 1
+                                      && parseInt(portField.text) <= 65535
     readonly property alias authenticationBox: authenticationBox
     readonly property alias loginField: loginField
     readonly property alias passwordField: passwordField
@@ -55,7 +60,7 @@ ContentBase {
     Binding {
         target: installerData
         property: "ProxyPort"
-        value: portField.acceptableInput ? parseInt(portField.text) : 0
+        value: page.portValid ? parseInt(portField.text) : 0
         when: page.custom
         delayed: true
         restoreMode: Binding.RestoreValue
@@ -210,13 +215,22 @@ ContentBase {
                         width: Sizes.componentPaneMinWidth / 5
                         enabled: page.custom
                         inputMethodHints: Qt.ImhDigitsOnly
-                        // 1 to 65535: a keystroke that cannot lead there is refused.
-                        validator: RegularExpressionValidator {
-                            regularExpression: /[1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5]/
-                        }
+                        // Digits only; a number out of range stays and is marked.
+                        validator: RegularExpressionValidator { regularExpression: /[0-9]{0,5}/ }
                         Accessible.name: "port"
                         KeyNavigation.tab: authenticationBox
                         KeyNavigation.backtab: serverField
+                    }
+                    Text {
+                        id: portHint
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: page.custom && portField.text !== "" && !page.portValid
+                        text: Texts.proxyPortOutOfRange
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: AccessibleNames.proxyPortOutOfRange
+                        color: Colors.warning
+                        font.family: Fonts.clearLight
+                        font.pointSize: Math.max(1, Sizes.font.s)
                     }
                 }
                 InstallerCheckBox {

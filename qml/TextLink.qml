@@ -38,7 +38,9 @@ Text {
         }
     }
 
-    FocusIndicator { focusTarget: link }
+    readonly property alias focusFrame: focusFrame
+
+    FocusIndicator { id: focusFrame; focusTarget: link }
 
     MouseArea {
         id: mouse

@@ -7,8 +7,10 @@
 # installs the product into a temporary folder, repairs it after one of its
 # files was deleted, and removes it, printing what each step did. Then the
 # graphical mode, headless (offscreen, software renderer): a walker clicks
-# through the installer's pages to install the product and removes it from
-# the installed products, saving a screenshot of each page. The package is
+# through the installer's pages to install the product, then from the
+# installed products adds one component and removes another, repairs the
+# product after one of its files was deleted and removes it, saving a
+# screenshot of each page. The package is
 # signed with the build's test certificate authority, which only the
 # sample's runs trust.
 set -euo pipefail

@@ -224,6 +224,14 @@
         <translation>End User License Agreement</translation>
     </message>
     <message>
+        <source>Proxy_Port_Out_Of_Range</source>
+        <translation>The port must be a number from 1 to 65535.</translation>
+    </message>
+    <message>
+        <source>License_Text_Unreadable</source>
+        <translation>The license text of this product cannot be read, so the license cannot be accepted. Download the installer again.</translation>
+    </message>
+    <message>
         <source>Exit_Confirmation_Details</source>
         <translation>What you have chosen so far will be lost.</translation>
     </message>

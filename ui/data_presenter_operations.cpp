@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 
 namespace ZolvaInstaller::InstallClient::UI {
 
@@ -400,11 +401,10 @@ QString DataPresenter::GetEULAText() const
     });
 }
 
+// A licence that cannot be read cannot be accepted either.
 bool DataPresenter::IsEULAProvided() const
 {
-    return Ask("IsEULAProvided", [](IInstaller& target) {
-        return target.IsActiveProductSet() && QFileInfo::exists(target.GetEulaFilename());
-    });
+    return !GetEULAText().isEmpty();
 }
 
 QString DataPresenter::GetEulaFilename() const
@@ -412,15 +412,35 @@ QString DataPresenter::GetEulaFilename() const
     return Ask("GetEulaFilename", [](IInstaller& target) { return target.GetEulaFilename(); });
 }
 
-QString DataPresenter::GetEulaFileExtension() const
+namespace {
+
+// The name a saved licence gets: its file's, or for a licence given inline
+// "license" with the suffix its content suggests; empty without a licence.
+QString EulaSaveName(IInstaller& target)
 {
-    return QFileInfo(GetEulaFilename()).suffix();
+    const QString fileName = QFileInfo(target.GetEulaFilename()).fileName();
+    if (!fileName.isEmpty() || !target.IsActiveProductSet()) {
+        return fileName;
+    }
+    const QString text = target.GetEULAText();
+    if (text.isEmpty()) {
+        return {};
+    }
+    const QString suffix = QMimeDatabase().mimeTypeForData(text.toUtf8()).preferredSuffix();
+    return suffix.isEmpty() ? QStringLiteral("license") : QStringLiteral("license.") + suffix;
 }
 
-// Empty while there is no licence file to name it after.
+} // namespace
+
+QString DataPresenter::GetEulaFileExtension() const
+{
+    return QFileInfo(Ask("GetEulaFilename", [](IInstaller& target) { return EulaSaveName(target); })).suffix();
+}
+
+// Empty while there is no licence to save.
 QString DataPresenter::GetEulaDefaultSavePath() const
 {
-    const QString fileName = QFileInfo(GetEulaFilename()).fileName();
+    const QString fileName = Ask("GetEulaFilename", [](IInstaller& target) { return EulaSaveName(target); });
     return fileName.isEmpty() ? QString() : QDir::toNativeSeparators(Core::IO::JoinPath(QDir::homePath(), fileName));
 }
 

@@ -2,7 +2,7 @@
 // timed against the engine's bare walk over the same graph (a depth-first
 // walk that visits every node once and clears the marks: the least any pass
 // over the graph costs), logging off:
-// - the install-condition give-back: a chain of 8,000 components, each with
+// - the install-condition give-back: a chain of 1,000 and 8,000 components, each with
 //   its own condition, that failed in the run before (untimed) and passes
 //   now, so that every component is enabled and selected again;
 // - the size filter's first run over a star of 40,000 components, with the
@@ -276,13 +276,16 @@ void SelectorDeselectLeaf(benchmark::State& state, GraphShape shape, int nodes)
 }
 
 const bool registered = [] {
-    Register(
-        "GiveBack/condition_chain/8000", "BareWalk/condition_chain/8000",
-        [](benchmark::State& state) { ChainGiveBack(state, 8000); },
-        [](benchmark::State& state) {
-            ConditionChain chain(8000);
-            BareWalk(state, *chain.graph);
-        });
+    for (int components : {1000, 8000}) {
+        const std::string suffix = "/condition_chain/" + std::to_string(components);
+        Register(
+            "GiveBack" + suffix, "BareWalk" + suffix,
+            [components](benchmark::State& state) { ChainGiveBack(state, components); },
+            [components](benchmark::State& state) {
+                ConditionChain chain(components);
+                BareWalk(state, *chain.graph);
+            });
+    }
     Register(
         "SizeFilter/first/star/40000/peak", "BareWalk/star/40000",
         [](benchmark::State& state) { SizeFilterFirstRun(state, 40000); },

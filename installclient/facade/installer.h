@@ -440,16 +440,26 @@ public:
     // How the statistics tell the maker's network from the outside: the
     // system's name look-ups unless another probe is handed in.
     void SetStatisticsSourceProbe(const Core::Stat::SourceProbe& probe) { statisticsSourceProbe = probe; }
+    // How long the statistics wait for that probe before they give up.
+    void SetStatisticsSourceBudget(int milliseconds) { statisticsSourceBudgetMs = milliseconds; }
 
 private:
     // The consent file's path; empty, after the error line, when the home
     // folder's variable cannot be resolved.
+    // The active product's licence as stored: its file when the manifest
+    // names one, else the manifest's inline Base64 data; false (logged)
+    // when neither can be read.
+    bool ReadEula(QByteArray& data) const;
     QString YopaFilePath() const;
     // Registers the run's fields and writes them to both logs; false (after
     // the warning) when the mode has no name.
     bool RegisterStatisticsFields(ExecutionStatus status);
+    // The second half of SendStatistics, once the source is known.
+    void PostStatistics(bool external);
 
     Core::Stat::SourceProbe statisticsSourceProbe = Core::Stat::SourceProbe::System();
+    // Within the few seconds the executors wait for the statistics.
+    int statisticsSourceBudgetMs = 3000;
 
     // User logs, technical folders and uninstall data (installer_logs.cpp,
     // installer_self_remover.cpp).

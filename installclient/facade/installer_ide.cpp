@@ -111,15 +111,24 @@ QList<DataModel::IDEType> Installer::GetAvailableIDETypes() const
 
 QString Installer::GetIDEName(DataModel::IDEType type) const
 {
+    // A name text may double as a heading of the command-line help and end
+    // with a colon there; as a name it has none.
+    const auto name = [](const char* key) {
+        QString text = UserVisibleStringsBase::Translate(key).trimmed();
+        while (text.endsWith(':')) {
+            text.chop(1);
+        }
+        return text.trimmed();
+    };
     switch (type) {
     case DataModel::IDEType::Eclipse:
-        return UserVisibleStringsBase::Translate(IDENameEclipse);
+        return name(IDENameEclipse);
     case DataModel::IDEType::VisualStudio:
-        return UserVisibleStringsBase::Translate(IDENameVisualStudio);
+        return name(IDENameVisualStudio);
     case DataModel::IDEType::VisualStudioBuildTools:
-        return UserVisibleStringsBase::Translate(IDENameVisualStudioBuildTools);
+        return name(IDENameVisualStudioBuildTools);
     case DataModel::IDEType::Xcode:
-        return UserVisibleStringsBase::Translate(UserVisibleStringsBase::IDENameXcode);
+        return name(UserVisibleStringsBase::IDENameXcode);
     }
     Log::LogError(QString("Name for IDE type %1 is not defined").arg(DataModel::ValueOf(type)));
     return QString();

@@ -16,6 +16,13 @@
 #include "stat/vex_map_anonymous.h"
 #include "stat/vex_poster.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QTimer>
+
+#include <memory>
+#include <thread>
+
 namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
@@ -112,7 +119,43 @@ void Installer::SendStatistics(ExecutionStatus status)
         emit StatisticsSendingFinished();
         return;
     }
-    const bool external = Core::Stat::ExternalSource(statisticsSourceProbe);
+    if (Core::Stat::StatSender::DisableSendingStatistics()) {
+        emit StatisticsSendingFinished();
+        return;
+    }
+
+    // The source check asks a name server, which may not answer for many
+    // seconds: it runs on a thread of its own, and the statistics give up
+    // when it has not answered within the budget. The thread holds only
+    // its own copies, so it may outlive the facade; nothing waits for it.
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    auto* watcher = new QFutureWatcher<bool>(this);
+    auto answered = std::make_shared<bool>(false);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, answered] {
+        watcher->deleteLater();
+        if (!std::exchange(*answered, true)) {
+            PostStatistics(watcher->result());
+        }
+    });
+    QTimer::singleShot(statisticsSourceBudgetMs, watcher, [this, answered] {
+        if (std::exchange(*answered, true)) {
+            return;
+        }
+        Log::LogInfo(QString("SendStatistics: Anonymous statistics was not sent: the network source was not known "
+                             "within %1 ms")
+                         .arg(statisticsSourceBudgetMs));
+        emit StatisticsSendingFinished();
+    });
+    watcher->setFuture(promise->future());
+    std::thread([promise, probe = statisticsSourceProbe] {
+        promise->addResult(Core::Stat::ExternalSource(probe));
+        promise->finish();
+    }).detach();
+}
+
+void Installer::PostStatistics(bool external)
+{
     const bool regular = installMode != Core::InstallMode::None && installMode != Core::InstallMode::ConsoleWriter;
     if (!external || !regular) {
         Log::LogInfo(QString("SendStatistics: Anonymous statistics was not sent: ExternalSource=%1, RegularMode=%2")

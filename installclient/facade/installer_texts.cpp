@@ -49,16 +49,11 @@ bool EntryExists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
-// Copies `source` to a new file at `target`. The target is created
+// Writes `data` to a new file at `target`. The target is created
 // exclusively and without following a link, so nothing that appeared there
-// meanwhile is overwritten or written through. A partial copy is removed.
-bool CopyToNewFile(const QString& source, const QString& target, int& errorCode)
+// meanwhile is overwritten or written through. A partial file is removed.
+bool WriteToNewFile(const QByteArray& data, const QString& target, int& errorCode)
 {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly)) {
-        errorCode = int(input.error());
-        return false;
-    }
     const int descriptor =
         ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0) {
@@ -72,13 +67,8 @@ bool CopyToNewFile(const QString& source, const QString& target, int& errorCode)
         ::unlink(QFile::encodeName(target).constData());
         return false;
     }
-    bool written = true;
-    while (written && !input.atEnd()) {
-        const QByteArray chunk = input.read(1 << 16);
-        written = input.error() == QFileDevice::NoError && output.write(chunk) == chunk.size();
-    }
-    written = written && output.flush();
-    errorCode = int(input.error() != QFileDevice::NoError ? input.error() : output.error());
+    const bool written = output.write(data) == data.size() && output.flush();
+    errorCode = int(output.error());
     output.close();
     if (!written) {
         ::unlink(QFile::encodeName(target).constData());
@@ -169,28 +159,60 @@ QString Installer::GetEulaFilename() const
     return name;
 }
 
-const QString& Installer::GetEULAText()
+bool Installer::ReadEula(QByteArray& data) const
 {
     const QString fileName = GetEulaFilename();
-    eulaProductId = activeProduct->GetProductManifest()->GetId();
+    const QString productId = activeProduct->GetProductManifest()->GetId();
+    if (!fileName.isEmpty()) {
+        Log::LogInfo(QString("Reading license text for product '%1' from file '%2'...").arg(productId, fileName));
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Log::LogWarning(QString("Cannot open license file '%1'.").arg(fileName));
+            return false;
+        }
+        data = file.readAll();
+        return true;
+    }
+    // The package builder writes the licence into the manifest itself.
+    const QString inline64 =
+        activeProduct->GetProductManifest()->GetDisplay().GetCurrentLocalizedResource().GetLicenseText().GetBase64();
+    if (inline64.isEmpty()) {
+        Log::LogWarning(QString("Product '%1' has no license text.").arg(productId));
+        return false;
+    }
+    Log::LogInfo(QString("Reading license text for product '%1' from its manifest...").arg(productId));
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(inline64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        Log::LogWarning(QString("The license text of product '%1' is not valid Base64 data.").arg(productId));
+        return false;
+    }
+    data = *decoded;
+    return true;
+}
+
+const QString& Installer::GetEULAText()
+{
     eulaText.clear();
-    Log::LogInfo(QString("Reading license text for product '%1' from file '%2'...").arg(eulaProductId, fileName));
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        eulaText = QString::fromUtf8(file.readAll());
-        file.close();
-        Log::LogInfo(QString("License text for product '%1' is read.").arg(eulaProductId));
-    } else {
-        Log::LogWarning(QString("Cannot open license file '%1'.").arg(fileName));
+    eulaProductId = activeProduct ? activeProduct->GetProductManifest()->GetId() : QString();
+    QByteArray data;
+    if (ReadEula(data)) {
+        eulaText = QString::fromUtf8(data);
+        if (eulaText.trimmed().isEmpty()) {
+            Log::LogWarning(QString("The license text of product '%1' is empty.").arg(eulaProductId));
+            eulaText.clear();
+        } else {
+            Log::LogInfo(QString("License text for product '%1' is read.").arg(eulaProductId));
+        }
     }
     return eulaText;
 }
 
 bool Installer::SaveEulaAs(const QString& path) const
 {
-    const QString source = GetEulaFilename();
-    if (!QFileInfo::exists(source)) {
-        Log::LogWarning("Eula file '{}' is absent", source);
+    QByteArray data;
+    if (!ReadEula(data)) {
+        Log::LogWarning("Eula file '{}' is absent", GetEulaFilename());
         return false;
     }
     // Any entry at the target, a link that points nowhere included, stays
@@ -204,11 +226,11 @@ bool Installer::SaveEulaAs(const QString& path) const
         QDir().mkpath(folder);
     }
     int errorCode = 0;
-    if (CopyToNewFile(source, path, errorCode)) {
+    if (WriteToNewFile(data, path, errorCode)) {
         Log::LogInfo("Eula is saved as '{}'", path);
         return true;
     }
-    Log::LogWarning("Cannot save eula file '{}' as '{}': code {}", source, path, errorCode);
+    Log::LogWarning("Cannot save eula file '{}' as '{}': code {}", GetEulaFilename(), path, errorCode);
     return false;
 }
 

@@ -78,6 +78,19 @@ void BaseStrategy::SetCacheDatabase(StowkeeperCommon::DB::CacheDatabase* databas
     cacheDatabase = database;
 }
 
+namespace {
+
+// A reason the run ends with reaches the window's error list, once however
+// many layers report it.
+void ReportToUser(const QString& reason)
+{
+    if (!reason.isEmpty() && !Log::GetUserInterfaceErrors().contains(reason)) {
+        Log::LogUserInterfaceError(reason);
+    }
+}
+
+} // namespace
+
 void BaseStrategy::RequestStop(bool currentOperationToo)
 {
     stopRequested.exchange(true);
@@ -146,10 +159,11 @@ void BaseStrategy::RunGuarded(const QString& runName, const std::function<void()
     } catch (const Core::CoreException& exception) {
         Log::LogError(QString("The %1 run failed: '%2'").arg(runName, exception.GetReason()));
         // The reason is what the user needs to read about the failure.
-        Log::LogUserInterfaceError(exception.GetReason());
+        ReportToUser(exception.GetReason());
         emit ExecutionCompleted(ExecutionStatus::Fail);
     } catch (const std::exception& exception) {
         Log::LogError(QString("The %1 run failed: '%2'").arg(runName, QString::fromLocal8Bit(exception.what())));
+        ReportToUser(QString::fromLocal8Bit(exception.what()));
         emit ExecutionCompleted(ExecutionStatus::Fail);
     }
 }
@@ -170,7 +184,7 @@ std::unique_ptr<IOperationsSequence> BaseStrategy::CreateSequence(
         return create();
     } catch (const Core::CoreException& exception) {
         Log::LogError(QString("Failed to generate %1 sequence, reason '%2'.").arg(runName, exception.GetReason()));
-        Log::LogUserInterfaceError(exception.GetReason());
+        ReportToUser(exception.GetReason());
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return nullptr;
     }
@@ -190,6 +204,7 @@ void BaseStrategy::RunInFolder(std::unique_ptr<ISequenceExecutor> executor, cons
 {
     if (Core::IO::IsPathMaliciousRecursive(folder) || !Core::IO::CreateProtectedDirectory(folder, false)) {
         Log::LogError(QString("Failed to create %1: '%2'.").arg(folderName, folder));
+        ReportToUser(QString("Cannot create the folder '%1'.").arg(folder));
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return;
     }

@@ -84,8 +84,11 @@ void InstallStrategy::Run()
                                    : sequenceCreator->CreateModifySequence(graph, package);
             });
         } else {
-            Log::LogError(QString("After applying install condition filter, root node is deselected. Nothing to %1.")
-                              .arg(road.nothingTo));
+            const QString reason =
+                QString("After applying install condition filter, root node is deselected. Nothing to %1.")
+                    .arg(road.nothingTo);
+            Log::LogError(reason);
+            Log::LogUserInterfaceError(reason);
         }
     }
     if (!rootSelected) {

@@ -225,7 +225,12 @@ void UnifiedPackageOperationBase::CallPostAction(OperationCompletionStatus statu
 
 QString UnifiedPackageOperationBase::ComponentTitle() const
 {
-    return componentManifest ? componentManifest->GetDisplay().GetCurrentLocalizedResource().GetTitle() : QString();
+    if (!componentManifest) {
+        return {};
+    }
+    // An untitled component is named by its id in the progress and errors.
+    const QString title = componentManifest->GetDisplay().GetCurrentLocalizedResource().GetTitle();
+    return title.isEmpty() ? componentManifest->GetId() : title;
 }
 
 void UnifiedPackageOperationBase::ProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)

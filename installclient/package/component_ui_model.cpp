@@ -34,7 +34,9 @@ ComponentUIModel::ComponentUIModel(const Index& index, const DataModel::Display&
 {
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     const DataModel::LocalizedResource resource = display.GetCurrentLocalizedResource();
-    name = resource.GetTitle();
+    // A component without a display title reads as its id wherever it is
+    // named, rather than as a blank.
+    name = resource.GetTitle().isEmpty() ? std::get<0>(index) : resource.GetTitle();
     versionText = resource.GetVersion();
     whatsIncludedTitle = resource.GetWhatsIncludedTitle();
     description = resource.GetDescription();

@@ -26,7 +26,8 @@ class ComponentUIModel : public QObject {
 public:
     // Every text empty, sizes 0, no dependencies.
     explicit ComponentUIModel(QObject* parent = nullptr);
-    // The texts of the display's current localized resource.
+    // The texts of the display's current localized resource; the name is the
+    // id when the resource has no title.
     ComponentUIModel(const Index& index, const DataModel::Display& display, bool mutuallyExclusive,
                      QObject* parent = nullptr);
     ~ComponentUIModel() override;

@@ -6,6 +6,8 @@ import QtQuick
 // control by the same name in every language.
 QtObject {
     readonly property string eulaTitle: "End User License Agreement"
+    readonly property string proxyPortOutOfRange: "The port must be a number from 1 to 65535."
+    readonly property string eulaUnreadable: "The license text of this product cannot be read, so the license cannot be accepted."
     readonly property string printButton: "Print"
     readonly property string saveAs: "Save As"
     readonly property string documentFilter: "Documents (*.%1)"

@@ -6,6 +6,7 @@ import QtQuick
 // "|Reason[%1]" take arguments, which the pages fill with arg().
 QtObject {
     readonly property string eulaTitle: qsTr("End_User_License_Agreement")
+    readonly property string eulaUnreadable: qsTr("License_Text_Unreadable")
     readonly property string printButton: qsTr("Print_Button")
     readonly property string saveAs: qsTr("Save_As")
     readonly property string documentFilter: qsTr("Documents_Extension|Reason[%1]")
@@ -112,6 +113,7 @@ QtObject {
     readonly property string useCustomProxy: qsTr("Use_Custom_Proxy")
     readonly property string httpProxy: qsTr("HTTP_Proxy")
     readonly property string proxyPort: qsTr("Port_Proxy")
+    readonly property string proxyPortOutOfRange: qsTr("Proxy_Port_Out_Of_Range")
     readonly property string proxyRequiresAuthentification: qsTr("Requires_Authentification")
     readonly property string proxyLogin: qsTr("Username")
     readonly property string proxyPassword: qsTr("Password")

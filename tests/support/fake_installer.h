@@ -43,7 +43,8 @@ struct FakeCall {
 // What the fake answers to the queries that are not about components; a
 // test sets the fields it needs. Read on the fake's own thread only.
 struct FakeAnswers {
-    QString eulaText;
+    // A product comes with a licence unless a test takes it away.
+    QString eulaText = QStringLiteral("The terms of the product.");
     QString eulaFilename;
     bool saveEulaResult = false;
     QString yopaText;

@@ -9,7 +9,9 @@
 #include "tests/support/ide_applications.h"
 #include "tests/support/temp_tree.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include <functional>
 
@@ -242,6 +244,19 @@ TEST_F(IDESettingsTest, IDENamesNeedNoProductAndAnUnknownTypeHasNone)
         EXPECT_FALSE(name.isEmpty()) << c.key;
         EXPECT_EQ(name, Core::UserVisibleStringsBase::Translate(c.key)) << c.key;
     }
+    // A text that ends as a heading does ("Name:") is a name without its colon.
+    struct Heading : QTranslator {
+        QString translate(const char*, const char* source, const char*, int) const override
+        {
+            return QString::fromLatin1(source).startsWith("[IDEName") ? QStringLiteral("Some IDE: ") : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } heading;
+    QCoreApplication::installTranslator(&heading);
+    for (const auto& c : cases) {
+        EXPECT_EQ(installer->GetIDEName(c.type), "Some IDE") << c.key;
+    }
+    QCoreApplication::removeTranslator(&heading);
     const qsizetype mark = Mark();
     EXPECT_TRUE(installer->GetIDEName(IDEType(7)).isNull());
     EXPECT_EQ(LevelSince(mark, "ERROR"), QStringList{"Name for IDE type 7 is not defined"});

@@ -5,12 +5,17 @@
 #include "stat/vex_poster.h"
 #include "tests/installclient/facade/texts_fixture.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 using namespace ZolvaInstaller;
 using Core::InstallMode;
@@ -203,7 +208,7 @@ TEST_F(StatisticsTest, EveryPathReportsStartedThenFinishedOnce)
         {"console writer", InstallMode::ConsoleWriter, true, nullptr, nullptr, false,
          "SendStatistics: Anonymous statistics was not sent: ExternalSource=1, RegularMode=0"},
         {"disabled by the environment", InstallMode::Install, true, nullptr, "1", false,
-         "SendStatistics: response is NULL"},
+         "Statistics is not sending due to ZOLVA_STATISTICS_DISABLE is set to 1"},
         {"server closes the connection", InstallMode::Repair, true, nullptr, nullptr, true,
          "SendStatistics: sending anonymous statistics finished with result "},
     };
@@ -269,6 +274,55 @@ TEST_F(StatisticsTest, TheEndOfARunSendsThenStoresTheConsent)
     EXPECT_EQ(record.events, startedThenFinished);
     EXPECT_EQ(Testing::ReadFile(ConsentFile()), "0");
     EXPECT_EQ(installer->GetYopaConsentStatus(), YopaConsentStatus::No);
+    EXPECT_EQ(Posts(), 0);
+}
+
+// The source check asks a name server; one that does not answer holds
+// neither the facade's thread nor the end of the sending past its budget,
+// and with the statistics switched off it is not asked at all.
+TEST_F(StatisticsTest, ANameServerThatDoesNotAnswerHoldsNeitherTheThreadNorTheEnd)
+{
+    struct Probe {
+        QSemaphore release;
+        std::atomic<int> asked{0};
+        std::atomic<bool> answered{false};
+    };
+    const auto probe = std::make_shared<Probe>();
+    const Core::Stat::SourceProbe silent{[] { return QString("example.test"); },
+                                         [probe](const QString&) {
+                                             ++probe->asked;
+                                             // Long enough that a caller waiting for it shows.
+                                             probe->release.tryAcquire(1, 60000);
+                                             probe->answered = true;
+                                             return QList<QHostAddress>{QHostAddress("192.0.2.7")};
+                                         }};
+    for (const char* disable : {"1", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(disable ? "statistics disabled" : "statistics enabled");
+        EnvironmentOverride disabled("ZOLVA_STATISTICS_DISABLE", disable);
+        const auto installer = MakeSender(InstallMode::Install, YopaConsentStatus::Yes);
+        installer->SetStatisticsSourceProbe(silent);
+        installer->SetStatisticsSourceBudget(200);
+        const qsizetype before = Logged().size();
+        SendingRecord record(*installer);
+
+        installer->SendStatistics(ExecutionStatus::Success);
+        // Back on this thread while the name server is still silent.
+        EXPECT_FALSE(probe->answered.load());
+        ASSERT_TRUE(record.Ended());
+        EXPECT_FALSE(probe->answered.load()) << "the end came within the budget, not with the answer";
+        EXPECT_EQ(record.events, startedThenFinished);
+        if (disable) {
+            EXPECT_EQ(probe->asked.load(), 0);
+        } else {
+            EXPECT_TRUE(Testing::WaitUntil([&] { return probe->asked.load() == 1; }, 20000));
+            EXPECT_TRUE(Logged().mid(before).contains(
+                "SendStatistics: Anonymous statistics was not sent: the network source was not known within 200 ms"));
+        }
+    }
+    probe->release.release();
+    ASSERT_TRUE(Testing::WaitUntil([&] { return probe->answered.load(); }, 20000));
+    // A late answer adds nothing.
+    QCoreApplication::processEvents();
     EXPECT_EQ(Posts(), 0);
 }
 

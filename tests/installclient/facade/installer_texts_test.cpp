@@ -174,6 +174,51 @@ TEST_F(TextsTest, TheLicenceTextIsReadOnEveryCallAndAMissingFileGivesAnEmptyText
     EXPECT_TRUE(logged.contains(QString("Cannot open license file '%1'.").arg(licence)));
 }
 
+// The package builder writes the licence into the manifest as Base64 data;
+// it reads and saves like a file, and data that cannot be decoded reads as
+// no licence at all.
+TEST_F(TextsTest, AnInlineLicenceIsReadAndSavedAndOneThatCannotBeDecodedIsNone)
+{
+    struct Case {
+        const char* name;
+        QJsonObject licence;
+        QString text;
+        QString logged;
+    };
+    const QByteArray terms = "Inline terms \xc3\xa4.\n";
+    const std::vector<Case> cases{
+        {"Base64 data", QJsonObject{{"mimeType", "text/plain"}, {"base64", QString::fromLatin1(terms.toBase64())}},
+         QString::fromUtf8(terms), "Reading license text for product 'zolva.suite' from its manifest..."},
+        {"data that is no Base64",
+         QJsonObject{{"mimeType", "text/plain"}, {"base64", "not*base64"}},
+         {},
+         "The license text of product 'zolva.suite' is not valid Base64 data."},
+        {"neither file nor data",
+         QJsonObject{{"mimeType", "text/plain"}},
+         {},
+         "Product 'zolva.suite' has no license text."},
+    };
+    Testing::TempTree targets;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::EditProductDisplay(package, [&](QJsonObject& display) {
+            Testing::EditFirstLocalized(display,
+                                        [&](QJsonObject& localized) { localized.insert("licenseText", c.licence); });
+        });
+        const auto installer = MakeInstallerWithProduct(Core::InstallMode::Install);
+        const qsizetype before = Logged().size();
+
+        EXPECT_EQ(installer->GetEULAText(), c.text);
+        EXPECT_TRUE(Logged().mid(before).contains(c.logged)) << Logged().mid(before).join('\n').toStdString();
+        const QString saved = targets.Path() + QString("/saved-%1.txt").arg(&c - cases.data());
+        EXPECT_EQ(installer->SaveEulaAs(saved), !c.text.isEmpty());
+        EXPECT_EQ(QFileInfo::exists(saved), !c.text.isEmpty());
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(Testing::ReadFile(saved), terms);
+        }
+    }
+}
+
 // A package whose product names its licence file with a variable.
 Testing::TestPackageDescription LicensedDescription(const QString& fileName)
 {

@@ -264,29 +264,45 @@ TEST_F(InstallStrategyTest, TheGraphLockCoversFilterAndSequenceButNotTheRun)
 // build reports any access of the strategy's that the lock does not cover.
 TEST_F(InstallStrategyTest, ExecuteOnAWorkerWhileTheComponentsAreQueried)
 {
+    // Two components whose install conditions fail: the filter deselects and
+    // disables them while this thread reads them.
+    Testing::MemoryGraph conditioned("P(product): A req; B rec; C rec");
+    DataModel::InstallationCondition condition;
+    condition.SetExpression("[Wanted] == 'yes'");
+    conditioned.Manifest("B").SetInstallationCondition(condition);
+    conditioned.Manifest("C").SetInstallationCondition(condition);
+    conditioned.packageVariables->SetVariable("Wanted", "no");
+    ComponentGraph queried = conditioned.Graph();
+    BuildDependenciesFrom(queried, queried.root);
+    Select(queried, queried.root, false);
+    ASSERT_TRUE(conditioned.Node("B")->IsSelected());
     auto strategy = Make<InstallStrategy>();
+    strategy->SetGraph(&queried);
     QThread worker;
     strategy->moveToThread(&worker);
     std::atomic<bool> done = false;
     QObject::connect(strategy.get(), &IInstallStrategy::ExecutionCompleted, strategy.get(),
                      [&](ExecutionStatus) { done = true; }, Qt::DirectConnection);
+    // Started by the thread's own signal: nothing is handed over in a posted
+    // event, whose hand-over the sanitizer cannot see inside Qt.
+    QObject::connect(&worker, &QThread::started, strategy.get(), &IInstallStrategy::Execute, Qt::DirectConnection);
     worker.start();
-    QMetaObject::invokeMethod(strategy.get(), [&] { strategy->Execute(); }, Qt::QueuedConnection);
     qint64 queries = 0;
     while (!done) {
-        const auto hold = LockGraph(&graph);
-        for (const ComponentEdge& edge : graph.root->children) {
+        const auto hold = LockGraph(&queried);
+        for (const ComponentEdge& edge : queried.root->children) {
             queries += edge.node->IsSelected() + int(edge.node->disableState);
         }
         ++queries;
         std::this_thread::yield();
     }
-    QMetaObject::invokeMethod(strategy.get(), [&] { strategy->moveToThread(QCoreApplication::instance()->thread()); },
-                              Qt::BlockingQueuedConnection);
     worker.quit();
     worker.wait();
+    // The strategy's thread has ended: nothing of it runs any more.
     EXPECT_GT(queries, 0);
     EXPECT_EQ(record.executorsRun, 1);
+    EXPECT_TRUE(conditioned.Node("B")->IsDisabled()) << "the filter ran on the worker";
+    EXPECT_FALSE(conditioned.Node("C")->IsSelected());
 }
 
 TEST_F(InstallStrategyTest, ARepairRunUsesOneIdForInstallAndRepairAndAnotherForRollback)
@@ -311,6 +327,9 @@ TEST_F(InstallStrategyTest, ARootDeselectedByItsConditionEndsWithFailAndNoIds)
     EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{ExecutionStatus::Fail});
     EXPECT_TRUE(LinesSince(mark).contains(
         "ERROR After applying install condition filter, root node is deselected. Nothing to install."));
+    EXPECT_TRUE(Core::Log::GetUserInterfaceErrors().contains(
+        "After applying install condition filter, root node is deselected. Nothing to install."));
+    Core::Log::ClearUserInterfaceErrors();
     EXPECT_TRUE(record.installSession.isEmpty());
     EXPECT_TRUE(record.calls.isEmpty());
 }
@@ -325,26 +344,38 @@ TEST_F(InstallStrategyTest, EveryEndEmitsOneCompletion)
         ExecutionStatus expected;
         int made; // executors created
         int run;
+        QString shown; // the window's one error; empty: none
     };
     const QList<Case> cases{
-        {"success with fail", [&](BaseStrategy&) { record.finishWith = ExecutionStatus::SuccessWithFail; },
-         ExecutionStatus::SuccessWithFail, 1, 1},
-        {"creator fails", [&](BaseStrategy&) { record.createFailure = "Child node is null."; },
-         ExecutionStatus::Fail, 0, 0},
-        {"cache fails", [&](BaseStrategy&) { record.cacheFailure = "Failed to create package cache."; },
-         ExecutionStatus::Fail, 1, 0},
-        {"no graph", [](BaseStrategy& s) { s.SetGraph(nullptr); }, ExecutionStatus::Fail, 0, 0},
-        {"stopped before", [](BaseStrategy& s) { s.Stop(); }, ExecutionStatus::Cancel, 0, 0},
+        {"success with fail",
+         [&](BaseStrategy&) { record.finishWith = ExecutionStatus::SuccessWithFail; },
+         ExecutionStatus::SuccessWithFail,
+         1,
+         1,
+         {}},
+        {"creator fails", [&](BaseStrategy&) { record.createFailure = "Child node is null."; }, ExecutionStatus::Fail,
+         0, 0, "Child node is null."},
+        {"cache fails",
+         [&](BaseStrategy&) {
+             // The cache reports its failure itself; the run adds no second line.
+             record.cacheFailure = "Failed to create package cache.";
+             Core::Log::LogUserInterfaceError(record.cacheFailure);
+         },
+         ExecutionStatus::Fail, 1, 0, "Failed to create package cache."},
+        {"no graph", [](BaseStrategy& s) { s.SetGraph(nullptr); }, ExecutionStatus::Fail, 0, 0,
+         "Strategy execution is invoked with uninitialized components graph."},
+        {"stopped before", [](BaseStrategy& s) { s.Stop(); }, ExecutionStatus::Cancel, 0, 0, {}},
         {"download cache not creatable",
          [&](BaseStrategy& s) {
              QFile blocker(logFolder.Path() + "/a-file");
              ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
              s.SetCacheLocations(logFolder.Path() + "/installer-cache", blocker.fileName() + "/downloads");
          },
-         ExecutionStatus::Fail, 1, 0},
+         ExecutionStatus::Fail, 1, 0, "Cannot create the folder '" + logFolder.Path() + "/a-file/downloads'."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Core::Log::ClearUserInterfaceErrors();
         record = Record();
         auto strategy = Make<InstallStrategy>();
         c.prepare(*strategy);
@@ -352,7 +383,9 @@ TEST_F(InstallStrategyTest, EveryEndEmitsOneCompletion)
         EXPECT_EQ(record.executorsMade, c.made);
         EXPECT_EQ(record.executorsRun, c.run);
         EXPECT_EQ(record.executorsAlive, 0);
+        EXPECT_EQ(Core::Log::GetUserInterfaceErrors(), c.shown.isEmpty() ? QStringList() : QStringList{c.shown});
     }
+    Core::Log::ClearUserInterfaceErrors();
 }
 
 class RemoveStrategyTest : public InstallStrategyTest {

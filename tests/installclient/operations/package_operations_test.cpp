@@ -212,9 +212,11 @@ TEST_F(PackageOperationsTest, AFailedRunTellsThePostActionAndShowsTheTextWithThe
     EXPECT_EQ(post->calls, QStringList{"complete Fail"});
     const QList<QString> errors = Core::Log::GetUserInterfaceErrors();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QString("Repair of component has failed.\nComponent id: comp.core, name: , "
-                                             "version: %1.\nit broke")
-                                         .arg(manifest.GetVersion().ToString())))
+    // The component has no display title: its id names it.
+    EXPECT_TRUE(
+        errors[0].startsWith(QString("Repair of component has failed.\nComponent id: comp.core, name: comp.core, "
+                                     "version: %1.\nit broke")
+                                 .arg(manifest.GetVersion().ToString())))
         << errors[0].toStdString();
 }
 

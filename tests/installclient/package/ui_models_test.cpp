@@ -76,16 +76,21 @@ protected:
 TEST_F(UIModelsTest, AComponentShowsTheTextsOfItsDisplayAndItsNameForAnEmptyWhatsIncludedTitle)
 {
     struct Case {
+        const char* title;
         const char* whatsIncluded;
+        const char* name;
         const char* shown;
     };
-    for (const Case& c : {Case{"Compiler and runtime", "Compiler and runtime"}, Case{"", "Zolva Compiler"}}) {
-        SCOPED_TRACE(c.whatsIncluded);
+    for (const Case& c : {Case{"Zolva Compiler", "Compiler and runtime", "Zolva Compiler", "Compiler and runtime"},
+                          Case{"Zolva Compiler", "", "Zolva Compiler", "Zolva Compiler"},
+                          // Untitled: the id stands in for the title everywhere the name is read.
+                          Case{"", "", "zolva.compiler", "zolva.compiler"}}) {
+        SCOPED_TRACE(std::string(c.title) + "/" + c.whatsIncluded);
         std::optional<DataModel::Display> display =
-            DisplayOf("Zolva Compiler", "1.0 Update 2", c.whatsIncluded, "<b>Builds</b> programs");
+            DisplayOf(c.title, "1.0 Update 2", c.whatsIncluded, "<b>Builds</b> programs");
         const ComponentUIModel model({"zolva.compiler", Core::Version("1.0"), QString()}, *display, true);
         display.reset();
-        EXPECT_EQ(model.GetName(), "Zolva Compiler");
+        EXPECT_EQ(model.GetName(), c.name);
         EXPECT_EQ(model.GetVersion(), "1.0 Update 2");
         EXPECT_EQ(model.GetWhatsIncludedTitle(), c.shown);
         EXPECT_EQ(model.GetHtmlDescription(), "<b>Builds</b> programs");

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -162,11 +163,11 @@ protected:
     // Runs the walk with the installer's arguments, its screenshots in a
     // folder of the test's own; `during` runs while the walker does.
     WalkRun Walk(const QString& name, const QStringList& arguments,
-                 const std::function<void(const QProcess&)>& during = {})
+                 const std::function<void(const QProcess&)>& during = {}, const QMap<QString, QString>& variables = {})
     {
         const QString test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        WalkRun walk =
-            WalkLayout::Walk(name, arguments, QDir(ZOLVA_GUI_WALK_SHOTS).filePath(test + "/" + name), during);
+        WalkRun walk = WalkLayout::Walk(name, arguments, QDir(ZOLVA_GUI_WALK_SHOTS).filePath(test + "/" + name), during,
+                                        variables);
         EXPECT_TRUE(walk.selfRemovalsEnded);
         return walk;
     }
@@ -264,6 +265,50 @@ TEST_F(GuiWalk, QuittingDuringTheInstallationLeavesTheMachineAsItWas)
     EXPECT_TRUE(IsPresent(package.InstallerProgram())) << "a cancelled run keeps the installer";
     EXPECT_TRUE(IsPresent(package.StowkeeperProgram()));
     CompareWithReferences(cancel.shots, "cancel");
+}
+
+// An installed product changed through the window: one component added
+// and another removed on the component cards, then a repair that brings
+// back a file deleted since.
+TEST_F(GuiWalk, ModifyAddsAndRemovesComponentsAndRepairBringsBackADeletedFile)
+{
+    const WalkRun install = Walk("install", InstallArguments());
+    ASSERT_EQ(install.run.exitCode, 0) << Describe(install);
+    QStringList registered = RegisteredComponents(package);
+    ASSERT_TRUE(registered.contains(docsId) && !registered.contains(samplesId)) << registered.join(' ').toStdString();
+    const QStringList docsFiles = InstalledFiles(docsId).keys();
+    const QMap<QString, QByteArray> samplesFiles = InstalledFiles(samplesId);
+    ASSERT_FALSE(docsFiles.isEmpty());
+    ASSERT_FALSE(samplesFiles.isEmpty());
+
+    // The components have no display title: their cards are named by their ids.
+    const WalkRun modify = Walk("modify", {}, {}, {{"ZOLVA_GUI_WALK_ADD", samplesId}, {"ZOLVA_GUI_WALK_DROP", docsId}});
+    ASSERT_EQ(modify.run.exitCode, 0) << Describe(modify);
+    EXPECT_TRUE(InstallerLogTexts({modify.logs}).join('\n').contains(InstallerClosingLine(0)));
+    registered = RegisteredComponents(package);
+    EXPECT_TRUE(registered.contains(samplesId)) << registered.join(' ').toStdString();
+    EXPECT_FALSE(registered.contains(docsId)) << registered.join(' ').toStdString();
+    for (auto file = samplesFiles.cbegin(); file != samplesFiles.cend(); ++file) {
+        EXPECT_EQ(ReadFile(QDir(installDir).filePath(file.key())), file.value()) << file.key().toStdString();
+    }
+    for (const QString& file : docsFiles) {
+        EXPECT_FALSE(QFileInfo::exists(QDir(installDir).filePath(file))) << file.toStdString();
+    }
+    CompareWithReferences(modify.shots, "modify");
+
+    const QMap<QString, QByteArray> coreFiles = InstalledFiles(coreId);
+    ASSERT_FALSE(coreFiles.isEmpty());
+    const QString deleted = QDir(installDir).filePath(coreFiles.firstKey());
+    ASSERT_TRUE(QFile::remove(deleted));
+    const QStringList before = InstalledBelow(installDir);
+    const WalkRun repair = Walk("repair", {});
+    ASSERT_EQ(repair.run.exitCode, 0) << Describe(repair);
+    EXPECT_EQ(ReadFile(deleted), coreFiles.first());
+    QStringList after = InstalledBelow(installDir);
+    after.removeOne(coreFiles.firstKey());
+    EXPECT_EQ(after, before) << "only the deleted file is new";
+    EXPECT_EQ(RegisteredComponents(package), registered);
+    CompareWithReferences(repair.shots, "repair");
 }
 
 } // namespace

@@ -48,7 +48,8 @@ WalkLayout::~WalkLayout()
 }
 
 WalkRun WalkLayout::Walk(const QString& name, const QStringList& arguments, const QString& shotsFolder,
-                         const std::function<void(const QProcess&)>& during) const
+                         const std::function<void(const QProcess&)>& during,
+                         const QMap<QString, QString>& variables) const
 {
     WalkRun walk;
     walk.shots = shotsFolder;
@@ -67,6 +68,9 @@ WalkRun WalkLayout::Walk(const QString& name, const QStringList& arguments, cons
     environment.insert("ZOLVA_GUI_WALK_HELD", heldFile);
     environment.insert("ZOLVA_GUI_WALK_VOLATILE", QRegularExpression::escape(package.Root()) + "|" +
                                                       QRegularExpression::escape(installRoot.path()));
+    for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable) {
+        environment.insert(variable.key(), variable.value());
+    }
     const QStringList walkerArguments = arguments + QStringList{"--log-dir", walk.logs};
     walk.command = QStringList{walkerProgram} + walkerArguments;
     QProcess process;

@@ -3,6 +3,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/test_package.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -42,7 +43,8 @@ public:
     // arguments, offscreen with the software renderer, its screenshots into
     // `shotsFolder` (emptied first); `during` runs while the walker does.
     WalkRun Walk(const QString& name, const QStringList& arguments, const QString& shotsFolder,
-                 const std::function<void(const QProcess&)>& during = {}) const;
+                 const std::function<void(const QProcess&)>& during = {},
+                 const QMap<QString, QString>& variables = {}) const;
 
     // The installer's arguments of an installation of the offline product.
     QStringList InstallArguments() const;

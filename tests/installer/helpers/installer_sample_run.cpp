@@ -5,8 +5,10 @@
 // install into a temporary folder, repair after one installed file was
 // deleted, remove. Then, with "--screenshots <folder>", the graphical mode
 // in a layout of its own: the walker of the walk tests installs through the
-// pages, offscreen with the software renderer, and removes the product from
-// the installed products, each walk's screenshots in a subfolder of the
+// pages, offscreen with the software renderer, adds one component and
+// removes another from the installed products, repairs the product after
+// one of its files was deleted and removes it, each walk's screenshots in a
+// subfolder of the
 // given folder. Each step prints its command line, exit code, the installed
 // files, the cache-database rows and the closing log lines (a walk also the
 // pages it reached and whether each screenshot matches its reference, which
@@ -193,7 +195,8 @@ private:
 };
 
 // The graphical mode in a walk layout of its own: an installation through
-// the pages, then the removal from the installed products.
+// the pages, then from the installed products a modification, a repair and
+// the removal.
 class SampleWalk {
 public:
     explicit SampleWalk(const QString& screenshots) : screenshots(screenshots) {}
@@ -221,15 +224,31 @@ private:
             !Check(Rows().size() == components.size() + 1, "the product and its components registered")) {
             return false;
         }
+        const WalkRun modify = Step("Graphical modify: add the samples, remove the documentation", "modify", {},
+                                    {{"ZOLVA_GUI_WALK_ADD", samplesId}, {"ZOLVA_GUI_WALK_DROP", docsId}});
+        const QStringList modified = {coreId, pluginsId, samplesId};
+        if (!CheckWalk(modify, "modify") ||
+            !Check(Installed() == InstalledNames(modified), "the files of the core, the plug-ins and the samples")) {
+            return false;
+        }
+        const QString deleted = QDir(layout.installDir).filePath(InstalledFiles(coreId).firstKey());
+        QFile::remove(deleted);
+        Print(QString("\nDeleted before the repair: %1").arg(deleted));
+        const WalkRun repair = Step("Graphical repair", "repair", {});
+        if (!CheckWalk(repair, "repair") || !Check(QFileInfo(deleted).isFile(), "the deleted file is back") ||
+            !Check(Installed() == InstalledNames(modified), "the same files as before the deletion")) {
+            return false;
+        }
         const WalkRun remove = Step("Graphical remove", "remove", {});
         return CheckWalk(remove, "remove") && Check(Installed().isEmpty(), "no installed file is left") &&
                Check(Rows().isEmpty(), "no registration is left");
     }
 
-    WalkRun Step(const QString& title, const QString& name, const QStringList& arguments)
+    WalkRun Step(const QString& title, const QString& name, const QStringList& arguments,
+                 const QMap<QString, QString>& variables = {})
     {
         Print(QString("\n== %1").arg(title));
-        const WalkRun walk = layout.Walk(name, arguments, QDir(screenshots).filePath(name));
+        const WalkRun walk = layout.Walk(name, arguments, QDir(screenshots).filePath(name), {}, variables);
         Summarize(title, walk.run.exitCode);
         PrintRun(walk.command, walk.run);
         Print("Pages reached (screenshots):");

@@ -129,6 +129,37 @@ Item {
             verify(!combo.popupOpen)
         }
 
+        // The popup holds its widest entry as drawn, also after the entries or
+        // the font change.
+        function test_theComboBoxPopupIsAsWideAsItsWidestEntry() {
+            const combo = createTemporaryObject(comboComponent, root,
+                                                { model: ["Add or remove components", "Repair", "Uninstall"],
+                                                  isDropDownButton: true, width: 60 })
+            combo.open()
+            tryVerify(() => combo.popupOpen)
+            const check = (what) => {
+                const rows = combo.popupRows
+                for (let i = 0; i < rows.children.length; ++i) {
+                    const row = rows.children[i]
+                    if (row.label === undefined) {
+                        continue
+                    }
+                    const right = row.label.x + row.label.implicitWidth
+                    verify(right <= row.width, what + ": '" + row.label.text + "' ends at " + right
+                           + " in a row of " + row.width)
+                }
+            }
+            check("as made")
+            combo.model = ["Short", "An entry that is a good deal longer than all the others were"]
+            tryVerify(() => combo.popupRows.children.length >= 2)
+            check("new entries")
+            const before = combo.widestEntry
+            combo.entryPointSize = combo.entryPointSize * 2
+            verify(combo.widestEntry > before, "a larger font widens the popup")
+            check("a larger font")
+            combo.close()
+        }
+
         function test_draggingTheLeftBorderStopsAtTheMinimumWidth() {
             const frame = createTemporaryObject(bordersComponent, root)
             const window = frame.window

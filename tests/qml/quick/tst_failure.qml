@@ -95,14 +95,58 @@ Item {
             compare(testSupport.openedUrls, ["file:///tmp/zolva-user.log"])
         }
 
-        function test_tabRunsFromTheHelpLinksToTheLog() {
+        // How far apart two colours are in brightness (0 to 1).
+        function brightnessGap(a, b) {
+            const luma = (c) => 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b
+            return Math.abs(luma(a) - luma(b))
+        }
+
+        function test_theFocusFrameShowsOnTheBluePage() {
             const item = page()
-            item.faqsLink.forceActiveFocus()
-            const order = [item.installationGuideLink, item.developerForumsLink, item.viewLogLink]
-            for (const next of order) {
-                keyClick(Qt.Key_Tab)
-                verify(next.activeFocus, next.text)
+            for (const link of [item.faqsLink, item.installationGuideLink, item.developerForumsLink]) {
+                link.forceActiveFocus()
+                const frame = link.focusFrame
+                verify(frame.visible, link.text)
+                const gap = Math.max(brightnessGap(frame.border.color, Colors.installationFailBackground),
+                                     brightnessGap(frame.innerColor, Colors.installationFailBackground))
+                verify(gap > 0.4, link.text + ": the frame hardly differs from the page (" + gap + ")")
             }
+        }
+
+        // Tab runs from the help links through every link of the error list,
+        // one by one in reading order, to the log; Space opens the one that
+        // has the keyboard, which is the one underlined.
+        function test_tabRunsFromTheHelpLinksThroughTheErrorLinksToTheLog() {
+            testSupport.setUserErrors("Contact support at <a href=\"https://help.example/support\">our site</a>.",
+                                      ["Disk full",
+                                       "Read <a href='https://help.example/one'>one</a> or "
+                                       + "<a href=\"https://help.example/two\">two</a>."])
+            const item = page()
+            const error = (index) => item.errorList.itemAt(index)
+            const steps = [
+                { stop: item.installationGuideLink },
+                { stop: item.developerForumsLink },
+                { stop: error(0), link: "https://help.example/support" },
+                { stop: error(2), link: "https://help.example/one" },
+                { stop: error(2), link: "https://help.example/two" },
+                { stop: item.viewLogLink },
+            ]
+            item.faqsLink.forceActiveFocus()
+            for (const step of steps) {
+                keyClick(Qt.Key_Tab)
+                const name = step.link || step.stop.text
+                verify(step.stop.activeFocus, name)
+                if (step.link) {
+                    verify(step.stop.text.indexOf("underline\" href=\"" + step.link) !== -1
+                           || step.stop.text.indexOf("underline\" href='" + step.link) !== -1, name + " is underlined")
+                    testSupport.clearOpenedUrls()
+                    keyClick(Qt.Key_Space)
+                    compare(testSupport.openedUrls, [step.link])
+                }
+            }
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(error(2).activeFocus, "backwards, the last error with links")
+            verify(!error(1).activeFocusOnTab, "a text without links takes no focus")
         }
     }
 }

@@ -294,6 +294,72 @@ Item {
             verify(quit.activeFocus, "backwards, the footer's last item comes first")
         }
 
+        // Before any control has the focus, Tab starts with the page and
+        // Backtab with the footer, not with the window's own buttons.
+        function test_theFirstTabGoesToThePage() {
+            installerExecutor.IsPackageValid = false
+            const window = openWindow()
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            window.defaultFocusItem.forceActiveFocus()
+            testSupport.keyClick(window, Qt.Key_Tab)
+            verify(window.content.item.faqsLink.activeFocus, "the page's first focus item comes first")
+            window.defaultFocusItem.forceActiveFocus()
+            testSupport.keyClick(window, Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(window.footer.item.quitButton.activeFocus, "backwards, the footer's last item")
+        }
+
+        // A popup gives the focus back to the control that opened it.
+        function test_afterAPopupTheFocusIsBackOnItsOpener() {
+            installerExecutor.IsPackageValid = false
+            const window = openWindow()
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            const opener = window.content.item.installationGuideLink
+            opener.forceActiveFocus()
+            window.warningPopup.open()
+            tryCompare(window.warningPopup, "opened", true)
+            window.warningPopup.close()
+            tryCompare(window.warningPopup, "visible", false)
+            verify(opener.activeFocus, "the opener has the focus again")
+            testSupport.keyClick(window, Qt.Key_Tab)
+            verify(window.content.item.developerForumsLink.activeFocus, "Tab goes on from the opener")
+        }
+
+        // A link the installer cannot open (this one is no valid address) is
+        // named in the window's warning, with its address to copy, whether it
+        // is clicked or chosen with the keyboard.
+        function test_aLinkThatCannotBeOpenedIsNamedInAWarning_data() {
+            return [
+                { tag: "link in an error", address: "https://[broken",
+                  activate: (window, page) => page.errorList.itemAt(1).linkActivated("https://[broken") },
+                { tag: "link in an error by key", address: "https://[broken",
+                  activate: (window, page) => {
+                      page.developerForumsLink.forceActiveFocus()
+                      testSupport.keyClick(window, Qt.Key_Tab)
+                      testSupport.keyClick(window, Qt.Key_Tab)
+                      verify(page.errorList.itemAt(1).activeFocus)
+                      testSupport.keyClick(window, Qt.Key_Enter)
+                  } },
+            ]
+        }
+        function test_aLinkThatCannotBeOpenedIsNamedInAWarning(data) {
+            installerExecutor.IsPackageValid = false
+            testSupport.setUserErrors("Ask <a href=\"https://help.example/support\">us</a>.",
+                                      ["See <a href=\"https://[broken\">the notes</a>."])
+            testSupport.clearOpenedUrls()
+            const window = openWindow()
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            verify(!window.warningPopup.visible)
+            data.activate(window, window.content.item)
+            tryCompare(window.warningPopup, "opened", true)
+            compare(window.warningPopup.messageHeader, Texts.cannotOpenUrl)
+            compare(window.warningPopup.bodyText, data.address)
+            verify(window.warningPopup.canCopyValue, "the address can be copied")
+            compare(testSupport.openedUrls, [])
+        }
+
         function test_aLicenceThatCannotBeSavedIsReported() {
             const window = openWindow()
             const input = window.textInputPopup

@@ -223,16 +223,19 @@ Item {
 
         function test_theLicenceCanBeSavedOnlyWhenThereIsOne_data() {
             return [{ tag: "no licence", text: "", present: false },
-                    { tag: "a licence", text: "<p>The terms</p>", present: true }]
+                    { tag: "a licence file", text: "<p>The terms</p>", present: true },
+                    { tag: "a licence given inline", text: "<p>Inline terms</p>", present: false }]
         }
         function test_theLicenceCanBeSavedOnlyWhenThereIsOne(data) {
             testSupport.setLicence(data.text, data.present)
             const popup = show(eulaComponent)
+            const readable = data.text !== ""
             compare(popup.eulaText, data.text)
-            compare(popup.saveButton.enabled, data.present)
+            compare(popup.shownText, readable ? data.text : Texts.eulaUnreadable, "what cannot be read says so")
+            compare(popup.saveButton.enabled, readable)
             const saveRequested = spy(popup, "saveDialogRequested")
             mouseClick(popup.saveButton)
-            compare(saveRequested.count, data.present ? 1 : 0)
+            compare(saveRequested.count, readable ? 1 : 0)
             mouseClick(popup.closeButton)
             tryCompare(popup, "visible", false)
         }

@@ -138,6 +138,20 @@ Item {
             }
         }
 
+        function test_aLongNameEndsInAnEllipsisWithinItsLine() {
+            const longName = "A component with a name much longer than any line of the list could ever hold ".repeat(4)
+            testSupport.startInstallationOf(["Compiler", longName])
+            const item = page(InstallMode.Install)
+            const list = item.componentList
+            list.forceLayout()
+            const line = list.itemAtIndex(1)
+            waitForRendering(line)
+            verify(line.nameText.truncated, "the name is elided")
+            const right = line.nameText.mapToItem(list, line.nameText.width, 0).x
+            verify(right <= list.width, "the name ends within the list: " + right + " > " + list.width)
+            verify(!list.itemAtIndex(0).nameText.truncated, "a short name is whole")
+        }
+
         function test_theLineBeingInstalledSpinsAndInstalledOnesAreChecked() {
             testSupport.startInstallationOf(["Compiler", "Debugger"])
             const item = page(InstallMode.Install)

@@ -113,14 +113,17 @@ Item {
             }
         }
 
+        // A number out of range stays in the field as typed and is marked;
+        // only a valid port reaches the installer.
         function test_thePortTakesOnlyOneTo65535_data() {
             return [
-                { tag: "a port", typed: "8080", kept: "8080", acceptable: true },
-                { tag: "the highest", typed: "65535", kept: "65535", acceptable: true },
-                { tag: "one too many", typed: "65536", kept: "6553", acceptable: true },
-                { tag: "70000", typed: "70000", kept: "7000", acceptable: true },
-                { tag: "zero", typed: "0", kept: "", acceptable: false },
-                { tag: "letters", typed: "80a", kept: "80", acceptable: true },
+                { tag: "a port", typed: "8080", kept: "8080", valid: true },
+                { tag: "the highest", typed: "65535", kept: "65535", valid: true },
+                { tag: "one too many", typed: "65536", kept: "65536", valid: false },
+                { tag: "70000", typed: "70000", kept: "70000", valid: false },
+                { tag: "zero", typed: "0", kept: "0", valid: false },
+                { tag: "letters", typed: "80a", kept: "80", valid: true },
+                { tag: "six digits", typed: "123456", kept: "12345", valid: true },
             ]
         }
         function test_thePortTakesOnlyOneTo65535(data) {
@@ -128,8 +131,9 @@ Item {
             mouseClick(item.customButton)
             type(item.portField, data.typed)
             compare(item.portField.text, data.kept)
-            compare(item.portField.acceptableInput, data.acceptable)
-            tryCompare(installerData, "ProxyPort", data.acceptable ? parseInt(data.kept) : 0)
+            compare(item.portValid, data.valid)
+            compare(item.portHint.visible, !data.valid, "an out-of-range port is shown as wrong")
+            tryCompare(installerData, "ProxyPort", data.valid ? parseInt(data.kept) : 0)
         }
 
         function test_thePasswordReachesTheProxyButNoLog() {

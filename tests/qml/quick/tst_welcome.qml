@@ -93,6 +93,22 @@ Item {
             }
         }
 
+        function test_aLicenceThatCannotBeReadCannotBeAccepted_data() {
+            return [{ tag: "no licence", text: "", readable: false },
+                    { tag: "a licence given inline", text: "<p>Inline terms</p>", readable: true }]
+        }
+        function test_aLicenceThatCannotBeReadCannotBeAccepted(data) {
+            testSupport.setLicence(data.text, false)
+            installerData.EulaAccepted = true
+            const page = openPage()
+            const selection = page.modeSelection
+            compare(selection.licenceBox.enabled, data.readable)
+            compare(selection.licenceBox.checked, data.readable, "an earlier acceptance does not count")
+            compare(selection.continueButton.enabled, data.readable)
+            compare(selection.customizeButton.enabled, data.readable)
+            testSupport.setLicence("The terms of the product.", true)
+        }
+
         function test_theLicenceBoxFlipsTheAcceptance() {
             installerData.EulaAccepted = false
             const page = openPage()

@@ -157,6 +157,21 @@ QtObject {
                                         ["The payload <b>debugger-2025.1.cup</b> could not be verified."])
           },
           samples: [header, { name: "background", x: 30, y: 360, colour: "#0068B5", page: true }] },
+        // The second link of an error has the keyboard: framed and underlined.
+        { name: "failure-page-error-link-focused",
+          before: function () {
+              installerExecutor.IsPackageValid = false
+              testSupport.setUserErrors("Visit <a href=\"https://example.invalid/support\">our support site</a> "
+                                        + "and quote the log file.",
+                                        ["Read <a href=\"https://example.invalid/one\">the notes</a> or "
+                                         + "<a href=\"https://example.invalid/two\">the guide</a>."])
+          },
+          show: function (window) {
+              const error = window.content.item.errorList.itemAt(1)
+              error.forceActiveFocus()
+              error.currentLink = 1
+          },
+          samples: [header, { name: "background", x: 30, y: 360, colour: "#0068B5", page: true }] },
         { name: "prerequisites-after-loading-critical",
           before: function () {
               installerExecutor.IsAfterLoadingPrerequisitesExists = true
@@ -270,6 +285,16 @@ QtObject {
               page.passwordField.text = "not-for-pictures"
           },
           samples: [header] },
+        // A port past 65535 is kept as typed and named wrong under the field.
+        { name: "proxy-port-out-of-range",
+          show: function (window) {
+              installerData.connectionFailed()
+              const page = window.content.item
+              page.choose(ProxyConfiguration.CustomProxy)
+              page.serverField.text = "proxy.example.invalid"
+              page.portField.text = "70000"
+          },
+          samples: [header] },
 
         // --- Popups and the busy overlay.
         result("popup-success-install", InstallMode.Install, ExecutionStatus.Success),
@@ -296,6 +321,10 @@ QtObject {
           before: function () {
               testSupport.setLicence("<h3>Licence</h3><p>You may use this software as the licence says.</p>", true)
           },
+          show: function (window) { window.content.item.actionRequested("show EULA", null) } },
+        // A licence whose text cannot be read says so in place of the text.
+        { name: "popup-licence-unreadable",
+          before: function () { testSupport.setLicence("", false) },
           show: function (window) { window.content.item.actionRequested("show EULA", null) } },
         { name: "popup-licence-file-name", show: function (window) { window.eulaPopup.saveDialogRequested(true) } },
         { name: "popup-dependencies",

@@ -4,10 +4,13 @@
 // (the program finds its manifest from its own path), it is started with the
 // installer's command line and these variables:
 //
-//   ZOLVA_GUI_WALK              install | cancel | remove (the walks below)
+//   ZOLVA_GUI_WALK              install | cancel | remove | modify | repair
+//                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
 //                               holds a payload of the running installation
+//   ZOLVA_GUI_WALK_ADD          modify: the name of the component to add
+//   ZOLVA_GUI_WALK_DROP         modify: the name of the component to remove
 //   ZOLVA_GUI_WALK_VOLATILE     a regular expression of run-specific text
 //                               (the test folder's paths) besides sizes and
 //                               versions, masked in every screenshot
@@ -22,6 +25,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -43,6 +47,10 @@ const QString cancelled = "The installation was cancelled";
 const QString toDashboard = "Go to installed products";
 const QString productActions = "Modify";
 const QString uninstall = "Uninstall";
+const QString addRemove = "Add or remove components";
+const QString next = "Next";
+const QString repair = "Repair";
+const QString repairQuestion = "Are you sure you want to repair this product?";
 const QString removeQuestion = "Are you sure you want to remove this product?";
 const QString remove = "Remove";
 const QString checkingForUpdates = "Checking for updates...";
@@ -186,6 +194,61 @@ void RemoveWalk(WindowDriver& walk)
     walk.Close(Names::close);
 }
 
+// Opens an action of the installed product from the dashboard.
+void ChooseProductAction(WindowDriver& walk, const QString& action)
+{
+    WaitForDashboard(walk);
+    walk.Shot("dashboard");
+    walk.Click(Names::productActions, int(QAccessible::ComboBox));
+    walk.Control(action, int(QAccessible::ListItem));
+    walk.Shot("product-actions");
+    walk.Click(action, int(QAccessible::ListItem));
+}
+
+// Back on the dashboard after the action, then out.
+void BackToTheDashboard(WindowDriver& walk, const QString& done)
+{
+    walk.Control(Names::toDashboard, button);
+    walk.Shot(done);
+    walk.Click(Names::toDashboard, button);
+    WaitForDashboard(walk);
+    walk.Shot("dashboard-after");
+    walk.Close(Names::close);
+}
+
+// Adds one component and removes another through the component cards.
+void ModifyWalk(WindowDriver& walk)
+{
+    ChooseProductAction(walk, Names::addRemove);
+    walk.WaitForPage("CustomizeComponents");
+    walk.Shot("components");
+    // The selection is made by the installer in the background: each card
+    // shows its new state once it is done.
+    const auto clickTo = [&](const QString& card, bool checked) {
+        walk.Click(card, int(QAccessible::CheckBox));
+        walk.WaitFor(
+            [&] { return walk.Control(card, int(QAccessible::CheckBox))->property("checked").toBool() == checked; },
+            card + (checked ? " to be selected" : " to be deselected"));
+    };
+    clickTo(Variable("ZOLVA_GUI_WALK_ADD"), true);
+    clickTo(Variable("ZOLVA_GUI_WALK_DROP"), false);
+    walk.Shot("components-changed");
+    walk.Click(Names::next, button);
+    walk.WaitForPage("ProgressOverview");
+    BackToTheDashboard(walk, "modified");
+}
+
+// A repair, confirmed in its question.
+void RepairWalk(WindowDriver& walk)
+{
+    ChooseProductAction(walk, Names::repair);
+    walk.Control(Names::repairQuestion);
+    walk.Shot("repair-question");
+    walk.Click(Names::repair, button);
+    walk.WaitForPage("ProgressOverview");
+    BackToTheDashboard(walk, "repaired");
+}
+
 // Starts the walk once the program's main window first shows, from the
 // event loop the program runs.
 class WalkStarter : public QObject {
@@ -214,6 +277,10 @@ private:
             CancelWalk(walk);
         } else if (name == "remove") {
             RemoveWalk(walk);
+        } else if (name == "modify") {
+            ModifyWalk(walk);
+        } else if (name == "repair") {
+            RepairWalk(walk);
         } else {
             walk.Fail("no walk is named \"" + name + "\"");
         }
