@@ -274,6 +274,21 @@ protected:
     QString installDir = QDir(package.Root()).filePath("install");
 };
 
+// The paths whose entries differ, with what each side has ("-": nothing).
+QString Differences(const QMap<QString, QString>& found, const QMap<QString, QString>& expected)
+{
+    QStringList differing;
+    QStringList keys = found.keys() + expected.keys();
+    keys.removeDuplicates();
+    keys.sort();
+    for (const QString& key : std::as_const(keys)) {
+        if (found.value(key, "-") != expected.value(key, "-")) {
+            differing << key + " " + found.value(key, "-").left(12) + " instead of " + expected.value(key, "-").left(12);
+        }
+    }
+    return differing.mid(0, 6).join(", ");
+}
+
 // The database's own check, with a connection that may write: a transaction a
 // kill cut short is rolled back first, as every run of ours does.
 QString IntegrityOf(const QString& database)
@@ -343,16 +358,17 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
             } else {
                 violation("rerun failed", QString::number(rerun.exitCode) + (rerun.crashed ? " (crashed) " : " ") +
                                               (rerun.standardOutput + rerun.standardError).trimmed().left(300) +
-                                              " " + rerun.closingLine);
+                                              (rerun.mainLog.isEmpty() ? QString(" (no log)")
+                                                                       : " log ends: " + LastLoggedText(rerun.mainLog)));
             }
         }
         if (const QString integrity = IntegrityOf(RunDatabaseFile(package)); integrity != "ok") {
             violation("database unusable after the rerun", integrity);
         }
         if (afterRerun.files != expected.files) {
-            violation("files differ", "");
+            violation("files differ", Differences(afterRerun.files, expected.files));
         } else if (afterRerun.modes != expected.modes) {
-            violation("modes differ", "");
+            violation("modes differ", Differences(afterRerun.modes, expected.modes));
         }
         if (afterRerun.rows != expected.rows) {
             violation("registrations differ", afterRerun.rows.join("; ").left(300));
