@@ -36,6 +36,10 @@
         <translation>The Eclipse launcher '%1' cannot be run: it is not executable.</translation>
     </message>
     <message>
+        <source>[MissingRequiredDependency|Dependency[%1]|Version[%2]|Component[%3]]</source>
+        <translation>'%3' requires '%1' in the version range %2, but the package has no component that matches it.</translation>
+    </message>
+    <message>
         <source>[RemovedProductCannotBeRestored|Product[%1]|Version[%2]]</source>
         <translation>%1 %2 was removed to upgrade it and cannot be restored. Install %1 %2 again.</translation>
     </message>

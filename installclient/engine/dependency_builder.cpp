@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
 #include "installclient/engine/graph_walk.h"
 
 #include <QHash>
@@ -12,6 +13,11 @@ namespace ZolvaInstaller::InstallClient {
 namespace {
 
 using Core::Log;
+
+// What the user reads when no component of the package answers a required
+// dependency: the missing id, its version range and who needs it.
+constexpr const char* MissingRequiredDependency = QT_TRANSLATE_NOOP(
+    "UserVisibleStrings", "[MissingRequiredDependency|Dependency[%1]|Version[%2]|Component[%3]]");
 
 // One build, depth first with an explicit stack. Everything it changes in
 // the pool is recorded, so that a build that throws can take it back.
@@ -94,6 +100,8 @@ private:
         ComponentNode* child = pool.FindObject(dependency.GetId(), dependency.GetVersion());
         if (!child) {
             if (dependency.GetType() == DataModel::DependencyType::required) {
+                Log::LogUserInterfaceError(Core::UserVisibleStringsBase::Translate(MissingRequiredDependency)
+                                               .arg(dependency.GetId(), rangeText, parentId));
                 throw Core::UnsatisfiedDependencyException(
                     QString("Unsatisfied dependency: '%1' version '%2' is required for '%3', but is not found!")
                         .arg(dependency.GetId(), rangeText, parentId));

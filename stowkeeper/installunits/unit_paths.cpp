@@ -32,6 +32,12 @@ bool IsSameOrBelow(const QString& folder, const QString& path)
     return path == folder || IsBelow(folder, path);
 }
 
+bool PathEntryExists(const QString& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(fs::path(QFile::encodeName(path).toStdString()), error));
+}
+
 bool IsEmptyFolder(const QString& path)
 {
     std::error_code error;
@@ -92,7 +98,13 @@ void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& path
         deepestFirst.append(sortedBounds);
     }
     for (const QString& start : std::as_const(deepestFirst)) {
-        for (QString current = start; within(current) && IsEmptyFolder(current); current = ParentOf(current)) {
+        // A folder already gone (a removal cut short after deleting it) is
+        // passed over, so that the folders above it still go once empty.
+        QString current = start;
+        while (within(current) && !PathEntryExists(current)) {
+            current = ParentOf(current);
+        }
+        for (; within(current) && IsEmptyFolder(current); current = ParentOf(current)) {
             if (!QDir().rmdir(current)) {
                 Core::Log::LogWarning(QString("Failed to remove empty folder '%1'.").arg(current));
                 break;

@@ -518,16 +518,23 @@ TEST_F(ArchiveUnitTest, AnEmptyArchiveWritesNoListAndItsRemovalFails)
 
 TEST_F(ArchiveUnitTest, RemovalOfEntriesAlreadyGoneStillClearsTheCache)
 {
-    const QString archive = WriteArchiveFile({File("a.txt", "a"), File("d/b.txt", "b")});
+    const QString archive =
+        WriteArchiveFile({File("a.txt", "a"), File("d/b.txt", "b"), File("share/doc/deep/c.txt", "c")});
     UnitFor(archive)->Install(Parameters());
     QFile::remove(installDir + "/a.txt");
     QFile::remove(installDir + "/d/b.txt");
+    // A removal cut short after it deleted a folder but before the folders
+    // above it: those still go.
+    QFile::remove(installDir + "/share/doc/deep/c.txt");
+    QDir().rmdir(installDir + "/share/doc/deep");
 
     UnitFor(archive)->Uninstall(Parameters());
 
     EXPECT_FALSE(IsPresent(installDir + "/d"));
+    EXPECT_FALSE(IsPresent(installDir + "/share"));
+    EXPECT_TRUE(IsPresent(installDir + "/user.txt")) << "the installation folder and the user's files stay";
     EXPECT_FALSE(IsPresent(cacheFolder));
-    for (const QString& gone : {installDir + "/a.txt", installDir + "/d/b.txt"}) {
+    for (const QString& gone : {installDir + "/a.txt", installDir + "/d/b.txt", installDir + "/share/doc/deep/c.txt"}) {
         EXPECT_TRUE(Logged().contains(QString("%1 does not exist. Nothing to remove.").arg(gone)));
     }
 }

@@ -1,6 +1,7 @@
 #include "installclient/engine/dependency_builder.h"
 
 #include "core/core_exception.h"
+#include "core/log/log.h"
 #include "installclient/engine/graph_visibility.h"
 #include "tests/support/graph_generator.h"
 #include "tests/support/graph_notation.h"
@@ -104,24 +105,41 @@ TEST_F(DependencyBuilderTest, ADependencyListedTwiceGivesTwoEdgesToOneChild)
     EXPECT_EQ(LinesSince(mark).count("MESSAGE Processing dependencies of 'A,v=1'."), 1);
 }
 
+// The user is told which dependency is missing, in which range and for
+// whom; the log keeps its own line.
 TEST_F(DependencyBuilderTest, MissingRequiredDependencyFailsAndTakesBackTheBuild)
 {
-    MemoryGraph package("P(product): A req; B rec\nB: M@[2,3) req");
-    ComponentGraph graph = package.Graph();
-    try {
-        BuildDependenciesFrom(graph, graph.root);
-        FAIL() << "no exception";
-    } catch (const Core::UnsatisfiedDependencyException& e) {
-        EXPECT_EQ(e.GetReason(), "Unsatisfied dependency: 'M' version '[2,3)' is required for 'B,v=1', but is not found!");
+    struct Case {
+        const char* name;
+        const char* notation;
+    };
+    const Case cases[] = {{"no component of that id", "P(product): A req; B rec\nB: M@[2,3) req"},
+                          {"only versions outside the range", "M@1\nM@3\nP(product): A req; B rec\nB: M@[2,3) req"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Core::Log::ClearUserInterfaceErrors();
+        MemoryGraph package(c.notation);
+        ComponentGraph graph = package.Graph();
+        try {
+            BuildDependenciesFrom(graph, graph.root);
+            FAIL() << "no exception";
+        } catch (const Core::UnsatisfiedDependencyException& e) {
+            EXPECT_EQ(e.GetReason(),
+                      "Unsatisfied dependency: 'M' version '[2,3)' is required for 'B,v=1', but is not found!");
+        }
+        // No translation is loaded here: the key with its values filled in.
+        EXPECT_EQ(Core::Log::GetUserInterfaceErrors(),
+                  QStringList{"[MissingRequiredDependency|Dependency[M]|Version[[2,3)]|Component[B,v=1]]"});
+        const PoolTrace trace = Trace(package.pool);
+        EXPECT_EQ(trace.edges, 0);
+        EXPECT_EQ(trace.explored, 0);
+        EXPECT_EQ(trace.reached, 0);
     }
-    const PoolTrace trace = Trace(package.pool);
-    EXPECT_EQ(trace.edges, 0);
-    EXPECT_EQ(trace.explored, 0);
-    EXPECT_EQ(trace.reached, 0);
 }
 
 TEST_F(DependencyBuilderTest, MissingRecommendedOrOptionalDependencyOnlyWarns)
 {
+    Core::Log::ClearUserInterfaceErrors();
     MemoryGraph package("P(product): M@[2,3) rec; N@[1,) opt; A req");
     ComponentGraph graph = package.Graph();
     const qsizetype mark = Mark();
@@ -132,6 +150,7 @@ TEST_F(DependencyBuilderTest, MissingRecommendedOrOptionalDependencyOnlyWarns)
                            "Warning! Unsatisfied recommended or optional dependency: 'N' version '[1,)' for 'P,v=1'"}));
     ASSERT_EQ(graph.root->children.size(), 1);
     EXPECT_EQ(graph.root->children[0].node, package.Node("A"));
+    EXPECT_EQ(Core::Log::GetUserInterfaceErrors(), QStringList()) << "nothing the user has to act on";
 }
 
 TEST_F(DependencyBuilderTest, ManifestFailingMidBuildFailsWithItsReasonAndLeavesNoTrace)

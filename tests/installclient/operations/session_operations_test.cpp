@@ -53,6 +53,12 @@ TEST_F(PrepareOperationTest, TheLeftoverFileTheBackEndSavedIsDeletedAndItsNeighb
     ASSERT_TRUE(Write(path));
     const QString neighbour = QFileInfo(path).absolutePath() + "/zolva.sessionmanifest.41,v=1.0.json";
     ASSERT_TRUE(Write(neighbour));
+    // The file of a run still going: written after this run began. The
+    // file system's clock may lag the wall clock, so the time is set.
+    QFile touched(neighbour);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
 
     EXPECT_EQ(Prepare(), QList<Status>{Status::Success});
     EXPECT_FALSE(QFileInfo::exists(path));
