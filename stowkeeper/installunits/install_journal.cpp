@@ -93,6 +93,47 @@ QList<QString> ReadCreatedFile(const QString& file)
     return paths;
 }
 
+// Removes the files and links among `created` newest first, skipping what
+// `reachable` refuses; the folders among them are added to `folders`.
+// Returns the paths that could not be removed. `what` names the removal in
+// the log ("Rollback", say).
+QList<QString> RemoveCreatedFiles(const QList<QString>& created, const std::function<bool(const QString&)>& reachable,
+                                  QList<QString>& folders, const QString& what)
+{
+    QList<QString> failures;
+    for (auto it = created.crbegin(); it != created.crend(); ++it) {
+        const EntryKind kind = KindOf(*it);
+        if (kind == EntryKind::Missing || !reachable(*it)) {
+            continue;
+        }
+        if (kind == EntryKind::Folder) {
+            folders.append(*it);
+            continue;
+        }
+        std::error_code error;
+        if (!fs::remove(fs::path(QFile::encodeName(*it).toStdString()), error) || error) {
+            Core::Log::LogError(QString("%1 cannot remove '%2': %3")
+                                    .arg(what, *it, QString::fromLocal8Bit(error.message().c_str())));
+            failures.append(*it);
+        } else {
+            Core::Log::LogInfo(QString("%1 removed '%2'.").arg(what, *it));
+        }
+    }
+    return failures;
+}
+
+// Removes the folders that are empty, deepest first.
+void RemoveEmptyFoldersDeepestFirst(QList<QString> folders, const QString& what)
+{
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& folder : std::as_const(folders)) {
+        if (!QDir().rmdir(folder)) {
+            Core::Log::LogWarning(QString("%1 leaves folder '%2': it is not empty.").arg(what, folder));
+        }
+    }
+}
+
 // Removes what a killed installation created, newest first: files and links,
 // then the folders that are empty. A path is reached only through real
 // folders, never through a link that stands where a created folder was.
@@ -107,31 +148,10 @@ void RemoveLeftCreations(const QList<QString>& created)
         }
         return true;
     };
+    const QString what = QStringLiteral("The cleanup after an installation that did not finish");
     QList<QString> folders;
-    for (auto it = created.crbegin(); it != created.crend(); ++it) {
-        const EntryKind kind = KindOf(*it);
-        if (kind == EntryKind::Missing || !reachable(*it)) {
-            continue;
-        }
-        if (kind == EntryKind::Folder) {
-            folders.append(*it);
-            continue;
-        }
-        std::error_code error;
-        if (!fs::remove(fs::path(QFile::encodeName(*it).toStdString()), error) || error) {
-            Core::Log::LogWarning(QString("Cannot remove '%1', left by an installation that did not finish: %2")
-                                      .arg(*it, QString::fromLocal8Bit(error.message().c_str())));
-        } else {
-            Core::Log::LogInfo(QString("Removed '%1', left by an installation that did not finish.").arg(*it));
-        }
-    }
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    for (const QString& folder : std::as_const(folders)) {
-        if (!QDir().rmdir(folder)) {
-            Core::Log::LogWarning(QString("'%1' stays: it is not empty.").arg(folder));
-        }
-    }
+    RemoveCreatedFiles(created, reachable, folders, what);
+    RemoveEmptyFoldersDeepestFirst(folders, what);
 }
 
 // Empty when the file is missing or unreadable.
@@ -327,39 +347,15 @@ void InstallJournal::Undo()
         return true;
     };
 
-    QList<QString> failures;
     QList<QString> folders;
-    for (auto it = created.crbegin(); it != created.crend(); ++it) {
-        const EntryKind kind = KindOf(*it);
-        if (kind == EntryKind::Missing || !reachable(*it)) {
-            continue;
-        }
-        if (kind == EntryKind::Folder) {
-            folders.append(*it);
-            continue;
-        }
-        std::error_code error;
-        if (!fs::remove(fs::path(QFile::encodeName(*it).toStdString()), error) || error) {
-            Core::Log::LogError(
-                QString("Rollback cannot remove '%1': %2").arg(*it, QString::fromLocal8Bit(error.message().c_str())));
-            failures.append(*it);
-        } else {
-            Core::Log::LogInfo(QString("Rollback removed '%1'.").arg(*it));
-        }
-    }
+    QList<QString> failures = RemoveCreatedFiles(created, reachable, folders, QStringLiteral("Rollback"));
     // A folder in place of a replaced entry must go before it comes back.
     for (const QString& path : std::as_const(replaced)) {
         if (KindOf(path) == EntryKind::Folder && reachable(path)) {
             folders.append(path);
         }
     }
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    for (const QString& folder : std::as_const(folders)) {
-        if (!QDir().rmdir(folder)) {
-            Core::Log::LogWarning(QString("Rollback leaves folder '%1': it is not empty.").arg(folder));
-        }
-    }
+    RemoveEmptyFoldersDeepestFirst(folders, QStringLiteral("Rollback"));
     for (const auto& backup : backups) {
         if (backup->Restore() != Core::ReturnCode::Success) {
             failures.append(backup->GetBackupFileList());
