@@ -17,14 +17,21 @@ namespace {
 std::mutex timeMutex;
 QDateTime firstSequence;
 
+// The file system stamps files from a clock that may lag the wall clock by
+// a few ticks: a file this run wrote just after its first sequence can carry
+// a time a little before it. Only files older by more than this are taken as
+// left by a run that ended.
+constexpr qint64 fileClockLagMs = 2000;
+
 // Removes the regular files of this user in `folder` that match `pattern`
-// and were last written before `before`.
-QStringList RemoveOlderFiles(const QString& folder, const QString& pattern, const QDateTime& before)
+// and were last written well before `before`.
+QStringList RemoveOlderFiles(const QString& folder, const QString& pattern, const QDateTime& after)
 {
     QStringList removed;
-    if (!before.isValid()) {
+    if (!after.isValid()) {
         return removed;
     }
+    const QDateTime before = after.addMSecs(-fileClockLagMs);
     const QFileInfoList files =
         QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo& file : files) {

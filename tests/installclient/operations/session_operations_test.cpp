@@ -86,6 +86,9 @@ TEST_F(PrepareOperationTest, DebrisOfEndedRunsGoesAndEverythingElseStays)
     const QString killed = written("zolva.sessionmanifest.7,v=1.0.json", past);
     const QString failed = written("zolva.sessionmanifest.8,v=1.0.json", past);
     const QString current = written("zolva.sessionmanifest.9,v=1.0.json", QDateTime::currentDateTimeUtc().addSecs(60));
+    // Written by this run just after its first sequence, stamped by a file
+    // system clock that lags a little.
+    const QString lagging = written("zolva.sessionmanifest.10,v=1.0.json", FirstSequenceTime().addMSecs(-20));
     const QString other = written("notes.txt", past);
     const QString target = folder.WriteFile("elsewhere.json", "{}");
     const QString link = sessions + "/linked.json";
@@ -107,6 +110,7 @@ TEST_F(PrepareOperationTest, DebrisOfEndedRunsGoesAndEverythingElseStays)
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_FALSE(QFileInfo::exists(failed));
     EXPECT_TRUE(QFileInfo::exists(current)) << "a file of this run stays";
+    EXPECT_TRUE(QFileInfo::exists(lagging)) << "a file of this run stamped by a lagging clock stays";
     EXPECT_TRUE(QFileInfo::exists(other));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(target));
