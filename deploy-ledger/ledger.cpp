@@ -44,7 +44,9 @@ struct LogFolder {
 
 LogFolder ChooseLogFolder(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() > 1) {
+    // An empty log-folder argument names no folder: taken as given, the log
+    // would land at the root of the file system.
+    if (arguments.size() > 1 && !arguments[1].empty()) {
         return {arguments[1], false};
     }
     char pattern[] = "/tmp/tmpjsonlogdir.XXXXXX";
@@ -169,6 +171,12 @@ int Run(const std::vector<std::string>& arguments, std::time_t now, std::ostream
             errors << "deploy-ledger: unknown option '" << argument << "'" << std::endl << usageLine << std::endl;
             return 3;
         }
+    }
+    // An empty folder (a variable that was not set) would be recorded as an
+    // installation into the working folder or into nothing.
+    if (arguments[0].empty()) {
+        errors << "deploy-ledger: the installation folder is empty" << std::endl << usageLine << std::endl;
+        return 3;
     }
     const LogFolder logFolder = ChooseLogFolder(arguments);
     const std::string logPath = logFolder.path + "/" + logFileName;

@@ -23,7 +23,8 @@ inline constexpr const char* usageLine = "Usage: deploy-ledger <install-dir> [lo
 // and `errors` the standard error. Returns the exit code: 0 done (or the
 // usage asked for with -h or --help), 1 no argument or a record that was not
 // written (the reason and the log file on `errors`), 3 an option the tool
-// does not know (with the usage on `errors`). A relative installation folder
+// does not know or an empty installation folder (with the usage on
+// `errors`); an empty log folder counts as none. A relative installation folder
 // is recorded as an absolute one. Without a home folder nothing is written
 // and the result is 1. A log folder the run made itself is removed after a
 // success.

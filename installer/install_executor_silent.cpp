@@ -205,7 +205,8 @@ int InstallExecutorSilent::Run()
     QCoreApplication::exec();
 
     if (cancelRequested && returnCode == cancel) {
-        Print(Strings::SilentMessageRunCancelled);
+        Print(installationStarted && installMode == InstallMode::Remove ? Strings::SilentMessageRemovalCancelled
+                                                                        : Strings::SilentMessageRunCancelled);
     } else if (returnCode == success) {
         Print(installMode == InstallMode::Update   ? Strings::SilentMessageInstallUpdateSuccessfullyStarted
               : installMode == InstallMode::Remove ? Strings::SilentMessageUninstallationSuccessfullyCompleted
@@ -534,7 +535,8 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
         Complete(cancel);
         return;
     }
-    Print(Strings::SilentMessageRunCancellingInstallation);
+    Print(installMode == InstallMode::Remove ? Strings::SilentMessageRunCancellingRemoval
+                                             : Strings::SilentMessageRunCancellingInstallation);
     // The facade lets the back-end run in progress end, then undoes what
     // this run did; it reports the end as the end of the installation.
     awaitingRollback = true;

@@ -86,6 +86,11 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingInstallation]");
     static constexpr const char* SilentMessageRunCancelled =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancelled]");
+    // A removal cannot be undone: what it removed before the cancel stays removed.
+    static constexpr const char* SilentMessageRunCancellingRemoval =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingRemoval]");
+    static constexpr const char* SilentMessageRemovalCancelled =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRemovalCancelled]");
     static constexpr const char* SilentMessageStartInstallation =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartInstallation]");
     static constexpr const char* SilentMessageFailPrerequisites =

@@ -68,7 +68,7 @@
         <translation>Exit codes:
   0  done: the action completed, or the listing or this help was printed
   1  failed: the package, the product or a file could not be used, or the action did not complete; the reason and the log folder are printed on the standard error
-  2  --action update found no update; in the window: the user cancelled
+  2  --action update found no update, or the run was cancelled: by Ctrl-C (SIGINT), SIGTERM or SIGHUP, or in the window by the user
   3  the command line cannot be used (an option or its value is wrong, no product is named, the license agreement is not accepted, the components are not found), or no display can be used for the window
   4  administrator rights are required</translation>
     </message>

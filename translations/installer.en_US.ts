@@ -148,6 +148,14 @@
         <translation>The run was cancelled; nothing of it remains installed.</translation>
     </message>
     <message>
+        <source>[SilentMessageRunCancellingRemoval]</source>
+        <translation>Cancelling: the step in progress is finished first, then the removal stops; what it removed already stays removed. Press Ctrl+C once more to stop at once.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageRemovalCancelled]</source>
+        <translation>The removal was cancelled: what it removed stays removed, the rest of the product may still be in place. Run the removal again to finish it.</translation>
+    </message>
+    <message>
         <source>[SilentMessageFailSetInstallationDirectoryReserved|Path[%1]]</source>
         <translation>The installation directory cannot be set to '%1': the root folder, the home folder itself and the folders of the installer and of its package cannot hold an installation. Choose a folder of its own, such as a new folder in the home folder.</translation>
     </message>

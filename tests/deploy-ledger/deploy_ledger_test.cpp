@@ -96,8 +96,9 @@ TEST_F(DeployLedgerTest, WithoutArgumentsPrintsUsageAndTouchesNothing)
 }
 
 // Options are never taken for a folder: the usage is asked for with -h or
-// --help, anything else starting with "-" is refused with it.
-TEST_F(DeployLedgerTest, OptionsAreNeverRecordedAsFolders)
+// --help, anything else starting with "-" is refused with it, and so is an
+// empty installation folder.
+TEST_F(DeployLedgerTest, OptionsAndEmptyFoldersAreNeverRecorded)
 {
     const QByteArray usage = "Usage: deploy-ledger <install-dir> [log-dir]\n";
     const struct {
@@ -111,6 +112,8 @@ TEST_F(DeployLedgerTest, OptionsAreNeverRecordedAsFolders)
         {{"--version"}, 3, "", "deploy-ledger: unknown option '--version'\n" + usage},
         {{"-x", logs.Path()}, 3, "", "deploy-ledger: unknown option '-x'\n" + usage},
         {{"/opt/x", "--log"}, 3, "", "deploy-ledger: unknown option '--log'\n" + usage},
+        {{""}, 3, "", "deploy-ledger: the installation folder is empty\n" + usage},
+        {{"", logs.Path()}, 3, "", "deploy-ledger: the installation folder is empty\n" + usage},
     };
     for (const auto& one : cases) {
         const RunResult result = RunProgram(one.arguments, home.Path());
@@ -290,17 +293,21 @@ TEST_F(DeployLedgerTest, SymlinkedHistoryKeepsItsLinkAndTheTargetGetsTheRecord)
     }
 }
 
+// An empty log-folder argument counts as none (the log never goes to the root).
 TEST_F(DeployLedgerTest, WithoutALogFolderTheLogFolderGoesAwayUnlessTheRunFails)
 {
     // The program makes its log folder in /tmp; a private /tmp (a test folder
     // mounted over it in a mount namespace of the run's own) shows what it leaves.
     struct Case {
         const char* name;
+        QStringList logFolderArgument;
         bool blockHistoryFolder;
         int exitCode;
         int logFoldersLeft;
     };
-    for (const Case& test : {Case {"success", false, 0, 0}, Case {"failure", true, 1, 1}}) {
+    for (const Case& test : {Case {"success", {}, false, 0, 0}, Case {"failure", {}, true, 1, 1},
+                             Case {"empty log folder, success", {""}, false, 0, 0},
+                             Case {"empty log folder, failure", {""}, true, 1, 1}}) {
         SCOPED_TRACE(test.name);
         TempTree privateTmp;
         privateTmp.MakeDir("home");
@@ -312,9 +319,10 @@ TEST_F(DeployLedgerTest, WithoutALogFolderTheLogFolderGoesAwayUnlessTheRunFails)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", "/tmp/home");
         process.setProcessEnvironment(environment);
-        process.start("unshare", {"--mount", "--propagation", "private", "sh", "-c",
-                                  "mount --bind \"$0\" /tmp || exit 125; exec /tmp/deploy-ledger /opt/x",
-                                  privateTmp.Path()});
+        process.start("unshare", QStringList {"--mount", "--propagation", "private", "sh", "-c",
+                                              "mount --bind \"$0\" /tmp || exit 125; exec /tmp/deploy-ledger /opt/x \"$@\"",
+                                              privateTmp.Path()} +
+                                     test.logFolderArgument);
         ASSERT_TRUE(process.waitForFinished(10000));
         if (process.exitCode() == 125 || process.error() == QProcess::FailedToStart ||
             process.readAllStandardError().contains("unshare failed")) {

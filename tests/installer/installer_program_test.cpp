@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"HelpNamesTheLicenceWord", {"--help"}, 0, "With the value accept, accepts the license agreement"},
         ModeCase{"HelpNamesTheExitCodes", {"--help"}, 0, "Exit codes:\n  0  done"},
         ModeCase{"HelpNamesTheNoUpdateCode", {"--help"}, 0, "  2  --action update found no update"},
+        ModeCase{"HelpNamesTheCancelCode", {"--help"}, 0, "or the run was cancelled: by Ctrl-C (SIGINT), SIGTERM or SIGHUP"},
         ModeCase{"HelpNamesTheLogFolder", {"--help"}, 0, "Log files: in a folder below "},
         ModeCase{"HelpBeforeService", {"--list-products", "--help"}, 0, "--package-path"},
         ModeCase{"HelpBeforeSelfRemoval", {"--self-remove", "--help"}, 0, "--package-path"},

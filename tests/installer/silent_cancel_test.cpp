@@ -2,7 +2,7 @@
 // with the real back end: the back-end run in progress is left to end, what
 // the run installed is rolled back, the run ends with the Cancel code and
 // its closing line, and nothing of it is left running or installed; the same
-// install then succeeds.
+// install then succeeds. A removal cut short by Ctrl-C says what it left.
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -43,6 +43,58 @@ protected:
 
     QStringList Installed() const { return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")); }
 
+    // Starts the installer with `arguments` in a process group of its own.
+    // The back end stops itself at its first change of a file of the core
+    // (a write whose data holds `text`, when one is given; a deletion too
+    // without). Then Ctrl-C comes: the whole group gets SIGINT, and once
+    // the installer has taken note of it the back end goes on. Returns the
+    // installer still running, or null (with the failure recorded) when a
+    // stage was never reached.
+    std::unique_ptr<QProcess> StartAndCtrlCAtTheCore(const QStringList& arguments, const QString& text, QString& logs)
+    {
+        QProcessEnvironment environment = runs.Environment();
+        environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+        environment.insert("ZOLVA_FAULT_KILL_AT", "1");
+        environment.insert("ZOLVA_FAULT_PATH", installDir + "/bin/");
+        if (!text.isEmpty()) {
+            environment.insert("ZOLVA_FAULT_TEXT", text);
+        }
+        environment.insert("ZOLVA_FAULT_STOP", "1");
+        runs.RunInOwnProcessGroup();
+        std::unique_ptr<QProcess> installer = runs.Start(arguments, environment, logs);
+        if (!installer->waitForStarted()) {
+            ADD_FAILURE() << "the installer did not start";
+            return nullptr;
+        }
+        qint64 backEnd = 0;
+        WaitUntil(
+            [&] {
+                for (const qint64 pid : RunningBackEnds(package)) {
+                    if (IsStopped(pid)) {
+                        backEnd = pid;
+                    }
+                }
+                return backEnd != 0 || installer->state() == QProcess::NotRunning;
+            },
+            120000);
+        if (backEnd == 0) {
+            ADD_FAILURE() << "the back end never reached the core's files";
+            return nullptr;
+        }
+        // Ctrl-C: the terminal signals its whole foreground group.
+        if (::kill(-static_cast<pid_t>(installer->processId()), SIGINT) != 0 ||
+            !WaitUntil([&] { return InstallerLogTexts({logs}).join('\n').contains("Signal 2 received"); })) {
+            ADD_FAILURE() << "the installer took no note of the signal";
+            ::kill(static_cast<pid_t>(backEnd), SIGCONT);
+            return nullptr;
+        }
+        if (::kill(static_cast<pid_t>(backEnd), SIGCONT) != 0) {
+            ADD_FAILURE() << "the back end could not be continued";
+            return nullptr;
+        }
+        return installer;
+    }
+
     HttpTestServer server;
     TestPackage package{Description(server.Url(""))};
     SilentInstallerRuns runs{package};
@@ -53,34 +105,9 @@ TEST_F(SilentCancel, CtrlCDuringTheFirstExtractionRollsBackAndTheSameInstallThen
 {
     // The back end stops itself as it writes the first file of the core
     // into the installation folder, so the signal comes while it extracts.
-    QProcessEnvironment environment = runs.Environment();
-    environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
-    environment.insert("ZOLVA_FAULT_KILL_AT", "1");
-    environment.insert("ZOLVA_FAULT_PATH", installDir + "/bin/");
-    environment.insert("ZOLVA_FAULT_TEXT", "echo studio");
-    environment.insert("ZOLVA_FAULT_STOP", "1");
-    runs.RunInOwnProcessGroup();
     QString logs;
-    const std::unique_ptr<QProcess> installer = runs.Start(InstallArguments(), environment, logs);
-    ASSERT_TRUE(installer->waitForStarted());
-    qint64 backEnd = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const qint64 pid : RunningBackEnds(package)) {
-                if (IsStopped(pid)) {
-                    backEnd = pid;
-                }
-            }
-            return backEnd != 0 || installer->state() == QProcess::NotRunning;
-        },
-        120000));
-    ASSERT_NE(backEnd, 0) << "the back end never reached the core's files";
-
-    // Ctrl-C: the terminal signals its whole foreground group.
-    ASSERT_EQ(::kill(-static_cast<pid_t>(installer->processId()), SIGINT), 0);
-    ASSERT_TRUE(WaitUntil([&] { return InstallerLogTexts({logs}).join('\n').contains("Signal 2 received"); }))
-        << "the installer took no note of the signal";
-    ASSERT_EQ(::kill(static_cast<pid_t>(backEnd), SIGCONT), 0);
+    const std::unique_ptr<QProcess> installer = StartAndCtrlCAtTheCore(InstallArguments(), "echo studio", logs);
+    ASSERT_TRUE(installer);
 
     const TestRunResult cancelled = FinishRun(*installer, 120000);
     EXPECT_EQ(cancelled.exitCode, 2) << cancelled.standardOutput.toStdString() << cancelled.standardError.toStdString();
@@ -104,6 +131,41 @@ TEST_F(SilentCancel, CtrlCDuringTheFirstExtractionRollsBackAndTheSameInstallThen
     ASSERT_EQ(again.exitCode, 0) << again.standardOutput.toStdString() << again.standardError.toStdString();
     EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
     EXPECT_EQ(Registered(), QStringList({productId, coreId, docsId, pluginsId}));
+}
+
+// A removal cannot be undone: Ctrl-C while it removes the core lets that
+// back-end run end and stops there. The user is told so (not that nothing
+// of the run remains), the installer stays for the next removal, and that
+// removal finishes the product.
+TEST_F(SilentCancel, CtrlCDuringARemovalStopsItAndTheNextRemovalFinishesIt)
+{
+    const SilentRunResult install = runs.Run(InstallArguments());
+    ASSERT_EQ(install.exitCode, 0) << install.standardOutput.toStdString() << install.standardError.toStdString();
+    ASSERT_TRUE(AwaitSelfRemovals({install.logFolder}));
+
+    // The back end stops itself as it deletes the first file of the core.
+    const QStringList removeArguments = runs.ActionArguments("remove", productId, productVersion);
+    QString logs;
+    const std::unique_ptr<QProcess> installer = StartAndCtrlCAtTheCore(removeArguments, QString(), logs);
+    ASSERT_TRUE(installer);
+
+    const TestRunResult cancelled = FinishRun(*installer, 120000);
+    const std::string told = cancelled.standardOutput.toStdString() + cancelled.standardError.toStdString();
+    EXPECT_EQ(cancelled.exitCode, 2) << told;
+    EXPECT_TRUE(cancelled.standardOutput.contains("then the removal stops; what it removed already stays removed"))
+        << told;
+    EXPECT_TRUE(cancelled.standardOutput.contains("The removal was cancelled: what it removed stays removed")) << told;
+    EXPECT_FALSE(cancelled.standardOutput.contains("nothing of it remains installed")) << told;
+    EXPECT_TRUE(InstallerLogTexts({logs}).join('\n').contains(InstallerClosingLine(2)));
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "no back-end run is left behind";
+    EXPECT_TRUE(Registered().contains(productId)) << "the product stays registered until its removal ends";
+    EXPECT_TRUE(QFileInfo::exists(package.InstallerProgram())) << "the installer stays for the next removal";
+    ASSERT_TRUE(AwaitSelfRemovals({logs}));
+
+    const SilentRunResult again = runs.Run(removeArguments);
+    ASSERT_EQ(again.exitCode, 0) << again.standardOutput.toStdString() << again.standardError.toStdString();
+    EXPECT_EQ(Installed(), QStringList());
+    EXPECT_EQ(Registered(), QStringList());
 }
 
 } // namespace
