@@ -48,6 +48,8 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[StepErrorPayloadRefused|File[%1]]");
     static constexpr const char* StepErrorDependenciesMissing =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[StepErrorDependenciesMissing|Dependencies[%1]]");
+    static constexpr const char* StepErrorForeignFiles = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[StepErrorForeignFiles|Folder[%1]|Count[%2]|Files[%3]]");
 
     // The command line could not be read at all.
     static constexpr const char* CommandLineErrorStepParsing =

@@ -293,5 +293,9 @@
         <source>[StepErrorDependenciesMissing|Dependencies[%1]]</source>
         <translation>Required packages are not installed: %1.</translation>
     </message>
+    <message>
+        <source>[StepErrorForeignFiles|Folder[%1]|Count[%2]|Files[%3]]</source>
+        <translation>The installation folder '%1' already holds files that no installed package owns (%2 in all), among them %3. Nothing was installed: move them away or choose another folder.</translation>
+    </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
 #include "stowkeeper/installunits/file_list_naming.h"
+#include "stowkeeper/installunits/foreign_files_p.h"
 #include "stowkeeper/installunits/install_journal_p.h"
 #include "stowkeeper/installunits/installed_entries_p.h"
 #include "stowkeeper/installunits/unit_paths_p.h"
@@ -134,7 +135,9 @@ public:
     {
     }
 
-    void Install(const QMap<QString, QString>& parameters);
+    // A repair of the package's own files does not refuse what is in the
+    // way: it is the package's.
+    void Install(const QMap<QString, QString>& parameters, bool refuseForeignFiles);
     void Repair(const QMap<QString, QString>& parameters);
     void Uninstall(const QMap<QString, QString>& parameters);
 
@@ -164,7 +167,7 @@ QString ArchiveInstallUnit::ArchiveUnitImpl::TargetFolderOf(const QMap<QString, 
     return folder;
 }
 
-void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& parameters)
+void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& parameters, bool refuseForeignFiles)
 {
     // Until this install succeeds there is nothing of it to undo, and what an
     // earlier install left is not this one's to remove.
@@ -214,6 +217,13 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         }
     }
     const QString list = CleanAbsolutePath(listFile);
+    if (refuseForeignFiles) {
+        QList<QString> targets;
+        for (const InstalledEntry& entry : std::as_const(installed)) {
+            targets.append(entry.target);
+        }
+        RefuseForeignFiles(folder, targets, PathsListedByOthers(ParentOf(ParentOf(list)), QString()));
+    }
     const QString installedFile = InstalledEntriesFileOf(list);
     record->NoteTarget(QFileInfo(list).path(), list);
     record->NoteTarget(QFileInfo(list).path(), installedFile);
@@ -264,7 +274,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     if (!QFileInfo::exists(installedFile)) {
         Log::LogInfo(
             QString("%1 does not exist: every file of %2 is extracted again.").arg(installedFile, archivePath));
-        Install(parameters);
+        Install(parameters, false);
         return;
     }
     const QString folder = CleanAbsolutePath(TargetFolderOf(parameters));
@@ -464,7 +474,7 @@ ArchiveInstallUnit::~ArchiveInstallUnit() = default;
 
 void ArchiveInstallUnit::Install(const QMap<QString, QString>& parameters)
 {
-    impl->Install(parameters);
+    impl->Install(parameters, true);
 }
 
 void ArchiveInstallUnit::Repair(const QMap<QString, QString>& parameters)

@@ -15,6 +15,7 @@
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/installunits/file_list_loading.h"
 #include "stowkeeper/installunits/file_list_naming.h"
+#include "stowkeeper/installunits/foreign_files_p.h"
 #include "stowkeeper/installunits/install_journal_p.h"
 #include "stowkeeper/installunits/scratch_folder.h"
 #include "stowkeeper/installunits/installed_entries_p.h"
@@ -92,7 +93,9 @@ public:
     {
     }
 
-    void Install();
+    // A repair of the package's own files does not refuse what is in the
+    // way: it is the package's.
+    void Install(bool refuseForeignFiles);
     void Uninstall();
 
     // Reads the file list and resolves its folder mapping, once per unit.
@@ -116,7 +119,7 @@ private:
     void CheckContainment(const QList<ListedFile>& files) const;
     void PrepareFolders(InstallJournal& record) const;
     void KeepCopy(const QString& from, const QString& cacheFolder, InstallJournal* record) const;
-    void RunInstall(InstallJournal& record);
+    void RunInstall(InstallJournal& record, bool refuseForeignFiles);
     // The list of installed targets kept in the package's cache folder for
     // the installation folder, so that removals of other packages keep the
     // files this one lists; empty without a cache folder.
@@ -353,11 +356,21 @@ void CupInstallUnit::CupUnitImpl::PrepareFolders(InstallJournal& record) const
     }
 }
 
-void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record)
+void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuseForeignFiles)
 {
     LoadFileListManifest(false, &record);
     const QList<ListedFile>& listed = Files();
     CheckContainment(listed);
+    if (refuseForeignFiles) {
+        QList<QString> targets;
+        for (const ListedFile& file : listed) {
+            targets.append(file.target);
+        }
+        const QString list = TargetsListFile();
+        RefuseForeignFiles(variables->GetValue(Core::installDirVariableName).toString(), targets,
+                           list.isEmpty() ? QSet<QString>()
+                                          : PathsListedByOthers(ParentOf(ParentOf(CleanAbsolutePath(list))), QString()));
+    }
     PrepareFolders(record);
 
     // Only what is missing or differs at its target is extracted, each file
@@ -538,7 +551,7 @@ QHash<QString, InstalledEntry> CupInstallUnit::CupUnitImpl::RecordedModes() cons
     return byTarget;
 }
 
-void CupInstallUnit::CupUnitImpl::Install()
+void CupInstallUnit::CupUnitImpl::Install(bool refuseForeignFiles)
 {
     Log::LogInfo("Installation of unified package.");
     if (!variables) {
@@ -555,7 +568,7 @@ void CupInstallUnit::CupUnitImpl::Install()
     journal.reset();
     auto record = std::make_unique<InstallJournal>();
     try {
-        RunInstall(*record);
+        RunInstall(*record, refuseForeignFiles);
         SaveTargetsList(*record);
     } catch (const Core::CoreException&) {
         try {
@@ -632,12 +645,12 @@ CupInstallUnit::~CupInstallUnit() = default;
 
 void CupInstallUnit::Install(const QMap<QString, QString>&)
 {
-    impl->Install();
+    impl->Install(true);
 }
 
 void CupInstallUnit::Repair(const QMap<QString, QString>&)
 {
-    impl->Install();
+    impl->Install(false);
 }
 
 void CupInstallUnit::Uninstall(const QMap<QString, QString>&)

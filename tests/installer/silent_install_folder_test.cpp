@@ -206,6 +206,47 @@ TEST_P(OptionFileFolder, IsTheFolderAsWritten)
 INSTANTIATE_TEST_SUITE_P(Values, OptionFileFolder, ::testing::Values("in;st", "in,st", "in st #1"),
                          [](const auto& info) { return std::to_string(info.index); });
 
+// Files of the user's own where the product would put its own: the install
+// stops before anything is changed and names the folder and the files.
+TEST_F(SilentInstallFolder, FilesOfTheUsersOwnInTheFolderRefuseTheInstall)
+{
+    const QString folder = QDir(package.Root()).filePath("install");
+    const QStringList own = {"bin/studio", "share/studio/readme.txt"};
+    for (const QString& name : own) {
+        ASSERT_TRUE(InstalledNames({coreId}).contains(name)) << "the core puts a file there";
+        WriteFileAt(QDir(folder).filePath(name), "the user's own " + name.toUtf8() + "\n");
+    }
+    const auto outsideLogs = [folder] {
+        TreeSnapshot tree = SnapshotTree(folder);
+        tree.removeIf([](const auto& entry) { return entry.key() == "logs" || entry.key().startsWith("logs/"); });
+        return tree;
+    };
+    const TreeSnapshot before = outsideLogs();
+    const QMap<QString, QString> modes = ModesBelow(folder);
+    const QString working = WorkingFolder();
+
+    const SilentRunResult run = runs.Run(InstallArguments() + QStringList{"--install-dir", folder});
+
+    EXPECT_EQ(run.exitCode, 1) << Described(run);
+    EXPECT_EQ(run.closingLine, InstallerClosingLine(1)) << Described(run);
+    const QString printed = run.standardOutput + run.standardError;
+    EXPECT_TRUE(printed.contains(QString("The installation folder '%1' already holds").arg(folder))) << Described(run);
+    for (const QString& name : own) {
+        EXPECT_TRUE(printed.contains(QString("'%1'").arg(QDir(folder).filePath(name)))) << Described(run);
+    }
+    EXPECT_EQ(outsideLogs(), before) << "the user's files are as they were and nothing came beside them";
+    QMap<QString, QString> modesAfter = ModesBelow(folder);
+    modesAfter.removeIf([](const auto& entry) { return entry.key() == "logs" || entry.key().startsWith("logs/"); });
+    EXPECT_EQ(modesAfter, modes);
+    EXPECT_EQ(Registered(), QStringList());
+    for (const QString& component : componentIds) {
+        EXPECT_FALSE(IsPresent(QDir(RunPackagesCacheFolder(package)).filePath(package.ObjectId(component))))
+            << component.toStdString();
+    }
+    EXPECT_FALSE(IsPresent(DefaultFolder()));
+    EXPECT_EQ(WorkingFolder(), working);
+}
+
 } // namespace
 } // namespace silent_install_folder_test
 } // namespace ZolvaInstaller::Testing

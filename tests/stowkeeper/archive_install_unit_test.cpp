@@ -398,6 +398,8 @@ class HostileArchiveTest : public ArchiveUnitTest, public ::testing::WithParamIn
 TEST_P(HostileArchiveTest, WritesNothingOutsideAndLeavesTheFolderAsItWas)
 {
     const HostileCase& c = GetParam();
+    // Both are another package's, so that the archive itself is what fails.
+    OwnByAnotherPackage(tree, "cache", {installDir + "/shared.txt", installDir + "/conf"});
     QList<Member> members{File("shared.txt", "the package's version"), File("new/added.txt", "added")};
     members.append(c.members);
     const QString archive = WriteArchiveFile(members);
@@ -442,9 +444,10 @@ TEST_F(ArchiveUnitTest, AFullDiskDuringExtractionPutsBackWhatWasReplaced)
 
 TEST_F(ArchiveUnitTest, UninstallOnTheInstallingUnitUndoesTheInstallation)
 {
-    // An earlier list in the cache folder, and a file and a link that the
-    // package replaces.
+    // An earlier list in the cache folder, and a file and a link of another
+    // package that this one replaces.
     tree.WriteFile("cache/A,v=1.0/filelist.cache", "an earlier list\n");
+    OwnByAnotherPackage(tree, "cache", {installDir + "/shared.txt", installDir + "/link"});
     ASSERT_TRUE(QFile::link("user.txt", installDir + "/link"));
     const QString archive =
         WriteArchiveFile({File("shared.txt", "the package's version"), File("link", "a file where a link was"),

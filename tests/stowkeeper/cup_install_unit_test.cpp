@@ -143,6 +143,7 @@ TEST_F(CupUnitTest, ALinkAtATargetOrItsTemporaryNameIsReplacedNotFollowed)
     WriteCup(sampleFiles);
     QDir().mkpath(installDir + "/lib");
     ASSERT_TRUE(QFile::link(tree.Join("outside/secret"), installDir + "/lib/libx.so"));
+    OwnByAnotherPackage(tree, "cache", {installDir + "/lib/libx.so"});
     QDir().mkpath(installDir + "/doc");
     ASSERT_TRUE(QFile::link(tree.Join("outside/secret"), installDir + "/doc/read me.txt.tmp"));
     const TreeSnapshot outside = SnapshotTree(tree.Join("outside"));
@@ -229,11 +230,12 @@ TEST_F(CupUnitTest, NothingIsWrittenOrRemovedThroughALinkLeadingOut)
 
 TEST_F(CupUnitTest, AFailingInstallLeavesEveryFolderAsItWas)
 {
-    // What was there: an earlier copy of the list, a file the package
-    // replaces, a file at a temporary name, and a folder of the user's where
-    // the package wants a file.
+    // What was there: an earlier copy of the list, a file of another package
+    // that this one replaces, a file at a temporary name, and a folder of the
+    // user's where the package wants a file.
     tree.WriteFile("cache/zolva.cup,v=1.0/filelist.json", "an earlier list");
-    tree.WriteFile("install/shared.txt", "the user's version");
+    tree.WriteFile("install/shared.txt", "another package's version");
+    OwnByAnotherPackage(tree, "cache", {installDir + "/shared.txt"});
     tree.WriteFile("install/bin/tool.tmp", "a file of the user's at a temporary name");
     tree.WriteFile("install/zz-folder/inside.txt", "the user's folder");
     const QList<TestFile> base{{"root/shared.txt", "the package's version"},
@@ -267,7 +269,8 @@ TEST_F(CupUnitTest, AFailingInstallLeavesEveryFolderAsItWas)
 TEST_F(CupUnitTest, UninstallOnTheInstallingUnitUndoesTheInstallation)
 {
     tree.WriteFile("cache/zolva.cup,v=1.0/filelist.json", "an earlier list");
-    tree.WriteFile("install/shared.txt", "the user's version");
+    tree.WriteFile("install/shared.txt", "another package's version");
+    OwnByAnotherPackage(tree, "cache", {installDir + "/shared.txt"});
     tree.WriteFile("install/bin/tool.tmp", "a file of the user's at a temporary name");
     WriteCup({{"root/shared.txt", "the package's version"}, {"root/bin/tool", "tool", true}, {"docs/a/b.txt", "b"}});
     const TreeSnapshot before = Snapshot();

@@ -51,6 +51,14 @@ inline DataModel::Payload ListedPayload(const QString& payloadFolder, const QStr
     return payload;
 }
 
+// Makes the files at the absolute paths another registered package's: a file
+// list of the package cache below `cacheRoot` of the tree names them. An
+// installation may then replace them (and must put them back when undone).
+inline void OwnByAnotherPackage(const TempTree& tree, const QString& cacheRoot, const QStringList& paths)
+{
+    tree.WriteFile(cacheRoot + "/another.package,v=1.0/filelist.cache", (paths.join('\n') + '\n').toUtf8());
+}
+
 // Runs `operation` and fails the test with the reason of a CoreException it throws.
 template <class Operation> bool Succeeds(Operation&& operation)
 {

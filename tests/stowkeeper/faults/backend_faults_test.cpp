@@ -26,6 +26,9 @@ namespace {
 const QString toolsId = "zolva.fault.tools";
 const QString librariesId = "zolva.fault.libraries";
 const QString strangerListId = "zolva.fault.stranger-list";
+// Another package with a file where the tools put one of theirs.
+const QString notesId = "zolva.fault.notes";
+const TestFile notesReadme = {"share/readme.txt", "the notes' own readme\n", false};
 
 // Incompressible bytes, so an archive of them is as large as they are.
 QByteArray RandomBytes(int size)
@@ -58,7 +61,8 @@ protected:
             TestPayload::Cup("content.cup", {{"root/bin/tool", "tool", true}}, {{"root", "[InstallDir]"}});
         cup.fileListSigner = "stranger";
         strangerList.payloads = {cup};
-        return ProductWith({tools, ZipComponent(librariesId, libraryFiles), strangerList});
+        return ProductWith(
+            {tools, ZipComponent(librariesId, libraryFiles), strangerList, ZipComponent(notesId, {notesReadme})});
     }
 
     // The package installed before the fault, in a folder of its own.
@@ -229,9 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const BackEndRun& r) { return QFileInfo(RunDatabaseFile(r.package) + "-journal").size() > 512; }}),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
-// A file of the user's own where the tools put theirs, replaced by an install
-// that is then killed: the next run puts it back while the tools are not
-// registered, and leaves the tools' version once the registration is in.
+// A file of another registered package where the tools put theirs, replaced
+// by an install that is then killed: the next run puts the other package's
+// back while the tools are not registered, and leaves the tools' version once
+// the registration is in. Either way every registered file is complete.
 struct ReplacingKill {
     KillPoint point;
     bool registered;
@@ -247,21 +252,28 @@ class KilledReplacingInstallTest : public BackEndFaultTest, public ::testing::Wi
 TEST_P(KilledReplacingInstallTest, TheNextRunPutsBackWhatAnUnregisteredInstallReplaced)
 {
     const QString replaced = QDir(run.installDir).filePath(toolFiles[1].name);
-    const QByteArray own = "the user's own readme\n";
-    WriteFileAt(replaced, own);
+    ASSERT_EQ(toolFiles[1].name, notesReadme.name);
+    const TestRunResult notes = run.Run("install", notesId);
+    ASSERT_EQ(notes.exitCode, 0) << notes.standardError.toStdString();
     WriteFileAt(QDir(run.installDir).filePath("notes.txt"), "not the package's");
     ASSERT_NO_FATAL_FAILURE(KillRun(run, "install", GetParam().point));
-    ASSERT_EQ(ReadFile(replaced), toolFiles[1].content) << "the killed install replaced the user's file";
+    ASSERT_EQ(ReadFile(replaced), toolFiles[1].content) << "the killed install replaced the other package's file";
     const QString scratch = QDir(QFileInfo(RunDatabaseFile(run.package)).absolutePath()).filePath("stowkeeper-scratch");
     ASSERT_FALSE(QDir(scratch).isEmpty()) << "the killed install left its backup";
 
-    // Any later run, here the repair of the other package.
+    // Any later run, here the repair of a third package.
     const TestRunResult next = run.Run("repair", librariesId);
     ASSERT_EQ(next.exitCode, 0) << next.standardError.toStdString();
 
-    EXPECT_EQ(ReadFile(replaced), GetParam().registered ? toolFiles[1].content : own);
+    EXPECT_EQ(ReadFile(replaced), GetParam().registered ? toolFiles[1].content : notesReadme.content);
     EXPECT_EQ(ReadFile(QDir(run.installDir).filePath("notes.txt")), "not the package's");
     EXPECT_EQ(run.Owners(toolsId), GetParam().registered ? QStringList{toolsId + "|" + productId} : QStringList());
+    EXPECT_EQ(run.Owners(notesId), QStringList{notesId + "|" + productId});
+    if (GetParam().registered) {
+        for (const TestFile& file : toolFiles + bigFiles) {
+            EXPECT_EQ(ReadFile(QDir(run.installDir).filePath(file.name)), file.content) << file.name.toStdString();
+        }
+    }
     EXPECT_TRUE(QDir(scratch).isEmpty()) << "the backup goes once it is put back";
     EXPECT_EQ(TemporaryFilesBelow(run.installDir), QStringList());
     EXPECT_EQ(SnapshotTree(librariesFolder()), libraries);
