@@ -15,6 +15,7 @@ struct archive;
 namespace ZolvaInstaller::Core::Archive {
 
 class ArchiveIterator;
+class BackgroundDigests;
 class CreationRecord;
 
 // One pass of an archive file over the disk: writes the entries that the
@@ -71,6 +72,18 @@ private:
     QList<QString> written;
     QMap<QString, QString> writtenByName;
     QHash<QString, WrittenFileDigest> digests;
+
+    // Each written entry in turn, with the number of its digest among the
+    // pass's background hashing (none for other than regular files).
+    struct PendingDigest {
+        QString target;
+        qint64 size;
+        std::size_t number;
+    };
+    // Puts the digests of the pending entries into `digests`, in turn.
+    void SettleDigests(BackgroundDigests& hashes);
+    BackgroundDigests* hashing = nullptr;
+    QList<PendingDigest> pendingDigests;
 };
 
 }  // namespace ZolvaInstaller::Core::Archive
