@@ -155,7 +155,7 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
     const bool filtered = !filter.isEmpty();
     FileArchiveIterator entries(archivePath);
     // A filtered pass stops reading once every requested entry is written.
-    while (!(filtered && filter.isEmpty()) && entries.Next()) {
+    while (!(filtered && filter.isEmpty()) && !stopped && entries.Next()) {
         if (notifier && notifier->isInterrupted()) {
             break;
         }
@@ -228,6 +228,10 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
             Refuse(QString("Hard link '%1' points to a path longer than the system allows").arg(name.left(200)));
         }
         archive_entry_set_hardlink(clone.get(), linkTarget.toUtf8().constData());
+    }
+    if (beforeWrite && !beforeWrite(name)) {
+        stopped = true;
+        return;
     }
     Log::LogDebug("Extraction of '{}' to '{}'.", name, target.listed);
     archive_entry_set_pathname(clone.get(), target.onDisk.toUtf8().constData());

@@ -43,6 +43,9 @@ public:
     // Throws CoreException when an entry cannot be read, written or is
     // refused; what was written until then stays listed.
     void Run(const QString& archivePath, const Notifier* notifier);
+    // Called with each entry's name before anything of it is written; false
+    // stops the pass there (see IArchive::SetBeforeWrite).
+    void SetBeforeWrite(std::function<bool(const QString& name)> hook) { beforeWrite = std::move(hook); }
 
     // Targets written, in archive order (a target whose write failed
     // included).
@@ -52,6 +55,8 @@ public:
     const QHash<QString, WrittenFileDigest>& Digests() const { return digests; }
     // True when every requested entry was found (always for no filter).
     bool FoundAllRequested() const { return filter.isEmpty(); }
+    // True when the before-write function stopped the pass.
+    bool Stopped() const { return stopped; }
 
 private:
     struct Target {
@@ -83,6 +88,8 @@ private:
     // Puts the digests of the pending entries into `digests`, in turn.
     void SettleDigests(BackgroundDigests& hashes);
     BackgroundDigests* hashing = nullptr;
+    std::function<bool(const QString& name)> beforeWrite;
+    bool stopped = false;
     QList<PendingDigest> pendingDigests;
 };
 
