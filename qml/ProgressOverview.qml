@@ -173,7 +173,8 @@ ContentBase {
                         required property var model
                         readonly property string name: model.Name
                         readonly property bool installed: model.IsInstalled
-                        readonly property bool beingInstalled: model.IsBeingInstalled
+                        // Nothing is being installed any more once the action has ended.
+                        readonly property bool beingInstalled: model.IsBeingInstalled && page.endedHeading === ""
                         readonly property alias checkMark: checkMark
                         readonly property alias spinner: spinner
                         readonly property alias nameText: nameText

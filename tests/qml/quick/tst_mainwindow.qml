@@ -254,7 +254,8 @@ Item {
                   status: ExecutionStatus.SuccessWithFail, heading: Texts.successfulAction.arg(Texts.actionInstalled),
                   popup: "errors", lines: 3 },
                 { tag: "installation cancelled", mode: InstallMode.Install, page: InstallerPage.Install,
-                  status: ExecutionStatus.Cancel, heading: Texts.installationCancelled, popup: "success", lines: 3 },
+                  status: ExecutionStatus.Cancel, heading: Texts.installationCancelled, popup: "success", lines: 3,
+                  installed: 1 },
                 { tag: "repaired", mode: InstallMode.Repair, page: InstallerPage.Repair,
                   status: ExecutionStatus.Success, heading: Texts.successfulRepair, popup: "success", lines: 0 },
                 { tag: "removed", mode: InstallMode.Remove, page: InstallerPage.Remove,
@@ -270,7 +271,12 @@ Item {
             compare(page.objectName, "ProgressOverview")
             const running = page.heading.text
             verify(running !== data.heading)
-            testSupport.beginOperation(3)
+            const installed = data.installed === undefined ? 3 : data.installed
+            testSupport.beginOperation(installed)
+            if (installed < data.lines) {
+                page.componentList.forceLayout()
+                tryVerify(() => page.componentList.itemAtIndex(installed).spinner.visible)
+            }
             installerData.InstallActionInProgress = true
             testSupport.completeAction(data.status)
             compare(page.heading.text, data.heading)
@@ -291,6 +297,7 @@ Item {
                       + place(page.heading).bottom + ", and the footer")
             for (let i = 0; i < data.lines; ++i) {
                 const line = place(list.itemAtIndex(i))
+                verify(!list.itemAtIndex(i).spinner.visible, "nothing is being installed on line " + i)
                 verify(line.top >= box().bottom || line.bottom <= box().top,
                        "line " + i + " at " + line.top + ".." + line.bottom + " is clear of the box at "
                        + box().top + ".." + box().bottom)
