@@ -53,6 +53,7 @@ DataPresenter::~DataPresenter() = default;
 void DataPresenter::ConnectInstaller()
 {
     IInstaller* source = installer;
+    connect(source, &IInstaller::InstallationLocationChanged, this, &DataPresenter::FollowLocationChange);
     connect(source, &IInstaller::InstallationLocationChanged, this, &DataPresenter::installationLocationChanged);
     connect(source, &IInstaller::InstallationLocationProcessed, this,
             [this](SetLocationStatus status, const QString& previous, const QString& requested,

@@ -365,6 +365,10 @@ private:
     void ConnectInstaller();
     void ReplaceCurrentProduct();
     void StartChecklist(const QList<DataModel::PreRequisiteSequence>& checklist);
+    // The installer checks again before installing when the location
+    // changes after such a check: its answer replaces the lists shown, and
+    // neither moves the pages on nor starts the installation.
+    void FollowLocationChange();
     void LogPageSequence() const;
     QString LocalPath(const QString& value) const;
     // A file link this presenter handed out, or the current product's local
@@ -390,6 +394,7 @@ private:
     ComponentsLevelFilterModel currentProductTopLevelComponents;
     ComponentsSelectionFilterModel selectedComponents;
     std::unique_ptr<PrerequisitesController> prerequisites;
+    bool followingLocationChange = false;
     InstalledProductsModel installedProductsSource;
     InstalledProductsFilterModel installedProducts;
     StepsModel wizardStepsSource;
