@@ -786,6 +786,9 @@ void FakeInstaller::CheckInternetConnection(const QString& url)
     if (answers.connectionOk) {
         emit connectionOk();
     } else {
+        if (!answers.connectionFailureText.isEmpty()) {
+            Core::Log::LogUserInterfaceError(answers.connectionFailureText);
+        }
         emit connectionFailed();
     }
 }

@@ -64,6 +64,9 @@ struct FakeAnswers {
     // CheckInternetConnection answers connectionOk or connectionFailed at
     // once; ReturnInternetConnectionCheckResult returns the second flag.
     bool connectionOk = true;
+    // Recorded as a user-visible error before a failed check answers, as
+    // the download manager records why it could not connect.
+    QString connectionFailureText;
     bool connectionCheckResult = false;
     // LoadProductUnifiedPackages answers with this from a worker thread.
     bool loadSucceeds = true;
