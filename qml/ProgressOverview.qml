@@ -19,6 +19,15 @@ ContentBase {
     readonly property alias componentArea: componentArea
     readonly property alias componentList: componentList
     readonly property alias retryPopup: retryPopup
+    readonly property alias resultRoom: resultRoom
+    // The words of the action's end once it has ended (empty while it runs).
+    property string endedHeading: ""
+    // Room for the result box the window shows once the action has ended,
+    // and where it begins on the page: the bars, done by then, give way to
+    // it, so that the box covers nothing of the page.
+    property real resultRoomHeight: 0
+    readonly property real resultRoomY: column.y + resultRoom.y
+    readonly property ActionResultTexts results: ActionResultTexts {}
 
     function headingText() {
         switch (mode) {
@@ -83,6 +92,9 @@ ContentBase {
         function onCurrentOperationIndexChanged() {
             page.showLineBeingInstalled()
         }
+        function onInstallActionCompleted(product, action, status) {
+            page.endedHeading = page.results.heading(action, status)
+        }
         function onFileDownloadFailed(url) {
             retryPopup.messageHeader = Texts.failedToDownloadFile
             retryPopup.accessibleMessageHeader = AccessibleNames.failedToDownloadFile
@@ -112,25 +124,32 @@ ContentBase {
         Text {
             id: heading
             width: parent.width
-            text: page.headingText()
+            text: page.endedHeading !== "" ? page.endedHeading : page.headingText()
             Accessible.role: Accessible.Heading
-            Accessible.name: page.accessibleHeadingText()
+            Accessible.name: page.endedHeading !== "" ? page.endedHeading : page.accessibleHeadingText()
             wrapMode: Text.WordWrap
             color: Colors.text
             font.family: Fonts.clear
             font.bold: true
             font.pointSize: Math.max(1, Sizes.font.xxl)
         }
+        Item {
+            id: resultRoom
+            width: parent.width
+            height: page.resultRoomHeight
+            visible: page.resultRoomHeight > 0
+        }
         ProgressWidget {
             id: downloadBar
             width: parent.width
-            visible: page.mode === InstallMode.Install || page.mode === InstallMode.Modify
-                     || page.mode === InstallMode.Repair || page.downloadMode || page.mode === InstallMode.Update
+            visible: !resultRoom.visible
+                     && (page.mode === InstallMode.Install || page.mode === InstallMode.Modify
+                         || page.mode === InstallMode.Repair || page.downloadMode || page.mode === InstallMode.Update)
         }
         ProgressWidget {
             id: operationsBar
             width: parent.width
-            visible: page.mode !== InstallMode.Update
+            visible: !resultRoom.visible && page.mode !== InstallMode.Update
             rightText: Math.floor(progressPercentage) + "%"
         }
         Item {
@@ -154,7 +173,8 @@ ContentBase {
                         required property var model
                         readonly property string name: model.Name
                         readonly property bool installed: model.IsInstalled
-                        readonly property bool beingInstalled: model.IsBeingInstalled
+                        // Nothing is being installed any more once the action has ended.
+                        readonly property bool beingInstalled: model.IsBeingInstalled && page.endedHeading === ""
                         readonly property alias checkMark: checkMark
                         readonly property alias spinner: spinner
                         readonly property alias nameText: nameText

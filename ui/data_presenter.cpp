@@ -50,6 +50,7 @@ DataPresenter::~DataPresenter() = default;
 void DataPresenter::ConnectInstaller()
 {
     IInstaller* source = installer;
+    connect(source, &IInstaller::InstallationLocationChanged, this, &DataPresenter::FollowLocationChange);
     connect(source, &IInstaller::InstallationLocationChanged, this, &DataPresenter::installationLocationChanged);
     connect(source, &IInstaller::InstallationLocationProcessed, this,
             [this](SetLocationStatus status, const QString& previous, const QString& requested,
@@ -163,6 +164,14 @@ void DataPresenter::SetRollbackAvailable(bool value)
     }
 }
 
+void DataPresenter::SetRunActive(bool value)
+{
+    if (runActive != value) {
+        runActive = value;
+        emit runActiveChanged();
+    }
+}
+
 // Each step on its own, so that one failing query leaves the others done.
 void DataPresenter::initializeFromInstaller()
 {
@@ -212,6 +221,7 @@ void DataPresenter::onInstallActionCompleted(ExecutionStatus status)
     GuardedCall(owner, "onInstallActionCompleted", [this, status] {
         Log::LogInfo("Install action completed with status {}", int(status));
         SetInstallActionInProgress(false);
+        SetRunActive(false);
         const InstallMode mode = installer->GetInstallMode();
         if (IsSuccess(status) && mode == InstallMode::Install && currentProduct) {
             mostRecentlyInstalledProduct = currentProduct->GetIndex();

@@ -79,6 +79,11 @@ public:
     void SetInstallActionInProgress(const bool& value);
     bool IsRollbackAvailable() const { return rollbackAvailable; }
     void SetRollbackAvailable(bool value);
+    // From the window's start of a run (an installation, removal, repair,
+    // download or product update) until the installer reports its end: what
+    // would change the package, mode or product under it stays disabled.
+    bool IsRunActive() const { return runActive; }
+    void SetRunActive(bool value);
 
     // --- Product and mode.
     void StartProductAction(ProductUIModel* product, Core::InstallMode mode);
@@ -300,6 +305,7 @@ signals:
     void productUpdatesCheckFinished();
     void installActionInProgressChanged();
     void rollbackAvailableChanged();
+    void runActiveChanged();
     void isRecommendedInstallationChanged();
     void canStartInstallation();
     void canResumeInstallation();
@@ -348,6 +354,10 @@ private:
     void ConnectInstaller();
     void ReplaceCurrentProduct();
     void StartChecklist(const QList<DataModel::PreRequisiteSequence>& checklist);
+    // The installer checks again before installing when the location
+    // changes after such a check: its answer replaces the lists shown, and
+    // neither moves the pages on nor starts the installation.
+    void FollowLocationChange();
     void LogPageSequence() const;
     QString LocalPath(const QString& value) const;
     // A file link this presenter handed out, or the current product's local
@@ -373,6 +383,7 @@ private:
     ComponentsLevelFilterModel currentProductTopLevelComponents;
     ComponentsSelectionFilterModel selectedComponents;
     std::unique_ptr<PrerequisitesController> prerequisites;
+    bool followingLocationChange = false;
     InstalledProductsModel installedProductsSource;
     InstalledProductsFilterModel installedProducts;
     StepsModel wizardStepsSource;
@@ -381,6 +392,7 @@ private:
     bool statisticsSendingStarted = false;
     bool installActionInProgress = false;
     bool rollbackAvailable = true;
+    bool runActive = false;
     bool actionFromDashboard = false;
     QString customEclipseError;
     QString customXcodeError;

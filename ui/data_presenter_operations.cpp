@@ -78,6 +78,8 @@ void DataPresenter::StartInstallation()
             Log::LogError("No active product while installing the product or downloading an update");
             return;
         }
+        // Marked first: an installer that cannot start reports the end at once.
+        SetRunActive(true);
         if (target.GetInstallMode() == InstallMode::Update) {
             target.StartProductUpdateDownload(currentProduct->GetIndex());
         } else {

@@ -68,6 +68,7 @@ void QmlLayer::ConnectPresenter()
     connect(presenter, &DataPresenter::productUpdatesCheckFinished, this, &QmlLayer::productUpdatesCheckFinished);
     connect(presenter, &DataPresenter::installActionInProgressChanged, this, &QmlLayer::installActionInProgressChanged);
     connect(presenter, &DataPresenter::rollbackAvailableChanged, this, &QmlLayer::rollbackAvailableChanged);
+    connect(presenter, &DataPresenter::runActiveChanged, this, &QmlLayer::runActiveChanged);
     connect(presenter, &DataPresenter::isRecommendedInstallationChanged, this,
             &QmlLayer::isRecommendedInstallationChanged);
     connect(presenter, &DataPresenter::canStartInstallation, this, &QmlLayer::canStartInstallation);
@@ -281,6 +282,11 @@ bool QmlLayer::IsRollbackAvailable() const
 void QmlLayer::SetRollbackAvailable(bool value)
 {
     Forward("SetRollbackAvailable", [&value](DataPresenter& target) { target.SetRollbackAvailable(value); });
+}
+
+bool QmlLayer::IsRunActive() const
+{
+    return Forward("IsRunActive", [](DataPresenter& target) { return target.IsRunActive(); });
 }
 
 bool QmlLayer::IsEULAProvided() const

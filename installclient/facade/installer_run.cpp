@@ -58,6 +58,7 @@ void Installer::StartInstallation()
     }
 
     activeProductDownloadLocation.clear();
+    installationRunStarted = true;
 
     // The connections are made once per strategy, whatever the number of
     // runs: each of its signals reaches the facade once.

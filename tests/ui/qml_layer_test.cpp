@@ -65,6 +65,7 @@ const PropertyRow properties[] = {
     {"ProductUpdatesCheckInProgress", "bool", "RW", "productUpdatesCheckStatusChanged"},
     {"InstallActionInProgress", "bool", "RW", "installActionInProgressChanged"},
     {"RollbackAvailable", "bool", "RW", "rollbackAvailableChanged"},
+    {"RunActive", "bool", "R", "runActiveChanged"},
     {"EULAProvided", "bool", "R", "currentProductChanged"},
     {"IsRecommendedInstallation", "bool", "RW", "isRecommendedInstallationChanged"},
     {"OpenGetStartedGuide", "bool", "RW", "openGetStartedGuideChanged"},
@@ -241,7 +242,7 @@ TEST_F(QmlLayerTest, EveryPresenterSignalIsRelayedOnceWithItsArguments)
         ASSERT_EQ(spy.count(), 1);
         EXPECT_EQ(spy.at(0), arguments);
     }
-    EXPECT_EQ(relayed, 47);
+    EXPECT_EQ(relayed, 48);
 }
 
 // --- The invokable methods: each reaches the presenter member of its

@@ -134,10 +134,14 @@ QtObject {
     function result(name, mode, status) {
         return {
             name: name,
-            before: function () { installerData.CurrentMode = mode },
+            before: function () {
+                installerData.CurrentMode = mode
+                testSupport.startInstallationOf(["Compiler", "Debugger", "Profiler"])
+            },
             show: function (window) {
                 window.loadPageContent(mode === InstallMode.Install ? InstallerPage.Install : InstallerPage.Download)
                 installerData.InstallActionInProgress = true
+                testSupport.beginOperation(3)
                 testSupport.completeAction(status)
             }
         }
