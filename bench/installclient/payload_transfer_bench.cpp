@@ -11,6 +11,7 @@
 #include "bench/support/alternating_pairs.h"
 #include "bench/support/comparison.h"
 #include "downloadmanager/download_manager.h"
+#include "core/crypto/file_hash.h"
 #include "core/log/log.h"
 #include "installclient/sequence/payload_collector.h"
 
@@ -27,7 +28,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <stdexcept>
 
 namespace {
@@ -63,26 +63,16 @@ struct Setup {
         const char* tmp = std::getenv("TMPDIR");
         base = std::string(tmp && *tmp ? tmp : "/tmp") + "/zolva-bench-payload-transfer";
         std::filesystem::remove_all(base);
-        std::mt19937_64 random(5);
+        // One file of each size, served under every name as a hard link.
         for (const FileSet* set : {&kSmall, &kHuge}) {
+            const std::string& content = Bench::ScratchFile("payload-transfer-" + set->name, set->size);
             const std::string folder = base + "/www/" + set->name;
             std::filesystem::create_directories(folder);
-            std::vector<unsigned long long> block(size_t(std::min(set->size, 1ll << 20) / 8));
             for (int i = 0; i < set->count; ++i) {
-                const std::string path = folder + FileName(i);
-                QCryptographicHash hash(QCryptographicHash::Sha256);
-                std::ofstream out(path, std::ios::binary);
-                for (long long written = 0; written < set->size;) {
-                    for (auto& word : block) {
-                        word = random();
-                    }
-                    const auto piece = std::min<long long>(set->size - written, (long long)(block.size() * 8));
-                    out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(piece));
-                    hash.addData(QByteArrayView(reinterpret_cast<const char*>(block.data()), piece));
-                    written += piece;
-                }
-                checksums[set->name].append(QString::fromLatin1(hash.result().toHex()));
+                std::filesystem::create_hard_link(content, folder + FileName(i));
             }
+            checksums[set->name] =
+                Core::Crypto::FileHashAsString(QString::fromStdString(content), QCryptographicHash::Sha256);
         }
         nginx = std::make_unique<LocalNginx>(base + "/www");
         manager = std::make_unique<Core::DownloadManager::DownloadManager>();
@@ -104,7 +94,7 @@ struct Setup {
 
     std::unique_ptr<QCoreApplication> app;
     std::string base;
-    std::map<std::string, QStringList> checksums;
+    std::map<std::string, QString> checksums;
     std::unique_ptr<LocalNginx> nginx;
     std::unique_ptr<Core::DownloadManager::DownloadManager> manager;
 };
@@ -158,7 +148,7 @@ double Collect(Setup& setup, const FileSet& set)
         PayloadData entry;
         entry.url = QString::fromStdString(setup.Url(set, i));
         entry.destination = QString::fromStdString(output + FileName(i));
-        entry.checksum = setup.checksums[set.name].at(i);
+        entry.checksum = setup.checksums[set.name];
         entries.append(entry);
     }
     int correct = 0;
