@@ -15,6 +15,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+
 namespace ZolvaInstaller::InstallClient::UI {
 
 using Core::InstallMode;
@@ -87,8 +90,18 @@ void DataPresenter::ConnectInstaller()
             emit canResumeInstallation();
         },
         Qt::DirectConnection);
-    connect(source, &IInstaller::connectionFailed, this, &DataPresenter::connectionFailed);
+    connect(source, &IInstaller::connectionFailed, this, [this] {
+        const qsizetype before = std::exchange(errorsBeforeCheck, -1);
+        emit connectionFailed(UserErrorAfter(before));
+    });
     connect(source, &IInstaller::PayloadDownloadFailed, this, &DataPresenter::fileDownloadFailed);
+    connect(source, &IInstaller::DownloadRetryScheduled, this,
+            [this](const QString& url, int attempt, int attempts, int delayMs) {
+                emit downloadRetryScheduled(url, UserErrorAfter(errorsBeforeRun), attempt, attempts,
+                                            (std::max(delayMs, 0) + 999) / 1000);
+            });
+    connect(source, &IInstaller::PayloadDownloaded, this,
+            [this](const QString& url, qint64 /*bytes*/) { emit payloadDownloaded(url); });
     connect(source, &IInstaller::installModeChanged, this, &DataPresenter::installModeChanged);
     connect(source, &IInstaller::LoadProductUnifiedPackagesComplete, this, &DataPresenter::onProductLoaded);
     Proxy* proxy = GuardedCall(owner, "GetProxy", [source] { return source->GetProxy(); });

@@ -153,6 +153,9 @@ public:
     QUrl GetGeneralDeveloperForumPage() const;
     QUrl GetFAQsLink() const;
     QStringList GetUserErrors() const;
+    // The newest user-visible error of those recorded after the first
+    // `since`; empty when there is none or `since` is negative.
+    QString UserErrorAfter(qsizetype since) const;
     QString GetUserErrorsSupportMessage(bool silent) const;
     QString GetInstallerVersion() const;
     void CopyToClipboard(const QString& text);
@@ -284,8 +287,16 @@ signals:
     void prerequisitesCheckSucceeded(bool afterLoadingPrerequisitesIncluded, bool isAfterComponentsPrerequisites);
     void prerequisitesCheckFailed(bool afterLoadingPrerequisitesIncluded, bool isAfterComponentsPrerequisites);
     void connectionOk();
-    void connectionFailed();
+    // `reason` is what the installer recorded of the failed check, when the
+    // window asked for it; empty otherwise.
+    void connectionFailed(const QString& reason);
     void fileDownloadFailed(const QString& url);
+    // The download of `url` failed and is tried again in `seconds`: try
+    // `attempt` of `attempts`; `reason` is what the installer recorded of
+    // the failure (empty when nothing).
+    void downloadRetryScheduled(const QString& url, const QString& reason, int attempt, int attempts, int seconds);
+    // The file of `url` has arrived whole.
+    void payloadDownloaded(const QString& url);
     void installationProgressChanged(double percentage);
     void installOperationMessageChanged(const QString& message);
     void installProgressChanged(const QString& message, double percentage);
@@ -393,6 +404,10 @@ private:
     bool installActionInProgress = false;
     bool rollbackAvailable = true;
     bool runActive = false;
+    // How many user-visible errors there were when the window started the
+    // run or the connection check; -1 when it did not.
+    qsizetype errorsBeforeRun = -1;
+    qsizetype errorsBeforeCheck = -1;
     bool actionFromDashboard = false;
     QString customEclipseError;
     QString customXcodeError;

@@ -78,7 +78,9 @@ void DataPresenter::StartInstallation()
             Log::LogError("No active product while installing the product or downloading an update");
             return;
         }
-        // Marked first: an installer that cannot start reports the end at once.
+        errorsBeforeRun = target.GetUserInterfaceErrors().size();
+        // Marked before the start: an installer that cannot start reports
+        // the end at once.
         SetRunActive(true);
         if (target.GetInstallMode() == InstallMode::Update) {
             target.StartProductUpdateDownload(currentProduct->GetIndex());
@@ -117,6 +119,7 @@ void DataPresenter::ReloadInstaller()
 void DataPresenter::CheckInternetConnection()
 {
     emit costlyActionStarted();
+    errorsBeforeCheck = GetUserErrors().size();
     Ask("CheckInternetConnection", [](IInstaller& target) { target.CheckInternetConnection(QString()); });
 }
 
@@ -505,6 +508,15 @@ QUrl DataPresenter::GetFAQsLink() const
 QStringList DataPresenter::GetUserErrors() const
 {
     return Ask("GetUserErrors", [](IInstaller& target) { return target.GetUserInterfaceErrors(); });
+}
+
+QString DataPresenter::UserErrorAfter(qsizetype since) const
+{
+    if (since < 0) {
+        return QString();
+    }
+    const QStringList errors = GetUserErrors();
+    return errors.size() > since ? errors.last() : QString();
 }
 
 QString DataPresenter::GetUserErrorsSupportMessage(bool silent) const

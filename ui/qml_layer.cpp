@@ -51,6 +51,8 @@ void QmlLayer::ConnectPresenter()
     connect(presenter, &DataPresenter::prerequisitesCheckFailed, this, &QmlLayer::prerequisitesCheckFailed);
     connect(presenter, &DataPresenter::connectionOk, this, &QmlLayer::connectionOk);
     connect(presenter, &DataPresenter::connectionFailed, this, &QmlLayer::connectionFailed);
+    connect(presenter, &DataPresenter::downloadRetryScheduled, this, &QmlLayer::downloadRetryScheduled);
+    connect(presenter, &DataPresenter::payloadDownloaded, this, &QmlLayer::payloadDownloaded);
     connect(presenter, &DataPresenter::fileDownloadFailed, this, &QmlLayer::fileDownloadFailed);
     connect(presenter, &DataPresenter::installationProgressChanged, this, &QmlLayer::installationProgressChanged);
     connect(presenter, &DataPresenter::installOperationMessageChanged, this, &QmlLayer::installOperationMessageChanged);

@@ -305,7 +305,9 @@ signals:
     void prerequisitesCheckSucceeded(bool afterLoadingPrerequisitesIncluded, bool isAfterComponentsPrerequisites);
     void prerequisitesCheckFailed(bool afterLoadingPrerequisitesIncluded, bool isAfterComponentsPrerequisites);
     void connectionOk();
-    void connectionFailed();
+    void connectionFailed(const QString& reason);
+    void downloadRetryScheduled(const QString& url, const QString& reason, int attempt, int attempts, int seconds);
+    void payloadDownloaded(const QString& url);
     void fileDownloadFailed(const QString& url);
     void installationProgressChanged(double percentage);
     void installOperationMessageChanged(const QString& message);

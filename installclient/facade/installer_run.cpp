@@ -131,6 +131,8 @@ void Installer::StartInstallation()
             &IInstaller::PayloadDownloadFailed, unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::PayloadDownloaded, this,
             &IInstaller::PayloadDownloaded, unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::DownloadRetryScheduled, this,
+            &IInstaller::DownloadRetryScheduled, unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::FileIntegrityCheckProgress, this,
             &IInstaller::FileIntegrityCheckProgress, unique(Qt::AutoConnection));
 
