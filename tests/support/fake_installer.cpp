@@ -698,7 +698,7 @@ void FakeInstaller::SetYopaConsentStatus(const YopaConsentStatus& status)
 QList<ComponentBaseInfo> FakeInstaller::GetProductsBaseInfo() const
 {
     Count("GetProductsBaseInfo");
-    return {};
+    return answers.productsBaseInfo;
 }
 
 QList<QString> FakeInstaller::GetInstancesIds() const
