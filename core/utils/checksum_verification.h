@@ -56,6 +56,9 @@ bool VerifyArrivedDigest(const QString& path, const QByteArray& digest, const QS
 
 namespace ChecksumDetail {
 void LogNoChecksums(const QString& path);
+void LogMissing(const QString& path);
+// The lines of a check answered from an earlier check of the unchanged file.
+void LogPassedEarlier(const QString& path);
 // Verifies against one chosen checksum, logging the outcome; never throws.
 bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
 // The same for bytes read from the file at `path`.
