@@ -376,6 +376,9 @@ void DownloadController::ProcessDownloadJobError(const NetResponse& response, co
         ReportFailure(job, response);
     }
     StopDownload(response, retry);
+    if (retry) {
+        emit RetryScheduled(job, int(attempts) - int(remainingAttempts) + 1, int(attempts) + 1, retryDelay);
+    }
 }
 
 void DownloadController::ReportFailure(const Job& job, const NetResponse& response)

@@ -73,6 +73,9 @@ signals:
     void Finished(Core::DownloadManager::NetResponse mNetResponse);
     void FileDownloadComplete(Core::DownloadManager::Job job, Core::DownloadManager::NetResponse mNetResponse);
     void DownloadComplete();
+    // A failed file makes the batch wait `delayMs` before it tries again:
+    // `attempt` of `attempts` tries in all is the next.
+    void RetryScheduled(Core::DownloadManager::Job job, int attempt, int attempts, int delayMs);
 
 public slots:
     void StartDownload();

@@ -21,6 +21,9 @@ signals:
     void onProgress(unsigned long long current, unsigned long long total, unsigned long long speed);
     void finished(Core::DownloadManager::NetResponse mNetResponse);
     void onJobComplete(Core::DownloadManager::Job job, Core::DownloadManager::NetResponse mNetResponse);
+    // A failed file makes the batch wait `delayMs` before it tries again:
+    // `attempt` of `attempts` tries in all is the next.
+    void onRetryScheduled(Core::DownloadManager::Job job, int attempt, int attempts, int delayMs);
     void cancelDownload();
     void resumeDownload();
 };

@@ -246,14 +246,11 @@ int InstallExecutorServiceMode::ListComponents()
 
     Log::LogInfo("Setting active product.");
     const int set = installer->SetActiveProduct(id, version, language, Core::InstallMode::ConsoleWriter);
-    const QString objectId = ProductText(id, version, language);
-    if (set == 3) {
-        PrintError(Strings::SilentErrorDescriptionActiveProductIsNotFound, objectId);
-        FailureReport::PrintEarlyFailure();
-        return failureCode;
-    }
-    if (set == 4) {
-        PrintError(Strings::SilentErrorDescriptionActiveProductRequestedActionIsNotSupported, objectId);
+    if (set == 3 || set == 4) {
+        const QString product = ProductText(installer->GetProductsBaseInfo(), id, version, language);
+        PrintError(set == 3 ? Strings::SilentErrorDescriptionActiveProductIsNotFound
+                            : Strings::SilentErrorDescriptionActiveProductRequestedActionIsNotSupported,
+                   product);
         FailureReport::PrintEarlyFailure();
         return failureCode;
     }

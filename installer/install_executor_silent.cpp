@@ -48,6 +48,41 @@ QString Size(qulonglong bytes)
     return QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(qint64(bytes));
 }
 
+// What the console says as the mode's run starts, and after it succeeded.
+const char* StartTextOf(InstallMode mode)
+{
+    switch (mode) {
+    case InstallMode::Modify:
+        return Strings::SilentMessageStartModification;
+    case InstallMode::Repair:
+        return Strings::SilentMessageStartRepair;
+    case InstallMode::Remove:
+        return Strings::SilentMessageStartRemoval;
+    case InstallMode::Download:
+        return Strings::SilentMessageStartDownload;
+    default:
+        return Strings::SilentMessageStartInstallation;
+    }
+}
+
+const char* SuccessTextOf(InstallMode mode)
+{
+    switch (mode) {
+    case InstallMode::Update:
+        return Strings::SilentMessageInstallUpdateSuccessfullyStarted;
+    case InstallMode::Modify:
+        return Strings::SilentMessageModificationSuccessfullyCompleted;
+    case InstallMode::Repair:
+        return Strings::SilentMessageRepairSuccessfullyCompleted;
+    case InstallMode::Remove:
+        return Strings::SilentMessageUninstallationSuccessfullyCompleted;
+    case InstallMode::Download:
+        return Strings::SilentMessageDownloadSuccessfullyCompleted;
+    default:
+        return Strings::SilentMessageInstallationSuccessfullyCompleted;
+    }
+}
+
 } // namespace
 
 InstallExecutorSilent::InstallExecutorSilent(std::unique_ptr<Parser> parser, int argc, char** argv)
@@ -165,7 +200,7 @@ int InstallExecutorSilent::Run()
     Log::LogInfo("Setting active product.");
     const int set = installer->SetActiveProduct(productId, version, language, installMode);
     if (set != 0) {
-        RefuseActiveProduct(set, ProductText(productId, version, language));
+        RefuseActiveProduct(set, ProductText(installer->GetProductsBaseInfo(), productId, version, language));
         FailureReport::PrintEarlyFailure();
         return failure;
     }
@@ -208,9 +243,7 @@ int InstallExecutorSilent::Run()
         Print(installationStarted && installMode == InstallMode::Remove ? Strings::SilentMessageRemovalCancelled
                                                                         : Strings::SilentMessageRunCancelled);
     } else if (returnCode == success) {
-        Print(installMode == InstallMode::Update   ? Strings::SilentMessageInstallUpdateSuccessfullyStarted
-              : installMode == InstallMode::Remove ? Strings::SilentMessageUninstallationSuccessfullyCompleted
-                                                   : Strings::SilentMessageInstallationSuccessfullyCompleted);
+        Print(SuccessTextOf(installMode));
     } else if (returnCode == cancel) {
         if (installMode == InstallMode::Update) {
             Print(Strings::SilentMessageNoUpdatesFound);
@@ -356,6 +389,7 @@ void InstallExecutorSilent::LoadProductUnifiedPackagesComplete(bool ok)
             Log::LogInfo(QString("Setting download directory to '%1'").arg(folder));
             installer->SetDownloadLocation(folder);
         }
+        Print(StartTextOf(installMode));
         installationStarted = true;
         installer->StartInstallation();
     } else {
@@ -423,7 +457,7 @@ void InstallExecutorSilent::CheckPrerequisitesResponse(DataModel::PreRequisiteSe
         }
     } else if (sequence == DataModel::PreRequisiteSequence::beforeInstall) {
         if (CheckPrerequsites()) {
-            Print(Strings::SilentMessageStartInstallation);
+            Print(StartTextOf(installMode));
             installationStarted = true;
             installer->StartInstallation();
         }

@@ -1,12 +1,47 @@
 #include "installer/product_text.h"
 
-#include "datamodel/manifest.h"
+#include "core/core_exception.h"
+#include "core/version.h"
 
 namespace ZolvaInstaller::InstallClient {
 
-QString ProductText(const QString& id, const QString& version, const QString& language)
+namespace {
+
+// Whether the product's index is the one asked for; an empty version or
+// language asks for any.
+bool IsAskedFor(const Index& index, const QString& id, const QString& version, const QString& language)
 {
-    return version.isEmpty() ? id : DataModel::Manifest::GenerateObjectId(id, version, language);
+    const auto& [knownId, knownVersion, knownLanguage] = index;
+    if (knownId != id || (!language.isEmpty() && knownLanguage.compare(language, Qt::CaseInsensitive) != 0)) {
+        return false;
+    }
+    if (version.isEmpty()) {
+        return true;
+    }
+    try {
+        return knownVersion == Core::Version(version);
+    } catch (const Core::CoreException&) {
+        // A text that is no version names no known product.
+        return false;
+    }
+}
+
+} // namespace
+
+QString ProductText(const QList<ComponentBaseInfo>& known, const QString& id, const QString& version,
+                    const QString& language)
+{
+    for (const ComponentBaseInfo& product : known) {
+        if (IsAskedFor(product.GetIndex(), id, version, language) && !product.GetComponentName().isEmpty()) {
+            const QString shown = version.isEmpty() ? std::get<1>(product.GetIndex()).ToString() : version;
+            return product.GetComponentName() + " " + shown;
+        }
+    }
+    QString text = version.isEmpty() ? id : id + " " + version;
+    if (!language.isEmpty()) {
+        text += " (" + language + ")";
+    }
+    return text;
 }
 
 } // namespace ZolvaInstaller::InstallClient

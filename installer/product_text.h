@@ -1,12 +1,18 @@
 #pragma once
 
+#include "installclient/package/component_base_info.h"
+
+#include <QList>
 #include <QString>
 
 namespace ZolvaInstaller::InstallClient {
 
-// A product as the console names it: its object id, or its bare id while no
-// version is known (an object id with an empty version would read
-// "id,v=").
-QString ProductText(const QString& id, const QString& version, const QString& language);
+// A product as the console names it to the user: its display name and
+// version when `known` (the products of the loaded packages and the
+// installed ones) holds one of that id, version and language; otherwise the
+// id and the version as they were asked for, with the language when one was
+// given. Never the object id ("id,v=...").
+QString ProductText(const QList<ComponentBaseInfo>& known, const QString& id, const QString& version,
+                    const QString& language);
 
 } // namespace ZolvaInstaller::InstallClient

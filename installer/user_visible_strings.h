@@ -93,6 +93,21 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRemovalCancelled]");
     static constexpr const char* SilentMessageStartInstallation =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartInstallation]");
+    // Each action says its own start and its own successful end.
+    static constexpr const char* SilentMessageStartModification =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartModification]");
+    static constexpr const char* SilentMessageStartRepair =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartRepair]");
+    static constexpr const char* SilentMessageStartRemoval =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartRemoval]");
+    static constexpr const char* SilentMessageStartDownload =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartDownload]");
+    static constexpr const char* SilentMessageModificationSuccessfullyCompleted =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageModificationSuccessfullyCompleted]");
+    static constexpr const char* SilentMessageRepairSuccessfullyCompleted =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRepairSuccessfullyCompleted]");
+    static constexpr const char* SilentMessageDownloadSuccessfullyCompleted =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageDownloadSuccessfullyCompleted]");
     static constexpr const char* SilentMessageFailPrerequisites =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailPrerequisites]");
     static constexpr const char* SilentMessageInstalledLocation =

@@ -3,9 +3,11 @@ import Zolva.InstallerEnums 1.0
 import "Constants"
 
 // The component cards in as many equal columns as the width allows, row r
-// in column r modulo the column count. The cards mirror the installer's
-// selection and sizes when it reports a change; the rows of open cards are
-// kept here, so that cards made anew for another column count open again.
+// in column r modulo the column count. The cards are made in row order, so
+// that Tab goes through them as the eye reads them: along a line of cards,
+// then to the next line. The cards mirror the installer's selection and
+// sizes when it reports a change; the rows of open cards are kept here, so
+// that cards made anew for another column count open again.
 Item {
     id: layout
 
@@ -22,7 +24,6 @@ Item {
     readonly property real columnWidth: Math.max(Sizes.componentPaneMinWidth,
                                                  (width - (columnCount - 1) * Sizes.componentHSpacing) / columnCount)
     property var openRows: ({})
-    readonly property alias columns: columnRepeater
 
     signal focusAt(int focusItemY, int focusItemHeight)
 
@@ -56,23 +57,25 @@ Item {
     // Every card that exists, in row order.
     function cards() {
         const found = []
-        for (let c = 0; c < columnRepeater.count; ++c) {
-            const column = columnRepeater.itemAt(c)
-            if (!column) {
-                continue
-            }
-            for (let i = 0; i < column.cardCount; ++i) {
-                const card = column.cardAt(i)
-                if (card) {
-                    found[card.row] = card
-                }
+        for (let row = 0; row < cardRepeater.count; ++row) {
+            const card = cardRepeater.itemAt(row)
+            if (card) {
+                found.push(card)
             }
         }
-        return found.filter(card => card !== undefined)
+        return found
     }
     function cardAt(row) {
-        const column = columnRepeater.itemAt(row % columnCount)
-        return column ? column.cardAt(Math.floor(row / columnCount)) : null
+        return cardRepeater.itemAt(row)
+    }
+    // The rows, each with the column count, so that another count makes
+    // the cards anew.
+    function rowsFor(columns) {
+        const rows = []
+        for (let row = 0; columns > 0 && row < rowCount; ++row) {
+            rows.push({ row: row, columns: columns })
+        }
+        return rows
     }
     function isOpen(row) {
         return openRows[row] === true
@@ -115,10 +118,10 @@ Item {
 
     implicitHeight: {
         let tallest = 0
-        for (let c = 0; c < columnRepeater.count; ++c) {
-            const column = columnRepeater.itemAt(c)
-            if (column) {
-                tallest = Math.max(tallest, column.implicitHeight)
+        for (let row = Math.max(0, cardRepeater.count - columnCount); row < cardRepeater.count; ++row) {
+            const card = cardRepeater.itemAt(row)
+            if (card) {
+                tallest = Math.max(tallest, card.y + card.height)
             }
         }
         return tallest
@@ -164,78 +167,60 @@ Item {
         }
     }
 
-    Row {
-        spacing: Sizes.componentHSpacing
+    Repeater {
+        id: cardRepeater
+        model: layout.rowsFor(layout.columnCount)
 
-        Repeater {
-            id: columnRepeater
-            model: layout.rowCount > 0 ? layout.columnCount : 0
+        ExpandableToolPreview {
+            id: card
 
-            Column {
-                id: column
+            required property int index
+            readonly property int row: index
+            readonly property int column: row % layout.columnCount
+            // The card above this one in its column; the first line has none.
+            readonly property Item above: cardRepeater.count > 0 && row >= layout.columnCount
+                                          ? cardRepeater.itemAt(row - layout.columnCount) : null
 
-                required property int index
-                readonly property int cardCount: cardRepeater.count
-
-                function cardAt(i) {
-                    return cardRepeater.itemAt(i)
-                }
-
-                width: layout.columnWidth
-                spacing: Sizes.smallMargin
-
-                Repeater {
-                    id: cardRepeater
-                    model: Math.max(0, Math.ceil((layout.rowCount - column.index) / layout.columnCount))
-
-                    ExpandableToolPreview {
-                        id: card
-
-                        required property int index
-                        readonly property int row: column.index + index * layout.columnCount
-
-                        function refreshSelection() {
-                            selected = layout.selectedOf(row, disabled)
-                            refreshProperties()
-                            updateDependencySelection()
-                        }
-                        function refreshProperties() {
-                            properties = layout.propertiesOf(row, selected)
-                            updateDependencySizes()
-                        }
-
-                        width: column.width
-                        height: implicitHeight
-                        name: layout.roleData(row, layout.nameRole)
-                        htmlDescription: layout.roleData(row, layout.descriptionRole)
-                        requiredDependenciesModel: layout.list(row, layout.requiredRole)
-                        recommendedDependenciesModel: layout.list(row, layout.recommendedRole)
-                        optionalDependenciesModel: layout.list(row, layout.optionalRole)
-                        isMutuallyExclusive: layout.roleData(row, layout.mutuallyExclusiveRole) === true
-                        disabled: installerData.IsComponentDisabled(row)
-                        selectable: layout.roleData(row, layout.requiredByProductRole) !== true
-                        disabledFullText: disabled ? installerData.GetComponentDisabledReasonFull(row) : ""
-                        disabledBriefText: disabled ? Texts.disabledComponentHeader.arg(
-                                                          installerData.GetComponentDisabledReasonBrief(row)) : ""
-                        componentData: layout.roleData(row, layout.componentRole)
-                        upgrading: componentData ? installerData.GetUpgradedComponentVersions(componentData).length > 0
-                                                 : false
-                        installed: installerData.IsIndexedComponentInstalled(row)
-
-                        Component.onCompleted: {
-                            open = layout.isOpen(row)
-                            refreshSelection()
-                        }
-                        onOpenChanged: layout.setOpen(row, open)
-                        onSelectionInitiated: installerData.SelectComponentByIndexInProduct(row)
-                        onDeselectionInitiated: installerData.TryDeselectComponentByIndexInProduct(row)
-                        onDependencySelectionInitiated: (dependency) => installerData.SelectComponentByData(dependency, [row])
-                        onDependencyDeselectionInitiated: (dependency) => installerData.TryDeselectComponentByData(dependency, [row])
-                        onFocusAt: (focusItemY, focusItemHeight) => layout.focusAt(
-                                       column.y + focusItemY, focusItemHeight)
-                    }
-                }
+            function refreshSelection() {
+                selected = layout.selectedOf(row, disabled)
+                refreshProperties()
+                updateDependencySelection()
             }
+            function refreshProperties() {
+                properties = layout.propertiesOf(row, selected)
+                updateDependencySizes()
+            }
+
+            x: column * (layout.columnWidth + Sizes.componentHSpacing)
+            y: above ? above.y + above.height + Sizes.smallMargin : 0
+            width: layout.columnWidth
+            height: implicitHeight
+            name: layout.roleData(row, layout.nameRole)
+            htmlDescription: layout.roleData(row, layout.descriptionRole)
+            requiredDependenciesModel: layout.list(row, layout.requiredRole)
+            recommendedDependenciesModel: layout.list(row, layout.recommendedRole)
+            optionalDependenciesModel: layout.list(row, layout.optionalRole)
+            isMutuallyExclusive: layout.roleData(row, layout.mutuallyExclusiveRole) === true
+            disabled: installerData.IsComponentDisabled(row)
+            selectable: layout.roleData(row, layout.requiredByProductRole) !== true
+            disabledFullText: disabled ? installerData.GetComponentDisabledReasonFull(row) : ""
+            disabledBriefText: disabled ? Texts.disabledComponentHeader.arg(
+                                              installerData.GetComponentDisabledReasonBrief(row)) : ""
+            componentData: layout.roleData(row, layout.componentRole)
+            upgrading: componentData ? installerData.GetUpgradedComponentVersions(componentData).length > 0
+                                     : false
+            installed: installerData.IsIndexedComponentInstalled(row)
+
+            Component.onCompleted: {
+                open = layout.isOpen(row)
+                refreshSelection()
+            }
+            onOpenChanged: layout.setOpen(row, open)
+            onSelectionInitiated: installerData.SelectComponentByIndexInProduct(row)
+            onDeselectionInitiated: installerData.TryDeselectComponentByIndexInProduct(row)
+            onDependencySelectionInitiated: (dependency) => installerData.SelectComponentByData(dependency, [row])
+            onDependencyDeselectionInitiated: (dependency) => installerData.TryDeselectComponentByData(dependency, [row])
+            onFocusAt: (focusItemY, focusItemHeight) => layout.focusAt(focusItemY, focusItemHeight)
         }
     }
 }

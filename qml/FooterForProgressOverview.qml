@@ -2,7 +2,7 @@ import QtQuick
 import "Constants"
 
 // Under a running action: cancelling asks first, and is possible only while
-// the action can still be rolled back.
+// the action runs and can still be rolled back.
 FooterBase {
     id: footer
 
@@ -28,7 +28,7 @@ FooterBase {
         anchors.centerIn: parent
         text: Texts.cancelButton
         Accessible.name: AccessibleNames.cancelButton
-        enabled: installerData.RollbackAvailable
+        enabled: installerData.RunActive && installerData.RollbackAvailable
         callback: function () { footer.quitRequested(false) }
     }
 }

@@ -17,6 +17,8 @@ Item {
     // A licence that cannot be read cannot be accepted.
     readonly property bool eulaAccepted: installerData.EulaAccepted && installerData.EULAProvided
     readonly property bool offline: installerData.IsOfflineMode()
+    // Each choice sets the installer's mode: not while a run is going.
+    readonly property bool choicesOpen: !installerData.RunActive
 
     signal eulaRequested()
     signal recommendedInstallationRequested()
@@ -31,7 +33,7 @@ Item {
         installerData.EulaAccepted = !installerData.EulaAccepted
     }
     function requestDownloadOnly() {
-        if (installerExecutor.AcquireUserActionLock("DownloadOnly")) {
+        if (choicesOpen && installerExecutor.AcquireUserActionLock("DownloadOnly")) {
             downloadOnlyRequested()
         }
     }
@@ -160,7 +162,7 @@ Item {
                 width: selection.buttonWidth
                 text: Texts.continueButton
                 Accessible.name: AccessibleNames.continueButton
-                enabled: selection.eulaAccepted
+                enabled: selection.eulaAccepted && selection.choicesOpen
                 KeyNavigation.tab: customizeButton
                 callback: function () {
                     if (installerExecutor.AcquireUserActionLock("RecommendedInstall")) {
@@ -213,7 +215,7 @@ Item {
                 text: Texts.customizeButton
                 Accessible.name: AccessibleNames.customizeButton
                 isSecondaryAction: true
-                enabled: selection.eulaAccepted
+                enabled: selection.eulaAccepted && selection.choicesOpen
                 KeyNavigation.tab: downloadOnlyLink.visible ? downloadOnlyLink : null
                 callback: function () {
                     if (installerExecutor.AcquireUserActionLock("CustomInstall")) {
@@ -226,6 +228,7 @@ Item {
         Text {
             id: downloadOnlyLink
             visible: !selection.offline
+            enabled: selection.choicesOpen
             text: installerData.HasVisibleComponents() ? Texts.downloadOnly : Texts.downloadOnlyNoCustomize
             color: downloadMouse.containsMouse ? Colors.linkHover : Colors.link
             font.family: Fonts.clearLight

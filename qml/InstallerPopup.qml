@@ -4,7 +4,9 @@ import "Constants"
 
 // The common form of the window's popups: modal, centred, sized to its
 // content, a white panel with a thin frame (`frame`). `firstFocus` takes
-// the keyboard focus when the popup opens under keyboard control.
+// the keyboard focus when the popup opens under keyboard control. With
+// `placedY` set (not negative) the popup stands at that height, centred
+// across.
 Popup {
     id: popup
 
@@ -13,12 +15,15 @@ Popup {
     // The control that had the focus when the popup opened; it gets it back
     // when the popup closes, so that the next Tab goes on from there.
     property Item opener: null
+    property real placedY: -1
     readonly property real textWidth: maxWidth - 2 * Sizes.smallMargin
 
     padding: 0
     modal: true
     focus: true
-    anchors.centerIn: parent
+    anchors.centerIn: placedY < 0 ? parent : undefined
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: placedY
     closePolicy: Popup.CloseOnEscape
 
     background: Rectangle {

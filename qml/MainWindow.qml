@@ -133,7 +133,7 @@ Window {
         const mode = installerData.CurrentMode
         switch (status) {
         case ExecutionStatus.Success:
-            successPopup.messageHeader = successTexts[action] !== undefined ? successTexts[action] : ""
+            successPopup.messageHeader = results.heading(action, status)
             successPopup.accessibleMessageHeader = successPopup.messageHeader
             successPopup.productDisplay = productLine(product)
             successPopup.messageFooter = action === InstallMode.Update ? Texts.willRestart : ""
@@ -148,6 +148,7 @@ Window {
                 setResultButton(Texts.goToInstalledProducts, AccessibleNames.goToInstalledProducts,
                                 showInstalledProducts)
             }
+            placeResultBox(successPopup)
             successPopup.open()
             break
         case ExecutionStatus.Fail:
@@ -155,14 +156,14 @@ Window {
             loadPageContent(InstallerPage.InstallationFail)
             break
         case ExecutionStatus.SuccessWithFail:
-            successWithErrorsPopup.messageHeader = Texts.successfulAction.arg(
-                        pastTenseTexts[action] !== undefined ? pastTenseTexts[action] : "")
+            successWithErrorsPopup.messageHeader = results.heading(action, status)
             successWithErrorsPopup.accessibleMessageHeader = successWithErrorsPopup.messageHeader
             successWithErrorsPopup.productDisplay = productLine(product)
+            placeResultBox(successWithErrorsPopup)
             successWithErrorsPopup.open()
             break
         case ExecutionStatus.Cancel:
-            successPopup.messageHeader = cancelTexts[action] !== undefined ? cancelTexts[action] : ""
+            successPopup.messageHeader = results.heading(action, status)
             successPopup.accessibleMessageHeader = successPopup.messageHeader
             successPopup.productDisplay = productLine(product)
             successPopup.messageFooter = ""
@@ -176,11 +177,24 @@ Window {
                 setResultButton(Texts.quitButton, AccessibleNames.quitButton, closeWithoutConfirmation)
             }
             if (mode !== InstallMode.Update) {
+                placeResultBox(successPopup)
                 successPopup.open()
             }
             break
         default:
             break
+        }
+    }
+
+    // A result box stands where the page keeps room for it (the progress
+    // page, in place of its finished bars), else in the window's middle.
+    function placeResultBox(popup) {
+        const page = contentLoader.item
+        if (page && page.resultRoomY !== undefined) {
+            page.resultRoomHeight = Qt.binding(() => popup.height)
+            popup.placedY = Qt.binding(() => contentLoader.y + page.resultRoomY)
+        } else {
+            popup.placedY = -1
         }
     }
 
@@ -191,18 +205,7 @@ Window {
         resultHandler = handler
     }
 
-    readonly property var successTexts: ({
-        [InstallMode.Install]: Texts.successfulInstall, [InstallMode.Modify]: Texts.successfulModify,
-        [InstallMode.Repair]: Texts.successfulRepair, [InstallMode.Remove]: Texts.successfulRemove,
-        [InstallMode.Download]: Texts.successfulDownload, [InstallMode.Update]: Texts.successfulUpdate })
-    readonly property var pastTenseTexts: ({
-        [InstallMode.Install]: Texts.actionInstalled, [InstallMode.Modify]: Texts.actionModified,
-        [InstallMode.Repair]: Texts.actionRepaired, [InstallMode.Remove]: Texts.actionRemoved,
-        [InstallMode.Download]: Texts.actionDownloaded })
-    readonly property var cancelTexts: ({
-        [InstallMode.Install]: Texts.installationCancelled, [InstallMode.Remove]: Texts.removalCancelled,
-        [InstallMode.Modify]: Texts.modificationCancelled, [InstallMode.Repair]: Texts.repairCancelled,
-        [InstallMode.Download]: Texts.downloadCancelled })
+    readonly property ActionResultTexts results: ActionResultTexts {}
 
     function requestProductAction(data) {
         const product = data.product
@@ -530,6 +533,7 @@ Window {
     SuccessPopup {
         id: successPopup
         maxWidth: mainWindow.width - 2 * Sizes.largeMargin
+        onAboutToHide: placedY = -1
         closeHandler: function () {
             if (mainWindow.resultHandler) {
                 mainWindow.resultHandler()
@@ -542,6 +546,7 @@ Window {
     SuccessWithErrorsPopup {
         id: successWithErrorsPopup
         maxWidth: mainWindow.width - 2 * Sizes.largeMargin
+        onAboutToHide: placedY = -1
         onConfirmed: mainWindow.closeWithoutConfirmation()
         onDashboardRequested: mainWindow.showInstalledProducts()
         onGettingStarted: mainWindow.openGetStarted()

@@ -339,6 +339,9 @@ Rectangle {
             header: Texts.actions.modify
             accessibleHeader: AccessibleNames.actions.modify
             model: card.actionEntries
+            // A product action loads the product's packages and sets the
+            // mode: not while a run is going.
+            enabled: !installerData.RunActive
             actionsPopupUp: card.actionsPopupUp
             actionsPopupSpace: card.actionsPopupSpace
             function display(item) {
@@ -353,6 +356,7 @@ Rectangle {
             width: card.buttonWidth
             text: Texts.updateAvailable
             Accessible.name: AccessibleNames.updateAvailable
+            enabled: !installerData.RunActive
             colorPrimaryButton: Colors.mediumSeaGreen
             colorPrimaryButtonHover: Colors.darkCyan
             colorSecondaryButtonBorder: Colors.mediumSeaGreen
@@ -424,6 +428,7 @@ Rectangle {
                     id: installUpdate
                     text: Texts.installButton
                     Accessible.name: AccessibleNames.installButton
+                    enabled: !installerData.RunActive
                     KeyNavigation.tab: cancelUpdate
                     callback: function () { card.updateRequested() }
                 }

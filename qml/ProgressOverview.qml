@@ -19,6 +19,45 @@ ContentBase {
     readonly property alias componentArea: componentArea
     readonly property alias componentList: componentList
     readonly property alias retryPopup: retryPopup
+    readonly property alias resultRoom: resultRoom
+    // The words of the action's end once it has ended (empty while it runs).
+    property string endedHeading: ""
+    // Room for the result box the window shows once the action has ended,
+    // and where it begins on the page: the bars, done by then, give way to
+    // it, so that the box covers nothing of the page.
+    property real resultRoomHeight: 0
+    readonly property real resultRoomY: column.y + resultRoom.y
+    readonly property ActionResultTexts results: ActionResultTexts {}
+    // A failed file the download tries again: its address, what went wrong,
+    // the coming try of all tries and the seconds it still waits (0 once the
+    // try runs). Empty address: no retry to tell of.
+    property string retryUrl: ""
+    property string retryReason: ""
+    property int retryAttempt: 0
+    property int retryAttempts: 0
+    property int retrySecondsLeft: 0
+    readonly property alias retryState: retryState
+    readonly property alias retryReasonText: retryReasonText
+
+    function fileNameOf(url) {
+        const path = url.split("?")[0]
+        const name = path.substring(path.lastIndexOf("/") + 1)
+        return name !== "" ? name : url
+    }
+    function retryText(texts) {
+        if (retryUrl === "") {
+            return ""
+        }
+        const name = fileNameOf(retryUrl)
+        return retrySecondsLeft > 0
+                ? texts.downloadRetryWaiting.arg(name).arg(retryAttempt).arg(retryAttempts).arg(retrySecondsLeft)
+                : texts.downloadRetryRunning.arg(name).arg(retryAttempt).arg(retryAttempts)
+    }
+    function clearRetry() {
+        retryCountdown.stop()
+        retryUrl = ""
+        retryReason = ""
+    }
 
     function headingText() {
         switch (mode) {
@@ -83,7 +122,27 @@ ContentBase {
         function onCurrentOperationIndexChanged() {
             page.showLineBeingInstalled()
         }
+        function onInstallActionCompleted(product, action, status) {
+            page.endedHeading = page.results.heading(action, status)
+            page.clearRetry()
+        }
+        function onDownloadRetryScheduled(url, reason, attempt, attempts, seconds) {
+            page.retryUrl = url
+            page.retryReason = reason
+            page.retryAttempt = attempt
+            page.retryAttempts = attempts
+            page.retrySecondsLeft = seconds
+            if (seconds > 0) {
+                retryCountdown.restart()
+            }
+        }
+        function onPayloadDownloaded(url) {
+            if (url === page.retryUrl) {
+                page.clearRetry()
+            }
+        }
         function onFileDownloadFailed(url) {
+            page.clearRetry()
             retryPopup.messageHeader = Texts.failedToDownloadFile
             retryPopup.accessibleMessageHeader = AccessibleNames.failedToDownloadFile
             retryPopup.bodyText = url
@@ -112,25 +171,58 @@ ContentBase {
         Text {
             id: heading
             width: parent.width
-            text: page.headingText()
+            text: page.endedHeading !== "" ? page.endedHeading : page.headingText()
             Accessible.role: Accessible.Heading
-            Accessible.name: page.accessibleHeadingText()
+            Accessible.name: page.endedHeading !== "" ? page.endedHeading : page.accessibleHeadingText()
             wrapMode: Text.WordWrap
             color: Colors.text
             font.family: Fonts.clear
             font.bold: true
             font.pointSize: Math.max(1, Sizes.font.xxl)
         }
+        Item {
+            id: resultRoom
+            width: parent.width
+            height: page.resultRoomHeight
+            visible: page.resultRoomHeight > 0
+        }
         ProgressWidget {
             id: downloadBar
             width: parent.width
-            visible: page.mode === InstallMode.Install || page.mode === InstallMode.Modify
-                     || page.mode === InstallMode.Repair || page.downloadMode || page.mode === InstallMode.Update
+            visible: !resultRoom.visible
+                     && (page.mode === InstallMode.Install || page.mode === InstallMode.Modify
+                         || page.mode === InstallMode.Repair || page.downloadMode || page.mode === InstallMode.Update)
+        }
+        Text {
+            id: retryState
+            width: parent.width
+            visible: text !== "" && !resultRoom.visible
+            text: page.retryText(Texts)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: page.retryText(AccessibleNames)
+            wrapMode: Text.Wrap
+            color: Colors.warning
+            font.family: Fonts.clear
+            font.pointSize: Math.max(1, Sizes.font.s)
+        }
+        Text {
+            id: retryReasonText
+            width: parent.width
+            visible: retryState.visible && text !== ""
+            text: page.retryReason
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            color: Colors.subtext
+            font.family: Fonts.clearLight
+            font.pointSize: Math.max(1, Sizes.font.xs)
         }
         ProgressWidget {
             id: operationsBar
             width: parent.width
-            visible: page.mode !== InstallMode.Update
+            visible: !resultRoom.visible && page.mode !== InstallMode.Update
             rightText: Math.floor(progressPercentage) + "%"
         }
         Item {
@@ -154,7 +246,8 @@ ContentBase {
                         required property var model
                         readonly property string name: model.Name
                         readonly property bool installed: model.IsInstalled
-                        readonly property bool beingInstalled: model.IsBeingInstalled
+                        // Nothing is being installed any more once the action has ended.
+                        readonly property bool beingInstalled: model.IsBeingInstalled && page.endedHeading === ""
                         readonly property alias checkMark: checkMark
                         readonly property alias spinner: spinner
                         readonly property alias nameText: nameText
@@ -201,6 +294,18 @@ ContentBase {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    Timer {
+        id: retryCountdown
+        interval: 1000
+        repeat: true
+        onTriggered: {
+            page.retrySecondsLeft = Math.max(0, page.retrySecondsLeft - 1)
+            if (page.retrySecondsLeft === 0) {
+                stop()
             }
         }
     }

@@ -26,6 +26,12 @@ ContentBase {
     readonly property alias authenticationBox: authenticationBox
     readonly property alias loginField: loginField
     readonly property alias passwordField: passwordField
+    // A retry from this page failed too: what the installer found, shown
+    // with what to try next in place of the first failure's lines.
+    property bool retryFailed: false
+    property string retryFailureReason: ""
+    readonly property alias warningLine: warningLine
+    readonly property alias suggestionLine: suggestionLine
 
     function choose(value) {
         selection = value
@@ -46,6 +52,14 @@ ContentBase {
     }
 
     objectName: "ProxySetup"
+
+    Connections {
+        target: installerData
+        function onConnectionFailed(reason) {
+            page.retryFailureReason = reason
+            page.retryFailed = true
+        }
+    }
 
     // What the page writes to the installer; while a condition does not
     // hold, the property keeps (or gets back) the value it had before.
@@ -118,16 +132,30 @@ ContentBase {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: Sizes.smallMargin
 
+        // What failed and what to do: the first failure, or, after a retry
+        // from this page that failed too, what the installer found then.
         Text {
-            text: Texts.proxyWarning
-            Accessible.name: AccessibleNames.proxyWarning
+            id: warningLine
+            readonly property string reason: page.retryFailureReason !== "" ? page.retryFailureReason
+                                                                            : Texts.proxyWarning
+            width: Math.min(implicitWidth, page.width)
+            text: page.retryFailed ? Texts.proxyRetryFailed.arg(reason) : Texts.proxyWarning
+            Accessible.name: page.retryFailed
+                             ? AccessibleNames.proxyRetryFailed.arg(page.retryFailureReason !== ""
+                                                                    ? page.retryFailureReason
+                                                                    : AccessibleNames.proxyWarning)
+                             : AccessibleNames.proxyWarning
+            wrapMode: Text.Wrap
             color: Colors.warning
             font.family: Fonts.clear
             font.pointSize: Math.max(1, Sizes.font.m)
         }
         Text {
-            text: Texts.proxySuggestion
-            Accessible.name: AccessibleNames.proxySuggestion
+            id: suggestionLine
+            width: Math.min(implicitWidth, page.width)
+            text: page.retryFailed ? Texts.proxyRetryAdvice : Texts.proxySuggestion
+            Accessible.name: page.retryFailed ? AccessibleNames.proxyRetryAdvice : AccessibleNames.proxySuggestion
+            wrapMode: Text.Wrap
             color: Colors.text
             font.family: Fonts.clearLight
             font.pointSize: Math.max(1, Sizes.font.s)

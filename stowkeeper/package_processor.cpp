@@ -24,9 +24,11 @@
 #include "stowkeeper/actions/unregister_action.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/data_manager.h"
+#include "stowkeeper/installunits/registered_file_lists.h"
 #include "stowkeeper/installunits/scratch_folder.h"
 #include "stowkeeper/proxy_environment.h"
 #include "stowkeeper/real_action_name.h"
+#include "stowkeeper/sequence/cut_short_removal.h"
 #include "stowkeeper/sequence/download_cache_references.h"
 #include "stowkeeper/sequence/remove_download_cache_step.h"
 #include "stowkeeper/sequence/remove_package_cache_step.h"
@@ -77,6 +79,7 @@ PackageProcessor::PackageProcessor()
 
 PackageProcessor::~PackageProcessor()
 {
+    InstallUnits::UseRegistrationsOfFileLists({});
     installedComponents.reset();
     database.reset();
     dataManager.reset();
@@ -150,6 +153,24 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
             return package.size() != 3 ||
                    !database->GetComponentStateByObjectId(package.at(0), package.at(1), package.at(2)).isEmpty();
         });
+    // Only the file lists of registered packages keep what they name from
+    // other removals; what removals cut short after their unregistration
+    // left in the unified-packages cache goes now.
+    InstallUnits::UseRegistrationsOfFileLists([this] {
+        QList<InstallUnits::ListedRegistration> registrations;
+        for (const StowkeeperCommon::DB::ComponentState& row : database->GetAllComponentStates()) {
+            const StowkeeperCommon::DB::Component& component = std::get<0>(row);
+            registrations.append({DataModel::Manifest::GenerateObjectId(component.GetId(), component.GetVersion(),
+                                                                        component.GetLanguage()),
+                                  std::get<2>(row).GetPath()});
+        }
+        return registrations;
+    });
+    try {
+        InstallUnits::RemoveLeftoversOfUnregisteredPackages(dataManager->GetUnifiedPackagesCachePath());
+    } catch (const Core::CoreException& e) {
+        Log::LogWarning(QString("What packages no longer registered left in the cache stays: %1").arg(e.GetReason()));
+    }
 
     if (chooseLogFolder) {
         logNamingPolicy.SetLogFolderPrefix(dataManager->stowkeeperManifest->GetLogFolderPrefix());
@@ -203,6 +224,10 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
 
     const DataModel::UnifiedPackageManifest& manifest = *dataManager->unifiedPackageManifest;
     ApplyLogId(manifest.GetObjectId());
+    if (requested == RequestedAction::Install) {
+        // Before the package's state decides what this run does.
+        Sequence::FinishCutShortRemoval(*dataManager, *database);
+    }
     Log::LogInfo(QString("Install directory is initialized to: '%1'.").arg(dataManager->GetInstallDir()));
     StowkeeperCommon::UpdatePackageInstallStatus(manifest, *dataManager->packageVariables, dataManager->packageStatus);
 
@@ -228,6 +253,11 @@ void PackageProcessor::Execute()
     }
     const std::unique_ptr<Core::Sequence::IAction> action = factory->second(dataManager.get(), database.get());
     action->Execute();
+    if (dataManager->realAction == RealAction::Repair) {
+        // The package is in place again, whatever a removal cut short had
+        // taken away.
+        Sequence::ForgetRemovalNote(*dataManager);
+    }
 }
 
 void PackageProcessor::FinishInterruptedRemoval()
@@ -244,12 +274,13 @@ void PackageProcessor::FinishInterruptedRemoval()
         dataManager->componentData.SetVersion(manifest.GetVersion().ToString());
         dataManager->componentData.SetLanguage(manifest.GetLanguage());
     }
-    if (Sequence::IsPackageStillRegisteredHere(database.get(), *dataManager) ||
-        !QFileInfo::exists(Sequence::PackageCacheFolder(*dataManager))) {
+    if (Sequence::IsPackageStillRegisteredHere(database.get(), *dataManager)) {
         return;
     }
-    Log::LogInfo("The package is not registered, but its cache is left by a removal that did not finish; "
-                 "removing the caches.");
+    // The start of this run removed the package's cache folder already when
+    // the note of the removal was in it; the download cache is left.
+    Log::LogInfo("The package is not registered; removing what a removal that did not finish may have left of its "
+                 "caches.");
     try {
         Sequence::RemovePackageCacheStep(dataManager.get(), database.get(), "RemovePackageCache").Execute();
         Sequence::RemoveDownloadCacheStep(dataManager.get(), database.get(), "RemoveDownloadCache").Execute();

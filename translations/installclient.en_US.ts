@@ -5,7 +5,7 @@
     <name>UserVisibleStrings</name>
     <message>
         <source>[InstallationFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
-        <translation>The installation did not complete. The log files are in the folder &lt;a href="file://%1"&gt;%1&lt;/a&gt;. For help, visit the &lt;a href="%2"&gt;community forum&lt;/a&gt; or, with priority support, open a request in the &lt;a href="%3"&gt;service centre&lt;/a&gt;.</translation>
+        <translation>The installation did not complete. The log files are in the folder %1. For help, visit the &lt;a href="%2"&gt;community forum&lt;/a&gt; or, with priority support, open a request in the &lt;a href="%3"&gt;service centre&lt;/a&gt;.</translation>
     </message>
     <message>
         <source>[InstallationFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>

@@ -168,6 +168,34 @@
         <translation>Starting the installation...</translation>
     </message>
     <message>
+        <source>[SilentMessageStartModification]</source>
+        <translation>Starting the modification...</translation>
+    </message>
+    <message>
+        <source>[SilentMessageStartRepair]</source>
+        <translation>Starting the repair...</translation>
+    </message>
+    <message>
+        <source>[SilentMessageStartRemoval]</source>
+        <translation>Starting the removal...</translation>
+    </message>
+    <message>
+        <source>[SilentMessageStartDownload]</source>
+        <translation>Starting the download...</translation>
+    </message>
+    <message>
+        <source>[SilentMessageModificationSuccessfullyCompleted]</source>
+        <translation>The modification completed successfully.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageRepairSuccessfullyCompleted]</source>
+        <translation>The repair completed successfully.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageDownloadSuccessfullyCompleted]</source>
+        <translation>The download completed successfully.</translation>
+    </message>
+    <message>
         <source>[SilentMessageFailPrerequisites]</source>
         <translation>The installation cannot go on: a required check failed.</translation>
     </message>

@@ -252,6 +252,22 @@
         <translation>A file could not be downloaded</translation>
     </message>
     <message>
+        <source>Download_Retry_Waiting|Reason[%1]|Reason[%2]|Reason[%3]|Reason[%4]</source>
+        <translation>%1 could not be downloaded. Try %2 of %3 begins in %4 s.</translation>
+    </message>
+    <message>
+        <source>Download_Retry_Running|Reason[%1]|Reason[%2]|Reason[%3]</source>
+        <translation>Downloading %1 again: try %2 of %3.</translation>
+    </message>
+    <message>
+        <source>Proxy_Retry_Failed|Reason[%1]</source>
+        <translation>The connection failed again with these settings: %1</translation>
+    </message>
+    <message>
+        <source>Proxy_Retry_Advice</source>
+        <translation>Check the proxy address, port, user name and password, or choose another setting, then retry. If you do not know which proxy your network needs, ask its administrator.</translation>
+    </message>
+    <message>
         <source>Finish_Button</source>
         <translation>Finish</translation>
     </message>

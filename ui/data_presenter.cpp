@@ -15,6 +15,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+
 namespace ZolvaInstaller::InstallClient::UI {
 
 using Core::InstallMode;
@@ -50,6 +53,7 @@ DataPresenter::~DataPresenter() = default;
 void DataPresenter::ConnectInstaller()
 {
     IInstaller* source = installer;
+    connect(source, &IInstaller::InstallationLocationChanged, this, &DataPresenter::FollowLocationChange);
     connect(source, &IInstaller::InstallationLocationChanged, this, &DataPresenter::installationLocationChanged);
     connect(source, &IInstaller::InstallationLocationProcessed, this,
             [this](SetLocationStatus status, const QString& previous, const QString& requested,
@@ -86,8 +90,18 @@ void DataPresenter::ConnectInstaller()
             emit canResumeInstallation();
         },
         Qt::DirectConnection);
-    connect(source, &IInstaller::connectionFailed, this, &DataPresenter::connectionFailed);
+    connect(source, &IInstaller::connectionFailed, this, [this] {
+        const qsizetype before = std::exchange(errorsBeforeCheck, -1);
+        emit connectionFailed(UserErrorAfter(before));
+    });
     connect(source, &IInstaller::PayloadDownloadFailed, this, &DataPresenter::fileDownloadFailed);
+    connect(source, &IInstaller::DownloadRetryScheduled, this,
+            [this](const QString& url, int attempt, int attempts, int delayMs) {
+                emit downloadRetryScheduled(url, UserErrorAfter(errorsBeforeRun), attempt, attempts,
+                                            (std::max(delayMs, 0) + 999) / 1000);
+            });
+    connect(source, &IInstaller::PayloadDownloaded, this,
+            [this](const QString& url, qint64 /*bytes*/) { emit payloadDownloaded(url); });
     connect(source, &IInstaller::installModeChanged, this, &DataPresenter::installModeChanged);
     connect(source, &IInstaller::LoadProductUnifiedPackagesComplete, this, &DataPresenter::onProductLoaded);
     Proxy* proxy = GuardedCall(owner, "GetProxy", [source] { return source->GetProxy(); });
@@ -163,6 +177,14 @@ void DataPresenter::SetRollbackAvailable(bool value)
     }
 }
 
+void DataPresenter::SetRunActive(bool value)
+{
+    if (runActive != value) {
+        runActive = value;
+        emit runActiveChanged();
+    }
+}
+
 // Each step on its own, so that one failing query leaves the others done.
 void DataPresenter::initializeFromInstaller()
 {
@@ -212,6 +234,7 @@ void DataPresenter::onInstallActionCompleted(ExecutionStatus status)
     GuardedCall(owner, "onInstallActionCompleted", [this, status] {
         Log::LogInfo("Install action completed with status {}", int(status));
         SetInstallActionInProgress(false);
+        SetRunActive(false);
         const InstallMode mode = installer->GetInstallMode();
         if (IsSuccess(status) && mode == InstallMode::Install && currentProduct) {
             mostRecentlyInstalledProduct = currentProduct->GetIndex();

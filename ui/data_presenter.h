@@ -79,6 +79,11 @@ public:
     void SetInstallActionInProgress(const bool& value);
     bool IsRollbackAvailable() const { return rollbackAvailable; }
     void SetRollbackAvailable(bool value);
+    // From the window's start of a run (an installation, removal, repair,
+    // download or product update) until the installer reports its end: what
+    // would change the package, mode or product under it stays disabled.
+    bool IsRunActive() const { return runActive; }
+    void SetRunActive(bool value);
 
     // --- Product and mode.
     void StartProductAction(ProductUIModel* product, Core::InstallMode mode);
@@ -148,6 +153,9 @@ public:
     QUrl GetGeneralDeveloperForumPage() const;
     QUrl GetFAQsLink() const;
     QStringList GetUserErrors() const;
+    // The newest user-visible error of those recorded after the first
+    // `since`; empty when there is none or `since` is negative.
+    QString UserErrorAfter(qsizetype since) const;
     QString GetUserErrorsSupportMessage(bool silent) const;
     QString GetInstallerVersion() const;
     void CopyToClipboard(const QString& text);
@@ -279,8 +287,16 @@ signals:
     void prerequisitesCheckSucceeded(bool afterLoadingPrerequisitesIncluded, bool isAfterComponentsPrerequisites);
     void prerequisitesCheckFailed(bool afterLoadingPrerequisitesIncluded, bool isAfterComponentsPrerequisites);
     void connectionOk();
-    void connectionFailed();
+    // `reason` is what the installer recorded of the failed check, when the
+    // window asked for it; empty otherwise.
+    void connectionFailed(const QString& reason);
     void fileDownloadFailed(const QString& url);
+    // The download of `url` failed and is tried again in `seconds`: try
+    // `attempt` of `attempts`; `reason` is what the installer recorded of
+    // the failure (empty when nothing).
+    void downloadRetryScheduled(const QString& url, const QString& reason, int attempt, int attempts, int seconds);
+    // The file of `url` has arrived whole.
+    void payloadDownloaded(const QString& url);
     void installationProgressChanged(double percentage);
     void installOperationMessageChanged(const QString& message);
     void installProgressChanged(const QString& message, double percentage);
@@ -300,6 +316,7 @@ signals:
     void productUpdatesCheckFinished();
     void installActionInProgressChanged();
     void rollbackAvailableChanged();
+    void runActiveChanged();
     void isRecommendedInstallationChanged();
     void canStartInstallation();
     void canResumeInstallation();
@@ -348,6 +365,10 @@ private:
     void ConnectInstaller();
     void ReplaceCurrentProduct();
     void StartChecklist(const QList<DataModel::PreRequisiteSequence>& checklist);
+    // The installer checks again before installing when the location
+    // changes after such a check: its answer replaces the lists shown, and
+    // neither moves the pages on nor starts the installation.
+    void FollowLocationChange();
     void LogPageSequence() const;
     QString LocalPath(const QString& value) const;
     // A file link this presenter handed out, or the current product's local
@@ -373,6 +394,7 @@ private:
     ComponentsLevelFilterModel currentProductTopLevelComponents;
     ComponentsSelectionFilterModel selectedComponents;
     std::unique_ptr<PrerequisitesController> prerequisites;
+    bool followingLocationChange = false;
     InstalledProductsModel installedProductsSource;
     InstalledProductsFilterModel installedProducts;
     StepsModel wizardStepsSource;
@@ -381,6 +403,11 @@ private:
     bool statisticsSendingStarted = false;
     bool installActionInProgress = false;
     bool rollbackAvailable = true;
+    bool runActive = false;
+    // How many user-visible errors there were when the window started the
+    // run or the connection check; -1 when it did not.
+    qsizetype errorsBeforeRun = -1;
+    qsizetype errorsBeforeCheck = -1;
     bool actionFromDashboard = false;
     QString customEclipseError;
     QString customXcodeError;

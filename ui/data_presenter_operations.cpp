@@ -78,6 +78,10 @@ void DataPresenter::StartInstallation()
             Log::LogError("No active product while installing the product or downloading an update");
             return;
         }
+        errorsBeforeRun = target.GetUserInterfaceErrors().size();
+        // Marked before the start: an installer that cannot start reports
+        // the end at once.
+        SetRunActive(true);
         if (target.GetInstallMode() == InstallMode::Update) {
             target.StartProductUpdateDownload(currentProduct->GetIndex());
         } else {
@@ -115,6 +119,7 @@ void DataPresenter::ReloadInstaller()
 void DataPresenter::CheckInternetConnection()
 {
     emit costlyActionStarted();
+    errorsBeforeCheck = GetUserErrors().size();
     Ask("CheckInternetConnection", [](IInstaller& target) { target.CheckInternetConnection(QString()); });
 }
 
@@ -503,6 +508,15 @@ QUrl DataPresenter::GetFAQsLink() const
 QStringList DataPresenter::GetUserErrors() const
 {
     return Ask("GetUserErrors", [](IInstaller& target) { return target.GetUserInterfaceErrors(); });
+}
+
+QString DataPresenter::UserErrorAfter(qsizetype since) const
+{
+    if (since < 0) {
+        return QString();
+    }
+    const QStringList errors = GetUserErrors();
+    return errors.size() > since ? errors.last() : QString();
 }
 
 QString DataPresenter::GetUserErrorsSupportMessage(bool silent) const

@@ -4,6 +4,8 @@
 #include "ui/guarded_call.h"
 #include "ui/prerequisites_controller.h"
 
+#include <utility>
+
 namespace ZolvaInstaller::InstallClient::UI {
 
 using Core::Log;
@@ -11,6 +13,7 @@ using Sequence = DataModel::PreRequisiteSequence;
 
 void DataPresenter::StartChecklist(const QList<Sequence>& checklist)
 {
+    followingLocationChange = false;
     prerequisites->Reset(checklist);
     prerequisites->CheckCurrent();
 }
@@ -44,7 +47,20 @@ void DataPresenter::CheckPrerequisitesBeforeInstall()
 void DataPresenter::RecheckPrerequisites()
 {
     emit costlyActionStarted();
-    GuardedCall(owner, "RecheckPrerequisites", [this] { prerequisites->Restart(); });
+    GuardedCall(owner, "RecheckPrerequisites", [this] {
+        followingLocationChange = false;
+        prerequisites->Restart();
+    });
+}
+
+void DataPresenter::FollowLocationChange()
+{
+    if (!prerequisites->EndedBeforeInstall()) {
+        return;
+    }
+    Log::LogInfo("The installation location has changed: following the checks before installing.");
+    prerequisites->Reset({Sequence::beforeInstall});
+    followingLocationChange = true;
 }
 
 // The answer for the current sequence moves the checklist on; the last one
@@ -67,6 +83,13 @@ void DataPresenter::onPrerequisitesChecked(Sequence sequence)
             return;
         }
         emit prerequisitesChanged();
+        if (std::exchange(followingLocationChange, false)) {
+            // Only a new failure is shown; the user moves on as before.
+            if (!prerequisites->IsListPrerequisitesEmpty()) {
+                emit prerequisitesCheckFailed(prerequisites->AreAfterLoadingPrerequisitesPresent(), false);
+            }
+            return;
+        }
         const bool afterComponents = sequence == Sequence::afterComponentSelection;
         if (prerequisites->IsListPrerequisitesEmpty()) {
             emit prerequisitesCheckSucceeded(sequence == Sequence::afterLoading, afterComponents);

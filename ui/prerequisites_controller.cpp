@@ -83,8 +83,7 @@ void DataPresenter::PrerequisitesController::AppendMessages(Sequence sequence)
 
 bool DataPresenter::PrerequisitesController::IsInstallationAllowed() const
 {
-    return IsFinished() && !checklist.isEmpty() && checklist.last() == Sequence::beforeInstall &&
-           criticalResults.isEmpty();
+    return EndedBeforeInstall() && criticalResults.isEmpty();
 }
 
 QStringList DataPresenter::PrerequisitesController::GetCriticalPrerequisites() const

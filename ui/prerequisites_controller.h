@@ -35,6 +35,11 @@ public:
 
     bool IsCurrent(Sequence sequence) const { return !IsFinished() && checklist.at(current) == sequence; }
     bool IsFinished() const { return current >= checklist.size(); }
+    // Finished, and the last sequence was the before-install one.
+    bool EndedBeforeInstall() const
+    {
+        return IsFinished() && !checklist.isEmpty() && checklist.last() == Sequence::beforeInstall;
+    }
     // Finished, ending with the before-install sequence, and nothing
     // critical found.
     bool IsInstallationAllowed() const;

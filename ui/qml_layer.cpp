@@ -51,6 +51,8 @@ void QmlLayer::ConnectPresenter()
     connect(presenter, &DataPresenter::prerequisitesCheckFailed, this, &QmlLayer::prerequisitesCheckFailed);
     connect(presenter, &DataPresenter::connectionOk, this, &QmlLayer::connectionOk);
     connect(presenter, &DataPresenter::connectionFailed, this, &QmlLayer::connectionFailed);
+    connect(presenter, &DataPresenter::downloadRetryScheduled, this, &QmlLayer::downloadRetryScheduled);
+    connect(presenter, &DataPresenter::payloadDownloaded, this, &QmlLayer::payloadDownloaded);
     connect(presenter, &DataPresenter::fileDownloadFailed, this, &QmlLayer::fileDownloadFailed);
     connect(presenter, &DataPresenter::installationProgressChanged, this, &QmlLayer::installationProgressChanged);
     connect(presenter, &DataPresenter::installOperationMessageChanged, this, &QmlLayer::installOperationMessageChanged);
@@ -68,6 +70,7 @@ void QmlLayer::ConnectPresenter()
     connect(presenter, &DataPresenter::productUpdatesCheckFinished, this, &QmlLayer::productUpdatesCheckFinished);
     connect(presenter, &DataPresenter::installActionInProgressChanged, this, &QmlLayer::installActionInProgressChanged);
     connect(presenter, &DataPresenter::rollbackAvailableChanged, this, &QmlLayer::rollbackAvailableChanged);
+    connect(presenter, &DataPresenter::runActiveChanged, this, &QmlLayer::runActiveChanged);
     connect(presenter, &DataPresenter::isRecommendedInstallationChanged, this,
             &QmlLayer::isRecommendedInstallationChanged);
     connect(presenter, &DataPresenter::canStartInstallation, this, &QmlLayer::canStartInstallation);
@@ -281,6 +284,11 @@ bool QmlLayer::IsRollbackAvailable() const
 void QmlLayer::SetRollbackAvailable(bool value)
 {
     Forward("SetRollbackAvailable", [&value](DataPresenter& target) { target.SetRollbackAvailable(value); });
+}
+
+bool QmlLayer::IsRunActive() const
+{
+    return Forward("IsRunActive", [](DataPresenter& target) { return target.IsRunActive(); });
 }
 
 bool QmlLayer::IsEULAProvided() const

@@ -91,6 +91,7 @@ class QmlLayer : public QObject {
                    installActionInProgressChanged)
     Q_PROPERTY(
         bool RollbackAvailable READ IsRollbackAvailable WRITE SetRollbackAvailable NOTIFY rollbackAvailableChanged)
+    Q_PROPERTY(bool RunActive READ IsRunActive NOTIFY runActiveChanged)
     Q_PROPERTY(bool EULAProvided READ IsEULAProvided NOTIFY currentProductChanged)
     Q_PROPERTY(bool IsRecommendedInstallation READ GetRecommendedInstallation WRITE SetRecommendedInstallation NOTIFY
                    isRecommendedInstallationChanged)
@@ -155,6 +156,7 @@ public:
     void SetInstallActionInProgress(bool value);
     bool IsRollbackAvailable() const;
     void SetRollbackAvailable(bool value);
+    bool IsRunActive() const;
     bool IsEULAProvided() const;
     bool GetRecommendedInstallation() const;
     void SetRecommendedInstallation(bool value);
@@ -303,7 +305,9 @@ signals:
     void prerequisitesCheckSucceeded(bool afterLoadingPrerequisitesIncluded, bool isAfterComponentsPrerequisites);
     void prerequisitesCheckFailed(bool afterLoadingPrerequisitesIncluded, bool isAfterComponentsPrerequisites);
     void connectionOk();
-    void connectionFailed();
+    void connectionFailed(const QString& reason);
+    void downloadRetryScheduled(const QString& url, const QString& reason, int attempt, int attempts, int seconds);
+    void payloadDownloaded(const QString& url);
     void fileDownloadFailed(const QString& url);
     void installationProgressChanged(double percentage);
     void installOperationMessageChanged(const QString& message);
@@ -323,6 +327,7 @@ signals:
     void productUpdatesCheckFinished();
     void installActionInProgressChanged();
     void rollbackAvailableChanged();
+    void runActiveChanged();
     void isRecommendedInstallationChanged();
     void canStartInstallation();
     void canResumeInstallation();

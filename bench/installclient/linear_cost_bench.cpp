@@ -10,7 +10,12 @@
 // - the default selection of a product that recommends the 2,000 members of
 //   one mutually exclusive group;
 // - the component selector selecting every node and deselecting a leaf of
-//   generated graphs of 1,000 and 10,000 nodes.
+//   generated graphs of 1,000 and 10,000 nodes;
+// - the component selector taking one component out and putting it back
+//   (Deselect, then Select), in a product that recommends 1,000 or 10,000
+//   visible components (one node changes each way: the time should not grow
+//   with the product) and in the generated graphs (where the required edges
+//   make a leaf's toggle change much of the graph).
 // The ratio printed for each pair is the work's time over the walk's.
 #include "bench/support/comparison.h"
 #include "core/log/log.h"
@@ -275,6 +280,38 @@ void SelectorDeselectLeaf(benchmark::State& state, GraphShape shape, int nodes)
     state.counters["nodes"] = double(nodes);
 }
 
+// A product that recommends `members` visible components, all selected.
+struct RecommendingStar {
+    explicit RecommendingStar(int members) : graph(memory.AddComponent("root"), &memory.pool)
+    {
+        graph.root->GetManifest()->SetType(DataModel::ManifestType::product);
+        for (int i = 1; i <= members; ++i) {
+            ComponentNode* node = memory.AddComponent(QString("c%1").arg(i));
+            memory.AddDependency(graph.root, node->GetManifest()->GetId(), DataModel::DependencyType::recommended,
+                                 1);
+        }
+        InstallClient::BuildDependenciesFrom(graph, graph.root);
+        InstallClient::Select(graph, graph.root, false);
+    }
+    MemoryGraph memory;
+    ComponentGraph graph;
+};
+
+// One toggle per iteration: out, then back in; the graph ends as it began.
+void SelectorToggle(benchmark::State& state, ComponentGraph& graph, ComponentNode* node)
+{
+    InstallClient::ComponentSelector selector;
+    InstallClient::ObjectIndex key = node->GetIndex();
+    const InstallClient::Index index{key.id, key.version, key.language};
+    for (auto _ : state) {
+        selector.Deselect(&graph, index);
+        selector.Select(&graph, index, {});
+    }
+    if (!node->IsSelected() || !graph.root->IsSelected()) {
+        state.SkipWithError("the component was not selected again");
+    }
+}
+
 const bool registered = [] {
     for (int components : {1000, 8000}) {
         const std::string suffix = "/condition_chain/" + std::to_string(components);
@@ -313,7 +350,32 @@ const bool registered = [] {
             Register(
                 "ComponentSelector/DeselectLeaf" + suffix, "BareWalk/selector_leaf" + suffix,
                 [shape, nodes](benchmark::State& state) { SelectorDeselectLeaf(state, shape, nodes); }, walk);
+            Register(
+                "ComponentSelector/ToggleLeaf" + suffix, "BareWalk/selector_toggle" + suffix,
+                [shape, nodes](benchmark::State& state) {
+                    const LogOff off;
+                    Shaped shaped(shape, nodes);
+                    InstallClient::Select(shaped.graph, shaped.graph.root, false);
+                    SelectorToggle(state, shaped.graph, shaped.memory.Node(QString("c%1").arg(nodes - 1)));
+                    state.counters["nodes"] = double(nodes);
+                },
+                walk);
         }
+    }
+    for (int members : {1000, 10000}) {
+        const std::string suffix = "/recommending_star/" + std::to_string(members);
+        Register(
+            "ComponentSelector/ToggleOne" + suffix, "BareWalk/selector_toggle" + suffix,
+            [members](benchmark::State& state) {
+                const LogOff off;
+                RecommendingStar star(members);
+                SelectorToggle(state, star.graph, star.memory.Node(QString("c%1").arg(members / 2)));
+                state.counters["nodes"] = double(members + 1);
+            },
+            [members](benchmark::State& state) {
+                RecommendingStar star(members);
+                BareWalk(state, star.graph);
+            });
     }
     return true;
 }();

@@ -683,6 +683,12 @@ ComponentStates CacheDatabase::GetComponentStateById(const QString& id)
     return QueryComponentStates("WHERE component.id==?", {id});
 }
 
+ComponentStates CacheDatabase::GetAllComponentStates()
+{
+    CheckOpenConnection();
+    return QueryComponentStates(QString(), {});
+}
+
 QList<Product> CacheDatabase::GetProductList(const InstallDir& dir)
 {
     CheckOpenConnection();

@@ -104,6 +104,8 @@ public:
     // language asks for the empty language).
     ComponentStates GetComponentStateByObjectId(const QString& id, const QString& version, const QString& language);
     ComponentStates GetComponentStateById(const QString& id);
+    // Every registration of the database.
+    ComponentStates GetAllComponentStates();
     // The products registered in the directory, once per registration.
     QList<Product> GetProductList(const InstallDir& dir);
 

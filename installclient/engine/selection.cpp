@@ -425,7 +425,9 @@ void Deselect(ComponentNode* node)
 
 void Deselect(ComponentGraph& graph, ComponentNode* node)
 {
-    const MarksReset reset(graph.pool);
+    // The deselection walk sets no marks, so there are none to clear: its
+    // cost follows the nodes it changes, not the pool's size.
+    (void)graph;
     DeselectNodes(node, nullptr);
 }
 

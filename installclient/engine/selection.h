@@ -54,8 +54,8 @@ private:
 // groups or products left without a selected child).
 void Deselect(ComponentNode* node);
 
-// The graph entry: the node form, then the marks over the graph's pool are
-// cleared.
+// The graph entry: the node form; it sets no marks and leaves the pool's
+// marks as they are, so it costs the nodes it changes.
 void Deselect(ComponentGraph& graph, ComponentNode* node);
 
 // For a component of an installed product (`own`) that a new installation

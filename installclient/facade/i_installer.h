@@ -276,6 +276,9 @@ signals:
     void connectionOk();
     void connectionFailed();
     void PayloadDownloadFailed(const QString& url);
+    // The download of `url` failed and is tried again in `delayMs`: try
+    // `attempt` of `attempts`.
+    void DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);
     void PayloadDownloaded(const QString& url, qint64 bytes);
     void ReadyToStartInstallation(QStringList operations);
     void installOperationStarted(std::shared_ptr<IInstallProgressInfo> progressInfo, bool disableRollback);

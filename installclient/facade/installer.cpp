@@ -85,6 +85,11 @@ Installer::~Installer()
     // their thread as it finishes. Only then go the objects they point into.
     workerThread.quit();
     workerThread.wait();
+    // A location made for a run that never started (a refused install, a
+    // window closed before installing) leaves no empty folder behind.
+    if (!installationRunStarted) {
+        locationFolders.RemoveEmpty();
+    }
 }
 
 void Installer::CreateWorkers()

@@ -3,6 +3,7 @@
 #include "datamodel/display/media_resource.h"
 #include "installclient/engine/graph_mutex.h"
 #include "installclient/facade/i_installer.h"
+#include "installclient/package/location_folders.h"
 #include "prerequisites/prerequisite_result.h"
 #include "stat/data_source.h"
 
@@ -239,6 +240,9 @@ private slots:
 
 private:
     friend struct InstallerInternals; // read by the tests
+    // Runs the before-install checks again for a new location once they
+    // have answered for an earlier one (never during or after a run).
+    void RecheckBeforeInstall();
 
     // Construction (installer.cpp).
     void CreateWorkers();
@@ -282,6 +286,13 @@ private:
     QString downloadLocation;
     QString packagePath;
     QString downloadCacheLocation;
+    // Folders made for installation locations; the empty ones go when the
+    // location is given up or the facade ends without having started a run.
+    LocationFolders locationFolders;
+    bool installationRunStarted = false;
+    // A before-install check has answered: a new installation location
+    // makes it run again, so that its result follows the location.
+    bool beforeInstallChecked = false;
     bool downloadCacheLocationLocked = false;
     bool ignoreErrors = false;
     std::unique_ptr<SizeFilter> sizeFilter;

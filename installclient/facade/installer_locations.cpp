@@ -138,7 +138,7 @@ void Installer::SetInstallationLocation(const QString& path)
     }
     // A locked directory is refused by the worker, which tells where it is
     // locked to; nothing is made for it.
-    if (missing && !IsInstallationDirectoryLocked() && !QDir().mkpath(path)) {
+    if (missing && !IsInstallationDirectoryLocked() && !locationFolders.Make(requested)) {
         notADirectory();
         return;
     }
@@ -167,10 +167,32 @@ void Installer::ProcessSetInstallationLocationResult(const QString& previousValu
         }
     }
     if (status == SetLocationStatus::Changed) {
+        locationFolders.Accept(requestedValue);
         emit InstallationLocationChanged();
+    } else {
+        locationFolders.Refuse();
     }
     emit InstallationLocationProcessed(status, previousValue, requestedValue, restrictedSymbolsMessage,
                                        metaVariables.get());
+    if (status == SetLocationStatus::Changed) {
+        RecheckBeforeInstall();
+    }
+}
+
+void Installer::RecheckBeforeInstall()
+{
+    // The free space and permissions were checked for the folders of the
+    // old location; only before a run, a run checks its own.
+    if (!beforeInstallChecked || installationRunStarted || runningStrategy) {
+        return;
+    }
+    Log::LogInfo("The installation location has changed: the checks before installing run again.");
+    try {
+        CheckPrerequisitesBeforeInstall();
+    } catch (const Core::CoreException& exception) {
+        Log::LogError(QString("Exception occured during CheckPrerequisitesBeforeInstall: '%1'")
+                          .arg(exception.GetReason()));
+    }
 }
 
 QString Installer::GetDownloadLocation() const

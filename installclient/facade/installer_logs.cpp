@@ -1,6 +1,7 @@
 // The user log of a run and its copies next to the installed product, the
 // user's technical folders after a run, and the add/remove-programs data.
-// Nothing here follows a symbolic link into a place it did not choose.
+// The copies are reached only through UserLogFolder, which follows no
+// symbolic link at the names of its own.
 #include "installclient/facade/installer.h"
 
 #include "core/core_constants.h"
@@ -17,6 +18,7 @@
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/package/package.h"
 #include "installclient/package/product.h"
+#include "installclient/package/user_log_folder.h"
 #include "installclient/package/user_technical_dirs.h"
 #include "metavariables/meta_variables_manager.h"
 
@@ -29,11 +31,6 @@ namespace ZolvaInstaller::InstallClient {
 using Core::Log;
 
 namespace {
-
-bool IsLink(const QString& path)
-{
-    return QFileInfo(path).isSymLink();
-}
 
 // Takes from the log file every read and write right that its folder does
 // not give group or others, so that its copy next to the installation (which
@@ -130,25 +127,18 @@ void Installer::CopyUserLogFile()
     }
     try {
         const QString installDir = GetActiveProductInstallationLocation();
-        const QString logsFolder = Core::IO::JoinPath(installDir, Core::userLogFileFolderName);
-        const QString copy = Core::IO::JoinPath(logsFolder, QFileInfo(userLog).fileName());
+        const UserLogFolder logs(installDir);
+        const QString copy = logs.CopyPath(userLog);
         if (!QFileInfo(userLog).fileName().isEmpty() && !installDir.isEmpty() && QFileInfo::exists(installDir)) {
-            // The copy goes only into a real folder of the installation and
-            // never through a link planted at its name.
-            if (IsLink(logsFolder) || IsLink(copy)) {
-                Log::LogWarning(
-                    QString("User log file is not copied to '%1': a symbolic link is in the way.").arg(copy));
-                return;
-            }
             LimitToReadersOfFolder(userLog);
-            Core::IO::CopyFileQ(userLog, copy, false);
-            Log::LogInfo(QString("User log file is copied to '%1'.").arg(copy));
+            logs.Copy(userLog);
         }
         if (package && package->GetUserLogFileLocation() != copy && !stateFolder.isEmpty()) {
             package->SetUserLogFileLocation(copy);
             package->UpdateStateManifest(stateFolder);
         }
     } catch (const Core::CoreException& exception) {
+        // The package names no copy rather than one that is not there.
         Log::LogWarning(QString("Can't copy user log file, reason: %1").arg(exception.GetReason()));
         if (package && !stateFolder.isEmpty()) {
             package->SetUserLogFileLocation(QString());
@@ -173,26 +163,7 @@ void Installer::RemoveUserLogCopies()
     if (installDir.isEmpty() || !QFileInfo(installDir).isDir()) {
         return;
     }
-    const QString logsFolder = Core::IO::JoinPath(installDir, Core::userLogFileFolderName);
-    if (IsLink(logsFolder)) {
-        Log::LogWarning(QString("User log files are not removed from '%1': it is a symbolic link.").arg(logsFolder));
-        return;
-    }
-    if (!QFileInfo(logsFolder).isDir()) {
-        return;
-    }
-    // Links among the copies are removed as entries; nothing is followed.
-    const QFileInfoList copies = QDir(logsFolder)
-                                     .entryInfoList(QStringList{QString("*%1*.log").arg(objectId)},
-                                                    QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
-    QList<QString> paths;
-    for (const QFileInfo& copy : copies) {
-        paths.append(copy.absoluteFilePath());
-    }
-    Core::IO::RemoveFSEntries(paths);
-    // Upwards at most to the installation folder, never above it.
-    const QString stop = QFileInfo(installDir).canonicalFilePath();
-    Core::IO::RemoveEmptyDirectoriesUp(QFileInfo(logsFolder).canonicalFilePath(), stop);
+    UserLogFolder(installDir).RemoveCopies(objectId);
 }
 
 QString Installer::GetUserLogFileLocation(const Index& index) const

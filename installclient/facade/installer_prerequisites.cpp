@@ -5,6 +5,7 @@
 #include "installclient/facade/installer.h"
 
 #include "core/core_exception.h"
+#include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
@@ -71,6 +72,17 @@ QHash<QString, int64_t> ToSignalSizes(const QHash<QString, qint64>& sizes)
     return converted;
 }
 
+// The temporary folder is written by every run (scratch data of the back
+// end when its own folder cannot be used, the installer's temporary files),
+// so its volume is checked as well, under its own entry.
+void AddTemporaryFolderReserve(QHash<QString, int64_t>& sizes)
+{
+    const QString folder = Core::IO::GetTempLocation();
+    if (!folder.isEmpty()) {
+        sizes[folder] += SizeFilter::temporaryFolderReserve;
+    }
+}
+
 } // namespace
 
 void Installer::CheckPrerequisites(PreRequisiteSequence sequence)
@@ -132,6 +144,7 @@ void Installer::CheckPrerequisitesBeforeInstall()
         }
         directorySizes = ToSignalSizes(sizeFilter->GetInstallationDirectoriesSizes());
     }
+    AddTemporaryFolderReserve(directorySizes);
     const DataModel::PreRequisites common =
         installerManifest ? installerManifest->GetPreRequisites() : DataModel::PreRequisites();
     SendWorkerRequest(
@@ -232,6 +245,9 @@ void Installer::ProcessPreRequisitesResults(const ExecutedPrerequisites& prerequ
 void Installer::ProcessPreRequisitesResultsSync(const ExecutedPrerequisites& results, PreRequisiteSequence sequence)
 {
     Log::LogInfo("ProcessPreRequisitesResults");
+    if (sequence == PreRequisiteSequence::beforeInstall) {
+        beforeInstallChecked = true;
+    }
     warningPrerequisites.clear();
     warningRetryPrerequisites.clear();
     criticalPrerequisites.clear();

@@ -58,6 +58,7 @@ void Installer::StartInstallation()
     }
 
     activeProductDownloadLocation.clear();
+    installationRunStarted = true;
 
     // The connections are made once per strategy, whatever the number of
     // runs: each of its signals reaches the facade once.
@@ -133,6 +134,8 @@ void Installer::StartInstallation()
             &IInstaller::PayloadDownloadFailed, unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::PayloadDownloaded, this,
             &IInstaller::PayloadDownloaded, unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::DownloadRetryScheduled, this,
+            &IInstaller::DownloadRetryScheduled, unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::FileIntegrityCheckProgress, this,
             &IInstaller::FileIntegrityCheckProgress, unique(Qt::AutoConnection));
 

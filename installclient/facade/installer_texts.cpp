@@ -6,13 +6,13 @@
 #include "core/core_exception.h"
 #include "core/io/file_queries.h"
 #include "core/log/log.h"
-#include "core/user_visible_strings_base.h"
 #include "datamodel/display/display.h"
 #include "datamodel/documents/installer_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "downloadmanager/i_download_manager.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/facade/splash_screen_resource.h"
+#include "installclient/facade/support_message.h"
 #include "installclient/package/product.h"
 #include "installclient/proxy.h"
 #include "metavariables/meta_variables_manager.h"
@@ -30,17 +30,6 @@ namespace ZolvaInstaller::InstallClient {
 using Core::Log;
 
 namespace {
-
-constexpr const char* InstallationFailureTextSilent =
-    QT_TRANSLATE_NOOP("UserVisibleStrings",
-                      "[InstallationFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]");
-constexpr const char* InstallationFailureText = QT_TRANSLATE_NOOP(
-    "UserVisibleStrings", "[InstallationFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]");
-
-// The hosts are build settings; the paths are the pages'.
-const QString commonSupportPage =
-    QStringLiteral(ZOLVA_COMMUNITY_HOST "/t5/Zolva-Korvex-Registration/bd-p/registration-download-licensing-instal");
-const QString prioritySupportPage = QStringLiteral(ZOLVA_SUPPORT_CENTRE_HOST "/servicecenter?lang=en-US");
 
 // Whether anything, a dangling link included, is at `path`.
 bool EntryExists(const QString& path)
@@ -241,10 +230,7 @@ QStringList Installer::GetUserInterfaceErrors() const
 
 QString Installer::GetUserInterfaceErrorsSupportMessage(bool silent) const
 {
-    const QString logFolder =
-        QDir::toNativeSeparators(QFileInfo(Log::GetLogFilePath(false)).absoluteDir().absolutePath());
-    const char* key = silent ? InstallationFailureTextSilent : InstallationFailureText;
-    return Core::UserVisibleStringsBase::Translate(key).arg(logFolder, commonSupportPage, prioritySupportPage);
+    return SupportMessage::Text(QFileInfo(Log::GetLogFilePath(false)).absoluteDir().absolutePath(), silent);
 }
 
 Proxy* Installer::GetProxy()

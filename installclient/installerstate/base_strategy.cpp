@@ -224,6 +224,7 @@ void BaseStrategy::ForwardProgress(ISequenceExecutor* running, bool downloadSign
     connect(running, &ISequenceExecutor::ConnectionError, this, &IInstallStrategy::ConnectionError);
     connect(running, &ISequenceExecutor::PayloadDownloadFailed, this, &IInstallStrategy::PayloadDownloadFailed);
     connect(running, &ISequenceExecutor::PayloadDownloaded, this, &IInstallStrategy::PayloadDownloaded);
+    connect(running, &ISequenceExecutor::DownloadRetryScheduled, this, &IInstallStrategy::DownloadRetryScheduled);
     connect(running, &ISequenceExecutor::SequenceReadyRun, this, &IInstallStrategy::ReadyToStart);
 }
 

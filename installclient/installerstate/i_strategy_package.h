@@ -25,6 +25,9 @@ public:
     // throws Core::CoreException when it cannot.
     virtual void CacheTo(const QString& location) = 0;
     virtual void SetUserLogFileLocation(const QString& path) = 0;
+    // Writes the package's state manifest, as the graph has it now, into
+    // its folder below the installer cache `root`; Success or Error.
+    virtual Core::ReturnCode UpdateStateManifest(const QString& root) const = 0;
     // Copies the package's manifests and signatures into `location`.
     virtual void CopyDataModel(const QString& location) = 0;
     // Writes the download configuration manifest of the graph's selection;

@@ -1,5 +1,6 @@
 #include "installclient/installerstate/remove_strategy.h"
 
+#include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
 #include "core/io/file_queries.h"
@@ -58,6 +59,9 @@ void RemoveStrategy::Run()
     connect(
         running, &ISequenceExecutor::Finished, running,
         [this, running](ExecutionStatus status) {
+            if (status != ExecutionStatus::Success) {
+                RecordPartialRemoval();
+            }
             Complete(status, removeTexts, [this] {
                 RemovePackageCache();
                 return true;
@@ -68,25 +72,50 @@ void RemoveStrategy::Run()
     RunInFolder(std::move(created), downloadCacheLocation, "downloadCacheLocation");
 }
 
+QString RemoveStrategy::PackageCacheFolder(const QString& refusal) const
+{
+    const QString objectId = package ? package->GetObjectId() : QString();
+    const bool plainName = !objectId.isEmpty() && !objectId.contains('/') && !objectId.contains('\\') &&
+                           objectId != "." && objectId != "..";
+    if (installerCacheLocation.isEmpty() || QDir::isRelativePath(installerCacheLocation) || !plainName) {
+        Log::LogWarning(QString("%1: the location '%2' is not an absolute folder with the package's folder directly "
+                                "below it.")
+                            .arg(refusal.arg(objectId), installerCacheLocation));
+        return QString();
+    }
+    return QFileInfo(Core::IO::JoinPath(installerCacheLocation, objectId)).absoluteFilePath();
+}
+
 void RemoveStrategy::RemovePackageCache() const
 {
     try {
-        const QString objectId = package ? package->GetObjectId() : QString();
-        const bool plainName = !objectId.isEmpty() && !objectId.contains('/') && !objectId.contains('\\') &&
-                               objectId != "." && objectId != "..";
-        if (installerCacheLocation.isEmpty() || QDir::isRelativePath(installerCacheLocation) || !plainName) {
-            Log::LogWarning(QString("The installer cache of '%1' is not removed: the location '%2' is not an absolute "
-                                    "folder with the package's folder directly below it.")
-                                .arg(objectId, installerCacheLocation));
+        const QString folder = PackageCacheFolder("The installer cache of '%1' is not removed");
+        if (folder.isEmpty()) {
             return;
         }
-        const QString folder = QFileInfo(Core::IO::JoinPath(installerCacheLocation, objectId)).absoluteFilePath();
         Log::LogInfo(QString("Removing cache dir: '%1'.").arg(folder));
         Core::Utils::FileRemover remover(folder, {}, true);
         remover.Execute();
     } catch (const Core::CoreException& exception) {
         Log::LogWarning(
             QString("Exception occured during removal of installer cache: '%1'").arg(exception.GetReason()));
+    }
+}
+
+void RemoveStrategy::RecordPartialRemoval() const
+{
+    const QString folder = PackageCacheFolder("The state manifest of '%1' is not updated");
+    // Only a record that is there is brought up to date; none is made.
+    if (folder.isEmpty() || !QFileInfo(Core::IO::JoinPath(folder, Core::stateManifestFileName)).isFile()) {
+        return;
+    }
+    Log::LogInfo(QString("The removal stopped part-way; recording what is still installed in '%1'.").arg(folder));
+    try {
+        if (package->UpdateStateManifest(installerCacheLocation) != Core::ReturnCode::Success) {
+            Log::LogWarning(QString("The state manifest in '%1' could not be updated.").arg(folder));
+        }
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(QString("The state manifest in '%1' could not be updated: %2").arg(folder, exception.GetReason()));
     }
 }
 

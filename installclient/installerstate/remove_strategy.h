@@ -20,9 +20,18 @@ public:
 
 private:
     void Run();
-    // Deletes "<installer cache>/<object id>" when that names a folder
-    // directly below an absolute cache location; otherwise a warning.
+    // "<installer cache>/<object id>", the package's folder in the installer
+    // cache, when that names a folder directly below an absolute cache
+    // location; otherwise empty after the warning `refusal` (its %1 the
+    // object id) with the reason.
+    QString PackageCacheFolder(const QString& refusal) const;
+    // Deletes the package's folder in the installer cache.
     void RemovePackageCache() const;
+    // After a removal that stopped part-way: rewrites the package's state
+    // manifest from the graph, so that the components the run removed are
+    // no longer recorded as installed there (the database no longer lists
+    // them, and the record is what is read after it).
+    void RecordPartialRemoval() const;
 
     std::shared_ptr<ISequenceExecutorFactory> executors;
 };

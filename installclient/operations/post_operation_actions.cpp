@@ -2,13 +2,12 @@
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
-#include "core/io/file_operations.h"
-#include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/file_remover.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/graph_node.h"
 #include "installclient/package/component_data.h"
+#include "installclient/package/user_log_folder.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
@@ -69,22 +68,6 @@ QString CacheRemovalRefusal(const QString& folder, const QString& root)
         return QStringLiteral("the path leads outside the installer cache root");
     }
     return QString();
-}
-
-// Removes `folder` when it is empty, then `stop` when that is empty too;
-// never anything above `stop`.
-void RemoveEmptyFoldersUpTo(const QString& folder, const QString& stop)
-{
-    for (const QString& candidate : {folder, stop}) {
-        if (!QDir(candidate).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-            return;
-        }
-        if (!QDir().rmdir(candidate)) {
-            Log::LogWarning(QString("<PostProductRemoveAction> Cannot remove the empty folder '%1'.").arg(candidate));
-            return;
-        }
-        Log::LogInfo(QString("<PostProductRemoveAction> Removed the empty folder '%1'.").arg(candidate));
-    }
 }
 
 } // namespace
@@ -156,20 +139,7 @@ void PostProductRemoveAction::RemoveLogFiles(const QString& productObjectId) con
     if (installDir.isEmpty() || !QDir::isAbsolutePath(installDir) || !QFileInfo(installDir).isDir()) {
         return;
     }
-    const QString logsFolder = Core::IO::JoinPath(installDir, Core::userLogFileFolderName);
-    const QDir logs(logsFolder);
-    if (!logs.exists()) {
-        return;
-    }
-    // The names "*<object id>*.log", matched literally: an object id may
-    // hold characters that a wildcard would read.
-    static const QString suffix = QStringLiteral(".log");
-    for (const QString& name : logs.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.endsWith(suffix) && name.chopped(suffix.size()).contains(productObjectId)) {
-            Core::IO::RemoveFSEntries({logs.filePath(name)});
-        }
-    }
-    RemoveEmptyFoldersUpTo(logsFolder, QDir::cleanPath(installDir));
+    UserLogFolder(installDir).RemoveCopies(productObjectId);
 }
 
 } // namespace ZolvaInstaller::InstallClient::Operations

@@ -167,7 +167,7 @@ public:
     // or it is gone (nothing is written then).
     Core::ReturnCode WriteStateManifest() const;
     // Writes "<root>/<package object id>/state.json".
-    Core::ReturnCode UpdateStateManifest(const QString& root) const;
+    Core::ReturnCode UpdateStateManifest(const QString& root) const override;
     const UnifiedObjectsPool<DataModel::PackageState>& GetPackageStates() const { return packageStates; }
     // What the package states say of a product (package_product.cpp).
     // Sets the installed flag and the directory (also for a state that says

@@ -34,6 +34,9 @@ signals:
     void FileIntegrityCheckProgress(const QString& filePath, int progress);
     void ConnectionError();
     void PayloadDownloadFailed(const QString& url);
+    // The download of `url` failed and is tried again in `delayMs`: try
+    // `attempt` of `attempts`.
+    void DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);
     void PayloadDownloaded(const QString& url, qint64 bytes);
 };
 

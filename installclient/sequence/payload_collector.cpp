@@ -130,6 +130,15 @@ void PayloadCollector::StartDownload(bool stopWhenSuppressed)
     connect(reply.get(), &ReplyJobsDownload::onJobComplete, this, &PayloadCollector::DownloadJobDone);
     connect(reply.get(), &ReplyJobsDownload::onProgress, this, &PayloadCollector::DownloadProgress);
     connect(reply.get(), &ReplyJobsDownload::finished, this, &PayloadCollector::DownloadFinished);
+    connect(reply.get(), &ReplyJobsDownload::onRetryScheduled, this,
+            [this](const Job& job, int attempt, int attempts, int delayMs) {
+                Log::LogInfo(QString("<PayloadCollector>: the download of '%1' is tried again in %2 ms (%3 of %4).")
+                                 .arg(job.url)
+                                 .arg(delayMs)
+                                 .arg(attempt)
+                                 .arg(attempts));
+                emit DownloadRetryScheduled(job.url, attempt, attempts, delayMs);
+            });
 }
 
 void PayloadCollector::DownloadJobDone(const Job& job, NetResponse response)

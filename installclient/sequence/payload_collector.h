@@ -59,6 +59,9 @@ signals:
     void DownloadSuppressed(ZolvaInstaller::InstallClient::ExecutionStatus status);
     void ConnectionError();
     void PayloadDownloadFailed(const QString& url);
+    // The download of `url` failed and is tried again in `delayMs`: try
+    // `attempt` of `attempts`.
+    void DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);
     // One file arrived whole (before its checksum is checked).
     void PayloadDownloaded(const QString& url, qint64 bytes);
 

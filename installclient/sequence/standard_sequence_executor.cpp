@@ -140,6 +140,8 @@ void StandardSequenceExecutor::Run()
     connect(collector, &IUnifiedPackageCollector::PayloadDownloadFailed, this,
             &ISequenceExecutor::PayloadDownloadFailed);
     connect(collector, &IUnifiedPackageCollector::PayloadDownloaded, this, &ISequenceExecutor::PayloadDownloaded);
+    connect(collector, &IUnifiedPackageCollector::DownloadRetryScheduled, this,
+            &ISequenceExecutor::DownloadRetryScheduled);
 
     QList<QString> objectIds;
     for (const IOperation* operation : order) {

@@ -114,6 +114,8 @@ void UnifiedPackageCollector::ConnectPayloadCollector()
         Qt::DirectConnection);
     connect(&payloadCollector, &PayloadCollector::PayloadDownloaded, this,
             &IUnifiedPackageCollector::PayloadDownloaded, Qt::DirectConnection);
+    connect(&payloadCollector, &PayloadCollector::DownloadRetryScheduled, this,
+            &IUnifiedPackageCollector::DownloadRetryScheduled, Qt::DirectConnection);
 }
 
 bool UnifiedPackageCollector::IsCancelled(const QString& text) const

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/sequence/execution_sequence.h"
 #include "stowkeeper/sequence/custom_action_step.h"
+#include "stowkeeper/sequence/cut_short_removal.h"
 #include "stowkeeper/sequence/ide_integration_remove_step.h"
 #include "stowkeeper/sequence/payload_validation_step.h"
 #include "stowkeeper/sequence/payload_verifiers.h"
@@ -23,6 +24,9 @@ void RemoveAction::Execute()
     Core::Log::LogInfo("Run remove sequence");
     DataManager* data = GetDataManager();
     try {
+        // Before anything changes: an installation that finds the package
+        // still registered with the note finishes what a kill cut short.
+        NoteRemovalBegins(*data);
         Core::Sequence::ExecutionSequence sequence;
         sequence.AddStep(std::make_unique<PayloadValidationStep>(data, "PayloadValidation", CachedPayloadVerify));
         sequence.AddStep(std::make_unique<IDEIntegrationRemoveStep>(data, "RemoveIDEIntegration"));

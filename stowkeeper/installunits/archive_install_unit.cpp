@@ -298,7 +298,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     // its search or read bits cannot be checked.
     for (const InstalledEntry& entry : entries) {
         if (entry.state == QLatin1String("D") && IsFolder(entry.target) && installation.Contains(entry.target)) {
-            RestoreMode(entry.target, entry);
+            RestoreModeAndOwner(entry.target, entry);
         }
     }
     const QList<bool> inPlace = EntriesInPlace(entries);
@@ -329,10 +329,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
             extractedFolders.append(&entry);
             continue;
         }
-        if (entry.state.startsWith("F:") && HasState(entry.target, entry.state)) {
-            // The content is intact; only the mode changed.
-            Log::LogInfo(QString("'%1' gets its mode back.").arg(entry.target));
-            RestoreMode(entry.target, entry);
+        if ((entry.state.startsWith("F:") || entry.state.startsWith("L:")) && HasState(entry.target, entry.state)) {
+            // The content is intact; only the mode or the owner changed.
+            Log::LogInfo(QString("'%1' gets its mode and owner back.").arg(entry.target));
+            RestoreModeAndOwner(entry.target, entry);
             restoredFile.insert(entry.target, false);
             continue;
         }
@@ -378,10 +378,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
         }
     }
     for (const InstalledEntry* folder : std::as_const(extractedFolders)) {
-        RestoreMode(folder->target, *folder);
+        RestoreModeAndOwner(folder->target, *folder);
     }
     for (const auto& [temporary, entry] : std::as_const(moves)) {
-        RestoreMode(temporary, *entry);
+        RestoreModeAndOwner(temporary, *entry);
         // A folder where the file or link belongs is replaced by it.
         RemoveFolderInTheWay(entry->target);
         MoveIntoPlace(temporary, entry->target);

@@ -394,14 +394,14 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
     const auto restoreMode = [&recorded](const QString& path, const QString& target) {
         const auto entry = recorded.constFind(target);
         if (entry != recorded.cend()) {
-            RestoreMode(path, entry.value());
+            RestoreModeAndOwner(path, entry.value());
         }
     };
     // Folders first: what lies in a folder that lost its search or read
     // bits cannot be checked.
     for (const InstalledEntry& entry : recorded) {
         if (entry.name.isEmpty() && KindOf(entry.target) == EntryKind::Folder) {
-            RestoreMode(entry.target, entry);
+            RestoreModeAndOwner(entry.target, entry);
         }
     }
     for (const ListedFile& file : listed) {
@@ -516,17 +516,17 @@ void CupInstallUnit::CupUnitImpl::SaveTargetsList(InstallJournal& record)
     record.SaveReplaced();
     targets.SaveToFile(list);
     // The content is checked against the signed file list; only the modes
-    // are kept, for a repair to give back.
+    // and owners are kept, for a repair to give back.
     QList<InstalledEntry> installed;
     QSet<QString> folders;
     for (const ListedFile& file : Files()) {
-        installed.append({file.entry, file.target, modeOnlyState, CurrentMode(file.target)});
+        installed.append(ModeOnlyEntry(file.entry, file.target));
         // The folders on the way below the mapped folder, each once.
         const QString mapped = MappedFolder(file.key);
         for (QString parent = ParentOf(file.target); IsBelow(mapped, parent) && !folders.contains(parent);
              parent = ParentOf(parent)) {
             folders.insert(parent);
-            installed.append({QString(), parent, modeOnlyState, CurrentMode(parent)});
+            installed.append(ModeOnlyEntry(QString(), parent));
         }
     }
     installed.removeIf([](const InstalledEntry& entry) { return entry.mode < 0; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfoList>
 #include <QSet>
 #include <QString>
 
@@ -11,6 +12,10 @@ namespace ZolvaInstaller::InstallUnits {
 // "filelist-<16 hex digits of the folder's SHA-256>.cache".
 QString FileListCacheFor(const QString& packageCacheFolder, const QString& installationFolder);
 
+// The note of a removal from the installation folder that has begun and not
+// finished, beside the folder's list: "removal-<the same digits>.note".
+QString RemovalNoteFor(const QString& packageCacheFolder, const QString& installationFolder);
+
 // The single list of earlier installations, "filelist.cache", read when a
 // package has no list of its folder.
 QString LegacyFileListCache(const QString& packageCacheFolder);
@@ -19,9 +24,15 @@ QString LegacyFileListCache(const QString& packageCacheFolder);
 // exists, else the earlier single list when that exists, else its own name.
 QString ExistingFileListCache(const QString& packageCacheFolder, const QString& installationFolder);
 
+// The file lists (of either name) kept in the package folders below the
+// cache root.
+QFileInfoList FileListsBelow(const QString& cacheRoot);
+
 // Every path that the file lists kept in the unified-packages cache name
 // (the lists of every package folder below `cacheRoot`), except those of the
-// list file `exceptList`. A list that cannot be read is skipped.
+// list file `exceptList`. A list that cannot be read is skipped, and so is a
+// list of no registration (registered_file_lists.h): what a removal cut short
+// after its unregistration left protects nothing.
 QSet<QString> PathsListedByOthers(const QString& cacheRoot, const QString& exceptList);
 
 } // namespace ZolvaInstaller::InstallUnits

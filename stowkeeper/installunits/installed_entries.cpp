@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <tuple>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,6 +50,24 @@ std::optional<std::pair<dev_t, ino_t>> RegularFileIdentity(const QString& path)
         return std::nullopt;
     }
     return std::pair(status.st_dev, status.st_ino);
+}
+
+using Owner = std::pair<qint64, qint64>;
+
+// The user and group of what is at the path (a link itself).
+std::optional<Owner> CurrentOwner(const QString& path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    return Owner(status.st_uid, status.st_gid);
+}
+
+bool OwnerDiffers(const QString& path, const InstalledEntry& entry)
+{
+    return entry.owner >= 0 && entry.group >= 0 && MayRestoreOwners() &&
+           CurrentOwner(path) != Owner(entry.owner, entry.group);
 }
 
 } // namespace
@@ -94,6 +113,20 @@ int CurrentMode(const QString& path)
     return int(status.st_mode & 07777);
 }
 
+InstalledEntry ModeOnlyEntry(const QString& name, const QString& target)
+{
+    InstalledEntry entry{name, target, modeOnlyState, CurrentMode(target)};
+    if (const std::optional<Owner> owner = CurrentOwner(target)) {
+        std::tie(entry.owner, entry.group) = *owner;
+    }
+    return entry;
+}
+
+bool MayRestoreOwners()
+{
+    return ::geteuid() == 0;
+}
+
 void RecordCurrentStates(QList<InstalledEntry>& entries,
                          const QHash<QString, Core::Archive::WrittenFileDigest>& written)
 {
@@ -103,6 +136,8 @@ void RecordCurrentStates(QList<InstalledEntry>& entries,
         const bool found = ::lstat(QFile::encodeName(entry.target).constData(), &status) == 0;
         const bool regular = found && S_ISREG(status.st_mode);
         entry.mode = found && (regular || S_ISDIR(status.st_mode)) ? int(status.st_mode & 07777) : -1;
+        entry.owner = found ? qint64(status.st_uid) : -1;
+        entry.group = found ? qint64(status.st_gid) : -1;
         if (regular) {
             const std::pair<dev_t, ino_t> file(status.st_dev, status.st_ino);
             const auto first = firstTargetOf.constFind(file);
@@ -150,14 +185,25 @@ bool HasState(const QString& path, const QString& state)
 
 bool InPlace(const InstalledEntry& entry)
 {
-    if (entry.mode >= 0 && HardLinkSourceOf(entry.state).isEmpty() && CurrentMode(entry.target) != entry.mode) {
+    // A second name is the first one's file, with its mode and owner.
+    if (HardLinkSourceOf(entry.state).isEmpty() &&
+        ((entry.mode >= 0 && CurrentMode(entry.target) != entry.mode) || OwnerDiffers(entry.target, entry))) {
         return false;
     }
     return HasState(entry.target, entry.state);
 }
 
-void RestoreMode(const QString& path, const InstalledEntry& entry)
+void RestoreModeAndOwner(const QString& path, const InstalledEntry& entry)
 {
+    // The owner first: a change of owner clears the set-id bits of the mode.
+    if (OwnerDiffers(path, entry) &&
+        ::lchown(QFile::encodeName(path).constData(), uid_t(entry.owner), gid_t(entry.group)) != 0) {
+        throw Core::IO::IOException(QString("Cannot give '%1' its owner %2 and group %3: %4")
+                                        .arg(path)
+                                        .arg(entry.owner)
+                                        .arg(entry.group)
+                                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
     if (entry.mode < 0 || CurrentMode(path) == entry.mode) {
         return;
     }
@@ -202,6 +248,9 @@ void SaveInstalledEntries(const QString& file, const QList<InstalledEntry>& entr
         if (entry.mode >= 0) {
             line += '\t' + QString::number(entry.mode, 8);
         }
+        if (entry.owner >= 0 && entry.group >= 0) {
+            line += QString("\t%1:%2").arg(entry.owner).arg(entry.group);
+        }
         lines.append(line);
     }
     lines.SaveToFile(file);
@@ -213,19 +262,33 @@ QList<InstalledEntry> LoadInstalledEntries(const QString& file)
     lines.LoadFromFile(file);
     QList<InstalledEntry> entries;
     for (const QString& line : std::as_const(lines)) {
-        // A fourth field, the mode in octal, is missing from the records of
-        // versions that kept no modes.
+        // After the state, the name and the target: the mode in octal, then
+        // "<owner>:<group>"; either is missing where nothing was recorded
+        // (a link has no mode; versions before kept no modes or no owners).
         const QStringList fields = line.split('\t');
-        bool modeRead = fields.size() == 3;
-        int mode = -1;
-        if (fields.size() == 4) {
-            mode = fields[3].toInt(&modeRead, 8);
-            modeRead = modeRead && mode >= 0 && mode <= 07777;
+        InstalledEntry entry{fields.value(1), fields.value(2), fields.value(0)};
+        bool read = fields.size() >= 3 && fields.size() <= 5;
+        for (qsizetype i = 3; read && i < fields.size(); ++i) {
+            const QString& field = fields.at(i);
+            if (field.contains(':') && entry.owner < 0) {
+                bool ownerRead = false;
+                bool groupRead = false;
+                entry.owner = field.section(':', 0, 0).toLongLong(&ownerRead);
+                entry.group = field.section(':', 1).toLongLong(&groupRead);
+                read = ownerRead && groupRead && entry.owner >= 0 && entry.group >= 0;
+            } else if (!field.contains(':') && i == 3) {
+                entry.mode = field.toInt(&read, 8);
+                read = read && entry.mode >= 0 && entry.mode <= 07777;
+            } else {
+                read = false;
+            }
         }
-        if (!modeRead) {
+        if (!read) {
             throw Core::IO::IOException(QString("'%1' is not a record of installed files.").arg(file));
         }
-        entries.append({Decoded(fields[1]), Decoded(fields[2]), fields[0], mode});
+        entry.name = Decoded(entry.name);
+        entry.target = Decoded(entry.target);
+        entries.append(entry);
     }
     return entries;
 }

@@ -19,9 +19,11 @@ namespace ZolvaInstaller::InstallUnits {
 // archive: it is in place while both names lead to the same file). A file
 // or folder also has its permission bits as installed; a link has none
 // (its own mode is never used), nor has an entry recorded by a version
-// that kept no modes.
+// that kept no modes. Each entry also has its owner and group as installed,
+// except in the records of versions that kept none.
 //
-// "M" records the mode alone, for files whose content another list checks.
+// "M" records the mode (and owner) alone, for files whose content another
+// list checks.
 inline const QString modeOnlyState = QStringLiteral("M");
 
 struct InstalledEntry {
@@ -29,6 +31,9 @@ struct InstalledEntry {
     QString target; // clean and absolute
     QString state;
     int mode = -1; // permission bits (07777), or -1: not compared
+    // User and group ids, or -1: not recorded.
+    qint64 owner = -1;
+    qint64 group = -1;
 };
 
 QString InstalledEntriesFileOf(const QString& listFile);
@@ -40,6 +45,15 @@ QString CurrentState(const QString& path);
 // The permission bits of the file or folder at the path (a link is not
 // followed); -1 for a link, anything else or nothing.
 int CurrentMode(const QString& path);
+
+// The entry of a target whose content is checked elsewhere: the mode-only
+// state with the mode, owner and group of what is at the target now (a mode
+// of -1 when that is no file or folder).
+InstalledEntry ModeOnlyEntry(const QString& name, const QString& target);
+
+// Whether this run may give entries their recorded owners back: only the
+// administrator may hand a file to another user.
+bool MayRestoreOwners();
 
 // Gives every entry the state and mode of what is at its target now and
 // drops the entries with nothing there. Of targets that are one file, the
@@ -57,13 +71,15 @@ QString HardLinkSourceOf(const QString& state);
 // size is hashed.
 bool HasState(const QString& path, const QString& state);
 
-// Whether the entry's target has its state and, when one is recorded, its
-// mode.
+// Whether the entry's target has its state and, when they are recorded, its
+// mode and (when MayRestoreOwners) its owner and group.
 bool InPlace(const InstalledEntry& entry);
 
-// Gives the file or folder at the path the entry's recorded mode (nothing
-// when none is recorded); throws Core::IO::IOException when that fails.
-void RestoreMode(const QString& path, const InstalledEntry& entry);
+// Gives what is at the path the entry's recorded owner and group (when
+// MayRestoreOwners; a link itself, not what it leads to), then its recorded
+// mode (files and folders); nothing of what is not recorded. Throws
+// Core::IO::IOException when that fails.
+void RestoreModeAndOwner(const QString& path, const InstalledEntry& entry);
 
 // InPlace of every entry, checked on a few threads at once (reading and
 // hashing many small files is bound by the calls, not by the disk).

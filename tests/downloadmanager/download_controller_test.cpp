@@ -114,6 +114,7 @@ TEST_F(BatchTest, OneFailureIsRetriedAfterTheDelay)
         getsOfB += request.target == "/b.bin" ? 1 : 0;
     }
     EXPECT_GE(getsOfB, 2) << "b is tried again";
+    EXPECT_EQ(events.retries, QStringList({"b.bin 2/3 200 ms"}));
     EXPECT_TRUE(WaitForLogged("DownloadManager: Download retry required. remaining attempts: 2"));
     EXPECT_TRUE(
         WaitForLogged("DownloadManager: Start Retry download timer for 200 ms .Download retry remaining attempts: 1 "));
@@ -131,6 +132,7 @@ TEST_F(BatchTest, RetriesRunOutAfterThreeTries)
     EXPECT_EQ(events.Outcomes(),
               QStringList({"job a.bin RC_REQUESTED_CONTENT_ERROR", "finished RC_REQUESTED_CONTENT_ERROR"}));
     EXPECT_EQ(server.Requests("GET").size(), 3);
+    EXPECT_EQ(events.retries, QStringList({"a.bin 2/3 200 ms", "a.bin 3/3 200 ms"}));
     QTest::qWait(500);
     EXPECT_EQ(server.Requests("GET").size(), 3) << "no further try";
 }

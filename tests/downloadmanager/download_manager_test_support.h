@@ -71,6 +71,14 @@ struct BatchEvents {
             events << "job " + job.path.section('/', -1) + " " + ResponseCodeName(response.code);
             jobs << qMakePair(job, response.code);
         });
+        QObject::connect(handle, &ReplyJobsDownload::onRetryScheduled, handle,
+                         [this](Job job, int attempt, int attempts, int delayMs) {
+                             retries << QString("%1 %2/%3 %4 ms")
+                                            .arg(job.path.section('/', -1))
+                                            .arg(attempt)
+                                            .arg(attempts)
+                                            .arg(delayMs);
+                         });
         QObject::connect(handle, &ReplyJobsDownload::onProgress, handle,
                          [this](unsigned long long current, unsigned long long total, unsigned long long speed) {
                              progress << std::array<unsigned long long, 3>{current, total, speed};
@@ -95,6 +103,9 @@ struct BatchEvents {
     }
 
     QStringList events;
+    // Each announced retry: the failed file, the coming try of all tries
+    // and the wait before it.
+    QStringList retries;
     QList<Core::DownloadManager::ResponseCode> results;
     QList<QPair<Core::DownloadManager::Job, Core::DownloadManager::ResponseCode>> jobs;
     QList<std::array<unsigned long long, 3>> progress;

@@ -173,10 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                     installedSuite(f);
                     f.activeProductAnswer = 3;
                 },
-                1, "[SilentErrorDescriptionActiveProductIsNotFound|ProductId[P,v=1.0,l=en-us]]"},
+                1, "[SilentErrorDescriptionActiveProductIsNotFound|ProductId[Suite 1.0]]"},
         EndCase{"ModeNotSupported", {"--list-components", "--product-id", "Q", "--product-ver", "2.0"},
                 [](ListingFacade& f) { f.activeProductAnswer = 4; }, 1,
-                "[SilentErrorDescriptionActiveProductRequestedActionIsNotSupported|ProductId[Q,v=2.0]]"},
+                "[SilentErrorDescriptionActiveProductRequestedActionIsNotSupported|ProductId[Q 2.0]]"},
         EndCase{"NoComponents", {"--list-components"}, installedSuite, 1, "[SilentMessageFailLoadPackages]"}),
     [](const auto& info) { return std::string(info.param.name); });
 

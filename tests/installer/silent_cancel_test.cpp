@@ -162,6 +162,25 @@ TEST_F(SilentCancel, CtrlCDuringARemovalStopsItAndTheNextRemovalFinishesIt)
     EXPECT_TRUE(QFileInfo::exists(package.InstallerProgram())) << "the installer stays for the next removal";
     ASSERT_TRUE(AwaitSelfRemovals({logs}));
 
+    // The listing calls installed what is registered: the components the run
+    // removed are no longer, those it did not reach still are.
+    const TestRunResult listed =
+        RunWithLogs(package, {"--list-components", "--product-id", productId}, runs.Environment());
+    ASSERT_EQ(listed.exitCode, 0) << listed.standardOutput.toStdString() << listed.standardError.toStdString();
+    const QStringList registered = Registered();
+    for (const QString& component : {coreId, docsId, pluginsId}) {
+        const QRegularExpression row("(^|\\s)" + QRegularExpression::escape(component) + "\\s+\\S+\\s+(true|false)\\b",
+                                     QRegularExpression::MultilineOption);
+        QStringList states;
+        for (auto match = row.globalMatch(listed.standardOutput); match.hasNext();) {
+            states << match.next().captured(2);
+        }
+        states.removeDuplicates();
+        EXPECT_EQ(states, QStringList{registered.contains(component) ? "true" : "false"})
+            << component.toStdString() << "\n" << listed.standardOutput.toStdString();
+    }
+    EXPECT_NE(registered.contains(coreId), registered.contains(docsId)) << "the run stopped between them";
+
     const SilentRunResult again = runs.Run(removeArguments);
     ASSERT_EQ(again.exitCode, 0) << again.standardOutput.toStdString() << again.standardError.toStdString();
     EXPECT_EQ(Installed(), QStringList());

@@ -409,13 +409,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The package names no bootstrapper to download with the packages.
         RefusedCase{"DownloadOnlyWithoutBootstrapper", 1, "The installer finished with code 1.",
                     "Bootstrapper is required in includes section of package manifest for download-only mode."},
-        RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing,v=2024.1' was not found in the package", ""},
+        RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing 2024.1' was not found in the package", ""},
         RefusedCase{"TamperedSignature", 1, "The package '%1' could not be loaded.",
                     "does not match its signature file"},
         RefusedCase{"MissingSignature", 1, "The package '%1' could not be loaded.", "has no signature file '"},
         RefusedCase{"MissingPackageFolder", 1, "The package '%1' could not be loaded.",
                     "No package manifest found '%1'"},
-        RefusedCase{"SecondInstall", 1, "The product 'zolva.studio,v=2024.1' is already installed.", ""}),
+        RefusedCase{"SecondInstall", 1, "The product 'Zolva Studio 2024.1' is already installed.", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

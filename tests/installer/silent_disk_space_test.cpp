@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -21,9 +24,42 @@ namespace {
 
 using namespace OfflineProduct;
 
+// How the product tells what it needs: declared installation sizes, or none
+// at all (then what its archives take is the least it needs).
+enum class Sizes { declared, undeclared };
+
+// Each component says it puts 24 KiB into the installation folder.
+TestPackageDescription Sized(TestPackageDescription description)
+{
+    for (TestUnifiedPackage& unified : description.packages) {
+        unified.installSize = 24 * 1024;
+    }
+    return description;
+}
+
+// No size declared anywhere, and a core whose archive alone is larger than
+// the small volume (64 KiB that do not compress).
+TestPackageDescription UnsizedWithALargeArchive(const QString& serverUrl)
+{
+    QByteArray noise(64 * 1024, '\0');
+    QRandomGenerator generator(94);
+    for (char& byte : noise) {
+        byte = char(generator.bounded(256));
+    }
+    TestPackageDescription description = Description(serverUrl, {{coreId, {TestFile{"data/noise.bin", noise}}}});
+    for (const TestUnifiedPackage& unified : description.packages) {
+        if (unified.installSize != 0) {
+            throw std::logic_error("the product declares an installation size");
+        }
+    }
+    return description;
+}
+
 class SilentDiskSpace : public ::testing::Test {
 protected:
-    SilentDiskSpace()
+    explicit SilentDiskSpace(Sizes sizes = Sizes::declared)
+        : package(sizes == Sizes::declared ? Sized(Description(server.Url(""))) : UnsizedWithALargeArchive(server.Url(""))),
+          runs(package)
     {
         ServePackageFolder(server, package);
         RemovePayloadsFromPackage(package);
@@ -51,18 +87,14 @@ protected:
         return found;
     }
 
-    // Each component says it puts 24 KiB into the installation folder.
-    static TestPackageDescription Sized(TestPackageDescription description)
-    {
-        for (TestUnifiedPackage& unified : description.packages) {
-            unified.installSize = 24 * 1024;
-        }
-        return description;
-    }
-
     HttpTestServer server;
-    TestPackage package{Sized(Description(server.Url("")))};
-    SilentInstallerRuns runs{package};
+    TestPackage package;
+    SilentInstallerRuns runs;
+};
+
+class SilentDiskSpaceOnASmallVolume : public SilentDiskSpace, public ::testing::WithParamInterface<Sizes> {
+protected:
+    SilentDiskSpaceOnASmallVolume() : SilentDiskSpace(GetParam()) {}
 };
 
 std::string Describe(const SilentRunResult& run)
@@ -87,24 +119,46 @@ TEST_F(SilentDiskSpace, AFileSizeLimitBelowTheReservationIsReportedAsAQuota)
     EXPECT_TRUE(QDir(installDir).isEmpty()) << "nothing installed";
 }
 
-TEST_F(SilentDiskSpace, ALocationOnAVolumeTooSmallIsRefusedBeforeTheBackEndRuns)
+// The installation folder does not exist: the run makes it, and takes it
+// away again when the check refuses the volume. A folder the user made
+// stays.
+TEST_P(SilentDiskSpaceOnASmallVolume, ALocationOnAVolumeTooSmallIsRefusedBeforeTheBackEndRuns)
 {
     const SmallTmpfs small(16);
     if (!small.IsMounted()) {
         GTEST_SKIP() << "mounting a tmpfs needs root and a system that lets this process mount";
     }
-    const QString installDir = QDir(small.Path()).filePath("studio");
-    const SilentRunResult run = Install(installDir);
-    ASSERT_FALSE(run.crashed) << Describe(run);
-    EXPECT_NE(run.exitCode, 0) << Describe(run);
-    // The volume's folder, what it has and what it needs.
-    EXPECT_TRUE(run.standardError.contains(
-        QRegularExpression("Drive " + QRegularExpression::escape(small.Path()) + " has [0-9.]+ KB available, but "
-                           "the installation needs [0-9.]+ KB")))
-        << Describe(run);
-    EXPECT_FALSE(BackendRan(run)) << Describe(run);
-    EXPECT_EQ(FilesBelow(small.Path()), QStringList()) << "nothing written and no reservation left";
+    for (const bool userMadeIt : {false, true}) {
+        SCOPED_TRACE(userMadeIt ? "the folder exists" : "the folder is missing");
+        const QString installDir = QDir(small.Path()).filePath("studio/2024");
+        if (userMadeIt) {
+            ASSERT_TRUE(QDir().mkpath(installDir));
+        }
+        const SilentRunResult run = Install(installDir);
+        ASSERT_FALSE(run.crashed) << Describe(run);
+        EXPECT_NE(run.exitCode, 0) << Describe(run);
+        // The volume's folder, what it has and what it needs.
+        EXPECT_TRUE(run.standardError.contains(QRegularExpression(
+            "Drive " + QRegularExpression::escape(small.Path()) +
+            " has [0-9.]+ KB available, but the installation needs [0-9.]+ KB")))
+            << Describe(run);
+        EXPECT_FALSE(BackendRan(run)) << Describe(run);
+        EXPECT_EQ(FilesBelow(small.Path()), QStringList()) << "nothing written and no reservation left";
+        if (userMadeIt) {
+            EXPECT_TRUE(QFileInfo(installDir).isDir()) << "the user's folder stays";
+            EXPECT_TRUE(QDir(installDir).isEmpty());
+        } else {
+            EXPECT_TRUE(QDir(small.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                << "the folders the run made are gone: "
+                << QDir(small.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SilentDiskSpaceOnASmallVolume, ::testing::Values(Sizes::declared, Sizes::undeclared),
+                         [](const ::testing::TestParamInfo<Sizes>& info) {
+                             return info.param == Sizes::declared ? "Declared" : "UndeclaredArchivesCount";
+                         });
 
 } // namespace
 } // namespace silent_disk_space_test

@@ -65,6 +65,43 @@ TEST_F(SilentRun, AnInstallationRunsTheWholeChainAndEndsWithZero)
     EXPECT_TRUE(Printed("[SilentMessageInstallationSuccessfullyCompleted]"));
 }
 
+// Each action tells its own start and its own successful end, and no
+// other's.
+TEST_F(SilentRun, EachActionSaysItsOwnStartAndEnd)
+{
+    const QStringList starts{"[SilentMessageStartInstallation]", "[SilentMessageStartModification]",
+                             "[SilentMessageStartRepair]", "[SilentMessageStartRemoval]",
+                             "[SilentMessageStartDownload]"};
+    const QStringList ends{"[SilentMessageInstallationSuccessfullyCompleted]",
+                           "[SilentMessageModificationSuccessfullyCompleted]",
+                           "[SilentMessageRepairSuccessfullyCompleted]",
+                           "[SilentMessageUninstallationSuccessfullyCompleted]",
+                           "[SilentMessageDownloadSuccessfullyCompleted]"};
+    const struct {
+        QStringList arguments;
+        qsizetype texts; // the index of the start and end texts
+    } cases[] = {
+        {installArguments, 0},
+        {{"--action", "modify", "--product-id", "P"}, 1},
+        {{"--action", "repair", "--product-id", "P"}, 2},
+        {{"--action", "remove", "--product-id", "P"}, 3},
+        {{"--action", "downloadonly", "--package-path", "/packages/suite", "--product-id", "P"}, 4},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.arguments.join(' ').toStdString());
+        const qsizetype mark = Logged().size();
+        script = [](ScriptedInstaller& facade) {
+            facade.AddInstalledProduct({"P", Core::Version("1.0"), ""}, "Suite");
+        };
+        ASSERT_EQ(Run(one.arguments), 0) << Logged().mid(mark).join('\n').toStdString();
+        const QStringList printed = Logged().mid(mark);
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            EXPECT_EQ(printed.contains(starts.at(i)), i == one.texts) << starts.at(i).toStdString();
+            EXPECT_EQ(printed.contains(ends.at(i)), i == one.texts) << ends.at(i).toStdString();
+        }
+    }
+}
+
 TEST_F(SilentRun, TheLicenceIsAcceptedBeforeAnythingIsLoadedForAnInstallationOnly)
 {
     for (const QStringList& eula : {QStringList(), QStringList{"--eula", "decline"}}) {
@@ -240,6 +277,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "[SilentMessageCompletedWithCode|Reason[1]]", "SetInstallationLocation"},
         FailureCase{"AlreadyInstalled", installArguments, [](ScriptedInstaller& f) { f.activeProductAnswer = 1; }, 1,
                     "[SilentErrorDescriptionActiveProductAlreadyInstalled|ProductId[P]]",
+                    "LoadProductUnifiedPackages"},
+        // A product the installer knows is named by its title and version.
+        FailureCase{"AlreadyInstalledByName", installArguments + QStringList{"--product-ver", "1.0"},
+                    [](ScriptedInstaller& f) {
+                        f.activeProductAnswer = 1;
+                        f.answers.productsBaseInfo = {{{"Q", Core::Version("1.0"), ""}, "Other", true},
+                                                      {{"P", Core::Version("2.0"), ""}, "Suite", true},
+                                                      {{"P", Core::Version("1.0"), "en-us"}, "Suite", true}};
+                    },
+                    1, "[SilentErrorDescriptionActiveProductAlreadyInstalled|ProductId[Suite 1.0]]",
+                    "LoadProductUnifiedPackages"},
+        FailureCase{"NotInstalledByName", QStringList{"--action", "repair", "--product-id", "P", "--product-ver", "2.0"},
+                    [](ScriptedInstaller& f) {
+                        f.activeProductAnswer = 2;
+                        f.answers.productsBaseInfo = {{{"P", Core::Version("2.0"), ""}, "Suite", false}};
+                    },
+                    1, "[SilentErrorDescriptionActiveProductIsNotInstalledRepair|ProductId[Suite 2.0]]",
+                    "LoadProductUnifiedPackages"},
+        FailureCase{"NotFound",
+                    QStringList{"--action", "remove", "--product-id", "P", "--product-ver", "3.0", "--product-lang",
+                                "de-de"},
+                    [](ScriptedInstaller& f) {
+                        f.activeProductAnswer = 3;
+                        f.answers.productsBaseInfo = {{{"P", Core::Version("2.0"), ""}, "Suite", true}};
+                    },
+                    1, "[SilentErrorDescriptionActiveProductIsNotFound|ProductId[P 3.0 (de-de)]]",
                     "LoadProductUnifiedPackages"},
         FailureCase{"AdminRightsRequired", installArguments,
                     [](ScriptedInstaller& f) { f.configuration = Core::ReturnCode::AdminRightsRequired; }, 4,

@@ -1,12 +1,16 @@
 // A repair by the real back end puts back what changed at the installed
 // entries besides their content: the modes of files and folders as they were
-// installed, and a file where a folder or a link took its place. Each damage
-// on each kind of package (tgz, zip, cup): after the repair the tree is the
-// installed one, content and modes, and the registration is unchanged.
+// installed, their owners where the run may hand them back (as the
+// administrator), and a file where a folder or a link took its place. Each
+// damage on each kind of package (tgz, zip, cup): after the repair the tree
+// is the installed one, content, modes and owners, and the registration is
+// unchanged.
 #include "tests/stowkeeper/backend_run_support.h"
+#include "tests/support/privileges.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,30 @@ const Damage damages[] = {
      }},
 };
 
+// Ids that no installation here has.
+constexpr uid_t strangerUser = 4242;
+constexpr gid_t strangerGroup = 4343;
+
+void ChangeOwner(const QString& path, uid_t user, gid_t group)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user, group), 0) << path.toStdString();
+}
+
+// Damages only the administrator can do, and only the administrator's
+// repair can undo.
+const Damage ownerDamages[] = {
+    {"FileOfAnotherUser",
+     [](const QDir& folder) { ChangeOwner(folder.filePath("share/readme.txt"), strangerUser, strangerGroup); }},
+    {"FileOfAnotherGroup", [](const QDir& folder) { ChangeOwner(folder.filePath("share/readme.txt"), 0, strangerGroup); }},
+    {"FolderOfAnotherUser",
+     [](const QDir& folder) { ChangeOwner(folder.filePath("share/doc"), strangerUser, strangerGroup); }},
+    {"ProgramOfAnotherUserWithoutExecuteBits",
+     [](const QDir& folder) {
+         ChangeOwner(folder.filePath("bin/tool"), strangerUser, strangerGroup);
+         ChangeMode(folder.filePath("bin/tool"), 0644);
+     }},
+};
+
 struct Case {
     QString type;
     const Damage* damage;
@@ -70,11 +98,11 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.type.toStdString() << " " << c.damage->name;
 }
 
-class RepairRestoresModesTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(RepairRestoresModesTest, RepairPutsBackTheInstalledTree)
+// Installs the package, applies the case's damage, repairs: the tree,
+// modes, owners and registration are the installed ones again, and a second
+// repair finds nothing to do.
+void ExpectTheRepairUndoes(const Case& c)
 {
-    const Case& c = GetParam();
     const BackEndRun run(ProductWith({ComponentOfType(componentId, c.type, files)}));
     const TestRunResult install = run.Run("install", componentId);
     ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
@@ -82,37 +110,99 @@ TEST_P(RepairRestoresModesTest, RepairPutsBackTheInstalledTree)
     const QMap<QString, QString> modes = ModesBelow(run.installDir);
     ASSERT_EQ(modes.value("bin/tool"), "f755");
     ASSERT_EQ(modes.value("share/readme.txt"), "f644");
-    const QStringList owners = run.Owners(componentId);
+    const QMap<QString, QString> owners = OwnersBelow(run.installDir);
+    const QStringList registrations = run.Owners(componentId);
 
     c.damage->apply(QDir(run.installDir));
-    ASSERT_NE(ModesBelow(run.installDir), modes) << "the damage changed nothing";
+    ASSERT_TRUE(ModesBelow(run.installDir) != modes || OwnersBelow(run.installDir) != owners)
+        << "the damage changed nothing";
 
     const TestRunResult repair = run.Run("repair", componentId);
     EXPECT_EQ(repair.exitCode, 0) << repair.standardError.toStdString();
     EXPECT_EQ(ModesBelow(run.installDir), modes);
+    EXPECT_EQ(OwnersBelow(run.installDir), owners);
     EXPECT_EQ(SnapshotTree(run.installDir), installed);
-    EXPECT_EQ(run.Owners(componentId), owners);
+    EXPECT_EQ(run.Owners(componentId), registrations);
 
     // A second repair finds everything in place.
     const TestRunResult again = run.Run("repair", componentId);
     EXPECT_EQ(again.exitCode, 0) << again.standardError.toStdString();
     EXPECT_EQ(ModesBelow(run.installDir), modes);
+    EXPECT_EQ(OwnersBelow(run.installDir), owners);
 }
 
-std::vector<Case> Cases()
+class RepairRestoresModesTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RepairRestoresModesTest, RepairPutsBackTheInstalledTree)
+{
+    ExpectTheRepairUndoes(GetParam());
+}
+
+template <size_t count> std::vector<Case> Cases(const Damage (&list)[count])
 {
     std::vector<Case> cases;
     for (const QString type : {"tgz", "zip", "cup"}) {
-        for (const Damage& damage : damages) {
+        for (const Damage& damage : list) {
             cases.push_back({type, &damage});
         }
     }
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Packages, RepairRestoresModesTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return info.param.type.toStdString() + "_" + info.param.damage->name;
-                         });
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.type.toStdString() + "_" + info.param.damage->name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, RepairRestoresModesTest, ::testing::ValuesIn(Cases(damages)), CaseName);
+
+class RepairRestoresOwnersTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        if (!IsRoot()) {
+            GTEST_SKIP() << "only the administrator can give a file to another user and back";
+        }
+    }
+};
+
+TEST_P(RepairRestoresOwnersTest, RepairPutsBackTheInstalledOwners)
+{
+    ExpectTheRepairUndoes(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, RepairRestoresOwnersTest, ::testing::ValuesIn(Cases(ownerDamages)), CaseName);
+
+// The record of an installation by a version that kept modes and no owners
+// still guides a repair: the modes come back, the owners as the repair
+// finds them stay.
+TEST(RepairOfAnOlderRecordTest, RestoresTheModesItRecordsAndKeepsTheOwners)
+{
+    for (const QString type : {"tgz", "zip", "cup"}) {
+        SCOPED_TRACE(type.toStdString());
+        const BackEndRun run(ProductWith({ComponentOfType(componentId, type, files)}));
+        ASSERT_EQ(run.Run("install", componentId).exitCode, 0);
+        const QMap<QString, QString> modes = ModesBelow(run.installDir);
+        const QDir cache(run.PackageCacheFolder(componentId));
+        const QStringList records = cache.entryList({"filelist-*.sums"}, QDir::Files);
+        ASSERT_EQ(records.size(), 1);
+        const QString record = cache.filePath(records.first());
+        QString text = QString::fromUtf8(ReadFile(record));
+        ASSERT_TRUE(text.contains(QRegularExpression("\\t\\d+:\\d+\\n"))) << "owners are recorded";
+        text.remove(QRegularExpression("\\t\\d+:\\d+(?=\\n)"));
+        WriteFileAt(record, text.toUtf8());
+
+        const QString readme = QDir(run.installDir).filePath("share/readme.txt");
+        ChangeMode(readme, 0600);
+        if (IsRoot()) {
+            ChangeOwner(readme, strangerUser, strangerGroup);
+        }
+        const QString damagedOwner = OwnersBelow(run.installDir).value("share/readme.txt");
+        const TestRunResult repair = run.Run("repair", componentId);
+        EXPECT_EQ(repair.exitCode, 0) << repair.standardError.toStdString();
+        EXPECT_EQ(ModesBelow(run.installDir), modes);
+        EXPECT_EQ(OwnersBelow(run.installDir).value("share/readme.txt"), damagedOwner);
+    }
+}
 
 } // namespace repair_restores_modes_test

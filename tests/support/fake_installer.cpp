@@ -698,7 +698,7 @@ void FakeInstaller::SetYopaConsentStatus(const YopaConsentStatus& status)
 QList<ComponentBaseInfo> FakeInstaller::GetProductsBaseInfo() const
 {
     Count("GetProductsBaseInfo");
-    return {};
+    return answers.productsBaseInfo;
 }
 
 QList<QString> FakeInstaller::GetInstancesIds() const
@@ -786,6 +786,9 @@ void FakeInstaller::CheckInternetConnection(const QString& url)
     if (answers.connectionOk) {
         emit connectionOk();
     } else {
+        if (!answers.connectionFailureText.isEmpty()) {
+            Core::Log::LogUserInterfaceError(answers.connectionFailureText);
+        }
         emit connectionFailed();
     }
 }

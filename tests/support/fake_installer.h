@@ -4,6 +4,7 @@
 #include "core/version_range.h"
 #include "datamodel/display/link_resource.h"
 #include "installclient/facade/i_installer.h"
+#include "installclient/package/component_base_info.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_result.h"
 
@@ -61,9 +62,14 @@ struct FakeAnswers {
     qint64 downloadSize = 0;
     QString productLocation;
     QString userLogLocation;
+    // What GetProductsBaseInfo answers.
+    QList<InstallClient::ComponentBaseInfo> productsBaseInfo;
     // CheckInternetConnection answers connectionOk or connectionFailed at
     // once; ReturnInternetConnectionCheckResult returns the second flag.
     bool connectionOk = true;
+    // Recorded as a user-visible error before a failed check answers, as
+    // the download manager records why it could not connect.
+    QString connectionFailureText;
     bool connectionCheckResult = false;
     // LoadProductUnifiedPackages answers with this from a worker thread.
     bool loadSucceeds = true;

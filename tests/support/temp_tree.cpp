@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -80,26 +81,40 @@ void CopyTree(const QString& from, const QString& to)
     }
 }
 
-QMap<QString, QString> ModesBelow(const QString& root)
+namespace {
+
+// Every entry below the root, described from what lstat tells of it.
+QMap<QString, QString> DescribedBelow(const QString& root, const std::function<QString(const struct stat&)>& describe)
 {
-    QMap<QString, QString> modes;
+    QMap<QString, QString> described;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         struct stat status;
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
-            continue;
-        }
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (S_ISLNK(status.st_mode)) {
-            modes.insert(relative, "l");
-        } else {
-            modes.insert(relative,
-                         (S_ISDIR(status.st_mode) ? "d" : "f") + QString::number(status.st_mode & 07777, 8));
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
+            described.insert(QDir(root).relativeFilePath(path), describe(status));
         }
     }
-    return modes;
+    return described;
+}
+
+} // namespace
+
+QMap<QString, QString> ModesBelow(const QString& root)
+{
+    return DescribedBelow(root, [](const struct stat& status) {
+        if (S_ISLNK(status.st_mode)) {
+            return QString("l");
+        }
+        return (S_ISDIR(status.st_mode) ? "d" : "f") + QString::number(status.st_mode & 07777, 8);
+    });
+}
+
+QMap<QString, QString> OwnersBelow(const QString& root)
+{
+    return DescribedBelow(root,
+                          [](const struct stat& status) { return QString("%1:%2").arg(status.st_uid).arg(status.st_gid); });
 }
 
 TreeSnapshot SnapshotTree(const QString& root)

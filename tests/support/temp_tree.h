@@ -40,5 +40,8 @@ TreeSnapshot SnapshotTree(const QString& root);
 // Every entry below the root with its kind and permission bits, read without
 // following links: "d755" for a folder, "f644" for a file, "l" for a link.
 QMap<QString, QString> ModesBelow(const QString& root);
+// Every entry below the root with its owner and group ids, "<uid>:<gid>",
+// of the entry itself (a link is not followed).
+QMap<QString, QString> OwnersBelow(const QString& root);
 
 } // namespace ZolvaInstaller::Testing

@@ -416,6 +416,13 @@ public:
         }
     }
     Q_INVOKABLE void setConsentText(const QString& text) { fake.answers.yopaText = text; }
+    // How the next connection checks answer: a failure records `failureText`
+    // (when not empty) as the reason, as the download manager does.
+    Q_INVOKABLE void setConnectionAnswer(bool ok, const QString& failureText)
+    {
+        fake.answers.connectionOk = ok;
+        fake.answers.connectionFailureText = failureText;
+    }
     // The components of the current product, all selected, and the order in
     // which the coming installation handles them; then the installation is
     // started, so that the window lists them.

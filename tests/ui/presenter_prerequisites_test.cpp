@@ -183,6 +183,62 @@ TEST_F(PresenterPrerequisitesTest, AfterLoadingResultsSetTheFlagAndFailTheList)
     EXPECT_FALSE(presenter->IsListPrerequisitesEmpty());
 }
 
+// A new location after the checks before installing: the installer checks
+// again on its own, and its answer replaces the lists shown. A new failure
+// shows the failure page; a pass only updates the lists: neither moves the
+// pages on nor starts the installation the user has not asked for yet.
+TEST_F(PresenterPrerequisitesTest, ALocationChangeAfterTheBeforeInstallCheckFollowsTheInstallersNewAnswer)
+{
+    fake.HoldPrerequisiteAnswers(true);
+    QSignalSpy changed(presenter.get(), &DataPresenter::prerequisitesChanged);
+    QSignalSpy succeeded(presenter.get(), &DataPresenter::prerequisitesCheckSucceeded);
+    QSignalSpy failed(presenter.get(), &DataPresenter::prerequisitesCheckFailed);
+    QSignalSpy canStart(presenter.get(), &DataPresenter::canStartInstallation);
+
+    // A location change before any before-install check: nothing to follow.
+    emit fake.InstallationLocationChanged();
+    fake.AnswerPrerequisites(Sequence::beforeInstall);
+    DeliverQueued();
+    EXPECT_EQ(changed.count(), 0);
+
+    fake.SetPrerequisiteResults(Sequence::beforeInstall, Severity::critical, {Result("space", "Disk space")});
+    presenter->CheckPrerequisitesBeforeInstall();
+    fake.AnswerPrerequisites(Sequence::beforeInstall);
+    DeliverQueued();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_FALSE(presenter->DoPrerequisitesAllowInstallation());
+
+    // A larger volume: the new answer passes.
+    fake.SetPrerequisiteResults(Sequence::beforeInstall, Severity::critical, {});
+    emit fake.InstallationLocationChanged();
+    fake.AnswerPrerequisites(Sequence::beforeInstall);
+    DeliverQueued();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(presenter->GetCriticalPrerequisites().isEmpty());
+    EXPECT_TRUE(presenter->DoPrerequisitesAllowInstallation());
+    EXPECT_EQ(succeeded.count(), 0) << "the pages do not move on";
+    EXPECT_EQ(canStart.count(), 0) << "nothing starts";
+    EXPECT_EQ(failed.count(), 1);
+
+    // A volume too small again: the failure is shown.
+    fake.SetPrerequisiteResults(Sequence::beforeInstall, Severity::critical, {Result("space", "Disk space")});
+    emit fake.InstallationLocationChanged();
+    fake.AnswerPrerequisites(Sequence::beforeInstall);
+    DeliverQueued();
+    EXPECT_EQ(changed.count(), 3);
+    ASSERT_EQ(failed.count(), 2);
+    EXPECT_EQ(failed.at(1), (QVariantList{false, false}));
+    EXPECT_FALSE(presenter->DoPrerequisitesAllowInstallation());
+    EXPECT_EQ(canStart.count(), 0);
+
+    // The user's own check afterwards ends as before.
+    fake.SetPrerequisiteResults(Sequence::beforeInstall, Severity::critical, {});
+    presenter->CheckPrerequisitesBeforeInstall();
+    fake.AnswerPrerequisites(Sequence::beforeInstall);
+    DeliverQueued();
+    EXPECT_EQ(canStart.count(), 1);
+}
+
 // Whether the action may start once the list is done: only a list ending
 // with the before-install sequence, and only without critical results.
 TEST_F(PresenterPrerequisitesTest, InstallationIsAllowedOnlyAfterBeforeInstallWithoutCriticalResults)

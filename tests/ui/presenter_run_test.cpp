@@ -220,6 +220,32 @@ TEST_F(PresenterRunTest, StartInstallationNeedsAProductAndDownloadsAnUpdateInUpd
     EXPECT_EQ(fake.CallCount("StartProductUpdateDownload"), 1);
 }
 
+// A retry the download announces reaches the window with whole seconds
+// (rounded up) and the newest error of this run as its reason: none when
+// the run has recorded none, whatever came before it.
+TEST_F(PresenterRunTest, ARetriedDownloadReachesTheWindowWithTheRunsNewestError)
+{
+    Core::Log::ClearUserInterfaceErrors();
+    Core::Log::LogUserInterfaceError("An error of an earlier run");
+    QSignalSpy retries(presenter.get(), &DataPresenter::downloadRetryScheduled);
+    QSignalSpy arrived(presenter.get(), &DataPresenter::payloadDownloaded);
+    presenter->StartInstallation();
+    ASSERT_TRUE(presenter->IsRunActive());
+
+    emit fake.DownloadRetryScheduled("http://127.0.0.1:1/a.cup", 2, 3, 10000);
+    Core::Log::LogUserInterfaceError("The server answered 404");
+    Core::Log::LogUserInterfaceError("The server answered 503");
+    emit fake.DownloadRetryScheduled("http://127.0.0.1:1/a.cup", 3, 3, 1500);
+    emit fake.PayloadDownloaded("http://127.0.0.1:1/a.cup", 12);
+
+    ASSERT_EQ(retries.count(), 2);
+    EXPECT_EQ(retries.at(0), (QVariantList{"http://127.0.0.1:1/a.cup", QString(), 2, 3, 10}));
+    EXPECT_EQ(retries.at(1), (QVariantList{"http://127.0.0.1:1/a.cup", "The server answered 503", 3, 3, 2}));
+    ASSERT_EQ(arrived.count(), 1);
+    EXPECT_EQ(arrived.at(0), QVariantList{"http://127.0.0.1:1/a.cup"});
+    Core::Log::ClearUserInterfaceErrors();
+}
+
 TEST_F(PresenterRunTest, SelectionChangeOfTheInstallerReachesThePages)
 {
     QSignalSpy selection(presenter.get(), &DataPresenter::componentsSelectionChanged);
@@ -343,6 +369,27 @@ TEST_F(PresenterDashboardTest, ConnectionAnswersLetTheWindowResume)
     EXPECT_EQ(ok.count(), 1);
     EXPECT_EQ(resume.count(), 1);
     EXPECT_EQ(failed.count(), 1);
+}
+
+// A check the window asked for that fails carries what the installer
+// recorded of it; a check that recorded nothing, or a failure the window
+// did not ask for (a run's), carries no older error.
+TEST_F(PresenterDashboardTest, AFailedConnectionCheckCarriesItsReason)
+{
+    Core::Log::ClearUserInterfaceErrors();
+    QSignalSpy failed(presenter.get(), &DataPresenter::connectionFailed);
+    fake.answers.connectionOk = false;
+    fake.answers.connectionFailureText = "The proxy refused the connection";
+    presenter->CheckInternetConnection();
+    fake.answers.connectionFailureText.clear();
+    presenter->CheckInternetConnection();
+    emit fake.connectionFailed();
+
+    ASSERT_EQ(failed.count(), 3);
+    EXPECT_EQ(failed.at(0), QVariantList{"The proxy refused the connection"});
+    EXPECT_EQ(failed.at(1), QVariantList{QString()}) << "the second check recorded nothing";
+    EXPECT_EQ(failed.at(2), QVariantList{QString()}) << "not a check of the window";
+    Core::Log::ClearUserInterfaceErrors();
 }
 
 TEST_F(PresenterDashboardTest, InstalledProductsAndTheirUpdatesFollowTheInstaller)

@@ -65,6 +65,7 @@ const PropertyRow properties[] = {
     {"ProductUpdatesCheckInProgress", "bool", "RW", "productUpdatesCheckStatusChanged"},
     {"InstallActionInProgress", "bool", "RW", "installActionInProgressChanged"},
     {"RollbackAvailable", "bool", "RW", "rollbackAvailableChanged"},
+    {"RunActive", "bool", "R", "runActiveChanged"},
     {"EULAProvided", "bool", "R", "currentProductChanged"},
     {"IsRecommendedInstallation", "bool", "RW", "isRecommendedInstallationChanged"},
     {"OpenGetStartedGuide", "bool", "RW", "openGetStartedGuideChanged"},
@@ -193,7 +194,7 @@ protected:
     // void method.
     static QVariant Invoke(QObject* object, const QMetaMethod& method, const QVariantList& arguments)
     {
-        QGenericArgument a[4];
+        QGenericArgument a[5];
         for (int i = 0; i < arguments.size(); ++i) {
             a[i] = QGenericArgument(arguments[i].typeName(), arguments[i].constData());
         }
@@ -203,7 +204,7 @@ protected:
             result = QVariant(method.returnMetaType());
             returned = QGenericReturnArgument(method.returnMetaType().name(), result.data());
         }
-        EXPECT_TRUE(method.invoke(object, Qt::DirectConnection, returned, a[0], a[1], a[2], a[3]))
+        EXPECT_TRUE(method.invoke(object, Qt::DirectConnection, returned, a[0], a[1], a[2], a[3], a[4]))
             << method.methodSignature().constData();
         return result;
     }
@@ -241,7 +242,7 @@ TEST_F(QmlLayerTest, EveryPresenterSignalIsRelayedOnceWithItsArguments)
         ASSERT_EQ(spy.count(), 1);
         EXPECT_EQ(spy.at(0), arguments);
     }
-    EXPECT_EQ(relayed, 47);
+    EXPECT_EQ(relayed, 50);
 }
 
 // --- The invokable methods: each reaches the presenter member of its
@@ -409,7 +410,8 @@ const InvokableRow invokables[] = {
      },
      0, false},
     {"SetProxyFromUI()", "GetProxy"},
-    {"CheckInternetConnection()", "CheckInternetConnection"},
+    // The errors recorded before the check, then the check: two calls.
+    {"CheckInternetConnection()", "CheckInternetConnection", {}, 2},
 };
 
 TEST(QmlLayerSurfaceTest, EveryInvokableHasARow)

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <bit>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -299,6 +301,9 @@ void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
                                                countFolders);
             AddInstalledSize(node, additional.GetLocation(), additional.GetSize());
         }
+        if (countFolders) {
+            CountUndeclaredInstallation(node, *manifest);
+        }
     }
     for (const QString& folder : {unifiedCacheFolder, downloadFolder}) {
         if (!folder.isEmpty()) {
@@ -327,6 +332,31 @@ void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
             // A payload in the package is copied there, not downloaded.
             UpdateInstallationDirectoriesSizes(node, downloadFolder, size, inPackage, countFolders);
         }
+    }
+}
+
+void SizeFilter::CountUndeclaredInstallation(ComponentNode* node, const DataModel::UnifiedPackageManifest& manifest)
+{
+    const DataModel::ManifestType type = manifest.GetType();
+    // Only what is added: space freed by a removal is not guessed.
+    if (!node->IsSelected() || node->IsInstalled() || manifest.GetInstallationDirectorySize() > 0 || !manifest.GetAdditionalDirectorySizes().isEmpty() ||
+        (type != DataModel::ManifestType::zip && type != DataModel::ManifestType::tgz)) {
+        return;
+    }
+    // An archive unpacks all of itself into the installation folder: what
+    // it unpacks takes at least the archive's own bytes there.
+    qint64 archives = 0;
+    for (const DataModel::Payload& payload : manifest.GetPayloads()) {
+        const qint64 size = std::max<qint64>(payload.GetSize(), 0);
+        archives = size > std::numeric_limits<qint64>::max() - archives ? std::numeric_limits<qint64>::max()
+                                                                         : archives + size;
+    }
+    if (archives > 0) {
+        Log::LogInfo(QString("<SizeFilter> Component %1 declares no installation size; at least the %2 bytes of its "
+                             "archives are counted for its installation folder")
+                         .arg(manifest.GetObjectId())
+                         .arg(archives));
+        CountFolderSize(node, QString("[%1]").arg(Core::installDirVariableName), archives, true);
     }
 }
 
@@ -362,9 +392,14 @@ void SizeFilter::UpdateInstallationDirectoriesSizes(ComponentNode* node, const Q
     } else if (node) {
         (installation ? node->installationSizeOwn : node->downloadSize) += size;
     }
-    if (!countFolders) {
-        return;
+    if (countFolders) {
+        CountFolderSize(node, folder, size, installation);
     }
+}
+
+void SizeFilter::CountFolderSize(ComponentNode* node, const QString& folder, qint64 size, bool installation)
+{
+    const bool forInstallerCache = folder == installerCacheFolder;
     qint64 counted = size;
     if (!forInstallerCache) {
         if (!node) {

@@ -11,6 +11,7 @@
 
 namespace ZolvaInstaller::DataModel {
 class PackageManifest;
+class UnifiedPackageManifest;
 }
 
 namespace ZolvaInstaller::InstallClient {
@@ -49,6 +50,8 @@ public:
     QString GetDownloadFolder() const { return downloadFolder; }
 
     static constexpr qint64 logReservePerComponent = 2097152;
+    // Room a run needs in the temporary folder besides the logs.
+    static constexpr qint64 temporaryFolderReserve = 2097152;
 
 private:
     void ComputeOwnSizes(ComponentNode* node, bool countFolders);
@@ -56,6 +59,14 @@ private:
     // Adds to the node's installed size what an installation writes into
     // `folder` (not the installer cache), present there already or not.
     void AddInstalledSize(ComponentNode* node, const QString& folder, qint64 size) const;
+    // Adds one size to the folder sizes as the node's state decides (or not
+    // at all). Throws Core::CoreException for a folder that cannot be
+    // resolved.
+    void CountFolderSize(ComponentNode* node, const QString& folder, qint64 size, bool installation);
+    // A zip or tgz component whose manifest declares no installation size
+    // still needs at least its archives' bytes in its installation folder;
+    // counted for the folders only, the sizes shown stay as declared.
+    void CountUndeclaredInstallation(ComponentNode* node, const DataModel::UnifiedPackageManifest& manifest);
     void AddTotals(ComponentNode* node, ComponentGraph* target, qint64& logReserve) const;
     void UpdateBootstrapperSize();
 

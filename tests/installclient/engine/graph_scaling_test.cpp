@@ -118,8 +118,8 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
     const Call calls[] = {
         {"select", [&] { Select(graph, graph.root, false); }, 1, 0},
         {"select again", [&] { Select(graph, graph.root, true); }, 1, 0},
-        {"deselect a leaf", [&] { Deselect(graph, package.Node(QString("c%1").arg(1499))); }},
-        {"deselect the root", [&] { Deselect(graph, graph.root); }},
+        {"deselect a leaf", [&] { Deselect(graph, package.Node(QString("c%1").arg(1499))); }, 1, 0},
+        {"deselect the root", [&] { Deselect(graph, graph.root); }, 1, 0},
         {"state dump", [&] { DumpGraphState(&graph, false); }},
         {"graphviz dump", [&] { DumpGraphAsDot(&graph, ""); }},
         {"reset", [&] { ResetGraphState(&graph); }},

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,39 +164,67 @@ TEST_F(LogsTest, ARunThatLeftTheProductUninstalledCopiesNothingAndKeepsTheLogOpe
     EXPECT_FALSE(QFileInfo::exists(CachedStateManifest()));
 }
 
-TEST_F(LogsTest, NothingIsWrittenThroughALinkInTheLogsPlace)
+// Whatever is at "logs" or at the copy's name and is not ours stays as it
+// is; the package then records no copy (not one that is not there), and the
+// log's location falls back to the logs of the run.
+TEST_F(LogsTest, NothingIsWrittenThroughALinkInTheLogsPlaceAndNoMissingCopyIsRecorded)
 {
-    const QString installDir = installs.Path() + "/suite";
-    QDir().mkpath(installDir);
-    const Testing::TempTree elsewhere;
-    const QString victim = elsewhere.Path() + "/install." + objectId + ".log";
-    Testing::WriteFileAt(victim, "not a log");
+    const QString name = "install." + objectId + ".log";
+    struct Case {
+        const char* name;
+        // Puts what is in the way into the installation folder, given a
+        // folder of the user's that holds a file of the copy's name.
+        std::function<void(const QString& installDir, const QString& users)> plant;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"logs a link to the user's folder",
+         [](const QString& installDir, const QString& users) { QFile::link(users, installDir + "/logs"); },
+         "a symbolic link is in the way"},
+        {"the copy's name a link to the user's file",
+         [&](const QString& installDir, const QString& users) {
+             QDir().mkpath(installDir + "/logs");
+             QFile::link(users + "/" + name, installDir + "/logs/" + name);
+         },
+         "a symbolic link is in the way"},
+        {"logs a dangling link into the user's folder",
+         [](const QString& installDir, const QString& users) {
+             QFile::link(users + "/new", installDir + "/logs");
+         },
+         "a symbolic link is in the way"},
+        {"logs a file", [](const QString& installDir, const QString&) { Testing::WriteFileAt(installDir + "/logs", "x"); },
+         "something that is not a folder is in the way"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Testing::TempTree users;
+        Testing::WriteFileAt(users.Path() + "/" + name, "the user's own");
+        const QString installDir = installs.Path() + "/" + test.name;
+        QDir().mkpath(installDir);
+        test.plant(installDir, users.Path());
+        const QStringList before = QDir(installDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
 
-    // "logs" a link to another folder, then a real "logs" with a link at
-    // the copy's name.
-    ASSERT_TRUE(QFile::link(elsewhere.Path(), installDir + "/logs"));
-    {
         const auto installer = MakeInstallerWithProduct(InstallMode::Install);
         installer->OpenUserLogFile();
+        const QString userLog = Core::Log::GetLogFilePath(true);
+        ASSERT_FALSE(userLog.isEmpty());
         BuildGraph(installDir, true);
+        // As the run does before it starts: the copy's place is recorded.
+        const QString copy = installDir + "/logs/" + QFileInfo(userLog).fileName();
+        product->GetPackage()->SetUserLogFileLocation(copy);
         installer->CopyRemoveUserLogFiles(ExecutionStatus::Success);
-    }
-    EXPECT_EQ(QDir(elsewhere.Path()).entryList(QDir::Files), QStringList{QFileInfo(victim).fileName()});
-    EXPECT_EQ(Testing::ReadFile(victim), "not a log");
 
-    QFile::remove(installDir + "/logs");
-    QDir().mkpath(installDir + "/logs");
-    ASSERT_TRUE(QFile::link(victim, installDir + "/logs/install." + objectId + ".log"));
-    {
-        const auto installer = MakeInstallerWithProduct(InstallMode::Modify);
-        InstallerInternals::SetInstallMode(*installer, InstallMode::Install);
-        installer->OpenUserLogFile();
-        BuildGraph(installDir, true);
-        installer->CopyRemoveUserLogFiles(ExecutionStatus::Success);
+        EXPECT_EQ(QDir(users.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{name});
+        EXPECT_EQ(Testing::ReadFile(users.Path() + "/" + name), "the user's own");
+        EXPECT_EQ(QDir(installDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+        EXPECT_TRUE(MainLogged().contains(
+            QString("Can't copy user log file, reason: The user log is not copied to '%1': %2.").arg(copy, test.reason)))
+            << MainLogged().filter("user log").join('\n').toStdString();
+        EXPECT_EQ(RecordedCopy(), QString());
+        EXPECT_EQ(installer->GetUserLogFileLocation({"zolva.suite", Core::Version("2024.1"), "en-us"}),
+                  Core::Log::GetLogFilePath(false));
     }
-    EXPECT_EQ(Testing::ReadFile(victim), "not a log");
-    EXPECT_TRUE(MainLogged().contains(QString("User log file is not copied to '%1': a symbolic link is in the way.")
-                                          .arg(installDir + "/logs/install." + objectId + ".log")));
 }
 
 TEST_F(LogsTest, ASuccessfulRemovalDeletesTheCopiesAndTheFoldersTheyLeaveEmpty)

@@ -44,6 +44,7 @@ public:
         emit DownloadProgress(3, 10, 2);
         emit FileIntegrityCheckProgress("payload.zip", 50);
         emit PayloadDownloadFailed("http://127.0.0.1:1/payload.zip");
+        emit DownloadRetryScheduled("http://127.0.0.1:1/payload.zip", 2, 3, 10000);
         emit ConnectionError();
         emit ReadyToStart({"first", "second"});
         if (!held) {
@@ -83,14 +84,15 @@ struct RunSpies {
           progress(&installer, &InstallClient::IInstaller::DownloadProgress),
           integrity(&installer, &InstallClient::IInstaller::FileIntegrityCheckProgress),
           payloadFailed(&installer, &InstallClient::IInstaller::PayloadDownloadFailed),
-          connectionFailed(&installer, &InstallClient::IInstaller::connectionFailed)
+          connectionFailed(&installer, &InstallClient::IInstaller::connectionFailed),
+          retries(&installer, &InstallClient::IInstaller::DownloadRetryScheduled)
     {
     }
     // Each forwarded signal's count, in the order above.
     QList<qsizetype> Counts() const
     {
-        return {completed.count(), started.count(),       ready.count(),           progress.count(),
-                integrity.count(), payloadFailed.count(), connectionFailed.count()};
+        return {completed.count(),     started.count(),          ready.count(),  progress.count(), integrity.count(),
+                payloadFailed.count(), connectionFailed.count(), retries.count()};
     }
 
     QSignalSpy completed;
@@ -100,6 +102,7 @@ struct RunSpies {
     QSignalSpy integrity;
     QSignalSpy payloadFailed;
     QSignalSpy connectionFailed;
+    QSignalSpy retries;
 };
 
 class RunControlTest : public ActiveProductTest {
@@ -199,12 +202,13 @@ TEST_F(RunControlTest, ARunIsConfiguredAndExecutedOnTheWorkerThread)
     EXPECT_EQ(scripted->GetGraph(), graph);
     EXPECT_NE(scripted->GetDownloadManager(), nullptr);
 
-    EXPECT_EQ(spies.Counts(), (QList<qsizetype>{1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(spies.Counts(), (QList<qsizetype>{1, 1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(spies.ready.at(0).at(0).toStringList(), (QStringList{"first", "second"}));
     EXPECT_EQ(spies.progress.at(0).at(0).toULongLong(), 3u);
     EXPECT_EQ(spies.progress.at(0).at(1).toULongLong(), 10u);
     EXPECT_EQ(spies.integrity.at(0).at(0).toString(), "payload.zip");
     EXPECT_EQ(spies.payloadFailed.at(0).at(0).toString(), "http://127.0.0.1:1/payload.zip");
+    EXPECT_EQ(spies.retries.at(0), (QVariantList{"http://127.0.0.1:1/payload.zip", 2, 3, 10000}));
     EXPECT_TRUE(UserLogged().contains(
         QString("Product installation directory is %1").arg(installer->GetActiveProductInstallationLocation())));
 }
@@ -227,7 +231,7 @@ TEST_F(RunControlTest, OneRunAtATimeAndEachSignalOncePerRun)
         scripted, [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::processEvents();
     EXPECT_EQ(scripted->executions.load(), 1);
-    EXPECT_EQ(spies.Counts(), (QList<qsizetype>{1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(spies.Counts(), (QList<qsizetype>{1, 1, 1, 1, 1, 1, 1, 1}));
 
     // Started again after its end, the same strategy's signals still arrive
     // once each.
@@ -236,7 +240,7 @@ TEST_F(RunControlTest, OneRunAtATimeAndEachSignalOncePerRun)
     ASSERT_TRUE(spies.completed.wait());
     QCoreApplication::processEvents();
     EXPECT_EQ(scripted->executions.load(), 2);
-    EXPECT_EQ(spies.Counts(), (QList<qsizetype>{2, 2, 2, 2, 2, 2, 2}));
+    EXPECT_EQ(spies.Counts(), (QList<qsizetype>{2, 2, 2, 2, 2, 2, 2, 2}));
 }
 
 TEST_F(RunControlTest, TheDownloadFolderIsEmptyUntilTheRunReportsIt)

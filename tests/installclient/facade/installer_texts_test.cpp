@@ -4,6 +4,7 @@
 #include "core/core_exception.h"
 #include "downloadmanager/download_manager.h"
 #include "downloadmanager/i_reply_request.h"
+#include "installclient/facade/support_message.h"
 #include "installclient/proxy.h"
 #include "tests/installclient/facade/texts_fixture.h"
 #include "tests/support/http_test_server.h"
@@ -346,10 +347,13 @@ TEST_F(TextsTest, TheSupportMessageUsesTheSilentOrTheInterfaceKeyWithTheSameThre
     EXPECT_EQ(QUrl(pages.at(1)).query(), "lang=en-US");
 
     // No translation is installed here, so each message is its key filled
-    // with the log folder and the two pages, in that order.
+    // with the log folder and the two pages, in that order; in the window's
+    // the folder is its link (how it is escaped: support_message_test).
     const QString values = "|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]";
     EXPECT_EQ(silent, QString("[InstallationFailureTextSilent" + values).arg(folder, pages.at(0), pages.at(1)));
-    EXPECT_EQ(interface, QString("[InstallationFailureText" + values).arg(folder, pages.at(0), pages.at(1)));
+    EXPECT_EQ(interface, QString("[InstallationFailureText" + values)
+                             .arg(InstallClient::SupportMessage::FolderLink(folder), pages.at(0), pages.at(1)));
+    EXPECT_TRUE(interface.contains("href=\"file://" + folder + "\""));
 }
 
 TEST_F(TextsTest, UserInterfaceErrorsAreTheCollectedOnes)

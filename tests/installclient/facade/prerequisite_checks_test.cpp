@@ -7,6 +7,8 @@
 #include "metavariables/meta_variables_manager.h"
 #include "tests/installclient/facade/active_product_test.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <functional>
@@ -226,6 +228,77 @@ TEST_F(PrerequisiteChecksTest, ACheckAskedDuringADirectoryChangeFollowsIt)
     ASSERT_EQ(checked.size(), 1);
     EXPECT_EQ(checked[0][0].value<PreRequisiteSequence>(), PreRequisiteSequence::afterComponentSelection);
     EXPECT_FALSE(InstallerInternals::WorkerRequestPending(*installer));
+}
+
+// The checks before installing answer for the folders of one location: a
+// new location after such a check makes the facade check again, with the
+// new folder's bytes. Folders the facade made for a location it gave up go
+// when they are empty; a folder the user made stays; the facade's end takes
+// the last one away when no run has started.
+TEST_F(PrerequisiteChecksTest, ANewLocationIsCheckedAgainAndTheEmptyFoldersMadeForOldOnesGo)
+{
+    InstallerInternals::SetInstallMode(*installer, InstallMode::Install);
+    QSignalSpy processed(installer.get(),
+                         SIGNAL(InstallationLocationProcessed(SetLocationStatus, QString, QString, QString,
+                                                              MetaVariables::MetaVariablesManager*)));
+    QSignalSpy request(installer.get(), &IInstaller::PreRequisitesCheckBeforeInstall);
+    QSignalSpy checked(installer.get(), &IInstaller::PrerequisitesChecked);
+    const auto moveTo = [&](const QString& folder) {
+        processed.clear();
+        installer->SetInstallationLocation(folder);
+        ASSERT_TRUE(processed.wait());
+        ASSERT_EQ(processed.first().at(0).value<SetLocationStatus>(), SetLocationStatus::Changed);
+        Settle();
+    };
+
+    moveTo(home + "/first/made");
+    EXPECT_TRUE(QFileInfo(home + "/first/made").isDir());
+    EXPECT_TRUE(request.isEmpty()) << "no check before installing has answered yet";
+
+    installer->CheckPrerequisitesBeforeInstall();
+    ASSERT_TRUE(checked.wait());
+    Settle();
+    ASSERT_EQ(request.size(), 1);
+    const auto firstSizes = request[0][3].value<QHash<QString, int64_t>>();
+    EXPECT_TRUE(firstSizes.contains(home + "/first/made"));
+
+    const QString mine = home + "/mine";
+    ASSERT_TRUE(QDir().mkpath(mine));
+    const struct {
+        QString folder;
+        QStringList gone;
+        QStringList kept;
+    } steps[] = {
+        {home + "/second", {home + "/first"}, {}},
+        {mine, {home + "/second"}, {}},
+        {home + "/third", {}, {mine}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.folder.toStdString());
+        request.clear();
+        checked.clear();
+        moveTo(step.folder);
+        if (checked.isEmpty()) {
+            ASSERT_TRUE(checked.wait());
+        }
+        Settle();
+        ASSERT_EQ(request.size(), 1) << "checked again without being asked";
+        const auto sizes = request[0][3].value<QHash<QString, int64_t>>();
+        EXPECT_GT(sizes.value(step.folder), 0) << sizes.keys().join(", ").toStdString();
+        EXPECT_EQ(checked[0][0].value<PreRequisiteSequence>(), PreRequisiteSequence::beforeInstall);
+        for (const QString& gone : step.gone) {
+            EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+        }
+        for (const QString& kept : step.kept) {
+            EXPECT_TRUE(QFileInfo(kept).isDir()) << kept.toStdString();
+        }
+    }
+
+    // Something written into the location keeps it; the empty one goes with
+    // the facade when no run has started.
+    installer.reset();
+    EXPECT_FALSE(QFileInfo::exists(home + "/third"));
+    EXPECT_TRUE(QFileInfo(mine).isDir());
 }
 
 TEST_F(PrerequisiteChecksTest, WithoutAGraphTheChecksThrowAndSendNothing)

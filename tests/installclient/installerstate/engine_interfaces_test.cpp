@@ -134,8 +134,8 @@ TEST(EngineInterfacesTest, TheInterfacesDeclareTheirSignalsAndSlotsInOrder)
                      "ExecutionCompleted(ZolvaInstaller::InstallClient::ExecutionStatus)",
                      "OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo>,bool)",
                      "ReadyToStart(QStringList)", "FileIntegrityCheckProgress(QString,int)", "ConnectionError()",
-                     "PayloadDownloadFailed(QString)", "PayloadDownloaded(QString,qlonglong)",
-                     "DownloadLocationResultAssigned(QString)"}));
+                     "PayloadDownloadFailed(QString)", "DownloadRetryScheduled(QString,int,int,int)",
+                     "PayloadDownloaded(QString,qlonglong)", "DownloadLocationResultAssigned(QString)"}));
     EXPECT_EQ(Declared(IInstallStrategy::staticMetaObject, QMetaMethod::Slot),
               (QStringList{"Execute()", "Stop()", "Resume()"}));
     EXPECT_EQ(Declared(ISequenceExecutor::staticMetaObject, QMetaMethod::Signal),
@@ -144,7 +144,7 @@ TEST(EngineInterfacesTest, TheInterfacesDeclareTheirSignalsAndSlotsInOrder)
                   "OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo>,bool)",
                   "DownloadProgress(qulonglong,qulonglong,qulonglong)", "SequenceReadyRun(QStringList)",
                   "FileIntegrityCheckProgress(QString,int)", "ConnectionError()", "PayloadDownloadFailed(QString)",
-                  "PayloadDownloaded(QString,qlonglong)"}));
+                  "DownloadRetryScheduled(QString,int,int,int)", "PayloadDownloaded(QString,qlonglong)"}));
     EXPECT_EQ(Declared(ISequenceExecutor::staticMetaObject, QMetaMethod::Slot),
               (QStringList{"Run()", "Stop()", "StopCurrentOperation()", "Resume()", "ResumeCurrentOperation()"}));
 }

@@ -45,6 +45,7 @@ struct Record {
     QString copyFailure;
     QStringList copiedTo;
     QStringList configurationsWritten;
+    QStringList statesWritten; // the installer-cache roots of state manifests written
     ComponentGraph* watchedGraph = nullptr; // whose lock the fakes look at
     QStringList lockSeen;                    // "create: held", "run: free", ...
 };
@@ -158,6 +159,11 @@ public:
         record.cachedTo.append(location);
     }
     void SetUserLogFileLocation(const QString& path) override { record.userLogPath = path; }
+    Core::ReturnCode UpdateStateManifest(const QString& root) const override
+    {
+        record.statesWritten.append(root);
+        return Core::ReturnCode::Success;
+    }
     void CopyDataModel(const QString& location) override
     {
         if (!record.copyFailure.isEmpty()) {
@@ -436,6 +442,37 @@ TEST_F(RemoveStrategyTest, OnlyASuccessTouchesTheCache)
         EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{status});
         EXPECT_TRUE(QFile::exists(PackageCache() + "/inner/manifest.json"));
         EXPECT_TRUE(LinesSince(mark).contains("ERROR Remove sequence execution status: " + ExecutionStatusName(status)));
+    }
+}
+
+// A removal that stopped part-way has removed some components already: the
+// package's state manifest is rewritten from the graph before the end is
+// reported, so that it no longer records them as installed. A success
+// deletes it with the cache; a package without one gets none.
+TEST_F(RemoveStrategyTest, ARemovalThatStoppedPartWayRewritesTheStateManifestThatIsThere)
+{
+    const QString root = logFolder.Path() + "/installer-cache";
+    for (ExecutionStatus status : {ExecutionStatus::Success, ExecutionStatus::Rollback, ExecutionStatus::Fail,
+                                   ExecutionStatus::Cancel, ExecutionStatus::SuccessWithFail}) {
+        for (const bool recorded : {true, false}) {
+            SCOPED_TRACE(qPrintable(ExecutionStatusName(status) + (recorded ? " with" : " without") + " a record"));
+            FillCache();
+            QFile::remove(PackageCache() + "/state.json");
+            if (recorded) {
+                QFile state(PackageCache() + "/state.json");
+                ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+            }
+            record.statesWritten.clear();
+            record.finishWith = status;
+            auto strategy = Make<RemoveStrategy>();
+            QStringList writtenAtTheEnd;
+            QObject::connect(strategy.get(), &IInstallStrategy::ExecutionCompleted,
+                             [&] { writtenAtTheEnd = record.statesWritten; });
+            EXPECT_EQ(Execute(*strategy), QList<ExecutionStatus>{status});
+            const bool rewritten = recorded && status != ExecutionStatus::Success;
+            EXPECT_EQ(writtenAtTheEnd, rewritten ? QStringList{root} : QStringList());
+            EXPECT_EQ(record.statesWritten, writtenAtTheEnd);
+        }
     }
 }
 

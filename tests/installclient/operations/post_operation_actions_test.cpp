@@ -176,6 +176,28 @@ TEST_F(ProductCleanUpTest, AnInstallationFolderThatHoldsMoreStays)
     EXPECT_TRUE(QFileInfo(tree.Join("parent/install/readme.txt")).isFile());
 }
 
+// A "logs" that is a link to a folder of the user's is not the product's:
+// the user's files there, named like the product's logs, stay, and so does
+// the link.
+TEST_F(ProductCleanUpTest, NothingIsDeletedThroughALinkedLogsFolder)
+{
+    const QString users = tree.MakeDir("users");
+    const QString own = tree.WriteFile("users/" + ObjectId() + ".log", "the user's own");
+    ASSERT_TRUE(QDir(logs).removeRecursively());
+    ASSERT_TRUE(QFile::link(users, logs));
+    std::unique_ptr<ActionNode> node = ProductNode();
+    const qsizetype mark = Mark();
+
+    PostProductRemoveAction(node.get(), packageCache, cacheRoot).PostComplete(kOk);
+
+    EXPECT_EQ(ReadFile(own), "the user's own");
+    EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{ObjectId() + ".log"});
+    EXPECT_TRUE(QFileInfo(logs).isSymLink());
+    EXPECT_TRUE(QFileInfo(installDir).isDir());
+    EXPECT_EQ(LevelSince(mark, "WARNING"),
+              QStringList{QString("User log files are not removed from '%1': a symbolic link is in the way.").arg(logs)});
+}
+
 TEST_F(ProductCleanUpTest, AFailedRemovalAComponentRemovalOrNoNodeCleansNothing)
 {
     const QString logFile = tree.WriteFile("parent/install/logs/" + ObjectId() + ".log", "log");

@@ -2,6 +2,7 @@
 
 #include "installclient/engine/dependency_builder.h"
 #include "installclient/engine/graph_state.h"
+#include "installclient/engine/graph_walk.h"
 #include "installclient/engine/selection.h"
 #include "tests/support/graph_generator.h"
 #include "tests/support/graph_notation.h"
@@ -322,6 +323,51 @@ TEST_F(ComponentSelectorTest, WalksEnterEachNodeOfALatticeOnce)
         EXPECT_EQ(tried.first()[1].value<QList<Index>>().size(), 2 * depth) << "depth " << depth;
         RecordProperty("depth" + std::to_string(depth) + "_ms", std::to_string(timer.elapsed()));
     }
+}
+
+// Taking one component out and putting it back costs the nodes that change
+// and their edges, not the product's size: a product of 10 components and
+// one of 2,000 do the same work (the same node arrivals, no pass over the
+// pool).
+TEST_F(ComponentSelectorTest, ToggleOfOneComponentCostsTheSameWhateverTheProductsSize)
+{
+    struct LogOff {
+        LogOff() { Core::Log::SetOffLogLevel(true); }
+        ~LogOff() { Core::Log::SetOffLogLevel(false); }
+    } logOff;
+    struct Cost {
+        qint64 visits = 0;
+        qint64 poolResets = 0;
+    };
+    const auto toggleCost = [this](int components) {
+        QStringList children;
+        for (int i = 1; i <= components; ++i) {
+            children.append(QString("c%1").arg(i));
+        }
+        MemoryGraph package("P(product): " + children.join(',') + " rec visible\nc7: d7 req");
+        ComponentGraph graph = Built(package);
+        selector.SelectAll(&graph, true);
+        const Index leaf = KeyOf(package.Node("c7"));
+        const WalkCounters before = ThreadWalkCounters();
+        const qint64 selectorBefore = ThreadSelectorNodeVisits();
+        selector.Deselect(&graph, leaf);
+        EXPECT_FALSE(package.Node("c7")->IsSelected());
+        EXPECT_FALSE(package.Node("d7")->IsSelected()) << "what only c7 held goes with it";
+        EXPECT_TRUE(package.Node("P")->IsSelected());
+        selector.Select(&graph, leaf, {});
+        EXPECT_TRUE(package.Node("c7")->IsSelected());
+        EXPECT_TRUE(package.Node("d7")->IsSelected());
+        EXPECT_EQ(Selection(package.pool).count('-'), 0);
+        const WalkCounters& after = ThreadWalkCounters();
+        return Cost{after.nodeVisits - before.nodeVisits + ThreadSelectorNodeVisits() - selectorBefore,
+                    after.poolResets - before.poolResets};
+    };
+    const Cost small = toggleCost(10);
+    const Cost large = toggleCost(2000);
+    EXPECT_GT(small.visits, 0);
+    EXPECT_EQ(large.visits, small.visits);
+    EXPECT_EQ(small.poolResets, 0);
+    EXPECT_EQ(large.poolResets, 0);
 }
 
 // The selector on its own thread, driven as the facade drives it: requests

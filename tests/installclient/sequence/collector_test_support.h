@@ -129,6 +129,10 @@ struct PayloadEvents {
         QObject::connect(&collector, &PayloadCollector::PayloadDownloadFailed, &collector,
                          [this](const QString& url) { failedUrls << url; });
         QObject::connect(&collector, &PayloadCollector::ConnectionError, &collector, [this] { ++connectionErrors; });
+        QObject::connect(&collector, &PayloadCollector::DownloadRetryScheduled, &collector,
+                         [this](const QString& url, int attempt, int attempts, int delayMs) {
+                             retries << QString("%1 %2/%3 %4 ms").arg(url).arg(attempt).arg(attempts).arg(delayMs);
+                         });
     }
 
     bool WaitForDone(int timeoutMs = 30000) const
@@ -144,6 +148,8 @@ struct PayloadEvents {
     QList<InstallClient::ExecutionStatus> done;
     QList<InstallClient::ExecutionStatus> suppressed;
     QList<int> progress;
+    // Each retry announced: the address, the coming try of all tries and the wait.
+    QStringList retries;
     QStringList failedUrls;
     int connectionErrors = 0;
 };

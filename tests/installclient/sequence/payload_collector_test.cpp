@@ -196,6 +196,25 @@ TEST_F(CollectorTest, ADestinationListedTwiceIsCollectedOnce)
 
 // Two files fail in one batch: one report, for the first; a resume (from
 // another thread, done in the collector's) reports the next failure again.
+// A file whose download fails is tried again by the batch, and each retry
+// is told first: the file, the coming try of all tries and the wait. A file
+// that arrives on its retry needs no failure report.
+TEST_F(CollectorTest, EachRetryIsToldWithItsFileTryAndWait)
+{
+    manager->SetDownloadRetryAttempts(2);
+    server.Serve("/r", good);
+    server.AddFault("/r", HttpFault::WithStatus(503).ForMethod("GET").Times(2));
+    PayloadCollector collector(manager.get());
+    PayloadEvents events(collector);
+    collector.Start({Entry("r", "/r", Testing::HexSha256(good))});
+    ASSERT_TRUE(events.WaitForDone());
+
+    EXPECT_EQ(events.retries, QStringList({server.Url("/r") + " 2/3 100 ms", server.Url("/r") + " 3/3 100 ms"}));
+    EXPECT_TRUE(events.failedUrls.isEmpty());
+    EXPECT_EQ(events.done, QList<ExecutionStatus>{ExecutionStatus::Success});
+    EXPECT_EQ(Gets(), QStringList({"/r", "/r", "/r"}));
+}
+
 TEST_F(CollectorTest, ADownloadFailureIsReportedOncePerEpisode)
 {
     const QList<PayloadData> entries{Entry("a", "/a", Testing::HexSha256(good)),

@@ -40,6 +40,7 @@ public:
     QString GetObjectId() const override { return manifest.GetObjectId(); }
     void CacheTo(const QString&) override {}
     void SetUserLogFileLocation(const QString&) override {}
+    Core::ReturnCode UpdateStateManifest(const QString&) const override { return Core::ReturnCode::Success; }
     void CopyDataModel(const QString&) override {}
     Core::ReturnCode WriteDownloadConfigurationManifest(const QString&, ComponentGraph*) const override
     {

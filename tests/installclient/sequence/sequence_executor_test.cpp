@@ -560,6 +560,7 @@ TEST_F(SequenceExecutorTest, WhatTheCollectorAndTheOperationsReportIsPassedOn)
     QSignalSpy download(executor.get(), &ISequenceExecutor::DownloadProgress);
     QSignalSpy integrity(executor.get(), &ISequenceExecutor::FileIntegrityCheckProgress);
     QSignalSpy payload(executor.get(), &ISequenceExecutor::PayloadDownloadFailed);
+    QSignalSpy retry(executor.get(), &ISequenceExecutor::DownloadRetryScheduled);
     executor->Run();
     ASSERT_EQ(ready.size(), 1);
     EXPECT_EQ(ready.at(0).at(0).value<QList<QString>>(), QList<QString>({"object.1", "object.2"}));
@@ -571,12 +572,15 @@ TEST_F(SequenceExecutorTest, WhatTheCollectorAndTheOperationsReportIsPassedOn)
     emit scripted.collector->DownloadProgress(5, 10, 2);
     emit scripted.collector->FileIntegrityCheckProgress("/cache/2/a", 40);
     emit scripted.collector->PayloadDownloadFailed("http://127.0.0.1/a");
+    emit scripted.collector->DownloadRetryScheduled("http://127.0.0.1/a", 3, 3, 500);
     EXPECT_EQ(connection.size(), 2);
     ASSERT_EQ(download.size(), 1);
     EXPECT_EQ(download.at(0), QList<QVariant>({quint64(5), quint64(10), quint64(2)}));
     ASSERT_EQ(integrity.size(), 1);
     EXPECT_EQ(integrity.at(0), QList<QVariant>({QString("/cache/2/a"), 40}));
     ASSERT_EQ(payload.size(), 1);
+    ASSERT_EQ(retry.size(), 1);
+    EXPECT_EQ(retry.at(0), QList<QVariant>({QString("http://127.0.0.1/a"), 3, 3, 500}));
 
     // Once the operation has ended its connection errors are its own.
     scripted.collector->Report("2", "object.2", true);

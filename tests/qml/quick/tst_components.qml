@@ -261,6 +261,56 @@ Item {
             compare(requests(), before)
         }
 
+        // Tab runs along each line of cards before the next line, as the eye
+        // reads them, and Backtab runs back the same way; an open card's own
+        // controls come before the next card.
+        function test_tabFollowsTheCardsInReadingOrder_data() {
+            return [
+                { tag: "two columns", width: 0, open: -1 },
+                { tag: "two columns, the first card open", width: 0, open: 0 },
+                { tag: "one column", width: Sizes.componentPaneMinWidth + Sizes.smallMargin, open: -1 },
+            ]
+        }
+        function test_tabFollowsTheCardsInReadingOrder(data) {
+            const names = ["A", "B", "C", "D", "E"]
+            const entries = names.map(name => ({ name: name, optional: name === "A" ? ["A extra"] : [] }))
+            entries.push({ name: "A extra", topLevel: false })
+            const page = openPage(entries, data.width || undefined)
+            const layout = page.selector.layout
+            verify(layout.columnCount === (data.width ? 1 : 2))
+            if (data.open >= 0) {
+                dependencyRows(card(page, data.open))
+            }
+            const cardOf = (item) => {
+                for (let row = 0; row < names.length; ++row) {
+                    const candidate = card(page, row)
+                    for (let at = item; at; at = at.parent) {
+                        if (at === candidate) {
+                            return row
+                        }
+                    }
+                }
+                return -1
+            }
+            const walk = (key, from) => {
+                from.forceActiveFocus()
+                const rows = [cardOf(from)]
+                for (let step = 0; step < 40; ++step) {
+                    keyClick(key)
+                    const row = cardOf(page.Window.activeFocusItem)
+                    if (row < 0) {
+                        break
+                    }
+                    if (row !== rows[rows.length - 1]) {
+                        rows.push(row)
+                    }
+                }
+                return rows
+            }
+            compare(walk(Qt.Key_Tab, card(page, 0).firstFocusItem()), [0, 1, 2, 3, 4])
+            compare(walk(Qt.Key_Backtab, card(page, 4).chevron), [4, 3, 2, 1, 0])
+        }
+
         function test_narrowingLowersTheColumnsAndOpenCardsStayOpen() {
             const page = openPage(named(["A", "B", "C", "D", "E"]))
             const layout = page.selector.layout

@@ -271,6 +271,33 @@ Item {
             compare(next.count, 1)
         }
 
+        // A product action or update loads that product's packages and sets
+        // the mode: none can start while a run goes, and all can once it ended.
+        function test_whileARunGoesNoProductActionOrUpdateStarts() {
+            testSupport.addInstalledProduct("suite", "Suite", "1.0", {}, "")
+            const page = openPage()
+            testSupport.announceUpdate("suite", "1.0", "Suite", "1.1", "Faster.")
+            tryVerify(() => card(page, 0).updateButton.visible)
+            const product = card(page, 0)
+            testSupport.setCurrentProduct("Product One", "2.0", "")
+            testSupport.startInstallationOf(["Compiler"])
+            verify(installerData.RunActive)
+            const actions = spy(page, "actionRequested")
+            verify(!product.actionsSelector.enabled)
+            mouseClick(product.actionsSelector)
+            verify(!product.actionsSelector.popupOpen, "the actions do not open")
+            verify(!product.updateButton.enabled)
+            mouseClick(product.updateButton)
+            verify(!product.updateView.visible, "the update view does not open")
+            compare(actions.count, 0)
+            testSupport.completeAction(ExecutionStatus.Cancel)
+            verify(product.actionsSelector.enabled)
+            verify(product.updateButton.enabled)
+            mouseClick(product.updateButton)
+            verify(product.updateView.visible)
+            verify(product.installUpdateButton.enabled)
+        }
+
         function test_theFolderLineOpensAndCopiesTheFolder() {
             testSupport.addInstalledProduct("suite", "Suite", "1.0", {}, "")
             testSupport.clearClipboard()

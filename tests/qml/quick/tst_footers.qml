@@ -23,6 +23,9 @@ Item {
             installerExecutor.ReleaseUserActionLock()
             installerData.CurrentMode = InstallMode.Install
             installerData.YopaConsentStatus = YopaConsentStatus.Unknown
+            if (installerData.RunActive) {
+                testSupport.completeAction(ExecutionStatus.Cancel)
+            }
         }
 
         function spy(target, signalName) {
@@ -51,7 +54,7 @@ Item {
 
         function test_aButtonActsOnlyWithTheLock_data() {
             return [
-                { tag: "update cancel", footer: "FooterForProductUpdate", button: f => f.cancelButton,
+                { tag: "update cancel", footer: "FooterForProductUpdate", button: f => f.cancelButton, running: true,
                   lock: "ProductUpdate->cancel", call: "StopProductUpdate", signalName: "previousPageRequested" },
                 { tag: "proxy quit", footer: "FooterForProxySetup", button: f => f.quitButton,
                   lock: "Proxy->quit", call: "StartRollback", signalName: "currentPageRequested" },
@@ -62,6 +65,10 @@ Item {
         function test_aButtonActsOnlyWithTheLock(data) {
             if (data.consent !== undefined) {
                 installerData.YopaConsentStatus = data.consent
+            }
+            if (data.running) {
+                testSupport.setCurrentProduct("Product One", "2.0", "")
+                testSupport.startInstallationOf(["Compiler"])
             }
             const item = footer(data.footer)
             const button = data.button(item)
@@ -78,6 +85,34 @@ Item {
             if (page) {
                 compare(page.count, 1)
             }
+        }
+
+        // A run's Cancel is there only while the run is: before it starts and
+        // once it has ended, finished or not, there is nothing to cancel.
+        function test_aRunsCancelIsEnabledOnlyWhileTheRunGoes_data() {
+            return [
+                { tag: "progress, done", footer: "FooterForProgressOverview", end: ExecutionStatus.Success },
+                { tag: "progress, cancelled", footer: "FooterForProgressOverview", end: ExecutionStatus.Cancel },
+                { tag: "progress, done with errors", footer: "FooterForProgressOverview",
+                  end: ExecutionStatus.SuccessWithFail },
+                { tag: "update, done", footer: "FooterForProductUpdate", end: ExecutionStatus.Success },
+                { tag: "update, failed", footer: "FooterForProductUpdate", end: ExecutionStatus.Fail },
+            ]
+        }
+        function test_aRunsCancelIsEnabledOnlyWhileTheRunGoes(data) {
+            installerData.RollbackAvailable = true
+            const item = footer(data.footer)
+            verify(!item.cancelButton.enabled, "no run yet")
+            testSupport.setCurrentProduct("Product One", "2.0", "")
+            testSupport.startInstallationOf(["Compiler"])
+            verify(installerData.RunActive)
+            verify(item.cancelButton.enabled, "the run goes")
+            testSupport.completeAction(data.end)
+            verify(!installerData.RunActive)
+            verify(!item.cancelButton.enabled, "the run has ended")
+            const calls = testSupport.callCount("StartRollback") + testSupport.callCount("StopProductUpdate")
+            mouseClick(item.cancelButton)
+            compare(testSupport.callCount("StartRollback") + testSupport.callCount("StopProductUpdate"), calls)
         }
 
         function test_installingNeedsAConsentAnswer() {

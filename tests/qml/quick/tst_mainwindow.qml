@@ -241,6 +241,69 @@ Item {
             }
         }
 
+        // Once an action has ended, its page says how, and the result box
+        // stands in place of the finished bars: it hides neither the heading
+        // nor a line of the component list, and ends above the footer.
+        function test_anEndedActionsPageSaysSoAndItsBoxCoversNothing_data() {
+            return [
+                { tag: "installed", mode: InstallMode.Install, page: InstallerPage.Install,
+                  status: ExecutionStatus.Success, heading: Texts.successfulInstall, popup: "success", lines: 3 },
+                { tag: "modified", mode: InstallMode.Modify, page: InstallerPage.Modify,
+                  status: ExecutionStatus.Success, heading: Texts.successfulModify, popup: "success", lines: 0 },
+                { tag: "installed with errors", mode: InstallMode.Install, page: InstallerPage.Install,
+                  status: ExecutionStatus.SuccessWithFail, heading: Texts.successfulAction.arg(Texts.actionInstalled),
+                  popup: "errors", lines: 3 },
+                { tag: "installation cancelled", mode: InstallMode.Install, page: InstallerPage.Install,
+                  status: ExecutionStatus.Cancel, heading: Texts.installationCancelled, popup: "success", lines: 3,
+                  installed: 1 },
+                { tag: "repaired", mode: InstallMode.Repair, page: InstallerPage.Repair,
+                  status: ExecutionStatus.Success, heading: Texts.successfulRepair, popup: "success", lines: 0 },
+                { tag: "removed", mode: InstallMode.Remove, page: InstallerPage.Remove,
+                  status: ExecutionStatus.Success, heading: Texts.successfulRemove, popup: "success", lines: 0 },
+            ]
+        }
+        function test_anEndedActionsPageSaysSoAndItsBoxCoversNothing(data) {
+            installerData.CurrentMode = data.mode
+            const window = openWindow()
+            testSupport.startInstallationOf(["Compiler", "Debugger", "Profiler"])
+            window.loadPageContent(data.page)
+            const page = window.content.item
+            compare(page.objectName, "ProgressOverview")
+            const running = page.heading.text
+            verify(running !== data.heading)
+            const installed = data.installed === undefined ? 3 : data.installed
+            testSupport.beginOperation(installed)
+            if (installed < data.lines) {
+                page.componentList.forceLayout()
+                tryVerify(() => page.componentList.itemAtIndex(installed).spinner.visible)
+            }
+            installerData.InstallActionInProgress = true
+            testSupport.completeAction(data.status)
+            compare(page.heading.text, data.heading)
+            compare(page.heading.Accessible.name, data.heading)
+            const popup = data.popup === "success" ? window.successPopup : window.successWithErrorsPopup
+            tryCompare(popup, "opened", true)
+            const list = page.componentList
+            list.forceLayout()
+            compare(list.count, data.lines)
+            const place = (item) => {
+                const top = item.mapToItem(null, 0, 0).y
+                return { top: top, bottom: top + item.height }
+            }
+            const box = () => ({ top: popup.y, bottom: popup.y + popup.height })
+            tryVerify(() => place(page.heading).bottom <= box().top
+                            && box().bottom <= window.footer.mapToItem(null, 0, 0).y, 5000,
+                      "the box at " + box().top + ".." + box().bottom + " lies between the heading, ending at "
+                      + place(page.heading).bottom + ", and the footer")
+            for (let i = 0; i < data.lines; ++i) {
+                const line = place(list.itemAtIndex(i))
+                verify(!list.itemAtIndex(i).spinner.visible, "nothing is being installed on line " + i)
+                verify(line.top >= box().bottom || line.bottom <= box().top,
+                       "line " + i + " at " + line.top + ".." + line.bottom + " is clear of the box at "
+                       + box().top + ".." + box().bottom)
+            }
+        }
+
         function test_aRepairConfirmationAfterADismissedRemoval() {
             installerExecutor.IsProductSpecified = false
             const window = openWindow()

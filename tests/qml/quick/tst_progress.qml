@@ -204,6 +204,43 @@ Item {
             }, 5000, "a quarter arc in the main colour from the top, the rest of the ring in the background colour")
         }
 
+        // A file the download tries again is told under the first bar: which
+        // file, which try of how many, how long it still waits and why the
+        // last try failed. The line goes once that file has arrived, when
+        // the retry question takes over, and when the action has ended.
+        function test_aRetriedDownloadTellsItsState() {
+            const item = page(InstallMode.Install)
+            const url = "https://downloads.example/payloads/debugger.cup?token=7"
+            compare(item.retryState.visible, false)
+            installerData.downloadRetryScheduled(url, "The server answered 404 Not Found.", 2, 3, 1)
+            verify(item.retryState.visible)
+            compare(item.retryState.text, Texts.downloadRetryWaiting.arg("debugger.cup").arg(2).arg(3).arg(1))
+            compare(item.retryState.Accessible.name,
+                    AccessibleNames.downloadRetryWaiting.arg("debugger.cup").arg(2).arg(3).arg(1))
+            verify(item.retryReasonText.visible)
+            compare(item.retryReasonText.text, "The server answered 404 Not Found.")
+            tryVerify(() => item.retryState.y > item.downloadBar.y, 5000, "under the first bar")
+            tryCompare(item.retryState, "text", Texts.downloadRetryRunning.arg("debugger.cup").arg(2).arg(3), 5000,
+                       "once the wait is over the line says the try runs")
+            installerData.payloadDownloaded("https://downloads.example/payloads/other.cup")
+            verify(item.retryState.visible, "another file's arrival says nothing of this one")
+            installerData.payloadDownloaded(url)
+            verify(!item.retryState.visible)
+            verify(!item.retryReasonText.visible)
+
+            installerData.downloadRetryScheduled(url, "", 3, 3, 10)
+            verify(item.retryState.visible)
+            verify(!item.retryReasonText.visible, "no reason, no line for it")
+            testSupport.failDownload(url)
+            tryCompare(item.retryPopup, "opened", true)
+            verify(!item.retryState.visible, "the retry question takes over")
+
+            installerData.downloadRetryScheduled(url, "", 2, 3, 10)
+            verify(item.retryState.visible)
+            testSupport.completeAction(ExecutionStatus.Cancel)
+            verify(!item.retryState.visible, "an ended action has no retry to tell of")
+        }
+
         function test_aFailedDownloadOffersARetry() {
             const item = page(InstallMode.Install)
             const popup = item.retryPopup

@@ -43,6 +43,31 @@ Item {
             }
         }
 
+        // A retry from the page that fails again says what the installer
+        // found and what to try next, in place of the first failure's lines.
+        function test_aRetryThatFailsAgainSaysWhyAndWhatNext_data() {
+            return [
+                { tag: "with the reason", text: "The proxy proxy.example:3128 refused the connection.",
+                  shown: "The proxy proxy.example:3128 refused the connection." },
+                { tag: "without a reason", text: "", shown: Texts.proxyWarning },
+            ]
+        }
+        function test_aRetryThatFailsAgainSaysWhyAndWhatNext(data) {
+            const item = page()
+            const footer = create("FooterForProxySetup", { width: root.width })
+            compare(item.warningLine.text, Texts.proxyWarning, "the page that just opened tells the first failure")
+            compare(item.suggestionLine.text, Texts.proxySuggestion)
+            testSupport.setConnectionAnswer(false, data.text)
+            const checks = testSupport.callCount("CheckInternetConnection")
+            mouseClick(footer.refreshButton)
+            compare(testSupport.callCount("CheckInternetConnection"), checks + 1)
+            compare(item.warningLine.text, Texts.proxyRetryFailed.arg(data.shown))
+            compare(item.suggestionLine.text, Texts.proxyRetryAdvice)
+            verify(!footer.refreshButton.turning, "the retry has ended")
+            verify(item.warningLine.width <= item.width, "the reason wraps within the page")
+            testSupport.setConnectionAnswer(true, "")
+        }
+
         function test_fieldsAreOpenOnlyForTheirChoice() {
             const item = page()
             verify(item.systemButton.checked)

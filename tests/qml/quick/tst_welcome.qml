@@ -192,6 +192,28 @@ Item {
             }
         }
 
+        // A choice sets the installer's mode; while a run goes none can be
+        // made, and once it has ended they can again.
+        function test_whileARunGoesNoChoiceCanBeMade() {
+            installerData.EulaAccepted = true
+            const page = openPage()
+            const selection = page.modeSelection
+            testSupport.startInstallationOf(["Compiler"])
+            verify(installerData.RunActive)
+            const modes = testSupport.callCount("SetInstallerMode")
+            for (const name of ["continueButton", "customizeButton", "downloadOnlyLink"]) {
+                verify(!selection[name].enabled, name)
+                mouseClick(selection[name])
+            }
+            selection.requestDownloadOnly()
+            compare(testSupport.callCount("SetInstallerMode"), modes, "no mode was set")
+            compare(installerExecutor.lockRequests.length, 0, "no choice asked for the lock")
+            testSupport.completeAction(ExecutionStatus.Cancel)
+            for (const name of ["continueButton", "customizeButton", "downloadOnlyLink"]) {
+                verify(selection[name].enabled, name + " after the run")
+            }
+        }
+
         function test_theLicenceLinkAsksForTheLicence() {
             const page = openPage()
             const actions = spy(page, "actionRequested")

@@ -134,10 +134,14 @@ QtObject {
     function result(name, mode, status) {
         return {
             name: name,
-            before: function () { installerData.CurrentMode = mode },
+            before: function () {
+                installerData.CurrentMode = mode
+                testSupport.startInstallationOf(["Compiler", "Debugger", "Profiler"])
+            },
             show: function (window) {
                 window.loadPageContent(mode === InstallMode.Install ? InstallerPage.Install : InstallerPage.Download)
                 installerData.InstallActionInProgress = true
+                testSupport.beginOperation(3)
                 testSupport.completeAction(status)
             }
         }
@@ -270,12 +274,35 @@ QtObject {
               window.loadPageContent(InstallerPage.Install)
               testSupport.failDownload("https://example.invalid/payloads/debugger-2025.1.cup")
           } },
+        // A download the batch tries again: which file, which try, how long
+        // it still waits and why the last one failed.
+        { name: "progress-download-retrying",
+          before: function () { testSupport.startInstallationOf(["Compiler", "Debugger", "Profiler"]) },
+          show: function (window) {
+              walkTo(window, InstallMode.Install, InstallerPage.Install)
+              installerData.downloadProgressChanged("120 MB", "300 MB", "", 40)
+              installerData.downloadRetryScheduled("https://example.invalid/payloads/debugger-2025.1.cup",
+                                                   "The server example.invalid answered 404 Not Found.", 2, 3, 10)
+          },
+          samples: [header] },
         // A failed connection check leads to the proxy page.
-        { name: "proxy", show: function (window) { installerData.connectionFailed() }, samples: [header] },
+        { name: "proxy", show: function (window) { installerData.connectionFailed("") }, samples: [header] },
+        // A retry from the proxy page that fails again says why and what next.
+        { name: "proxy-retry-failed",
+          show: function (window) {
+              installerData.connectionFailed("")
+              const page = window.content.item
+              page.choose(ProxyConfiguration.CustomProxy)
+              page.serverField.text = "proxy.example.invalid"
+              page.portField.text = "3128"
+              installerData.connectionFailed("The server proxy.example.invalid:3128 could not be reached: "
+                                             + "Connection refused.")
+          },
+          samples: [header] },
         // A custom proxy with a login: the password shows as dots only.
         { name: "proxy-custom",
           show: function (window) {
-              installerData.connectionFailed()
+              installerData.connectionFailed("")
               const page = window.content.item
               page.choose(ProxyConfiguration.CustomProxy)
               page.serverField.text = "proxy.example.invalid"
@@ -288,7 +315,7 @@ QtObject {
         // A port past 65535 is kept as typed and named wrong under the field.
         { name: "proxy-port-out-of-range",
           show: function (window) {
-              installerData.connectionFailed()
+              installerData.connectionFailed("")
               const page = window.content.item
               page.choose(ProxyConfiguration.CustomProxy)
               page.serverField.text = "proxy.example.invalid"

@@ -322,6 +322,26 @@ TEST_P(KilledRemoveTest, ASecondRemovalCompletes)
     ExpectEarlierStateKept();
 }
 
+// The same kills, then an installation of the package, as the rerun of an
+// install whose rollback removal was cut short: it ends with every file in
+// place and the package registered once, not with a registration whose files
+// are gone.
+TEST_P(KilledRemoveTest, AnInstallAfterItPutsEveryFileBack)
+{
+    ASSERT_EQ(run.Run("install", toolsId).exitCode, 0);
+    const TreeSnapshot installed = SnapshotTree(run.installDir);
+    ASSERT_NO_FATAL_FAILURE(KillRun(run, "remove", GetParam()));
+
+    const TestRunResult again = run.Run("install", toolsId);
+    EXPECT_EQ(again.exitCode, 0) << again.standardError.toStdString()
+                                 << LogTexts(BackEndLogFiles(run.package.LogFolder()).last()).join('\n').toStdString();
+    EXPECT_EQ(SnapshotTree(run.installDir), installed);
+    EXPECT_EQ(run.Owners(toolsId), QStringList{toolsId + "|" + productId});
+    EXPECT_EQ(QDir(run.PackageCacheFolder(toolsId)).entryList({"removal-*"}, QDir::Files), QStringList());
+    EXPECT_EQ(TemporaryFilesBelow(run.package.Home()), QStringList());
+    EXPECT_EQ(SnapshotTree(librariesFolder()), libraries);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Points, KilledRemoveTest,
     ::testing::Values(
@@ -341,6 +361,51 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{"BeforeTheCachesAreRemoved", [](const BackEndRun&) { return BeforeStep("RemovePackageCache"); },
                   [](const BackEndRun& r) { return r.Owners(toolsId).isEmpty(); }}),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+
+// Two packages that list one file (the notes' readme replaced the tools'):
+// the removal of the notes is killed after their unregistration, before their
+// cache folder goes, with the notes' file list still in it (the unit's
+// removal deletes it first when every file went; a removal under
+// ignore-errors that could not remove them all, or an earlier version, leaves
+// it). That list belongs to no registration any more: the next removal, of
+// the tools, neither keeps what it names nor leaves it, and nothing of the
+// product is left.
+TEST_F(BackEndFaultTest, ARemovalAfterOneKilledAtItsCachesLeavesNothingOfTheProduct)
+{
+    ASSERT_EQ(run.Run("install", toolsId).exitCode, 0);
+    const TestRunResult notes = run.Run("install", notesId);
+    ASSERT_EQ(notes.exitCode, 0) << notes.standardError.toStdString();
+    const QDir notesCache(run.PackageCacheFolder(notesId));
+    const QStringList lists = notesCache.entryList({"filelist-*"}, QDir::Files);
+    ASSERT_EQ(lists.size(), 2) << "the notes keep a file list and its record";
+    const QString kept = QDir(run.package.Root()).filePath("kept-lists");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    for (const QString& name : lists) {
+        ASSERT_TRUE(QFile::copy(notesCache.filePath(name), QDir(kept).filePath(name)));
+    }
+
+    QMap<QString, QString> fault = BeforeStep("RemovePackageCache");
+    fault.insert("LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY);
+    const std::unique_ptr<QProcess> removal = run.Start(run.Arguments("remove", notesId), fault);
+    ASSERT_TRUE(removal->waitForFinished(110000));
+    ASSERT_EQ(removal->exitStatus(), QProcess::CrashExit) << "the removal was killed before its caches went";
+    ASSERT_EQ(run.Owners(notesId), QStringList());
+    ASSERT_TRUE(IsPresent(QDir(run.installDir).filePath(notesReadme.name))) << "the tools still list the readme";
+    for (const QString& name : lists) {
+        if (!IsPresent(notesCache.filePath(name))) {
+            ASSERT_TRUE(QFile::copy(QDir(kept).filePath(name), notesCache.filePath(name)));
+        }
+    }
+
+    const TestRunResult tools = run.Run("remove", toolsId);
+    EXPECT_EQ(tools.exitCode, 0) << tools.standardError.toStdString();
+    EXPECT_EQ(run.Owners(toolsId), QStringList());
+    EXPECT_EQ(QDir(run.installDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_FALSE(IsPresent(notesCache.path()));
+    EXPECT_FALSE(IsPresent(run.PackageCacheFolder(toolsId)));
+    ExpectEarlierStateKept();
+}
 
 // A full disk, where the package says how much it needs and where it does
 // not (then the write itself fails). A tmpfs of 256 KiB where mounting

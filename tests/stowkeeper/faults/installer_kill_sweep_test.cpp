@@ -500,11 +500,13 @@ std::vector<Shard> Shards()
         for (int index = 0; index < shards; ++index) {
             all.push_back({&command, index});
         }
-        // A repair changes no row. Database kills of an install are run with
-        // the full sweep only (see the report of the sweep's findings).
-        const bool databaseSweep = command.action == "modify" || command.action == "remove" ||
-                                   (command.action == "install" && qEnvironmentVariableIsSet("ZOLVA_FULL_KILL_SWEEP"));
-        for (int index = 0; databaseSweep && index < databaseShards; ++index) {
+        int databaseShardsRun = databaseShards;
+        if (command.action == "repair") {
+            databaseShardsRun = 0; // a repair changes no row
+        } else if (command.action == "install" && !qEnvironmentVariableIsSet("ZOLVA_FULL_KILL_SWEEP")) {
+            databaseShardsRun = 1; // every sixth change of the database is enough by default
+        }
+        for (int index = 0; index < databaseShardsRun; ++index) {
             all.push_back({&command, index, true});
         }
     }

@@ -1,0 +1,34 @@
+import QtQuick
+import Zolva.InstallerEnums 1.0
+import "Constants"
+
+// What the window says of an action that has ended, by the action and its
+// result: the same words head the result popup and the page under it.
+QtObject {
+    readonly property var successTexts: ({
+        [InstallMode.Install]: Texts.successfulInstall, [InstallMode.Modify]: Texts.successfulModify,
+        [InstallMode.Repair]: Texts.successfulRepair, [InstallMode.Remove]: Texts.successfulRemove,
+        [InstallMode.Download]: Texts.successfulDownload, [InstallMode.Update]: Texts.successfulUpdate })
+    readonly property var pastTenseTexts: ({
+        [InstallMode.Install]: Texts.actionInstalled, [InstallMode.Modify]: Texts.actionModified,
+        [InstallMode.Repair]: Texts.actionRepaired, [InstallMode.Remove]: Texts.actionRemoved,
+        [InstallMode.Download]: Texts.actionDownloaded })
+    readonly property var cancelTexts: ({
+        [InstallMode.Install]: Texts.installationCancelled, [InstallMode.Remove]: Texts.removalCancelled,
+        [InstallMode.Modify]: Texts.modificationCancelled, [InstallMode.Repair]: Texts.repairCancelled,
+        [InstallMode.Download]: Texts.downloadCancelled })
+
+    function lookUp(table, action) {
+        return table[action] !== undefined ? table[action] : ""
+    }
+    // Empty for a result that has no words of its own (a failure, which has
+    // its own page).
+    function heading(action, status) {
+        switch (status) {
+        case ExecutionStatus.Success: return lookUp(successTexts, action)
+        case ExecutionStatus.SuccessWithFail: return Texts.successfulAction.arg(lookUp(pastTenseTexts, action))
+        case ExecutionStatus.Cancel: return lookUp(cancelTexts, action)
+        default: return ""
+        }
+    }
+}
