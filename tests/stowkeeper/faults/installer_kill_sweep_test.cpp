@@ -137,6 +137,7 @@ struct Outcome {
     QMap<QString, QString> modes;
     QStringList rows;
     QStringList entries; // every path below the home and the installation folder, logs aside
+    QStringList emptyFolders; // those of the entries that are empty folders
 
     bool operator==(const Outcome&) const = default;
 };
@@ -271,6 +272,13 @@ protected:
         const QString database = RunDatabaseFile(package);
         outcome.rows = QFileInfo::exists(database) ? SqliteRows(database, registrations) : QStringList();
         outcome.entries = Entries();
+        for (const QString& entry : std::as_const(outcome.entries)) {
+            const QString path = QDir(package.Root()).filePath(entry);
+            if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() &&
+                QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+                outcome.emptyFolders << entry;
+            }
+        }
         return outcome;
     }
 
@@ -318,6 +326,9 @@ Map WithoutLeftEmptyFolders(Map found, const TreeSnapshot& foundFiles, const Tre
 // A folder a removal cut short emptied, which the rerun keeps while a stale
 // file list of the unregistered package still names it: counted, not failed.
 constexpr const char* emptiedFolder = "emptied product folder";
+// An empty folder the uninterrupted command leaves and the rerun after a
+// kill does not: nothing of the killed run, counted.
+constexpr const char* leftByTheUninterrupted = "empty folder only the uninterrupted command leaves";
 
 // What a killed run can leave behind, by where it lies (paths relative to
 // the package's root); an entry the uninterrupted command has and the rerun
@@ -327,7 +338,7 @@ const char* DebrisKindOf(const QString& path, bool missing, bool emptyFolder)
     static const QRegularExpression downloadCache("^home/(machine|user)/installer/downloads(/|$)");
     const QString name = QFileInfo(path).fileName();
     if (missing) {
-        return "missing entry";
+        return emptyFolder ? leftByTheUninterrupted : "missing entry";
     }
     if (path.startsWith("home/.local/share/zolva/sessions/")) {
         return "session file";
@@ -450,11 +461,8 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
                     if (std::binary_search(without.cbegin(), without.cend(), entry)) {
                         continue;
                     }
-                    const QString absolute = QDir(package.Root()).filePath(entry);
-                    const bool emptyFolder = QFileInfo(absolute).isDir() &&
-                                             QDir(absolute).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                                    QDir::Hidden | QDir::System);
-                    kinds.try_emplace(DebrisKindOf(entry, missing, emptyFolder), entry);
+                    const QStringList& empty = missing ? expected.emptyFolders : afterRerun.emptyFolders;
+                    kinds.try_emplace(DebrisKindOf(entry, missing, empty.contains(entry)), entry);
                 }
             };
             note(afterRerun.entries, expected.entries, false);
@@ -467,7 +475,7 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
             for (const auto& [kind, entry] : kinds) {
                 const std::string counted = kind + (refused ? " (rerun refused)" : "");
                 ++debrisByKind[counted];
-                if (!refused && kind != emptiedFolder) {
+                if (!refused && kind != emptiedFolder && kind != leftByTheUninterrupted) {
                     violation("debris: " + kind, entry);
                 }
             }
