@@ -53,6 +53,9 @@ bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const 
 
 namespace ChecksumDetail {
 void LogNoChecksums(const QString& path);
+void LogMissing(const QString& path);
+// The lines of a check answered from an earlier check of the unchanged file.
+void LogPassedEarlier(const QString& path);
 // Verifies against one chosen checksum, logging the outcome; never throws.
 bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
 // The same for bytes read from the file at `path`.

@@ -202,6 +202,45 @@ TEST_F(SizeFilterTest, FolderCountingFollowsSelectionAndInstallationAndReservesL
     EXPECT_EQ(graph.installationSize, 1000 + 1000 - 1000);
 }
 
+// A zip or tgz component that declares no installation size still needs at
+// least its archives' bytes in its installation folder; the sizes shown stay
+// as the manifests declare them.
+TEST_F(SizeFilterTest, AnArchiveWithoutADeclaredSizeNeedsAtLeastItsOwnBytesInItsFolder)
+{
+    const struct {
+        const char* what;
+        DataModel::ManifestType type;
+        qint64 declared;
+        bool selected;
+        qint64 folderBytes;
+    } cases[] = {
+        {"zip, nothing declared", DataModel::ManifestType::zip, 0, true, 300 + 4000},
+        {"tgz, nothing declared", DataModel::ManifestType::tgz, 0, true, 300 + 4000},
+        {"zip with a declared size", DataModel::ManifestType::zip, 50, true, 50},
+        {"an executable installs elsewhere", DataModel::ManifestType::exe, 0, true, 0},
+        {"not selected", DataModel::ManifestType::zip, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryGraph package("P(product): A rec");
+        DataModel::UnifiedPackageManifest& manifest = package.Manifest("A");
+        manifest.SetType(c.type);
+        manifest.PushBackPayload(MakePayload("one.zip", 300));
+        manifest.PushBackPayload(MakePayload("two.zip", 4000));
+        InstallSize(package, "A", c.declared);
+        ComponentGraph graph = Built(package);
+        package.Node("A")->selectionState = c.selected ? 1 : 0;
+        const QString install = tree.Join("install");
+        package.Node("A")->metaVariables->SetVariable(Core::installDirVariableName, install);
+        package.Node("P")->metaVariables->SetVariable(Core::installDirVariableName, install);
+
+        SizeFilter filter = Filter(graph, InstallMode::Install, tree.Join("download"));
+        const QHash<QString, qint64> folders = filter.GetInstallationDirectoriesSizes();
+        EXPECT_EQ(folders.value(install), c.folderBytes);
+        EXPECT_EQ(package.Node("A")->installationSizeOwn, c.declared) << "shown as declared";
+    }
+}
+
 TEST_F(SizeFilterTest, AFolderThatCannotBeResolvedFailsOnlyWhenFoldersAreCounted)
 {
     MemoryGraph package("P(product): A req");
