@@ -7,6 +7,7 @@
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
+#include "core/utils/verified_program.h"
 #include "core/utils/instance_locations.h"
 #include "core/utils/signature_check.h"
 #include "database/db/cache_database.h"
@@ -119,7 +120,8 @@ void Stowkeeper::LoadManifest()
 
 void Stowkeeper::VerifyExecutable() const
 {
-    if (!Core::Utils::VerifyFileChecksum(stowkeeperLocation, stowkeeperCheckSums)) {
+    // The file stays open, checked, for the back-end runs that follow.
+    if (!Core::Utils::VerifiedProgram::Open(stowkeeperLocation, stowkeeperCheckSums)) {
         Log::LogUserInterfaceError(
             QString("Stowkeeper is missing or corrupted.\nFailed to validate integrity of stowkeeper executable file "
                     "%1, checksum is incorrect or file is missing.")

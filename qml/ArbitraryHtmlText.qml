@@ -5,7 +5,8 @@ import "Constants"
 // be opened; a link that cannot be opened is named in a warning. A text
 // with links takes the keyboard: Tab and Shift+Tab go from link to link (the
 // one that has the keyboard is underlined) and on past the first or the
-// last, Enter or Space opens it.
+// last, Enter or Space opens it. Entered backwards, from the control after
+// it, the text starts at its last link.
 Text {
     id: text
 
@@ -22,6 +23,12 @@ Text {
     }
     // The link that has the keyboard; -1 while the text has no focus.
     property int currentLink: -1
+    // The control that had the keyboard before this text.
+    property Item focusBefore: null
+
+    function enteredBackwards() {
+        return focusBefore !== null && focusBefore === text.nextItemInFocusChain(true)
+    }
 
     // Sends a link to the installer; when it cannot be opened, the window's
     // warning names it.
@@ -55,7 +62,8 @@ Text {
               .arg(Colors.link).arg(marked(htmlText, currentLink))
     activeFocusOnTab: links.length > 0
     onLinkActivated: (link) => openLink(link)
-    onActiveFocusChanged: currentLink = activeFocus && links.length > 0 ? 0 : -1
+    onActiveFocusChanged: currentLink = activeFocus && links.length > 0 ? (enteredBackwards() ? links.length - 1 : 0)
+                                                                          : -1
     onLinksChanged: if (currentLink >= links.length) currentLink = links.length - 1
 
     Keys.onTabPressed: (event) => {
@@ -79,6 +87,18 @@ Text {
     }
 
     FocusIndicator { focusTarget: text }
+
+    Connections {
+        target: text.Window.window
+        enabled: text.links.length > 0
+        ignoreUnknownSignals: true
+        function onActiveFocusItemChanged() {
+            const item = text.Window.window ? text.Window.window.activeFocusItem : null
+            if (item !== text) {
+                text.focusBefore = item
+            }
+        }
+    }
 
     HoverHandler {
         cursorShape: text.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor

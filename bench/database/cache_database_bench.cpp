@@ -249,35 +249,62 @@ void BM_GetComponentStatesLogged(benchmark::State& state)
     state.counters["log_bytes/query"] = double(bytes) / std::max(1, queries);
 }
 
+const char* const stateQuery =
+    "SELECT component.id,component.language,component.record_id,component.type,component.version,"
+    "parent.id,parent.language,parent.record_id,parent.type,parent.version,install_dir.id,install_dir.path,"
+    "install_dir.record_id,package.download_cache_path,package.id,package.installer_cache_path,"
+    "package.installer_id,package.record_id,package.version FROM component "
+    "INNER JOIN component_owner ON component.record_id = component_owner.component "
+    "INNER JOIN package ON package.record_id = component_owner.package "
+    "INNER JOIN install_dir ON install_dir.record_id = component_owner.install_dir "
+    "LEFT JOIN component AS parent ON parent.record_id = component_owner.product WHERE component.id==?;";
+
+// Binds the id and reads every column of every row as text; the row count.
+int ReadStates(sqlite3_stmt* query, const std::string& id)
+{
+    sqlite3_bind_text(query, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    int rows = 0;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        for (int column = 0; column < sqlite3_column_count(query); ++column) {
+            benchmark::DoNotOptimize(sqlite3_column_text(query, column));
+        }
+        ++rows;
+    }
+    return rows;
+}
+
 void BM_BareComponentStates(benchmark::State& state)
 {
     const QByteArray name = LargeDatabase().toUtf8();
     sqlite3* db = nullptr;
     Check(sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
-    sqlite3_stmt* query = Prepare(
-        db, "SELECT component.id,component.language,component.record_id,component.type,component.version,"
-            "parent.id,parent.language,parent.record_id,parent.type,parent.version,install_dir.id,install_dir.path,"
-            "install_dir.record_id,package.download_cache_path,package.id,package.installer_cache_path,"
-            "package.installer_id,package.record_id,package.version FROM component "
-            "INNER JOIN component_owner ON component.record_id = component_owner.component "
-            "INNER JOIN package ON package.record_id = component_owner.package "
-            "INNER JOIN install_dir ON install_dir.record_id = component_owner.install_dir "
-            "LEFT JOIN component AS parent ON parent.record_id = component_owner.product WHERE component.id==?;");
+    sqlite3_stmt* query = Prepare(db, stateQuery);
     const std::string id = ComponentId(queriedRows / 100).toStdString();
     int rows = 0;
     for (auto _ : state) {
-        sqlite3_bind_text(query, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        rows = 0;
-        while (sqlite3_step(query) == SQLITE_ROW) {
-            for (int column = 0; column < sqlite3_column_count(query); ++column) {
-                benchmark::DoNotOptimize(sqlite3_column_text(query, column));
-            }
-            ++rows;
-        }
+        rows = ReadStates(query, id);
         sqlite3_reset(query);
     }
     state.counters["rows"] = rows;
     sqlite3_finalize(query);
+    sqlite3_close_v2(db);
+}
+
+// The same with the statement prepared for each query, as CacheDatabase
+// prepares each of its queries afresh.
+void BM_BareComponentStatesPreparedEach(benchmark::State& state)
+{
+    const QByteArray name = LargeDatabase().toUtf8();
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    const std::string id = ComponentId(queriedRows / 100).toStdString();
+    int rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* query = Prepare(db, stateQuery);
+        rows = ReadStates(query, id);
+        sqlite3_finalize(query);
+    }
+    state.counters["rows"] = rows;
     sqlite3_close_v2(db);
 }
 
@@ -325,11 +352,14 @@ BENCHMARK(BM_PutComponent)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRea
 BENCHMARK(BM_BareInserts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GetComponentStates)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareComponentStates)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareComponentStatesPreparedEach)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GetComponentStatesLogged)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GetProductList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareProductList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ZOLVA_COMPARE("BM_PutComponent", "BM_BareInserts", 1.5);
 ZOLVA_COMPARE("BM_GetComponentStates", "BM_BareComponentStates", 2);
+ZOLVA_COMPARE("BM_GetComponentStates", "BM_BareComponentStatesPreparedEach", 2);
 ZOLVA_COMPARE("BM_GetComponentStatesLogged", "BM_BareComponentStates", 10);
+ZOLVA_COMPARE("BM_GetComponentStatesLogged", "BM_BareComponentStatesPreparedEach", 10);
 ZOLVA_COMPARE("BM_GetProductList", "BM_BareProductList", 0);

@@ -136,6 +136,11 @@ void ArchiveHandler::ReadContent(const QString& archivePath)
     List(archivePath, false);
 }
 
+void ArchiveHandler::SetBeforeWrite(std::function<bool(const QString& name)> hook)
+{
+    beforeWrite = std::move(hook);
+}
+
 void ArchiveHandler::SetMemoryContentLimit(qint64 bytes)
 {
     memoryContentLimit = std::max<qint64>(bytes, 0);
@@ -219,6 +224,7 @@ void ArchiveHandler::ExtractWithFilter(QMap<QString, QString> filter, const QStr
     }
 
     DiskExtraction pass(std::move(filter), base, record);
+    pass.SetBeforeWrite(beforeWrite);
     const DiskExtraction::Notifier notifier{
         [this] { return isInterrupted(); },
         [this](const QString& target, unsigned int size) { ProgressNotify(target, size); },
@@ -230,7 +236,7 @@ void ArchiveHandler::ExtractWithFilter(QMap<QString, QString> filter, const QStr
             const std::lock_guard lock(listLock);
             writtenDigests = pass.Digests();
         }
-        if (notify && isInterrupted()) {
+        if ((notify && isInterrupted()) || pass.Stopped()) {
             status = ReturnCode::Cancel;
             RemoveCreated();
         } else if (!pass.FoundAllRequested()) {

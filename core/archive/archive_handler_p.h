@@ -40,6 +40,7 @@ public:
     void ExtractToFS(const QByteArray& data, const QString& destinationFile) override;
     void ReadContent(const QString& archivePath) override;
     void SetMemoryContentLimit(qint64 bytes) override;
+    void SetBeforeWrite(std::function<bool(const QString& name)> hook) override;
 
     void Rollback() override;
 
@@ -86,6 +87,7 @@ private:
     QHash<QString, WrittenFileDigest> writtenDigests; // of the files in filesList
     QList<QString> createdPaths; // what the last operation created, for Rollback
     std::atomic<qint64> memoryContentLimit{defaultMemoryContentLimit};
+    std::function<bool(const QString& name)> beforeWrite;
     bool interrupted = false;
 
     mutable std::mutex progressLock;

@@ -3,15 +3,16 @@
 #include "core/archive/archive_iterator_p.h"
 #include "core/archive/archive_paths_p.h"
 #include "core/archive/archive_reading_p.h"
+#include "core/archive/background_digests_p.h"
 #include "core/archive/creation_record_p.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 namespace ZolvaInstaller::Core::Archive {
 
 namespace {
+
+constexpr std::size_t kNoDigest = std::size_t(-1);
 
 // Permissions, times, file flags and extended attributes are restored;
 // owners and access-control lists are not; existing files are replaced.
@@ -63,77 +66,17 @@ bool FitsThePathLimits(const QString& path)
     return true;
 }
 
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-// The SHA-256 of a regular file's data as it is written, holes included;
-// empty when the digest could not be made.
-class WrittenDataDigest {
-public:
-    WrittenDataDigest() : context(EVP_MD_CTX_new())
-    {
-        if (context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-            context.reset();
-        }
-    }
-    void Add(const void* data, size_t size, la_int64_t offset)
-    {
-        if (!context) {
-            return;
-        }
-        if (offset < hashed) {
-            context.reset();  // data out of order: not the file's bytes in turn
-            return;
-        }
-        AddZeros(offset - hashed);
-        Update(data, size);
-    }
-    // The digest over `size` bytes (a trailing hole hashed as zeros).
-    QByteArray Finish(la_int64_t size)
-    {
-        if (!context || size < hashed) {
-            return QByteArray();
-        }
-        AddZeros(size - hashed);
-        unsigned char value[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (!context || EVP_DigestFinal_ex(context.get(), value, &length) != 1) {
-            return QByteArray();
-        }
-        return QByteArray(reinterpret_cast<const char*>(value), int(length)).toHex();
-    }
-
-private:
-    void Update(const void* data, size_t size)
-    {
-        if (context && EVP_DigestUpdate(context.get(), data, size) != 1) {
-            context.reset();
-        }
-        hashed += la_int64_t(size);
-    }
-    void AddZeros(la_int64_t count)
-    {
-        static const char zeros[64 * 1024] = {};
-        while (count > 0 && context) {
-            const la_int64_t piece = std::min<la_int64_t>(count, la_int64_t(sizeof zeros));
-            Update(zeros, size_t(piece));
-            count -= piece;
-        }
-    }
-
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> context;
-    la_int64_t hashed = 0;
-};
-
 // What archive_read_extract2 does, with the data of regular files hashed on
 // its way to the disk: a file's digest then costs no second read.
-int ExtractEntry(archive* reader, archive_entry* entry, archive* writer, QByteArray& digest)
+// A regular file's data also goes to `hashes`; `number` is then its number
+// there.
+int ExtractEntry(archive* reader, archive_entry* entry, archive* writer, BackgroundDigests& hashes,
+                 std::size_t& number)
 {
     int result = archive_write_header(writer, entry);
     result = std::max(result, ARCHIVE_WARN);
     const bool regular = archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry);
-    WrittenDataDigest hash;
+    number = regular ? hashes.Begin() : kNoDigest;
     if (result != ARCHIVE_OK) {
         archive_copy_error(reader, writer);
     } else if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) > 0) {
@@ -154,7 +97,9 @@ int ExtractEntry(archive* reader, archive_entry* entry, archive* writer, QByteAr
                 result = ARCHIVE_WARN;
                 break;
             }
-            hash.Add(block, size, offset);
+            if (regular) {
+                hashes.Add(block, size, offset);
+            }
         }
     }
     int finished = archive_write_finish_entry(writer);
@@ -163,8 +108,8 @@ int ExtractEntry(archive* reader, archive_entry* entry, archive* writer, QByteAr
         archive_copy_error(reader, writer);
     }
     result = std::min(result, finished);
-    if (result == ARCHIVE_OK && regular && archive_entry_size_is_set(entry)) {
-        digest = hash.Finish(archive_entry_size(entry));
+    if (regular) {
+        hashes.Finish(archive_entry_size(entry), result == ARCHIVE_OK && archive_entry_size_is_set(entry));
     }
     return result;
 }
@@ -201,10 +146,16 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
                                          la_int64_t(archiveStatus.st_ino));
     }
 
+    BackgroundDigests hashes;
+    hashing = &hashes;
+    const auto settle = qScopeGuard([this, &hashes] {
+        SettleDigests(hashes);
+        hashing = nullptr;
+    });
     const bool filtered = !filter.isEmpty();
     FileArchiveIterator entries(archivePath);
     // A filtered pass stops reading once every requested entry is written.
-    while (!(filtered && filter.isEmpty()) && entries.Next()) {
+    while (!(filtered && filter.isEmpty()) && !stopped && entries.Next()) {
         if (notifier && notifier->isInterrupted()) {
             break;
         }
@@ -278,21 +229,21 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
         }
         archive_entry_set_hardlink(clone.get(), linkTarget.toUtf8().constData());
     }
+    if (beforeWrite && !beforeWrite(name)) {
+        stopped = true;
+        return;
+    }
     Log::LogDebug("Extraction of '{}' to '{}'.", name, target.listed);
     archive_entry_set_pathname(clone.get(), target.onDisk.toUtf8().constData());
 
     record.Expect(target.onDisk);
-    QByteArray digest;
-    const int result = ExtractEntry(entry.GetArchivePtr(), clone.get(), writer, digest);
+    std::size_t number = kNoDigest;
+    const int result = ExtractEntry(entry.GetArchivePtr(), clone.get(), writer, *hashing, number);
     record.Settle(result == ARCHIVE_OK);
     if (result == ARCHIVE_OK) {
         Log::LogInfo("<ArchiveHandler> Extracted file : '{}'", target.listed);
         written.append(target.listed);
-        if (digest.isEmpty()) {
-            digests.remove(target.listed);
-        } else {
-            digests.insert(target.listed, {entry.GetSize(), QString::fromLatin1(digest)});
-        }
+        pendingDigests.append({target.listed, entry.GetSize(), number});
         if (withoutDestination) {
             writtenByName.insert(name, target.onDisk);
         }
@@ -307,6 +258,19 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
     }
     written.append(target.listed);
     verifyReturn(result, ARCHIVE_OK, extractLabel, archive_error_string(entry.GetArchivePtr()));
+}
+
+void DiskExtraction::SettleDigests(BackgroundDigests& hashes)
+{
+    const std::vector<QByteArray>& results = hashes.Results();
+    for (const PendingDigest& pending : std::as_const(pendingDigests)) {
+        if (pending.number == kNoDigest || results[pending.number].isEmpty()) {
+            digests.remove(pending.target);
+        } else {
+            digests.insert(pending.target, {pending.size, QString::fromLatin1(results[pending.number])});
+        }
+    }
+    pendingDigests.clear();
 }
 
 }  // namespace ZolvaInstaller::Core::Archive

@@ -15,6 +15,7 @@ struct archive;
 namespace ZolvaInstaller::Core::Archive {
 
 class ArchiveIterator;
+class BackgroundDigests;
 class CreationRecord;
 
 // One pass of an archive file over the disk: writes the entries that the
@@ -42,6 +43,9 @@ public:
     // Throws CoreException when an entry cannot be read, written or is
     // refused; what was written until then stays listed.
     void Run(const QString& archivePath, const Notifier* notifier);
+    // Called with each entry's name before anything of it is written; false
+    // stops the pass there (see IArchive::SetBeforeWrite).
+    void SetBeforeWrite(std::function<bool(const QString& name)> hook) { beforeWrite = std::move(hook); }
 
     // Targets written, in archive order (a target whose write failed
     // included).
@@ -51,6 +55,8 @@ public:
     const QHash<QString, WrittenFileDigest>& Digests() const { return digests; }
     // True when every requested entry was found (always for no filter).
     bool FoundAllRequested() const { return filter.isEmpty(); }
+    // True when the before-write function stopped the pass.
+    bool Stopped() const { return stopped; }
 
 private:
     struct Target {
@@ -71,6 +77,20 @@ private:
     QList<QString> written;
     QMap<QString, QString> writtenByName;
     QHash<QString, WrittenFileDigest> digests;
+
+    // Each written entry in turn, with the number of its digest among the
+    // pass's background hashing (none for other than regular files).
+    struct PendingDigest {
+        QString target;
+        qint64 size;
+        std::size_t number;
+    };
+    // Puts the digests of the pending entries into `digests`, in turn.
+    void SettleDigests(BackgroundDigests& hashes);
+    BackgroundDigests* hashing = nullptr;
+    std::function<bool(const QString& name)> beforeWrite;
+    bool stopped = false;
+    QList<PendingDigest> pendingDigests;
 };
 
 }  // namespace ZolvaInstaller::Core::Archive

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace ZolvaInstaller::Core::Archive {
 
 // An archive object: extracts an archive file into a folder (all entries,
@@ -57,6 +59,13 @@ public:
     // exhausting memory. Applies from the next operation on.
     static constexpr qint64 defaultMemoryContentLimit = qint64(256) << 20;
     virtual void SetMemoryContentLimit(qint64 bytes) = 0;
+    // Called, in the thread that extracts, with the name of each entry that
+    // the next extractions to disk are about to write, after the entry's own
+    // checks and before anything of it is written. When it returns false the
+    // extraction stops there: what it created is removed and the status is
+    // Cancel. What it throws ends the extraction like a failed write. An
+    // empty function (the default) is never called.
+    virtual void SetBeforeWrite(std::function<bool(const QString& name)> hook) = 0;
 
     // Removes the files, links and folders that the last extraction created
     // (folders only once they are empty). A file that existed before and was

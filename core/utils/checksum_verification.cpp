@@ -30,13 +30,24 @@ bool CompareLogged(const QString& path, const QString& computed, const QString& 
     return computed.toLower() == expected.toLower();
 }
 
+void LogCorrect(const QString& path)
+{
+    Log::LogInfo(QString("<VerifyFileChecksum>: Checksum of the file '%1' is correct.").arg(path));
+}
+
+void LogAnsweredEarlier(const QString& path)
+{
+    Log::LogDebug(
+        QString("<VerifyFileChecksum>: '%1' passed this check earlier in this run and is unchanged.").arg(path));
+}
+
 // Logs the outcome of a comparison, or why it could not be made.
 template <class Compare>
 bool Judge(const QString& path, Compare compare)
 {
     try {
         if (compare()) {
-            Log::LogInfo(QString("<VerifyFileChecksum>: Checksum of the file '%1' is correct.").arg(path));
+            LogCorrect(path);
             return true;
         }
         Log::LogWarning(QString("<VerifyFileChecksum>: Checksum of the file '%1' is not correct.").arg(path));
@@ -51,8 +62,7 @@ bool Judge(const QString& path, Compare compare)
 bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
 {
     if (VerifiedFiles::IsKnownGood(path, algorithm, expected)) {
-        Log::LogDebug(
-            QString("<VerifyFileChecksum>: '%1' passed this check earlier in this run and is unchanged.").arg(path));
+        LogAnsweredEarlier(path);
         return true;
     }
     const VerifiedFiles::Snapshot before = VerifiedFiles::Take(path);
@@ -61,6 +71,11 @@ bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const 
         VerifiedFiles::Remember(path, algorithm, expected, before);
     }
     return matches;
+}
+
+bool VerifyArrivedDigest(const QString& path, const QByteArray& digest, const QString& expected)
+{
+    return CompareLogged(path, QString::fromLatin1(digest.toHex()), expected);
 }
 
 namespace ChecksumDetail {
@@ -72,10 +87,21 @@ void LogNoChecksums(const QString& path)
             .arg(path));
 }
 
+void LogMissing(const QString& path)
+{
+    Log::LogWarning(QString("<VerifyFileChecksum>: file '%1' does not exist.").arg(path));
+}
+
+void LogPassedEarlier(const QString& path)
+{
+    LogAnsweredEarlier(path);
+    LogCorrect(path);
+}
+
 bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
 {
     if (!QFileInfo::exists(path)) {
-        Log::LogWarning(QString("<VerifyFileChecksum>: file '%1' does not exist.").arg(path));
+        LogMissing(path);
         return false;
     }
     return Judge(path, [&] { return VerifyFileChecksum(path, algorithm, expected); });

@@ -50,9 +50,15 @@ QCryptographicHash::Algorithm AsQtHashAlgorithm(ChecksumAlgorithm algorithm);
 // Whether the file's hash equals `expected` (in any letter case). Throws
 // what hashing throws for a missing or unreadable file.
 bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
+// VerifyFileChecksum for a file whose `digest` (raw bytes) was computed as
+// its content was written: the same comparison and log line, nothing read.
+bool VerifyArrivedDigest(const QString& path, const QByteArray& digest, const QString& expected);
 
 namespace ChecksumDetail {
 void LogNoChecksums(const QString& path);
+void LogMissing(const QString& path);
+// The lines of a check answered from an earlier check of the unchanged file.
+void LogPassedEarlier(const QString& path);
 // Verifies against one chosen checksum, logging the outcome; never throws.
 bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
 // The same for bytes read from the file at `path`.

@@ -21,8 +21,8 @@ struct Remembered {
 
 struct VerifiedState {
     std::atomic<bool> enabled{false};
-    std::atomic<qint64> fineMargin{0};
-    std::atomic<qint64> coarseMargin{0};
+    std::atomic<qint64> fineMargin{std::chrono::nanoseconds(std::chrono::milliseconds(20)).count()};
+    std::atomic<qint64> coarseMargin{std::chrono::nanoseconds(std::chrono::seconds(3)).count()};
     std::mutex lock;
     QHash<QString, Remembered> files;
 };
@@ -31,12 +31,6 @@ VerifiedState& State()
 {
     static VerifiedState state;
     return state;
-}
-
-QString KeyOf(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
-{
-    return QString::number(int(algorithm)) + ':' + expected.toLower() + ':' +
-           QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 qint64 Nanoseconds(const timespec& time)
@@ -52,6 +46,12 @@ bool SameFile(const VerifiedFiles::Snapshot& a, const VerifiedFiles::Snapshot& b
 
 } // namespace
 
+QString VerifiedFiles::Key(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+{
+    return QString::number(int(algorithm)) + ':' + expected.toLower() + ':' +
+           QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 void VerifiedFiles::Enable(bool on, std::chrono::nanoseconds fineMargin, std::chrono::nanoseconds coarseMargin)
 {
     State().fineMargin = qint64(fineMargin.count());
@@ -64,9 +64,17 @@ void VerifiedFiles::Enable(bool on, std::chrono::nanoseconds fineMargin, std::ch
 
 VerifiedFiles::Snapshot VerifiedFiles::Take(const QString& path)
 {
-    Snapshot snapshot;
     struct stat status;
-    if (!State().enabled || ::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (!State().enabled || ::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return Snapshot();
+    }
+    return Describe(status);
+}
+
+VerifiedFiles::Snapshot VerifiedFiles::Describe(const struct stat& status)
+{
+    Snapshot snapshot;
+    if (!S_ISREG(status.st_mode)) {
         return snapshot;
     }
     timespec now{};
@@ -83,6 +91,14 @@ VerifiedFiles::Snapshot VerifiedFiles::Take(const QString& path)
     return snapshot;
 }
 
+// Only compares: safe in a child between fork and exec.
+bool VerifiedFiles::Describes(const Snapshot& snapshot, const struct stat& status)
+{
+    return S_ISREG(status.st_mode) && snapshot.device == status.st_dev && snapshot.inode == status.st_ino &&
+           snapshot.size == qint64(status.st_size) && snapshot.modified == Nanoseconds(status.st_mtim) &&
+           snapshot.changed == Nanoseconds(status.st_ctim);
+}
+
 bool VerifiedFiles::IsKnownGood(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
 {
     VerifiedState& state = State();
@@ -91,7 +107,7 @@ bool VerifiedFiles::IsKnownGood(const QString& path, ChecksumAlgorithm algorithm
     }
     const Snapshot now = Take(path);
     const std::lock_guard guard(state.lock);
-    const auto found = state.files.constFind(KeyOf(path, algorithm, expected));
+    const auto found = state.files.constFind(Key(path, algorithm, expected));
     return found != state.files.cend() && SameFile(found->file, now);
 }
 
@@ -103,7 +119,7 @@ void VerifiedFiles::Remember(const QString& path, ChecksumAlgorithm algorithm, c
         return;
     }
     const std::lock_guard guard(state.lock);
-    state.files.insert(KeyOf(path, algorithm, expected), {before});
+    state.files.insert(Key(path, algorithm, expected), {before});
 }
 
 void VerifiedFiles::Forget()

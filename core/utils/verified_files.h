@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+struct stat;
+
 namespace ZolvaInstaller::Core::Utils {
 
 // Remembers, for the rest of the process, which files passed a checksum
@@ -44,11 +46,19 @@ public:
         qint64 changed = 0;  // nanoseconds
     };
     static Snapshot Take(const QString& path);
+    // The snapshot of a regular file with this status, taken whether or not
+    // checks are remembered: usable when its times lie far enough in the past.
+    static Snapshot Describe(const struct stat& status);
+    // Whether `status` is of the file seen as `snapshot`, unchanged.
+    static bool Describes(const Snapshot& snapshot, const struct stat& status);
     // Remembers a passed check of the file seen as `before`, when it is
     // still that file.
     static void Remember(const QString& path, ChecksumAlgorithm algorithm, const QString& expected,
                          const Snapshot& before);
     static void Forget();
+
+    // The key of a check of `path` against `expected`.
+    static QString Key(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
 };
 
 } // namespace ZolvaInstaller::Core::Utils

@@ -31,7 +31,13 @@ void InstallDir::CompleteFromRow()
 {
     // A folder recorded under its own path has no id of its own.
     const QString path = GetPath();
-    if (!path.isEmpty() && GetId() == StoredIdOf(path)) {
+    const QString id = GetId();
+    // Cleaning keeps a path absolute or relative, so an id that differs
+    // from the path in that cannot be its cleaned form.
+    if (path.isEmpty() || id.isEmpty() || id.startsWith('/') != path.startsWith('/')) {
+        return;
+    }
+    if (id == StoredIdOf(path)) {
         SetId(QString(""));
     }
 }

@@ -37,6 +37,13 @@ std::tuple<Records...> FromColumnMap(const Core::Database::ColumnMap& row,
     return std::tuple<Records...>{Records(row, prefixes[Index])...};
 }
 
+// Each record that `repeated` marks takes the previous row's record.
+template <class Row, std::size_t N, std::size_t... Index>
+void ShareRepeated(Row& row, const Row& previous, const std::array<bool, N>& repeated, std::index_sequence<Index...>)
+{
+    ((repeated[Index] ? void(std::get<Index>(row) = std::get<Index>(previous)) : void()), ...);
+}
+
 } // namespace RecordRowsDetail
 
 // Every remaining row of the statement as one record of each type, each
@@ -59,6 +66,11 @@ QList<std::tuple<Records...>> ReadRecordRows(Core::Database::SqliteStatement& st
     }
     statement.LogReading();
     QList<RecordRowsDetail::Destination> destinations;
+    // The values each destination took last, as the row gave them: a record
+    // whose columns all repeat the previous row's (the component and its
+    // package on every row of a join by component) is shared with that row
+    // instead of being built again.
+    QList<QVariant> lastValues;
     bool planned = false;
     // Copies of one default row share its columns until they are written.
     const Row fresh;
@@ -78,16 +90,34 @@ QList<std::tuple<Records...>> ReadRecordRows(Core::Database::SqliteStatement& st
                     }
                 }
             }
+            lastValues.resize(destinations.size());
             planned = true;
         }
-        for (const RecordRowsDetail::Destination& destination : std::as_const(destinations)) {
-            QVariant value = statement.ColumnValue(destination.column);
-            if (value.isValid()) {
-                records[destination.record]->Set(destination.ownColumn, value);
+        std::array<bool, sizeof...(Records)> repeated{};
+        if (!rows.isEmpty()) {
+            repeated.fill(true);
+            for (qsizetype d = 0; d < destinations.size(); ++d) {
+                const RecordRowsDetail::Destination& destination = destinations.at(d);
+                if (repeated[destination.record] && !statement.ColumnEquals(destination.column, lastValues.at(d))) {
+                    repeated[destination.record] = false;
+                }
+            }
+            RecordRowsDetail::ShareRepeated(row, rows.constLast(), repeated, indexes);
+        }
+        for (qsizetype d = 0; d < destinations.size(); ++d) {
+            const RecordRowsDetail::Destination& destination = destinations.at(d);
+            if (repeated[destination.record]) {
+                continue;
+            }
+            lastValues[d] = statement.ColumnValue(destination.column);
+            if (lastValues.at(d).isValid()) {
+                records[destination.record]->Set(destination.ownColumn, lastValues.at(d));
             }
         }
-        for (Record* record : records) {
-            record->CompleteFromRow();
+        for (std::size_t record = 0; record < records.size(); ++record) {
+            if (!repeated[record]) {
+                records[record]->CompleteFromRow();
+            }
         }
         rows.append(std::move(row));
     }

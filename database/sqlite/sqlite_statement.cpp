@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <QAnyStringView>
+#include <QUtf8StringView>
+
 #include <limits>
 
 namespace ZolvaInstaller::Core::Database {
@@ -107,8 +110,9 @@ void SqliteStatement::Execute()
     if (!statement) {
         throw InvalidOperationException("Cannot execute statement, because it is not initialized (not prepared).");
     }
-    Log::LogInfo(
-        QString("Executing prepared statement. Statement after bindings are done: %1").arg(ExpandedSql(statement)));
+    LogIfLogged(Log::info, [&] {
+        return QString("Executing prepared statement. Statement after bindings are done: %1").arg(ExpandedSql(statement));
+    });
     const int result = sqlite3_step(statement);
     if (result != SQLITE_DONE) {
         SqliteException failure("Sqlite step execution failed.", connection);
@@ -146,24 +150,75 @@ QString SqliteStatement::ColumnName(int column) const
     return QString::fromUtf8(sqlite3_column_name(statement, column));
 }
 
+namespace {
+
+// A column of the current row as SQLite holds it. One look-up of the column
+// (one pass through the connection's lock) gives its type and its value;
+// the statement is used by one thread at a time, so reading the value
+// outside that lock is safe.
+struct StoredValue {
+    int type;
+    sqlite3_value* value;
+};
+
+StoredValue Stored(sqlite3_stmt* statement, int column)
+{
+    sqlite3_value* value = sqlite3_column_value(statement, column);
+    return {sqlite3_value_type(value), value};
+}
+
+bool FitsInt(qint64 value)
+{
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+} // namespace
+
 QVariant SqliteStatement::ColumnValue(int column) const
 {
-    switch (sqlite3_column_type(statement, column)) {
+    const StoredValue stored = Stored(statement, column);
+    switch (stored.type) {
     case SQLITE_INTEGER: {
-        const qint64 value = sqlite3_column_int64(statement, column);
-        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
-            return QVariant(int(value));
-        }
-        return QVariant(qlonglong(value));
+        const qint64 value = sqlite3_value_int64(stored.value);
+        return FitsInt(value) ? QVariant(int(value)) : QVariant(qlonglong(value));
     }
     case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(stored.value));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(stored.value)));
     }
     case SQLITE_NULL:
         return QVariant(QString());
     default: // REAL and BLOB columns are not part of any record
         return QVariant();
+    }
+}
+
+bool SqliteStatement::ColumnEquals(int column, const QVariant& value) const
+{
+    const StoredValue stored = Stored(statement, column);
+    switch (stored.type) {
+    case SQLITE_INTEGER: {
+        const qint64 number = sqlite3_value_int64(stored.value);
+        if (FitsInt(number)) {
+            return value.typeId() == QMetaType::Int && *static_cast<const int*>(value.constData()) == int(number);
+        }
+        return value.typeId() == QMetaType::LongLong &&
+               *static_cast<const qlonglong*>(value.constData()) == qlonglong(number);
+    }
+    case SQLITE_TEXT: {
+        if (value.typeId() != QMetaType::QString) {
+            return false;
+        }
+        const auto* held = static_cast<const QString*>(value.constData());
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(stored.value));
+        // A text column never reads as a null string.
+        return text && !held->isNull() &&
+               QAnyStringView::equal(QUtf8StringView(text, sqlite3_value_bytes(stored.value)), *held);
+    }
+    case SQLITE_NULL:
+        return value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull();
+    default:
+        return !value.isValid();
     }
 }
 
@@ -187,8 +242,9 @@ ColumnMap SqliteStatement::GetRecord()
 
 void SqliteStatement::LogReading() const
 {
-    Log::LogInfo(
-        QString("Executing prepared statement. Statement after bindings are done: %1").arg(ExpandedSql(statement)));
+    LogIfLogged(Log::info, [&] {
+        return QString("Executing prepared statement. Statement after bindings are done: %1").arg(ExpandedSql(statement));
+    });
     Log::LogInfo("Getting all records.");
 }
 

@@ -56,6 +56,9 @@ public:
     int ColumnCount() const;
     QString ColumnName(int column) const;
     QVariant ColumnValue(int column) const;
+    // Whether ColumnValue(column) would give exactly `value` (the same type
+    // and content), found without building the value.
+    bool ColumnEquals(int column, const QVariant& value) const;
     QList<ColumnMap> GetAllRecords(const QString& sql);
 
     // Parameters count from 1. Text is bound up to its first U+0000; a null

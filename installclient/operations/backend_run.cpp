@@ -2,9 +2,9 @@
 
 #include "core/commandline/credential_mask.h"
 #include "core/log/log.h"
-#include "core/platform/termination_signals.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/process_launcher.h"
+#include "core/utils/verified_program.h"
 #include "core/utils/user_identity.h"
 #include "installclient/operations/executable_trust.h"
 
@@ -16,8 +16,10 @@ using Core::Log;
 
 namespace {
 
-// Why the program must not be started; empty when it may.
-QString IntegrityRefusal(const QString& location, const QList<DataModel::CheckSum>& checksums)
+// Why the program must not be started; empty when it may, and then
+// `program` is the checked file to run.
+QString IntegrityRefusal(const QString& location, const QList<DataModel::CheckSum>& checksums,
+                         std::shared_ptr<const Core::Utils::VerifiedProgram>& program)
 {
     if (checksums.isEmpty()) {
         return QStringLiteral("no checksum is listed for it");
@@ -28,7 +30,8 @@ QString IntegrityRefusal(const QString& location, const QList<DataModel::CheckSu
             return reason;
         }
     }
-    if (!Core::Utils::VerifyFileChecksum(location, checksums)) {
+    program = Core::Utils::VerifiedProgram::Open(location, checksums);
+    if (!program) {
         return QStringLiteral("its checksum does not match");
     }
     return QString();
@@ -63,7 +66,8 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
     if (launch.environment) {
         process->setProcessEnvironment(*launch.environment);
     }
-    const QString refusal = IntegrityRefusal(launch.location, launch.checksums);
+    std::shared_ptr<const Core::Utils::VerifiedProgram> program;
+    const QString refusal = IntegrityRefusal(launch.location, launch.checksums, program);
     if (!refusal.isEmpty()) {
         Log::LogError(QString("Stowkeeper is missing or corrupted.\nFailed to validate integrity of stowkeeper "
                               "executable file %1, checksum is incorrect or file is missing.")
@@ -86,16 +90,18 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
         if (error != QProcess::FailedToStart || !child) {
             return;
         }
-        Log::LogError(QString("<%1> The back end could not be started: %2").arg(tag, child->errorString()));
+        const QString reason = child->errorString();
         child->deleteLater();
-        QMetaObject::invokeMethod(
-            this, [this] { End(-1, QProcess::CrashExit); }, Qt::QueuedConnection);
+        EndUnstarted(tag, reason);
     });
     started = true;
     // Ctrl-C in the terminal is the installer's to handle: a back-end run is
     // never cut short by it, only waited for.
-    Core::Platform::StartInOwnProcessGroup(*process);
+    const std::unique_ptr<Core::Utils::VerifiedProgram::Launch> launched = program->RunIn(*process, true);
     process->start(QIODevice::ReadWrite);
+    if (const QString failure = launched->Failure(); !failure.isEmpty() && child) {
+        EndUnstarted(launch.tag, failure);
+    }
     return StartOutcome::Started;
 }
 
@@ -104,6 +110,13 @@ void BackendRun::ReadOutput()
     if (child) {
         output += QString::fromUtf8(child->readAllStandardOutput());
     }
+}
+
+void BackendRun::EndUnstarted(const QString& tag, const QString& reason)
+{
+    Log::LogError(QString("<%1> The back end could not be started: %2").arg(tag, reason));
+    QMetaObject::invokeMethod(
+        this, [this] { End(-1, QProcess::CrashExit); }, Qt::QueuedConnection);
 }
 
 void BackendRun::End(int exitCode, QProcess::ExitStatus exitStatus)

@@ -33,9 +33,10 @@ struct BackendLaunch {
 // Before the start the program must exist and be executable, it must match
 // the strongest of its checksums (a program listed without any is never
 // started), and, when this process runs as root, nobody but root may be
-// able to replace it (see ReasonProgramIsReplaceable). The back end is
-// started by its path, not from an opened file: it finds its own manifest
-// beside itself.
+// able to replace it (see ReasonProgramIsReplaceable). The back end runs
+// from the file that was opened and checked (Core::Utils::VerifiedProgram,
+// which checks an unchanged file once per run); the kernel still names the
+// running program by its path, so it finds its own manifest beside itself.
 //
 // The child works in the folder that was this process's current folder when
 // the run object was made (the operation was built): a folder that has
@@ -73,6 +74,9 @@ signals:
 private:
     void ReadOutput();
     void End(int exitCode, QProcess::ExitStatus exitStatus);
+    // A child that never came to run the back end: logged, and ended as a
+    // crash through the event loop.
+    void EndUnstarted(const QString& tag, const QString& reason);
 
     QString workingFolder;
     bool started = false;

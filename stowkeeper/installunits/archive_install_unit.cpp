@@ -184,27 +184,81 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
                 .arg(archivePath));
     }
 
-    // Reading the archive once before writing tells what the extraction
-    // will create and replace; an archive that cannot be read to its end
-    // fails here, before anything is written.
-    handler->ReadContent(archivePath);
-    if (handler->GetStatus() != Core::ReturnCode::Success) {
-        throw Core::IO::IOException(
-            QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
-    }
+    const QString list = CleanAbsolutePath(listFile);
+    const QString installedFile = InstalledEntriesFileOf(list);
+    // What the archive's entries are written to, noted in the journal, for
+    // the folders' modes and the record of installed entries, before
+    // anything of the entry is written.
     auto record = std::make_unique<InstallJournal>();
-    record->NoteFolder(folder);
     QList<InstalledEntry> installed;
     ExistingFolderModes folderModes;
-    folderModes.Note(folder);
     QSet<QString> targets;
-    for (const QString& name : handler->GetFilesList()) {
+    const auto noteEntry = [&](const QString& name) {
         const QString relative = RelativeEntryPath(name);
         if (!relative.isEmpty()) {
             folderModes.Note(folder + '/' + relative);
             record->NoteTarget(folder, folder + '/' + relative);
             installed.append({name, folder + '/' + relative, QString()});
             targets.insert(folder + '/' + relative);
+        }
+    };
+    const auto undo = [&](const QString& reason) {
+        try {
+            record->Undo();
+        } catch (const Core::CoreException& e) {
+            Log::LogError(e.GetReason());
+            return QString("%1 Rolling back the extraction failed: %2").arg(reason, e.GetReason());
+        }
+        return reason;
+    };
+    const auto noteListFiles = [&] {
+        record->NoteTarget(QFileInfo(list).path(), list);
+        record->NoteTarget(QFileInfo(list).path(), installedFile);
+    };
+
+    // Most installs write only where nothing is yet. Then one pass over the
+    // archive does: each path is noted and written down in the journal
+    // right before it is written, so a kill leaves nothing unlisted. The
+    // first entry that would replace something ends that pass, which is
+    // undone; the archive is then read once before writing, so that what is
+    // in the way is refused or saved before anything is written.
+    record->NoteFolder(folder);
+    folderModes.Note(folder);
+    noteListFiles();
+    bool replaces = record->HasUnsavedReplaced();
+    if (!replaces) {
+        record->WriteCreatedAsNoted();
+        handler->SetBeforeWrite([&](const QString& name) {
+            noteEntry(name);
+            replaces = record->HasUnsavedReplaced();
+            return !replaces;
+        });
+        handler->Extract(archivePath, folder);
+        handler->SetBeforeWrite({});
+        folderModes.Restore();
+        if (replaces) {
+            // The extraction removed what it created; so does the journal.
+            record->Undo();
+        }
+    }
+    if (replaces) {
+        Log::LogInfo(QString("The extraction of %1 replaces files: the archive is read before it is written.")
+                         .arg(archivePath));
+        installed.clear();
+        targets.clear();
+        folderModes = ExistingFolderModes();
+        // Reading the archive once before writing tells what the extraction
+        // will create and replace; an archive that cannot be read to its end
+        // fails here, before anything is written.
+        handler->ReadContent(archivePath);
+        if (handler->GetStatus() != Core::ReturnCode::Success) {
+            throw Core::IO::IOException(
+                QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
+        }
+        record->NoteFolder(folder);
+        folderModes.Note(folder);
+        for (const QString& name : handler->GetFilesList()) {
+            noteEntry(name);
         }
     }
     // The folders on the way that the archive has no entry for are recorded
@@ -216,31 +270,19 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
             installed.append({QString(), parent, QString()});
         }
     }
-    const QString list = CleanAbsolutePath(listFile);
-    if (refuseForeignFiles) {
-        QList<QString> targets;
-        for (const InstalledEntry& entry : std::as_const(installed)) {
-            targets.append(entry.target);
+    if (replaces) {
+        if (refuseForeignFiles) {
+            QList<QString> paths;
+            for (const InstalledEntry& entry : std::as_const(installed)) {
+                paths.append(entry.target);
+            }
+            RefuseForeignFiles(folder, paths, PathsListedByOthers(ParentOf(ParentOf(list)), QString()));
         }
-        RefuseForeignFiles(folder, targets, PathsListedByOthers(ParentOf(ParentOf(list)), QString()));
+        noteListFiles();
+        record->SaveReplaced();
+        handler->Extract(archivePath, folder);
+        folderModes.Restore();
     }
-    const QString installedFile = InstalledEntriesFileOf(list);
-    record->NoteTarget(QFileInfo(list).path(), list);
-    record->NoteTarget(QFileInfo(list).path(), installedFile);
-    record->SaveReplaced();
-
-    const auto undo = [&](const QString& reason) {
-        try {
-            record->Undo();
-        } catch (const Core::CoreException& e) {
-            Log::LogError(e.GetReason());
-            return QString("%1 Rolling back the extraction failed: %2").arg(reason, e.GetReason());
-        }
-        return reason;
-    };
-
-    handler->Extract(archivePath, folder);
-    folderModes.Restore();
     if (handler->GetStatus() != Core::ReturnCode::Success) {
         const QString reason =
             QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage());

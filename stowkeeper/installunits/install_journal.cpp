@@ -65,12 +65,18 @@ void WritePackageFile(const QString& file, const QStringList& identity)
     }
 }
 
-void WriteCreatedFile(const QString& file, const QList<QString>& paths)
+QByteArray CreatedLines(const QList<QString>& paths, qsizetype from)
 {
     QByteArray text;
-    for (const QString& path : paths) {
-        text += QUrl::toPercentEncoding(path, "/") + '\n';
+    for (qsizetype i = from; i < paths.size(); ++i) {
+        text += QUrl::toPercentEncoding(paths.at(i), "/") + '\n';
     }
+    return text;
+}
+
+void WriteCreatedFile(const QString& file, const QList<QString>& paths)
+{
+    const QByteArray text = CreatedLines(paths, 0);
     QSaveFile saved(file);
     if (!saved.open(QIODevice::WriteOnly) || saved.write(text) != text.size() || !saved.commit()) {
         throw Core::IO::IOException(QString("Cannot write '%1': %2").arg(file, saved.errorString()));
@@ -84,7 +90,10 @@ QList<QString> ReadCreatedFile(const QString& file)
     if (!read.open(QIODevice::ReadOnly)) {
         return paths;
     }
-    for (const QByteArray& line : read.readAll().split('\n')) {
+    QList<QByteArray> lines = read.readAll().split('\n');
+    // After the last line break: nothing, or a line cut short by a kill.
+    lines.removeLast();
+    for (const QByteArray& line : std::as_const(lines)) {
         const QString path = QUrl::fromPercentEncoding(line);
         if (path.startsWith('/')) {
             paths.append(path);
@@ -182,6 +191,16 @@ InstallJournal::~InstallJournal() = default;
 
 bool InstallJournal::NoteTarget(const QString& folder, const QString& path)
 {
+    const qsizetype before = created.size();
+    const bool present = NoteTargetOnly(folder, path);
+    if (createdList && created.size() != before) {
+        AppendCreated();
+    }
+    return present;
+}
+
+bool InstallJournal::NoteTargetOnly(const QString& folder, const QString& path)
+{
     if (noted.contains(path)) {
         return false;
     }
@@ -217,7 +236,31 @@ void InstallJournal::NoteFolder(const QString& path)
 {
     if (!noted.contains(path) && !existingFolders.contains(path) && KindOf(path) == EntryKind::Missing) {
         NoteMissing(path);
+        if (createdList) {
+            AppendCreated();
+        }
     }
+}
+
+void InstallJournal::WriteCreatedAsNoted()
+{
+    Save(true);
+    auto list = std::make_unique<QFile>(backupRoot->filePath(createdFileName));
+    if (!list->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        throw Core::IO::IOException(QString("Cannot write '%1': %2").arg(list->fileName(), list->errorString()));
+    }
+    createdList = std::move(list);
+}
+
+void InstallJournal::AppendCreated()
+{
+    // One write a note: a kill leaves at most its last line cut short.
+    const QByteArray text = CreatedLines(created, writtenCreated);
+    if (createdList->write(text) != text.size()) {
+        throw Core::IO::IOException(
+            QString("Cannot write '%1': %2").arg(createdList->fileName(), createdList->errorString()));
+    }
+    writtenCreated = created.size();
 }
 
 void InstallJournal::NoteMissing(const QString& path)
@@ -253,7 +296,12 @@ void InstallJournal::NoteReplaced(const QString& folder, const QString& path)
 
 void InstallJournal::SaveReplaced()
 {
-    if (toSave.isEmpty() && writtenCreated == created.size()) {
+    Save(false);
+}
+
+void InstallJournal::Save(bool evenUnchanged)
+{
+    if (!evenUnchanged && toSave.isEmpty() && writtenCreated == created.size()) {
         return;
     }
     if (!backupRoot) {
@@ -284,7 +332,9 @@ void InstallJournal::SaveReplaced()
         backups.push_back(std::move(backup));
         toSave.remove(folder);
     }
-    if (writtenCreated != created.size()) {
+    if (createdList) {
+        AppendCreated(); // the open list is added to, never replaced
+    } else if (evenUnchanged || writtenCreated != created.size()) {
         WriteCreatedFile(backupRoot->filePath(createdFileName), created);
         writtenCreated = created.size();
     }
@@ -369,6 +419,7 @@ void InstallJournal::Undo()
     replaced.clear();
     replacedSet.clear();
     backups.clear();
+    createdList.reset();
     backupRoot.reset();
     writtenCreated = 0;
     if (!failures.isEmpty()) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 class QTemporaryDir;
 
 namespace ZolvaInstaller::Core::Utils {
@@ -31,7 +32,10 @@ namespace ZolvaInstaller::InstallUnits {
 // it, and so is the list of the paths the installation creates; once all are
 // complete the installing package is named (scratch_folder.h), so that the
 // next run can remove what a killed installation created and put back what
-// it replaced.
+// it replaced. In WriteCreatedAsNoted mode the package is named first and
+// each created path is added to the list as it is noted, before it is
+// written; a kill then leaves at most the last line cut short, which the
+// next run ignores (the path it named was not written yet).
 class InstallJournal {
 public:
     InstallJournal();
@@ -49,6 +53,13 @@ public:
     // Core::IO::IOException when a copy cannot be made; nothing is written
     // then.
     void SaveReplaced();
+    // Runs SaveReplaced, and from then on writes down each path noted as
+    // created before NoteTarget or NoteFolder returns, so that the path may
+    // be written right after its note. Throws Core::IO::IOException when the
+    // list cannot be written.
+    void WriteCreatedAsNoted();
+    // Whether an entry noted as replaced is not saved yet.
+    bool HasUnsavedReplaced() const { return !toSave.isEmpty(); }
     // Deletes the files and links that were created, then the created
     // folders that are empty, and puts the saved entries back. Goes on past
     // failures and throws Core::IO::IOException at the end when an entry
@@ -64,7 +75,14 @@ public:
                                   const std::function<bool(const QStringList&)>& isRegistered);
 
 private:
+    bool NoteTargetOnly(const QString& folder, const QString& path);
+    // SaveReplaced; with `evenUnchanged` the backup folder and its files are
+    // written even when nothing new was noted.
+    void Save(bool evenUnchanged);
     void NoteMissing(const QString& path);
+    // In WriteCreatedAsNoted mode, adds what was noted as created since to
+    // the list in the backup folder.
+    void AppendCreated();
     void NoteReplaced(const QString& folder, const QString& path);
 
     // Paths that did not exist when noted, in the order noted.
@@ -80,6 +98,8 @@ private:
     QList<QString> replaced;
     QSet<QString> replacedSet;
     std::unique_ptr<QTemporaryDir> backupRoot;
+    // The list of created paths, open for adding, in WriteCreatedAsNoted mode.
+    std::unique_ptr<QFile> createdList;
     std::vector<std::unique_ptr<Core::Utils::BackupManager>> backups;
 };
 

@@ -411,11 +411,15 @@ QStringList Columns(const ComponentStates& states)
 // Without debug lines the rows go straight into the records; with them they
 // go through the logged column map. Both must give the same records: a
 // product's own row (no parent), a folder recorded under its own path, a
-// parent whose type column is not "product".
+// parent whose type column is not "product", and rows of one component that
+// repeat some of the records of the row before them (which the direct read
+// shares) and not others.
 TEST_F(CacheQueriesTest, RecordsReadWithAndWithoutTheDebugLogAreTheSame)
 {
     database->PutComponent(tool, suite, one, toolPackage);
     database->PutComponent(tool, other, MakeDir("", "/opt/no-id/"), otherPackage);
+    database->PutComponent(tool, MakeProduct("zolva.third", "1.0"), one, toolPackage);
+    database->PutComponent(MakeComponent("zolva.tool", "2.0"), suite, one, toolPackageNext);
     database->PutProduct(suite, one, suitePackage);
     SqliteCli(path, "UPDATE component SET type = 'library' WHERE id = 'zolva.other';");
 
@@ -435,9 +439,9 @@ TEST_F(CacheQueriesTest, RecordsReadWithAndWithoutTheDebugLogAreTheSame)
     const QStringList lines = Logged().mid(before);
 
     EXPECT_EQ(direct, logged);
-    EXPECT_EQ(direct.size(), 4);
+    EXPECT_EQ(direct.size(), 6);
     EXPECT_TRUE(direct.filter("type=product(QString)").size() == direct.size()) << direct.join('\n').toStdString();
-    EXPECT_EQ(lines.count("Dump of the record:"), 5) << "one dump per row read, the folder's look-up included";
-    EXPECT_EQ(lines.count("Initializing Product instance. Record to get product info from:"), 4);
+    EXPECT_EQ(lines.count("Dump of the record:"), 7) << "one dump per row read, the folder's look-up included";
+    EXPECT_EQ(lines.count("Initializing Product instance. Record to get product info from:"), 6);
     EXPECT_TRUE(lines.contains("Initialize record field 'path' with value '/opt/no-id/'."));
 }

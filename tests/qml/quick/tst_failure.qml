@@ -144,8 +144,22 @@ Item {
                     compare(testSupport.openedUrls, [step.link])
                 }
             }
-            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
-            verify(error(2).activeFocus, "backwards, the last error with links")
+            const backwards = [
+                { stop: error(2), link: "https://help.example/two" },
+                { stop: error(2), link: "https://help.example/one" },
+                { stop: error(0), link: "https://help.example/support" },
+                { stop: item.developerForumsLink },
+            ]
+            for (const step of backwards) {
+                keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+                const name = "backwards: " + (step.link || step.stop.text)
+                verify(step.stop.activeFocus, name)
+                if (step.link) {
+                    testSupport.clearOpenedUrls()
+                    keyClick(Qt.Key_Space)
+                    compare(testSupport.openedUrls, [step.link], name)
+                }
+            }
             verify(!error(1).activeFocusOnTab, "a text without links takes no focus")
         }
     }

@@ -1,0 +1,219 @@
+#include "core/utils/verified_program.h"
+
+#include "core/log/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ZolvaInstaller::Core::Utils {
+
+namespace {
+
+struct Kept {
+    std::mutex lock;
+    // Path and checksum -> the file opened for them last.
+    QHash<QString, std::shared_ptr<const VerifiedProgram>> programs;
+};
+
+Kept& KeptPrograms()
+{
+    static Kept kept;
+    return kept;
+}
+
+// What the child hands to exec, made before the fork: the child must not
+// allocate.
+struct ProcessImage {
+    std::vector<QByteArray> texts;
+    std::vector<char*> arguments;
+    std::vector<char*> environment;
+    bool inherited = true;
+};
+
+// Points at texts [from, to), then a null.
+void PointAt(std::vector<QByteArray>& texts, std::size_t from, std::size_t to, std::vector<char*>& pointers)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        pointers.push_back(texts[i].data());
+    }
+    pointers.push_back(nullptr);
+}
+
+// What a child that could not run the file reports: an errno value, or
+// this for a file that changed after its check.
+constexpr int kChanged = -1;
+
+[[noreturn]] void GiveUp(int pipe, int reason)
+{
+    const ssize_t ignored = ::write(pipe, &reason, sizeof reason);
+    static_cast<void>(ignored);
+    ::_exit(127);
+}
+
+} // namespace
+
+VerifiedProgram::VerifiedProgram(int descriptor, const VerifiedFiles::Snapshot& checked)
+    : descriptor(descriptor), checked(checked)
+{
+    char start[2] = {};
+    script = ::pread(descriptor, start, sizeof start, 0) == 2 && start[0] == '#' && start[1] == '!';
+}
+
+VerifiedProgram::~VerifiedProgram()
+{
+    ::close(descriptor);
+}
+
+std::shared_ptr<const VerifiedProgram> VerifiedProgram::OpenChecked(const QString& path, ChecksumAlgorithm algorithm,
+                                                                    const QString& expected)
+{
+    Kept& kept = KeptPrograms();
+    const QString key = VerifiedFiles::Key(path, algorithm, expected);
+    const QByteArray native = QFile::encodeName(path);
+    const std::lock_guard guard(kept.lock);
+    struct stat named;
+    struct stat opened;
+    if (const auto found = kept.programs.constFind(key); found != kept.programs.cend()) {
+        const VerifiedProgram& earlier = **found;
+        if (earlier.checked.usable && ::stat(native.constData(), &named) == 0 &&
+            VerifiedFiles::Describes(earlier.checked, named) && ::fstat(earlier.descriptor, &opened) == 0 &&
+            VerifiedFiles::Describes(earlier.checked, opened)) {
+            ChecksumDetail::LogPassedEarlier(path);
+            return *found;
+        }
+    }
+    kept.programs.remove(key);
+
+    const int descriptor = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT) {
+            ChecksumDetail::LogMissing(path);
+        } else {
+            Log::LogError(QString("File '%1' checksum verification failed. Reason: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        return nullptr;
+    }
+    // Owns the descriptor from here on.
+    std::shared_ptr<VerifiedProgram> program;
+    if (::fstat(descriptor, &opened) != 0) {
+        ::close(descriptor);
+        Log::LogError(QString("File '%1' checksum verification failed. Reason: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return nullptr;
+    }
+    program.reset(new VerifiedProgram(descriptor, VerifiedFiles::Describe(opened)));
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) ||
+        !ChecksumDetail::VerifyChosenOpenFile(file, path, algorithm, expected)) {
+        return nullptr;
+    }
+    struct stat after;
+    if (::fstat(descriptor, &after) != 0 || !VerifiedFiles::Describes(program->checked, after)) {
+        Log::LogWarning(QString("<VerifyFileChecksum>: '%1' changed while it was checked.").arg(path));
+        return nullptr;
+    }
+    kept.programs.insert(key, program);
+    return program;
+}
+
+VerifiedProgram::Launch::Launch()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+        readEnd = ends[0];
+        writeEnd = ends[1];
+    }
+}
+
+VerifiedProgram::Launch::~Launch()
+{
+    for (const int end : {readEnd, writeEnd}) {
+        if (end >= 0) {
+            ::close(end);
+        }
+    }
+}
+
+QString VerifiedProgram::Launch::Failure()
+{
+    if (writeEnd >= 0) {
+        ::close(std::exchange(writeEnd, -1));
+    }
+    if (readEnd < 0) {
+        return QString();
+    }
+    int reason = 0;
+    ssize_t read;
+    do {
+        read = ::read(readEnd, &reason, sizeof reason);
+    } while (read < 0 && errno == EINTR);
+    if (read != ssize_t(sizeof reason)) {
+        return QString(); // the pipe closed: the file runs, or no child was made
+    }
+    return reason == kChanged ? QStringLiteral("the program file changed after its check")
+                              : QString::fromLocal8Bit(std::strerror(reason));
+}
+
+std::unique_ptr<VerifiedProgram::Launch> VerifiedProgram::RunIn(QProcess& process, bool ownGroup) const
+{
+    auto launch = std::make_unique<Launch>();
+    const auto image = std::make_shared<ProcessImage>();
+    image->texts.push_back(QFile::encodeName(process.program()));
+    for (const QString& argument : process.arguments()) {
+        image->texts.push_back(argument.toLocal8Bit());
+    }
+    const std::size_t environmentFrom = image->texts.size();
+    const QProcessEnvironment environment = process.processEnvironment();
+    image->inherited = environment.inheritsFromParent();
+    if (!image->inherited) {
+        for (const QString& entry : environment.toStringList()) {
+            image->texts.push_back(entry.toLocal8Bit());
+        }
+    }
+    PointAt(image->texts, 0, environmentFrom, image->arguments);
+    PointAt(image->texts, environmentFrom, image->texts.size(), image->environment);
+    process.setChildProcessModifier(
+        [image, descriptor = descriptor, checked = checked, script = script, report = launch->writeEnd, ownGroup] {
+            if (ownGroup) {
+                ::setpgid(0, 0);
+            }
+            struct stat now;
+            if (::fstat(descriptor, &now) != 0 || !VerifiedFiles::Describes(checked, now)) {
+                GiveUp(report, kChanged);
+            }
+            // A script's interpreter reads it by the descriptor's name, so
+            // the descriptor must outlive the exec.
+            if (script) {
+                ::fcntl(descriptor, F_SETFD, 0);
+            }
+            ::fexecve(descriptor, image->arguments.data(), image->inherited ? environ : image->environment.data());
+            GiveUp(report, errno);
+        });
+    return launch;
+}
+
+void VerifiedProgram::Forget()
+{
+    Kept& kept = KeptPrograms();
+    const std::lock_guard guard(kept.lock);
+    kept.programs.clear();
+}
+
+} // namespace ZolvaInstaller::Core::Utils
