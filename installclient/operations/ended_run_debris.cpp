@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::InstallClient::Operations {
@@ -20,6 +22,17 @@ using Core::Log;
 bool OwnRealEntry(const QFileInfo& entry)
 {
     return !entry.isSymLink() && entry.ownerId() == ::geteuid();
+}
+
+bool IsHeldByAWriter(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) {
+        return true;
+    }
+    const bool held = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0;
+    ::close(descriptor);
+    return held;
 }
 
 void NoteRemoved(const QString& path, QStringList& removed)
@@ -56,12 +69,18 @@ QStringList RemoveStaleSessionFiles(const QString& folder)
     const QString prefix = QString::fromLatin1(StowkeeperCommon::Session::defaultSessionId).chopped(1);
     const QRegularExpression sessionFile(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(prefix) + "([0-9]{1,18})" +
-        QRegularExpression::escape(StowkeeperCommon::Session::GenerateSessionObjectId(QString()) + ".json")));
+        QRegularExpression::escape(StowkeeperCommon::Session::GenerateSessionObjectId(QString()) + ".json") +
+        "(\\.[0-9a-f]{8}\\.tmp)?"));
     const QFileInfoList files =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo& file : files) {
         const QRegularExpressionMatch match = sessionFile.match(file.fileName());
         if (!match.hasMatch() || !OwnRealEntry(file) || match.captured(1).toLongLong() >= first) {
+            continue;
+        }
+        // The temporary file of a session write a kill cut short; one that
+        // its writer still holds locked is not abandoned.
+        if (match.hasCaptured(2) && IsHeldByAWriter(file.filePath())) {
             continue;
         }
         if (QFile::remove(file.filePath())) {
