@@ -79,6 +79,12 @@ SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination
                 continue;
             }
             if (std::rename(Native(fresh).constData(), Native(target).constData()) == 0) {
+                // A target that already is a link to the same file makes
+                // the rename do nothing: the fresh name would stay behind.
+                struct stat left;
+                if (::lstat(Native(fresh).constData(), &left) == 0) {
+                    ::unlink(Native(fresh).constData());
+                }
                 durable.NoteFolder(folder);
                 durable.Commit();
                 Log::LogInfo(QString("'%1' takes the content of '%2' without a copy.").arg(target, source));

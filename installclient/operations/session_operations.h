@@ -24,15 +24,12 @@ public:
 
     // Where the back end keeps the file of the session with `sessionId`.
     static QString SessionManifestPath(const QString& sessionId);
-    // The download cache whose partial files of ended runs go too.
-    void SetDownloadCacheLocation(const QString& folder) { downloadCache = folder; }
 
 protected:
     void Run() override;
 
 private:
     const QString description;
-    QString downloadCache;
 };
 
 // Starts the back end once with "complete-session" for its session: in Run
