@@ -137,6 +137,17 @@ void Session::RemoveDeferredCustomAction(qsizetype index)
     manifest->RemoveDeferredCustomActionAt(index);
 }
 
+namespace {
+
+std::atomic<std::int64_t> firstSessionMicros{0};
+
+} // namespace
+
+qint64 Session::FirstSessionNumberOfThisProcess()
+{
+    return qint64(firstSessionMicros.load());
+}
+
 QString Session::GenerateSessionId()
 {
     // Calls within one microsecond, or after the clock went back, still get
@@ -150,6 +161,10 @@ QString Session::GenerateSessionId()
     do {
         next = std::max(now, last + 1);
     } while (!lastMicros.compare_exchange_weak(last, next));
+    // Two threads may store their ids in either order: the smaller stays.
+    std::int64_t first = firstSessionMicros.load();
+    while ((first == 0 || next < first) && !firstSessionMicros.compare_exchange_weak(first, next)) {
+    }
     return u"zolva.sessionmanifest.%1"_s.arg(qint64(next));
 }
 

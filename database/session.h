@@ -59,6 +59,10 @@ public:
     // id twice in a process (from any thread): when the clock has not moved
     // on since the last id, the last id's number plus one.
     static QString GenerateSessionId();
+    // The number of the first id GenerateSessionId gave in this process; 0
+    // before it gave one. Every later id of the process has a larger number,
+    // and an id another run gave before this process's first is smaller.
+    static qint64 FirstSessionNumberOfThisProcess();
     // The id's object id with version 1.0, as in
     // "zolva.sessionmanifest.0,v=1.0"; the file is named after it plus ".json".
     static QString GenerateSessionObjectId(const QString& id);

@@ -64,7 +64,15 @@ void ChunkDownloader::SetReply(QNetworkReply* transfer)
     reply = transfer;
     answerChecked = false;
     written = 0;
+    digest.reset();
     failure = RC_OK;
+}
+
+QByteArray ChunkDownloader::WholeFileSha256() const
+{
+    const bool complete = streaming || (question.fileSize != RangeQuestion::unknownSize && written == Length() &&
+                                        question.start == 0 && question.end + 1 == question.fileSize);
+    return digest && complete ? digest->result() : QByteArray();
 }
 
 void ChunkDownloader::AbortTransfer()
@@ -160,6 +168,10 @@ void ChunkDownloader::DataAvailable()
             return;
         }
     }
+    if (!digest && written == 0 && question.start == 0 &&
+        (streaming || (question.end + 1 == question.fileSize && Length() <= inlineDigestLimit))) {
+        digest = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    }
     // Everything the reply holds, in pieces through one buffer per thread, so
     // a fast transfer costs no allocation per block.
     thread_local std::vector<char> piece(256 * 1024);
@@ -186,6 +198,11 @@ void ChunkDownloader::DataAvailable()
         }
         written += quint64(count);
         stored += quint64(count);
+        if (digest && written > inlineDigestLimit) {
+            digest.reset(); // a streamed file that turns out large
+        } else if (digest) {
+            digest->addData(QByteArrayView(piece.data(), count));
+        }
     }
     lock.unlock();
     if (stored > 0) {

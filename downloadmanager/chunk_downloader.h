@@ -4,6 +4,7 @@
 #include "downloadmanager/net_response.h"
 #include "downloadmanager/range_answer.h"
 
+#include <QCryptographicHash>
 #include <QObject>
 
 #include <atomic>
@@ -45,6 +46,14 @@ public:
     quint64 Length() const;
     quint64 Written() const { return written; }
     bool IsStreaming() const { return streaming; }
+
+    // The most bytes a range hashes as they arrive: a larger file is left to
+    // be hashed where that does not hold up its transfer and the others.
+    static constexpr quint64 inlineDigestLimit = 4 * 1024 * 1024;
+    // The SHA-256 of everything the current transfer wrote, when that is a
+    // whole file of at most inlineDigestLimit bytes (the range starts at 0
+    // and ends with the file) and the transfer is complete; empty otherwise.
+    QByteArray WholeFileSha256() const;
 
     // The If-Range the request sends; `handler` gets the answers above.
     void SetValidator(const FileValidator& validator) { question.validator = validator; }
@@ -95,6 +104,8 @@ private:
     // State of the current transfer.
     bool answerChecked = false;
     quint64 written = 0;
+    // Set up by the first block of a transfer that holds a whole small file.
+    std::unique_ptr<QCryptographicHash> digest;
     ResponseCode failure = RC_OK;
     std::atomic<bool> abandoned{false};
 };

@@ -77,9 +77,9 @@ QList<ByteRange> FileDownloader::PendingRanges() const
     return ranges;
 }
 
-void FileDownloader::Finish(ResponseCode code)
+void FileDownloader::Finish(ResponseCode code, const QByteArray& sha256)
 {
-    emit finished(NetResponse{code, {}});
+    emit finished(NetResponse{code, {}, sha256});
 }
 
 std::shared_ptr<ChunkDownloader> FileDownloader::MakeChunk(quint64 start, quint64 end)
@@ -321,7 +321,8 @@ void FileDownloader::OnChunkDownloaded(const std::shared_ptr<ChunkDownloader>& c
     // run has already reported its result.
     if (remaining == 0 && !stopped && CompleteTarget()) {
         restarts = 0;
-        Finish(RC_OK);
+        // A file that came whole in this one range was hashed on its way.
+        Finish(RC_OK, chunk->WholeFileSha256());
     }
 }
 

@@ -98,7 +98,8 @@ private:
     bool PreparePartialFile();
     bool CompleteTarget();
     void StartOver();
-    void Finish(ResponseCode code);
+    // `sha256`: the digest of the whole file as it arrived, when known.
+    void Finish(ResponseCode code, const QByteArray& sha256 = {});
     void ClearChunks();
 
     std::atomic<quint64> receivedBytes{0};

@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <utility>
+
 namespace ZolvaInstaller::Core::DownloadManager {
 
 // The result of a request or a download.
@@ -47,10 +49,20 @@ inline QString ResponseCodeName(ResponseCode code)
 }
 
 // The result of a request: the code and, for GET and POST, the answer's body
-// (also on failure). File downloads leave the body empty.
+// (also on failure). File downloads leave the body empty; a small file that
+// arrived in one piece, in order, carries the SHA-256 of what was written
+// (computed as the data arrived), so that it need not be read again to be
+// checked. Every other result leaves it empty.
 struct NetResponse {
+    NetResponse() = default;
+    NetResponse(ResponseCode code, QByteArray body = {}, QByteArray sha256 = {})
+        : code(code), body(std::move(body)), sha256(std::move(sha256))
+    {
+    }
+
     ResponseCode code = RC_OK;
     QByteArray body;
+    QByteArray sha256;
 };
 
 // The code of a transfer that ended with the network layer's error number

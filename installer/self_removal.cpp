@@ -154,14 +154,14 @@ QStringList SelfRemoval::GenerateFileList(const QString& fileListPath)
         }
         files << name;
     }
+    // The list and its signature go last, wherever the list names them: a
+    // removal stopped half-way leaves them, and with them what tells the
+    // next removal which of the folder's files are the program's.
     const QString listName = Core::fileListManifestFileName;
     const QString signatureName = Core::Utils::Signature::GetFileName(listName);
-    if (!files.contains(listName)) {
-        files << listName;
-    }
-    if (!files.contains(signatureName)) {
-        files << signatureName;
-    }
+    files.removeAll(listName);
+    files.removeAll(signatureName);
+    files << listName << signatureName;
     return files;
 }
 

@@ -2,9 +2,9 @@
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
-#include "core/utils/signature_check.h"
 #include "database/db/cache_database.h"
 #include "installclient/package/application_cache_claim.h"
+#include "installclient/package/back_end_folder.h"
 #include "installclient/package/self_remover.h"
 
 #include <QDir>
@@ -113,9 +113,9 @@ QString SelfRemovalCheck::LocationRefusal(const QString& key, const QString& pat
                    : QStringLiteral("it is not the shared manifest beside the cache database");
     }
     if (key == "stowkeeperLocation") {
-        return Core::Utils::Signature::Verify(QDir(location).filePath(Core::stowkeeperManifestFileName))
+        return IsBackEndFolder(location)
                    ? QString()
-                   : QStringLiteral("it holds no signed back-end manifest");
+                   : QStringLiteral("it holds neither a signed back-end manifest nor the back end's signed file list");
     }
     return QStringLiteral("it is not a location of the installer");
 }

@@ -148,7 +148,6 @@ Window {
                 setResultButton(Texts.goToInstalledProducts, AccessibleNames.goToInstalledProducts,
                                 showInstalledProducts)
             }
-            placeResultBox(successPopup)
             successPopup.open()
             break
         case ExecutionStatus.Fail:
@@ -159,7 +158,6 @@ Window {
             successWithErrorsPopup.messageHeader = results.heading(action, status)
             successWithErrorsPopup.accessibleMessageHeader = successWithErrorsPopup.messageHeader
             successWithErrorsPopup.productDisplay = productLine(product)
-            placeResultBox(successWithErrorsPopup)
             successWithErrorsPopup.open()
             break
         case ExecutionStatus.Cancel:
@@ -177,7 +175,6 @@ Window {
                 setResultButton(Texts.quitButton, AccessibleNames.quitButton, closeWithoutConfirmation)
             }
             if (mode !== InstallMode.Update) {
-                placeResultBox(successPopup)
                 successPopup.open()
             }
             break
@@ -186,15 +183,24 @@ Window {
         }
     }
 
-    // A result box stands where the page keeps room for it (the progress
-    // page, in place of its finished bars), else in the window's middle.
-    function placeResultBox(popup) {
+    // A box over the progress page (a result, or the question before
+    // cancelling) stands where the page keeps room for it, in place of its
+    // bars, so that it hides no line of the page; elsewhere it stands in the
+    // window's middle.
+    function placeBoxOnPage(popup) {
         const page = contentLoader.item
         if (page && page.resultRoomY !== undefined) {
             page.resultRoomHeight = Qt.binding(() => popup.height)
             popup.placedY = Qt.binding(() => contentLoader.y + page.resultRoomY)
         } else {
             popup.placedY = -1
+        }
+    }
+    function releaseBoxOnPage(popup) {
+        popup.placedY = -1
+        const page = contentLoader.item
+        if (page && page.resultRoomHeight !== undefined) {
+            page.resultRoomHeight = 0
         }
     }
 
@@ -533,7 +539,8 @@ Window {
     SuccessPopup {
         id: successPopup
         maxWidth: mainWindow.width - 2 * Sizes.largeMargin
-        onAboutToHide: placedY = -1
+        onAboutToShow: mainWindow.placeBoxOnPage(successPopup)
+        onAboutToHide: mainWindow.releaseBoxOnPage(successPopup)
         closeHandler: function () {
             if (mainWindow.resultHandler) {
                 mainWindow.resultHandler()
@@ -546,7 +553,8 @@ Window {
     SuccessWithErrorsPopup {
         id: successWithErrorsPopup
         maxWidth: mainWindow.width - 2 * Sizes.largeMargin
-        onAboutToHide: placedY = -1
+        onAboutToShow: mainWindow.placeBoxOnPage(successWithErrorsPopup)
+        onAboutToHide: mainWindow.releaseBoxOnPage(successWithErrorsPopup)
         onConfirmed: mainWindow.closeWithoutConfirmation()
         onDashboardRequested: mainWindow.showInstalledProducts()
         onGettingStarted: mainWindow.openGetStarted()
@@ -556,6 +564,8 @@ Window {
     ExitConfirmationPopup {
         id: exitConfirmation
         maxWidth: mainWindow.width - 2 * Sizes.largeMargin
+        onAboutToShow: mainWindow.placeBoxOnPage(exitConfirmation)
+        onAboutToHide: mainWindow.releaseBoxOnPage(exitConfirmation)
         onConfirmed: {
             mainWindow.shouldClose = true
             mainWindow.close()

@@ -22,9 +22,10 @@ ContentBase {
     readonly property alias resultRoom: resultRoom
     // The words of the action's end once it has ended (empty while it runs).
     property string endedHeading: ""
-    // Room for the result box the window shows once the action has ended,
-    // and where it begins on the page: the bars, done by then, give way to
-    // it, so that the box covers nothing of the page.
+    // Room for a box the window shows over the page (the result once the
+    // action has ended, or the question before cancelling), and where it
+    // begins: the bars give way to it while it shows, so that the box covers
+    // nothing of the page.
     property real resultRoomHeight: 0
     readonly property real resultRoomY: column.y + resultRoom.y
     readonly property ActionResultTexts results: ActionResultTexts {}

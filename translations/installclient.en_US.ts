@@ -12,6 +12,38 @@
         <translation>The installation did not complete. The log files are in the folder %1. For help, visit the community forum at %2 or, with priority support, open a request in the service centre at %3.</translation>
     </message>
     <message>
+        <source>[ModificationFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The modification did not complete. The log files are in the folder %1. For help, visit the &lt;a href="%2"&gt;community forum&lt;/a&gt; or, with priority support, open a request in the &lt;a href="%3"&gt;service centre&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>[ModificationFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The modification did not complete. The log files are in the folder %1. For help, visit the community forum at %2 or, with priority support, open a request in the service centre at %3.</translation>
+    </message>
+    <message>
+        <source>[RepairFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The repair did not complete. The log files are in the folder %1. For help, visit the &lt;a href="%2"&gt;community forum&lt;/a&gt; or, with priority support, open a request in the &lt;a href="%3"&gt;service centre&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>[RepairFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The repair did not complete. The log files are in the folder %1. For help, visit the community forum at %2 or, with priority support, open a request in the service centre at %3.</translation>
+    </message>
+    <message>
+        <source>[RemovalFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The removal did not complete. The log files are in the folder %1. For help, visit the &lt;a href="%2"&gt;community forum&lt;/a&gt; or, with priority support, open a request in the &lt;a href="%3"&gt;service centre&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>[RemovalFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The removal did not complete. The log files are in the folder %1. For help, visit the community forum at %2 or, with priority support, open a request in the service centre at %3.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The download did not complete. The log files are in the folder %1. For help, visit the &lt;a href="%2"&gt;community forum&lt;/a&gt; or, with priority support, open a request in the &lt;a href="%3"&gt;service centre&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The download did not complete. The log files are in the folder %1. For help, visit the community forum at %2 or, with priority support, open a request in the service centre at %3.</translation>
+    </message>
+    <message>
         <source>[DisabledByPreventDowngradeDescription|Version[%1]]</source>
         <translation>A newer version (%1) of this component is already installed. It cannot be replaced by an older version.</translation>
     </message>
@@ -50,6 +82,22 @@
     <message>
         <source>[FinalizingInstallation]</source>
         <translation>Finalizing installation. It may take up to 5 minutes...</translation>
+    </message>
+    <message>
+        <source>[FinalizingModification]</source>
+        <translation>Finalizing modification. It may take up to 5 minutes...</translation>
+    </message>
+    <message>
+        <source>[FinalizingRepair]</source>
+        <translation>Finalizing repair. It may take up to 5 minutes...</translation>
+    </message>
+    <message>
+        <source>[PreparingModification]</source>
+        <translation>Preparing modification...</translation>
+    </message>
+    <message>
+        <source>[StoppingWithNothingToUndo]</source>
+        <translation>Stopping. What is already done is kept...</translation>
     </message>
     <message>
         <source>[IDENameEclipse]</source>

@@ -74,6 +74,12 @@ SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination
                 continue;
             }
             if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) == 0) {
+                // A target that already is a link to the same file makes
+                // the rename do nothing: the fresh name would stay behind.
+                struct stat left;
+                if (::lstat(QFile::encodeName(fresh).constData(), &left) == 0) {
+                    ::unlink(QFile::encodeName(fresh).constData());
+                }
                 durable.NoteFolder(folder);
                 durable.Commit();
                 Log::LogInfo(QString("'%1' takes the content of '%2' without a copy.").arg(target, source));

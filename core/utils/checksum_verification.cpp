@@ -73,6 +73,11 @@ bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const 
     return matches;
 }
 
+bool VerifyArrivedDigest(const QString& path, const QByteArray& digest, const QString& expected)
+{
+    return CompareLogged(path, QString::fromLatin1(digest.toHex()), expected);
+}
+
 namespace ChecksumDetail {
 
 void LogNoChecksums(const QString& path)

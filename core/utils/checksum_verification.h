@@ -50,6 +50,9 @@ QCryptographicHash::Algorithm AsQtHashAlgorithm(ChecksumAlgorithm algorithm);
 // Whether the file's hash equals `expected` (in any letter case). Throws
 // what hashing throws for a missing or unreadable file.
 bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
+// VerifyFileChecksum for a file whose `digest` (raw bytes) was computed as
+// its content was written: the same comparison and log line, nothing read.
+bool VerifyArrivedDigest(const QString& path, const QByteArray& digest, const QString& expected);
 
 namespace ChecksumDetail {
 void LogNoChecksums(const QString& path);

@@ -513,6 +513,13 @@ private:
     void MarkRunEnded();
     // Stops the running strategy as a cancel does and blocks until it ended.
     void StopRunAndWait();
+    // Holding the installer's lock: removes the package folders of the
+    // download cache that no registration of this instance names, nor one
+    // of another instance sharing the cache, nor (with `keepActiveProduct`)
+    // a package of the active product's graph, which the run may fill
+    // (installer_debris.cpp). Runs cut short leave them, and so does a
+    // removal that found its package no longer registered.
+    void RemoveUnclaimedDownloadCaches(bool keepActiveProduct);
 
     QPointer<InstallerState::IInstallStrategy> runningStrategy;
     // Set by the strategy's thread when its run ends, so that the facade can

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,29 @@ enum class StoredConsent { Missing, Yes, No, Other, Unreadable };
 QString SystemReason()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Removes the temporary files that writers killed before their rename left
+// beside the consent file: ".<name>.<process id>.tmp" of a process that no
+// longer runs.
+void RemoveLeftTemporaries(int folderDescriptor, const QString& folder, const QByteArray& name)
+{
+    const QString prefix = "." + QFile::decodeName(name) + ".";
+    const QStringList entries = QDir(folder).entryList({prefix + "*.tmp"}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 process = entry.mid(prefix.size()).chopped(4).toLongLong(&number);
+        const bool writerGone =
+            number && process > 0 && process != ::getpid() && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
+        if (!writerGone) {
+            continue;
+        }
+        const QByteArray left = QFile::encodeName(entry);
+        struct stat status {};
+        if (::fstatat(folderDescriptor, left.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
+            ::unlinkat(folderDescriptor, left.constData(), 0);
+        }
+    }
 }
 
 StoredConsent ReadStoredConsent(const QString& path)
@@ -127,6 +151,7 @@ bool WriteStoredConsent(const QString& path, char content)
                           .arg(path));
         return false;
     }
+    RemoveLeftTemporaries(folderDescriptor, folder, name);
     const QByteArray temporary = "." + name + "." + QByteArray::number(::getpid()) + ".tmp";
     ::unlinkat(folderDescriptor, temporary.constData(), 0);
     const int descriptor = ::openat(folderDescriptor, temporary.constData(),

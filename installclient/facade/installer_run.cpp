@@ -81,6 +81,9 @@ void Installer::StartInstallation()
         return;
     }
 
+    // What runs cut short left, before this run writes anything there.
+    RemoveUnclaimedDownloadCaches(true);
+
     metaVariables->ClearUpdatableValues();
     CalculateARPData();
 
@@ -162,6 +165,11 @@ void Installer::ForwardDownloadProgress(qint64 current, quint64 total, quint64 s
 void Installer::FinishRun(ExecutionStatus status)
 {
     runningStrategy = nullptr;
+    // The run filled the cache folders of the packages it removed as well;
+    // one whose package no longer was registered stays unless it goes here.
+    if (status == ExecutionStatus::Success || status == ExecutionStatus::SuccessWithFail) {
+        RemoveUnclaimedDownloadCaches(false);
+    }
     emit installationCompleted(status);
 }
 

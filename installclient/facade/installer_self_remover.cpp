@@ -11,12 +11,12 @@
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
-#include "core/utils/signature_check.h"
 #include "database/db/cache_database.h"
 #include "database/instance_set.h"
 #include "datamodel/documents/installer_manifest.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
 #include "installclient/package/application_cache_claim.h"
+#include "installclient/package/back_end_folder.h"
 #include "installclient/package/self_remover.h"
 #include "installclient/stowkeeper.h"
 #include "metavariables/meta_variables_manager.h"
@@ -209,10 +209,11 @@ SelfRemover Installer::GetSelfRemover()
             backEndManifest->GetInstallationDirectory().GetPath().GetCurrent(), resolved));
         if (!resolved) {
             Log::LogError(QString("Failed to resolve path to stowkeeper installation location: '%1'").arg(folder));
-        } else if (!Core::Utils::Signature::Verify(Core::IO::JoinPath(folder, Core::stowkeeperManifestFileName))) {
+        } else if (!IsBackEndFolder(folder)) {
             // Only a folder that really is the back end's goes.
-            Log::LogWarning(
-                QString("Self-removal leaves '%1' alone: it holds no signed back-end manifest").arg(folder));
+            Log::LogWarning(QString("Self-removal leaves '%1' alone: it holds neither a signed back-end manifest nor "
+                                    "the back end's signed file list")
+                                .arg(folder));
         } else {
             append("stowkeeperLocation", plain("stowkeeperLocation", folder));
         }

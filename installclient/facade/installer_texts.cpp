@@ -230,7 +230,8 @@ QStringList Installer::GetUserInterfaceErrors() const
 
 QString Installer::GetUserInterfaceErrorsSupportMessage(bool silent) const
 {
-    return SupportMessage::Text(QFileInfo(Log::GetLogFilePath(false)).absoluteDir().absolutePath(), silent);
+    return SupportMessage::Text(QFileInfo(Log::GetLogFilePath(false)).absoluteDir().absolutePath(), silent,
+                                installMode);
 }
 
 Proxy* Installer::GetProxy()

@@ -9,11 +9,54 @@ namespace ZolvaInstaller::InstallClient {
 
 namespace {
 
-constexpr const char* InstallationFailureTextSilent =
+// The window's and the console's message for each action, the
+// installation's for any other mode.
+struct FailureTexts {
+    const char* window;
+    const char* console;
+};
+
+constexpr FailureTexts installationFailure{
     QT_TRANSLATE_NOOP("UserVisibleStrings",
-                      "[InstallationFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]");
-constexpr const char* InstallationFailureText = QT_TRANSLATE_NOOP(
-    "UserVisibleStrings", "[InstallationFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]");
+                      "[InstallationFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]"),
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[InstallationFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]")};
+constexpr FailureTexts modificationFailure{
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[ModificationFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]"),
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[ModificationFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]")};
+constexpr FailureTexts repairFailure{
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[RepairFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]"),
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[RepairFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]")};
+constexpr FailureTexts removalFailure{
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[RemovalFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]"),
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[RemovalFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]")};
+constexpr FailureTexts downloadFailure{
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[DownloadFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]"),
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[DownloadFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]")};
+
+const FailureTexts& FailureTextsOf(Core::InstallMode mode)
+{
+    switch (mode) {
+    case Core::InstallMode::Modify:
+        return modificationFailure;
+    case Core::InstallMode::Repair:
+        return repairFailure;
+    case Core::InstallMode::Remove:
+        return removalFailure;
+    case Core::InstallMode::Download:
+        return downloadFailure;
+    default:
+        return installationFailure;
+    }
+}
 
 // The hosts are build settings; the paths are the pages'.
 const QString commonSupportPage =
@@ -22,14 +65,15 @@ const QString prioritySupportPage = QStringLiteral(ZOLVA_SUPPORT_CENTRE_HOST "/s
 
 } // namespace
 
-QString SupportMessage::Text(const QString& logFolder, bool silent)
+QString SupportMessage::Text(const QString& logFolder, bool silent, Core::InstallMode mode)
 {
     const QString folder = QDir::toNativeSeparators(logFolder);
+    const FailureTexts& texts = FailureTextsOf(mode);
     if (silent) {
-        return Core::UserVisibleStringsBase::Translate(InstallationFailureTextSilent)
+        return Core::UserVisibleStringsBase::Translate(texts.console)
             .arg(folder, commonSupportPage, prioritySupportPage);
     }
-    return Core::UserVisibleStringsBase::Translate(InstallationFailureText)
+    return Core::UserVisibleStringsBase::Translate(texts.window)
         .arg(FolderLink(folder), commonSupportPage.toHtmlEscaped(), prioritySupportPage.toHtmlEscaped());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/core_enums.h"
+
 #include <QString>
 
 namespace ZolvaInstaller::InstallClient {
@@ -13,7 +15,9 @@ namespace ZolvaInstaller::InstallClient {
 // shown is escaped as text.
 class SupportMessage {
 public:
-    static QString Text(const QString& logFolder, bool silent);
+    // The message names the action of `mode` (an installation for a mode
+    // that is no action).
+    static QString Text(const QString& logFolder, bool silent, Core::InstallMode mode = Core::InstallMode::Install);
 
     // The link to a local folder as rich text: the folder's address and its
     // path shown as text.

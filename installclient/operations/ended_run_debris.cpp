@@ -1,87 +1,144 @@
 #include "installclient/operations/ended_run_debris.h"
 
 #include "core/log/log.h"
+#include "database/session.h"
+#include "datamodel/manifest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
-#include <mutex>
-
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::InstallClient::Operations {
 
 namespace {
 
-std::mutex timeMutex;
-QDateTime firstSequence;
+using Core::Log;
 
-// The file system stamps files from a clock that may lag the wall clock by
-// a few ticks: a file this run wrote just after its first sequence can carry
-// a time a little before it. Only files older by more than this are taken as
-// left by a run that ended.
-constexpr qint64 fileClockLagMs = 2000;
-
-// Removes the regular files of this user in `folder` that match `pattern`
-// and were last written well before `before`.
-QStringList RemoveOlderFiles(const QString& folder, const QString& pattern, const QDateTime& after)
+bool OwnRealEntry(const QFileInfo& entry)
 {
-    QStringList removed;
-    if (!after.isValid()) {
-        return removed;
+    return !entry.isSymLink() && entry.ownerId() == ::geteuid();
+}
+
+bool IsHeldByAWriter(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) {
+        return true;
     }
-    const QDateTime before = after.addMSecs(-fileClockLagMs);
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo& file : files) {
-        if (file.isSymLink() || file.ownerId() != ::geteuid() || file.lastModified().toUTC() >= before) {
-            continue;
-        }
-        if (QFile::remove(file.filePath())) {
-            Core::Log::LogInfo(QString("<PrepareOperation> Removed '%1', left by a run that ended.").arg(file.filePath()));
-            removed << file.filePath();
-        }
+    const bool held = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0;
+    ::close(descriptor);
+    return held;
+}
+
+void NoteRemoved(const QString& path, QStringList& removed)
+{
+    Log::LogInfo(QString("<EndedRunDebris> Removed '%1', left by a run that ended.").arg(path));
+    removed << path;
+}
+
+// The id, version and language a package folder's name stands for, when it
+// is an object id as the installer names its package folders.
+bool SplitObjectId(const QString& name, QString& id, QString& version, QString& language)
+{
+    const qsizetype versionAt = name.indexOf(QStringLiteral(",v="));
+    if (versionAt <= 0) {
+        return false;
     }
-    return removed;
+    id = name.left(versionAt);
+    const QString rest = name.mid(versionAt + 3);
+    const qsizetype languageAt = rest.indexOf(QStringLiteral(",l="));
+    version = languageAt < 0 ? rest : rest.left(languageAt);
+    language = languageAt < 0 ? QString() : rest.mid(languageAt + 3);
+    return !version.isEmpty() && DataModel::Manifest::GenerateObjectId(id, version, language) == name;
 }
 
 } // namespace
 
-QDateTime FirstSequenceTime()
-{
-    const std::lock_guard lock(timeMutex);
-    return firstSequence;
-}
-
-void NoteSequenceMade()
-{
-    const std::lock_guard lock(timeMutex);
-    if (!firstSequence.isValid()) {
-        firstSequence = QDateTime::currentDateTimeUtc();
-    }
-}
-
-QStringList RemoveStaleSessionFiles(const QString& folder, const QDateTime& before)
-{
-    return RemoveOlderFiles(folder, "*.json", before);
-}
-
-QStringList RemoveStalePartialFiles(const QString& downloadCache, const QDateTime& before)
+QStringList RemoveStaleSessionFiles(const QString& folder)
 {
     QStringList removed;
-    if (downloadCache.isEmpty()) {
+    const qint64 first = StowkeeperCommon::Session::FirstSessionNumberOfThisProcess();
+    if (first <= 0 || folder.isEmpty()) {
         return removed;
     }
-    const QFileInfoList packages =
-        QDir(downloadCache).entryInfoList({"*,v=*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo& package : packages) {
-        if (!package.isSymLink()) {
-            removed << RemoveOlderFiles(package.filePath(), "*.part", before);
+    const QString prefix = QString::fromLatin1(StowkeeperCommon::Session::defaultSessionId).chopped(1);
+    const QRegularExpression sessionFile(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(prefix) + "([0-9]{1,18})" +
+        QRegularExpression::escape(StowkeeperCommon::Session::GenerateSessionObjectId(QString()) + ".json") +
+        "(\\.[0-9a-f]{8}\\.tmp)?"));
+    const QFileInfoList files =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& file : files) {
+        const QRegularExpressionMatch match = sessionFile.match(file.fileName());
+        if (!match.hasMatch() || !OwnRealEntry(file) || match.captured(1).toLongLong() >= first) {
+            continue;
+        }
+        // The temporary file of a session write a kill cut short; one that
+        // its writer still holds locked is not abandoned.
+        if (match.hasCaptured(2) && IsHeldByAWriter(file.filePath())) {
+            continue;
+        }
+        if (QFile::remove(file.filePath())) {
+            NoteRemoved(file.filePath(), removed);
         }
     }
     return removed;
 }
 
+QStringList RemoveLeftPartialFiles(const QString& packageFolder, const QSet<QString>& keep)
+{
+    QStringList removed;
+    const QFileInfo folder(packageFolder);
+    if (packageFolder.isEmpty() || !folder.isDir() || !OwnRealEntry(folder)) {
+        return removed;
+    }
+    const QFileInfoList files = QDir(packageFolder).entryInfoList({QStringLiteral("*.part")},
+                                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files) {
+        if (keep.contains(file.fileName()) || !OwnRealEntry(file)) {
+            continue;
+        }
+        if (QFile::remove(file.filePath())) {
+            NoteRemoved(file.filePath(), removed);
+        }
+    }
+    return removed;
+}
+
+QStringList RemoveUnclaimedDownloadCaches(const QString& downloadCache, const PackageInUse& inUse)
+{
+    QStringList removed;
+    const QFileInfo root(downloadCache);
+    if (downloadCache.isEmpty() || !root.isDir() || root.isSymLink()) {
+        return removed;
+    }
+    const QFileInfoList folders =
+        QDir(downloadCache).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : folders) {
+        QString id;
+        QString version;
+        QString language;
+        if (!OwnRealEntry(folder) || !SplitObjectId(folder.fileName(), id, version, language) ||
+            inUse(id, version, language)) {
+            continue;
+        }
+        // Links inside are removed, never followed.
+        if (QDir(folder.filePath()).removeRecursively()) {
+            NoteRemoved(folder.filePath(), removed);
+        } else {
+            Log::LogWarning(QString("<EndedRunDebris> '%1', left by a run that ended, could not be removed.")
+                                .arg(folder.filePath()));
+        }
+    }
+    if (!removed.isEmpty() && QDir().rmdir(downloadCache)) {
+        Log::LogInfo(QString("<EndedRunDebris> The emptied download cache '%1' is removed.").arg(downloadCache));
+    }
+    return removed;
+}
 
 } // namespace ZolvaInstaller::InstallClient::Operations

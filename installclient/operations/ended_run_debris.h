@@ -1,28 +1,43 @@
 #pragma once
 
-#include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ZolvaInstaller::InstallClient::Operations {
 
-// When the first sequence of this process was made: every session file its
-// back-end runs write is newer.
-QDateTime FirstSequenceTime();
-void NoteSequenceMade();
+// What runs that ended (killed, or whose completion failed) left behind.
+// Only a process that holds the installer's lock may call these: then no
+// other run of the user is under way, and what is removed cannot belong to
+// one.
 
-// Removes from the back end's session folder the session files that ended
-// runs left behind (a run that was killed, or whose completion failed): the
-// regular files of this user named "*.json" last written before `before`.
-// Only a process that holds the installer's lock may call this: then no
-// other run of the user is under way, and what this run writes is newer.
-// Returns what was removed.
-QStringList RemoveStaleSessionFiles(const QString& folder, const QDateTime& before);
+// Removes from the back end's session folder the session files of sessions
+// that an earlier run made: the regular files of this user named after a
+// session id ("zolva.sessionmanifest.<number>,v=1.0.json") whose number is
+// below the first this process gave (ids grow with time, so every session of
+// this process and of any run after it has a larger one). Nothing goes before
+// this process has made a session id. The temporary files that a write of
+// such a session file left when it was killed ("<session file>.<8 hex
+// digits>.tmp") go too, unless a writer still holds them. Returns what was
+// removed.
+QStringList RemoveStaleSessionFiles(const QString& folder);
 
-// Removes from a download cache the partial files ("*.part") that ended runs
-// left in its package folders (those named as a package's object id, with
-// ",v="), last written before `before`; files elsewhere in the folder may be
-// the user's and stay. The same lock rule applies.
-QStringList RemoveStalePartialFiles(const QString& downloadCache, const QDateTime& before);
+// Removes the partial files ("*.part") that ended runs left in the package
+// folders a run is about to fill, before it writes anything there; the
+// names in `keep` (file names of the folder: what the run itself fetches)
+// stay, and so do links, folders and other users' files. Returns what was
+// removed.
+QStringList RemoveLeftPartialFiles(const QString& packageFolder, const QSet<QString>& keep);
+
+// Removes from a download cache the package folders (named as a package's
+// object id, "<id>,v=<version>" with ",l=<language>" for a language) of
+// this user that `inUse` does not claim, given the id, version and
+// language the name stands for; then the cache folder itself when it is
+// left empty. Entries of other names, links and other users' folders stay.
+// Returns the folders removed.
+using PackageInUse = std::function<bool(const QString& id, const QString& version, const QString& language)>;
+QStringList RemoveUnclaimedDownloadCaches(const QString& downloadCache, const PackageInUse& inUse);
 
 } // namespace ZolvaInstaller::InstallClient::Operations

@@ -17,7 +17,6 @@ using StowkeeperCommon::Session;
 PrepareOperation::PrepareOperation(const QString& id, const QString& description)
     : IOperation(id), description(description)
 {
-    NoteSequenceMade();
 }
 
 QString PrepareOperation::GetId() const
@@ -41,12 +40,10 @@ void PrepareOperation::Run()
     Log::LogInfo(QString("<PrepareOperation> PrepareOperation '%1' launched").arg(GetSessionId()));
     const QString path = SessionManifestPath(GetSessionId());
     // Holding the installer's lock, this run is the user's only one: the
-    // session files and partial downloads of runs that ended (killed, or
-    // whose completion failed) are debris, and they are older than anything
-    // this run wrote.
+    // session files of runs that ended (killed, or whose completion failed)
+    // are debris.
     if (Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
-        RemoveStaleSessionFiles(QFileInfo(path).absolutePath(), FirstSequenceTime());
-        RemoveStalePartialFiles(downloadCache, FirstSequenceTime());
+        RemoveStaleSessionFiles(QFileInfo(path).absolutePath());
     }
     const QFileInfo file(path);
     // A link at that name is itself removed, never what it leads to.

@@ -24,15 +24,12 @@ public:
 
     // Where the back end keeps the file of the session with `sessionId`.
     static QString SessionManifestPath(const QString& sessionId);
-    // The download cache whose partial files of ended runs go too.
-    void SetDownloadCacheLocation(const QString& folder) { downloadCache = folder; }
 
 protected:
     void Run() override;
 
 private:
     const QString description;
-    QString downloadCache;
 };
 
 // Starts the back end once with "complete-session" for its session: in Run
@@ -44,6 +41,7 @@ public:
     CompleteOperation(const QString& id, const QString& description, bool ignoreFailures, bool runOnExecute);
 
     void Rollback() override;
+    bool UndoesOnRollback() const override { return !runOnExecute; }
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
     QString GetDescription() const override { return description; }
 

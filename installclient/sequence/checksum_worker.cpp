@@ -148,7 +148,14 @@ void ChecksumWorker::VerifyDownloaded(const PayloadData& payload)
         return;
     }
     Log::LogInfo(QString("<ChecksumWorker>: verifying checksum of '%1'.").arg(payload.destination));
-    const bool ok = payload.checksum.isEmpty() || MatchesChecksum(payload.destination, payload);
+    // A download hashed as it arrived is judged by that digest, without
+    // reading the file again.
+    const bool arrivedHashed =
+        payload.algorithm == Core::ChecksumAlgorithm::Sha256 && !payload.downloadedSha256.isEmpty();
+    const bool ok = payload.checksum.isEmpty() ||
+                    (arrivedHashed ? Core::Utils::VerifyArrivedDigest(payload.destination, payload.downloadedSha256,
+                                                                      payload.checksum)
+                                   : MatchesChecksum(payload.destination, payload));
     if (!ok) {
         RecordIntegrityError(payload.destination);
         RemoveIncorrectFile(payload.destination);

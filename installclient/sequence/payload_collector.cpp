@@ -163,7 +163,9 @@ void PayloadCollector::DownloadJobDone(const Job& job, NetResponse response)
             .arg(job.url, job.path));
     emit PayloadDownloaded(job.url, QFileInfo(job.path).size());
     if (const auto found = payloadsByDestination.constFind(job.path); found != payloadsByDestination.cend()) {
-        emit worker->Check(payloads.at(*found));
+        PayloadData downloaded = payloads.at(*found);
+        downloaded.downloadedSha256 = response.sha256;
+        emit worker->Check(downloaded);
     }
 }
 

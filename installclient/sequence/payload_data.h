@@ -2,6 +2,7 @@
 
 #include "core/checksum_algorithm.h"
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 
@@ -18,6 +19,9 @@ struct PayloadData {
     // Hex text, compared in any letter case; empty when no checksum is known.
     QString checksum;
     Core::ChecksumAlgorithm algorithm = Core::ChecksumAlgorithm::Sha256;
+    // Not from the manifest: the SHA-256 of a downloaded file computed as it
+    // arrived, when the download manager could; empty otherwise.
+    QByteArray downloadedSha256;
 
     friend bool operator==(const PayloadData&, const PayloadData&) = default;
 };

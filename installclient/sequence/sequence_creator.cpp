@@ -217,7 +217,6 @@ std::unique_ptr<PrepareOperation> SequenceCreator::CreatePrepareOperation(const 
     auto operation = std::make_unique<PrepareOperation>(QString("prepare.operation.%1").arg(sessionId), description);
     operation->SetSessionId(sessionId);
     operation->SetCanExecute(true);
-    operation->SetDownloadCacheLocation(downloadCacheLocation);
     return operation;
 }
 

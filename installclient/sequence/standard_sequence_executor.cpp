@@ -1,7 +1,13 @@
 #include "installclient/sequence/standard_sequence_executor.h"
 
 #include "core/core_exception.h"
+#include "core/core_constants.h"
 #include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
+#include "core/utils/signature_check.h"
+#include "core/utils/single_instance.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "installclient/operations/ended_run_debris.h"
 #include "installclient/operations/i_operation.h"
 #include "installclient/installerstate/install_progress.h"
 #include "installclient/sequence/operations_sequence.h"
@@ -32,6 +38,25 @@ const QString integrityFailure =
     "installation.\n"
     " The corrupted data storage device on your machine. Please perform storage device health tests to rule out this "
     "reason. You may also refer to the installation guide for details.";
+
+// Before anything of this run is written there: the partial files that
+// ended runs left in the package folders this run fills (the names this run
+// fetches stay, whatever they are called).
+void SweepLeftPartialFiles(const QList<PackageAssemblyData>& packages)
+{
+    if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
+        return;
+    }
+    for (const PackageAssemblyData& package : packages) {
+        QSet<QString> fetched{Core::manifestFileName, Core::Utils::Signature::GetFileName(Core::manifestFileName)};
+        if (package.manifest) {
+            for (const DataModel::Payload& payload : package.manifest->GetPayloads()) {
+                fetched.insert(payload.GetFileName().section('/', 0, 0));
+            }
+        }
+        Operations::RemoveLeftPartialFiles(package.location, fetched);
+    }
+}
 
 QString StatusName(ExecutionStatus status)
 {
@@ -130,6 +155,7 @@ void StandardSequenceExecutor::Run()
     if (finishReported) {
         return;
     }
+    SweepLeftPartialFiles(sequence->assemblyData);
     packageCollector->Start(sequence->assemblyData);
     Schedule(NextStep::Execute);
 }
@@ -288,6 +314,24 @@ void StandardSequenceExecutor::RollbackBeforeCurrent()
     Schedule(NextStep::Rollback);
 }
 
+namespace {
+
+// What the rollback shows when none of the operations it walks back over
+// undoes anything (a removal stays done).
+constexpr const char* StoppingWithNothingToUndo = QT_TRANSLATE_NOOP("UserVisibleStrings", "[StoppingWithNothingToUndo]");
+
+} // namespace
+
+bool StandardSequenceExecutor::AnythingLeftToUndo() const
+{
+    for (std::size_t index = 0; index <= currentIndex && index < order.size(); ++index) {
+        if (order[index]->UndoesOnRollback()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void StandardSequenceExecutor::RollbackCurrentOperation()
 {
     if (inProgress != NextStep::None) {
@@ -302,7 +346,13 @@ void StandardSequenceExecutor::RollbackCurrentOperation()
     rollbackConnection =
         connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationRollbackFinished);
 
-    auto progress = std::make_shared<InstallProgressBase>("Rolling back changes...");
+    // Decided where the rollback begins, so that its text stays one.
+    if (!rollbackUndoes) {
+        rollbackUndoes = AnythingLeftToUndo();
+    }
+    auto progress = std::make_shared<InstallProgressBase>(
+        *rollbackUndoes ? QString("Rolling back changes...")
+                        : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo));
     progress->SetProgress(Percentage());
     Log::LogUserInfo(QString("Starting rollback of operation '%1'.").arg(operation->GetObjectId()));
     inProgress = NextStep::Rollback;

@@ -41,7 +41,9 @@ TEST(SharedFileCopy, AnOwnFileIsSharedAndWhatWasThereIsReplacedWhole)
     Testing::TempTree temp;
     const QString source = temp.WriteFile("package/payload.zip", "payload bytes");
     const QString stale = temp.WriteFile("cache/payload.zip", "an older, wrong payload");
-    for (const QString& destination : {stale, temp.Join("new/folders/payload.zip")}) {
+    // The last one is placed again where it already is (the link of a
+    // former run), which a rename leaves as it is.
+    for (const QString& destination : {stale, temp.Join("new/folders/payload.zip"), stale}) {
         SCOPED_TRACE(destination.toStdString());
         const SharedCopyKind kind = PlaceSharedCopy(source, destination);
         EXPECT_NE(kind, SharedCopyKind::Copy) << "one file system, one owner: no copy of the data";

@@ -1,3 +1,4 @@
+#include "downloadmanager/chunk_downloader.h"
 #include "downloadmanager/file_downloader.h"
 #include "downloadmanager/network_access_manager.h"
 #include "tests/downloadmanager/download_test_support.h"
@@ -5,6 +6,7 @@
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -135,6 +137,52 @@ TEST_P(BoundarySizeTest, DownloadsByteIdenticalInExactRanges)
 
 INSTANTIATE_TEST_SUITE_P(AroundChunkBoundaries, BoundarySizeTest,
                          ::testing::Values(1, 1023, 1024, 1025, 2047, 2048, 2049, 5 * 1024 + 1));
+
+// A file that arrives whole in one range of at most the inline limit is
+// hashed on its way, also when its size is learnt from that range and when
+// the range had to be requested again after a dropped connection; a file in
+// several ranges, or a larger one, is left to be hashed later.
+TEST_F(FileDownloaderTest, AWholeSmallFileArrivesWithItsDigest)
+{
+    const quint64 limit = ChunkDownloader::inlineDigestLimit;
+    const struct {
+        const char* name;
+        qint64 size;
+        quint64 knownSize; // unknownSize: learnt from the first answer
+        quint64 chunkSize;
+        bool dropOnce;
+        bool hashed;
+    } cases[] = {
+        {"one range", 1000, 1000, 1024, false, true},
+        {"size learnt from the range", 1000, FileDownloader::unknownSize, 1024, false, true},
+        {"range requested again", 3000, 3000, 4096, true, true},
+        {"at the limit", qint64(limit), limit, 2 * limit, false, true},
+        {"above the limit", qint64(limit) + 1, limit + 1, 2 * limit, false, false},
+        {"two ranges", 2000, 2000, 1024, false, false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray content = PatternContent(c.size);
+        const QByteArray path = QByteArray("/") + QByteArray(c.name).replace(' ', '-');
+        server.Serve(path, content);
+        if (c.dropOnce) {
+            server.AddFault(path, HttpFault::Make(HttpFault::Kind::DropAfter, 100).Times(1));
+        }
+        auto downloader = Make(path, c.knownSize, c.chunkSize);
+        QSignalSpy finished(downloader.get(), &IReplyRequest::finished);
+        downloader->Execute();
+        if (c.dropOnce) {
+            ASSERT_TRUE(!finished.isEmpty() || finished.wait(30000)) << c.name;
+            ASSERT_NE(CodeAt(finished), RC_OK) << c.name;
+            downloader->ResumeDownload();
+        }
+        ASSERT_TRUE(finished.size() == (c.dropOnce ? 2 : 1) || finished.wait(30000)) << c.name;
+        const auto response = finished.constLast().at(0).value<NetResponse>();
+        ASSERT_EQ(response.code, RC_OK) << c.name;
+        EXPECT_EQ(ReadFile(downloader->GetJob().path), content) << c.name;
+        EXPECT_EQ(response.sha256, c.hashed ? QCryptographicHash::hash(content, QCryptographicHash::Sha256) : QByteArray())
+            << c.name;
+    }
+}
 
 TEST_F(FileDownloaderTest, EmptyFileIsCreatedWithoutRequest)
 {

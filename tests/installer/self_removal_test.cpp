@@ -2,6 +2,8 @@
 // what a signed file list names, and never what it must not touch.
 #include "installclient/package/removal_refusal.h"
 #include "installer/self_removal.h"
+#include "installer/self_removal_check.h"
+#include "installclient/package/back_end_folder.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/support/file_list_writer.h"
 #include "tests/support/environment_guard.h"
@@ -107,6 +109,54 @@ TEST_F(SelfRemovalTest, AProgramFolderGoesOnlyWithAValidList)
 
     EXPECT_TRUE(removal->Remove("installerCacheLocation", victim)) << "a cache goes whole";
     EXPECT_FALSE(QFileInfo::exists(victim));
+}
+
+// A self-removal stopped after it took the back end's manifest leaves the
+// back end's signed list (the list always goes last): the next one
+// recognises the folder by that list and takes exactly what it names. A
+// folder whose list is not the back end's, or not signed by a trusted
+// signer, is not taken for the back end's.
+TEST_F(SelfRemovalTest, ABackEndFolderACutShortRemovalLeftIsFinishedByItsList)
+{
+    struct Case {
+        const char* name;
+        bool manifest;     // the signed manifest is still there
+        QStringList listed; // empty: no list
+        std::string signer;
+        bool backEnd;
+    };
+    const QStringList shipped{"filelist.json", "stowkeeper.json", "stowkeeper.json.sig",
+                              "Stowkeeper.app/Contents/MacOS/stowkeeper"};
+    const Case cases[] = {
+        {"as shipped", true, shipped, "signer", true},
+        {"manifest taken", false, shipped, "signer", true},
+        {"untrusted list", false, shipped, "stranger", false},
+        {"another program's list", false, {"bin/tool"}, "signer", false},
+        {"no list", false, {}, "signer", false},
+    };
+    const InstallClient::SelfRemovalCheck check(temp.Join("running-copy"), "zolva.installer", temp.Join("cache"));
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        const QString folder = temp.MakeDir(QString("apps/%1").arg(one.name));
+        temp.WriteFile(QString("apps/%1/Stowkeeper.app/Contents/MacOS/stowkeeper").arg(one.name), "program");
+        temp.WriteFile(QString("apps/%1/notes.txt").arg(one.name), "the user's");
+        if (one.manifest) {
+            temp.WriteFile(QString("apps/%1/stowkeeper.json").arg(one.name), "{}");
+            SignFile(folder + "/stowkeeper.json");
+        }
+        if (!one.listed.isEmpty()) {
+            WriteFileList(folder, one.listed, {}, one.signer);
+        }
+        EXPECT_EQ(InstallClient::IsBackEndFolder(folder), one.backEnd);
+        EXPECT_EQ(check.LocationRefusal("stowkeeperLocation", folder, temp.Join("db")).isEmpty(), one.backEnd);
+        if (!one.backEnd) {
+            continue; // the check refuses it before anything is removed
+        }
+        const QStringList order = removal->GenerateFileList(folder + "/filelist.json");
+        EXPECT_EQ(order.mid(order.size() - 2), QStringList({"filelist.json", "filelist.json.sig"}));
+        EXPECT_TRUE(removal->Remove("stowkeeperLocation", folder));
+        EXPECT_EQ(SnapshotTree(folder).keys(), QStringList({"notes.txt"}));
+    }
 }
 
 TEST_F(SelfRemovalTest, NoLinkIsFollowed)

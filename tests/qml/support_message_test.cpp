@@ -117,5 +117,23 @@ TEST_F(SupportMessageTest, TheLogFolderLinkOpensThatFolderAndItsNameCannotBecome
     }
 }
 
+// Each action's message, in the window and on the console, says which
+// action did not complete.
+TEST_F(SupportMessageTest, TheMessageNamesTheActionThatDidNotComplete)
+{
+    using Mode = ZolvaInstaller::Core::InstallMode;
+    const std::pair<Mode, QString> actions[] = {{Mode::Install, "installation"}, {Mode::Modify, "modification"},
+                                                {Mode::Repair, "repair"},         {Mode::Remove, "removal"},
+                                                {Mode::Download, "download"},     {Mode::None, "installation"}};
+    for (const auto& [mode, action] : actions) {
+        const QString opening = "The " + action + " did not complete. The log files are in the folder /tmp/logs.";
+        QTextDocument document;
+        document.setHtml(SupportMessage::Text("/tmp/logs", false, mode));
+        EXPECT_TRUE(document.toPlainText().startsWith(opening)) << document.toPlainText().toStdString();
+        EXPECT_EQ(AnchorsOf(document).size(), 3) << action.toStdString();
+        EXPECT_TRUE(SupportMessage::Text("/tmp/logs", true, mode).startsWith(opening)) << action.toStdString();
+    }
+}
+
 } // namespace
 } // namespace support_message_test

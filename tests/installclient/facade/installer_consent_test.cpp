@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -197,6 +198,34 @@ TEST_F(ConsentTest, ASaveThatCannotBeWrittenKeepsTheEarlierAnswer)
     EXPECT_EQ(Testing::ReadFile(ConsentFile()), "1");
     EXPECT_EQ(QDir(package.Home() + "/zolva").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"yopa"});
+}
+
+// A writer killed between its temporary file and the rename leaves the
+// temporary: the next save takes it away, and nothing of a writer that still
+// runs or of anyone else.
+TEST_F(ConsentTest, ASaveRemovesTheTemporaryFilesOfKilledWriters)
+{
+    QProcess ended;
+    ended.start("true");
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString folder = package.Home() + "/zolva";
+    ASSERT_GT(gone, 0);
+    const QString killed = folder + QString("/.yopa.%1.tmp").arg(gone);
+    Testing::WriteFileAt(killed, "1");
+    const QString running = folder + QString("/.yopa.%1.tmp").arg(::getppid());
+    Testing::WriteFileAt(running, "1");
+    const QString other = folder + "/.yopa.notes.tmp";
+    Testing::WriteFileAt(other, "mine");
+
+    const auto installer = MakeInstaller();
+    installer->SetYopaConsentStatus(YopaConsentStatus::Yes);
+    installer->SaveYopaConsentStatusFile();
+    EXPECT_EQ(Testing::ReadFile(ConsentFile()), "1");
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(other));
 }
 
 TEST_F(ConsentTest, AsRootTheFileAndItsFolderBelongToTheOwnerOfTheHome)

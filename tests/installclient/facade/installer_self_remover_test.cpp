@@ -224,8 +224,13 @@ TEST_F(SelfRemovalListTest, LocationsOutsideTheirRootOrBehindLinksAreRefused)
          },
          "stowkeeperSharedManifestLocation"},
         // Last: the back end cannot be configured again without it.
-        {"the back end's folder holds no signed manifest",
-         [&](Installer&) { QFile::remove(package.StowkeeperManifestPath() + ".sig"); }, "stowkeeperLocation"},
+        // Neither a signed manifest nor the back end's signed file list.
+        {"the back end's folder holds nothing signed that says it is the back end's",
+         [&](Installer&) {
+             QFile::remove(package.StowkeeperManifestPath() + ".sig");
+             QFile::remove(package.StowkeeperFolder() + "/filelist.json.sig");
+         },
+         "stowkeeperLocation"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -354,6 +354,21 @@ TEST_F(TextsTest, TheSupportMessageUsesTheSilentOrTheInterfaceKeyWithTheSameThre
     EXPECT_EQ(interface, QString("[InstallationFailureText" + values)
                              .arg(InstallClient::SupportMessage::FolderLink(folder), pages.at(0), pages.at(1)));
     EXPECT_TRUE(interface.contains("href=\"file://" + folder + "\""));
+
+    // The message names the action of the mode; a mode that is no action
+    // reads as an installation.
+    const std::pair<Core::InstallMode, QString> actions[] = {
+        {Core::InstallMode::None, "Installation"},    {Core::InstallMode::Install, "Installation"},
+        {Core::InstallMode::Modify, "Modification"},  {Core::InstallMode::Repair, "Repair"},
+        {Core::InstallMode::Remove, "Removal"},       {Core::InstallMode::Download, "Download"},
+        {Core::InstallMode::ConsoleWriter, "Installation"}};
+    for (const auto& [mode, action] : actions) {
+        InstallClient::InstallerInternals::SetInstallMode(*installer, mode);
+        EXPECT_TRUE(installer->GetUserInterfaceErrorsSupportMessage(true).startsWith("[" + action + "FailureTextSilent|"))
+            << int(mode);
+        EXPECT_TRUE(installer->GetUserInterfaceErrorsSupportMessage(false).startsWith("[" + action + "FailureText|"))
+            << int(mode);
+    }
 }
 
 TEST_F(TextsTest, UserInterfaceErrorsAreTheCollectedOnes)

@@ -3,12 +3,10 @@
 #include "core/log/log.h"
 #include "database/session.h"
 #include "installclient/operations/session_operations.h"
-#include "installclient/operations/ended_run_debris.h"
 #include "tests/installclient/operations/fake_backend_operation.h"
 #include "tests/support/environment_guard.h"
 #include "tests/support/privileges.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -24,11 +22,10 @@ class PrepareOperationTest : public LogLinesTest {
 protected:
     PrepareOperationTest() { environment.Set("XDG_DATA_HOME", QFile::encodeName(folder.Path() + "/data")); }
 
-    QList<Status> Prepare(const QString& downloadCache = QString())
+    QList<Status> Prepare()
     {
         PrepareOperation prepare("prepare.operation.old", "Preparing");
         prepare.SetSessionId(kSession);
-        prepare.SetDownloadCacheLocation(downloadCache);
         EXPECT_EQ(prepare.GetId(), QString("prepare.operation.") + kSession);
         QSignalSpy finished(&prepare, &IOperation::Finished);
         prepare.Execute();
@@ -51,69 +48,58 @@ TEST_F(PrepareOperationTest, TheLeftoverFileTheBackEndSavedIsDeletedAndItsNeighb
     const QString path = StowkeeperCommon::Session(kSession, StowkeeperCommon::Session::StableFolder()).GetPath();
     ASSERT_EQ(path, PrepareOperation::SessionManifestPath(kSession));
     ASSERT_TRUE(Write(path));
-    const QString neighbour = QFileInfo(path).absolutePath() + "/zolva.sessionmanifest.41,v=1.0.json";
+    // Another session of this process: the file of a run still going.
+    const QString neighbour =
+        PrepareOperation::SessionManifestPath(StowkeeperCommon::Session::GenerateSessionId());
     ASSERT_TRUE(Write(neighbour));
-    // The file of a run still going: written after this run began. The
-    // file system's clock may lag the wall clock, so the time is set.
-    QFile touched(neighbour);
-    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
-    touched.close();
 
     EXPECT_EQ(Prepare(), QList<Status>{Status::Success});
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QFileInfo::exists(neighbour));
 }
 
-// Holding the installer's lock, a run removes the session files and partial
-// downloads that ended runs left (older than its first sequence), and nothing
-// of its own, no other kind of file, nothing outside the download cache's
-// package folders and nothing a link leads to.
+// Holding the installer's lock, a run removes the session files that ended
+// runs left (sessions made before this process made its first, however
+// recently written), and nothing of its own or of a later run, no other kind
+// of file and nothing a link leads to.
 TEST_F(PrepareOperationTest, DebrisOfEndedRunsGoesAndEverythingElseStays)
 {
-    const PrepareOperation made("prepare.operation.x", "Preparing");
-    ASSERT_TRUE(FirstSequenceTime().isValid());
+    const QString own = StowkeeperCommon::Session::GenerateSessionId();
+    const qint64 first = StowkeeperCommon::Session::FirstSessionNumberOfThisProcess();
+    ASSERT_GT(first, 0);
     const QString sessions = QFileInfo(PrepareOperation::SessionManifestPath(kSession)).absolutePath();
     ASSERT_TRUE(QDir().mkpath(sessions));
-    const QDateTime past = FirstSequenceTime().addSecs(-3600);
-    const auto written = [&](const QString& name, const QDateTime& time) {
-        const QString path = name.startsWith('/') ? name : sessions + "/" + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("{}") == 2 && file.flush());
-        EXPECT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    const auto written = [&](const QString& name) {
+        const QString path = sessions + "/" + name;
+        EXPECT_TRUE(Write(path)) << path.toStdString();
         return path;
     };
-    const QString killed = written("zolva.sessionmanifest.7,v=1.0.json", past);
-    const QString failed = written("zolva.sessionmanifest.8,v=1.0.json", past);
-    const QString current = written("zolva.sessionmanifest.9,v=1.0.json", QDateTime::currentDateTimeUtc().addSecs(60));
-    // Written by this run just after its first sequence, stamped by a file
-    // system clock that lags a little.
-    const QString lagging = written("zolva.sessionmanifest.10,v=1.0.json", FirstSequenceTime().addMSecs(-20));
-    const QString other = written("notes.txt", past);
+    const auto session = [](qint64 number) {
+        return StowkeeperCommon::Session::GenerateSessionObjectId(QString("zolva.sessionmanifest.%1").arg(number)) +
+               ".json";
+    };
+    // Written just now, as a run killed a moment before this one writes.
+    const QString killed = written(session(first - 1));
+    const QString failed = written(session(7));
+    const QString byDefault = written(session(0));
+    const QString current = PrepareOperation::SessionManifestPath(own);
+    ASSERT_TRUE(Write(current));
+    const QString later = written(session(first + 3600'000'000LL));
+    const QString other = written("notes.json");
+    const QString otherVersion = written("zolva.sessionmanifest.7,v=2.0.json");
     const QString target = folder.WriteFile("elsewhere.json", "{}");
-    const QString link = sessions + "/linked.json";
+    const QString link = sessions + "/" + session(5);
     ASSERT_TRUE(QFile::link(target, link));
-    // Partial downloads in the package folders of the download cache; the
-    // user's own files beside them are not the system's.
-    const QString downloads = folder.MakeDir("downloads");
-    const QString package = folder.MakeDir("downloads/zolva.core,v=1.0");
-    const QString partial = written(package + "/core.zip.part", past);
-    const QString downloading = written(package + "/docs.zip.part", QDateTime::currentDateTimeUtc().addSecs(60));
-    const QString users = written(downloads + "/mine.part", past);
 
-    EXPECT_EQ(Prepare(downloads), QList<Status>{Status::Success});
+    EXPECT_EQ(Prepare(), QList<Status>{Status::Success});
 
-    EXPECT_FALSE(QFileInfo::exists(partial));
-    EXPECT_TRUE(QFileInfo::exists(downloading)) << "a download of this run stays";
-    EXPECT_TRUE(QFileInfo::exists(users));
-
-    EXPECT_FALSE(QFileInfo::exists(killed));
-    EXPECT_FALSE(QFileInfo::exists(failed));
-    EXPECT_TRUE(QFileInfo::exists(current)) << "a file of this run stays";
-    EXPECT_TRUE(QFileInfo::exists(lagging)) << "a file of this run stamped by a lagging clock stays";
-    EXPECT_TRUE(QFileInfo::exists(other));
+    for (const QString& gone : {killed, failed, byDefault}) {
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    }
+    for (const QString& kept : {current, later, other, otherVersion, target}) {
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    }
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(QFileInfo::exists(target));
 }
 
 TEST_F(PrepareOperationTest, ALinkAtThatNameGoesAndWhatItLeadsToStays)

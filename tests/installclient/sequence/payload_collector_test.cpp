@@ -131,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, true, other, 1, true, false},
                       OneFileCase{"MissingFileIsDownloadedAtOnce", std::nullopt, std::nullopt, good, true, true, good,
                                   1, false, false, Core::ChecksumAlgorithm::Sha512},
+                      OneFileCase{"MissingFileIsDownloadedAndJudgedByItsDigestAsItArrived", std::nullopt,
+                                  std::nullopt, good, true, true, good, 1, false, false},
                       OneFileCase{"CorruptedServedFileIsIncorrectAndDeleted", std::nullopt, std::nullopt, Flipped(good),
                                   true, false, std::nullopt, 1, true, false},
                       OneFileCase{"NoUrlAndNoLocalCopyIsIncorrect", std::nullopt, std::nullopt, std::nullopt, true,

@@ -267,6 +267,24 @@ TEST_F(GuiWalk, QuittingDuringTheInstallationLeavesTheMachineAsItWas)
     CompareWithReferences(cancel.shots, "cancel");
 }
 
+// A payload the server refuses once is tried again while the progress page
+// tells which file, which try of how many and how long it waits; the
+// installation then ends as usual.
+TEST_F(GuiWalk, APayloadRefusedOnceIsToldWhileItIsTriedAgain)
+{
+    const QByteArray refused = ("/package/" + package.PayloadUrlPath(coreId, "core.zip")).toUtf8();
+    server.AddFault(refused, HttpFault::WithStatus(503).ForMethod("GET").Times(1));
+    const WalkRun retry = Walk("retry", InstallArguments());
+    ASSERT_EQ(retry.run.exitCode, 0) << Describe(retry);
+    qsizetype gets = 0;
+    for (const HttpRequestRecord& request : server.Requests("GET")) {
+        gets += request.target == refused ? 1 : 0;
+    }
+    EXPECT_EQ(gets, 2) << "refused once, then fetched";
+    EXPECT_TRUE(RegisteredComponents(package).contains(coreId));
+    CompareWithReferences(retry.shots, "retry");
+}
+
 // An installed product changed through the window: one component added
 // and another removed on the component cards, then a repair that brings
 // back a file deleted since.

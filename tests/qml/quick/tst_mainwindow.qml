@@ -283,9 +283,18 @@ Item {
             compare(page.heading.Accessible.name, data.heading)
             const popup = data.popup === "success" ? window.successPopup : window.successWithErrorsPopup
             tryCompare(popup, "opened", true)
+            compare(page.componentList.count, data.lines)
+            verifyTheBoxCoversNothing(window, page, popup)
+            for (let i = 0; i < data.lines; ++i) {
+                verify(!page.componentList.itemAtIndex(i).spinner.visible, "nothing is being installed on line " + i)
+            }
+        }
+
+        // The box stands between the page's heading and the footer and
+        // clear of every line of the component list, in place of the bars.
+        function verifyTheBoxCoversNothing(window, page, popup) {
             const list = page.componentList
             list.forceLayout()
-            compare(list.count, data.lines)
             const place = (item) => {
                 const top = item.mapToItem(null, 0, 0).y
                 return { top: top, bottom: top + item.height }
@@ -295,13 +304,33 @@ Item {
                             && box().bottom <= window.footer.mapToItem(null, 0, 0).y, 5000,
                       "the box at " + box().top + ".." + box().bottom + " lies between the heading, ending at "
                       + place(page.heading).bottom + ", and the footer")
-            for (let i = 0; i < data.lines; ++i) {
+            verify(!page.downloadBar.visible && !page.operationsBar.visible, "the bars give way to the box")
+            for (let i = 0; i < list.count; ++i) {
                 const line = place(list.itemAtIndex(i))
-                verify(!list.itemAtIndex(i).spinner.visible, "nothing is being installed on line " + i)
                 verify(line.top >= box().bottom || line.bottom <= box().top,
                        "line " + i + " at " + line.top + ".." + line.bottom + " is clear of the box at "
                        + box().top + ".." + box().bottom)
             }
+        }
+
+        // The question before cancelling a run stands in place of the bars
+        // too, and gives them back when the run goes on.
+        function test_theCancelQuestionCoversNoLineOfTheProgressPage() {
+            const window = openWindow()
+            testSupport.startInstallationOf(["Compiler", "Debugger", "Profiler"])
+            window.loadPageContent(InstallerPage.Install)
+            const page = window.content.item
+            testSupport.beginOperation(0)
+            installerData.InstallActionInProgress = true
+            installerData.RollbackAvailable = true
+            window.close()
+            tryCompare(window.exitConfirmation, "opened", true)
+            verifyTheBoxCoversNothing(window, page, window.exitConfirmation)
+            mouseClick(window.exitConfirmation.buttons.otherButton)
+            tryCompare(window.exitConfirmation, "visible", false)
+            verify(page.downloadBar.visible && page.operationsBar.visible, "the bars are back")
+            compare(page.heading.text, Texts.installationInProgress)
+            testSupport.completeAction(ExecutionStatus.Cancel)
         }
 
         function test_aRepairConfirmationAfterADismissedRemoval() {

@@ -6,7 +6,11 @@
 // Then the same command runs again, and must end as the uninterrupted
 // command does: the same installed files with the same modes and the same
 // registrations, or a refusal when nothing was left to do; the cache
-// database stays usable throughout.
+// database stays usable throughout. A rerun that did its work leaves nothing
+// of the killed run behind either (partial and temporary files, session
+// files, caches of packages no longer registered, the installer's and the
+// back end's folders and state after the last product went); what a
+// refusing rerun leaves, and an emptied product folder, are counted by kind.
 //
 // Each command's kill points are spread evenly over the changes its
 // uninterrupted run makes and dealt to a few shards (one ctest each). With
@@ -24,9 +28,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -131,6 +137,7 @@ struct Outcome {
     QMap<QString, QString> modes;
     QStringList rows;
     QStringList entries; // every path below the home and the installation folder, logs aside
+    QStringList emptyFolders; // those of the entries that are empty folders
 
     bool operator==(const Outcome&) const = default;
 };
@@ -265,6 +272,13 @@ protected:
         const QString database = RunDatabaseFile(package);
         outcome.rows = QFileInfo::exists(database) ? SqliteRows(database, registrations) : QStringList();
         outcome.entries = Entries();
+        for (const QString& entry : std::as_const(outcome.entries)) {
+            const QString path = QDir(package.Root()).filePath(entry);
+            if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() &&
+                QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+                outcome.emptyFolders << entry;
+            }
+        }
         return outcome;
     }
 
@@ -309,6 +323,48 @@ Map WithoutLeftEmptyFolders(Map found, const TreeSnapshot& foundFiles, const Tre
     return found;
 }
 
+// A folder a removal cut short emptied, which the rerun keeps while a stale
+// file list of the unregistered package still names it: counted, not failed.
+constexpr const char* emptiedFolder = "emptied product folder";
+// An empty folder the uninterrupted command leaves and the rerun after a
+// kill does not: nothing of the killed run, counted.
+constexpr const char* leftByTheUninterrupted = "empty folder only the uninterrupted command leaves";
+
+// What a killed run can leave behind, by where it lies (paths relative to
+// the package's root); an entry the uninterrupted command has and the rerun
+// does not is "missing entry".
+const char* DebrisKindOf(const QString& path, bool missing, bool emptyFolder)
+{
+    static const QRegularExpression downloadCache("^home/(machine|user)/installer/downloads(/|$)");
+    const QString name = QFileInfo(path).fileName();
+    if (missing) {
+        return emptyFolder ? leftByTheUninterrupted : "missing entry";
+    }
+    if (path.startsWith("home/.local/share/zolva/sessions/")) {
+        return "session file";
+    }
+    if (name.endsWith(".creating")) {
+        return "database being created";
+    }
+    if (downloadCache.match(path).hasMatch()) {
+        return name.endsWith(".part") ? "partial file in the download cache"
+                                      : "download cache of an unregistered package";
+    }
+    if (path.startsWith("install/")) {
+        if (name.endsWith(".tmp") || name.endsWith(".part")) {
+            return "temporary or partial file in the installation folder";
+        }
+        return emptyFolder ? emptiedFolder : "other entry in the installation folder";
+    }
+    if (name.endsWith(".part") || name.endsWith(".tmp")) {
+        return "temporary or partial file elsewhere";
+    }
+    if (path.startsWith("stowkeeper/") || path.startsWith("installer/") || path.startsWith("home/")) {
+        return "installer, back end or their state left by an unfinished self-removal";
+    }
+    return "other";
+}
+
 // The database's own check, with a connection that may write: a transaction a
 // kill cut short is rolled back first, as every run of ours does.
 QString IntegrityOf(const QString& database)
@@ -345,6 +401,7 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
     const long stride =
         full ? 1 : std::max(1L, changes / (databaseOnly ? databasePointsPerCommand : pointsPerCommand));
     std::map<std::string, int> violations;
+    std::map<std::string, int> debrisByKind; // points with debris of that kind
     QStringList described;
     int points = 0;
     int debris = 0;
@@ -358,9 +415,9 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
         }
         ++points;
         const QString where = QString("killed at change %1 of %2: ").arg(at).arg(changes);
-        const auto violation = [&](const char* kind, const QString& text) {
+        const auto violation = [&](const std::string& kind, const QString& text) {
             ++violations[kind];
-            described << where + kind + ": " + text;
+            described << where + QString::fromStdString(kind) + ": " + text;
         };
         if (const QString integrity = IntegrityOf(RunDatabaseFile(package)); integrity != "ok") {
             violation("database unusable after the kill", integrity);
@@ -396,7 +453,32 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
             violation("registrations differ", afterRerun.rows.join("; ").left(300));
         }
         if (afterRerun.entries != expected.entries) {
-            ++debris; // counted, not failed: what killed runs leave is swept elsewhere
+            ++debris;
+            // Each kind once per point, with its first entry.
+            std::map<std::string, QString> kinds;
+            const auto note = [&](const QStringList& from, const QStringList& without, bool missing) {
+                for (const QString& entry : from) {
+                    if (std::binary_search(without.cbegin(), without.cend(), entry)) {
+                        continue;
+                    }
+                    const QStringList& empty = missing ? expected.emptyFolders : afterRerun.emptyFolders;
+                    kinds.try_emplace(DebrisKindOf(entry, missing, empty.contains(entry)), entry);
+                }
+            };
+            note(afterRerun.entries, expected.entries, false);
+            note(expected.entries, afterRerun.entries, true);
+            // A rerun that did its work holds the installer's lock and
+            // sweeps what killed runs left: nothing may remain. One that
+            // refused (the kill came after the work) starts no run and
+            // sweeps nothing; what it leaves is counted.
+            const bool refused = rerun.exitCode != 0;
+            for (const auto& [kind, entry] : kinds) {
+                const std::string counted = kind + (refused ? " (rerun refused)" : "");
+                ++debrisByKind[counted];
+                if (!refused && kind != emptiedFolder && kind != leftByTheUninterrupted) {
+                    violation("debris: " + kind, entry);
+                }
+            }
         }
     }
 
@@ -406,6 +488,10 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
               << " with debris";
     for (const auto& [kind, count] : violations) {
         std::cout << ", " << kind << ": " << count;
+    }
+    for (const auto& [kind, count] : debrisByKind) {
+        std::cout << "; debris " << kind << ": " << count;
+        RecordProperty("debris " + kind, count);
     }
     std::cout << std::endl;
     RecordProperty("points", points);

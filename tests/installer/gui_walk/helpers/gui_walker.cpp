@@ -4,7 +4,7 @@
 // (the program finds its manifest from its own path), it is started with the
 // installer's command line and these variables:
 //
-//   ZOLVA_GUI_WALK              install | cancel | remove | modify | repair
+//   ZOLVA_GUI_WALK              install | cancel | retry | remove | modify | repair
 //                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
@@ -54,6 +55,8 @@ const QString repairQuestion = "Are you sure you want to repair this product?";
 const QString removeQuestion = "Are you sure you want to remove this product?";
 const QString remove = "Remove";
 const QString checkingForUpdates = "Checking for updates...";
+// "%1 could not be downloaded. Try %2 of %3 begins in %4 s."
+const QRegularExpression retryWaiting(R"(^core\.zip could not be downloaded\. Try 2 of 3 begins in \d+ s\.$)");
 } // namespace Names
 
 constexpr int button = int(QAccessible::Button);
@@ -63,11 +66,11 @@ QString Variable(const char* name)
     return qEnvironmentVariable(name);
 }
 
-// Sizes ("12.5 KB"), versions of three or more parts, percentages and what
-// the caller names.
+// Sizes ("12.5 KB"), versions of three or more parts, percentages, seconds
+// counting down, the test server's address and what the caller names.
 QRegularExpression RunSpecificText()
 {
-    QString pattern = R"(\d+([.,]\d+)?\s*(B|KB|MB|GB|bytes)\b|\d+\.\d+\.\d+|\d+\s*%)";
+    QString pattern = R"(\d+([.,]\d+)?\s*(B|KB|MB|GB|bytes)\b|\d+\.\d+\.\d+|\d+\s*%|\b\d+ s\b|127\.0\.0\.1:\d+)";
     if (const QString extra = Variable("ZOLVA_GUI_WALK_VOLATILE"); !extra.isEmpty()) {
         pattern += "|" + extra;
     }
@@ -127,6 +130,20 @@ void CancelWalk(WindowDriver& walk)
     walk.WaitFor([&] { return !walk.HasControl(Names::cancelQuestion); }, "the question to close");
     walk.Shot("cancelled");
     walk.Close(Names::quit);
+}
+
+// A payload the server refuses once: the progress page tells the retry
+// while the download waits for it, and the installation then ends as usual.
+void RetryWalk(WindowDriver& walk)
+{
+    StartInstallation(walk);
+    walk.WaitFor([&] { return walk.Shows(Names::retryWaiting); }, "the retry to be told");
+    walk.Shot("retrying");
+    walk.Control(Names::toDashboard, button);
+    walk.Shot("installed");
+    walk.Click(Names::toDashboard, button);
+    WaitForDashboard(walk);
+    walk.Close(Names::close);
 }
 
 // Asks the window to close at the moment the running removal reaches its
@@ -275,6 +292,8 @@ private:
             InstallWalk(walk);
         } else if (name == "cancel") {
             CancelWalk(walk);
+        } else if (name == "retry") {
+            RetryWalk(walk);
         } else if (name == "remove") {
             RemoveWalk(walk);
         } else if (name == "modify") {

@@ -141,6 +141,18 @@ bool WindowDriver::HasControl(const QString& name, int role) const
     return window && FindControl(*window, name, role);
 }
 
+bool WindowDriver::Shows(const QRegularExpression& name) const
+{
+    QQuickWindow* window = MainWindow();
+    if (!window) {
+        return false;
+    }
+    const QList<QQuickItem*> items = VisibleItems(*window);
+    return std::any_of(items.cbegin(), items.cend(), [&](QQuickItem* item) {
+        return Shown(item, *window) && name.match(AccessibleName(item)).hasMatch();
+    });
+}
+
 QQuickItem* WindowDriver::Control(const QString& name, int role)
 {
     step = name;

@@ -41,6 +41,8 @@ public:
     // given, the accessible role), after waiting for it.
     QQuickItem* Control(const QString& name, int role = -1);
     bool HasControl(const QString& name, int role = -1) const;
+    // Whether an item whose accessible name matches `name` is shown.
+    bool Shows(const QRegularExpression& name) const;
 
     // A left click in the middle of the control.
     void Click(const QString& name, int role = -1);

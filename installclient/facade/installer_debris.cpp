@@ -1,0 +1,76 @@
+// The download caches that runs cut short leave.
+#include "installclient/facade/installer.h"
+
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/utils/instance_locations.h"
+#include "core/utils/single_instance.h"
+#include "database/db/cache_database.h"
+#include "database/instance_set.h"
+#include "datamodel/manifest.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/graph_node.h"
+#include "installclient/operations/ended_run_debris.h"
+#include "installclient/package/product.h"
+#include "installclient/stowkeeper.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+void Installer::RemoveUnclaimedDownloadCaches(bool keepActiveProduct)
+{
+    StowkeeperCommon::DB::CacheDatabase* database = stowkeeperHandle ? stowkeeperHandle->GetDB() : nullptr;
+    const QString downloadCache = GetDownloadCacheLocation();
+    // A download-only run's folder holds what the user asked for, not a
+    // cache, even when both are the same folder.
+    if (!database || downloadCache.isEmpty() || QDir(downloadCache) == QDir(GetDownloadLocation()) ||
+        !Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
+        return;
+    }
+    QSet<QString> runPackages;
+    if (keepActiveProduct && activeProduct && activeProduct->GetGraph()) {
+        ComponentGraph* graph = activeProduct->GetGraph();
+        const auto hold = LockGraph(graph);
+        if (graph->pool) {
+            graph->pool->Traverse([&runPackages](ComponentNode* node) {
+                if (node->GetManifest()) {
+                    runPackages.insert(node->GetManifest()->GetObjectId());
+                }
+            });
+        }
+    }
+    StowkeeperCommon::InstanceSet others(locationInstances.get(), currentInstance.get());
+    const QDir cache(downloadCache);
+    const auto inUse = [&](const QString& id, const QString& version, const QString& language) {
+        if (runPackages.contains(DataModel::Manifest::GenerateObjectId(id, version, language))) {
+            return true;
+        }
+        try {
+            if (!database->GetComponentStateByObjectId(id, version, language).isEmpty()) {
+                return true;
+            }
+        } catch (const Core::CoreException& exception) {
+            Log::LogWarning(QString("The download cache of '%1' stays: %2").arg(id, exception.GetReason()));
+            return true;
+        }
+        // Another instance's registration sharing this cache keeps it too;
+        // one that cannot answer keeps it as well.
+        return others.TraverseOtherDb([&](StowkeeperCommon::DB::CacheDatabase* other, Core::Utils::BaseInstance*) {
+            for (const auto& state : other->GetComponentStateByObjectId(id, version, language)) {
+                const QString recorded = std::get<StowkeeperCommon::DB::PackageRecord>(state).GetDownloadCachePath();
+                if (!recorded.isEmpty() && QDir(recorded) == cache) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
+    Operations::RemoveUnclaimedDownloadCaches(downloadCache, inUse);
+}
+
+} // namespace ZolvaInstaller::InstallClient

@@ -1,0 +1,142 @@
+// What runs that ended left in the download cache: the partial files in the
+// package folders a run is about to fill, and the package folders nothing
+// claims any more. Only the system's own names go; the user's files, links,
+// what they lead to and claimed packages stay.
+#include "installclient/operations/ended_run_debris.h"
+
+#include "database/session.h"
+#include "tests/support/temp_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include <sys/file.h>
+
+namespace ZolvaInstaller::Testing {
+namespace ended_run_debris_test {
+namespace {
+
+using namespace InstallClient::Operations;
+
+TEST(EndedRunDebris, PartialFilesOfEndedRunsGoAndWhatTheRunFetchesStays)
+{
+    TempTree tree;
+    const QString package = tree.MakeDir("downloads/zolva.core,v=1.0");
+    const QString copied = tree.WriteFile("downloads/zolva.core,v=1.0/manifest.json.5f0c3a1e-0b7d-4c2b.part", "x");
+    const QString downloaded = tree.WriteFile("downloads/zolva.core,v=1.0/core.zip.part", "x");
+    const QString backup = tree.WriteFile("downloads/zolva.core,v=1.0/.core.zip.1a2b.part", "x");
+    // A payload of the package that happens to end so.
+    const QString payload = tree.WriteFile("downloads/zolva.core,v=1.0/notes.part", "payload");
+    const QString complete = tree.WriteFile("downloads/zolva.core,v=1.0/core.zip", "zip");
+    const QString outside = tree.WriteFile("elsewhere/kept.part", "x");
+    const QString link = QDir(package).filePath("linked.part");
+    ASSERT_TRUE(QFile::link(outside, link));
+    const QString folderNamedSo = tree.MakeDir("downloads/zolva.core,v=1.0/sub.part");
+
+    QStringList removed = RemoveLeftPartialFiles(package, {"core.zip", "notes.part", "manifest.json"});
+    removed.sort();
+    QStringList expected{copied, downloaded, backup};
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& gone : expected) {
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    }
+    for (const QString& kept : {payload, complete, outside, folderNamedSo}) {
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // A link standing for the package folder is not entered.
+    const QString linkedPackage = tree.Join("downloads/zolva.docs,v=1.0");
+    ASSERT_TRUE(QFile::link(tree.Join("elsewhere"), linkedPackage));
+    EXPECT_EQ(RemoveLeftPartialFiles(linkedPackage, {}), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+// Session files of sessions made before this process, and the temporary
+// files their killed writes left, go; this process's sessions, a temporary
+// file its writer still holds, and other names stay.
+TEST(EndedRunDebris, SessionFilesOfEarlierRunsAndTheirAbandonedTemporariesGo)
+{
+    TempTree tree;
+    const QString current = StowkeeperCommon::Session::GenerateSessionId();
+    const qint64 first = StowkeeperCommon::Session::FirstSessionNumberOfThisProcess();
+    ASSERT_GT(first, 1);
+    const auto sessionFile = [](const QString& id) {
+        return StowkeeperCommon::Session::GenerateSessionObjectId(id) + ".json";
+    };
+    const QString earlierId = QString("zolva.sessionmanifest.%1").arg(first - 1);
+    const QString earlier = tree.WriteFile("sessions/" + sessionFile(earlierId), "{}");
+    const QString abandoned = tree.WriteFile("sessions/" + sessionFile(earlierId) + ".83fbcb7c.tmp", "{");
+    const QString held = tree.WriteFile("sessions/" + sessionFile(earlierId) + ".0000abcd.tmp", "{");
+    const QString own = tree.WriteFile("sessions/" + sessionFile(current), "{}");
+    const QString ownTemporary = tree.WriteFile("sessions/" + sessionFile(current) + ".1234abcd.tmp", "{");
+    const QString other = tree.WriteFile("sessions/" + sessionFile(earlierId) + ".notes.tmp", "x");
+
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+
+    QStringList removed = RemoveStaleSessionFiles(tree.Join("sessions"));
+    removed.sort();
+    QStringList expected{earlier, abandoned};
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& kept : {held, own, ownTemporary, other}) {
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    }
+}
+
+TEST(EndedRunDebris, OnlyUnclaimedPackageFoldersLeaveTheDownloadCache)
+{
+    TempTree tree;
+    const QString cache = tree.MakeDir("downloads");
+    const auto package = [&](const QString& name) {
+        tree.WriteFile("downloads/" + name + "/manifest.json", "{}");
+        return QDir(cache).filePath(name);
+    };
+    const QString unregistered = package("zolva.samples,v=1.0");
+    const QString withLanguage = package("zolva.docs,v=2.1,l=en-us");
+    const QString registered = package("zolva.core,v=1.0");
+    const QString notAnObjectId = package("my photos");
+    const QString noVersion = package("zolva.tools,v=");
+    const QString usersFile = tree.WriteFile("downloads/readme.txt", "mine");
+    const QString target = tree.WriteFile("elsewhere/zolva.kept,v=1.0/manifest.json", "{}");
+    const QString linked = QDir(cache).filePath("zolva.kept,v=1.0");
+    ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), linked));
+    // Inside an unclaimed folder a link goes, never what it leads to.
+    ASSERT_TRUE(QFile::link(target, QDir(unregistered).filePath("link")));
+
+    QList<std::tuple<QString, QString, QString>> asked;
+    const auto inUse = [&](const QString& id, const QString& version, const QString& language) {
+        asked.append({id, version, language});
+        return id == "zolva.core";
+    };
+    QStringList removed = RemoveUnclaimedDownloadCaches(cache, inUse);
+    removed.sort();
+    QStringList expected{unregistered, withLanguage};
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    EXPECT_TRUE(asked.contains(std::make_tuple(QString("zolva.docs"), QString("2.1"), QString("en-us"))));
+    for (const QString& kept : {registered, notAnObjectId, noVersion, usersFile, target}) {
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_TRUE(QFileInfo(cache).isDir()) << "a cache folder that still holds something stays";
+
+    // Emptied, the cache folder goes as well.
+    TempTree second;
+    const QString only = second.MakeDir("downloads");
+    second.WriteFile("downloads/zolva.samples,v=1.0/samples.zip", "zip");
+    EXPECT_EQ(RemoveUnclaimedDownloadCaches(only, inUse).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(only));
+}
+
+} // namespace
+} // namespace ended_run_debris_test
+} // namespace ZolvaInstaller::Testing
