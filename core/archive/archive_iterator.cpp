@@ -1,10 +1,14 @@
 #include "core/archive/archive_iterator_p.h"
 
 #include "core/archive/archive_reading_p.h"
+#include "core/archive/gunzip_feed_p.h"
 #include "core/core_exception.h"
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::Archive {
 
@@ -19,6 +23,17 @@ void CloseAndFree(archive* handle)
 {
     archive_read_close(handle);
     archive_read_free(handle);
+}
+
+la_ssize_t ReadFeed(archive* handle, void* feed, const void** block)
+{
+    GunzipFeed& gunzip = *static_cast<GunzipFeed*>(feed);
+    const ssize_t size = gunzip.Next(block);
+    if (size < 0) {
+        archive_set_error(handle, -1, "%s", gunzip.Error().c_str());
+        return ARCHIVE_FATAL;
+    }
+    return la_ssize_t(size);
 }
 
 }  // namespace
@@ -86,8 +101,32 @@ FileArchiveIterator::FileArchiveIterator(const QString& path)
     verifyReturn(archive_read_support_format_all(handle.get()), ARCHIVE_OK, "extract::archive_read_support_format_all",
                  nullptr);
     const QByteArray name = path.toUtf8();
+    // Only a regular file: opening a FIFO would wait for its writer, and
+    // its bytes could not be read twice.
+    struct stat status;
+    const bool regular = ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode);
+    const int descriptor = regular ? ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    struct stat openedStatus;
+    if (descriptor >= 0 && ::fstat(descriptor, &openedStatus) == 0 && S_ISREG(openedStatus.st_mode) &&
+        GunzipFeed::IsGzip(descriptor)) {
+        feed = std::make_unique<GunzipFeed>(descriptor);
+        const int opened = archive_read_open(handle.get(), feed.get(), nullptr, ReadFeed, nullptr);
+        verifyReturn(opened, ARCHIVE_OK, "extract::archive_read_open_filename", archive_error_string(handle.get()));
+        return;
+    }
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    // Anything else, and a file that cannot be opened (for libarchive's own
+    // account of why), is read by libarchive from its name.
     const int opened = archive_read_open_filename(handle.get(), name.constData(), blockSize);
     verifyReturn(opened, ARCHIVE_OK, "extract::archive_read_open_filename", archive_error_string(handle.get()));
+}
+
+FileArchiveIterator::~FileArchiveIterator()
+{
+    // The handle reads from the feed until it is closed.
+    handle.reset();
 }
 
 MemoryArchiveIterator::MemoryArchiveIterator(const QByteArray& bytes)

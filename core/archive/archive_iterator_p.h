@@ -11,6 +11,8 @@ struct archive_entry;
 
 namespace ZolvaInstaller::Core::Archive {
 
+class GunzipFeed;
+
 // Walks the entries of an archive with one libarchive read handle. The handle
 // is closed and freed with the iterator, also when a constructor throws.
 class ArchiveIterator {
@@ -46,10 +48,16 @@ protected:
     int lastResult = 0;
 };
 
-// An archive file of any format and compression that libarchive reads.
+// An archive file of any format and compression that libarchive reads. A
+// gzip file is inflated on a thread of its own (GunzipFeed) while this one
+// reads its entries.
 class FileArchiveIterator : public ArchiveIterator {
 public:
     explicit FileArchiveIterator(const QString& path);
+    ~FileArchiveIterator() override;
+
+private:
+    std::unique_ptr<GunzipFeed> feed;
 };
 
 // One compressed stream held in memory, read as a single entry whose data is

@@ -20,11 +20,6 @@ namespace ZolvaInstaller::Core::IO {
 
 namespace {
 
-QByteArray Native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 // A new name beside the destination, renamed over it once complete.
 QString FreshNameBeside(const QString& destination)
 {
@@ -33,7 +28,7 @@ QString FreshNameBeside(const QString& destination)
 
 bool Clone(const QString& source, const QString& fresh)
 {
-    const int from = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (from < 0) {
         return false;
     }
@@ -41,12 +36,12 @@ bool Clone(const QString& source, const QString& fresh)
     bool cloned = false;
     if (::fstat(from, &status) == 0) {
         const int to =
-            ::open(Native(fresh).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0777);
+            ::open(QFile::encodeName(fresh).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0777);
         if (to >= 0) {
             cloned = ::ioctl(to, FICLONE, from) == 0 && ::fsync(to) == 0;
             ::close(to);
             if (!cloned) {
-                ::unlink(Native(fresh).constData());
+                ::unlink(QFile::encodeName(fresh).constData());
             }
         }
     }
@@ -57,11 +52,11 @@ bool Clone(const QString& source, const QString& fresh)
 bool Link(const QString& source, const QString& fresh)
 {
     struct stat status;
-    if (::stat(Native(source).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+    if (::stat(QFile::encodeName(source).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid()) {
         return false;
     }
-    return ::link(Native(source).constData(), Native(fresh).constData()) == 0;
+    return ::link(QFile::encodeName(source).constData(), QFile::encodeName(fresh).constData()) == 0;
 }
 
 } // namespace
@@ -78,19 +73,19 @@ SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination
             if (!(kind == SharedCopyKind::Clone ? Clone(source, fresh) : Link(source, fresh))) {
                 continue;
             }
-            if (std::rename(Native(fresh).constData(), Native(target).constData()) == 0) {
+            if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) == 0) {
                 // A target that already is a link to the same file makes
                 // the rename do nothing: the fresh name would stay behind.
                 struct stat left;
-                if (::lstat(Native(fresh).constData(), &left) == 0) {
-                    ::unlink(Native(fresh).constData());
+                if (::lstat(QFile::encodeName(fresh).constData(), &left) == 0) {
+                    ::unlink(QFile::encodeName(fresh).constData());
                 }
                 durable.NoteFolder(folder);
                 durable.Commit();
                 Log::LogInfo(QString("'%1' takes the content of '%2' without a copy.").arg(target, source));
                 return kind;
             }
-            ::unlink(Native(fresh).constData());
+            ::unlink(QFile::encodeName(fresh).constData());
             break;
         }
     }

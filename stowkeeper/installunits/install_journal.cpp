@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -53,16 +55,34 @@ const QString recordSuffix = QStringLiteral(".record");
 // installation that never got registered leaves is removed by the next run.
 const QString createdFileName = QStringLiteral("created");
 
+// Puts `text` in place as the file's whole content, through a file beside
+// it renamed over it: a kill leaves the old content or the new. Not synced
+// to disk: these files serve the next run after a kill (they live in the
+// process's page cache), and a sync here would wait for the disk before
+// every extraction.
+void ReplaceWhole(const QString& file, const QByteArray& text)
+{
+    const QString part = file + QStringLiteral(".part");
+    QFile written(part);
+    if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate) || written.write(text) != text.size() ||
+        !written.flush()) {
+        throw Core::IO::IOException(QString("Cannot write '%1': %2").arg(file, written.errorString()));
+    }
+    written.close();
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        throw Core::IO::IOException(QString("Cannot write '%1': %2").arg(file, reason));
+    }
+}
+
 void WritePackageFile(const QString& file, const QStringList& identity)
 {
     QByteArray text;
     for (const QString& field : identity) {
         text += QUrl::toPercentEncoding(field) + '\n';
     }
-    QSaveFile saved(file);
-    if (!saved.open(QIODevice::WriteOnly) || saved.write(text) != text.size() || !saved.commit()) {
-        throw Core::IO::IOException(QString("Cannot write '%1': %2").arg(file, saved.errorString()));
-    }
+    ReplaceWhole(file, text);
 }
 
 QByteArray CreatedLines(const QList<QString>& paths, qsizetype from)
@@ -77,10 +97,7 @@ QByteArray CreatedLines(const QList<QString>& paths, qsizetype from)
 void WriteCreatedFile(const QString& file, const QList<QString>& paths)
 {
     const QByteArray text = CreatedLines(paths, 0);
-    QSaveFile saved(file);
-    if (!saved.open(QIODevice::WriteOnly) || saved.write(text) != text.size() || !saved.commit()) {
-        throw Core::IO::IOException(QString("Cannot write '%1': %2").arg(file, saved.errorString()));
-    }
+    ReplaceWhole(file, text);
 }
 
 QList<QString> ReadCreatedFile(const QString& file)

@@ -302,6 +302,23 @@ TEST(ArchiveExtraction, MappingWritesEachEntryToItsTargetAndStopsReadingAfterThe
     EXPECT_TRUE(handler->GetErrorMessage().contains("Damaged tar archive"));
 }
 
+TEST(ArchiveExtraction, AFilteredPassStopsReadingABigTgzThatIsStillBeingInflated)
+{
+    // Far more than is inflated ahead of the reader: the pass stops while
+    // the inflating thread waits to hand over more, and must not wait for it.
+    Testing::TempTree tree;
+    const QString archivePath =
+        WriteTgz(tree, "big.tgz",
+                 {{"wanted.txt", Kind::File, "wanted\n", {}}, {"big.bin", Kind::File, QByteArray(48 << 20, 'z'), {}}});
+    const std::unique_ptr<IArchive> handler = NewHandler();
+
+    const QString target = tree.Join("out/wanted.txt");
+    handler->ExtractFilesWithMapping({{"wanted.txt", target}}, archivePath);
+    ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+    EXPECT_EQ(Testing::ReadFile(target), "wanted\n");
+    EXPECT_FALSE(QFileInfo::exists(tree.Join("out/big.bin")));
+}
+
 TEST(ArchiveExtraction, MappedHardLinksFollowTheTargetTheirEntryWasWrittenTo)
 {
     Testing::TempTree tree;
