@@ -10,7 +10,7 @@
 #include "core/log/log.h"
 #include "database/session.h"
 #include "downloadmanager/download_manager.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/package/package.h"
 #include "installclient/sequence/sequence_creator.h"
 #include "installclient/sequence/standard_sequence_executor.h"

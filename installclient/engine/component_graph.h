@@ -3,7 +3,7 @@
 #include "installclient/engine/graph_mutex.h"
 #include "installclient/engine/graph_node.h"
 #include "installclient/engine/unified_objects_pool.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "metavariables/i_component_graph.h"
 
 #include <mutex>

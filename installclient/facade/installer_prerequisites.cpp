@@ -14,7 +14,7 @@
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/filters/prerequisites_filter.h"
 #include "installclient/engine/filters/size_filter.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/package/package.h"
 #include "installclient/package/product.h"
 #include "installclient/stowkeeper.h"

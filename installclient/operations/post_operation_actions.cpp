@@ -6,7 +6,7 @@
 #include "core/utils/file_remover.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/graph_node.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/package/user_log_folder.h"
 #include "metavariables/meta_variables_manager.h"
 

@@ -6,7 +6,7 @@
 #include "datamodel/enum_texts.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/graph_node.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "metavariables/meta_variables_manager.h"
 
 namespace ZolvaInstaller::InstallClient::Operations {

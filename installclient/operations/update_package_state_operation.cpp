@@ -4,7 +4,7 @@
 #include "core/log/log.h"
 #include "datamodel/documents/package_manifest.h"
 #include "installclient/engine/graph_node.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/package/package.h"
 
 #include <QFutureWatcher>

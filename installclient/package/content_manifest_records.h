@@ -1,7 +1,7 @@
 #pragma once
 
 #include "installclient/engine/object_index.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/package/manifest_integrity_data.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/package/manifest_wrapper.h"
 
 namespace ZolvaInstaller::InstallClient {

@@ -17,7 +17,7 @@
 #include "installclient/operations/protect_location_operations.h"
 #include "installclient/operations/session_operations.h"
 #include "installclient/operations/update_package_state_operation.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/package/package.h"
 #include "installclient/sequence/upgradable_product.h"
 #include "metavariables/meta_variables_manager.h"

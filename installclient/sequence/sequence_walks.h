@@ -5,7 +5,7 @@
 #include "core/log/log.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/graph_node.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/sequence/operations_sequence.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "core/core_exception.h"
 #include "datamodel/package/unified_package_manifest.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 
 #include <functional>
 #include <memory>

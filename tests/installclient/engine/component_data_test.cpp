@@ -1,4 +1,4 @@
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 
 #include "core/core_constants.h"
 #include "metavariables/meta_variables_manager.h"

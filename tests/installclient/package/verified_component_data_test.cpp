@@ -5,7 +5,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/graph_node.h"
 #include "installclient/engine/unified_objects_pool.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/package/manifest_integrity_data.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/installclient/package/package_test_support.h"

@@ -5,7 +5,7 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "installclient/operations/package_operations.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/package/package.h"
 #include "installclient/sequence/sequence_creator.h"
 #include "installclient/sequence/upgradable_product.h"

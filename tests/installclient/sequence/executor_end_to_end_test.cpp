@@ -7,7 +7,7 @@
 #include "database/session.h"
 #include "downloadmanager/download_manager.h"
 #include "installclient/engine/component_graph.h"
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/package/package.h"
 #include "installclient/sequence/sequence_creator.h"
 #include "installclient/sequence/standard_sequence_executor.h"

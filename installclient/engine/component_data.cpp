@@ -1,11 +1,10 @@
-#include "installclient/package/component_data.h"
+#include "installclient/engine/component_data.h"
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/package/unified_package_manifest.h"
-#include "installclient/package/verified_manifest_source.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QFileInfo>
@@ -44,13 +43,6 @@ ComponentData::ComponentData(std::unique_ptr<IComponentManifestSource> source,
     const QString payloadFolder = GetManifestDir();
     metaVariables->SetVariable(Core::payloadVariableName, payloadFolder);
     Core::Log::LogInfo(QString("Creating component data for the package with payloads in '%1'").arg(payloadFolder));
-}
-
-ComponentData::ComponentData(const ManifestIntegrityData& integrity,
-                             std::shared_ptr<MetaVariables::MetaVariablesManager> packageVariables,
-                             SignedFileSize sizes)
-    : ComponentData(std::make_unique<VerifiedManifestSource>(integrity), std::move(packageVariables), sizes)
-{
 }
 
 ComponentData::~ComponentData() = default;
