@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::InstallClient::Operations {
@@ -26,6 +28,20 @@ void NoteRemoved(const QString& path, QStringList& removed)
 {
     Log::LogInfo(QString("<EndedRunDebris> Removed '%1', left by a run that ended.").arg(path));
     removed << path;
+}
+
+// A writer keeps its temporary file locked while it writes: only one that
+// nobody holds is removed.
+bool RemoveUnlockedTemporary(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool removed = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.constData()) == 0;
+    ::close(descriptor);
+    return removed;
 }
 
 // The id, version and language a package folder's name stands for, when it
@@ -54,9 +70,12 @@ QStringList RemoveStaleSessionFiles(const QString& folder)
         return removed;
     }
     const QString prefix = QString::fromLatin1(StowkeeperCommon::Session::defaultSessionId).chopped(1);
+    // The session files, and the temporary files a writer of one that was
+    // killed before its rename left ("<file>.<8 hex digits>.tmp").
     const QRegularExpression sessionFile(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(prefix) + "([0-9]{1,18})" +
-        QRegularExpression::escape(StowkeeperCommon::Session::GenerateSessionObjectId(QString()) + ".json")));
+        QRegularExpression::escape(StowkeeperCommon::Session::GenerateSessionObjectId(QString()) + ".json") +
+        "(\\.[0-9a-f]{8}\\.tmp)?"));
     const QFileInfoList files =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo& file : files) {
@@ -64,7 +83,7 @@ QStringList RemoveStaleSessionFiles(const QString& folder)
         if (!match.hasMatch() || !OwnRealEntry(file) || match.captured(1).toLongLong() >= first) {
             continue;
         }
-        if (QFile::remove(file.filePath())) {
+        if (!match.captured(2).isEmpty() ? RemoveUnlockedTemporary(file.filePath()) : QFile::remove(file.filePath())) {
             NoteRemoved(file.filePath(), removed);
         }
     }
