@@ -18,6 +18,19 @@ QtObject {
         [InstallMode.Modify]: Texts.modificationCancelled, [InstallMode.Repair]: Texts.repairCancelled,
         [InstallMode.Download]: Texts.downloadCancelled })
 
+    readonly property var failureTexts: ({
+        [InstallMode.Install]: Texts.unableToCompleteInstallation,
+        [InstallMode.Modify]: Texts.unableToCompleteModification,
+        [InstallMode.Repair]: Texts.unableToCompleteRepair, [InstallMode.Remove]: Texts.unableToCompleteRemoval,
+        [InstallMode.Download]: Texts.unableToCompleteDownload, [InstallMode.Update]: Texts.unableToCompleteUpdate })
+    readonly property var accessibleFailureTexts: ({
+        [InstallMode.Install]: AccessibleNames.unableToCompleteInstallation,
+        [InstallMode.Modify]: AccessibleNames.unableToCompleteModification,
+        [InstallMode.Repair]: AccessibleNames.unableToCompleteRepair,
+        [InstallMode.Remove]: AccessibleNames.unableToCompleteRemoval,
+        [InstallMode.Download]: AccessibleNames.unableToCompleteDownload,
+        [InstallMode.Update]: AccessibleNames.unableToCompleteUpdate })
+
     function lookUp(table, action) {
         return table[action] !== undefined ? table[action] : ""
     }
@@ -30,5 +43,13 @@ QtObject {
         case ExecutionStatus.Cancel: return lookUp(cancelTexts, action)
         default: return ""
         }
+    }
+    // The failure page's title: an action that did not run (a package that
+    // could not be loaded) reads as an installation.
+    function failureHeading(action) {
+        return lookUp(failureTexts, action) || Texts.unableToCompleteInstallation
+    }
+    function accessibleFailureHeading(action) {
+        return lookUp(accessibleFailureTexts, action) || AccessibleNames.unableToCompleteInstallation
     }
 }

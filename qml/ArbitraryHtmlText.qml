@@ -11,13 +11,19 @@ Text {
     id: text
 
     property string htmlText: ""
-    // The addresses of the text's links, in reading order.
+    // A link of the text: the anchor's start up to its address, and the
+    // address as written between its quotes.
+    readonly property var linkPattern: /(<a\s(?:[^>]*?\s)?)href\s*=\s*("([^"]*)"|'([^']*)')/gi
+    // The addresses of the text's links, in reading order, with their
+    // character references decoded ("&amp;" is "&") and percent-encoding
+    // left as written. The shown text names each link by its place here, so
+    // a click and the keyboard open the same address.
     readonly property var links: {
         const found = []
-        const pattern = /<a\s[^>]*href\s*=\s*("([^"]*)"|'([^']*)')/gi
+        const pattern = new RegExp(linkPattern)
         let match
         while ((match = pattern.exec(htmlText)) !== null) {
-            found.push(match[2] !== undefined ? match[2] : match[3])
+            found.push(decodedAttribute(match[3] !== undefined ? match[3] : match[4]))
         }
         return found
     }
@@ -25,11 +31,26 @@ Text {
     property int currentLink: -1
     // The control that had the keyboard before this text.
     property Item focusBefore: null
+    readonly property string linkMark: "#link-"
 
     function enteredBackwards() {
         return focusBefore !== null && focusBefore === text.nextItemInFocusChain(true)
     }
 
+    // An attribute's value with its character references decoded: numeric
+    // ones and the named ones an address may hold; any other stays as
+    // written.
+    function decodedAttribute(value) {
+        const named = { amp: "&", lt: "<", gt: ">", quot: "\"", apos: "'", nbsp: "\u00a0" }
+        return value.replace(/&(#[0-9]+|#[xX][0-9a-fA-F]+|[a-zA-Z]+);/g, (reference, name) => {
+            if (name[0] !== "#") {
+                return named[name] !== undefined ? named[name] : reference
+            }
+            const code = name[1] === "x" || name[1] === "X" ? parseInt(name.substring(2), 16)
+                                                            : parseInt(name.substring(1), 10)
+            return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : reference
+        })
+    }
     // Sends a link to the installer; when it cannot be opened, the window's
     // warning names it.
     function openLink(link) {
@@ -43,15 +64,25 @@ Text {
             }
         }
     }
-    // The text with the link that has the keyboard underlined.
-    function marked(html, index) {
-        if (index < 0) {
-            return html
+    // The address of an activated link: a link of this text by its place,
+    // any other as it is.
+    function addressOf(activated) {
+        if (activated.startsWith(linkMark)) {
+            const index = Number(activated.substring(linkMark.length))
+            if (Number.isInteger(index) && index >= 0 && index < links.length) {
+                return links[index]
+            }
         }
+        return activated
+    }
+    // The text as shown: each link named by its place, the one that has the
+    // keyboard underlined.
+    function marked(html, index) {
         let seen = -1
-        return html.replace(/<a\s/gi, (opening) => {
+        return html.replace(new RegExp(linkPattern), (match, opening) => {
             seen += 1
-            return seen === index ? "<a style=\"text-decoration: underline\" " : opening
+            const style = seen === index ? "<a style=\"text-decoration: underline\" " + opening.substring(3) : opening
+            return style + "href=\"" + linkMark + seen + "\""
         })
     }
 
@@ -61,7 +92,7 @@ Text {
     text: "<style>a:link { color: %1; text-decoration: none; }</style>%2"
               .arg(Colors.link).arg(marked(htmlText, currentLink))
     activeFocusOnTab: links.length > 0
-    onLinkActivated: (link) => openLink(link)
+    onLinkActivated: (link) => openLink(addressOf(link))
     onActiveFocusChanged: currentLink = activeFocus && links.length > 0 ? (enteredBackwards() ? links.length - 1 : 0)
                                                                           : -1
     onLinksChanged: if (currentLink >= links.length) currentLink = links.length - 1

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import "Constants"
 
 // The page shown when an action failed or was rolled back, or the package
-// could not be loaded: where to find help on the left, what went wrong (the
-// support message first) on the right, and the log below it.
+// could not be loaded: the action that did not complete and where to find
+// help on the left, what went wrong (the support message first) on the
+// right, and the log below it.
 ContentBase {
     id: page
 
@@ -15,6 +16,8 @@ ContentBase {
     readonly property alias developerForumsLink: developerForums
     readonly property alias viewLogLink: viewLog
     readonly property alias errorList: errorRepeater
+    readonly property alias title: title
+    readonly property ActionResultTexts results: ActionResultTexts {}
 
     function openLink(url) {
         if (!installerData.OpenExternalUrl(url)) {
@@ -57,9 +60,10 @@ ContentBase {
         spacing: Sizes.smallMargin
 
         Text {
+            id: title
             width: parent.width
-            text: Texts.unableToCompleteInstallation
-            Accessible.name: AccessibleNames.unableToCompleteInstallation
+            text: page.results.failureHeading(installerData.CurrentMode)
+            Accessible.name: page.results.accessibleFailureHeading(installerData.CurrentMode)
             wrapMode: Text.WordWrap
             color: Colors.white
             font.family: Fonts.clear

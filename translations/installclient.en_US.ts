@@ -84,6 +84,14 @@
         <translation>Finalizing installation. It may take up to 5 minutes...</translation>
     </message>
     <message>
+        <source>[FinalizingModification]</source>
+        <translation>Finalizing modification. It may take up to 5 minutes...</translation>
+    </message>
+    <message>
+        <source>[FinalizingRepair]</source>
+        <translation>Finalizing repair. It may take up to 5 minutes...</translation>
+    </message>
+    <message>
         <source>[IDENameEclipse]</source>
         <translation>Eclipse IDE</translation>
     </message>

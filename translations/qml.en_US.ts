@@ -700,8 +700,28 @@
         <translation>This action cannot be reversed.</translation>
     </message>
     <message>
+        <source>Unable_Complete_Download</source>
+        <translation>Unable to complete the download</translation>
+    </message>
+    <message>
         <source>Unable_Complete_Installation</source>
         <translation>Unable to complete the installation</translation>
+    </message>
+    <message>
+        <source>Unable_Complete_Modification</source>
+        <translation>Unable to complete the modification</translation>
+    </message>
+    <message>
+        <source>Unable_Complete_Removal</source>
+        <translation>Unable to complete the removal</translation>
+    </message>
+    <message>
+        <source>Unable_Complete_Repair</source>
+        <translation>Unable to complete the repair</translation>
+    </message>
+    <message>
+        <source>Unable_Complete_Update</source>
+        <translation>Unable to complete the update</translation>
     </message>
     <message>
         <source>Uninstall</source>

@@ -139,7 +139,7 @@ void SequenceCreator::CreateRepairSequence(OperationsSequence& sequence, Compone
             !productManifest || productManifest->GetIgnoreCompleteSessionErrors() || ignoreErrors;
         PushFront(sequence, CreateCompleteOperation(rollbackSessionId, finalizingRemoval, true, false));
         PushBack(sequence, CreateCompleteOperation(repairSessionId,
-                                                   Core::UserVisibleStringsBase::Translate(FinalizingInstallation),
+                                                   Core::UserVisibleStringsBase::Translate(FinalizingRepair),
                                                    ignoreCompletionFailures, true));
         PushFront(sequence, CreateProtectInstallLocationOperation(
                                 repairSessionId, "Protecting installation location...", graph, installerCacheLocation,

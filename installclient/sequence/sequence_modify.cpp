@@ -76,13 +76,17 @@ void SequenceCreator::CreateModifySequence(OperationsSequence& sequence, Compone
         const bool ignoreCompletionFailures =
             !productManifest || productManifest->GetIgnoreCompleteSessionErrors() || ignoreErrors;
         PushFront(installBlock, CreateCompleteOperation(rollbackSessionId, finalizingRemoval, true, false));
+        // An installed product is being modified, not installed.
+        const bool modifying = root->IsInstalled();
         PushBack(installBlock, CreateCompleteOperation(installSessionId,
-                                                       Core::UserVisibleStringsBase::Translate(FinalizingInstallation),
+                                                       Core::UserVisibleStringsBase::Translate(
+                                                           modifying ? FinalizingModification : FinalizingInstallation),
                                                        ignoreCompletionFailures, true));
         PushFront(installBlock, CreateProtectInstallLocationOperation(
                                     installSessionId, "Protecting installation location...", graph,
                                     installerCacheLocation, downloadCacheLocation, databaseLocation));
-        PushFront(installBlock, CreatePrepareOperation(installSessionId, "Preparing installation..."));
+        PushFront(installBlock, CreatePrepareOperation(installSessionId, modifying ? "Preparing modification..."
+                                                                                   : "Preparing installation..."));
         if (removalBlock.operations.empty()) {
             PushFront(installBlock, CreateStateUpdateOperation(installSessionId, updatingState, root, package,
                                                                packageCacheFolder, false));

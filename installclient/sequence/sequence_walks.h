@@ -13,8 +13,12 @@
 
 namespace ZolvaInstaller::InstallClient::SequenceWalks {
 
+// The completion of each action that installs says the action's own name.
 inline constexpr const char* FinalizingInstallation =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FinalizingInstallation]");
+inline constexpr const char* FinalizingModification =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[FinalizingModification]");
+inline constexpr const char* FinalizingRepair = QT_TRANSLATE_NOOP("UserVisibleStrings", "[FinalizingRepair]");
 inline const QString finalizingRemoval = QStringLiteral("Finalizing removal. It may take up to 5 minutes...");
 inline const QString updatingState = QStringLiteral("Updating package state...");
 

@@ -42,6 +42,10 @@ Item {
         id: versionComponent
         InstallerVersion {}
     }
+    Component {
+        id: htmlTextComponent
+        ArbitraryHtmlText { width: 400 }
+    }
 
     TestCase {
         name: "Controls"
@@ -174,6 +178,31 @@ Item {
 
         // The installer's name and version: side by side when they fit,
         // one under the other when not, nothing without a version.
+        // A click and Enter open the one address a link's href means: its
+        // character references decoded, its percent-encoding kept.
+        function test_aLinkOpensTheSameAddressByClickAndByEnter_data() {
+            return [
+                { tag: "&amp; in the query", href: "\"https://help.example/find?a=1&amp;b=2\"",
+                  opened: "https://help.example/find?a=1&b=2" },
+                { tag: "percent-encoded space", href: "\"https://help.example/read%20me\"",
+                  opened: "https://help.example/read me" },
+                { tag: "numeric references, single quotes", href: "'https://help.example/find?a=1&#38;b=2&#x26;c=3'",
+                  opened: "https://help.example/find?a=1&b=2&c=3" },
+            ]
+        }
+        function test_aLinkOpensTheSameAddressByClickAndByEnter(data) {
+            const text = createTemporaryObject(htmlTextComponent, root,
+                                               { htmlText: "<a href=" + data.href + ">open this link</a> and more" })
+            testSupport.clearOpenedUrls()
+            mouseClick(text, 4, text.height / 2)
+            compare(testSupport.openedUrls, [data.opened], "by click")
+
+            testSupport.clearOpenedUrls()
+            text.forceActiveFocus()
+            keyClick(Qt.Key_Enter)
+            compare(testSupport.openedUrls, [data.opened], "by Enter")
+        }
+
         function test_theInstallersVersionFitsItsRoom_data() {
             return [
                 { tag: "no version", version: "", room: 1000, shown: false },

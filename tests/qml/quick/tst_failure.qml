@@ -57,6 +57,26 @@ Item {
             compare(entries(item), ["Ask us"].concat(data.errors), "the list is read once")
         }
 
+        // The title names the action that did not complete; a package that
+        // could not be loaded runs no action and reads as an installation.
+        function test_theTitleNamesTheActionThatDidNotComplete_data() {
+            return [
+                { tag: "install", mode: InstallMode.Install, title: "Unable to complete the installation" },
+                { tag: "modify", mode: InstallMode.Modify, title: "Unable to complete the modification" },
+                { tag: "repair", mode: InstallMode.Repair, title: "Unable to complete the repair" },
+                { tag: "remove", mode: InstallMode.Remove, title: "Unable to complete the removal" },
+                { tag: "download", mode: InstallMode.Download, title: "Unable to complete the download" },
+                { tag: "update", mode: InstallMode.Update, title: "Unable to complete the update" },
+                { tag: "no action", mode: InstallMode.None, title: "Unable to complete the installation" },
+            ]
+        }
+        function test_theTitleNamesTheActionThatDidNotComplete(data) {
+            installerData.CurrentMode = data.mode
+            const item = page()
+            compare(item.title.text, data.title)
+            compare(item.title.Accessible.name, data.title)
+        }
+
         function test_eachHelpLinkOpensItsAddress_data() {
             return [
                 { tag: "FAQs by click", link: "faqsLink", act: (l) => mouseClick(l), url: () => installerData.FAQsLink },
@@ -137,8 +157,9 @@ Item {
                 const name = step.link || step.stop.text
                 verify(step.stop.activeFocus, name)
                 if (step.link) {
-                    verify(step.stop.text.indexOf("underline\" href=\"" + step.link) !== -1
-                           || step.stop.text.indexOf("underline\" href='" + step.link) !== -1, name + " is underlined")
+                    compare(step.stop.links[step.stop.currentLink], step.link)
+                    verify(step.stop.text.indexOf("underline\" href=\"#link-" + step.stop.currentLink + "\"") !== -1,
+                           name + " is underlined")
                     testSupport.clearOpenedUrls()
                     keyClick(Qt.Key_Space)
                     compare(testSupport.openedUrls, [step.link])

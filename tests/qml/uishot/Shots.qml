@@ -161,6 +161,18 @@ QtObject {
                                         ["The payload <b>debugger-2025.1.cup</b> could not be verified."])
           },
           samples: [header, { name: "background", x: 30, y: 360, colour: "#0068B5", page: true }] },
+        // A repair that failed: the title names the repair.
+        { name: "failure-page-repair",
+          before: function () {
+              installerData.CurrentMode = InstallMode.Repair
+              testSupport.setUserErrors("The repair did not complete. The log files are in the folder "
+                                        + "<a href=\"file:///tmp/zolva%20logs\">/tmp/zolva logs</a>.",
+                                        ["The payload <b>debugger-2025.1.cup</b> could not be verified."])
+          },
+          show: function (window) {
+              window.actionCompleted(installerData.CurrentProduct, InstallMode.Repair, ExecutionStatus.Fail)
+          },
+          samples: [header, { name: "background", x: 30, y: 360, colour: "#0068B5", page: true }] },
         // The second link of an error has the keyboard: framed and underlined.
         { name: "failure-page-error-link-focused",
           before: function () {
