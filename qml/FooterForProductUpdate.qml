@@ -27,7 +27,6 @@ FooterBase {
         anchors.centerIn: parent
         text: Texts.cancelButton
         Accessible.name: AccessibleNames.cancelButton
-        enabled: installerData.RunActive
         callback: function () {
             if (installerExecutor.AcquireUserActionLock("ProductUpdate->cancel")) {
                 installerData.CancelDownloadProductUpdate()

@@ -92,6 +92,14 @@
         <translation>Finalizing repair. It may take up to 5 minutes...</translation>
     </message>
     <message>
+        <source>[PreparingModification]</source>
+        <translation>Preparing modification...</translation>
+    </message>
+    <message>
+        <source>[StoppingWithNothingToUndo]</source>
+        <translation>Stopping. What is already done is kept...</translation>
+    </message>
+    <message>
         <source>[IDENameEclipse]</source>
         <translation>Eclipse IDE</translation>
     </message>

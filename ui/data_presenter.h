@@ -79,9 +79,10 @@ public:
     void SetInstallActionInProgress(const bool& value);
     bool IsRollbackAvailable() const { return rollbackAvailable; }
     void SetRollbackAvailable(bool value);
-    // From the window's start of a run (an installation, removal, repair,
-    // download or product update) until the installer reports its end: what
-    // would change the package, mode or product under it stays disabled.
+    // From the window's start of a run (an installation, modification,
+    // removal, repair or download) until the installer reports its end:
+    // what would change the package, mode or product under it stays
+    // disabled.
     bool IsRunActive() const { return runActive; }
     void SetRunActive(bool value);
 

@@ -73,21 +73,27 @@ QString DataPresenter::GetCurrentInstanceId() const
 
 void DataPresenter::StartInstallation()
 {
-    Ask("StartInstallation", [this](IInstaller& target) {
+    const bool started = Ask("StartInstallation", [this](IInstaller& target) {
         if (!currentProduct) {
             Log::LogError("No active product while installing the product or downloading an update");
-            return;
+            return false;
         }
         errorsBeforeRun = target.GetUserInterfaceErrors().size();
-        // Marked before the start: an installer that cannot start reports
-        // the end at once.
-        SetRunActive(true);
         if (target.GetInstallMode() == InstallMode::Update) {
             target.StartProductUpdateDownload(currentProduct->GetIndex());
-        } else {
-            target.StartInstallation();
+            return true;
         }
+        // Marked before the start: an installer that cannot start reports
+        // the end at once. A product update's download is no run of the
+        // installer's and holds nothing of the window.
+        SetRunActive(true);
+        target.StartInstallation();
+        return true;
     });
+    if (!started) {
+        // The installer failed before it could start anything: no end will come.
+        SetRunActive(false);
+    }
 }
 
 void DataPresenter::ResumeInstallation()

@@ -20,6 +20,7 @@
 #include "installclient/stowkeeper.h"
 #include "metavariables/meta_variables_manager.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -72,14 +73,19 @@ QHash<QString, int64_t> ToSignalSizes(const QHash<QString, qint64>& sizes)
     return converted;
 }
 
-// The temporary folder is written by every run (scratch data of the back
-// end when its own folder cannot be used, the installer's temporary files),
-// so its volume is checked as well, under its own entry.
-void AddTemporaryFolderReserve(QHash<QString, int64_t>& sizes)
+// Folders every run writes besides what the size filter counts, each under
+// its own entry so that its volume is checked as well: the temporary folder
+// (scratch data of the back end when its own folder cannot be used, the
+// installer's temporary files) and the cache database's folder (the
+// database, its journal and the back end's scratch folder beside it).
+void AddRunFolderReserves(QHash<QString, int64_t>& sizes, const QString& databaseFile)
 {
-    const QString folder = Core::IO::GetTempLocation();
-    if (!folder.isEmpty()) {
-        sizes[folder] += SizeFilter::temporaryFolderReserve;
+    const QString temporary = Core::IO::GetTempLocation();
+    if (!temporary.isEmpty()) {
+        sizes[temporary] += SizeFilter::temporaryFolderReserve;
+    }
+    if (!databaseFile.isEmpty()) {
+        sizes[QFileInfo(databaseFile).absolutePath()] += SizeFilter::databaseFolderReserve;
     }
 }
 
@@ -144,7 +150,7 @@ void Installer::CheckPrerequisitesBeforeInstall()
         }
         directorySizes = ToSignalSizes(sizeFilter->GetInstallationDirectoriesSizes());
     }
-    AddTemporaryFolderReserve(directorySizes);
+    AddRunFolderReserves(directorySizes, stowkeeperHandle ? stowkeeperHandle->GetDatabaseFilePath() : QString());
     const DataModel::PreRequisites common =
         installerManifest ? installerManifest->GetPreRequisites() : DataModel::PreRequisites();
     SendWorkerRequest(

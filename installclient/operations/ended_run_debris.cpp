@@ -24,24 +24,21 @@ bool OwnRealEntry(const QFileInfo& entry)
     return !entry.isSymLink() && entry.ownerId() == ::geteuid();
 }
 
+bool IsHeldByAWriter(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) {
+        return true;
+    }
+    const bool held = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0;
+    ::close(descriptor);
+    return held;
+}
+
 void NoteRemoved(const QString& path, QStringList& removed)
 {
     Log::LogInfo(QString("<EndedRunDebris> Removed '%1', left by a run that ended.").arg(path));
     removed << path;
-}
-
-// A writer keeps its temporary file locked while it writes: only one that
-// nobody holds is removed.
-bool RemoveUnlockedTemporary(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0) {
-        return false;
-    }
-    const bool removed = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.constData()) == 0;
-    ::close(descriptor);
-    return removed;
 }
 
 // The id, version and language a package folder's name stands for, when it
@@ -70,8 +67,6 @@ QStringList RemoveStaleSessionFiles(const QString& folder)
         return removed;
     }
     const QString prefix = QString::fromLatin1(StowkeeperCommon::Session::defaultSessionId).chopped(1);
-    // The session files, and the temporary files a writer of one that was
-    // killed before its rename left ("<file>.<8 hex digits>.tmp").
     const QRegularExpression sessionFile(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(prefix) + "([0-9]{1,18})" +
         QRegularExpression::escape(StowkeeperCommon::Session::GenerateSessionObjectId(QString()) + ".json") +
@@ -83,7 +78,12 @@ QStringList RemoveStaleSessionFiles(const QString& folder)
         if (!match.hasMatch() || !OwnRealEntry(file) || match.captured(1).toLongLong() >= first) {
             continue;
         }
-        if (!match.captured(2).isEmpty() ? RemoveUnlockedTemporary(file.filePath()) : QFile::remove(file.filePath())) {
+        // The temporary file of a session write a kill cut short; one that
+        // its writer still holds locked is not abandoned.
+        if (match.hasCaptured(2) && IsHeldByAWriter(file.filePath())) {
+            continue;
+        }
+        if (QFile::remove(file.filePath())) {
             NoteRemoved(file.filePath(), removed);
         }
     }

@@ -18,7 +18,10 @@ namespace ZolvaInstaller::InstallClient::Operations {
 // session id ("zolva.sessionmanifest.<number>,v=1.0.json") whose number is
 // below the first this process gave (ids grow with time, so every session of
 // this process and of any run after it has a larger one). Nothing goes before
-// this process has made a session id. Returns what was removed.
+// this process has made a session id. The temporary files that a write of
+// such a session file left when it was killed ("<session file>.<8 hex
+// digits>.tmp") go too, unless a writer still holds them. Returns what was
+// removed.
 QStringList RemoveStaleSessionFiles(const QString& folder);
 
 // Removes the partial files ("*.part") that ended runs left in the package

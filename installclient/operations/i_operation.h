@@ -37,6 +37,9 @@ public:
     virtual void Execute();
     // Undoes the work; by default nothing to undo: Finished(Success) at once.
     virtual void Rollback();
+    // Whether Rollback puts something back or cleans something up; false
+    // for one that only reports (a removal, for one, stays done).
+    virtual bool UndoesOnRollback() const { return false; }
     virtual void Cancel();
     virtual QString GetId() const;
     // What the operation works on (by default its id); used in log texts.

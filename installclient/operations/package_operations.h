@@ -15,6 +15,7 @@ public:
 
     void SetRollbackSessionId(const QString& id) { rollbackSessionId = id; }
     void Rollback() override;
+    bool UndoesOnRollback() const override { return !SkipRollback(); }
 
 public slots:
     void RollbackFinished(ZolvaInstaller::InstallClient::Operations::OperationCompletionStatus status);

@@ -28,6 +28,7 @@ public:
                                    const QString& databaseFile);
 
     void Rollback() override;
+    bool UndoesOnRollback() const override { return !SkipRollback(); }
     // "protect.operation.<session id>".
     QString GetId() const override;
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
@@ -59,6 +60,7 @@ public:
                                      const QString& downloadLocation);
 
     void Rollback() override;
+    bool UndoesOnRollback() const override { return !SkipRollback(); }
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
     QString GetDescription() const override { return description; }
 

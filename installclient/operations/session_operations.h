@@ -41,6 +41,7 @@ public:
     CompleteOperation(const QString& id, const QString& description, bool ignoreFailures, bool runOnExecute);
 
     void Rollback() override;
+    bool UndoesOnRollback() const override { return !runOnExecute; }
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
     QString GetDescription() const override { return description; }
 

@@ -38,6 +38,7 @@ public:
     QString GetStateManifestPath() const { return stateManifestPath; }
 
     void Rollback() override;
+    bool UndoesOnRollback() const override { return !runOnExecute; }
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
     QString GetDescription() const override { return description; }
 

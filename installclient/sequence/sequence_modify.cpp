@@ -85,8 +85,10 @@ void SequenceCreator::CreateModifySequence(OperationsSequence& sequence, Compone
         PushFront(installBlock, CreateProtectInstallLocationOperation(
                                     installSessionId, "Protecting installation location...", graph,
                                     installerCacheLocation, downloadCacheLocation, databaseLocation));
-        PushFront(installBlock, CreatePrepareOperation(installSessionId, modifying ? "Preparing modification..."
-                                                                                   : "Preparing installation..."));
+        PushFront(installBlock,
+                  CreatePrepareOperation(installSessionId,
+                                         modifying ? Core::UserVisibleStringsBase::Translate(PreparingModification)
+                                                   : QString("Preparing installation...")));
         if (removalBlock.operations.empty()) {
             PushFront(installBlock, CreateStateUpdateOperation(installSessionId, updatingState, root, package,
                                                                packageCacheFolder, false));

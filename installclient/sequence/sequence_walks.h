@@ -19,6 +19,8 @@ inline constexpr const char* FinalizingInstallation =
 inline constexpr const char* FinalizingModification =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FinalizingModification]");
 inline constexpr const char* FinalizingRepair = QT_TRANSLATE_NOOP("UserVisibleStrings", "[FinalizingRepair]");
+inline constexpr const char* PreparingModification =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreparingModification]");
 inline const QString finalizingRemoval = QStringLiteral("Finalizing removal. It may take up to 5 minutes...");
 inline const QString updatingState = QStringLiteral("Updating package state...");
 

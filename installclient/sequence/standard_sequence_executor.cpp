@@ -3,6 +3,7 @@
 #include "core/core_exception.h"
 #include "core/core_constants.h"
 #include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
 #include "core/utils/signature_check.h"
 #include "core/utils/single_instance.h"
 #include "datamodel/package/unified_package_manifest.h"
@@ -313,6 +314,24 @@ void StandardSequenceExecutor::RollbackBeforeCurrent()
     Schedule(NextStep::Rollback);
 }
 
+namespace {
+
+// What the rollback shows when none of the operations it walks back over
+// undoes anything (a removal stays done).
+constexpr const char* StoppingWithNothingToUndo = QT_TRANSLATE_NOOP("UserVisibleStrings", "[StoppingWithNothingToUndo]");
+
+} // namespace
+
+bool StandardSequenceExecutor::AnythingLeftToUndo() const
+{
+    for (std::size_t index = 0; index <= currentIndex && index < order.size(); ++index) {
+        if (order[index]->UndoesOnRollback()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void StandardSequenceExecutor::RollbackCurrentOperation()
 {
     if (inProgress != NextStep::None) {
@@ -327,7 +346,13 @@ void StandardSequenceExecutor::RollbackCurrentOperation()
     rollbackConnection =
         connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationRollbackFinished);
 
-    auto progress = std::make_shared<InstallProgressBase>("Rolling back changes...");
+    // Decided where the rollback begins, so that its text stays one.
+    if (!rollbackUndoes) {
+        rollbackUndoes = AnythingLeftToUndo();
+    }
+    auto progress = std::make_shared<InstallProgressBase>(
+        *rollbackUndoes ? QString("Rolling back changes...")
+                        : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo));
     progress->SetProgress(Percentage());
     Log::LogUserInfo(QString("Starting rollback of operation '%1'.").arg(operation->GetObjectId()));
     inProgress = NextStep::Rollback;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ZolvaInstaller::InstallClient {
@@ -82,6 +83,9 @@ private:
     Operations::IOperation* Current() const;
     bool AtEnd() const { return currentIndex >= order.size(); }
     bool AtFirst() const { return currentIndex == 0; }
+    // Whether the current operation or one before it undoes anything when
+    // rolled back.
+    bool AnythingLeftToUndo() const;
     unsigned int Percentage() const;
 
     // Requests a step and runs the steps that follow, in a loop rather than
@@ -112,6 +116,8 @@ private:
     // The operations in sequence order, not owned.
     std::vector<Operations::IOperation*> order;
     std::size_t currentIndex = 0;
+    // Whether the rollback, once begun, undoes anything.
+    std::optional<bool> rollbackUndoes;
     // Set before the call of Execute or Rollback (the operation may report
     // its end inside it), cleared when its end is handled.
     NextStep inProgress = NextStep::None;

@@ -112,6 +112,7 @@ TEST_F(SilentCancel, CtrlCDuringTheFirstExtractionRollsBackAndTheSameInstallThen
     const TestRunResult cancelled = FinishRun(*installer, 120000);
     EXPECT_EQ(cancelled.exitCode, 2) << cancelled.standardOutput.toStdString() << cancelled.standardError.toStdString();
     EXPECT_TRUE(cancelled.standardOutput.contains("The run was cancelled")) << cancelled.standardOutput.toStdString();
+    EXPECT_TRUE(cancelled.standardOutput.contains("Rolling back changes...")) << cancelled.standardOutput.toStdString();
     const QStringList texts = InstallerLogTexts({logs});
     EXPECT_TRUE(texts.join('\n').contains(InstallerClosingLine(2)));
     // The interrupted back-end run was waited for and ended as it should,
@@ -156,6 +157,9 @@ TEST_F(SilentCancel, CtrlCDuringARemovalStopsItAndTheNextRemovalFinishesIt)
         << told;
     EXPECT_TRUE(cancelled.standardOutput.contains("The removal was cancelled: what it removed stays removed")) << told;
     EXPECT_FALSE(cancelled.standardOutput.contains("nothing of it remains installed")) << told;
+    // Nothing is put back, and the progress does not say it would be.
+    EXPECT_FALSE(cancelled.standardOutput.contains("Rolling back")) << told;
+    EXPECT_TRUE(cancelled.standardOutput.contains("Stopping. What is already done is kept...")) << told;
     EXPECT_TRUE(InstallerLogTexts({logs}).join('\n').contains(InstallerClosingLine(2)));
     EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "no back-end run is left behind";
     EXPECT_TRUE(Registered().contains(productId)) << "the product stays registered until its removal ends";

@@ -220,6 +220,30 @@ TEST_F(PresenterRunTest, StartInstallationNeedsAProductAndDownloadsAnUpdateInUpd
     EXPECT_EQ(fake.CallCount("StartProductUpdateDownload"), 1);
 }
 
+// A run the window starts is active until the installer reports its end;
+// a start the installer fails at once, and a product update's download,
+// leave nothing active.
+TEST_F(PresenterRunTest, ARunIsActiveFromItsStartToItsEnd)
+{
+    QSignalSpy changes(presenter.get(), &DataPresenter::runActiveChanged);
+    presenter->StartInstallation();
+    EXPECT_TRUE(presenter->IsRunActive());
+    emit fake.installationCompleted(ExecutionStatus::Cancel);
+    EXPECT_FALSE(presenter->IsRunActive());
+    EXPECT_EQ(changes.count(), 2);
+
+    fake.SetFailing(true);
+    presenter->StartInstallation();
+    fake.SetFailing(false);
+    EXPECT_FALSE(presenter->IsRunActive()) << "no end comes for a start that failed";
+
+    fake.SetMode(InstallMode::Update);
+    presenter->StartInstallation();
+    EXPECT_EQ(fake.CallCount("StartProductUpdateDownload"), 1);
+    EXPECT_FALSE(presenter->IsRunActive());
+    EXPECT_EQ(changes.count(), 2);
+}
+
 // A retry the download announces reaches the window with whole seconds
 // (rounded up) and the newest error of this run as its reason: none when
 // the run has recorded none, whatever came before it.

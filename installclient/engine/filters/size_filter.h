@@ -50,8 +50,10 @@ public:
     QString GetDownloadFolder() const { return downloadFolder; }
 
     static constexpr qint64 logReservePerComponent = 2097152;
-    // Room a run needs in the temporary folder besides the logs.
+    // Room a run needs in the temporary folder besides the logs, and in the
+    // cache database's folder.
     static constexpr qint64 temporaryFolderReserve = 2097152;
+    static constexpr qint64 databaseFolderReserve = 2097152;
 
 private:
     void ComputeOwnSizes(ComponentNode* node, bool countFolders);

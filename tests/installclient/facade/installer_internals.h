@@ -10,6 +10,7 @@
 #include "installclient/package/package.h"
 #include "installclient/package/prerequisites_checker.h"
 #include "installclient/package/product.h"
+#include "installclient/stowkeeper.h"
 #include "installclient/update/product_update_checker.h"
 
 #include <QList>
@@ -55,6 +56,10 @@ struct InstallerInternals {
 
     // Selection and sizes.
     static const SizeFilter* SizeFilterOf(const Installer& installer) { return installer.sizeFilter.get(); }
+    static QString DatabaseFile(const Installer& installer)
+    {
+        return installer.stowkeeperHandle ? installer.stowkeeperHandle->GetDatabaseFilePath() : QString();
+    }
     static void MarkGraphLoading(Installer& installer, Product* product) { installer.SetProductGraphLoading(product); }
 
     // Run control: the strategy a test gives the facade in place of the

@@ -2,7 +2,9 @@
 // thread: what each request carries, the one request at a time, and the
 // request skipped meanwhile that is sent once the workers are free.
 #include "core/core_exception.h"
+#include "core/io/file_queries.h"
 #include "datamodel/prerequisites/prerequisites.h"
+#include "installclient/engine/filters/size_filter.h"
 #include "installclient/engine/selection.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/installclient/facade/active_product_test.h"
@@ -120,6 +122,14 @@ TEST_F(PrerequisiteChecksTest, BeforeInstallingTheSizesAndCommonChecksGoToTheChe
         const QString location =
             c.mode == InstallMode::Download ? installer->GetDownloadLocation() : installer->GetDownloadCacheLocation();
         EXPECT_TRUE(sizes.contains(location)) << location.toStdString() << " in " << keys.toStdString();
+        // Every run writes the temporary folder and the cache database's
+        // folder: their volumes are checked too, each under its own entry.
+        const QString databaseFolder = QFileInfo(InstallerInternals::DatabaseFile(*installer)).absolutePath();
+        ASSERT_FALSE(InstallerInternals::DatabaseFile(*installer).isEmpty());
+        EXPECT_GE(sizes.value(Core::IO::GetTempLocation()), InstallClient::SizeFilter::temporaryFolderReserve)
+            << keys.toStdString();
+        EXPECT_GE(sizes.value(databaseFolder), InstallClient::SizeFilter::databaseFolderReserve)
+            << databaseFolder.toStdString() << " in " << keys.toStdString();
         EXPECT_EQ(CommonCheckIds(request[0][4].value<DataModel::PreRequisites>()), QStringList{"common.check"});
 
         ASSERT_TRUE(checked.wait());

@@ -4,6 +4,7 @@
 // what they lead to and claimed packages stay.
 #include "installclient/operations/ended_run_debris.h"
 
+#include "database/session.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+
+#include <sys/file.h>
 
 namespace ZolvaInstaller::Testing {
 namespace ended_run_debris_test {
@@ -53,6 +56,40 @@ TEST(EndedRunDebris, PartialFilesOfEndedRunsGoAndWhatTheRunFetchesStays)
     ASSERT_TRUE(QFile::link(tree.Join("elsewhere"), linkedPackage));
     EXPECT_EQ(RemoveLeftPartialFiles(linkedPackage, {}), QStringList());
     EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+// Session files of sessions made before this process, and the temporary
+// files their killed writes left, go; this process's sessions, a temporary
+// file its writer still holds, and other names stay.
+TEST(EndedRunDebris, SessionFilesOfEarlierRunsAndTheirAbandonedTemporariesGo)
+{
+    TempTree tree;
+    const QString current = StowkeeperCommon::Session::GenerateSessionId();
+    const qint64 first = StowkeeperCommon::Session::FirstSessionNumberOfThisProcess();
+    ASSERT_GT(first, 1);
+    const auto sessionFile = [](const QString& id) {
+        return StowkeeperCommon::Session::GenerateSessionObjectId(id) + ".json";
+    };
+    const QString earlierId = QString("zolva.sessionmanifest.%1").arg(first - 1);
+    const QString earlier = tree.WriteFile("sessions/" + sessionFile(earlierId), "{}");
+    const QString abandoned = tree.WriteFile("sessions/" + sessionFile(earlierId) + ".83fbcb7c.tmp", "{");
+    const QString held = tree.WriteFile("sessions/" + sessionFile(earlierId) + ".0000abcd.tmp", "{");
+    const QString own = tree.WriteFile("sessions/" + sessionFile(current), "{}");
+    const QString ownTemporary = tree.WriteFile("sessions/" + sessionFile(current) + ".1234abcd.tmp", "{");
+    const QString other = tree.WriteFile("sessions/" + sessionFile(earlierId) + ".notes.tmp", "x");
+
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+
+    QStringList removed = RemoveStaleSessionFiles(tree.Join("sessions"));
+    removed.sort();
+    QStringList expected{earlier, abandoned};
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& kept : {held, own, ownTemporary, other}) {
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    }
 }
 
 TEST(EndedRunDebris, OnlyUnclaimedPackageFoldersLeaveTheDownloadCache)

@@ -10,10 +10,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 using namespace ZolvaInstaller::InstallClient::Operations;
@@ -91,25 +87,16 @@ TEST_F(PrepareOperationTest, DebrisOfEndedRunsGoesAndEverythingElseStays)
     const QString later = written(session(first + 3600'000'000LL));
     const QString other = written("notes.json");
     const QString otherVersion = written("zolva.sessionmanifest.7,v=2.0.json");
-    // The temporary file of a writer killed before its rename goes; one a
-    // writer still holds, or of this process's session, stays.
-    const QString killedWrite = written(session(first - 2) + ".0123abcd.tmp");
-    const QString heldWrite = written(session(first - 3) + ".89abcdef.tmp");
-    const int held = ::open(QFile::encodeName(heldWrite).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const QString ownWrite = written(session(first) + ".0123abcd.tmp");
     const QString target = folder.WriteFile("elsewhere.json", "{}");
     const QString link = sessions + "/" + session(5);
     ASSERT_TRUE(QFile::link(target, link));
 
     EXPECT_EQ(Prepare(), QList<Status>{Status::Success});
 
-    ::close(held);
-    for (const QString& gone : {killed, failed, byDefault, killedWrite}) {
+    for (const QString& gone : {killed, failed, byDefault}) {
         EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
     }
-    for (const QString& kept : {current, later, other, otherVersion, target, heldWrite, ownWrite}) {
+    for (const QString& kept : {current, later, other, otherVersion, target}) {
         EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
     }
     EXPECT_TRUE(QFileInfo(link).isSymLink());

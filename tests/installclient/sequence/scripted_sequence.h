@@ -50,6 +50,7 @@ public:
         journal.append("rollback " + GetId());
         Act(rollback);
     }
+    bool UndoesOnRollback() const override { return undoes; }
     // Reports Cancel at once when told to, as a transfer does.
     void Cancel() override
     {
@@ -66,6 +67,8 @@ public:
     Outcome execute;
     Outcome rollback;
     bool cancelReports = false;
+    // Whether its rollback undoes anything, as an install's does.
+    bool undoes = true;
 
 protected:
     void Run() override

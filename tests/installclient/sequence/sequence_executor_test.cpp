@@ -186,6 +186,47 @@ TEST_F(SequenceExecutorTest, ProgressCountsUpOverTheRunAndDownOverTheRollback)
     EXPECT_EQ(Progress().last(), qMakePair(90u, false));
 }
 
+// The rollback says it rolls back only when something it walks back over
+// undoes anything; otherwise (a removal) it says it stops and keeps what is
+// done. One text holds for the whole rollback.
+TEST_F(SequenceExecutorTest, TheRollbackSaysItRollsBackOnlyWhenItUndoesSomething)
+{
+    const QString rollingBack = "Rolling back changes...";
+    const QString stopping = "[StoppingWithNothingToUndo]";
+    struct Case {
+        const char* name;
+        QList<bool> undoes; // the fourth fails and is not rolled back
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"every one undoes", {true, true, true, true}, rollingBack},
+        {"none undoes, as in a removal", {false, false, false, false}, stopping},
+        {"only the first undoes", {true, false, false, false}, rollingBack},
+        {"only the last one rolled back undoes", {false, false, true, false}, rollingBack},
+        {"only the failed one would undo", {false, false, false, true}, stopping},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted = ScriptedSequence{};
+        executor.reset();
+        for (int i = 1; i <= 4; ++i) {
+            ScriptedOperation& operation = scripted.Add(QString::number(i));
+            operation.undoes = c.undoes.at(i - 1);
+            operation.execute.status = i == 4 ? Status::Fail : Status::Success;
+        }
+        Make();
+        RunToEnd();
+        QStringList texts;
+        for (const QList<QVariant>& arguments : *started) {
+            if (arguments.at(1).toBool()) {
+                texts << arguments.at(0).value<std::shared_ptr<IInstallProgressInfo>>()->GetMessage();
+            }
+        }
+        EXPECT_EQ(texts, QStringList(3, c.text));
+        EXPECT_EQ(Ends(), QList<ExecutionStatus>{ExecutionStatus::Rollback});
+    }
+}
+
 // Operations with packages wait for the collector; an incorrect package
 // stops collection and rolls back what ran, never what did not.
 TEST_F(SequenceExecutorTest, AnIncorrectPackageAheadWaitsForTheRunningOperation)

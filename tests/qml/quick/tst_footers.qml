@@ -54,7 +54,7 @@ Item {
 
         function test_aButtonActsOnlyWithTheLock_data() {
             return [
-                { tag: "update cancel", footer: "FooterForProductUpdate", button: f => f.cancelButton, running: true,
+                { tag: "update cancel", footer: "FooterForProductUpdate", button: f => f.cancelButton,
                   lock: "ProductUpdate->cancel", call: "StopProductUpdate", signalName: "previousPageRequested" },
                 { tag: "proxy quit", footer: "FooterForProxySetup", button: f => f.quitButton,
                   lock: "Proxy->quit", call: "StartRollback", signalName: "currentPageRequested" },
@@ -65,10 +65,6 @@ Item {
         function test_aButtonActsOnlyWithTheLock(data) {
             if (data.consent !== undefined) {
                 installerData.YopaConsentStatus = data.consent
-            }
-            if (data.running) {
-                testSupport.setCurrentProduct("Product One", "2.0", "")
-                testSupport.startInstallationOf(["Compiler"])
             }
             const item = footer(data.footer)
             const button = data.button(item)
@@ -95,8 +91,7 @@ Item {
                 { tag: "progress, cancelled", footer: "FooterForProgressOverview", end: ExecutionStatus.Cancel },
                 { tag: "progress, done with errors", footer: "FooterForProgressOverview",
                   end: ExecutionStatus.SuccessWithFail },
-                { tag: "update, done", footer: "FooterForProductUpdate", end: ExecutionStatus.Success },
-                { tag: "update, failed", footer: "FooterForProductUpdate", end: ExecutionStatus.Fail },
+                { tag: "progress, failed", footer: "FooterForProgressOverview", end: ExecutionStatus.Fail },
             ]
         }
         function test_aRunsCancelIsEnabledOnlyWhileTheRunGoes(data) {
@@ -110,9 +105,9 @@ Item {
             testSupport.completeAction(data.end)
             verify(!installerData.RunActive)
             verify(!item.cancelButton.enabled, "the run has ended")
-            const calls = testSupport.callCount("StartRollback") + testSupport.callCount("StopProductUpdate")
+            const quit = spy(item, "quitRequested")
             mouseClick(item.cancelButton)
-            compare(testSupport.callCount("StartRollback") + testSupport.callCount("StopProductUpdate"), calls)
+            compare(quit.count, 0, "a disabled Cancel asks nothing")
         }
 
         function test_installingNeedsAConsentAnswer() {
