@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -50,6 +51,24 @@ struct ListedFile {
 };
 
 enum class EntryKind { Missing, Folder, Link, File };
+
+// The copies of `target` that a run killed while keeping it left: its
+// partial file "<target>.part" and the staging files of that partial's copy
+// ("<target>.part.<uuid>.part"). The back end's lock is held, so no other
+// run is writing them.
+void RemoveLeftPartialCopies(const QString& target)
+{
+    const QFileInfo info(target);
+    const QRegularExpression left(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.fileName()) + "\\.part(\\.[0-9a-f]{8}-[0-9a-f-]{27}\\.part)?"));
+    const QFileInfoList files = QDir(info.path()).entryInfoList({info.fileName() + ".part*"},
+                                                                QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files) {
+        if (!file.isSymLink() && left.match(file.fileName()).hasMatch() && QFile::remove(file.filePath())) {
+            Log::LogInfo(QString("'%1', left by a run that was cut short, is removed.").arg(file.filePath()));
+        }
+    }
+}
 
 fs::path NativePath(const QString& path)
 {
@@ -317,6 +336,7 @@ void CupInstallUnit::CupUnitImpl::KeepCopy(const QString& from, const QString& c
             record->SaveReplaced();
         }
         // The copy replaces the one before only once it is complete.
+        RemoveLeftPartialCopies(target);
         const QString partial = target + ".part";
         bool copied = false;
         try {

@@ -100,7 +100,16 @@ protected:
 TEST_F(CupUnitTest, InstallsEveryFileIntoItsMappedFolderAndKeepsTheListInTheCache)
 {
     WriteCup(sampleFiles);
+    // What a run killed while it kept the list left: its partial copies go,
+    // a file of another name stays.
+    const QStringList left{"filelist.json.part", "filelist.json.sig.part.67cff38b-879a-4e51-a2bf-67e6828bf4fe.part"};
+    for (const QString& name : left) {
+        tree.WriteFile("cache/zolva.cup,v=1.0/" + name, "cut short");
+    }
+    tree.WriteFile("cache/zolva.cup,v=1.0/filelist.json.partial", "another file");
     ASSERT_TRUE(Succeeds([&] { Unit()->Install({}); }));
+    EXPECT_EQ(QDir(cacheFolder).entryList({"filelist.json*"}, QDir::Files | QDir::Hidden),
+              (QStringList{"filelist.json", "filelist.json.partial", "filelist.json.sig"}));
 
     EXPECT_EQ(ReadFile(installDir + "/bin/tool one"), "#!/bin/sh\necho one\n");
     EXPECT_TRUE(QFileInfo(installDir + "/bin/tool one").isExecutable());
