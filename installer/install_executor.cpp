@@ -237,6 +237,13 @@ bool InstallExecutor::IsUacRequired() const
     return installer->GetAdminRightsRequired() && !Core::Utils::HasAdminRights();
 }
 
+void InstallExecutor::FinishCutShortRun(Core::InstallMode mode)
+{
+    if (installer && installer->FinishCutShortRun(mode) && mode == Core::InstallMode::Remove) {
+        selfRemovalDecision.CutShortRemovalFinished();
+    }
+}
+
 void InstallExecutor::SelfRemove()
 {
     if (!installer) {

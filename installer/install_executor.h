@@ -107,6 +107,11 @@ protected:
     // process. 0 when it is loaded; otherwise the facade's code, after the
     // reason was printed (4: administrator rights required).
     int LoadConfigurationManifests();
+    // For a command in `mode` refused as having nothing to do: lets the
+    // facade finish what a run of it cut short after its work left; a
+    // removal that leaves nothing registered then asks for the self-removal
+    // as an uninterrupted one does.
+    void FinishCutShortRun(Core::InstallMode mode);
 
     int argc;
     char** argv;

@@ -200,6 +200,12 @@ int InstallExecutorSilent::Run()
     Log::LogInfo("Setting active product.");
     const int set = installer->SetActiveProduct(productId, version, language, installMode);
     if (set != 0) {
+        // Nothing to do may mean a run of this command was killed after its
+        // work: what it left unfinished is finished; the refusal stands.
+        if ((set == 1 && installMode == InstallMode::Install) ||
+            ((set == 2 || set == 3) && installMode == InstallMode::Remove)) {
+            FinishCutShortRun(installMode);
+        }
         RefuseActiveProduct(set, ProductText(installer->GetProductsBaseInfo(), productId, version, language));
         FailureReport::PrintEarlyFailure();
         return failure;

@@ -9,6 +9,11 @@ void SelfRemovalDecision::RunEnded(Core::InstallMode mode, ExecutionStatus statu
     lastStatus = status;
 }
 
+void SelfRemovalDecision::CutShortRemovalFinished()
+{
+    RunEnded(Core::InstallMode::Remove, ExecutionStatus::Success);
+}
+
 QString SelfRemovalDecision::Refusal(bool holdsInstallerLock) const
 {
     if (!anyRunEnded) {

@@ -18,6 +18,10 @@ class SelfRemovalDecision {
 public:
     // Notes the end of a run in the mode.
     void RunEnded(Core::InstallMode mode, ExecutionStatus status);
+    // Notes a removal refused because a run of it, killed after its last
+    // package went and before its end, left nothing registered: the
+    // refusal ends that removal as its own end would have.
+    void CutShortRemovalFinished();
 
     // Empty when the self-removal may start; otherwise why not, for the log.
     QString Refusal(bool holdsInstallerLock) const;

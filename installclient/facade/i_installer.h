@@ -168,6 +168,16 @@ public:
     virtual bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) = 0;
     virtual Core::InstallMode GetInstallMode() = 0;
     virtual SelfRemover GetSelfRemover() = 0;
+    // Called when a command in `mode` is refused because a run of it that
+    // was cut short after its work left nothing for it to do (an install of
+    // a registered product; a removal of a product no longer registered or
+    // no longer known at all): takes the
+    // installer's lock as a run does and finishes what the killed run left
+    // (an install's consent answer; a removal's download caches). True when
+    // the machine is then as the uninterrupted run leaves it before its
+    // end: for a removal, nothing at all is registered any more, so the
+    // same gated self-removal may follow.
+    virtual bool FinishCutShortRun(Core::InstallMode mode) = 0;
 
     // Versions of the installer and the back end.
     virtual Core::Version GetInstallerVersion() = 0;

@@ -159,6 +159,7 @@ public:
     bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) override;
     Core::InstallMode GetInstallMode() override { return installMode; }
     SelfRemover GetSelfRemover() override;
+    bool FinishCutShortRun(Core::InstallMode mode) override;
     Core::Version GetInstallerVersion() override;
     QList<DataModel::CheckSum> GetInstallerCheckSums() override;
     Core::Version GetStowkeeperVersion() override;
@@ -520,6 +521,12 @@ private:
     // (installer_debris.cpp). Runs cut short leave them, and so does a
     // removal that found its package no longer registered.
     void RemoveUnclaimedDownloadCaches(bool keepActiveProduct);
+    // Whether the current cache database holds no row that refers to the
+    // back end (installer_self_remover.cpp).
+    bool BackEndDatabaseIsEmpty() const;
+    // This installer's own folder of the installer cache, which its installs
+    // fill and only its self-removal takes (needs the instance object).
+    QString InstallerCacheFolder() const;
 
     QPointer<InstallerState::IInstallStrategy> runningStrategy;
     // Set by the strategy's thread when its run ends, so that the facade can

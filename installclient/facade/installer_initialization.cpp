@@ -156,6 +156,13 @@ Core::ReturnCode Installer::LoadConfigurationManifests(bool perMachine)
     return Core::ReturnCode::Success;
 }
 
+QString Installer::InstallerCacheFolder() const
+{
+    QString folder = MetaVariables::Render(currentInstance->GetInstallerCacheDir(), *metaVariables);
+    folder = Core::IO::GetAbsolutePath(Core::IO::JoinPath(folder, installerManifest->GetId()));
+    return Core::IO::GetAbsolutePath(MetaVariables::Render(folder, *metaVariables));
+}
+
 void Installer::LoadInstallerCache()
 {
     if (RefusedDuringRun("LoadInstallerCache")) {
@@ -165,10 +172,7 @@ void Installer::LoadInstallerCache()
         throw Core::InvalidOperationException(
             "<Installer>: Cannot load installer cache: instance object is not created.");
     }
-    QString folder = MetaVariables::Render(currentInstance->GetInstallerCacheDir(), *metaVariables);
-    folder = Core::IO::GetAbsolutePath(Core::IO::JoinPath(folder, installerManifest->GetId()));
-    folder = Core::IO::GetAbsolutePath(MetaVariables::Render(folder, *metaVariables));
-
+    const QString folder = InstallerCacheFolder();
     const QDir cache(folder);
     if (!cache.exists() || cache.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         Log::LogInfo("Installer cache directory is not exist or empty");

@@ -70,6 +70,20 @@ bool StrictlyBelow(const QString& path, const QString& root)
 
 } // namespace
 
+bool Installer::BackEndDatabaseIsEmpty() const
+{
+    StowkeeperCommon::DB::CacheDatabase* database = stowkeeperHandle ? stowkeeperHandle->GetDB() : nullptr;
+    if (!database) {
+        return false;
+    }
+    for (const QString& table : backEndTables) {
+        if (database->GetRecordsCount(table) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 SelfRemover Installer::GetSelfRemover()
 {
     const QString home =
@@ -110,13 +124,7 @@ SelfRemover Installer::GetSelfRemover()
     if (referencedElsewhere) {
         Log::LogInfo("Found a reference to Installer between other databases");
     }
-    bool databaseEmpty = true;
-    for (const QString& table : backEndTables) {
-        if (database->GetRecordsCount(table) != 0) {
-            databaseEmpty = false;
-            break;
-        }
-    }
+    const bool databaseEmpty = BackEndDatabaseIsEmpty();
     if (!databaseEmpty) {
         Log::LogInfo("Found a reference to Stowkeeper in the current databse");
     }

@@ -396,6 +396,12 @@ SelfRemover FakeInstaller::GetSelfRemover()
     return SelfRemover(QDir::homePath());
 }
 
+bool FakeInstaller::FinishCutShortRun(Core::InstallMode)
+{
+    Count("FinishCutShortRun");
+    return false;
+}
+
 const QString& FakeInstaller::GetYopaText() const
 {
     Count("GetYopaText");

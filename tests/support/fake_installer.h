@@ -268,6 +268,7 @@ public:
     bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) override;
     Core::InstallMode GetInstallMode() override;
     SelfRemover GetSelfRemover() override;
+    bool FinishCutShortRun(Core::InstallMode mode) override;
     Core::Version GetInstallerVersion() override;
     QList<DataModel::CheckSum> GetInstallerCheckSums() override;
     Core::Version GetStowkeeperVersion() override;

@@ -9,8 +9,12 @@
 // database stays usable throughout. A rerun that did its work leaves nothing
 // of the killed run behind either (partial and temporary files, session
 // files, caches of packages no longer registered, the installer's and the
-// back end's folders and state after the last product went); what a
-// refusing rerun leaves, and an emptied product folder, are counted by kind.
+// back end's folders and state after the last product went). A rerun that
+// refuses because the kill came after the work finishes the killed run's
+// end too: after a removal, the installer and the back end must not stay,
+// after an install the consent answer is saved.
+// What else a refusing rerun leaves, and an emptied product folder, are
+// counted by kind.
 //
 // Each command's kill points are spread evenly over the changes its
 // uninterrupted run makes and dealt to a few shards (one ctest each). With
@@ -330,6 +334,13 @@ constexpr const char* emptiedFolder = "emptied product folder";
 // kill does not: nothing of the killed run, counted.
 constexpr const char* leftByTheUninterrupted = "empty folder only the uninterrupted command leaves";
 
+// The installer's and the back end's folders and state after the last
+// product went.
+constexpr const char* unfinishedSelfRemoval = "installer, back end or their state left by an unfinished self-removal";
+
+// The user's consent answer, which the end of an install saves.
+constexpr const char* missingConsent = "missing consent file";
+
 // What a killed run can leave behind, by where it lies (paths relative to
 // the package's root); an entry the uninterrupted command has and the rerun
 // does not is "missing entry".
@@ -338,6 +349,9 @@ const char* DebrisKindOf(const QString& path, bool missing, bool emptyFolder)
     static const QRegularExpression downloadCache("^home/(machine|user)/installer/downloads(/|$)");
     const QString name = QFileInfo(path).fileName();
     if (missing) {
+        if (path == "home/zolva/yopa") {
+            return missingConsent;
+        }
         return emptyFolder ? leftByTheUninterrupted : "missing entry";
     }
     if (path.startsWith("home/.local/share/zolva/sessions/")) {
@@ -360,7 +374,7 @@ const char* DebrisKindOf(const QString& path, bool missing, bool emptyFolder)
         return "temporary or partial file elsewhere";
     }
     if (path.startsWith("stowkeeper/") || path.startsWith("installer/") || path.startsWith("home/")) {
-        return "installer, back end or their state left by an unfinished self-removal";
+        return unfinishedSelfRemoval;
     }
     return "other";
 }
@@ -423,6 +437,9 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
             violation("database unusable after the kill", integrity);
         }
         const Outcome afterKill = Now();
+        // A kill inside the self-removal can take the installer itself:
+        // then there is no program left to run again.
+        const bool installerGone = !QFileInfo::exists(package.InstallerProgram());
         const SilentRunResult rerun = Run(command);
         const Outcome afterRerun = Now();
         if (rerun.exitCode != 0) {
@@ -469,14 +486,18 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
             note(expected.entries, afterRerun.entries, true);
             // A rerun that did its work holds the installer's lock and
             // sweeps what killed runs left: nothing may remain. One that
-            // refused (the kill came after the work) starts no run and
-            // sweeps nothing; what it leaves is counted.
+            // refused (the kill came after the work) finishes what the
+            // killed run left of its end: the self-removal after the last
+            // product went must follow; what else it leaves is counted.
             const bool refused = rerun.exitCode != 0;
             for (const auto& [kind, entry] : kinds) {
-                const std::string counted = kind + (refused ? " (rerun refused)" : "");
+                const std::string counted =
+                    kind + (installerGone ? " (self-removal cut short)" : refused ? " (rerun refused)" : "");
                 ++debrisByKind[counted];
-                if (!refused && kind != emptiedFolder && kind != leftByTheUninterrupted) {
-                    violation("debris: " + kind, entry);
+                const bool failed = refused ? !installerGone && (kind == unfinishedSelfRemoval || kind == missingConsent)
+                                            : kind != emptiedFolder && kind != leftByTheUninterrupted;
+                if (failed) {
+                    violation("debris: " + counted, entry);
                 }
             }
         }

@@ -1,0 +1,71 @@
+// What the next run of a command finishes when a run of it was killed after
+// its work and before its end: the rerun finds nothing to do and refuses,
+// but it first takes the installer's lock as every run does and completes
+// the steps the killed run did not reach.
+#include "installclient/facade/installer.h"
+
+#include "core/core_exception.h"
+#include "core/log/log.h"
+#include "core/utils/instance_locations.h"
+#include "core/utils/single_instance.h"
+#include "datamodel/documents/installer_manifest.h"
+#include "installclient/engine/unified_objects_pool.h"
+#include "installclient/package/package.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+
+bool Installer::FinishCutShortRun(Core::InstallMode mode)
+{
+    if (mode != Core::InstallMode::Install && mode != Core::InstallMode::Remove) {
+        return false;
+    }
+    if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
+        Log::LogInfo("<Installer> Another installer holds the lock: what an earlier run left stays.");
+        return false;
+    }
+    if (mode == Core::InstallMode::Install) {
+        // Registered, but killed before its end saved the consent answer:
+        // saved now, as the run's end does (nothing is written when the
+        // file holds an answer and none was given).
+        if (yopaConsentStatus == YopaConsentStatus::Unknown) {
+            LoadYopaConsentStatusFile();
+        }
+        SaveYopaConsentStatusFile();
+        return true;
+    }
+    bool empty = false;
+    try {
+        empty = BackEndDatabaseIsEmpty();
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(QString("<Installer> The cache database cannot tell what is registered: %1")
+                            .arg(exception.GetReason()));
+        return false;
+    }
+    // Only where this installer installed and then removed every product:
+    // its cache folder, made by its installs, stays until its self-removal,
+    // and the removal of a product takes the product's copy from it (a kill
+    // there leaves a copy that no longer loads). A machine it never
+    // installed on has no such folder; a copy that still loads (a run that
+    // never registered, a cancelled one) keeps the installer.
+    const QString cache = currentInstance && installerManifest ? InstallerCacheFolder() : QString();
+    bool cachedPackageLoaded = false;
+    if (packagesPool) {
+        packagesPool->Traverse([&](Package* package) {
+            cachedPackageLoaded = cachedPackageLoaded || QDir::cleanPath(package->GetLocation()).startsWith(cache + "/");
+        });
+    }
+    if (!empty || cache.isEmpty() || !QFileInfo(cache).isDir() || cachedPackageLoaded) {
+        return false;
+    }
+    Log::LogInfo("<Installer> Nothing is registered any more: a removal cut short before its end is finished.");
+    // The end of a removal sweeps the download caches that nothing claims.
+    RemoveUnclaimedDownloadCaches(false);
+    return true;
+}
+
+} // namespace ZolvaInstaller::InstallClient
