@@ -12,7 +12,9 @@
 // back end's folders and state after the last product went). A rerun that
 // refuses because the kill came after the work finishes the killed run's
 // end too: after a removal, the installer and the back end must not stay,
-// after an install the consent answer is saved.
+// after an install the consent answer is saved and the product's state
+// manifest written. Every state manifest records what the uninterrupted
+// command's does (dates aside).
 // What else a refusing rerun leaves, and an emptied product folder, are
 // counted by kind.
 //
@@ -22,8 +24,10 @@
 // transaction is a handful of changes among thousands, so a sweep of its
 // own kills at changes of the cache database and its journal only.
 #include "tests/support/backend_inspection.h"
+#include "tests/support/folder_copies.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
+#include "tests/support/recorded_state.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
 
@@ -142,6 +146,7 @@ struct Outcome {
     QStringList rows;
     QStringList entries; // every path below the home and the installation folder, logs aside
     QStringList emptyFolders; // those of the entries that are empty folders
+    QMap<QString, QString> states; // what each state manifest below the home records, dates aside
 
     bool operator==(const Outcome&) const = default;
 };
@@ -210,27 +215,8 @@ protected:
         return {package.Home(), installDir, package.InstallerFolder(), package.StowkeeperFolder()};
     }
 
-    void Save() const
-    {
-        QDir(Saved()).removeRecursively();
-        QDir().mkpath(Saved());
-        for (const QString& folder : StateFolders()) {
-            if (QFileInfo::exists(folder)) {
-                ASSERT_EQ(QProcess::execute("cp", {"-a", folder, Saved()}), 0);
-            }
-        }
-    }
-    void Restore() const
-    {
-        for (const QString& folder : StateFolders()) {
-            QProcess::execute("chmod", {"-R", "u+rwx", folder});
-            QDir(folder).removeRecursively();
-            const QString copy = QDir(Saved()).filePath(QFileInfo(folder).fileName());
-            if (QFileInfo::exists(copy)) {
-                ASSERT_EQ(QProcess::execute("cp", {"-a", copy, QFileInfo(folder).absolutePath()}), 0);
-            }
-        }
-    }
+    void Save() const { ASSERT_TRUE(FolderCopies(StateFolders(), Saved()).Save()); }
+    void Restore() const { ASSERT_TRUE(FolderCopies(StateFolders(), Saved()).Restore()); }
 
     // From a fresh machine to the state the command starts from.
     void PrepareFor(const Command& command) const
@@ -276,6 +262,7 @@ protected:
         const QString database = RunDatabaseFile(package);
         outcome.rows = QFileInfo::exists(database) ? SqliteRows(database, registrations) : QStringList();
         outcome.entries = Entries();
+        outcome.states = RecordedStatesBelow(package.Home());
         for (const QString& entry : std::as_const(outcome.entries)) {
             const QString path = QDir(package.Root()).filePath(entry);
             if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() &&
@@ -305,6 +292,18 @@ QString Differences(const QMap<QString, QString>& found, const QMap<QString, QSt
         }
     }
     return differing.mid(0, 6).join(", ");
+}
+
+// Where two texts part: a little of each from just before the first
+// character that differs.
+QString TextDifference(const QString& found, const QString& expected)
+{
+    qsizetype at = 0;
+    while (at < found.size() && at < expected.size() && found.at(at) == expected.at(at)) {
+        ++at;
+    }
+    const qsizetype from = std::max<qsizetype>(0, at - 60);
+    return "..." + found.mid(from, 200) + " instead of ..." + expected.mid(from, 200);
 }
 
 // Drops the empty folders of `found` that `expected` does not have: a removal
@@ -340,6 +339,9 @@ constexpr const char* unfinishedSelfRemoval = "installer, back end or their stat
 
 // The user's consent answer, which the end of an install saves.
 constexpr const char* missingConsent = "missing consent file";
+// The product's state in the installer cache, which the end of an install
+// writes.
+constexpr const char* missingStateManifest = "missing state manifest";
 
 // What a killed run can leave behind, by where it lies (paths relative to
 // the package's root); an entry the uninterrupted command has and the rerun
@@ -351,6 +353,9 @@ const char* DebrisKindOf(const QString& path, bool missing, bool emptyFolder)
     if (missing) {
         if (path == "home/zolva/yopa") {
             return missingConsent;
+        }
+        if (name == "state.json") {
+            return missingStateManifest;
         }
         return emptyFolder ? leftByTheUninterrupted : "missing entry";
     }
@@ -469,6 +474,12 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
         if (afterRerun.rows != expected.rows) {
             violation("registrations differ", afterRerun.rows.join("; ").left(300));
         }
+        if (afterRerun.states != expected.states) {
+            violation("state manifest differs", TextDifference(afterRerun.states.keys().join("; ") + ": " +
+                                                                   afterRerun.states.values().join("; "),
+                                                               expected.states.keys().join("; ") + ": " +
+                                                                   expected.states.values().join("; ")));
+        }
         if (afterRerun.entries != expected.entries) {
             ++debris;
             // Each kind once per point, with its first entry.
@@ -494,7 +505,8 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
                 const std::string counted =
                     kind + (installerGone ? " (self-removal cut short)" : refused ? " (rerun refused)" : "");
                 ++debrisByKind[counted];
-                const bool failed = refused ? !installerGone && (kind == unfinishedSelfRemoval || kind == missingConsent)
+                const bool failed = refused ? !installerGone && (kind == unfinishedSelfRemoval || kind == missingConsent ||
+                                                                 kind == missingStateManifest)
                                             : kind != emptiedFolder && kind != leftByTheUninterrupted;
                 if (failed) {
                     violation("debris: " + counted, entry);
