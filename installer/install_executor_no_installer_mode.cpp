@@ -11,6 +11,7 @@
 #include "installer/console_texts.h"
 #include "installer/self_removal.h"
 #include "installer/self_removal_check.h"
+#include "installclient/package/self_removal_mark.h"
 #include "installclient/package/self_remover.h"
 #include "core/core_constants.h"
 #include "core/io/join_path.h"
@@ -137,6 +138,12 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
         return error;
     }
     const QString database = properties.value(SelfRemover::databaseToCheckKey);
+    // Before anything goes, the mark that this removal began; it goes last,
+    // so a removal cut short anywhere is finished by the next run.
+    QString markError;
+    if (!WriteSelfRemovalMark(installerId, markError)) {
+        Log::LogWarning(QString("<InstallExecutorSelfRemove> The removal goes on unmarked: %1.").arg(markError));
+    }
     bool removedAll = true;
     // In name order, which puts the working copy this process runs from
     // last; every location is tried, whatever happened to the one before.
@@ -149,6 +156,10 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
             continue;
         }
         removedAll = Remove(location.key(), location.value()) && removedAll;
+    }
+    if (!RemoveSelfRemovalMark(installerId, markError)) {
+        Log::LogWarning(QString("<InstallExecutorSelfRemove> %1.").arg(markError));
+        removedAll = false;
     }
     return static_cast<int>(removedAll ? Core::ReturnCode::Success : Core::ReturnCode::Error);
 }

@@ -174,13 +174,17 @@ bool SelfRemoval::Remove(const QString& name, const QString& path)
     }
     const QString root = QDir::cleanPath(path);
     const QFileInfo info(root);
-    if (!info.exists() && !info.isSymLink()) {
-        Log::LogInfo(QString("<InstallExecutorSelfRemove> Path '%1' does not exist, nothing to remove.").arg(root));
-        return true;
-    }
-
     const bool programFolder =
         name == installerLocationName || name == stowkeeperLocationName || name == workingDirectoryName;
+    if (!info.exists() && !info.isSymLink()) {
+        Log::LogInfo(QString("<InstallExecutorSelfRemove> Path '%1' does not exist, nothing to remove.").arg(root));
+        // A removal cut short may have taken it and left the folders above
+        // it that it emptied.
+        if (!programFolder) {
+            RemoveEmptyParents(root);
+        }
+        return true;
+    }
     QStringList entries;
     bool refusedEntries = false;
     if (!info.isDir() || info.isSymLink()) {
@@ -250,6 +254,16 @@ void SelfRemoval::RemoveEmptyParents(const QString& path) const
     while (current != path) {
         if (!Protection(current).isEmpty()) {
             return;
+        }
+        // A folder a removal cut short took already: the one above may be
+        // left empty.
+        if (!QFileInfo::exists(current) && !QFileInfo(current).isSymLink()) {
+            const QString parent = QFileInfo(current).absolutePath();
+            if (parent == current) {
+                return;
+            }
+            current = parent;
+            continue;
         }
         const QDir folder(current);
         if (!QFileInfo(current).isDir() || QFileInfo(current).isSymLink() ||

@@ -31,7 +31,9 @@ const QStringList& SelfRemovalLocationNames();
 // location that is not a program's folder, and only up to (not including)
 // a folder that must not be removed: the home and what holds it, the
 // user's standard folders (documents, downloads, caches, ...) and every
-// folder that holds the running installer's folder.
+// folder that holds the running installer's folder. A location that is gone
+// already (a removal cut short took it) has only the folders above it that
+// are left empty go, missing folders on the way passed over.
 class SelfRemoval {
 public:
     // `variables` resolves the names in file-list entries; `ownFolder` is the

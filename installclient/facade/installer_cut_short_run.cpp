@@ -9,8 +9,11 @@
 #include "core/utils/instance_locations.h"
 #include "core/utils/single_instance.h"
 #include "datamodel/documents/installer_manifest.h"
+#include "database/session.h"
 #include "installclient/engine/unified_objects_pool.h"
+#include "installclient/operations/ended_run_debris.h"
 #include "installclient/package/package.h"
+#include "installclient/package/self_removal_mark.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +31,10 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
         Log::LogInfo("<Installer> Another installer holds the lock: what an earlier run left stays.");
         return false;
     }
+    // The killed run's session file: this process holds the lock, so no run
+    // of the user is under way, and every session before this moment ended.
+    StowkeeperCommon::Session::GenerateSessionId();
+    Operations::RemoveStaleSessionFiles(StowkeeperCommon::Session::StableFolder());
     if (mode == Core::InstallMode::Install) {
         // Registered, but killed before its end saved the consent answer:
         // saved now, as the run's end does (nothing is written when the
@@ -51,7 +58,8 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
     // and the removal of a product takes the product's copy from it (a kill
     // there leaves a copy that no longer loads). A machine it never
     // installed on has no such folder; a copy that still loads (a run that
-    // never registered, a cancelled one) keeps the installer.
+    // never registered, a cancelled one) keeps the installer. A self-removal
+    // that began and was cut short, whatever it took already, left its mark.
     const QString cache = currentInstance && installerManifest ? InstallerCacheFolder() : QString();
     bool cachedPackageLoaded = false;
     if (packagesPool) {
@@ -59,7 +67,8 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
             cachedPackageLoaded = cachedPackageLoaded || QDir::cleanPath(package->GetLocation()).startsWith(cache + "/");
         });
     }
-    if (!empty || cache.isEmpty() || !QFileInfo(cache).isDir() || cachedPackageLoaded) {
+    const bool removedLast = QFileInfo(cache).isDir() && !cachedPackageLoaded;
+    if (!empty || cache.isEmpty() || !(removedLast || IsSelfRemovalMarked(installerManifest->GetId()))) {
         return false;
     }
     Log::LogInfo("<Installer> Nothing is registered any more: a removal cut short before its end is finished.");

@@ -17,6 +17,7 @@
 #include "datamodel/documents/stowkeeper_manifest.h"
 #include "installclient/package/application_cache_claim.h"
 #include "installclient/package/back_end_folder.h"
+#include "installclient/package/self_removal_mark.h"
 #include "installclient/package/self_remover.h"
 #include "installclient/stowkeeper.h"
 #include "metavariables/meta_variables_manager.h"
@@ -66,6 +67,24 @@ bool StrictlyBelow(const QString& path, const QString& root)
 {
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     return !canonicalRoot.isEmpty() && path.startsWith(canonicalRoot + "/");
+}
+
+// The place of a folder that a self-removal cut short took, when it lies
+// strictly below the folder `root` (which may be gone too) and the part of
+// its path that is left is reached without links; empty otherwise. The
+// folders above it that the removal emptied and left go once it is handed
+// on.
+QString TakenPlace(const QString& path, const QString& root)
+{
+    const QString cleaned = QDir::cleanPath(path);
+    if (!QDir::isAbsolutePath(cleaned) || root.isEmpty() || !cleaned.startsWith(QDir::cleanPath(root) + "/")) {
+        return QString();
+    }
+    QString existing = QFileInfo(cleaned).absolutePath();
+    while (!QFileInfo::exists(existing)) {
+        existing = QFileInfo(existing).absolutePath();
+    }
+    return QFileInfo(existing).canonicalFilePath() == existing ? cleaned : QString();
 }
 
 } // namespace
@@ -194,7 +213,9 @@ SelfRemover Installer::GetSelfRemover()
         const QString cache = Core::IO::GetAbsolutePath(metaVariables->ResolveAllNames(
             Core::IO::JoinPath(currentInstance->GetInstallerCacheDir(), installerId), resolved));
         if (resolved) {
-            append("installerCacheLocation", below("installerCacheLocation", cache, cacheRoot));
+            const bool taken = !QFileInfo::exists(cache) && IsSelfRemovalMarked(installerId);
+            append("installerCacheLocation",
+                   taken ? TakenPlace(cache, cacheRoot) : below("installerCacheLocation", cache, cacheRoot));
             int instances = 0;
             if (locationInstances) {
                 locationInstances->Traverse([&](Core::Utils::BaseInstance*) { ++instances; });

@@ -43,6 +43,7 @@ public:
     {
         return runs.ActionArguments("install", productId, productVersion, installDir);
     }
+    QStringList RemoveArguments() const { return runs.ActionArguments("remove", productId, productVersion); }
 
 protected:
     SelfRemovalEndToEnd() { ServePackageFolder(server, package); }
@@ -197,6 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                                         HttpFault::WithStatus(404));
                         return [&server] { server.ClearFaults(); };
                     }},
+        // Nothing was ever installed here: no removal of this installer's
+        // is left to finish.
+        RefusalCase{"RemoveOnAFreshMachine", 1, [](Self self, Package) { return self.RemoveArguments(); }},
         RefusalCase{"ListProducts", 0,
                     [](Self, Package package) {
                         return QStringList{"--list-products", "--package-path", package.PackageFolder()};

@@ -189,6 +189,14 @@ TEST_F(SelfRemovalTest, EmptiedFoldersGoUpToTheHome)
     EXPECT_TRUE(QFileInfo(home).isDir()) << "the home stays, empty as it is now";
     EXPECT_TRUE(removal->Remove("applicationCacheLocation", temp.Join("apps/missing")))
         << "nothing there is nothing to do";
+
+    // A removal cut short took the location and the folder above it, and
+    // left the one above that empty.
+    temp.MakeDir("home/.zolva/installer");
+    temp.WriteFile("home/.zolva/keep", "a file of the user's");
+    EXPECT_TRUE(removal->Remove("installerCacheLocation", home + "/.zolva/installer/cache/zolva.installer"));
+    EXPECT_FALSE(QFileInfo::exists(home + "/.zolva/installer"));
+    EXPECT_TRUE(QFileInfo::exists(home + "/.zolva/keep")) << "a folder that holds anything stays";
 }
 
 // What holds a program's folder stays even when it is left empty, and so do

@@ -124,4 +124,25 @@ QList<qint64> RunningBackEnds(const TestPackage& package)
     return ids;
 }
 
+bool SaveFolders(const QStringList& folders, const QString& saved)
+{
+    QDir().mkpath(saved);
+    return std::all_of(folders.cbegin(), folders.cend(), [&saved](const QString& folder) {
+        return QProcess::execute("cp", {"-a", folder, saved}) == 0;
+    });
+}
+
+bool PutFoldersBack(const QStringList& folders, const QString& saved)
+{
+    return std::all_of(folders.cbegin(), folders.cend(), [&saved](const QString& folder) {
+        if (QFileInfo::exists(folder)) {
+            QProcess::execute("chmod", {"-R", "u+rwx", folder});
+            QDir(folder).removeRecursively();
+        }
+        const QString copy = QDir(saved).filePath(QFileInfo(folder).fileName());
+        return !QFileInfo::exists(copy) ||
+               QProcess::execute("cp", {"-a", copy, QFileInfo(folder).absolutePath()}) == 0;
+    });
+}
+
 } // namespace ZolvaInstaller::Testing

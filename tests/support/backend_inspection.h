@@ -38,6 +38,13 @@ QString WithoutLogFileLine(const QString& standardError);
 // Relative paths of the regular files and links below the folder, sorted.
 QStringList FilesBelow(const QString& folder);
 
+// Copies each folder, with everything in it, into `saved`; false when a copy
+// fails.
+bool SaveFolders(const QStringList& folders, const QString& saved);
+// Puts each folder back as its copy in `saved` has it: the folder is
+// removed and the copy put in its place; false when that fails.
+bool PutFoldersBack(const QStringList& folders, const QString& saved);
+
 // The process ids of the copies of the package's back end that run now.
 QList<qint64> RunningBackEnds(const TestPackage& package);
 

@@ -7,7 +7,6 @@
 // an uninterrupted install, and the state manifest then records what the
 // uninterrupted install records (dates aside), or is gone with the product.
 #include "tests/support/backend_inspection.h"
-#include "tests/support/folder_copies.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/recorded_state.h"
@@ -80,17 +79,24 @@ protected:
     TestPackage package{Description(server.Url(""))};
     SilentInstallerRuns runs{package};
     QString installDir = QDir(package.Root()).filePath("install");
-    FolderCopies machine{{package.Home(), installDir, package.InstallerFolder(), package.StowkeeperFolder()},
-                         QDir(package.Root()).filePath("saved")};
+    // The machine before the first run: the home with the database and
+    // caches, the installation folder, the installer and the back end.
+    QStringList MachineFolders() const
+    {
+        return {package.Home(), installDir, package.InstallerFolder(), package.StowkeeperFolder()};
+    }
+    QString Saved() const { return QDir(package.Root()).filePath("saved"); }
 };
 
 TEST_F(CutShortInstallTest, TheNextRunEndsAsAfterAnUninterruptedInstallAndTheStateIsRecorded)
 {
-    ASSERT_TRUE(machine.Save());
+    QStringList existing = MachineFolders();
+    existing.removeIf([](const QString& folder) { return !QFileInfo::exists(folder); });
+    ASSERT_TRUE(SaveFolders(existing, Saved()));
     // What each next run leaves after an uninterrupted install.
     QList<QMap<QString, QString>> recorded;
     for (const NextRun& next : nextRuns) {
-        ASSERT_TRUE(machine.Restore());
+        ASSERT_TRUE(PutFoldersBack(MachineFolders(), Saved()));
         const SilentRunResult install = runs.Run(Arguments("install"));
         ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
         const QMap<QString, QString> installed = RecordedStatesBelow(package.Home());
@@ -107,7 +113,7 @@ TEST_F(CutShortInstallTest, TheNextRunEndsAsAfterAnUninterruptedInstallAndTheSta
         for (std::size_t i = 0; i < std::size(nextRuns); ++i) {
             const NextRun& next = nextRuns[i];
             SCOPED_TRACE(std::string("killed ") + point.name + ", then " + next.action);
-            ASSERT_TRUE(machine.Restore());
+            ASSERT_TRUE(PutFoldersBack(MachineFolders(), Saved()));
             const SilentRunResult killed = InstallKilled(point);
             ASSERT_TRUE(killed.crashed) << (killed.standardOutput + killed.standardError).toStdString();
             ASSERT_EQ(Registered(), QStringList{OfflineProduct::productId}) << "killed after the registration";

@@ -6,17 +6,17 @@
 // Then the same command runs again, and must end as the uninterrupted
 // command does: the same installed files with the same modes and the same
 // registrations, or a refusal when nothing was left to do; the cache
-// database stays usable throughout. A rerun that did its work leaves nothing
-// of the killed run behind either (partial and temporary files, session
-// files, caches of packages no longer registered, the installer's and the
-// back end's folders and state after the last product went). A rerun that
-// refuses because the kill came after the work finishes the killed run's
-// end too: after a removal, the installer and the back end must not stay,
-// after an install the consent answer is saved and the product's state
-// manifest written. Every state manifest records what the uninterrupted
-// command's does (dates aside).
-// What else a refusing rerun leaves, and an emptied product folder, are
-// counted by kind.
+// database stays usable throughout. The rerun leaves nothing of the killed
+// run behind either (partial and temporary files, session files, caches of
+// packages no longer registered, the installer's and the back end's folders
+// and state after the last product went), also when it refuses because the
+// kill came after the work: it then finishes the killed run's end (after a
+// removal the self-removal, after an install the consent answer and the
+// product's state manifest). Every state manifest records what the
+// uninterrupted command's does (dates aside). When the kill came inside the
+// self-removal and took the installer, the rerun is the installer as
+// shipped, fetched again. An emptied product folder, and an entry missing
+// after a refused rerun (but a state manifest), are counted by kind.
 //
 // Each command's kill points are spread evenly over the changes its
 // uninterrupted run makes and dealt to a few shards (one ctest each). With
@@ -24,9 +24,9 @@
 // transaction is a handful of changes among thousands, so a sweep of its
 // own kills at changes of the cache database and its journal only.
 #include "tests/support/backend_inspection.h"
-#include "tests/support/folder_copies.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
+#include "tests/support/orphans.h"
 #include "tests/support/recorded_state.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
@@ -45,9 +45,7 @@
 #include <limits>
 #include <map>
 
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Testing {
@@ -72,47 +70,6 @@ const QString registrations =
     "JOIN component c ON c.record_id = o.component LEFT JOIN component p ON p.record_id = o.product "
     "JOIN install_dir d ON d.record_id = o.install_dir LEFT JOIN package k ON k.record_id = o.package "
     "ORDER BY c.id, p.id";
-
-// Makes this process the one that the orphans of a killed run are handed
-// to, so that the sweep can wait for them.
-void AdoptOrphans()
-{
-    static const bool adopted = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-    ASSERT_TRUE(adopted);
-}
-
-// Waits for every child of this process: the programs a killed installer had
-// started (its own QProcess is reaped already).
-void AwaitOrphans()
-{
-    for (;;) {
-        QList<pid_t> orphans;
-        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            bool numeric = false;
-            const pid_t pid = pid_t(entry.toInt(&numeric));
-            if (!numeric) {
-                continue;
-            }
-            // A process may end while the list is read.
-            QFile file("/proc/" + entry + "/stat");
-            const QByteArray stat = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            const qsizetype close = stat.lastIndexOf(')');
-            if (close < 0) {
-                continue;
-            }
-            const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1).toInt() == ::getpid()) {
-                orphans.append(pid);
-            }
-        }
-        if (orphans.isEmpty()) {
-            return;
-        }
-        for (const pid_t pid : orphans) {
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-}
 
 struct Command {
     const char* name;
@@ -215,8 +172,35 @@ protected:
         return {package.Home(), installDir, package.InstallerFolder(), package.StowkeeperFolder()};
     }
 
-    void Save() const { ASSERT_TRUE(FolderCopies(StateFolders(), Saved()).Save()); }
-    void Restore() const { ASSERT_TRUE(FolderCopies(StateFolders(), Saved()).Restore()); }
+    void Save() const
+    {
+        QDir(Saved()).removeRecursively();
+        QStringList existing = StateFolders();
+        existing.removeIf([](const QString& folder) { return !QFileInfo::exists(folder); });
+        ASSERT_TRUE(SaveFolders(existing, Saved()));
+    }
+    void Restore() const { ASSERT_TRUE(PutFoldersBack(StateFolders(), Saved())); }
+
+    // Whether the installer's and the back end's folders hold every file
+    // they were shipped with.
+    bool ProgramsWhole() const
+    {
+        for (const QString& folder : {package.InstallerFolder(), package.StowkeeperFolder()}) {
+            const QString shipped = QDir(Saved()).filePath(QFileInfo(folder).fileName());
+            for (const QString& file : FilesBelow(shipped)) {
+                if (!QFileInfo::exists(QDir(folder).filePath(file))) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    // The installer and the back end as shipped, as a user who fetched the
+    // installer again has them.
+    void RestoreShippedPrograms() const
+    {
+        ASSERT_TRUE(PutFoldersBack({package.InstallerFolder(), package.StowkeeperFolder()}, Saved()));
+    }
 
     // From a fresh machine to the state the command starts from.
     void PrepareFor(const Command& command) const
@@ -401,6 +385,15 @@ QString IntegrityOf(const QString& database)
 
 TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
 {
+    // ZOLVA_KILL_SWEEP_AT="6367,6373" has the first shard kill at those
+    // changes only: points another sweep reported, again.
+    std::vector<long> chosen;
+    for (const QString& point : qEnvironmentVariable("ZOLVA_KILL_SWEEP_AT").split(',', Qt::SkipEmptyParts)) {
+        chosen.push_back(point.toLong());
+    }
+    if (!chosen.empty() && GetParam().index != 0) {
+        GTEST_SKIP() << "only the first shard kills at the chosen changes";
+    }
     const Command& command = *GetParam().command;
     PrepareFor(command);
     if (HasFatalFailure()) {
@@ -412,9 +405,17 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
     bool killed = false;
     const long changes = RunKilledAt(command, 0, killed);
     ASSERT_FALSE(killed);
-    const Outcome expected = Now();
+    const Outcome uninterrupted = Now();
     const bool databaseOnly = GetParam().databaseOnly;
     ASSERT_GT(changes, databaseOnly ? 0 : pointsPerCommand) << "the shim counted the run's changes";
+    // Where the command removed the installer: what the installer as
+    // shipped, fetched again and run with the same command, then leaves.
+    Outcome refetched = uninterrupted;
+    if (!ProgramsWhole()) {
+        RestoreShippedPrograms();
+        Run(command);
+        refetched = Now();
+    }
 
     const bool full = qEnvironmentVariableIsSet("ZOLVA_FULL_KILL_SWEEP");
     const long stride =
@@ -426,7 +427,13 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
     int debris = 0;
     int nothingLeft = 0;
     const int shardCount = GetParam().databaseOnly ? databaseShards : shards;
-    for (long at = 1 + GetParam().index * stride; at <= changes; at += stride * shardCount) {
+    std::vector<long> atPoints = chosen;
+    if (chosen.empty()) {
+        for (long at = 1 + GetParam().index * stride; at <= changes; at += stride * shardCount) {
+            atPoints.push_back(at);
+        }
+    }
+    for (const long at : atPoints) {
         Restore();
         RunKilledAt(command, at, killed);
         if (!killed) {
@@ -443,16 +450,45 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
         }
         const Outcome afterKill = Now();
         // A kill inside the self-removal can take the installer itself:
-        // then there is no program left to run again.
-        const bool installerGone = !QFileInfo::exists(package.InstallerProgram());
+        // the user then runs the installer as shipped again.
+        const bool installerGone = !ProgramsWhole();
+        if (installerGone) {
+            RestoreShippedPrograms();
+        }
+        // Unless the self-removal had ended (its mark gone), the installer
+        // fetched again finishes it.
+        const bool selfRemovalLeft = !afterKill.entries.filter(QRegularExpression("\\.self-removal$")).isEmpty();
+        const Outcome& expected = installerGone && !selfRemovalLeft ? refetched : uninterrupted;
         const SilentRunResult rerun = Run(command);
         const Outcome afterRerun = Now();
+        if (!chosen.empty()) {
+            // A point looked at again: what differs from the uninterrupted
+            // command after the kill and after the rerun, whole.
+            const auto differing = [&expected](const Outcome& outcome) {
+                QStringList lines;
+                for (const QString& entry : outcome.entries) {
+                    if (!expected.entries.contains(entry)) {
+                        lines << "+" + entry;
+                    }
+                }
+                for (const QString& entry : expected.entries) {
+                    if (!outcome.entries.contains(entry)) {
+                        lines << "-" + entry;
+                    }
+                }
+                return lines.join(' ').toStdString();
+            };
+            std::cout << where.toStdString() << "after the kill: " << differing(afterKill) << "\nafter the rerun ("
+                      << rerun.exitCode << "): " << differing(afterRerun) << "\nrerun log ends: "
+                      << LastLoggedText(rerun.mainLog).toStdString() << std::endl;
+        }
         if (rerun.exitCode != 0) {
-            const auto done = [&expected](const Outcome& outcome) {
+            const auto done = [](const Outcome& outcome, const Outcome& expected) {
                 return outcome.files == expected.files && outcome.modes == expected.modes &&
                        outcome.rows == expected.rows;
             };
-            if (done(afterKill) && done(afterRerun)) {
+            // The self-removal starts only after the command's work.
+            if ((installerGone || done(afterKill, uninterrupted)) && done(afterRerun, expected)) {
                 ++nothingLeft; // the kill came after the work; the rerun refuses, changing nothing of it
             } else {
                 violation("rerun failed", QString::number(rerun.exitCode) + (rerun.crashed ? " (crashed) " : " ") +
@@ -495,19 +531,18 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
             };
             note(afterRerun.entries, expected.entries, false);
             note(expected.entries, afterRerun.entries, true);
-            // A rerun that did its work holds the installer's lock and
-            // sweeps what killed runs left: nothing may remain. One that
-            // refused (the kill came after the work) finishes what the
-            // killed run left of its end: the self-removal after the last
-            // product went must follow; what else it leaves is counted.
+            // A rerun holds the installer's lock and sweeps what killed runs
+            // left; one that refused (the kill came after the work) also
+            // finishes what the killed run left of its end, the
+            // self-removal after the last product went among it: nothing
+            // may remain. An entry missing after a refused rerun is counted.
             const bool refused = rerun.exitCode != 0;
             for (const auto& [kind, entry] : kinds) {
                 const std::string counted =
-                    kind + (installerGone ? " (self-removal cut short)" : refused ? " (rerun refused)" : "");
+                    kind + (installerGone ? " (installer run again as shipped)" : refused ? " (rerun refused)" : "");
                 ++debrisByKind[counted];
-                const bool failed = refused ? !installerGone && (kind == unfinishedSelfRemoval || kind == missingConsent ||
-                                                                 kind == missingStateManifest)
-                                            : kind != emptiedFolder && kind != leftByTheUninterrupted;
+                const bool failed = kind != emptiedFolder && kind != leftByTheUninterrupted &&
+                                    !(refused && std::string(kind) == "missing entry");
                 if (failed) {
                     violation("debris: " + counted, entry);
                 }
@@ -529,7 +564,7 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
     std::cout << std::endl;
     RecordProperty("points", points);
     RecordProperty("debris", debris);
-    EXPECT_GE(points, GetParam().databaseOnly ? 1 : pointsPerCommand / shards / 2)
+    EXPECT_GE(points, !chosen.empty() || GetParam().databaseOnly ? 1 : pointsPerCommand / shards / 2)
         << "the kills are spread over the whole command";
     EXPECT_EQ(described, QStringList());
 }
