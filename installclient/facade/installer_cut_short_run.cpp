@@ -35,14 +35,15 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
     // of the user is under way, and every session before this moment ended.
     StowkeeperCommon::Session::GenerateSessionId();
     Operations::RemoveStaleSessionFiles(StowkeeperCommon::Session::StableFolder());
+    // Killed before (or while) its end saved the consent answer, as the end
+    // of an install and of a removal does: saved now, which also takes the
+    // temporary file of a write that was cut short (nothing is written when
+    // the file holds an answer and none was given).
+    if (yopaConsentStatus == YopaConsentStatus::Unknown) {
+        LoadYopaConsentStatusFile();
+    }
+    SaveYopaConsentStatusFile();
     if (mode == Core::InstallMode::Install) {
-        // Registered, but killed before its end saved the consent answer:
-        // saved now, as the run's end does (nothing is written when the
-        // file holds an answer and none was given).
-        if (yopaConsentStatus == YopaConsentStatus::Unknown) {
-            LoadYopaConsentStatusFile();
-        }
-        SaveYopaConsentStatusFile();
         return true;
     }
     bool empty = false;
