@@ -115,7 +115,9 @@ public:
     // installed (modify, repair, remove, update), 3 when no product has the
     // index, 4 for a mode that is not supported and 5 while a run is active
     // (the mode, the active product and the packages stay as they are until
-    // the run has ended).
+    // the run has ended). Outside a run and for any mode but a listing, it
+    // first writes the state manifest that an install killed after its
+    // registration left unwritten, for every product it finds so.
     virtual std::unique_ptr<ProductUIModel> GetActiveProductModel() const = 0;
     virtual void SetActiveProductFromModel(ProductUIModel* model, Core::InstallMode mode) = 0;
     virtual int SetActiveProduct(const QString& id, const QString& version, const QString& language) = 0;

@@ -430,6 +430,10 @@ private:
     // The pooled product with exactly this index, or null after the error
     // line "Failed to find product ...".
     Product* FindPooledProduct(const QString& id, const QString& version, const QString& language) const;
+    // The filters of `mode` on the product's built graph (the part of
+    // ApplyDefaultFilters that needs no active product); the after-loading
+    // prerequisite results go to `results`.
+    void ApplyFilters(Product& product, Core::InstallMode mode, PreRequisiteManager::ExecutedPrerequisites& results);
     // The task of LoadProductUnifiedPackages; never throws.
     bool LoadActiveProductGraph();
     // Returns once no graph load runs.
@@ -521,6 +525,16 @@ private:
     // (installer_debris.cpp). Runs cut short leave them, and so does a
     // removal that found its package no longer registered.
     void RemoveUnclaimedDownloadCaches(bool keepActiveProduct);
+    // Holding the installer's lock, before a product is made active for an
+    // action: writes the state manifest of every pooled product that an
+    // install of this installer registered in the cache database, with its
+    // copy of the package in this installer's cache, and that has no state
+    // manifest there: the install was killed after the registration and
+    // before its end. It is written as that end would have written it, and
+    // a loaded package of that folder takes it as its state manifest, as a
+    // run after the whole install finds it (installer_cut_short_install.cpp).
+    // Returns how many were written.
+    int RecordStatesOfCutShortInstalls();
     // Whether the current cache database holds no row that refers to the
     // back end (installer_self_remover.cpp).
     bool BackEndDatabaseIsEmpty() const;

@@ -35,9 +35,10 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
     // of the user is under way, and every session before this moment ended.
     StowkeeperCommon::Session::GenerateSessionId();
     Operations::RemoveStaleSessionFiles(StowkeeperCommon::Session::StableFolder());
-    // Killed before its end saved the consent answer (or while it did):
-    // saved now, as the run's end does (nothing is written when the file
-    // holds an answer and none was given).
+    // Killed before (or while) its end saved the consent answer, as the end
+    // of an install and of a removal does: saved now, which also takes the
+    // temporary file of a write that was cut short (nothing is written when
+    // the file holds an answer and none was given).
     if (yopaConsentStatus == YopaConsentStatus::Unknown) {
         LoadYopaConsentStatusFile();
     }

@@ -94,6 +94,7 @@ int Installer::SetActiveProduct(const QString& id, const QString& version, const
     if (RefusedDuringRun("SetActiveProduct")) {
         return 5;
     }
+    RecordStatesOfCutShortInstalls();
     Product* product = FindPooledProduct(id, version, language);
     if (!product) {
         return 3;
@@ -115,6 +116,10 @@ int Installer::SetActiveProduct(const QString& id, const QString& version, const
 {
     if (RefusedDuringRun("SetActiveProduct")) {
         return 5;
+    }
+    // A listing changes nothing on the machine.
+    if (mode != InstallMode::ConsoleWriter) {
+        RecordStatesOfCutShortInstalls();
     }
     Product* product = FindPooledProduct(id, version, language);
     if (!product) {

@@ -121,7 +121,21 @@ void Installer::ApplyDefaultFilters()
     Require(activeProduct, "<Installer>: Cannot get active product, it is null.");
     ComponentGraph* graph = activeProduct->GetGraph();
     Require(graph, "<Installer>: Cannot get active product's graph, it is null.");
-    Package* package = activeProduct->GetPackage();
+    Require(metaVariables != nullptr, "<Installer>: Cannot get metaVariablesManager, it is null.");
+
+    const std::lock_guard<GraphMutex> hold(graph->mutex);
+    metaVariables->ClearUpdatableValues();
+    FetchLatestEclipsePath();
+    PreRequisiteManager::ExecutedPrerequisites results;
+    ApplyFilters(*activeProduct, installMode, results);
+    ProcessPreRequisitesResultsSync(results, DataModel::PreRequisiteSequence::afterLoading);
+}
+
+void Installer::ApplyFilters(Product& product, InstallMode mode, PreRequisiteManager::ExecutedPrerequisites& results)
+{
+    ComponentGraph* graph = product.GetGraph();
+    Require(graph, "<Installer>: Cannot get active product's graph, it is null.");
+    Package* package = product.GetPackage();
     Require(package, "<Installer>: Cannot get active product's package, it is null.");
     Require(stowkeeperHandle != nullptr, "<Installer>: Cannot get stowkeeper, it is null.");
     StowkeeperCommon::DB::CacheDatabase* database = stowkeeperHandle->GetDB();
@@ -130,12 +144,9 @@ void Installer::ApplyDefaultFilters()
     Require(metaVariables != nullptr, "<Installer>: Cannot get metaVariablesManager, it is null.");
 
     const std::lock_guard<GraphMutex> hold(graph->mutex);
-    metaVariables->ClearUpdatableValues();
-    FetchLatestEclipsePath();
     const QString packageId = package->GetObjectId();
-    PreRequisiteManager::ExecutedPrerequisites results;
 
-    switch (installMode) {
+    switch (mode) {
     case InstallMode::Install:
     case InstallMode::Modify:
     case InstallMode::Repair:
@@ -154,11 +165,11 @@ void Installer::ApplyDefaultFilters()
             action = std::make_unique<Action>(graph, package, database, installerCache, packagesCache, downloadCache,
                                               prerequisites, &results, metaVariables.get());
         };
-        if (installMode == InstallMode::Install) {
+        if (mode == InstallMode::Install) {
             make(static_cast<InstallFilterAction*>(nullptr));
-        } else if (installMode == InstallMode::Modify) {
+        } else if (mode == InstallMode::Modify) {
             make(static_cast<ModifyFilterAction*>(nullptr));
-        } else if (installMode == InstallMode::Repair) {
+        } else if (mode == InstallMode::Repair) {
             make(static_cast<RepairFilterAction*>(nullptr));
         } else {
             make(static_cast<RemoveFilterAction*>(nullptr));
@@ -174,7 +185,6 @@ void Installer::ApplyDefaultFilters()
     default:
         break;
     }
-    ProcessPreRequisitesResultsSync(results, DataModel::PreRequisiteSequence::afterLoading);
 }
 
 void Installer::ApplyDownloadOnlySelection()

@@ -11,10 +11,12 @@
 // packages no longer registered, the installer's and the back end's folders
 // and state after the last product went), also when it refuses because the
 // kill came after the work: it then finishes the killed run's end (after a
-// removal the self-removal, after an install the consent answer). When the
-// kill came inside the self-removal and took the installer, the rerun is
-// the installer as shipped, fetched again. An emptied product folder, and
-// an entry missing after a refused rerun, are counted by kind.
+// removal the self-removal, after an install the consent answer and the
+// product's state manifest). Every state manifest records what the
+// uninterrupted command's does (dates aside). When the kill came inside the
+// self-removal and took the installer, the rerun is the installer as
+// shipped, fetched again. An emptied product folder, and an entry missing
+// after a refused rerun (but a state manifest), are counted by kind.
 //
 // Each command's kill points are spread evenly over the changes its
 // uninterrupted run makes and dealt to a few shards (one ctest each). With
@@ -25,6 +27,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/orphans.h"
+#include "tests/support/recorded_state.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
 
@@ -100,6 +103,7 @@ struct Outcome {
     QStringList rows;
     QStringList entries; // every path below the home and the installation folder, logs aside
     QStringList emptyFolders; // those of the entries that are empty folders
+    QMap<QString, QString> states; // what each state manifest below the home records, dates aside
 
     bool operator==(const Outcome&) const = default;
 };
@@ -242,6 +246,7 @@ protected:
         const QString database = RunDatabaseFile(package);
         outcome.rows = QFileInfo::exists(database) ? SqliteRows(database, registrations) : QStringList();
         outcome.entries = Entries();
+        outcome.states = RecordedStatesBelow(package.Home());
         for (const QString& entry : std::as_const(outcome.entries)) {
             const QString path = QDir(package.Root()).filePath(entry);
             if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() &&
@@ -271,6 +276,18 @@ QString Differences(const QMap<QString, QString>& found, const QMap<QString, QSt
         }
     }
     return differing.mid(0, 6).join(", ");
+}
+
+// Where two texts part: a little of each from just before the first
+// character that differs.
+QString TextDifference(const QString& found, const QString& expected)
+{
+    qsizetype at = 0;
+    while (at < found.size() && at < expected.size() && found.at(at) == expected.at(at)) {
+        ++at;
+    }
+    const qsizetype from = std::max<qsizetype>(0, at - 60);
+    return "..." + found.mid(from, 200) + " instead of ..." + expected.mid(from, 200);
 }
 
 // Drops the empty folders of `found` that `expected` does not have: a removal
@@ -306,6 +323,9 @@ constexpr const char* unfinishedSelfRemoval = "installer, back end or their stat
 
 // The user's consent answer, which the end of an install saves.
 constexpr const char* missingConsent = "missing consent file";
+// The product's state in the installer cache, which the end of an install
+// writes.
+constexpr const char* missingStateManifest = "missing state manifest";
 
 // What a killed run can leave behind, by where it lies (paths relative to
 // the package's root); an entry the uninterrupted command has and the rerun
@@ -317,6 +337,9 @@ const char* DebrisKindOf(const QString& path, bool missing, bool emptyFolder)
     if (missing) {
         if (path == "home/zolva/yopa") {
             return missingConsent;
+        }
+        if (name == "state.json") {
+            return missingStateManifest;
         }
         return emptyFolder ? leftByTheUninterrupted : "missing entry";
     }
@@ -486,6 +509,12 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
         }
         if (afterRerun.rows != expected.rows) {
             violation("registrations differ", afterRerun.rows.join("; ").left(300));
+        }
+        if (afterRerun.states != expected.states) {
+            violation("state manifest differs", TextDifference(afterRerun.states.keys().join("; ") + ": " +
+                                                                   afterRerun.states.values().join("; "),
+                                                               expected.states.keys().join("; ") + ": " +
+                                                                   expected.states.values().join("; ")));
         }
         if (afterRerun.entries != expected.entries) {
             ++debris;
