@@ -218,6 +218,19 @@ protected:
         EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
     }
 
+    // Installs everything as the silent installer does, the product taken
+    // from the test package; returns the log mark from right before the
+    // run's start.
+    qsizetype InstallEverything(Installer& installer, RunSpies& spies) const
+    {
+        Activate(installer, InstallMode::Install);
+        SelectAndCheck(installer);
+        const qsizetype mark = Mark();
+        installer.StartInstallation();
+        EXPECT_EQ(AwaitEnd(spies), ExecutionStatus::Success) << LevelSince(mark, "ERROR").join('\n').toStdString();
+        return mark;
+    }
+
     // Waits for the end of the run and for the reactions queued behind it.
     static ExecutionStatus AwaitEnd(RunSpies& spies)
     {
@@ -249,12 +262,9 @@ TEST_F(InstallerEndToEndTest, AnInstallThenItsRemovalLeaveTheFilesRowsAndLogsThe
     const QString cache = package.Home() + (IsRoot() ? "/machine" : "/user") + "/installer/cache/zolva.installer";
     {
         const auto installer = MakeInstaller();
-        Activate(*installer, InstallMode::Install);
-        SelectAndCheck(*installer);
         RunSpies spies(*installer);
-        const qsizetype mark = Mark();
-        installer->StartInstallation();
-        ASSERT_EQ(AwaitEnd(spies), ExecutionStatus::Success) << LevelSince(mark, "ERROR").join('\n').toStdString();
+        const qsizetype mark = InstallEverything(*installer, spies);
+        ASSERT_FALSE(HasFailure());
 
         for (const QString& file : payloadFiles) {
             EXPECT_TRUE(QFileInfo(InstallDir() + "/" + file).isFile()) << file.toStdString();
@@ -331,12 +341,9 @@ TEST_F(InstallerEndToEndTest, AProductTheWindowOffersAfterAnInstallCutShortBefor
     QString recorded;
     {
         const auto installer = MakeInstaller();
-        Activate(*installer, InstallMode::Install);
-        SelectAndCheck(*installer);
         RunSpies spies(*installer);
-        const qsizetype mark = Mark();
-        installer->StartInstallation();
-        ASSERT_EQ(AwaitEnd(spies), ExecutionStatus::Success) << LevelSince(mark, "ERROR").join('\n').toStdString();
+        InstallEverything(*installer, spies);
+        ASSERT_FALSE(HasFailure());
         recorded = RecordedStateOf(state);
         ASSERT_EQ(recorded.count("\"installState\":\"Installed\""), 3) << recorded.toStdString();
     }
