@@ -16,6 +16,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/privileges.h"
+#include "tests/support/recorded_state.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
 #include "tests/support/wait_until.h"
@@ -217,6 +218,19 @@ protected:
         EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
     }
 
+    // Installs everything as the silent installer does, the product taken
+    // from the test package; returns the log mark from right before the
+    // run's start.
+    qsizetype InstallEverything(Installer& installer, RunSpies& spies) const
+    {
+        Activate(installer, InstallMode::Install);
+        SelectAndCheck(installer);
+        const qsizetype mark = Mark();
+        installer.StartInstallation();
+        EXPECT_EQ(AwaitEnd(spies), ExecutionStatus::Success) << LevelSince(mark, "ERROR").join('\n').toStdString();
+        return mark;
+    }
+
     // Waits for the end of the run and for the reactions queued behind it.
     static ExecutionStatus AwaitEnd(RunSpies& spies)
     {
@@ -248,12 +262,9 @@ TEST_F(InstallerEndToEndTest, AnInstallThenItsRemovalLeaveTheFilesRowsAndLogsThe
     const QString cache = package.Home() + (IsRoot() ? "/machine" : "/user") + "/installer/cache/zolva.installer";
     {
         const auto installer = MakeInstaller();
-        Activate(*installer, InstallMode::Install);
-        SelectAndCheck(*installer);
         RunSpies spies(*installer);
-        const qsizetype mark = Mark();
-        installer->StartInstallation();
-        ASSERT_EQ(AwaitEnd(spies), ExecutionStatus::Success) << LevelSince(mark, "ERROR").join('\n').toStdString();
+        const qsizetype mark = InstallEverything(*installer, spies);
+        ASSERT_FALSE(HasFailure());
 
         for (const QString& file : payloadFiles) {
             EXPECT_TRUE(QFileInfo(InstallDir() + "/" + file).isFile()) << file.toStdString();
@@ -316,6 +327,39 @@ TEST_F(InstallerEndToEndTest, AnInstallThenItsRemovalLeaveTheFilesRowsAndLogsThe
     EXPECT_EQ(locations.value("installerCacheLocation"), cache);
     EXPECT_EQ(locations.value("stowkeeperLocation"), package.StowkeeperFolder());
     EXPECT_EQ(locations.value("stowkeeperDataBaseLocation"), Database());
+}
+
+// The window offers an installed product with its actions; choosing one
+// makes it active. An install killed after its registration and before its
+// end left no state manifest: it is there, as that end would have written
+// it, once the window has made the product active, before any run.
+TEST_F(InstallerEndToEndTest, AProductTheWindowOffersAfterAnInstallCutShortBeforeItsStateGetsItRecorded)
+{
+    const QString state = package.Home() + (IsRoot() ? "/machine" : "/user") +
+                          "/installer/cache/zolva.installer/zolva.studio.package,v=2024.1/" +
+                          Core::stateManifestFileName;
+    QString recorded;
+    {
+        const auto installer = MakeInstaller();
+        RunSpies spies(*installer);
+        InstallEverything(*installer, spies);
+        ASSERT_FALSE(HasFailure());
+        recorded = RecordedStateOf(state);
+        ASSERT_EQ(recorded.count("\"installState\":\"Installed\""), 3) << recorded.toStdString();
+    }
+    ASSERT_TRUE(QFile::remove(state));
+
+    for (const InstallMode mode : {InstallMode::Modify, InstallMode::Repair, InstallMode::Remove}) {
+        SCOPED_TRACE(int(mode));
+        ASSERT_TRUE(!QFileInfo::exists(state) || QFile::remove(state));
+        const auto installer = MakeInstaller();
+        installer->LoadInstallerCache();
+        const QList<std::shared_ptr<InstallClient::ProductUIModel>> offered = installer->GetInstalledProducts();
+        ASSERT_EQ(offered.size(), 1);
+        installer->SetActiveProductFromModel(offered.first().get(), mode);
+        EXPECT_TRUE(installer->IsActiveProductSet());
+        EXPECT_EQ(RecordedStateOf(state), recorded);
+    }
 }
 
 TEST_F(InstallerEndToEndTest, ARollbackDuringAHeldDownloadUndoesWhatWasInstalled)
