@@ -7,6 +7,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/privileges.h"
+#include "tests/support/recorded_state.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/wait_until.h"
 
@@ -14,6 +15,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -115,6 +119,18 @@ protected:
         return parts.join('\n');
     }
 
+    // The packages' states ("packages") of every state manifest the
+    // installer keeps, by the manifest's place.
+    QMap<QString, QString> RecordedPackageStates() const
+    {
+        QMap<QString, QString> states = RecordedStatesBelow(QDir(package.Home()).filePath("machine/installer"));
+        for (QString& state : states) {
+            const QJsonArray packages = QJsonDocument::fromJson(state.toUtf8()).object().value("packages").toArray();
+            state = QString::fromUtf8(QJsonDocument(packages).toJson(QJsonDocument::Compact));
+        }
+        return states;
+    }
+
     static QStringList WithProduct(QStringList ids)
     {
         ids << productId;
@@ -137,6 +153,14 @@ TEST_F(SilentCycle, InstallModifyRepairRemove)
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM component_owner"), QStringList{QString::number(componentIds.size() + 1)})
         << "the product and each of its components";
     EXPECT_EQ(Registered(), WithProduct(componentIds));
+
+    // A repair of an intact installation, which loads the product from the
+    // installer's cache rather than from the package, records the same
+    // states and sizes.
+    const QMap<QString, QString> recorded = RecordedPackageStates();
+    ASSERT_FALSE(recorded.isEmpty());
+    ExpectCleanEnd(Act("repair"));
+    EXPECT_EQ(RecordedPackageStates(), recorded);
 
     // Modify: everything but the optional component stays as it was.
     const QStringList kept = {coreId, docsId, pluginsId};

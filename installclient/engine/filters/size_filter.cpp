@@ -325,9 +325,10 @@ void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
         if (payload.GetCache()) {
             AddInstalledSize(node, unifiedCacheFolder, size);
         }
-        if (inPackage) {
-            AddInstalledSize(node, downloadFolder, size);
-        }
+        // Once the run is over the payload lies in the download folder,
+        // whether it was copied from the package, downloaded or kept there
+        // from before: what is recorded does not depend on where it was.
+        AddInstalledSize(node, downloadFolder, size);
         if (!inDownloadFolder) {
             // A payload in the package is copied there, not downloaded.
             UpdateInstallationDirectoriesSizes(node, downloadFolder, size, inPackage, countFolders);

@@ -11,6 +11,8 @@
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace ZolvaInstaller::InstallClient {
@@ -136,8 +138,11 @@ TEST_F(SizeFilterTest, APayloadCostsWhatIsMissingWhereItGoes)
 }
 
 // The size a state manifest records is what the installation occupies, the
-// same for a run that finds the copies of a killed one in the caches as for
-// an uninterrupted one; only the space still needed shrinks.
+// same for a run that finds the copies of a killed one in the caches (or a
+// later run that loads the product from the installer's cache, without the
+// package's payloads) as for an uninterrupted one; only the space still
+// needed shrinks. Every payload stays in the download folder once the run
+// is over, copied from the package or downloaded.
 TEST_F(SizeFilterTest, TheInstalledSizeDoesNotDependOnWhatTheCachesHold)
 {
     const QString payloadFolder = tree.MakeDir("payload");
@@ -156,9 +161,9 @@ TEST_F(SizeFilterTest, TheInstalledSizeDoesNotDependOnWhatTheCachesHold)
     ComponentNode* a = package.Node("A");
 
     SizeFilter(&graph, InstallMode::Install, {}, unified, download, {}, {}, nullptr).Execute();
-    const qint64 uninterrupted = a->installationSizeOwn;
-    EXPECT_EQ(uninterrupted, 100000 + 5 + 70);
-    EXPECT_EQ(a->installedSizeOwn, uninterrupted);
+    EXPECT_EQ(a->installationSizeOwn, 100000 + 5 + 70);
+    const qint64 uninterrupted = 100000 + 5 + 70 + 70;
+    EXPECT_EQ(a->installedSizeOwn, uninterrupted) << "the downloaded payload lies in the download folder too";
     EXPECT_EQ(graph.root->installedSizeOwnPlusChildren, 3 + uninterrupted);
 
     // What a killed run had copied already.
@@ -171,6 +176,13 @@ TEST_F(SizeFilterTest, TheInstalledSizeDoesNotDependOnWhatTheCachesHold)
         EXPECT_EQ(a->installedSizeOwn, uninterrupted);
         EXPECT_EQ(graph.root->installedSizeOwnPlusChildren, 3 + uninterrupted);
     }
+
+    // A later run from the installer's cache: the package's payload folder
+    // is not there.
+    tree.WriteFile("download/A,v=1/cached.bin", QByteArray(70, 'c'));
+    ASSERT_TRUE(QFile::remove(payloadFolder + "/inPackage.bin"));
+    SizeFilter(&graph, InstallMode::Repair, {}, unified, download, {}, {}, nullptr).Execute();
+    EXPECT_EQ(a->installedSizeOwn, uninterrupted);
 }
 
 TEST_F(SizeFilterTest, FolderCountingFollowsSelectionAndInstallationAndReservesLogSpace)
