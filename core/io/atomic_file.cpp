@@ -41,10 +41,13 @@ bool SameFile(int descriptor, const QString& path)
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// Removes the temporary files of `target` that no writer holds any more:
-// a writer keeps its temporary file locked until the file's name is gone,
+} // namespace
+
+AtomicFile::AtomicFile(const QString& path) : path(path) {}
+
+// A writer keeps its temporary file locked until the file's name is gone,
 // so one that is not locked was left by a writer that was killed.
-void RemoveAbandonedTemporaries(const QString& target)
+void AtomicFile::RemoveAbandonedTemporaries(const QString& target)
 {
     const QFileInfo info(target);
     const QRegularExpression own(
@@ -65,10 +68,6 @@ void RemoveAbandonedTemporaries(const QString& target)
         ::close(descriptor);
     }
 }
-
-} // namespace
-
-AtomicFile::AtomicFile(const QString& path) : path(path) {}
 
 AtomicFile::~AtomicFile()
 {

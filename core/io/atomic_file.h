@@ -40,6 +40,10 @@ public:
     // Why the last call failed.
     QString GetErrorText() const { return errorText; }
 
+    // Removes the temporary files of `path` that no writer holds any more
+    // (their writers were killed); every Open() does this first.
+    static void RemoveAbandonedTemporaries(const QString& path);
+
 private:
     bool Fail(const char* step);
     bool CreateTemporary();

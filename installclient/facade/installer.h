@@ -538,6 +538,9 @@ private:
     // Whether the current cache database holds no row that refers to the
     // back end (installer_self_remover.cpp).
     bool BackEndDatabaseIsEmpty() const;
+    // The current cache database's file, `resolved` false (and the text as
+    // far as it went) when its path names an unknown variable.
+    QString BackEndDatabaseFile(bool& resolved) const;
     // This installer's own folder of the installer cache, which its installs
     // fill and only its self-removal takes (needs the instance object).
     QString InstallerCacheFolder() const;

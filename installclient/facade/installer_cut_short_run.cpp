@@ -4,7 +4,10 @@
 // the steps the killed run did not reach.
 #include "installclient/facade/installer.h"
 
+#include "core/core_constants.h"
 #include "core/core_exception.h"
+#include "core/io/atomic_file.h"
+#include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
 #include "core/utils/single_instance.h"
@@ -35,6 +38,14 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
     // of the user is under way, and every session before this moment ended.
     StowkeeperCommon::Session::GenerateSessionId();
     Operations::RemoveStaleSessionFiles(StowkeeperCommon::Session::StableFolder());
+    // A back end killed while it replaced the shared manifest: its next
+    // write would take the temporary file, but no back end runs now.
+    bool databaseResolved = false;
+    const QString database = BackEndDatabaseFile(databaseResolved);
+    if (databaseResolved) {
+        Core::IO::AtomicFile::RemoveAbandonedTemporaries(
+            Core::IO::JoinPath(QFileInfo(database).path(), Core::sharedManifestFileName));
+    }
     // Killed before (or while) its end saved the consent answer, as the end
     // of an install and of a removal does: saved now, which also takes the
     // temporary file of a write that was cut short (nothing is written when

@@ -103,6 +103,16 @@ bool Installer::BackEndDatabaseIsEmpty() const
     return true;
 }
 
+QString Installer::BackEndDatabaseFile(bool& resolved) const
+{
+    resolved = false;
+    if (!stowkeeperHandle || !metaVariables) {
+        return QString();
+    }
+    return Core::IO::GetAbsolutePath(
+        metaVariables->ResolveAllNames(stowkeeperHandle->GetDatabaseFilePath(), resolved));
+}
+
 SelfRemover Installer::GetSelfRemover()
 {
     const QString home =
@@ -161,8 +171,7 @@ SelfRemover Installer::GetSelfRemover()
     remover.SetWorkingDirectory(installerLocation);
     // The removing copy reads it again once it holds the installer's lock.
     bool databaseResolved = false;
-    const QString databaseFile = Core::IO::GetAbsolutePath(
-        metaVariables->ResolveAllNames(stowkeeperHandle->GetDatabaseFilePath(), databaseResolved));
+    const QString databaseFile = BackEndDatabaseFile(databaseResolved);
     if (databaseResolved) {
         remover.SetDataBaseToCheck(databaseFile);
     }

@@ -101,6 +101,13 @@ TEST(AtomicFile, TheNextWriteRemovesWhatAKilledWriterLeftButNotALiveWritersFile)
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(Entries(temp.Path()).size(), 3) << "both writers' temporary files are there";
 
+    // A sweep without a write of its own takes the same.
+    AtomicFile::RemoveAbandonedTemporaries(path);
+    EXPECT_EQ(Entries(temp.Path()).size(), 2) << "the killed writer's file is gone, the live writer's is kept";
+    const pid_t killedAgain = StartWriter(path, "from the killed writer", -1, -1);
+    ASSERT_EQ(waitpid(killedAgain, &status, 0), killedAgain);
+    ASSERT_EQ(Entries(temp.Path()).size(), 3);
+
     AtomicFile mine(path);
     ASSERT_TRUE(mine.Open());
     ASSERT_TRUE(mine.Write("mine", 4));
