@@ -50,17 +50,6 @@ Core::Platform::VolumeInfo UsableVolume(const Core::Platform::IVolumes& volumes,
     return volume;
 }
 
-void RemoveOwnTestFile(const QString& path)
-{
-    try {
-        Core::IO::RemoveFile(path);
-    } catch (const Core::IO::IOException&) {
-        if (!QFile::remove(path)) {
-            throw;
-        }
-    }
-}
-
 } // namespace
 
 struct PreRequisiteFreeDiskSpace::Volume {
@@ -95,13 +84,12 @@ bool PreRequisiteFreeDiskSpace::ReserveSpace(const QString& directory, qint64 by
     for (int attempt = 0; attempt < testFileNameAttempts; ++attempt) {
         const QString name = attempt == 0 ? base : QString("%1.%2").arg(base).arg(attempt);
         const QString path = Core::IO::JoinPath(directory, name);
-        switch (Core::IO::CreateAllocatedTestFile(path, quint64(bytes), reason)) {
-        case Core::IO::TestFileCreation::NameTaken:
+        switch (Core::IO::ReserveDiskSpace(path, quint64(bytes), reason)) {
+        case Core::IO::SpaceReservation::NameTaken:
             continue;
-        case Core::IO::TestFileCreation::Failed:
+        case Core::IO::SpaceReservation::Failed:
             return false;
-        case Core::IO::TestFileCreation::Created:
-            RemoveOwnTestFile(path);
+        case Core::IO::SpaceReservation::Reserved:
             return true;
         }
     }

@@ -47,8 +47,9 @@ private:
     // each problem. Throws Core::CoreException when it cannot be checked.
     bool CheckVolume(const QString& key, const Volume& volume, const QString& requiredText,
                      MetaVariables::MetaVariablesManager& metaVariables, QStringList& lines) const;
-    // Allocates and removes a test file in `directory`; false when the
-    // space cannot be taken. Throws when no file could be tried at all.
+    // Takes the space in `directory` and frees it again, leaving no test
+    // file behind even when the process is killed; false when the space
+    // cannot be taken. Throws when no file could be tried at all.
     bool ReserveSpace(const QString& directory, qint64 bytes, QString& reason) const;
 
     QHash<QString, qint64> sizes;

@@ -663,24 +663,51 @@ bool CreateTestFile(const QString& path, quint64 size)
     return false;
 }
 
-TestFileCreation CreateAllocatedTestFile(const QString& path, quint64 size, QString& reason)
+namespace {
+
+// Allocates the blocks for the open file and closes it.
+SpaceReservation AllocateAndClose(int descriptor, quint64 size, QString& reason)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        const int error = errno;
-        reason = QString::fromLocal8Bit(std::strerror(error));
-        return error == EEXIST ? TestFileCreation::NameTaken : TestFileCreation::Failed;
-    }
     // posix_fallocate reports its error as its result, not through errno.
     const int allocation = size == 0 ? 0 : posix_fallocate(descriptor, 0, off_t(size));
     const int closeError = close(descriptor) == 0 ? 0 : errno;
     if (allocation != 0 || closeError != 0) {
         reason = QString::fromLocal8Bit(std::strerror(allocation != 0 ? allocation : closeError));
-        unlink(name.constData());
-        return TestFileCreation::Failed;
+        return SpaceReservation::Failed;
     }
-    return TestFileCreation::Created;
+    return SpaceReservation::Reserved;
+}
+
+} // namespace
+
+SpaceReservation ReserveDiskSpaceAtName(const QString& path, quint64 size, QString& reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        const int error = errno;
+        reason = QString::fromLocal8Bit(std::strerror(error));
+        return error == EEXIST ? SpaceReservation::NameTaken : SpaceReservation::Failed;
+    }
+    // Nameless before it holds a block: a kill from here on leaves nothing.
+    unlink(name.constData());
+    return AllocateAndClose(descriptor, size, reason);
+}
+
+SpaceReservation ReserveDiskSpace(const QString& path, quint64 size, QString& reason)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int descriptor = open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor >= 0) {
+        return AllocateAndClose(descriptor, size, reason);
+    }
+    const int error = errno;
+    // File systems without nameless files say so in one of these ways.
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) {
+        reason = QString::fromLocal8Bit(std::strerror(error));
+        return SpaceReservation::Failed;
+    }
+    return ReserveDiskSpaceAtName(path, size, reason);
 }
 
 } // namespace ZolvaInstaller::Core::IO

@@ -62,14 +62,19 @@ bool CreatePathAndOpenFile(QFile* file, const QString& path, QIODeviceBase::Open
 // Creates a file of the given size (size 0 or an empty path: nothing to do).
 bool CreateTestFile(const QString& path, quint64 size);
 
-// What CreateAllocatedTestFile did.
-enum class TestFileCreation { Created, NameTaken, Failed };
-// Creates a new file at `path` and allocates `size` bytes of disk blocks for
-// it (no sparse file: the space is really taken). Never opens what is
-// already at the path: then NameTaken, and that entry stays untouched. When
-// the file was created but cannot get its size it is removed again (it is
-// this call's own file) and Failed is returned with the system's reason in
-// `reason`. The caller removes a Created file.
-TestFileCreation CreateAllocatedTestFile(const QString& path, quint64 size, QString& reason);
+// What a reservation of disk space did.
+enum class SpaceReservation { Reserved, NameTaken, Failed };
+// Takes `size` bytes of disk blocks on the volume of the folder of `path`
+// and frees them again (no sparse file: the space is really taken), so
+// that nothing is left behind whatever stops the process: the blocks go to
+// a file without a name in that folder, or, where the file system makes
+// none, to the file `path` that loses its name before it gets its blocks
+// (ReserveDiskSpaceAtName). Failed with the system's reason in `reason`
+// when the blocks cannot be had or the folder is missing.
+SpaceReservation ReserveDiskSpace(const QString& path, quint64 size, QString& reason);
+// The same through a new file at `path`, removed right after it was made.
+// Never opens what is already at the path: then NameTaken, and that entry
+// stays untouched.
+SpaceReservation ReserveDiskSpaceAtName(const QString& path, quint64 size, QString& reason);
 
 } // namespace ZolvaInstaller::Core::IO

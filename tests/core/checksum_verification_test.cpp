@@ -11,7 +11,7 @@
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Testing;
 
-namespace {
+namespace checksum_verification_test {
 
 // Stand-ins with the data model's accessors.
 struct Sum {
@@ -99,4 +99,4 @@ TEST(ChecksumVerification, OnlyListedPayloadsAreChecked)
     QDir::setCurrent(previous);
 }
 
-}  // namespace
+} // namespace checksum_verification_test

@@ -19,7 +19,7 @@
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Testing;
 
-namespace {
+namespace content_verification_test {
 
 TEST(SealedMemoryFileTest, HoldsTheBytesAndRefusesEveryChange)
 {
@@ -107,4 +107,4 @@ TEST_F(ContentVerificationTest, ChecksumIsTheStrongestListedOneOfTheBytesGiven)
     EXPECT_TRUE(Utils::VerifyContentChecksum(content, path, QList<Sum>{})) << "nothing listed passes";
 }
 
-} // namespace
+} // namespace content_verification_test
