@@ -3,7 +3,6 @@
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
 #include "core/io/file_queries.h"
-#include "core/io/io_exception.h"
 #include "core/io/join_path.h"
 #include "core/platform/volumes.h"
 #include "core/utils/conversion.h"
@@ -12,7 +11,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
