@@ -121,6 +121,9 @@ void Installer::CheckPrerequisitesAfterLoading()
 
 void Installer::CheckPrerequisitesAfterComponentSelection()
 {
+    if (RefusedDuringRun("CheckPrerequisitesAfterComponentSelection")) {
+        return;
+    }
     if (SkipWorkerRequest("CheckPrerequisitesAfterComponentSelection")) {
         skippedRequests |= skippedAfterSelectionCheck;
         return;
@@ -134,6 +137,9 @@ void Installer::CheckPrerequisitesAfterComponentSelection()
 
 void Installer::CheckPrerequisitesBeforeInstall()
 {
+    if (RefusedDuringRun("CheckPrerequisitesBeforeInstall")) {
+        return;
+    }
     if (SkipWorkerRequest("CheckPrerequisitesBeforeInstall")) {
         skippedRequests |= skippedBeforeInstallCheck;
         return;
