@@ -95,20 +95,28 @@ function(zolva_bundle_layout target bundle)
   set_property(TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS ${bundle}.app/Contents)
 endfunction()
 
-# zolva_install_bundle(<target> [LIBRARIES <shared libraries...>])
+# zolva_signature_entry_points(<program>)
+#   The signature code is linked into the programs (zolva_core links
+#   zolva_signature_internal): a library found beside a program or in its
+#   working folder can never stand in for the verifier. Its symbols stay
+#   hidden; only the library's C entry functions are in the program's dynamic
+#   symbol table, as the shared zolva_signature exports them, so a test
+#   library preloaded into the program reaches the program's own trust store.
+function(zolva_signature_entry_points target)
+  set(_list ${PROJECT_SOURCE_DIR}/signature/entry_points.list)
+  target_link_options(${target} PRIVATE -Wl,--dynamic-list=${_list})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_list})
+endfunction()
+
+# zolva_install_bundle(<target>)
 #   Installs a program laid out by zolva_bundle_layout as the same bundle
-#   below the install prefix: the program in Contents/MacOS, the shared
-#   libraries of this tree that it loads in Contents/Frameworks (found through
-#   the program's run path), and its translations in Contents/Resources (see
-#   zolva_add_translations).
+#   below the install prefix: the program in Contents/MacOS and its
+#   translations in Contents/Resources (see zolva_add_translations). The
+#   programs load no library of this tree (the signature code is linked in),
+#   so the bundle has no Frameworks folder and the program no run path.
 function(zolva_install_bundle target)
-  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   get_property(_contents TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS)
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/../Frameworks")
   install(TARGETS ${target} RUNTIME DESTINATION ${_contents}/MacOS)
-  foreach(_library IN LISTS ARG_LIBRARIES)
-    install(TARGETS ${_library} LIBRARY DESTINATION ${_contents}/Frameworks)
-  endforeach()
 endfunction()
 
 # zolva_add_translations(<target> <baseName>)
