@@ -95,19 +95,6 @@ function(zolva_bundle_layout target bundle)
   set_property(TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS ${bundle}.app/Contents)
 endfunction()
 
-# zolva_signature_entry_points(<program>)
-#   The signature code is linked into the programs (zolva_core links
-#   zolva_signature_internal): a library found beside a program or in its
-#   working folder can never stand in for the verifier. Its symbols stay
-#   hidden; only the library's C entry functions are in the program's dynamic
-#   symbol table, as the shared zolva_signature exports them, so a test
-#   library preloaded into the program reaches the program's own trust store.
-function(zolva_signature_entry_points target)
-  set(_list ${PROJECT_SOURCE_DIR}/signature/entry_points.list)
-  target_link_options(${target} PRIVATE -Wl,--dynamic-list=${_list})
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${_list})
-endfunction()
-
 # zolva_install_bundle(<target>)
 #   Installs a program laid out by zolva_bundle_layout as the same bundle
 #   below the install prefix: the program in Contents/MacOS and its

@@ -34,7 +34,7 @@ QString ProgramFoldersRefusal(const QString& programPath)
 {
     const QString program = QFileInfo(programPath).canonicalFilePath();
     if (program.isEmpty()) {
-        return QString("The program '%1' does not exist.").arg(programPath);
+        return QString(); // a missing program is refused by its checksum
     }
     for (const QString& folder : BundleFolders(program)) {
         struct stat status {};

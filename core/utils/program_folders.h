@@ -10,7 +10,8 @@ namespace ZolvaInstaller::Core::Utils {
 // lets any user put files beside the program or swap the ones there while it
 // runs with the rights of root or of the user. (The folders' owner is the
 // one who unpacked the bundle and may start it elevated.) Empty when the
-// folders are sound. The program's path is resolved first, links included.
+// folders are sound, and for a program that does not exist (its checksum
+// check refuses it). The program's path is resolved first, links included.
 QString ProgramFoldersRefusal(const QString& programPath);
 
 }  // namespace ZolvaInstaller::Core::Utils
