@@ -519,7 +519,9 @@ void InstallExecutorSilent::PrintPrerequsitesToConsole(const QList<PreRequisiteR
 
 void InstallExecutorSilent::ProceedInstallationCompleteEvent(ExecutionStatus status)
 {
-    if (cancelRequested && !completed && (status == ExecutionStatus::Cancel || status == ExecutionStatus::Rollback)) {
+    // A failure whose rollback a signal came into ends as that failure
+    // (Rollback, Fail), with its reasons; only a stop ends as a cancel.
+    if (cancelRequested && !completed && status == ExecutionStatus::Cancel) {
         Log::LogInfo(QString("<Installer> The cancelled run ended with status %1.").arg(static_cast<int>(status)));
         Complete(cancel);
         return;

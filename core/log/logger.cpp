@@ -139,7 +139,15 @@ bool Logger::Open(const QString& requestedPath, QString& errorText, Opening open
             errorText = QString("Logger for file path %1 exists already.").arg(filePath);
             return false;
         }
-        created = spdlog::basic_logger_mt(libraryName, libraryName, false);
+        // The library opens with fopen, which leaves the file open in every
+        // program this process starts: closed there at once instead.
+        spdlog::file_event_handlers handlers;
+        handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) {
+            if (file) {
+                ::fcntl(::fileno(file), F_SETFD, FD_CLOEXEC);
+            }
+        };
+        created = spdlog::basic_logger_mt(libraryName, libraryName, false, handlers);
     } catch (const std::exception& e) {
         errorText = QString("Exception opening log file %1. %2").arg(filePath, QString::fromUtf8(e.what()));
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/commandline/credential_mask.h"
 #include "core/log/log.h"
+#include "core/platform/termination_signals.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/process_launcher.h"
 #include "core/utils/verified_program.h"
@@ -9,6 +10,12 @@
 #include "installclient/operations/executable_trust.h"
 
 #include <QDir>
+#include <QTimer>
+
+#include <cstring>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 namespace ZolvaInstaller::InstallClient::Operations {
 
@@ -37,6 +44,15 @@ QString IntegrityRefusal(const QString& location, const QList<DataModel::CheckSu
     return QString();
 }
 
+// How often a running back end is looked at for a stop.
+constexpr int stopCheckIntervalMs = 500;
+
+QString SignalName(int signalNumber)
+{
+    const char* name = ::sigabbrev_np(signalNumber);
+    return name ? QStringLiteral("SIG") + QLatin1String(name) : QString::number(signalNumber);
+}
+
 } // namespace
 
 BackendRun::BackendRun(QObject* parent) : QObject(parent), workingFolder(QDir::currentPath())
@@ -46,7 +62,10 @@ BackendRun::BackendRun(QObject* parent) : QObject(parent), workingFolder(QDir::c
     }
 }
 
-BackendRun::~BackendRun() = default;
+BackendRun::~BackendRun()
+{
+    ForgetGroup();
+}
 
 BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
 {
@@ -95,14 +114,72 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
         EndUnstarted(tag, reason);
     });
     started = true;
+    tag = launch.tag;
     // Ctrl-C in the terminal is the installer's to handle: a back-end run is
-    // never cut short by it, only waited for.
-    const std::unique_ptr<Core::Utils::VerifiedProgram::Launch> launched = program->RunIn(*process, true);
+    // never cut short by the first one, only waited for. Without a
+    // terminal of its own, the back end (and what it starts) cannot be
+    // stopped by one; and it does not outlive the installer.
+    const std::unique_ptr<Core::Utils::VerifiedProgram::Launch> launched =
+        program->RunIn(*process, Core::Utils::VerifiedProgram::Separation::OwnSessionEndingWithStarter);
     process->start(QIODevice::ReadWrite);
+    if (const qint64 pid = process->processId(); pid > 0) {
+        // Forgotten as soon as the child was waited for, before its id can
+        // be given to another process.
+        groupLeader = pid;
+        if (!Core::Platform::TerminationSignals::EndGroupOnSecondSignal(pid)) {
+            Log::LogWarning(QString("<%1> The back end (process %2) is not ended by a second signal: too many "
+                                    "process groups are kept.")
+                                .arg(tag)
+                                .arg(pid));
+        }
+        connect(
+            process, &QProcess::finished, this, [this] { ForgetGroup(); }, Qt::DirectConnection);
+        stopCheck = new QTimer(this);
+        connect(stopCheck, &QTimer::timeout, this, &BackendRun::CheckForStop);
+        stopCheck->start(stopCheckIntervalMs);
+    }
     if (const QString failure = launched->Failure(); !failure.isEmpty() && child) {
         EndUnstarted(launch.tag, failure);
     }
     return StartOutcome::Started;
+}
+
+void BackendRun::ForgetGroup()
+{
+    if (groupLeader > 0) {
+        Core::Platform::TerminationSignals::ForgetGroup(groupLeader);
+        groupLeader = 0;
+    }
+    if (stopCheck) {
+        stopCheck->stop();
+    }
+}
+
+void BackendRun::CheckForStop()
+{
+    if (!child || groupLeader <= 0) {
+        return;
+    }
+    // Looked at without taking the report: the child's end is still waited
+    // for by the process object.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(groupLeader), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != groupLeader || info.si_code != CLD_STOPPED) {
+        reportedStop = 0;
+        return;
+    }
+    const int signalNumber = info.si_status;
+    // Job control cannot stop it (its process group has no parent in its
+    // session): a stop is someone's choice (SIGSTOP), and the back end goes
+    // on when it is continued. Said once per stop.
+    if (reportedStop != signalNumber) {
+        reportedStop = signalNumber;
+        Log::LogWarning(QString("<%1> The back end (process %2) is stopped by %3; the run waits until it is "
+                                "continued.")
+                            .arg(tag)
+                            .arg(groupLeader)
+                            .arg(SignalName(signalNumber)));
+    }
 }
 
 void BackendRun::ReadOutput()

@@ -253,6 +253,7 @@ void StandardSequenceExecutor::OperationExecuteFinished(OperationCompletionStatu
                           .arg(objectId));
         executionStatus = ExecutionStatus::Rollback;
         rollbackStage = true;
+        rollingBackAFailure = true;
         if (AtFirst()) {
             Log::LogInfo("First operation is failed, no need to rollback.");
             Report(executionStatus);
@@ -306,12 +307,19 @@ void StandardSequenceExecutor::RollbackBeforeCurrent()
         return;
     }
     if (AtFirst()) {
-        executionStatus = ExecutionStatus::Rollback;
+        executionStatus = EndOfRollback();
         Report(executionStatus);
         return;
     }
     --currentIndex;
     Schedule(NextStep::Rollback);
+}
+
+ExecutionStatus StandardSequenceExecutor::EndOfRollback() const
+{
+    // A stop asked for while a failure is undone does not make the failure
+    // a cancel: the run still ends for its reason.
+    return stopRequested && !rollingBackAFailure ? ExecutionStatus::Cancel : ExecutionStatus::Rollback;
 }
 
 namespace {
@@ -377,7 +385,7 @@ void StandardSequenceExecutor::OperationRollbackFinished(OperationCompletionStat
     }
     if (AtFirst()) {
         if (executionStatus != ExecutionStatus::Fail) {
-            executionStatus = stopRequested ? ExecutionStatus::Cancel : ExecutionStatus::Rollback;
+            executionStatus = EndOfRollback();
         }
         Report(executionStatus);
         return;
@@ -415,6 +423,7 @@ void StandardSequenceExecutor::PackageChecked(const QString& opId, const QString
         Log::LogInfo(
             QString("<StandardOperationsExecutor>: integrity of '%1' is incorrect. Enable rollback.").arg(objId));
         Log::LogUserInterfaceError(integrityFailure);
+        rollingBackAFailure = true;
     }
     operation->SetCanExecute(false);
     // The collector's Finished(Cancel) starts the rollback before this

@@ -86,6 +86,8 @@ private:
     // Whether the current operation or one before it undoes anything when
     // rolled back.
     bool AnythingLeftToUndo() const;
+    // How a rollback ends that reached the first operation.
+    ExecutionStatus EndOfRollback() const;
     unsigned int Percentage() const;
 
     // Requests a step and runs the steps that follow, in a loop rather than
@@ -123,6 +125,9 @@ private:
     NextStep inProgress = NextStep::None;
     // Once set, never cleared.
     bool rollbackStage = false;
+    // The rollback undoes a failure (an operation failed, a payload was
+    // wrong), not a stop.
+    bool rollingBackAFailure = false;
     // The collector has ended (Success or Fail) on its own: a current
     // operation that cannot run will never become able to.
     bool collectorEnded = false;
