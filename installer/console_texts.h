@@ -16,6 +16,8 @@ public:
     static constexpr const char* PayloadDownloaded =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessagePayloadDownloaded|File[%1]|Size[%2]]");
     static constexpr const char* HelpExitCodes = QT_TRANSLATE_NOOP("UserVisibleStrings", "[InstallerHelpExitCodes]");
+    static constexpr const char* HelpExamples =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[InstallerHelpExamples|Program[%1]]");
     static constexpr const char* HelpLogFolder =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[InstallerHelpLogFolder|Path[%1]]");
     static constexpr const char* InstallerFailed =
