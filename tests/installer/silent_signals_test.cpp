@@ -19,11 +19,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 namespace ZolvaInstaller::Testing {
 namespace silent_signals_test {
@@ -122,10 +125,15 @@ protected:
 };
 
 // The second Ctrl-C ends the installer at once, and the back end with it:
-// nothing of the run goes on alone, and the same install then succeeds, as
-// after any kill.
-TEST_F(SilentSignals, ASecondCtrlCEndsTheBackEndWithTheInstallerAndTheInstallThenSucceeds)
+// killed by the installer before it ends, not left to go on alone; the same
+// install then succeeds, as after any kill. (This process adopts what the
+// installer leaves behind, so it sees how the back end ended; a parent in
+// the session also keeps the kernel from hanging up the back end's group
+// when it is orphaned, which would end a stopped back end by itself.)
+TEST_F(SilentSignals, ASecondCtrlCKillsTheBackEndBeforeTheInstallerEndsAndTheInstallThenSucceeds)
 {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const auto adoptNoMore = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
     QString logs;
     qint64 backEnd = 0;
     const std::unique_ptr<QProcess> installer =
@@ -137,8 +145,20 @@ TEST_F(SilentSignals, ASecondCtrlCEndsTheBackEndWithTheInstallerAndTheInstallThe
     const TestRunResult ended = FinishRun(*installer, 60000);
     EXPECT_TRUE(ended.crashed) << "ended by the signal: " << ended.standardOutput.toStdString();
     EXPECT_EQ(installer->exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(WaitUntil([&] { return RunningBackEnds(package).isEmpty(); }))
-        << "the back end (process " << backEnd << ") goes on without the installer";
+    siginfo_t info{};
+    const bool reaped = WaitUntil([&] {
+        info = {};
+        return ::waitid(P_PID, static_cast<id_t>(backEnd), &info, WEXITED | WNOHANG) == 0 &&
+               info.si_pid == static_cast<pid_t>(backEnd);
+    });
+    if (!reaped) {
+        ::kill(static_cast<pid_t>(backEnd), SIGKILL);
+        ::waitid(P_PID, static_cast<id_t>(backEnd), &info, WEXITED);
+    }
+    EXPECT_TRUE(reaped) << "the back end (process " << backEnd << ") went on without the installer";
+    EXPECT_EQ(info.si_code, CLD_KILLED);
+    EXPECT_EQ(info.si_status, SIGKILL);
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty());
     EXPECT_NE(Registered(), QStringList({productId, coreId, docsId, pluginsId}));
 
     const SilentRunResult again = runs.Run(InstallArguments());
