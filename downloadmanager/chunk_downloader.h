@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/crypto/streaming_digest.h"
 #include "downloadmanager/job.h"
 #include "downloadmanager/net_response.h"
 #include "downloadmanager/range_answer.h"
@@ -105,7 +106,7 @@ private:
     bool answerChecked = false;
     quint64 written = 0;
     // Set up by the first block of a transfer that holds a whole small file.
-    std::unique_ptr<QCryptographicHash> digest;
+    std::unique_ptr<Crypto::StreamingDigest> digest;
     ResponseCode failure = RC_OK;
     std::atomic<bool> abandoned{false};
 };
