@@ -5,9 +5,11 @@
 #include "core/platform/termination_signals.h"
 #include "core/utils/console_writer.h"
 #include "datamodel/display/display.h"
+#include "downloadmanager/url_replacer.h"
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
 #include "installclient/installerstate/install_progress.h"
+#include "installclient/package/component_base_info.h"
 #include "installclient/package/product_ui_model.h"
 #include "installer/console_print.h"
 #include "installer/console_texts.h"
@@ -197,6 +199,27 @@ int InstallExecutorSilent::Run()
         }
     }
 
+    if (version.isEmpty() && (installMode == InstallMode::Install || installMode == InstallMode::Download)) {
+        // Without --product-ver the one version the package holds is meant;
+        // of several, the user chooses.
+        QStringList known;
+        for (const ComponentBaseInfo& product : installer->GetProductsBaseInfo()) {
+            const auto& [id, productVersion, productLanguage] = product.GetIndex();
+            if (id == productId && (language.isEmpty() || productLanguage.compare(language, Qt::CaseInsensitive) == 0) &&
+                !known.contains(productVersion.ToString())) {
+                known << productVersion.ToString();
+            }
+        }
+        if (known.size() == 1) {
+            version = known.first();
+            Log::LogInfo(QString("No product version is given; the package holds one: %1").arg(version));
+        } else if (known.size() > 1) {
+            PrintError(Strings::SilentErrorDescriptionProductVersionIsNeeded, productId, known.join(", "));
+            FailureReport::PrintEarlyFailure();
+            return invalidCommandLine;
+        }
+    }
+
     Log::LogInfo("Setting active product.");
     const int set = installer->SetActiveProduct(productId, version, language, installMode);
     if (set != 0) {
@@ -215,6 +238,7 @@ int InstallExecutorSilent::Run()
     connect(facade, &IInstaller::installOperationStarted, this, &InstallExecutorSilent::OperationStarted);
     connect(facade, &IInstaller::DownloadProgress, this, &InstallExecutorSilent::DownloadProgress);
     connect(facade, &IInstaller::PayloadDownloaded, this, &InstallExecutorSilent::PayloadDownloaded);
+    connect(facade, &IInstaller::DownloadRetryScheduled, this, &InstallExecutorSilent::DownloadRetryScheduled);
     connect(facade, &IInstaller::PrerequisitesChecked, this, &InstallExecutorSilent::CheckPrerequisitesResponse);
     connect(facade, &IInstaller::LoadProductUnifiedPackagesComplete, this,
             &InstallExecutorSilent::LoadProductUnifiedPackagesComplete);
@@ -301,6 +325,10 @@ void InstallExecutorSilent::OperationStarted(std::shared_ptr<IInstallProgressInf
     if (!progress) {
         return;
     }
+    if (const auto* rollback = dynamic_cast<const RollbackProgress*>(progress.get());
+        rollback && rollback->UndoesAFailure()) {
+        failureRollingBack = true;
+    }
     const QString text = progress->GetMessage();
     if (!text.isEmpty() && text != lastOperation) {
         lastOperation = text;
@@ -334,6 +362,15 @@ void InstallExecutorSilent::PayloadDownloaded(const QString& url, qint64 bytes)
     Print(ConsoleTexts::PayloadDownloaded, file.isEmpty() ? url : file, Size(qulonglong(std::max<qint64>(bytes, 0))));
 }
 
+void InstallExecutorSilent::DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs)
+{
+    // A retry waits: the user reads for what, and how long.
+    const QString asked = Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(url);
+    const QString file = QUrl(asked).fileName();
+    Print(ConsoleTexts::DownloadRetry, file.isEmpty() ? asked : file, QString::number(attempt),
+          QString::number(attempts), QString::number((delayMs + 999) / 1000));
+}
+
 void InstallExecutorSilent::Complete(int code)
 {
     if (completed) {
@@ -362,7 +399,11 @@ void InstallExecutorSilent::LoadProductUnifiedPackagesComplete(bool ok)
 {
     Log::LogInfo("Load product unified packages completed.");
     if (!ok) {
-        PrintError(Strings::SilentMessageFailLoadPackages);
+        // A load that knows its reason says it (with the failure's other
+        // reasons); the general line is for one that does not.
+        if (installer->GetUserInterfaceErrors().isEmpty()) {
+            PrintError(Strings::SilentMessageFailLoadPackages);
+        }
         Complete(failure);
         return;
     }
@@ -445,6 +486,10 @@ void InstallExecutorSilent::InstallationLocationProcessed(SetLocationStatus stat
     case SetLocationStatus::FailedDirectoryReserved:
         PrintError(Strings::SilentMessageFailSetInstallationDirectoryReserved, requestedPath);
         break;
+    case SetLocationStatus::FailedCannotCreate:
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryCannotCreate, requestedPath,
+                   restrictedSymbolsMessage);
+        break;
     case SetLocationStatus::FailedRelativePath:
         PrintError(Strings::SilentMessageFailSetInstallationDirectoryRelative, requestedPath);
         break;
@@ -519,9 +564,7 @@ void InstallExecutorSilent::PrintPrerequsitesToConsole(const QList<PreRequisiteR
 
 void InstallExecutorSilent::ProceedInstallationCompleteEvent(ExecutionStatus status)
 {
-    // A failure whose rollback a signal came into ends as that failure
-    // (Rollback, Fail), with its reasons; only a stop ends as a cancel.
-    if (cancelRequested && !completed && status == ExecutionStatus::Cancel) {
+    if (cancelRequested && !completed && (status == ExecutionStatus::Cancel || status == ExecutionStatus::Rollback)) {
         Log::LogInfo(QString("<Installer> The cancelled run ended with status %1.").arg(static_cast<int>(status)));
         Complete(cancel);
         return;
@@ -566,9 +609,14 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
     if (completed || cancelRequested) {
         return;
     }
-    if (awaitingRollback) {
-        // A failure is being rolled back already; its end ends the run.
+    if (awaitingRollback || failureRollingBack) {
+        // A failure is being rolled back already; its end ends the run,
+        // with the failure's reasons.
         Log::LogInfo("<Installer> A rollback is in progress; the run ends with it.");
+        if (!failureRollbackSaid) {
+            failureRollbackSaid = true;
+            Print(Strings::SilentMessageSignalDuringFailureRollback);
+        }
         return;
     }
     cancelRequested = true;
@@ -600,7 +648,9 @@ void InstallExecutorSilent::PayloadDownloadFailed(const QString& text)
         return;
     }
     PrintError(Strings::CLIRetryDownloadConfirmationText);
-    ConsoleWriter::Error(text, true);
+    // The address that was asked: after --download-url-replacement, not the
+    // one the manifest gives.
+    ConsoleWriter::Error(Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(text), true);
     FailDuringInstallation();
 }
 
@@ -629,6 +679,7 @@ void InstallExecutorSilent::FinalizeInstallation()
     if (returnCode == failure) {
         FailureReport::PrintReasons();
         ConsoleWriter::Error(installer->GetUserInterfaceErrorsSupportMessage(true), true);
+        FailureReport::PrintLogFile();
     } else if (returnCode == success || returnCode == cancel) {
         FailureReport::PrintLogFolder(false);
     } else {

@@ -66,6 +66,7 @@ public slots:
     void OperationStarted(std::shared_ptr<IInstallProgressInfo> progress);
     void DownloadProgress(qulonglong current, qulonglong total, qulonglong speed);
     void PayloadDownloaded(const QString& url, qint64 bytes);
+    void DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);
     void CancelOnSignal(int signalNumber);
 
 private:
@@ -93,6 +94,10 @@ private:
     Core::InstallMode installMode = Core::InstallMode::None;
     bool completed = false;
     bool awaitingRollback = false;
+    // The run failed and its rollback has begun (the sequence said so):
+    // a signal then waits for it.
+    bool failureRollingBack = false;
+    bool failureRollbackSaid = false;
     // Usage events on their way, and whether the run is ending.
     std::atomic<int> statisticsPending{0};
     std::atomic<bool> finalizing{false};

@@ -8,6 +8,14 @@
         <translation>The log files are in %1</translation>
     </message>
     <message>
+        <source>[SilentMessageLogFile|Path[%1]]</source>
+        <translation>The installer's log file of this run is '%1'.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageDownloadRetry|File[%1]|Try[%2]|Tries[%3]|Seconds[%4]]</source>
+        <translation>The download of %1 failed: try %2 of %3 in %4 s.</translation>
+    </message>
+    <message>
         <source>[SilentMessageDownloadStarted|Size[%1]]</source>
         <translation>Downloading %1...</translation>
     </message>

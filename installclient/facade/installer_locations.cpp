@@ -20,9 +20,37 @@
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace ZolvaInstaller::InstallClient {
+
+namespace {
+
+// Why a missing folder could not be made: what is in the way, or why its
+// nearest existing folder takes no new one.
+QString WhyFolderCannotBeMade(const QString& folder)
+{
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing) {
+        existing = QFileInfo(existing).path();
+    }
+    if (!QFileInfo(existing).isDir()) {
+        return QString("'%1' is a file, not a folder").arg(QDir::toNativeSeparators(existing));
+    }
+    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0) {
+        return QString("no folder can be made in '%1': %2")
+            .arg(QDir::toNativeSeparators(existing), QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return QString("the system refused to make it in '%1'").arg(QDir::toNativeSeparators(existing));
+}
+
+} // namespace
 
 using Core::Log;
 
@@ -139,7 +167,12 @@ void Installer::SetInstallationLocation(const QString& path)
     // A locked directory is refused by the worker, which tells where it is
     // locked to; nothing is made for it.
     if (missing && !IsInstallationDirectoryLocked() && !locationFolders.Make(requested)) {
-        notADirectory();
+        const QString reason = WhyFolderCannotBeMade(requested);
+        Log::LogUserError(
+            QString("Cannot change installation directory to '%1', because it cannot be created: %2.")
+                .arg(requested, reason));
+        emit InstallationLocationProcessed(SetLocationStatus::FailedCannotCreate, previous, requested, reason,
+                                           nullptr);
         return;
     }
     Log::LogInfo(QString("Requested to change installation directory from '%1' to '%2'.").arg(previous, requested));

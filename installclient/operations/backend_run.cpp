@@ -10,6 +10,7 @@
 #include "installclient/operations/executable_trust.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstring>
@@ -79,6 +80,10 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
     output.clear();
     QProcess* process = Core::Utils::CreateQProcess(launch.location, launch.arguments, workingFolder);
     if (!process) {
+        const QFileInfo file(launch.location);
+        ReportUnstarted(launch.location, !file.exists()       ? QStringLiteral("it does not exist")
+                                         : !file.isExecutable() ? QStringLiteral("it is not executable")
+                                                                : QStringLiteral("it cannot be run"));
         return StartOutcome::Refused;
     }
     process->setParent(this);
@@ -92,6 +97,7 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
                               "executable file %1, checksum is incorrect or file is missing.")
                           .arg(launch.location));
         Log::LogError(QString("<%1> The back end is not started: %2.").arg(launch.tag, refusal));
+        ReportUnstarted(launch.location, refusal);
         process->deleteLater();
         return StartOutcome::Refused;
     }
@@ -115,6 +121,7 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
     });
     started = true;
     tag = launch.tag;
+    location = launch.location;
     // Ctrl-C in the terminal is the installer's to handle: a back-end run is
     // never cut short by the first one, only waited for. Without a
     // terminal of its own, the back end (and what it starts) cannot be
@@ -189,9 +196,22 @@ void BackendRun::ReadOutput()
     }
 }
 
+void BackendRun::ReportUnstarted(const QString& location, const QString& reason)
+{
+    // The user reads why (a changed or not executable program), and that
+    // nothing was undone for it.
+    const QString text = QString("The back-end program '%1' was not started: %2. This step changed nothing; what is "
+                                 "installed stays installed.")
+                             .arg(QDir::toNativeSeparators(location), reason);
+    if (!Log::GetUserInterfaceErrors().contains(text)) {
+        Log::LogUserInterfaceError(text);
+    }
+}
+
 void BackendRun::EndUnstarted(const QString& tag, const QString& reason)
 {
     Log::LogError(QString("<%1> The back end could not be started: %2").arg(tag, reason));
+    ReportUnstarted(location, reason);
     QMetaObject::invokeMethod(
         this, [this] { End(-1, QProcess::CrashExit); }, Qt::QueuedConnection);
 }

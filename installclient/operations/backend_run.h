@@ -90,6 +90,8 @@ private:
     // A child that never came to run the back end: logged, and ended as a
     // crash through the event loop.
     void EndUnstarted(const QString& tag, const QString& reason);
+    // Tells the user why the back end did not run.
+    static void ReportUnstarted(const QString& location, const QString& reason);
 
     QString workingFolder;
     bool started = false;
@@ -97,6 +99,7 @@ private:
     QString output;
     QPointer<QProcess> child;
     QString tag;
+    QString location;
     qint64 groupLeader = 0;
     QTimer* stopCheck = nullptr;
     int reportedStop = 0;

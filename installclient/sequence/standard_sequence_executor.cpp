@@ -253,7 +253,9 @@ void StandardSequenceExecutor::OperationExecuteFinished(OperationCompletionStatu
                           .arg(objectId));
         executionStatus = ExecutionStatus::Rollback;
         rollbackStage = true;
-        rollingBackAFailure = true;
+        // After a stop an operation's failure is the stop's (a back end
+        // ended early): the run is still a cancelled one.
+        rollingBackAFailure = !stopRequested;
         if (AtFirst()) {
             Log::LogInfo("First operation is failed, no need to rollback.");
             Report(executionStatus);
@@ -307,7 +309,7 @@ void StandardSequenceExecutor::RollbackBeforeCurrent()
         return;
     }
     if (AtFirst()) {
-        executionStatus = EndOfRollback();
+        executionStatus = ExecutionStatus::Rollback;
         Report(executionStatus);
         return;
     }
@@ -358,9 +360,10 @@ void StandardSequenceExecutor::RollbackCurrentOperation()
     if (!rollbackUndoes) {
         rollbackUndoes = AnythingLeftToUndo();
     }
-    auto progress = std::make_shared<InstallProgressBase>(
+    auto progress = std::make_shared<RollbackProgress>(
         *rollbackUndoes ? QString("Rolling back changes...")
-                        : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo));
+                        : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo),
+        rollingBackAFailure);
     progress->SetProgress(Percentage());
     Log::LogUserInfo(QString("Starting rollback of operation '%1'.").arg(operation->GetObjectId()));
     inProgress = NextStep::Rollback;
@@ -423,7 +426,7 @@ void StandardSequenceExecutor::PackageChecked(const QString& opId, const QString
         Log::LogInfo(
             QString("<StandardOperationsExecutor>: integrity of '%1' is incorrect. Enable rollback.").arg(objId));
         Log::LogUserInterfaceError(integrityFailure);
-        rollingBackAFailure = true;
+        rollingBackAFailure = !stopRequested;
     }
     operation->SetCanExecute(false);
     // The collector's Finished(Cancel) starts the rollback before this
