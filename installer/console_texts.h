@@ -16,6 +16,8 @@ public:
         "UserVisibleStrings", "[SilentMessageDownloadProgress|Percent[%1]|Done[%2]|Size[%3]]");
     static constexpr const char* PayloadDownloaded =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessagePayloadDownloaded|File[%1]|Size[%2]]");
+    static constexpr const char* DownloadWaiting =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageDownloadWaiting|Server[%1]|File[%2]]");
     static constexpr const char* DownloadRetry = QT_TRANSLATE_NOOP(
         "UserVisibleStrings", "[SilentMessageDownloadRetry|File[%1]|Try[%2]|Tries[%3]|Seconds[%4]]");
     static constexpr const char* HelpExitCodes = QT_TRANSLATE_NOOP("UserVisibleStrings", "[InstallerHelpExitCodes]");

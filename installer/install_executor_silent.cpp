@@ -44,6 +44,10 @@ constexpr int invalidCommandLine = static_cast<int>(Core::ReturnCode::InvalidCom
 
 // The shortest time between two updates of the download percentage.
 constexpr qint64 progressIntervalMs = 250;
+// How long downloads may go without data before the console says what they
+// wait for, and how often that is looked at.
+constexpr qint64 waitNoticeMs = 1500;
+constexpr int waitCheckMs = 250;
 
 QString Size(qulonglong bytes)
 {
@@ -239,6 +243,7 @@ int InstallExecutorSilent::Run()
     connect(facade, &IInstaller::DownloadProgress, this, &InstallExecutorSilent::DownloadProgress);
     connect(facade, &IInstaller::PayloadDownloaded, this, &InstallExecutorSilent::PayloadDownloaded);
     connect(facade, &IInstaller::DownloadRetryScheduled, this, &InstallExecutorSilent::DownloadRetryScheduled);
+    connect(facade, &IInstaller::DownloadsStarted, this, &InstallExecutorSilent::DownloadsStarted);
     connect(facade, &IInstaller::PrerequisitesChecked, this, &InstallExecutorSilent::CheckPrerequisitesResponse);
     connect(facade, &IInstaller::LoadProductUnifiedPackagesComplete, this,
             &InstallExecutorSilent::LoadProductUnifiedPackagesComplete);
@@ -338,6 +343,11 @@ void InstallExecutorSilent::OperationStarted(std::shared_ptr<IInstallProgressInf
 
 void InstallExecutorSilent::DownloadProgress(qulonglong current, qulonglong total, qulonglong)
 {
+    if (current != lastDownloaded) {
+        lastDownloaded = current;
+        lastData.start();
+        silenceTold = false;
+    }
     if (total == 0) {
         return;
     }
@@ -358,13 +368,55 @@ void InstallExecutorSilent::DownloadProgress(qulonglong current, qulonglong tota
 
 void InstallExecutorSilent::PayloadDownloaded(const QString& url, qint64 bytes)
 {
+    waitedFor.removeAll(url);
+    lastData.start();
+    silenceTold = false;
     const QString file = QUrl(url).fileName();
     Print(ConsoleTexts::PayloadDownloaded, file.isEmpty() ? url : file, Size(qulonglong(std::max<qint64>(bytes, 0))));
 }
 
+void InstallExecutorSilent::DownloadsStarted(const QStringList& urls)
+{
+    // A server that takes its time (no answer, no headers, a stall) is
+    // waited for; the user reads for what once the silence is noticeable,
+    // and again after each new silence.
+    for (const QString& url : urls) {
+        if (!waitedFor.contains(url)) {
+            waitedFor << url;
+        }
+    }
+    lastData.start();
+    silenceTold = false;
+    if (!waitNotice) {
+        waitNotice = new QTimer(this);
+        connect(waitNotice, &QTimer::timeout, this, &InstallExecutorSilent::TellWhatIsWaitedFor);
+    }
+    waitNotice->start(waitCheckMs);
+}
+
+void InstallExecutorSilent::TellWhatIsWaitedFor()
+{
+    if (completed || waitedFor.isEmpty()) {
+        waitNotice->stop();
+        return;
+    }
+    if (silenceTold || lastData.elapsed() < waitNoticeMs) {
+        return;
+    }
+    silenceTold = true;
+    const QUrl url(Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(waitedFor.first()));
+    const QString server = url.port() > 0 ? QString("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+    const QString file = url.fileName();
+    Print(ConsoleTexts::DownloadWaiting, server.isEmpty() ? url.toString() : server,
+          file.isEmpty() ? url.toString() : file);
+}
+
 void InstallExecutorSilent::DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs)
 {
-    // A retry waits: the user reads for what, and how long.
+    // A retry waits: the user reads for what, and how long; that tells the
+    // silence until it.
+    silenceTold = true;
+    lastData.start();
     const QString asked = Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(url);
     const QString file = QUrl(asked).fileName();
     Print(ConsoleTexts::DownloadRetry, file.isEmpty() ? asked : file, QString::number(attempt),
@@ -644,6 +696,7 @@ void InstallExecutorSilent::ConnectionError()
 
 void InstallExecutorSilent::PayloadDownloadFailed(const QString& text)
 {
+    waitedFor.removeAll(text);
     if (completed || awaitingRollback) {
         return;
     }

@@ -12,6 +12,10 @@
         <translation>The installer's log file of this run is '%1'.</translation>
     </message>
     <message>
+        <source>[SilentMessageDownloadWaiting|Server[%1]|File[%2]]</source>
+        <translation>Waiting for %1 to send %2...</translation>
+    </message>
+    <message>
         <source>[SilentMessageDownloadRetry|File[%1]|Try[%2]|Tries[%3]|Seconds[%4]]</source>
         <translation>The download of %1 failed: try %2 of %3 in %4 s.</translation>
     </message>

@@ -43,7 +43,14 @@ QString WhyFolderCannotBeMade(const QString& folder)
     if (!QFileInfo(existing).isDir()) {
         return QString("'%1' is a file, not a folder").arg(QDir::toNativeSeparators(existing));
     }
-    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0) {
+    const QByteArray native = QFile::encodeName(existing);
+    const long nameMax = ::pathconf(native.constData(), _PC_NAME_MAX);
+    for (const QString& name : QDir::cleanPath(folder).mid(existing.size()).split('/', Qt::SkipEmptyParts)) {
+        if (nameMax > 0 && QFile::encodeName(name).size() > nameMax) {
+            return QString("a name in it is longer than the %1 bytes its file system allows").arg(nameMax);
+        }
+    }
+    if (::access(native.constData(), W_OK | X_OK) != 0) {
         return QString("no folder can be made in '%1': %2")
             .arg(QDir::toNativeSeparators(existing), QString::fromLocal8Bit(std::strerror(errno)));
     }

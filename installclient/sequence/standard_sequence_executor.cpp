@@ -143,6 +143,7 @@ void StandardSequenceExecutor::Run()
     connect(collector, &IUnifiedPackageCollector::PayloadDownloaded, this, &ISequenceExecutor::PayloadDownloaded);
     connect(collector, &IUnifiedPackageCollector::DownloadRetryScheduled, this,
             &ISequenceExecutor::DownloadRetryScheduled);
+    connect(collector, &IUnifiedPackageCollector::DownloadsStarted, this, &ISequenceExecutor::DownloadsStarted);
 
     QList<QString> objectIds;
     for (const IOperation* operation : order) {

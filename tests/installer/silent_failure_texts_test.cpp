@@ -7,14 +7,18 @@
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 namespace ZolvaInstaller::Testing {
 namespace silent_failure_texts_test {
@@ -167,6 +171,40 @@ TEST_F(SilentFailureTexts, ARetryOfADownloadIsShownWithItsWait)
         << Told(install);
     EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
     AwaitSelfRemovals({install.logFolder});
+}
+
+// A server that sends no headers: while it is waited for the console says
+// for what (the payload and the server), and Ctrl-C then ends the run
+// without waiting for the stalled transfer's time-out.
+TEST_F(SilentFailureTexts, AStalledServerIsNamedWhileWaitedForAndCtrlCEndsTheRun)
+{
+    RemovePayloadsFromPackage(package);
+    server.AddFault(("/package/" + package.PayloadUrlPath(docsId, "docs.tgz")).toUtf8(),
+                    HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("GET"));
+    runs.RunInOwnProcessGroup();
+    QString logs;
+    const std::unique_ptr<QProcess> installer = runs.Start(InstallArguments(), logs);
+    ASSERT_TRUE(installer->waitForStarted());
+    QByteArray seen;
+    const QRegularExpression waiting("Waiting for [^ ]+ to send docs\\.tgz\\.\\.\\.");
+    WaitUntil(
+        [&] {
+            installer->waitForReadyRead(100);
+            seen += installer->readAllStandardOutput();
+            return waiting.match(QString::fromUtf8(seen)).hasMatch() || installer->state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_TRUE(waiting.match(QString::fromUtf8(seen)).hasMatch()) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("no data arrived")) << "told before the transfer gave up: " << seen.toStdString();
+
+    ASSERT_EQ(::kill(-static_cast<pid_t>(installer->processId()), SIGINT), 0);
+    // Well below the transfer's own time-out of no data.
+    const TestRunResult run = FinishRun(*installer, 20000);
+    const std::string told = seen.toStdString() + Told(run);
+    EXPECT_FALSE(run.crashed) << "the run waited for the stalled transfer: " << told;
+    EXPECT_EQ(run.exitCode, 2) << told;
+    EXPECT_EQ(Installed(), QStringList()) << told;
+    AwaitSelfRemovals({logs});
 }
 
 } // namespace
