@@ -48,9 +48,10 @@ public:
     quint64 Written() const { return written; }
     bool IsStreaming() const { return streaming; }
 
-    // The most bytes a range hashes as they arrive: a larger file is left to
-    // be hashed where that does not hold up its transfer and the others.
-    static constexpr quint64 inlineDigestLimit = 4 * 1024 * 1024;
+    // The most bytes a range hashes as they arrive (a whole file in one range
+    // of the default size): a larger file comes in several ranges and is
+    // hashed once it is complete.
+    static constexpr quint64 inlineDigestLimit = 64 * 1024 * 1024;
     // The SHA-256 of everything the current transfer wrote, when that is a
     // whole file of at most inlineDigestLimit bytes (the range starts at 0
     // and ends with the file) and the transfer is complete; empty otherwise.
