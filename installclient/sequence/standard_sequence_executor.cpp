@@ -353,13 +353,16 @@ namespace {
 // What the rollback shows when none of the operations it walks back over
 // undoes anything (a removal stays done).
 constexpr const char* StoppingWithNothingToUndo = QT_TRANSLATE_NOOP("UserVisibleStrings", "[StoppingWithNothingToUndo]");
+// ... and when only the run's preparations are undone: nothing was
+// installed yet.
+constexpr const char* UndoingPreparationsOnly = QT_TRANSLATE_NOOP("UserVisibleStrings", "[UndoingPreparationsOnly]");
 
 } // namespace
 
-bool StandardSequenceExecutor::AnythingLeftToUndo() const
+bool StandardSequenceExecutor::AnythingLeftToUndo(bool preparationsToo) const
 {
     for (std::size_t index = 0; index <= currentIndex && index < order.size(); ++index) {
-        if (order[index]->UndoesOnRollback()) {
+        if (order[index]->UndoesOnRollback() && (preparationsToo || !order[index]->OnlyPreparesTheRun())) {
             return true;
         }
     }
@@ -381,13 +384,12 @@ void StandardSequenceExecutor::RollbackCurrentOperation()
         connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationRollbackFinished);
 
     // Decided where the rollback begins, so that its text stays one.
-    if (!rollbackUndoes) {
-        rollbackUndoes = AnythingLeftToUndo();
+    if (!rollbackText) {
+        rollbackText = AnythingLeftToUndo(false) ? QString("Rolling back changes...")
+                       : AnythingLeftToUndo(true) ? Core::UserVisibleStringsBase::Translate(UndoingPreparationsOnly)
+                                                  : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo);
     }
-    auto progress = std::make_shared<RollbackProgress>(
-        *rollbackUndoes ? QString("Rolling back changes...")
-                        : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo),
-        rollingBackAFailure);
+    auto progress = std::make_shared<RollbackProgress>(*rollbackText, rollingBackAFailure);
     progress->SetProgress(Percentage());
     Log::LogUserInfo(QString("Starting rollback of operation '%1'.").arg(operation->GetObjectId()));
     inProgress = NextStep::Rollback;

@@ -85,8 +85,8 @@ private:
     bool AtEnd() const { return currentIndex >= order.size(); }
     bool AtFirst() const { return currentIndex == 0; }
     // Whether the current operation or one before it undoes anything when
-    // rolled back.
-    bool AnythingLeftToUndo() const;
+    // rolled back; without `preparationsToo` only what installs counts.
+    bool AnythingLeftToUndo(bool preparationsToo) const;
     // How a rollback ends that reached the first operation.
     ExecutionStatus EndOfRollback() const;
     unsigned int Percentage() const;
@@ -119,8 +119,8 @@ private:
     // The operations in sequence order, not owned.
     std::vector<Operations::IOperation*> order;
     std::size_t currentIndex = 0;
-    // Whether the rollback, once begun, undoes anything.
-    std::optional<bool> rollbackUndoes;
+    // What the rollback, once begun, says it does (one text for all of it).
+    std::optional<QString> rollbackText;
     // Set before the call of Execute or Rollback (the operation may report
     // its end inside it), cleared when its end is handled.
     NextStep inProgress = NextStep::None;
