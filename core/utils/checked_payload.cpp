@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -82,10 +83,14 @@ bool CheckedPayload::IsOwnedAlone(const struct stat& status)
            status.st_nlink == 1;
 }
 
-int CheckedPayload::CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& folder)
+int CheckedPayload::CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& fallbackFolder)
 {
-    const QByteArray where = QFile::encodeName(folder.isEmpty() ? QDir::tempPath() : folder);
-    const int copy = ::open(where.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // A file without a name cannot be reached by anyone else wherever it
+    // lies: another folder serves when the temporary folder refuses it.
+    int copy = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy < 0 && !fallbackFolder.isEmpty()) {
+        copy = ::open(QFile::encodeName(fallbackFolder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    }
     if (copy < 0) {
         return -1;
     }
@@ -149,7 +154,7 @@ std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path,
     if (check) {
         hash = std::make_unique<QCryptographicHash>(AsQtHashAlgorithm(algorithm));
     }
-    const int copy = CopyPrivately(opened, hash.get(), status.st_mode);
+    const int copy = CopyPrivately(opened, hash.get(), status.st_mode, QFileInfo(path).absolutePath());
     if (copy < 0) {
         Log::LogError(QString("File '%1' checksum verification failed. Reason: no private copy can be made: %2")
                           .arg(path, ErrnoText()));

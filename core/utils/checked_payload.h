@@ -22,8 +22,10 @@ namespace ZolvaInstaller::Core::Utils {
 // access for the group or others, with one name) is hashed and then read
 // through the same open descriptor. Any other file (a user's offline
 // package, a download cache of theirs, a second name of a file) is copied
-// while it is hashed into a new file without a name in the temporary folder
-// (nobody else can reach it) and the copy is what is used.
+// while it is hashed into a new file without a name in the temporary folder,
+// or in the payload's own folder when the temporary folder refuses it
+// (nobody else can reach a file without a name), and the copy is what is
+// used.
 class CheckedPayload {
 public:
     ~CheckedPayload();
@@ -57,11 +59,11 @@ public:
     // Whether nobody but this process's user can change the file with this
     // status: the user's own, no write for the group or others, one name.
     static bool IsOwnedAlone(const struct stat& status);
-    // Copies the open file `source` into a new file without a name in
-    // `folder` (the temporary folder when empty) with `mode`, feeding each
-    // piece to `hash` as it is copied. The copy, opened for reading only, or
-    // -1 with errno set.
-    static int CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& folder = QString());
+    // Copies the open file `source` into a new file without a name in the
+    // temporary folder (in `fallbackFolder` when the temporary folder
+    // refuses it) with `mode`, feeding each piece to `hash` as it is copied.
+    // The copy, opened for reading only, or -1 with errno set.
+    static int CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& fallbackFolder);
 
     // Called with the original's path after each passed check, before the
     // payload is used; for tests that change the file at that moment. Not

@@ -26,7 +26,8 @@ OpenedFile::OpenedFile(const QString& path) : path(path)
         // Someone else could change the file after its check, or while it
         // runs (a script is read by its interpreter as it goes): a private
         // copy is what is checked and used.
-        used = CheckedPayload::CopyPrivately(descriptor, nullptr, (status.st_mode & 0755) | S_IXUSR);
+        used = CheckedPayload::CopyPrivately(descriptor, nullptr, (status.st_mode & 0755) | S_IXUSR,
+                                             QFileInfo(path).absolutePath());
         ::close(descriptor);
         if (used < 0) {
             return;

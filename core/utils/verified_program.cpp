@@ -124,7 +124,7 @@ std::shared_ptr<const VerifiedProgram> VerifiedProgram::OpenChecked(const QStrin
         // read by its interpreter as it goes): what is hashed goes into a
         // private copy, and the copy is what runs.
         QCryptographicHash hash(AsQtHashAlgorithm(algorithm));
-        const int copy = CheckedPayload::CopyPrivately(descriptor, &hash, opened.st_mode);
+        const int copy = CheckedPayload::CopyPrivately(descriptor, &hash, opened.st_mode, QFileInfo(path).absolutePath());
         ::close(descriptor);
         if (copy < 0 || ::fstat(copy, &opened) != 0) {
             Log::LogError(QString("File '%1' checksum verification failed. Reason: no private copy can be made: %2")
