@@ -220,6 +220,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     const auto noteListFiles = [&] {
         record->NoteTarget(QFileInfo(list).path(), list);
         record->NoteTarget(QFileInfo(list).path(), installedFile);
+        record->NoteTarget(QFileInfo(list).path(), CreatedFoldersFileOf(list));
     };
 
     // Most installs write only where nothing is yet. Then one pass over the
@@ -307,6 +308,17 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         }
         RecordCurrentStates(installed, written);
         SaveInstalledEntries(installedFile, installed);
+        // The folders this install made, for a removal that leaves the
+        // ones that were there before.
+        QList<QString> madeFolders;
+        for (const QString& path : record->Created()) {
+            if (IsBelow(folder, path) && IsFolder(path)) {
+                madeFolders.append(path);
+            }
+        }
+        if (QFileInfo::exists(listFile)) {
+            SaveCreatedFolders(CreatedFoldersFileOf(list), madeFolders);
+        }
     } catch (const Core::CoreException& e) {
         throw Core::IO::IOException(undo(e.GetReason()));
     }
@@ -466,8 +478,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Uninstall(const QMap<QString, QString>
 
     RemoveListed(listFile, TargetFolderOf(parameters));
     const QString installedFile = InstalledEntriesFileOf(listFile);
-    if (QFileInfo::exists(installedFile) && !QFile::remove(installedFile)) {
-        Log::LogWarning(QString("Failed to remove %1").arg(installedFile));
+    for (const QString& record : {installedFile, CreatedFoldersFileOf(listFile)}) {
+        if (QFileInfo::exists(record) && !QFile::remove(record)) {
+            Log::LogWarning(QString("Failed to remove %1").arg(record));
+        }
     }
     if (!QFile::remove(listFile)) {
         Log::LogWarning(QString("Failed to remove %1").arg(listFile));
@@ -508,7 +522,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
     }
     removed += LeftTemporaries(removed);
     const QList<QString> left = Core::IO::RemoveFSEntries(removed);
-    RemoveEmptyFolders({installation.Folder()}, removed, false);
+    // Only folders the install made go, once empty; without a record of
+    // them (an older install) every empty folder does.
+    const std::optional<QSet<QString>> made = LoadCreatedFolders(CreatedFoldersFileOf(listFile));
+    RemoveEmptyFolders({installation.Folder()}, removed, false, made ? &*made : nullptr);
     // The list file stays while anything listed is left, for a later removal.
     ThrowIfAnyRemains(left);
 }

@@ -142,6 +142,29 @@ TEST_P(ArchiveFormatTest, InstallsEveryEntryAndRemovalTakesOnlyThose)
 // A repair puts back what is missing or changed, each file by a rename of a
 // complete copy, and leaves intact files as they are (same inode, same
 // modification time); with nothing to do it does not even need the archive.
+// Empty folders that were there before the install (as in a shared prefix)
+// stay when the product is removed; the folders it made go.
+TEST_P(ArchiveFormatTest, FoldersThatWereThereBeforeStayAfterTheRemoval)
+{
+    for (const char* shared : {"bin", "lib", "share"}) {
+        tree.MakeDir(QString("install/") + shared);
+    }
+    const QString archive = WriteArchiveFile({File("bin/tool", "tool", 0755), File("lib/libtool.so", "library"),
+                                              File("share/tool/doc/readme", "read me"), Folder("var/tool/")},
+                                             GetParam());
+    UnitFor(archive)->Install(Parameters());
+    ASSERT_EQ(ReadFile(installDir + "/share/tool/doc/readme"), "read me");
+
+    UnitFor(archive)->Uninstall(Parameters());
+    for (const char* shared : {"bin", "lib", "share"}) {
+        EXPECT_TRUE(QFileInfo(installDir + "/" + shared).isDir()) << shared;
+    }
+    EXPECT_FALSE(IsPresent(installDir + "/share/tool"));
+    EXPECT_FALSE(IsPresent(installDir + "/var"));
+    EXPECT_FALSE(IsPresent(installDir + "/bin/tool"));
+    EXPECT_FALSE(IsPresent(listFile));
+}
+
 TEST_P(ArchiveFormatTest, RepairRewritesOnlyWhatIsMissingOrChanged)
 {
     const QString archive = WriteArchiveFile(
