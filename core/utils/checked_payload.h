@@ -33,15 +33,15 @@ public:
     CheckedPayload& operator=(const CheckedPayload&) = delete;
 
     // The payload at `path`, checked against the strongest of `checksums`
-    // (logging as VerifyFileChecksum does; an empty list passes with a
-    // warning). Null when the file is missing, not a regular file,
-    // unreadable, cannot be copied or does not match.
+    // (logging as VerifyRequiredChecksum does: an empty list is refused).
+    // Null when the file is missing, not a regular file, unreadable, cannot
+    // be copied or does not match.
     template <ChecksumEntry Checksum>
     static std::unique_ptr<CheckedPayload> Open(const QString& path, const QList<Checksum>& checksums)
     {
         if (checksums.isEmpty()) {
-            ChecksumDetail::LogNoChecksums(path);
-            return OpenChecked(path, ChecksumAlgorithm(), QString(), false);
+            ChecksumDetail::LogNoChecksumsRefused(path);
+            return nullptr;
         }
         const Checksum& chosen = GetChecksumToVerify(checksums);
         return OpenChecked(path, chosen.GetAlgorithm(), chosen.GetValue(), true);
