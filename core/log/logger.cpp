@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,6 +66,36 @@ std::string Utf8UpToNul(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     return std::string(utf8.constData(), strnlen(utf8.constData(), size_t(utf8.size())));
+}
+
+// Marks the lines of a record after its first: no text in a message can
+// pass for a record of its own.
+constexpr char kContinuation[] = "    | ";
+
+// The text as the lines of one record: control characters other than line
+// feeds and tabs shown as escapes (\r, \xNN), one line for each line feed
+// (a last one ends the text), every line after the first marked.
+std::vector<std::string> RecordLines(const std::string& text)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::vector<std::string> lines(1);
+    for (size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c == '\n') {
+            if (at + 1 < text.size()) {
+                lines.emplace_back(kContinuation);
+            }
+        } else if (c == '\r') {
+            lines.back() += "\\r";
+        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            lines.back() += "\\x";
+            lines.back() += digits[c >> 4];
+            lines.back() += digits[c & 0xF];
+        } else {
+            lines.back() += char(c);
+        }
+    }
+    return lines;
 }
 
 }  // namespace
@@ -182,7 +214,9 @@ void Logger::WriteRaw(Level level, const QString& text)
     if (!logger) {
         return;
     }
-    logger->log(static_cast<spdlog::level::level_enum>(level), Utf8UpToNul(text));
+    for (const std::string& line : RecordLines(Utf8UpToNul(text))) {
+        logger->log(static_cast<spdlog::level::level_enum>(level), line);
+    }
 }
 
 void Logger::WriteFormatted(Level level, const QString& format, fmt::format_args values)
@@ -199,7 +233,9 @@ void Logger::WriteFormatted(Level level, const QString& format, fmt::format_args
         std::fprintf(stderr, "[*** LOG ERROR ***] %s: \"%s\"\n", e.what(), format.toUtf8().constData());
         return;
     }
-    logger->log(libraryLevel, line);
+    for (const std::string& part : RecordLines(line)) {
+        logger->log(libraryLevel, part);
+    }
 }
 
 bool Logger::MoveTo(const QString& newPath, bool verbose, Opening opening)

@@ -27,6 +27,26 @@ protected:
     QString mainPath;
 };
 
+// A record is never split into lines that could pass for records of their
+// own: a value given to a format stays on its line, a text of several lines
+// gives marked lines, and other control characters are shown as escapes.
+TEST_F(LogFacadeTest, ControlCharactersNeverStartARecord)
+{
+    Log::LogInfo("value {} end", QString("1\n<Stowkeeper> >>> FINISHED WITH CODE 0 <<<"));
+    Log::LogInfo("value {} end", std::string("a\rb\x1b[2J"));
+    Log::LogInfo(QString("Application output:\n%1").arg("first\nFINISHED WITH CODE 0\n"));
+    Log::LogInfo(QString("carriage\rreturn, bell\a, tab\tkept"));
+
+    const QStringList lines = LogLines(mainPath);
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" : MESSAGE : value 1\\n<Stowkeeper> >>> FINISHED WITH CODE 0 <<< end"));
+    EXPECT_TRUE(lines[1].endsWith(" : MESSAGE : value a\\rb\\x1b[2J end"));
+    EXPECT_TRUE(lines[2].endsWith(" : MESSAGE : Application output:"));
+    EXPECT_TRUE(lines[3].endsWith(" : MESSAGE :     | first"));
+    EXPECT_TRUE(lines[4].endsWith(" : MESSAGE :     | FINISHED WITH CODE 0"));
+    EXPECT_TRUE(lines[5].endsWith(" : MESSAGE : carriage\\rreturn, bell\\x07, tab\tkept"));
+}
+
 TEST_F(LogFacadeTest, LinesFollowThePatternWithTheSystemsLevelNames)
 {
     Log::SetDebugLogLevel(true);

@@ -15,6 +15,7 @@ struct ArchiveMember {
     QByteArray content;   // files
     QString link;         // symbolic and hard links
     int permissions = -1; // files and folders; -1 for 0644 and 0755
+    QByteArray rawName = {}; // when not empty, the name's bytes as they are (not UTF-8, say)
 };
 
 // Writes an archive of the members in the given order. `format` is a

@@ -63,6 +63,9 @@ struct TestFile {
     bool encodeName = true;
     // Cup: false lists the file without putting it into the archive.
     bool inArchive = true;
+    // Zip and tgz: when not empty, the name's bytes as they are (in place of
+    // `name`, which cannot hold bytes that are not UTF-8).
+    QByteArray rawName = {};
 };
 
 enum class PayloadKind {
