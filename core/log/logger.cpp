@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,34 +67,29 @@ std::string Utf8UpToNul(const QString& text)
     return std::string(utf8.constData(), strnlen(utf8.constData(), size_t(utf8.size())));
 }
 
-// Marks the lines of a record after its first: no text in a message can
-// pass for a record of its own.
-constexpr char kContinuation[] = "    | ";
-
-// The text as the lines of one record: control characters other than line
-// feeds and tabs shown as escapes (\r, \xNN), one line for each line feed
-// (a last one ends the text), every line after the first marked.
-std::vector<std::string> RecordLines(const std::string& text)
+// The text of one record with the control characters other than line
+// feeds and tabs shown as escapes (\r, \xNN): a carriage return or a
+// terminal sequence cannot hide or rewrite what the file holds. Line feeds
+// stay: the lines after the first carry no prefix, so no reader takes them
+// for records of their own.
+std::string VisibleRecord(const std::string& text)
 {
     static constexpr char digits[] = "0123456789abcdef";
-    std::vector<std::string> lines(1);
-    for (size_t at = 0; at < text.size(); ++at) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (c == '\n') {
-            if (at + 1 < text.size()) {
-                lines.emplace_back(kContinuation);
-            }
-        } else if (c == '\r') {
-            lines.back() += "\\r";
-        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            lines.back() += "\\x";
-            lines.back() += digits[c >> 4];
-            lines.back() += digits[c & 0xF];
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char character : text) {
+        const auto c = static_cast<unsigned char>(character);
+        if (c == '\r') {
+            shown += "\\r";
+        } else if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+            shown += "\\x";
+            shown += digits[c >> 4];
+            shown += digits[c & 0xF];
         } else {
-            lines.back() += char(c);
+            shown += character;
         }
     }
-    return lines;
+    return shown;
 }
 
 }  // namespace
@@ -214,9 +208,7 @@ void Logger::WriteRaw(Level level, const QString& text)
     if (!logger) {
         return;
     }
-    for (const std::string& line : RecordLines(Utf8UpToNul(text))) {
-        logger->log(static_cast<spdlog::level::level_enum>(level), line);
-    }
+    logger->log(static_cast<spdlog::level::level_enum>(level), VisibleRecord(Utf8UpToNul(text)));
 }
 
 void Logger::WriteFormatted(Level level, const QString& format, fmt::format_args values)
@@ -233,9 +225,7 @@ void Logger::WriteFormatted(Level level, const QString& format, fmt::format_args
         std::fprintf(stderr, "[*** LOG ERROR ***] %s: \"%s\"\n", e.what(), format.toUtf8().constData());
         return;
     }
-    for (const std::string& part : RecordLines(line)) {
-        logger->log(libraryLevel, part);
-    }
+    logger->log(libraryLevel, VisibleRecord(line));
 }
 
 bool Logger::MoveTo(const QString& newPath, bool verbose, Opening opening)

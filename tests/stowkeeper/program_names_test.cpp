@@ -73,3 +73,54 @@ TEST(RefusedInstallationFolder, WithALineBreakNothingIsWritten)
 }
 
 }  // namespace
+
+namespace {
+
+// A folder whose name holds brackets is a name, not a template: the back end
+// installs into it, registers it as written and removes from it.
+TEST(BracketedInstallationFolder, IsInstalledRegisteredAndRemovedAsWritten)
+{
+    for (const QString name : {"Apps[HostArchitecture]/x", "Apps [old]/x", "Apps[InstallDir]/x"}) {
+        SCOPED_TRACE(name.toStdString());
+        const BackEndRun run(ProductWith({ZipComponent(namedToolsId, toolFiles)}));
+        const QString folder = QDir(run.package.Root()).filePath(name);
+        const TestRunResult install = run.Run("install", namedToolsId, {}, folder);
+        ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+        EXPECT_EQ(FilesBelow(folder), Names(toolFiles));
+        EXPECT_EQ(SqliteRows(RunDatabaseFile(run.package),
+                             "SELECT d.path FROM component_owner o JOIN install_dir d ON d.record_id = o.install_dir"),
+                  QStringList{folder});
+        const TestRunResult remove = run.Run("remove", namedToolsId);
+        ASSERT_EQ(remove.exitCode, 0) << remove.standardError.toStdString();
+        EXPECT_EQ(FilesBelow(folder), QStringList());
+        EXPECT_EQ(run.Owners(namedToolsId), QStringList());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sub-folder the user replaced by a link to a folder elsewhere: one repair
+// puts the folder back with everything the installation listed in it, and
+// leaves what the link led to alone.
+TEST(RepairUnderALinkedFolder, OneRepairRestoresEveryListedFile)
+{
+    const BackEndRun run(ProductWith({ZipComponent(namedToolsId, toolFiles)}));
+    ASSERT_EQ(run.Run("install", namedToolsId).exitCode, 0);
+    TempTree elsewhere;
+    elsewhere.WriteFile("unrelated.txt", "not the package's");
+    const QString share = QDir(run.installDir).filePath("share");
+    ASSERT_TRUE(QDir(share).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.Path(), share));
+    const TreeSnapshot outside = SnapshotTree(elsewhere.Path());
+
+    const TestRunResult repair = run.Run("repair", namedToolsId);
+    ASSERT_EQ(repair.exitCode, 0) << repair.standardError.toStdString();
+    EXPECT_FALSE(QFileInfo(share).isSymLink());
+    EXPECT_EQ(FilesBelow(run.installDir), Names(toolFiles));
+    EXPECT_EQ(ReadFile(QDir(share).filePath("readme.txt")), "read me\n");
+    EXPECT_EQ(SnapshotTree(elsewhere.Path()), outside);
+}
+
+}  // namespace
