@@ -284,7 +284,7 @@ QVariant MetaVariablesManager::runSearcher(const QString& name, const MetaVariab
         });
         SetVariable(result.key(), result.value(), searcher, updatable, setting);
         // Found on the system, not written by a packager: used as it is.
-        variables[result.key()].literal = true;
+        variables[result.key()].literal = searcher->FindsLiteralValues();
     }
     const auto found = variables.constFind(name);
     return found != variables.cend() ? found->value : QVariant();

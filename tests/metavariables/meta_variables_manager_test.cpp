@@ -418,13 +418,24 @@ TEST(Manager, LiteralValuesAreInsertedAsWritten)
     parent->SetLiteralVariable("HOME", "/home/[old]");
     EXPECT_EQ(manager.ResolveAllNames("[HOME]/a"), "/home/[old]/a");
 
-    // What a searcher found.
-    const auto searcher = std::make_shared<RecordingSearcher>(
-        &manager, QList<QString>{"Found"}, Always({{"Found", QVariant("/srv/[old]")}}));
-    manager.AddSearcher(searcher);
+    // What a searcher found on the system; a packager's value that a
+    // searcher gives keeps its expansion.
+    class FoundOnDisk final : public MetaVariables::ISearcher {
+    public:
+        explicit FoundOnDisk(MetaVariablesManager* manager) : ISearcher(manager, "FoundOnDisk")
+        {
+            AddSupportedVariables({"Found"}, false);
+        }
+        QHash<QString, QVariant> Execute(const QString&) override { return {{"Found", QVariant("/srv/[old]")}}; }
+        bool FindsLiteralValues() const override { return true; }
+    };
+    manager.AddSearcher(std::make_shared<FoundOnDisk>(&manager));
     EXPECT_FALSE(manager.IsLiteral("Found")) << "not searched yet";
     EXPECT_EQ(manager.ResolveAllNames("[Found]/y"), "/srv/[old]/y");
     EXPECT_TRUE(manager.IsLiteral("Found"));
+    manager.AddSearcher(std::make_shared<RecordingSearcher>(&manager, QList<QString>{"Written"},
+                                                            Always({{"Written", QVariant("/srv/[old]")}})));
+    EXPECT_EQ(manager.ResolveAllNames("[Written]/y"), "/srv/new/y");
 }
 
 }  // namespace
