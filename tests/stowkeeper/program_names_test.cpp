@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedEntries{"CarriageReturn", {{"a\rb", "x"}}, "'a\\rb' holds a control character"},
         RefusedEntries{"Escape", {{"a\x1b[2Jb", "x"}}, "'a\\x1b[2Jb' holds a control character"},
         RefusedEntries{"Latin1",
-                       {{"cafe1", "first", false, true, true, "caf\xe9"},
-                        {"cafe2", "second", false, true, true, "caf\xe8"}},
+                       {{.name = "cafe1", .content = "first", .rawName = "caf\xe9"},
+                        {.name = "cafe2", .content = "second", .rawName = "caf\xe8"}},
                        "The name of the archive entry 'caf\\xe9' is not valid UTF-8"}),
     [](const ::testing::TestParamInfo<RefusedEntries>& info) { return std::string(info.param.name); });
 
