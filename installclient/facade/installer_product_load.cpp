@@ -108,6 +108,8 @@ bool Installer::LoadActiveProductGraph()
         return true;
     } catch (const Core::CoreException& exception) {
         Log::LogError(QString("Error product load: %1.").arg(exception.GetReason()));
+        // The user reads why, not only that the packages could not be loaded.
+        Log::LogUserInterfaceError(exception.GetReason());
     } catch (const std::exception& exception) {
         Log::LogError(QString("Error product load: %1.").arg(QString::fromLocal8Bit(exception.what())));
     } catch (...) {
