@@ -1,5 +1,6 @@
 #include "downloadmanager/chunk_downloader.h"
 
+#include "core/io/own_file.h"
 #include "core/log/log.h"
 #include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/url_text.h"
@@ -9,6 +10,9 @@
 #include <QNetworkReply>
 
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -72,7 +76,7 @@ QByteArray ChunkDownloader::WholeFileSha256() const
 {
     const bool complete = streaming || (question.fileSize != RangeQuestion::unknownSize && written == Length() &&
                                         question.start == 0 && question.end + 1 == question.fileSize);
-    return digest && complete ? digest->result() : QByteArray();
+    return digest && complete ? digest->Result() : QByteArray();
 }
 
 void ChunkDownloader::AbortTransfer()
@@ -152,7 +156,14 @@ void ChunkDownloader::DataAvailable()
     }
     QMutexLocker lock(fileMutex.get());
     if (!opened) {
-        if (file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        // The part file this download made: never through a link at its
+        // name, never another user's file or one with other names.
+        const int descriptor = IO::OpenOwnFile(path, O_RDWR);
+        if (descriptor >= 0 && !file->open(descriptor, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                                           QFileDevice::AutoCloseHandle)) {
+            ::close(descriptor);
+        }
+        if (file->isOpen()) {
             if (file->seek(qint64(question.start))) {
                 opened = true;
             } else {
@@ -170,7 +181,7 @@ void ChunkDownloader::DataAvailable()
     }
     if (!digest && written == 0 && question.start == 0 &&
         (streaming || (question.end + 1 == question.fileSize && Length() <= inlineDigestLimit))) {
-        digest = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+        digest = std::make_unique<Crypto::StreamingDigest>(QCryptographicHash::Sha256);
     }
     // Everything the reply holds, in pieces through one buffer per thread, so
     // a fast transfer costs no allocation per block.
@@ -201,7 +212,7 @@ void ChunkDownloader::DataAvailable()
         if (digest && written > inlineDigestLimit) {
             digest.reset(); // a streamed file that turns out large
         } else if (digest) {
-            digest->addData(QByteArrayView(piece.data(), count));
+            digest->Add(piece.data(), size_t(count));
         }
     }
     lock.unlock();

@@ -14,6 +14,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/unified_objects_pool.h"
+#include "installclient/installerstate/i_install_strategy.h"
 #include "installclient/package/product.h"
 #include "installclient/package/product_ui_model.h"
 #include "installclient/package/reserved_installation_folders.h"
