@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace ZolvaInstaller::Testing {
@@ -87,12 +88,15 @@ public:
     GuideShell& operator=(const GuideShell&) = delete;
 
     // Runs the script; true when it ended without failing, with its output
-    // in `output` (standard output and error, in order).
-    bool Run(const QString& name, const QString& script, QString& output)
+    // in `output` (standard output and error, in order). With `mayFail`
+    // a failure does not end the shell, and its exit code is in the output
+    // ("@@ exit <code>").
+    bool Run(const QString& name, const QString& script, QString& output, bool mayFail = false)
     {
         const QString file = tree.WriteFile("steps/" + name + ".sh", script.toUtf8());
         const QByteArray marker = "@@ step " + name.toUtf8() + " done @@";
-        shell.write("source '" + file.toUtf8() + "' </dev/null 2>&1\necho '" + marker + "'\n");
+        const QByteArray onFailure = mayFail ? " || echo \"@@ exit $?\"" : "";
+        shell.write("source '" + file.toUtf8() + "' </dev/null 2>&1" + onFailure + "\necho '" + marker + "'\n");
         QByteArray seen;
         // The run ends at the marker, or when the shell ends (a failed
         // step ends it); a step that hangs is ended after ten minutes.
@@ -159,6 +163,28 @@ protected:
     TempTree tree;
 };
 
+// Runs the steps of the guide up to and including `last` in `shell`, the
+// settings replaced and the installer trusting the root of the pki step.
+// Empty when all ran; the failing step's output otherwise.
+QString RunStepsUpTo(GuideShell& shell, const QList<Step>& steps, const QString& last, const QString& settings,
+                     const QString& trust)
+{
+    for (const Step& step : steps) {
+        QString script = step.name == "settings" ? settings : step.script;
+        if (step.name == "tools") {
+            script += trust;
+        }
+        QString output;
+        if (!shell.Run(step.name, script, output)) {
+            return "step " + step.name + ":\n" + output;
+        }
+        if (step.name == last) {
+            break;
+        }
+    }
+    return {};
+}
+
 std::string Described(const QString& step, const QString& output)
 {
     return ("step " + step + ":\n" + output).toStdString();
@@ -218,6 +244,37 @@ TEST_F(PackagingGuide, TheGuidesStepsMakeSignAndShipTheExampleThroughItsWholeLif
             EXPECT_EQ(InstalledFiles(), QStringList());
         }
     }
+}
+
+// The guide's account of a failed payload: the second component's archive
+// taken away after the package was made, the install ends with 1, names the
+// file and where it was looked for (no checksum blamed), and leaves nothing
+// installed but the folder it made with its logs.
+TEST_F(PackagingGuide, AMissingPayloadIsReportedAsMissingAndLeavesWhatTheGuideSays)
+{
+    const QList<Step> steps = StepsOfTheGuide();
+    GuideShell shell(tree);
+    ASSERT_EQ(RunStepsUpTo(shell, steps, "tools", Settings(), TrustTheRoot()), QString());
+    const QString archive = QDir(Work()).filePath("package/example.notes.spelling,v=1.0/spelling.zip");
+    ASSERT_TRUE(QFile::remove(archive));
+
+    const auto install =
+        std::find_if(steps.cbegin(), steps.cend(), [](const Step& step) { return step.name == "install"; });
+    ASSERT_NE(install, steps.cend());
+    QString output;
+    ASSERT_TRUE(shell.Run("install", install->script, output, true)) << Described("install", output);
+
+    EXPECT_TRUE(output.contains("@@ exit 1")) << Described("install", output);
+    EXPECT_TRUE(output.contains(QString("The payload file 'spelling.zip' is missing: it is neither at '%1' nor in "
+                                        "the download cache at ")
+                                    .arg(archive)))
+        << Described("install", output);
+    EXPECT_TRUE(output.contains("its manifest gives no address to download it from")) << Described("install", output);
+    EXPECT_FALSE(output.contains("Checksum of file")) << Described("install", output);
+    EXPECT_FALSE(output.contains("storage device")) << Described("install", output);
+    // The folder the run made stays, with nothing in it but its logs.
+    EXPECT_TRUE(QFileInfo(QDir(Work()).filePath("notes")).isDir());
+    EXPECT_EQ(InstalledFiles(), QStringList());
 }
 
 } // namespace
