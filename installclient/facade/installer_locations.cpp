@@ -66,6 +66,11 @@ void Installer::SetInstallationLocation(const QString& path)
     const QString previous = QDir::cleanPath(GetActiveProductInstallationLocation());
     const QString restricted = GetActiveProductRestrictedSymbols();
     const QString message = Core::Utils::NotAllowedSymbolsMessage(restricted);
+    // The running install writes where the state manifest says it does.
+    if (RefusedDuringRun("SetInstallationLocation")) {
+        emit InstallationLocationProcessed(SetLocationStatus::FailedDirectoryLocked, previous, path, message, nullptr);
+        return;
+    }
     // A relative path is not resolved: against the installer's working
     // folder it would name a folder the user never saw.
     if (!QDir::isAbsolutePath(path)) {
@@ -217,6 +222,10 @@ QString Installer::GetDownloadLocation() const
 void Installer::SetDownloadLocation(const QString& path)
 {
     const QString absolute = Core::IO::GetAbsolutePath(path);
+    if (RefusedDuringRun("SetDownloadLocation")) {
+        emit DownloadLocationProcessed(SetLocationStatus::FailedDirectoryLocked, absolute);
+        return;
+    }
     if (Core::IO::IsPathMaliciousRecursive(absolute) || !QDir().mkpath(absolute)) {
         emit DownloadLocationProcessed(SetLocationStatus::FailedNoDirectory, absolute);
         return;
@@ -234,6 +243,9 @@ void Installer::SetDownloadLocation(const QString& path)
 
 bool Installer::SetDownloadCacheLocation(const QString& path)
 {
+    if (RefusedDuringRun("SetDownloadCacheLocation")) {
+        return false;
+    }
     if (IsDownloadCacheLocationLocked()) {
         return false;
     }
