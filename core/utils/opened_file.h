@@ -23,7 +23,7 @@ public:
     const QString& Path() const { return path; }
 
     // Whether the open file's content passes the strongest of the checksums
-    // (VerifyFileChecksum: an empty list passes with a warning).
+    // (an empty list fails: VerifyOpenFileChecksum).
     template <ChecksumEntry Checksum>
     bool Verify(const QList<Checksum>& checksums)
     {

@@ -178,7 +178,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     const QString listFile = ListFileOf(parameters);
     const std::unique_ptr<Core::Archive::IArchive> handler =
         Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
-    if (!Core::Utils::VerifyFileChecksum(archivePath, checksums)) {
+    if (!Core::Utils::VerifyRequiredChecksum(archivePath, checksums)) {
         throw Core::DataIntegrityViolationException(
             QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
                 .arg(archivePath));
@@ -335,7 +335,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     // The archive's check runs while the targets are checked; its answer is
     // needed only when something is to be extracted.
     std::future<bool> archiveIntact =
-        std::async(std::launch::async, [this] { return Core::Utils::VerifyFileChecksum(archivePath, checksums); });
+        std::async(std::launch::async, [this] { return Core::Utils::VerifyRequiredChecksum(archivePath, checksums); });
     // Folders get their modes back first: what lies in a folder that lost
     // its search or read bits cannot be checked.
     for (const InstalledEntry& entry : entries) {
