@@ -50,6 +50,8 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCompletedWithCode|Reason[%1]]");
     static constexpr const char* SilentMessageFailLoadPackages =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailLoadPackages]");
+    static constexpr const char* SilentMessageNoVisibleComponent =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageNoVisibleComponent|Product[%1]]");
     static constexpr const char* SilentMessageFailSelectComponents =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSelectComponents]");
     static constexpr const char* SilentMessageFailSelectComponentsList =
@@ -69,6 +71,10 @@ public:
         "[SilentMessageFailSetInstallationDirectoryLockedByProduct|Path[%1]|LockedPath[%2]|Product[%3]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryInsufficientPermissions = QT_TRANSLATE_NOOP(
         "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryInsufficientPermissions|Path[%1]]");
+    static constexpr const char* SilentErrorDescriptionProductVersionIsNeeded = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionProductVersionIsNeeded|ProductId[%1]|Versions[%2]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryCannotCreate = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryCannotCreate|Path[%1]|Reason[%2]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryNoDirectory =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryNoDirectory|Path[%1]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath = QT_TRANSLATE_NOOP(
@@ -76,12 +82,14 @@ public:
         "[SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath|Path[%1]|RestrictedSymbolsMessage[%2]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryOccupiedByInstance = QT_TRANSLATE_NOOP(
         "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryOccupiedByInstance|Path[%1]]");
-    static constexpr const char* SilentMessageFailSetInstallationDirectoryReserved = QT_TRANSLATE_NOOP(
-        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryReserved|Path[%1]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryReserved =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryReserved|Path[%1]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryRelative =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryRelative|Path[%1]]");
     static constexpr const char* SilentMessageRunCancelling =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancelling]");
+    static constexpr const char* SilentMessageSignalDuringFailureRollback =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageSignalDuringFailureRollback]");
     static constexpr const char* SilentMessageRunCancellingInstallation =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingInstallation]");
     static constexpr const char* SilentMessageRunCancelled =
@@ -116,11 +124,9 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageConnectionError]");
     static constexpr const char* CLIRetryDownloadConfirmationText =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIRetryDownloadConfirmationText]");
-    static constexpr const char* CLIListOfInstances =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIListOfInstances]");
+    static constexpr const char* CLIListOfInstances = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIListOfInstances]");
     static constexpr const char* CLIDefault = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIDefault]");
-    static constexpr const char* NoProductsInstalled =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[NoProductsInstalled]");
+    static constexpr const char* NoProductsInstalled = QT_TRANSLATE_NOOP("UserVisibleStrings", "[NoProductsInstalled]");
     static constexpr const char* ListComponentsErrorDescriptionProductIsNotSet =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[ListComponentsErrorDescriptionProductIsNotSet]");
     static constexpr const char* ListComponentsErrorDescriptionProductIDIsNotSet =

@@ -14,8 +14,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Core {
@@ -42,18 +44,80 @@ bool CreateExclusively(const QString& path)
     return true;
 }
 
+// Copies the file to a new file `to` (never replacing one: errno is EEXIST
+// then) and removes `from`: a rename across file systems. A copy that fails
+// is removed again, errno telling why.
+bool CopyAcrossFileSystems(const QString& from, const QString& to)
+{
+    const int source = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (source < 0) {
+        return false;
+    }
+    struct stat status {};
+    const int target = ::fstat(source, &status) == 0
+                           ? ::open(Native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                    status.st_mode & 0777)
+                           : -1;
+    if (target < 0) {
+        const int reason = errno;
+        ::close(source);
+        errno = reason;
+        return false;
+    }
+    bool copied = true;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            copied = false;
+            break;
+        }
+        for (ssize_t done = 0; copied && done < got;) {
+            const ssize_t put = ::write(target, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            copied = put > 0;
+            done += put > 0 ? put : 0;
+        }
+        if (!copied) {
+            break;
+        }
+    }
+    const int reason = copied ? 0 : (errno != 0 ? errno : EIO);
+    copied = ::close(target) == 0 && copied;
+    ::close(source);
+    if (!copied) {
+        ::unlink(Native(to).constData());
+        errno = reason != 0 ? reason : EIO;
+        return false;
+    }
+    ::unlink(Native(from).constData());
+    return true;
+}
+
 // Renames without ever replacing a file that has the new name (errno is
-// EEXIST then), also where the file system cannot rename that way.
+// EEXIST then), also where the file system cannot rename that way and
+// across file systems (by a copy).
 bool RenameWithoutReplacing(const QString& from, const QString& to)
 {
     if (::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), RENAME_NOREPLACE) == 0) {
         return true;
     }
+    if (errno == EXDEV) {
+        return CopyAcrossFileSystems(from, to);
+    }
     if (errno != EINVAL && errno != ENOSYS) {
         return false;
     }
     if (::link(Native(from).constData(), Native(to).constData()) != 0) {
-        return false;
+        return errno == EXDEV && CopyAcrossFileSystems(from, to);
     }
     ::unlink(Native(from).constData());
     return true;
@@ -64,6 +128,31 @@ std::string Utf8UpToNul(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     return std::string(utf8.constData(), strnlen(utf8.constData(), size_t(utf8.size())));
+}
+
+// The text of one record with the control characters other than line
+// feeds and tabs shown as escapes (\r, \xNN): a carriage return or a
+// terminal sequence cannot hide or rewrite what the file holds. Line feeds
+// stay: the lines after the first carry no prefix, so no reader takes them
+// for records of their own.
+std::string VisibleRecord(const std::string& text)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char character : text) {
+        const auto c = static_cast<unsigned char>(character);
+        if (c == '\r') {
+            shown += "\\r";
+        } else if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+            shown += "\\x";
+            shown += digits[c >> 4];
+            shown += digits[c & 0xF];
+        } else {
+            shown += character;
+        }
+    }
+    return shown;
 }
 
 }  // namespace
@@ -139,7 +228,15 @@ bool Logger::Open(const QString& requestedPath, QString& errorText, Opening open
             errorText = QString("Logger for file path %1 exists already.").arg(filePath);
             return false;
         }
-        created = spdlog::basic_logger_mt(libraryName, libraryName, false);
+        // The library opens with fopen, which leaves the file open in every
+        // program this process starts: closed there at once instead.
+        spdlog::file_event_handlers handlers;
+        handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) {
+            if (file) {
+                ::fcntl(::fileno(file), F_SETFD, FD_CLOEXEC);
+            }
+        };
+        created = spdlog::basic_logger_mt(libraryName, libraryName, false, handlers);
     } catch (const std::exception& e) {
         errorText = QString("Exception opening log file %1. %2").arg(filePath, QString::fromUtf8(e.what()));
         return false;
@@ -182,7 +279,7 @@ void Logger::WriteRaw(Level level, const QString& text)
     if (!logger) {
         return;
     }
-    logger->log(static_cast<spdlog::level::level_enum>(level), Utf8UpToNul(text));
+    logger->log(static_cast<spdlog::level::level_enum>(level), VisibleRecord(Utf8UpToNul(text)));
 }
 
 void Logger::WriteFormatted(Level level, const QString& format, fmt::format_args values)
@@ -199,7 +296,7 @@ void Logger::WriteFormatted(Level level, const QString& format, fmt::format_args
         std::fprintf(stderr, "[*** LOG ERROR ***] %s: \"%s\"\n", e.what(), format.toUtf8().constData());
         return;
     }
-    logger->log(libraryLevel, line);
+    logger->log(libraryLevel, VisibleRecord(line));
 }
 
 bool Logger::MoveTo(const QString& newPath, bool verbose, Opening opening)
@@ -253,7 +350,8 @@ bool Logger::MoveLogFile(const QString& from, const QString& to, QString& errorT
     }
     const int reason = errno;
     errorText = reason == EEXIST ? QString("Can not replace existing file %1").arg(to)
-                                 : QString("Failed to move file from %1 to %2").arg(from, to);
+                                 : QString("Failed to move file from %1 to %2: %3")
+                                       .arg(from, to, QString::fromLocal8Bit(std::strerror(reason)));
     errno = reason;
     return false;
 }

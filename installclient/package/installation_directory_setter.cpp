@@ -128,7 +128,7 @@ void InstallationDirectorySetter::SetInstallationDirectory(ComponentGraph* graph
                 });
             }
             for (ComponentNode* node : sharing) {
-                node->metaVariables->SetVariable(Core::installDirVariableName, requested, {}, false, false);
+                node->metaVariables->SetLiteralVariable(Core::installDirVariableName, requested);
             }
             LogForUser(Log::info,
                        QString("Changed installation directory from '%1' to '%2'.").arg(previous, requested));

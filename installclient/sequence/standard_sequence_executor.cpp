@@ -1,18 +1,21 @@
 #include "installclient/sequence/standard_sequence_executor.h"
 
-#include "core/core_exception.h"
 #include "core/core_constants.h"
+#include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/user_visible_strings_base.h"
 #include "core/utils/signature_check.h"
 #include "core/utils/single_instance.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "installclient/installerstate/install_progress.h"
 #include "installclient/operations/ended_run_debris.h"
 #include "installclient/operations/i_operation.h"
-#include "installclient/installerstate/install_progress.h"
 #include "installclient/sequence/operations_sequence.h"
+#include "installclient/sequence/payload_data.h"
 #include "installclient/sequence/thread_dispatch.h"
 #include "installclient/sequence/unified_package_collector.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
@@ -158,6 +161,7 @@ void StandardSequenceExecutor::Run()
     connect(collector, &IUnifiedPackageCollector::PayloadDownloaded, this, &ISequenceExecutor::PayloadDownloaded);
     connect(collector, &IUnifiedPackageCollector::DownloadRetryScheduled, this,
             &ISequenceExecutor::DownloadRetryScheduled);
+    connect(collector, &IUnifiedPackageCollector::DownloadsStarted, this, &ISequenceExecutor::DownloadsStarted);
 
     QList<QString> objectIds;
     for (const IOperation* operation : order) {
@@ -262,7 +266,7 @@ void StandardSequenceExecutor::OperationExecuteFinished(OperationCompletionStatu
     }
     const QString objectId = Current()->GetObjectId();
     Log::LogUserInfo(QString("Operation '%1' execution is finished with status %2.")
-                   .arg(objectId, Operations::OperationStatusName(completionStatus)));
+                         .arg(objectId, Operations::OperationStatusName(completionStatus)));
     inProgress = NextStep::None;
     if (finishReported) {
         Log::LogInfo("<StandardSequenceExecutor>: Sequence has already finished; the operation's end changes nothing.");
@@ -276,6 +280,9 @@ void StandardSequenceExecutor::OperationExecuteFinished(OperationCompletionStatu
                           .arg(objectId));
         executionStatus = ExecutionStatus::Rollback;
         rollbackStage = true;
+        // After a stop an operation's failure is the stop's (a back end
+        // ended early): the run is still a cancelled one.
+        rollingBackAFailure = !stopRequested;
         if (AtFirst()) {
             Log::LogInfo("First operation is failed, no need to rollback.");
             Report(executionStatus);
@@ -337,18 +344,28 @@ void StandardSequenceExecutor::RollbackBeforeCurrent()
     Schedule(NextStep::Rollback);
 }
 
+ExecutionStatus StandardSequenceExecutor::EndOfRollback() const
+{
+    // A stop asked for while a failure is undone does not make the failure
+    // a cancel: the run still ends for its reason.
+    return stopRequested && !rollingBackAFailure ? ExecutionStatus::Cancel : ExecutionStatus::Rollback;
+}
+
 namespace {
 
 // What the rollback shows when none of the operations it walks back over
 // undoes anything (a removal stays done).
 constexpr const char* StoppingWithNothingToUndo = QT_TRANSLATE_NOOP("UserVisibleStrings", "[StoppingWithNothingToUndo]");
+// ... and when only the run's preparations are undone: nothing was
+// installed yet.
+constexpr const char* UndoingPreparationsOnly = QT_TRANSLATE_NOOP("UserVisibleStrings", "[UndoingPreparationsOnly]");
 
 } // namespace
 
-bool StandardSequenceExecutor::AnythingLeftToUndo() const
+bool StandardSequenceExecutor::AnythingLeftToUndo(bool preparationsToo) const
 {
     for (std::size_t index = 0; index <= currentIndex && index < order.size(); ++index) {
-        if (order[index]->UndoesOnRollback()) {
+        if (order[index]->UndoesOnRollback() && (preparationsToo || !order[index]->OnlyPreparesTheRun())) {
             return true;
         }
     }
@@ -370,12 +387,12 @@ void StandardSequenceExecutor::RollbackCurrentOperation()
         connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationRollbackFinished);
 
     // Decided where the rollback begins, so that its text stays one.
-    if (!rollbackUndoes) {
-        rollbackUndoes = AnythingLeftToUndo();
+    if (!rollbackText) {
+        rollbackText = AnythingLeftToUndo(false) ? QString("Rolling back changes...")
+                       : AnythingLeftToUndo(true) ? Core::UserVisibleStringsBase::Translate(UndoingPreparationsOnly)
+                                                  : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo);
     }
-    auto progress = std::make_shared<InstallProgressBase>(
-        *rollbackUndoes ? QString("Rolling back changes...")
-                        : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo));
+    auto progress = std::make_shared<RollbackProgress>(*rollbackText, rollingBackAFailure);
     progress->SetProgress(Percentage());
     Log::LogUserInfo(QString("Starting rollback of operation '%1'.").arg(operation->GetObjectId()));
     inProgress = NextStep::Rollback;
@@ -387,7 +404,7 @@ void StandardSequenceExecutor::OperationRollbackFinished(OperationCompletionStat
 {
     disconnect(rollbackConnection);
     Log::LogUserInfo(QString("Operation '%1' rollback is finished with status %2.")
-                   .arg(Current()->GetObjectId(), Operations::OperationStatusName(completionStatus)));
+                         .arg(Current()->GetObjectId(), Operations::OperationStatusName(completionStatus)));
     inProgress = NextStep::None;
     rollbackStage = true;
     if (finishReported) {
@@ -400,7 +417,7 @@ void StandardSequenceExecutor::OperationRollbackFinished(OperationCompletionStat
     }
     if (AtFirst()) {
         if (executionStatus != ExecutionStatus::Fail) {
-            executionStatus = stopRequested ? ExecutionStatus::Cancel : ExecutionStatus::Rollback;
+            executionStatus = EndOfRollback();
         }
         Report(executionStatus);
         return;
@@ -437,7 +454,13 @@ void StandardSequenceExecutor::PackageChecked(const QString& opId, const QString
     } else {
         Log::LogInfo(
             QString("<StandardOperationsExecutor>: integrity of '%1' is incorrect. Enable rollback.").arg(objId));
-        Log::LogUserInterfaceError(integrityFailure);
+        // A payload found nowhere was said to be missing already; the
+        // advice about damaged files and storage does not fit it.
+        const QStringList errors = Log::GetUserInterfaceErrors();
+        if (std::none_of(errors.cbegin(), errors.cend(), IsMissingPayloadError)) {
+            Log::LogUserInterfaceError(integrityFailure);
+        }
+        rollingBackAFailure = !stopRequested;
     }
     operation->SetCanExecute(false);
     // The collector's Finished(Cancel) starts the rollback before this

@@ -7,6 +7,7 @@
 #include "core/io/file_queries.h"
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
+#include "core/utils/checked_payload.h"
 #include "core/utils/checksum_verification.h"
 #include "stowkeeper/installunits/file_list_naming.h"
 #include "stowkeeper/installunits/foreign_files_p.h"
@@ -139,6 +140,10 @@ public:
     // way: it is the package's.
     void Install(const QMap<QString, QString>& parameters, bool refuseForeignFiles);
     void Repair(const QMap<QString, QString>& parameters);
+    void RepairPass(const QMap<QString, QString>& parameters, const QString& installedFile);
+    // The first entry of the installation folder that is not in place; empty
+    // when none.
+    QString FirstMissingEntry(const QMap<QString, QString>& parameters, const QString& installedFile) const;
     void Uninstall(const QMap<QString, QString>& parameters);
 
 private:
@@ -178,11 +183,16 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     const QString listFile = ListFileOf(parameters);
     const std::unique_ptr<Core::Archive::IArchive> handler =
         Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
-    if (!Core::Utils::VerifyRequiredChecksum(archivePath, checksums)) {
+    // Opened and checked once: every read below goes to the bytes that
+    // passed, even when the archive's owner rewrites it meanwhile.
+    const std::unique_ptr<Core::Utils::CheckedPayload> checked =
+        Core::Utils::CheckedPayload::Open(archivePath, checksums);
+    if (!checked) {
         throw Core::DataIntegrityViolationException(
             QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
                 .arg(archivePath));
     }
+    const QString archive = checked->ReadPath();
 
     const QString list = CleanAbsolutePath(listFile);
     const QString installedFile = InstalledEntriesFileOf(list);
@@ -214,6 +224,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     const auto noteListFiles = [&] {
         record->NoteTarget(QFileInfo(list).path(), list);
         record->NoteTarget(QFileInfo(list).path(), installedFile);
+        record->NoteTarget(QFileInfo(list).path(), CreatedFoldersFileOf(list));
     };
 
     // Most installs write only where nothing is yet. Then one pass over the
@@ -233,7 +244,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
             replaces = record->HasUnsavedReplaced();
             return !replaces;
         });
-        handler->Extract(archivePath, folder);
+        handler->Extract(archive, folder);
         handler->SetBeforeWrite({});
         folderModes.Restore();
         if (replaces) {
@@ -250,7 +261,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         // Reading the archive once before writing tells what the extraction
         // will create and replace; an archive that cannot be read to its end
         // fails here, before anything is written.
-        handler->ReadContent(archivePath);
+        handler->ReadContent(archive);
         if (handler->GetStatus() != Core::ReturnCode::Success) {
             throw Core::IO::IOException(
                 QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
@@ -280,7 +291,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         }
         noteListFiles();
         record->SaveReplaced();
-        handler->Extract(archivePath, folder);
+        handler->Extract(archive, folder);
         folderModes.Restore();
     }
     if (handler->GetStatus() != Core::ReturnCode::Success) {
@@ -301,6 +312,17 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         }
         RecordCurrentStates(installed, written);
         SaveInstalledEntries(installedFile, installed);
+        // The folders this install made, for a removal that leaves the
+        // ones that were there before.
+        QList<QString> madeFolders;
+        for (const QString& path : record->Created()) {
+            if (IsBelow(folder, path) && IsFolder(path)) {
+                madeFolders.append(path);
+            }
+        }
+        if (QFileInfo::exists(listFile)) {
+            SaveCreatedFolders(CreatedFoldersFileOf(list), madeFolders);
+        }
     } catch (const Core::CoreException& e) {
         throw Core::IO::IOException(undo(e.GetReason()));
     }
@@ -319,6 +341,42 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
         Install(parameters, false);
         return;
     }
+    // A pass decides from what it finds before it changes anything: a link
+    // put where a folder belongs shows what lies where it leads until the
+    // pass replaced it by the folder. A second pass restores what the folder
+    // then lacks; a listed entry still missing after it fails the repair.
+    for (int pass = 1;; ++pass) {
+        RepairPass(parameters, installedFile);
+        const QString missing = FirstMissingEntry(parameters, installedFile);
+        if (missing.isEmpty()) {
+            return;
+        }
+        if (pass == 2) {
+            throw Core::IO::IOException(
+                QString("The repair of %1 leaves '%2' missing.").arg(archivePath, missing));
+        }
+        Log::LogInfo(QString("'%1' is missing after the repair; the installation is checked again.").arg(missing));
+    }
+}
+
+QString ArchiveInstallUnit::ArchiveUnitImpl::FirstMissingEntry(const QMap<QString, QString>& parameters,
+                                                               const QString& installedFile) const
+{
+    FolderContainment installation(CleanAbsolutePath(TargetFolderOf(parameters)));
+    const QList<InstalledEntry> entries = LoadInstalledEntries(installedFile);
+    const QList<bool> inPlace = EntriesInPlace(entries);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        // What a pass does not repair (outside the folder) is not asked for.
+        if (!inPlace.at(i) && installation.Contains(entries.at(i).target)) {
+            return entries.at(i).target;
+        }
+    }
+    return QString();
+}
+
+void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString>& parameters,
+                                                     const QString& installedFile)
+{
     const QString folder = CleanAbsolutePath(TargetFolderOf(parameters));
     FolderContainment installation(folder);
     // Each file or link to restore is extracted beside its target and renamed
@@ -334,8 +392,8 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     const QList<InstalledEntry> entries = LoadInstalledEntries(installedFile);
     // The archive's check runs while the targets are checked; its answer is
     // needed only when something is to be extracted.
-    std::future<bool> archiveIntact =
-        std::async(std::launch::async, [this] { return Core::Utils::VerifyRequiredChecksum(archivePath, checksums); });
+    std::future<std::unique_ptr<Core::Utils::CheckedPayload>> archiveIntact = std::async(
+        std::launch::async, [this] { return Core::Utils::CheckedPayload::Open(archivePath, checksums); });
     // Folders get their modes back first: what lies in a folder that lost
     // its search or read bits cannot be checked.
     for (const InstalledEntry& entry : entries) {
@@ -405,14 +463,15 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
                      .arg(extraction.size() + hardLinks.size())
                      .arg(archivePath));
     if (!extraction.isEmpty()) {
-        if (!archiveIntact.get()) {
+        const std::unique_ptr<Core::Utils::CheckedPayload> checked = archiveIntact.get();
+        if (!checked) {
             throw Core::DataIntegrityViolationException(
                 QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
                     .arg(archivePath));
         }
         const std::unique_ptr<Core::Archive::IArchive> handler =
             Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
-        handler->ExtractFilesWithMapping(extraction, archivePath);
+        handler->ExtractFilesWithMapping(extraction, checked->ReadPath());
         if (handler->GetStatus() != Core::ReturnCode::Success) {
             handler->Rollback();
             throw Core::IO::IOException(
@@ -459,8 +518,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Uninstall(const QMap<QString, QString>
 
     RemoveListed(listFile, TargetFolderOf(parameters));
     const QString installedFile = InstalledEntriesFileOf(listFile);
-    if (QFileInfo::exists(installedFile) && !QFile::remove(installedFile)) {
-        Log::LogWarning(QString("Failed to remove %1").arg(installedFile));
+    for (const QString& record : {installedFile, CreatedFoldersFileOf(listFile)}) {
+        if (QFileInfo::exists(record) && !QFile::remove(record)) {
+            Log::LogWarning(QString("Failed to remove %1").arg(record));
+        }
     }
     if (!QFile::remove(listFile)) {
         Log::LogWarning(QString("Failed to remove %1").arg(listFile));
@@ -501,7 +562,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
     }
     removed += LeftTemporaries(removed);
     const QList<QString> left = Core::IO::RemoveFSEntries(removed);
-    RemoveEmptyFolders({installation.Folder()}, removed, false);
+    // Only folders the install made go, once empty; without a record of
+    // them (an older install) every empty folder does.
+    const std::optional<QSet<QString>> made = LoadCreatedFolders(CreatedFoldersFileOf(listFile));
+    RemoveEmptyFolders({installation.Folder()}, removed, false, made ? &*made : nullptr);
     // The list file stays while anything listed is left, for a later removal.
     ThrowIfAnyRemains(left);
 }

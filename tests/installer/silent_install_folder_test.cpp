@@ -109,9 +109,8 @@ TEST_P(RefusedInstallFolder, EndsBeforeTheBackEndAndInstallsNothingAnywhere)
     // A command line refused before the run chose its mode leaves its log in
     // the default folder.
     const QString defaultLogs = "/tmp/" + runs.Environment().value("USER");
-    EXPECT_TRUE(InstallerLogTexts({run.logFolder, defaultLogs})
-                    .join('\n')
-                    .contains(InstallerClosingLine(GetParam().code)));
+    EXPECT_TRUE(
+        InstallerLogTexts({run.logFolder, defaultLogs}).join('\n').contains(InstallerClosingLine(GetParam().code)));
     const QString message = GetParam().message.arg(package.Root());
     EXPECT_TRUE((run.standardOutput + run.standardError).contains(message))
         << "expected: " << message.toStdString() << "\n"
@@ -165,24 +164,24 @@ INSTANTIATE_TEST_SUITE_P(
                                   p, ("[general]\ninstall-dir=" + QDir(p.Root()).filePath("wanted") + "\n").toUtf8());
                               return QStringList{"--config", file};
                           },
-                          3, "Line 1 of the option file '%1/options.cfg' cannot be used: '[general]'."},
+                          3, "Line 1 of the option file '%1/options.cfg' cannot be used. Each line must be name=value"},
         RefusedFolderCase{"OptionFileWithAMisspeltName",
                           [](const TestPackage& p) {
                               const QString file = WriteOptionFile(
                                   p, ("# where\ninstal-dir=" + QDir(p.Root()).filePath("wanted") + "\n").toUtf8());
                               return QStringList{"--config", file};
                           },
-                          3, "Line 2 of the option file '%1/options.cfg' cannot be used: 'instal-dir="},
+                          3, "Line 2 of the option file '%1/options.cfg' cannot be used. Each line must be name=value"},
         RefusedFolderCase{"OptionFileWithAnEmptyFolder",
                           [](const TestPackage& p) {
                               return QStringList{"--config", WriteOptionFile(p, "install-dir=\n")};
                           },
-                          3, "Line 1 of the option file '%1/options.cfg' cannot be used: 'install-dir='."},
+                          3, "Line 1 of the option file '%1/options.cfg' cannot be used. Each line must be name=value"},
         RefusedFolderCase{"MissingOptionFile",
                           [](const TestPackage& p) {
                               return QStringList{"--config", QDir(p.Root()).filePath("missing.cfg")};
                           },
-                          3, "The option file '%1/missing.cfg' does not exist or cannot be read."}),
+                          3, "File %1/missing.cfg for option config not exist. The option file '%1/missing.cfg' does not exist."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What an INI reader would make of a value (a comment after ";", a list at
@@ -205,6 +204,22 @@ TEST_P(OptionFileFolder, IsTheFolderAsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Values, OptionFileFolder, ::testing::Values("in;st", "in,st", "in st #1"),
                          [](const auto& info) { return std::to_string(info.index); });
+
+// Blanks around "=" and at the line's end, as many write, and a line end
+// of another system: the folder is the one written, not one below the
+// working folder whose name starts with a blank.
+TEST_F(SilentInstallFolder, BlanksAroundTheValueOfAnOptionFileLineAreNotPartOfIt)
+{
+    const QString folder = QDir(package.Root()).filePath("wanted");
+    const QString file = WriteOptionFile(package, ("\xEF\xBB\xBFinstall-dir = " + folder + " \t\r\n").toUtf8());
+
+    const SilentRunResult run = runs.Run(InstallArguments() + QStringList{"--config", file});
+
+    ASSERT_EQ(run.exitCode, 0) << Described(run);
+    EXPECT_EQ(FilesBelow(folder).filter(QRegularExpression("^(?!logs/)")), InstalledNames({coreId, docsId, pluginsId}));
+    EXPECT_FALSE(IsPresent(QDir(package.Root()).filePath(" " + folder))) << Described(run);
+    AwaitSelfRemovals({run.logFolder});
+}
 
 // Files of the user's own where the product would put its own: the install
 // stops before anything is changed and names the folder and the files.
@@ -246,6 +261,71 @@ TEST_F(SilentInstallFolder, FilesOfTheUsersOwnInTheFolderRefuseTheInstall)
     EXPECT_FALSE(IsPresent(DefaultFolder()));
     EXPECT_EQ(WorkingFolder(), working);
 }
+
+// The default folder comes from the running system's own entry of the
+// components' "installDir" ("linux"); a manifest without one is read from
+// its macOS entry, as before.
+struct DefaultFolderCase {
+    const char* name;
+    // The systems' entries of "installDir", after its id.
+    const char* entries;
+    // Below the home folder.
+    const char* folder;
+};
+
+void PrintTo(const DefaultFolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TestPackageDescription WithInstallDir(TestPackageDescription description, const QString& entries)
+{
+    for (TestUnifiedPackage& unifiedPackage : description.packages) {
+        unifiedPackage.installDirId.clear();
+        unifiedPackage.installDirPerMachine.clear();
+        unifiedPackage.installDirPerUser.clear();
+        unifiedPackage.extraMembers.insert("installDir", R"({"id": "zolva.studio.dir", )" + entries + "}");
+    }
+    return description;
+}
+
+class DefaultFolderOfTheSystem : public ::testing::TestWithParam<DefaultFolderCase> {
+protected:
+    HttpTestServer server;
+    TestPackage package{WithInstallDir(Description(server.Url("")), GetParam().entries)};
+    SilentInstallerRuns runs{package};
+};
+
+TEST_P(DefaultFolderOfTheSystem, IsWhereTheProductInstalls)
+{
+    const SilentRunResult run = runs.Run(runs.ActionArguments("install", productId, productVersion));
+
+    ASSERT_EQ(run.exitCode, 0) << Described(run);
+    const QString folder = QDir(package.Home()).filePath(GetParam().folder);
+    EXPECT_EQ(FilesBelow(folder).filter(QRegularExpression("^(?!logs/)")), InstalledNames({coreId, docsId, pluginsId}))
+        << Described(run);
+    for (const char* other : {"on-linux", "on-mac"}) {
+        if (QString(other) != GetParam().folder) {
+            EXPECT_FALSE(IsPresent(QDir(package.Home()).filePath(other))) << other;
+        }
+    }
+}
+
+// Both roles name the same folder: the tests run as root (per machine) and
+// as other users alike.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefaultFolderOfTheSystem,
+    ::testing::Values(
+        DefaultFolderCase{"LinuxOnly",
+                          R"("linux": {"perMachine": "[UserHome]/on-linux", "perUser": "[UserHome]/on-linux"})",
+                          "on-linux"},
+        DefaultFolderCase{"MacOnly", R"("mac": {"perMachine": "[UserHome]/on-mac", "perUser": "[UserHome]/on-mac"})",
+                          "on-mac"},
+        DefaultFolderCase{"LinuxBesideMac",
+                          R"("mac": {"perMachine": "[UserHome]/on-mac", "perUser": "[UserHome]/on-mac"},
+                             "linux": {"perMachine": "[UserHome]/on-linux", "perUser": "[UserHome]/on-linux"})",
+                          "on-linux"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace silent_install_folder_test

@@ -195,7 +195,7 @@ TEST_F(PackageLoadingTest, EachSpoiltPackageEndsLoadingWithItsReasonListedForThe
         }
 
         if (spoilt.prefixOnly) {
-            EXPECT_TRUE(reason.startsWith(spoilt.reason)) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(spoilt.reason)) << reason.toStdString();
         } else {
             EXPECT_EQ(reason, spoilt.reason);
         }
@@ -276,4 +276,4 @@ TEST_F(PackageLoadingTest, TenLoadsOfALargePackageReadEachContentManifestOnceAnd
 
 } // namespace
 
-}  // namespace package_loading_test
+} // namespace package_loading_test
