@@ -74,6 +74,9 @@ void Installer::SetInstallationLocation(const QString& path)
         return;
     }
     const QString requested = QDir::cleanPath(path);
+    // Where the files go: the folder with the links on the way followed, as
+    // it is recorded.
+    const QString resolved = Core::IO::GetResolvedPath(path);
     const auto refuse = [&](SetLocationStatus status) {
         emit InstallationLocationProcessed(status, previous, requested, message, nullptr);
     };
@@ -82,7 +85,7 @@ void Installer::SetInstallationLocation(const QString& path)
         const QFileInfo package(packagePath);
         reserved.AddOwnedFolder(package.isDir() ? package.absoluteFilePath() : package.absolutePath());
     }
-    if (reserved.Contains(requested)) {
+    if (reserved.Contains(requested) || reserved.Contains(resolved)) {
         Log::LogUserError(
             QString("Cannot change installation directory to '%1', because that folder cannot hold an installation: "
                     "it is the root folder, the home folder, or a folder of the installer or of its package.")
@@ -90,7 +93,7 @@ void Installer::SetInstallationLocation(const QString& path)
         refuse(SetLocationStatus::FailedDirectoryReserved);
         return;
     }
-    if (requested == previous) {
+    if (requested == previous || resolved == previous) {
         refuse(SetLocationStatus::Changed);
         return;
     }
@@ -119,7 +122,7 @@ void Installer::SetInstallationLocation(const QString& path)
         refuse(SetLocationStatus::NotAllowedSymbolsInPath);
         return;
     }
-    if (StowkeeperCommon::InstanceSet(locationInstances.get(), currentInstance.get()).IsDirectoryOccupied(requested)) {
+    if (StowkeeperCommon::InstanceSet(locationInstances.get(), currentInstance.get()).IsDirectoryOccupied(resolved)) {
         Log::LogUserError(QString("Cannot change installation directory to '%1', because the requested path is "
                                   "occupied by another instance")
                               .arg(requested));

@@ -500,7 +500,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
         }
     }
     removed += LeftTemporaries(removed);
-    const QList<QString> left = Core::IO::RemoveFSEntries(removed);
+    const QList<QString> left = Core::IO::RemoveFSEntries(removed, installation.Folder());
     RemoveEmptyFolders({installation.Folder()}, removed, false);
     // The list file stays while anything listed is left, for a later removal.
     ThrowIfAnyRemains(left);
