@@ -138,12 +138,15 @@ int AddRecord(const std::string& installDir, std::time_t now, FailureLog& failur
     rapidjson::Value record = MakeInstallRecord(now, installDir, allocator);
     const std::string formatted = record["rfc3339"].GetString();
     rapidjson::Value& install = document["install"];
-    if (install.IsArray()) {
-        install.PushBack(record, allocator);
-        log.PrintLog("Added new install info with values:");
-        log.PrintLog("timeStamp=" + std::to_string(static_cast<long long>(now)) + ", rfc3339=" + formatted +
-                     ", installDir=" + installDir);
+    if (!install.IsArray()) {
+        // The history is someone's file: it is left as it is, and the run
+        // says the installation was not recorded.
+        return failure.Fail("Cannot add to JSON file: " + historyPath + " (its \"install\" member is not a list)");
     }
+    install.PushBack(record, allocator);
+    log.PrintLog("Added new install info with values:");
+    log.PrintLog("timeStamp=" + std::to_string(static_cast<long long>(now)) + ", rfc3339=" + formatted +
+                 ", installDir=" + installDir);
 
     log.PrintLog("Writting JSON file: " + historyPath);
     if (!WriteJSONFile(historyPath, document)) {

@@ -72,7 +72,7 @@ QByteArray ChunkDownloader::WholeFileSha256() const
 {
     const bool complete = streaming || (question.fileSize != RangeQuestion::unknownSize && written == Length() &&
                                         question.start == 0 && question.end + 1 == question.fileSize);
-    return digest && complete ? digest->result() : QByteArray();
+    return digest && complete ? digest->Result() : QByteArray();
 }
 
 void ChunkDownloader::AbortTransfer()
@@ -170,7 +170,7 @@ void ChunkDownloader::DataAvailable()
     }
     if (!digest && written == 0 && question.start == 0 &&
         (streaming || (question.end + 1 == question.fileSize && Length() <= inlineDigestLimit))) {
-        digest = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+        digest = std::make_unique<Crypto::StreamingDigest>(QCryptographicHash::Sha256);
     }
     // Everything the reply holds, in pieces through one buffer per thread, so
     // a fast transfer costs no allocation per block.
@@ -201,7 +201,7 @@ void ChunkDownloader::DataAvailable()
         if (digest && written > inlineDigestLimit) {
             digest.reset(); // a streamed file that turns out large
         } else if (digest) {
-            digest->addData(QByteArrayView(piece.data(), count));
+            digest->Add(piece.data(), size_t(count));
         }
     }
     lock.unlock();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/crypto/streaming_digest.h"
 #include "downloadmanager/job.h"
 #include "downloadmanager/net_response.h"
 #include "downloadmanager/range_answer.h"
@@ -47,9 +48,10 @@ public:
     quint64 Written() const { return written; }
     bool IsStreaming() const { return streaming; }
 
-    // The most bytes a range hashes as they arrive: a larger file is left to
-    // be hashed where that does not hold up its transfer and the others.
-    static constexpr quint64 inlineDigestLimit = 4 * 1024 * 1024;
+    // The most bytes a range hashes as they arrive (a whole file in one range
+    // of the default size): a larger file comes in several ranges and is
+    // hashed once it is complete.
+    static constexpr quint64 inlineDigestLimit = 64 * 1024 * 1024;
     // The SHA-256 of everything the current transfer wrote, when that is a
     // whole file of at most inlineDigestLimit bytes (the range starts at 0
     // and ends with the file) and the transfer is complete; empty otherwise.
@@ -105,7 +107,7 @@ private:
     bool answerChecked = false;
     quint64 written = 0;
     // Set up by the first block of a transfer that holds a whole small file.
-    std::unique_ptr<QCryptographicHash> digest;
+    std::unique_ptr<Crypto::StreamingDigest> digest;
     ResponseCode failure = RC_OK;
     std::atomic<bool> abandoned{false};
 };

@@ -5,11 +5,13 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/child_subreaper.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
 #include "core/utils/translation_file.h"
 #include "core/utils/verified_files.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
+#include "stowkeeper/customactions/library_action_helper.h"
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/end_of_run.h"
 #include "stowkeeper/failure_report.h"
@@ -132,6 +134,10 @@ int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& pa
 
 int RunProgram(int argc, char* argv[])
 {
+    // A library custom action's process: nothing of the back end runs there.
+    if (Core::Utils::LibraryActionHelper::IsRequested(argc, argv)) {
+        return Core::Utils::LibraryActionHelper::Run(argc, argv);
+    }
     Core::Platform::IgnoreFileSizeSignal();
     // Before anything is written: the database, the caches and the file
     // lists are machine state that only their owner may change.
@@ -142,6 +148,9 @@ int RunProgram(int argc, char* argv[])
     // Each payload is checked before the run starts its steps and again by the
     // unit that uses it; an unchanged file is hashed once.
     Core::Utils::VerifiedFiles::Enable();
+    // What a step's program leaves behind, setsid() descendants too, stays
+    // below this process until the step ends it.
+    const Core::Platform::ChildSubreaper reaper;
 
     // No lock here: runs are kept apart by the lock beside the database they
     // write (PackageProcessor), whoever runs them.

@@ -1,6 +1,6 @@
 #include "core/archive/background_digests_p.h"
 
-#include <openssl/evp.h>
+#include "core/crypto/streaming_digest.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,26 +14,16 @@ namespace {
 // beyond it.
 constexpr std::size_t kQueuedBytesLimit = 32 * 1024 * 1024;
 
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
 // The SHA-256 of one file's data in turn; empty when it cannot be made.
 class DataDigest {
 public:
-    DataDigest() : context(EVP_MD_CTX_new())
-    {
-        if (context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-            context.reset();
-        }
-    }
     void Add(const void* data, size_t size, la_int64_t offset)
     {
-        if (!context) {
+        if (!valid) {
             return;
         }
         if (offset < hashed) {
-            context.reset(); // data out of order: not the file's bytes in turn
+            valid = false; // data out of order: not the file's bytes in turn
             return;
         }
         AddZeros(offset - hashed);
@@ -41,37 +31,32 @@ public:
     }
     QByteArray Finish(la_int64_t size)
     {
-        if (!context || size < hashed) {
+        if (!valid || size < hashed) {
             return QByteArray();
         }
         AddZeros(size - hashed);
-        unsigned char value[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (!context || EVP_DigestFinal_ex(context.get(), value, &length) != 1) {
-            return QByteArray();
-        }
-        return QByteArray(reinterpret_cast<const char*>(value), int(length)).toHex();
+        return digest.Result().toHex();
     }
 
 private:
     void Update(const void* data, size_t size)
     {
-        if (context && EVP_DigestUpdate(context.get(), data, size) != 1) {
-            context.reset();
-        }
+        digest.Add(data, size);
+        valid = valid && digest.IsValid();
         hashed += la_int64_t(size);
     }
     void AddZeros(la_int64_t count)
     {
         static const char zeros[64 * 1024] = {};
-        while (count > 0 && context) {
+        while (count > 0 && valid) {
             const la_int64_t piece = std::min<la_int64_t>(count, la_int64_t(sizeof zeros));
             Update(zeros, size_t(piece));
             count -= piece;
         }
     }
 
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> context;
+    Crypto::StreamingDigest digest{QCryptographicHash::Sha256};
+    bool valid = digest.IsValid();
     la_int64_t hashed = 0;
 };
 

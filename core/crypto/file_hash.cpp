@@ -1,13 +1,11 @@
 #include "core/crypto/file_hash.h"
 
+#include "core/crypto/streaming_digest.h"
 #include "core/io/io_exception.h"
 
 #include <QFile>
 
-#include <openssl/evp.h>
-
 #include <iomanip>
-#include <memory>
 #include <sstream>
 
 namespace ZolvaInstaller::Core::Crypto {
@@ -17,55 +15,14 @@ namespace {
 // Large blocks keep the digest at the speed of the disk.
 constexpr qint64 kBlockSize = 1 << 20;
 
-// OpenSSL's digest for a Qt algorithm; null where OpenSSL has none, in which
-// case Qt's own implementation is used.
-const EVP_MD* OpenSslDigest(QCryptographicHash::Algorithm algorithm)
-{
-    switch (algorithm) {
-    case QCryptographicHash::Md5:
-        return EVP_md5();
-    case QCryptographicHash::Sha1:
-        return EVP_sha1();
-    case QCryptographicHash::Sha224:
-        return EVP_sha224();
-    case QCryptographicHash::Sha256:
-        return EVP_sha256();
-    case QCryptographicHash::Sha384:
-        return EVP_sha384();
-    case QCryptographicHash::Sha512:
-        return EVP_sha512();
-    case QCryptographicHash::Sha3_224:
-        return EVP_sha3_224();
-    case QCryptographicHash::Sha3_256:
-        return EVP_sha3_256();
-    case QCryptographicHash::Sha3_384:
-        return EVP_sha3_384();
-    case QCryptographicHash::Sha3_512:
-        return EVP_sha3_512();
-    case QCryptographicHash::Blake2b_512:
-        return EVP_blake2b512();
-    case QCryptographicHash::Blake2s_256:
-        return EVP_blake2s256();
-    default:
-        return nullptr;
-    }
-}
-
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
 [[noreturn]] void ThrowReadError()
 {
     throw CoreException("Unknown hash calculation error.");
 }
 
-QByteArray HashWithOpenSsl(QFile& file, const EVP_MD* digest)
+// Reads the file from where it stands to its end into the digest.
+QByteArray HashWithOpenSsl(QFile& file, StreamingDigest& digest)
 {
-    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), digest, nullptr) != 1) {
-        ThrowReadError();
-    }
     QByteArray block(kBlockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 read = file.read(block.data(), kBlockSize);
@@ -75,16 +32,13 @@ QByteArray HashWithOpenSsl(QFile& file, const EVP_MD* digest)
         if (read == 0) {
             break;
         }
-        if (EVP_DigestUpdate(context.get(), block.constData(), size_t(read)) != 1) {
-            ThrowReadError();
-        }
+        digest.Add(block.constData(), size_t(read));
     }
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), value, &length) != 1) {
+    QByteArray value = digest.Result();
+    if (value.isEmpty()) {
         ThrowReadError();
     }
-    return QByteArray(reinterpret_cast<const char*>(value), int(length));
+    return value;
 }
 
 QByteArray HashWithQt(QFile& file, QCryptographicHash::Algorithm algorithm)
@@ -107,8 +61,8 @@ QByteArray FileHash(const QString& path, QCryptographicHash::Algorithm algorithm
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         throw IO::IOException("Checksum calculation failed. Unable to open file for reading.");
     }
-    const EVP_MD* digest = OpenSslDigest(algorithm);
-    return digest ? HashWithOpenSsl(file, digest) : HashWithQt(file, algorithm);
+    StreamingDigest digest(algorithm);
+    return digest.IsValid() ? HashWithOpenSsl(file, digest) : HashWithQt(file, algorithm);
 }
 
 QByteArray OpenFileHash(QFile& file, QCryptographicHash::Algorithm algorithm)
@@ -116,8 +70,8 @@ QByteArray OpenFileHash(QFile& file, QCryptographicHash::Algorithm algorithm)
     if (!file.seek(0)) {
         ThrowReadError();
     }
-    const EVP_MD* digest = OpenSslDigest(algorithm);
-    return digest ? HashWithOpenSsl(file, digest) : HashWithQt(file, algorithm);
+    StreamingDigest digest(algorithm);
+    return digest.IsValid() ? HashWithOpenSsl(file, digest) : HashWithQt(file, algorithm);
 }
 
 QString FileHashAsString(const QString& path, QCryptographicHash::Algorithm algorithm)

@@ -1,5 +1,7 @@
 #include "core/platform/process_list.h"
 
+#include "core/platform/process_tree.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -62,30 +64,6 @@ QString ExecutableOf(const char* pidText)
     return QFile::decodeName(QByteArray(buffer.data()));
 }
 
-// The parent's id from /proc/<pid>/stat: the fields after the name, which
-// ends with the last ")", are the state and the parent's id.
-int ParentOf(const char* pidText)
-{
-    const QByteArray statPath = QByteArray("/proc/") + pidText + "/stat";
-    const int fd = open(statPath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;
-    }
-    std::array<char, 1024> buffer {};
-    const ssize_t read = ::read(fd, buffer.data(), buffer.size() - 1);
-    close(fd);
-    if (read <= 0) {
-        return 0;
-    }
-    const QByteArray stat(buffer.data(), int(read));
-    const qsizetype end = stat.lastIndexOf(')');
-    if (end < 0) {
-        return 0;
-    }
-    const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
-    return fields.size() > 1 ? fields[1].toInt() : 0;
-}
-
 }  // namespace
 
 QList<RunningProcess> ListRunningProcesses()
@@ -101,7 +79,7 @@ QList<RunningProcess> ListRunningProcesses()
         if (end == entry->d_name || *end != '\0' || pid <= 0) {
             continue;
         }
-        processes.append(RunningProcess{int(pid), ExecutableOf(entry->d_name), ParentOf(entry->d_name)});
+        processes.append(RunningProcess{int(pid), ExecutableOf(entry->d_name), ReadProcessStatus(int(pid)).parent});
     }
     return processes;
 }

@@ -1,5 +1,7 @@
 #include "core/utils/bounded_process.h"
 
+#include "core/utils/process_sweep.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 
@@ -26,8 +28,10 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
 {
     BoundedRunResult result;
     QProcess process;
+    ProcessSweep sweep(program);
+    process.setProcessEnvironment(sweep.Environment());
     // Runs in the child before the program: async-signal-safe calls only.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.setChildProcessModifier(&ProcessSweep::EnterOwnGroup);
     if (bounds.mergeErrors) {
         process.setProcessChannelMode(QProcess::MergedChannels);
     }
@@ -71,18 +75,19 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
         return result;
     }
     leader = process.processId();
+    sweep.Started(leader);
     // Nothing is written to the program; a read of its input ends at once.
     process.closeWriteChannel();
     const bool finished = process.waitForFinished(int(deadline.remainingTime()));
     if (!finished) {
-        KillGroup(leader);
         process.kill();
+        result.leftRunning = sweep.EndRemaining();
         process.waitForFinished(-1);
         result.output.clear();
         result.end = tooLarge ? BoundedRunResult::End::OutputTooLarge : BoundedRunResult::End::TimedOut;
         return result;
     }
-    KillGroup(leader);
+    result.leftRunning = sweep.EndRemaining();
     readOutput();
     readErrors();
     if (tooLarge) {

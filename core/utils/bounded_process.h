@@ -37,12 +37,14 @@ struct BoundedRunResult {
     QByteArray errors;    // the first ProcessBounds::keptErrors bytes of the standard error
     qint64 errorBytes = 0; // how much the program wrote to its standard error
     QString errorString;
+    int leftRunning = 0;  // processes the program started and left running, ended with it
 };
 
 // Runs a program (no shell) with nothing on its standard input and waits for
 // its end within the bounds, on the calling thread and without an event
-// loop. The program runs in a process group of its own, which is killed when
-// the program ends or is stopped, so no process it started is left behind.
+// loop. The program runs in a process group of its own; when it ends or is
+// stopped, every process it started that is still there is ended, those that
+// left the group (setsid()) too, so none is left behind.
 BoundedRunResult BoundedRun(const QString& program, const QList<QString>& arguments, const ProcessBounds& bounds);
 
 // `text` cut to `maxBytes` bytes of UTF-8 with a note of the full size, for

@@ -5,6 +5,8 @@
 #include "core/log/log.h"
 #include "core/platform/elevation.h"
 #include "core/user_visible_strings_base.h"
+#include "core/utils/kept_output.h"
+#include "core/utils/process_sweep.h"
 
 #include <QProcess>
 
@@ -27,6 +29,18 @@ int ReportedExitCode(const QProcess& process, bool finished)
     return code != 0 ? code : -1;
 }
 
+// Why `info` cannot be started as a program; empty when it can.
+QString ProgramProblem(const QFileInfo& info)
+{
+    if (!info.exists()) {
+        return QString("'%1' does not exist.").arg(info.absoluteFilePath());
+    }
+    if (!info.isExecutable()) {
+        return QString("'%1' is not executable.").arg(info.absoluteFilePath());
+    }
+    return QString();
+}
+
 }  // namespace
 
 QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory)
@@ -35,12 +49,9 @@ QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments
     const QString path = info.absoluteFilePath();
     Log::LogInfo(QString("Create process of '%1' with parameters: %2.")
                      .arg(path, CommandLine::MaskedArgumentLine(arguments)));
-    if (!info.exists()) {
-        Log::LogError(QString("'%1' does not exist.").arg(path));
-        return nullptr;
-    }
-    if (!info.isExecutable()) {
-        Log::LogError(QString("'%1' is not executable.").arg(path));
+    const QString problem = ProgramProblem(info);
+    if (!problem.isEmpty()) {
+        Log::LogError(problem);
         return nullptr;
     }
     auto* process = new QProcess();
@@ -60,28 +71,49 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
     output.clear();
     std::unique_ptr<QProcess> process(CreateQProcess(program, arguments, workingDirectory));
     if (!process) {
+        // Never started: no code of its own, and the reason is the output.
+        exitCode = -1;
+        output = ProgramProblem(QFileInfo(program));
         return true;
     }
+    ProcessSweep sweep(process->program());
+    process->setProcessEnvironment(sweep.Environment());
+    process->setChildProcessModifier(&ProcessSweep::EnterOwnGroup);
+    // Bytes, decoded once at the end: a chunk may end inside a character.
+    KeptOutput kept;
     QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
-                     [&output, raw = process.get()] { output += QString::fromUtf8(raw->readAllStandardOutput()); });
+                     [&kept, raw = process.get()] { kept.Append(raw->readAllStandardOutput()); });
     process->start(QIODevice::ReadWrite);
-    const bool finished = process->waitForStarted(timeoutMs) && process->waitForFinished(timeoutMs);
-    output += QString::fromUtf8(process->readAllStandardOutput());
-    if (finished && process->exitStatus() == QProcess::NormalExit) {
+    const bool started = process->waitForStarted(timeoutMs);
+    if (started) {
+        sweep.Started(process->processId());
+    }
+    const bool finished = started && process->waitForFinished(timeoutMs);
+    kept.Append(process->readAllStandardOutput());
+    const bool failed = !finished || process->exitStatus() != QProcess::NormalExit;
+    // Taken before the kill below, which would make it "crashed".
+    const QString reason = process->errorString();
+    // Whatever the program left running goes with it, on success as on
+    // failure; a program still running here has run out of time.
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+    }
+    const int leftRunning = sweep.EndRemaining();
+    if (process->state() != QProcess::NotRunning) {
+        process->waitForFinished(-1);
+    }
+    output = QString::fromUtf8(kept.Text());
+    if (!failed) {
         exitCode = process->exitCode();
         return false;
     }
-    // A program still running here has run out of time: it is killed below
-    // and that is a failure, whatever code the process object holds.
     exitCode = ReportedExitCode(*process, finished);
     if (!output.isEmpty()) {
         output += "\n";
     }
-    output += process->errorString();
-    // A child that is still running is ended here, not left behind.
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(-1);
+    output += reason;
+    if (leftRunning > 0) {
+        output += "\n" + ProcessSweep::Note(leftRunning);
     }
     return true;
 }

@@ -23,7 +23,12 @@ QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments
 // merged output. Returns false when it started and finished normally (the
 // exit code is then the program's); true otherwise, with the reason appended
 // to the output. A program that did not end normally (it could not start,
-// crashed, or ran out of time and was killed) never reports code 0.
+// crashed, or ran out of time and was killed) never reports code 0; one that
+// does not exist or cannot be run reports -1 and the reason as its output.
+// The program leads a process group of its own; whatever it started and left
+// running is ended when it ends, fails or runs out of time (and a failure's
+// output says how many). The output kept is its first and last 512 KiB, with
+// the count of the bytes left out between them.
 bool LaunchProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory,
                    QString& output, int& exitCode, int timeoutMs);
 

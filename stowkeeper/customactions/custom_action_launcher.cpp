@@ -5,6 +5,7 @@
 #include "core/utils/checksum_verification.h"
 #include "core/utils/opened_file.h"
 #include "core/utils/process_launcher.h"
+#include "stowkeeper/customactions/library_action_helper.h"
 #include "stowkeeper/installunits/scratch_folder.h"
 #include "stowkeeper/installunits/payload_program.h"
 #include "stowkeeper/utils/standard_error_writer.h"
@@ -68,6 +69,8 @@ public:
 
     // Empty when no verified copy could be made.
     const QString& Path() const { return path; }
+    // The private folder that holds it.
+    QString Folder() const { return folder.path(); }
 
 private:
     QTemporaryDir folder;
@@ -159,23 +162,32 @@ int CustomActionLauncher::LaunchDynamicLibrary(const QString& fileName, const QS
         Fail(integrityFailure);
         return 1;
     }
-    QLibrary library(copy.Path());
-    if (!library.load()) {
-        Log::LogError(QString("<CustomActionLauncher> %1").arg(library.errorString()));
+    // The library runs in a helper process: whatever it does (exit, abort,
+    // crash) ends that process, and the step fails.
+    using Outcome = LibraryActionHelper::Outcome;
+    const Outcome outcome = LibraryActionHelper::Call(copy.Path(), function, parameters.join(' ').toUtf8(),
+                                                      copy.Folder(), defaultWaitLimitMs);
+    if (!outcome.output.isEmpty()) {
+        Log::LogInfo(QString("<CustomActionLauncher> Library output:\n%1").arg(outcome.output));
+    }
+    switch (outcome.kind) {
+    case Outcome::Kind::NotLoaded:
+        Log::LogError(QString("<CustomActionLauncher> %1").arg(outcome.reason));
         Fail(QString("Custom action failed to launch: the library '%1' has not been loaded").arg(fileName));
         return 1;
-    }
-    using Entry = int(const char*);
-    const auto entry = reinterpret_cast<Entry*>(library.resolve(function.toUtf8().constData()));
-    if (entry == nullptr) {
+    case Outcome::Kind::NoFunction:
         Fail(QString("Custom action failed to launch: the function '%1' has not been found").arg(function));
         return 1;
+    case Outcome::Kind::EndedWithoutResult:
+        Fail(QString("Custom action failed: the function '%1' of the library '%2' did not return: %3")
+                 .arg(function, fileName, outcome.reason));
+        return 1;
+    case Outcome::Kind::Returned:
+        break;
     }
-    const QByteArray text = parameters.join(' ').toUtf8();
-    const int returned = entry(text.constData());
-    Log::LogInfo(
-        QString("<CustomActionLauncher> The function '%1' returned value %2").arg(function, QString::number(returned)));
-    return returned;
+    Log::LogInfo(QString("<CustomActionLauncher> The function '%1' returned value %2")
+                     .arg(function, QString::number(outcome.value)));
+    return outcome.value;
 }
 
 } // namespace ZolvaInstaller::Core::Utils

@@ -28,10 +28,11 @@ public:
                                 const QString& workingDirectory, QString& output, const QString& payloadFolder,
                                 const QList<DataModel::Payload>& payloads, int waitLimitMs = defaultWaitLimitMs);
 
-    // Loads the library and calls its function `int function(const char*)`
-    // (C linkage) with the parameters joined by single blanks as UTF-8 text
-    // (an empty text when there are none). Returns what the function returned,
-    // or 1 when it could not be called. The library stays loaded.
+    // Calls the library's function `int function(const char*)` (C linkage)
+    // with the parameters joined by single blanks as UTF-8 text (an empty text
+    // when there are none), in a helper process (LibraryActionHelper) that
+    // loads a verified private copy. Returns what the function returned, or 1
+    // when it could not be called or ended its process instead of returning.
     static int LaunchDynamicLibrary(const QString& fileName, const QString& function, const QList<QString>& parameters,
                                     const QString& payloadFolder, const QList<DataModel::Payload>& payloads);
 };

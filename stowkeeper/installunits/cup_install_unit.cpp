@@ -118,12 +118,15 @@ public:
     void Uninstall();
 
     // Reads the file list and resolves its folder mapping, once per unit.
-    // `verifyArchive`: the archive's copy is taken only when the archive
-    // passes its checksums; otherwise its signature alone vouches for it and
-    // the archive is checked before anything else is extracted from it.
-    // Copies the list to the package's cache folder, noting that in `record`
-    // when given.
-    void LoadFileListManifest(bool verifyArchive, InstallJournal* record);
+    // `forRemoval`: the signed copy the install kept in the package's cache
+    // folder is used when it is there (it names what was installed, and the
+    // archive about to be removed is not read for it); otherwise the
+    // archive's copy is taken only when the archive passes its checksums.
+    // For an install, the archive's copy is taken: its signature alone vouches
+    // for it and the archive is checked before anything else is extracted
+    // from it. Copies the list to the package's cache folder, noting that in
+    // `record` when given.
+    void LoadFileListManifest(bool forRemoval, InstallJournal* record);
     // The target of a listed name; throws MalformedPackageException for a
     // name that does not lead into its mapped folder.
     ListedFile ResolveFileName(const DataModel::File& file) const;
@@ -235,7 +238,7 @@ void CupInstallUnit::CupUnitImpl::CheckContainment(const QList<ListedFile>& list
     }
 }
 
-void CupInstallUnit::CupUnitImpl::LoadFileListManifest(bool verifyArchive, InstallJournal* record)
+void CupInstallUnit::CupUnitImpl::LoadFileListManifest(bool forRemoval, InstallJournal* record)
 {
     if (fileList) {
         return;
@@ -245,11 +248,13 @@ void CupInstallUnit::CupUnitImpl::LoadFileListManifest(bool verifyArchive, Insta
     if (!cacheFolder.isEmpty()) {
         candidates.append(cacheFolder);
     }
+    const bool cachedListKept =
+        !cacheFolder.isEmpty() && QFileInfo::exists(QDir(cacheFolder).filePath(Core::fileListManifestFileName));
 
     // The list is taken out of the archive into a private folder of its own.
     std::unique_ptr<QTemporaryDir> scratch;
-    if (QFileInfo::exists(archivePath)) {
-        if (verifyArchive && !Core::Utils::VerifyFileChecksum(archivePath, checksums)) {
+    if (QFileInfo::exists(archivePath) && !(forRemoval && cachedListKept)) {
+        if (forRemoval && !Core::Utils::VerifyFileChecksum(archivePath, checksums)) {
             Log::LogError(ArchiveIntegrityMessage(archivePath));
         } else {
             const QString tempFolder = variables->GetValue(Core::tempFolderVariableName).toString();

@@ -80,6 +80,9 @@ class PostRemoveCustomActionStep : public CustomActionStep {
 public:
     using CustomActionStep::CustomActionStep;
     bool IsRollbackOnFailure() const override { return false; }
+    // The files are gone and the removal goes on to its end, but a failed
+    // action (one not marked to ignore failures) fails the run.
+    bool IsFailOnIgnoredRollback() const override { return true; }
 };
 
 // Whether the custom action may run: its condition holds or it has none.

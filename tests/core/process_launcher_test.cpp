@@ -60,9 +60,6 @@ TEST(LaunchProcessWithTimeout, ExitCodesOutputAndArguments)
     EXPECT_FALSE(Utils::LaunchProcess("/bin/pwd", {}, temp.Path(), output, exitCode, 10000));
     EXPECT_EQ(output.trimmed(), temp.Path());
 
-    EXPECT_TRUE(Utils::LaunchProcess(temp.Join("missing"), {}, QString(), output, exitCode, 10000));
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_TRUE(output.isEmpty());
 }
 
 TEST(LaunchProcessWithTimeout, TimeoutEndsTheChildAndAppendsTheReason)

@@ -199,12 +199,19 @@ TEST_F(DeployLedgerTest, UnusableHistoryIsKeptAsideBeforeANewOneStarts)
     }
 }
 
-TEST_F(DeployLedgerTest, InstallThatIsNotAnArrayStaysAndNothingIsAdded)
+TEST_F(DeployLedgerTest, InstallThatIsNotAnArrayStaysAndTheRunFails)
 {
-    home.WriteFile(".zolva/zolva-sw-deploy-ledger.json", R"({"install":"text"})");
-    ASSERT_EQ(RunProgram({"/x", logs.Path()}, home.Path()).exitCode, 0);
-    EXPECT_EQ(ReadFile(History()), R"({"install":"text"})");
-    EXPECT_FALSE(ReadFile(Log()).contains("Added new install info"));
+    for (const QByteArray history : {R"({"install":"x"})", R"({"install":{"a":1},"other":[2]})"}) {
+        home.WriteFile(".zolva/zolva-sw-deploy-ledger.json", history);
+        const RunResult result = RunProgram({"/x", logs.Path()}, home.Path());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(ReadFile(History()), history);
+        EXPECT_FALSE(ReadFile(Log()).contains("Added new install info"));
+        EXPECT_TRUE(result.errors.startsWith("deploy-ledger: the installation was not recorded: Cannot add to JSON "
+                                             "file: " +
+                                             History().toUtf8() + " (its \"install\" member is not a list)\n"))
+            << result.errors.toStdString();
+    }
 }
 
 TEST_F(DeployLedgerTest, UnwritableHistoryFolderFailsAndKeepsNothingHalfWritten)

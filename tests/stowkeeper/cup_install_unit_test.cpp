@@ -321,6 +321,26 @@ TEST_F(CupUnitTest, RemovalDeletesTheListedFilesAndTheFoldersThatBecameEmpty)
     EXPECT_TRUE(IsPresent(tree.Join("outside/secret")));
 }
 
+// A removal takes the list the install kept in the package's cache folder:
+// the archive it is about to remove is neither hashed nor opened for it, so a
+// damaged archive changes nothing of the removal.
+TEST_F(CupUnitTest, RemovalReadsTheKeptListNotTheArchive)
+{
+    WriteCup(sampleFiles);
+    ASSERT_TRUE(Succeeds([&] { Unit()->Install({}); }));
+    QFile damaged(archive);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not an archive");
+    damaged.close();
+
+    ASSERT_TRUE(Succeeds([&] { Unit()->Uninstall({}); }));
+    EXPECT_EQ(SnapshotTree(installDir).keys(), (QStringList{"user.txt"}));
+    for (const QString& line : Logged()) {
+        EXPECT_FALSE(line.contains("Failed to validate integrity of archive")) << line.toStdString();
+        EXPECT_FALSE(line.contains("Failed to extract filelist.json")) << line.toStdString();
+    }
+}
+
 TEST_F(CupUnitTest, RemovalWithoutArchiveOrCopyFailsWithItsReason)
 {
     WriteCup(sampleFiles);

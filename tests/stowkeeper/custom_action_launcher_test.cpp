@@ -4,6 +4,7 @@
 #include "stowkeeper/customactions/custom_action_launcher.h"
 #include "stowkeeper/customactions/dynamic_custom_action.h"
 #include "stowkeeper/customactions/executable_custom_action.h"
+#include "stowkeeper/customactions/library_action_helper.h"
 
 #include "tests/stowkeeper/unit_test_support.h"
 #include "tests/support/environment_guard.h"
@@ -20,6 +21,7 @@
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 using Core::Utils::CustomActionLauncher;
+using Core::Utils::LibraryActionHelper;
 using StowkeeperCommon::DynamicCustomAction;
 using StowkeeperCommon::ExecutableCustomAction;
 
@@ -228,6 +230,13 @@ protected:
         CustomActionLauncherTest::SetUp();
         ASSERT_TRUE(QFile::copy(CUSTOM_ACTION_TEST_LIBRARY, library));
         environment.Set("CUSTOM_ACTION_LIBRARY_MARKER", QFile::encodeName(marker));
+        // The functions run in the back end's helper mode, not in this program.
+        LibraryActionHelper::SetProgram(STOWKEEPER_PROGRAM);
+    }
+    void TearDown() override
+    {
+        LibraryActionHelper::SetProgram(QString());
+        CustomActionLauncherTest::TearDown();
     }
 
     EnvironmentGuard environment;
@@ -290,6 +299,22 @@ TEST_F(LibraryActionTest, ALibraryChangedAfterItsCheckIsNeverLoaded)
         EXPECT_TRUE(swap.Swapped());
         EXPECT_EQ(Marker(), c.marker.contains("%1") ? c.marker.arg(pipe) : c.marker);
     }
+}
+
+// A function that ends its process ends the helper the back end started for
+// it: the action fails and the calling process goes on.
+TEST_F(LibraryActionTest, AFunctionThatEndsItsProcessFailsTheAction)
+{
+    const QList<DataModel::Payload> payloads{Listed("libactions.so")};
+    for (const char* function : {"EndTheProcess", "Crash"}) {
+        SCOPED_TRACE(function);
+        EXPECT_EQ(CustomActionLauncher::LaunchDynamicLibrary(library, function, {"x"}, payloadFolder, payloads), 1);
+        EXPECT_TRUE(LoggedError(QString("Custom action failed: the function '%1' of the library '%2' did not return: ")
+                                    .arg(function, library)));
+    }
+    EXPECT_TRUE(LoggedError("it ended with code 0"));
+    EXPECT_EQ(CustomActionLauncher::LaunchDynamicLibrary(library, "RecordText", {"after"}, payloadFolder, payloads), 0);
+    EXPECT_EQ(Marker(), "[after]\n");
 }
 
 TEST_F(LibraryActionTest, FailuresToCallTheFunctionAreResultOne)

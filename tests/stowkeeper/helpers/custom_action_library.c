@@ -6,6 +6,8 @@
 
 EXPORTED int ReturnSeven(const char* text);
 EXPORTED int RecordText(const char* text);
+EXPORTED int EndTheProcess(const char* text);
+EXPORTED int Crash(const char* text);
 
 EXPORTED int ReturnSeven(const char* text)
 {
@@ -31,4 +33,18 @@ EXPORTED int RecordText(const char* text)
     fprintf(file, "[%s]\n", text);
     fclose(file);
     return 0;
+}
+
+/* Ends its process with code 0 instead of returning. */
+EXPORTED int EndTheProcess(const char* text)
+{
+    (void)text;
+    exit(0);
+}
+
+/* Ends its process by a signal instead of returning. */
+EXPORTED int Crash(const char* text)
+{
+    (void)text;
+    abort();
 }
