@@ -141,7 +141,7 @@ void Installer::SetInstallationLocation(const QString& path)
     }
     // A locked directory is refused by the worker, which tells where it is
     // locked to; nothing is made for it.
-    if (missing && !IsInstallationDirectoryLocked() && !locationFolders.Make(requested)) {
+    if (missing && !IsInstallationDirectoryLocked() && !locationFolders.Make(resolved)) {
         notADirectory();
         return;
     }
