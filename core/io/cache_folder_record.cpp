@@ -72,6 +72,29 @@ bool WriteRecord(const QString& record, const QStringList& entries)
     return true;
 }
 
+// A folder made under the name "<folder>.making" that a kill left before it
+// got its final name: it holds nothing but the record (or a temporary file
+// of its write), and goes.
+void RemoveLeftMaking(const QString& making)
+{
+    if (!IsOwnReal(making, true)) {
+        return;
+    }
+    const QStringList names =
+        QDir(making).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const bool record = name == CacheFolderRecord::recordFileName ||
+                            (name.startsWith(CacheFolderRecord::recordFileName + '.') && name.endsWith(".tmp"));
+        if (!record || !IsOwnReal(QDir(making).filePath(name), false)) {
+            return;
+        }
+    }
+    for (const QString& name : names) {
+        QFile::remove(QDir(making).filePath(name));
+    }
+    QDir().rmdir(making);
+}
+
 } // namespace
 
 bool CacheFolderRecord::Make(const QString& folder, const QStringList& entries)
@@ -85,9 +108,25 @@ bool CacheFolderRecord::Make(const QString& folder, const QStringList& entries)
             return false;
         }
         recorded = ReadRecord(record);
-    } else if (!QDir().mkpath(path)) {
-        Log::LogWarning(QString("Cannot make the folder '%1'.").arg(path));
-        return false;
+    } else {
+        // Made under another name with its record, then renamed: a kill
+        // never leaves the folder without its record.
+        const QString making = path + ".making";
+        RemoveLeftMaking(making);
+        QStringList entriesBelow;
+        for (const QString& entry : entries) {
+            if (IsEntryBelow(entry) && !entriesBelow.contains(QDir::cleanPath(entry))) {
+                entriesBelow.append(QDir::cleanPath(entry));
+            }
+        }
+        if (!QDir().mkpath(QFileInfo(path).path()) || !QDir().mkdir(making) ||
+            !WriteRecord(QDir(making).filePath(recordFileName), entriesBelow) ||
+            !QDir().rename(making, path)) {
+            Log::LogWarning(QString("Cannot make the folder '%1'.").arg(path));
+            RemoveLeftMaking(making);
+            return false;
+        }
+        return true;
     }
     const qsizetype before = recorded.size();
     for (const QString& entry : entries) {

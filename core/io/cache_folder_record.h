@@ -18,7 +18,10 @@ public:
     static const QString recordFileName;
 
     // Makes the folder (with missing parents, which are not recorded) and
-    // its record naming `entries` (paths relative to the folder), or adds
+    // its record naming `entries` (paths relative to the folder), made as
+    // "<folder>.making" and renamed once it holds the record, so that a kill
+    // never leaves the folder without it (a "<folder>.making" left holding
+    // only the record goes with the next Make of the folder); or adds
     // `entries` to the record of a folder made so before. False, recording
     // nothing, for a folder that exists without a record (no run made it)
     // and when the folder or the record cannot be written.

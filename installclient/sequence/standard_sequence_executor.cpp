@@ -51,6 +51,11 @@ const QString integrityFailure =
 // run fetches stay, whatever they are called).
 void PrepareCacheFolders(const QList<PackageAssemblyData>& packages)
 {
+    // Only under the installer's lock: no other run of the user is making
+    // or sweeping these folders then.
+    if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
+        return;
+    }
     for (const PackageAssemblyData& package : packages) {
         if (package.downloadOnly || package.location.isEmpty()) {
             continue;
@@ -66,9 +71,6 @@ void PrepareCacheFolders(const QList<PackageAssemblyData>& packages)
             Core::IO::CacheFolderRecord::Make(root);
         }
         Core::IO::CacheFolderRecord::Make(package.location, names);
-    }
-    if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
-        return;
     }
     for (const PackageAssemblyData& package : packages) {
         QSet<QString> fetched{Core::manifestFileName, Core::Utils::Signature::GetFileName(Core::manifestFileName)};

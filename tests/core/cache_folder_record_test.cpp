@@ -61,4 +61,24 @@ TEST(CacheFolderRecord, OnlyTheRecordedEntriesGoAndTheFolderOnceEmpty)
     EXPECT_TRUE(QFileInfo(temp.Join("cache")).isDir()) << "its parent was not recorded";
 }
 
+// A kill while a folder was being made leaves it under its making name,
+// never under its own without a record; the next Make clears that away.
+TEST(CacheFolderRecord, WhatAKillLeftOfAFolderBeingMadeGoesWithTheNextMake)
+{
+    Testing::TempTree temp;
+    const QString folder = temp.Join("cache/zolva.core,v=1.0");
+    temp.WriteFile("cache/zolva.core,v=1.0.making/" + CacheFolderRecord::recordFileName + ".1a2b3c4d.tmp", "cut");
+    ASSERT_TRUE(CacheFolderRecord::Make(folder, {"manifest.json"}));
+    EXPECT_TRUE(CacheFolderRecord::IsRecorded(folder));
+    EXPECT_FALSE(QFileInfo::exists(folder + ".making"));
+    EXPECT_EQ(Testing::SnapshotTree(temp.Join("cache")).keys(),
+              (QStringList{"zolva.core,v=1.0", "zolva.core,v=1.0/" + CacheFolderRecord::recordFileName}));
+
+    // A folder of that name holding anything else is not ours to clear.
+    const QString other = temp.Join("cache/zolva.docs,v=1.0");
+    temp.WriteFile("cache/zolva.docs,v=1.0.making/notes.txt", "the user's");
+    EXPECT_FALSE(CacheFolderRecord::Make(other, {"manifest.json"}));
+    EXPECT_EQ(Testing::ReadFile(other + ".making/notes.txt"), "the user's");
+}
+
 } // namespace cache_folder_record_test
