@@ -122,6 +122,77 @@ std::string KeepAside(const std::string& path, long long stamp)
     return std::string();
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string LinkStep(const std::string& link, std::string& problem)
+{
+    char text[PATH_MAX];
+    const ssize_t length = readlink(link.c_str(), text, sizeof(text));
+    if (length < 0 || size_t(length) >= sizeof(text)) {
+        problem = link + " is a link that cannot be read";
+        return std::string();
+    }
+    const std::string linkTarget(text, size_t(length));
+    return !linkTarget.empty() && linkTarget.front() == '/' ? linkTarget : FolderOf(link) + "/" + linkTarget;
+}
+
+} // namespace
+
+std::string ForeignEntry(const std::string& folder, const std::string& history)
+{
+    const uid_t user = geteuid();
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && info.st_uid != user) {
+        return "its folder " + folder + " is a link of another user";
+    }
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return "its folder " + folder + " is not a folder";
+    }
+    if (info.st_uid != user) {
+        return "its folder " + folder + " belongs to another user";
+    }
+    std::string current = history;
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        if (lstat(current.c_str(), &info) != 0) {
+            // Nothing there (yet): the new history is made in a folder of the user's.
+            const std::string holder = FolderOf(current);
+            if (stat(holder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user) {
+                return "it leads to " + current + ", in a folder that is not the user's";
+            }
+            return std::string();
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            if (!S_ISREG(info.st_mode) || info.st_uid != user || info.st_nlink != 1) {
+                return current == history ? "it is not a file of the user's own"
+                                          : "it leads to " + current + ", which is not a file of the user's own";
+            }
+            struct stat holder {};
+            if (current != history && (stat(FolderOf(current).c_str(), &holder) != 0 || holder.st_uid != user)) {
+                return "it leads to " + current + ", in a folder that is not the user's";
+            }
+            return std::string();
+        }
+        if (info.st_uid != user) {
+            return current + " is a link of another user";
+        }
+        std::string problem;
+        current = LinkStep(current, problem);
+        if (current.empty()) {
+            return problem;
+        }
+    }
+    return "its links make a loop";
+}
+
 void CreateFolders(const std::string& folder)
 {
     for (size_t slash = folder.find('/'); slash != std::string::npos; slash = folder.find('/', slash + 1)) {

@@ -23,10 +23,16 @@ std::string FollowLinks(const std::string& path);
 bool WriteJSONFile(const std::string& path, const rapidjson::Document& document);
 
 // Moves an unusable history file aside (name + ".invalid." + a number) so its
-// content is not lost when a new history starts. Returns the new name, or an
+// content is not lost when a new history starts: the entry at the name is
+// renamed, a link included, never the file a link leads to. Returns the new name, or an
 // empty text when nothing was moved.
 std::string KeepAside(const std::string& path, long long stamp);
 
+// Why the history at `history` in `folder` is not this user's to write: the
+// folder (or a link at its name) or the history file, each link on its way
+// or the file it leads to belongs to another user, or the file has other
+// names. Empty when every one of them is the user's own.
+std::string ForeignEntry(const std::string& folder, const std::string& history);
 // Creates `folder` and its missing parents (mode 0775); errors are ignored.
 void CreateFolders(const std::string& folder);
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::DeployLedger {
@@ -98,9 +99,16 @@ int AddRecord(const std::string& installDir, std::time_t now, FailureLog& failur
     log.PrintLog("Dumping install information to file: " + historyPath);
 
     // The lock file lies beside the history, so the folder is made first.
-    if (!IsFolder(historyFolder)) {
+    struct stat existing {};
+    if (lstat(historyFolder.c_str(), &existing) != 0) {
         log.PrintLog("Creating directory: " + historyFolder);
         CreateFolders(historyFolder);
+    }
+    // Nothing of another user's is read, moved or written: with root's
+    // rights that would let them point the history at any file.
+    const std::string foreign = IsFolder(historyFolder) ? ForeignEntry(historyFolder, historyPath) : std::string();
+    if (!foreign.empty()) {
+        return failure.Fail("Cannot write JSON file: " + historyPath + " (" + foreign + ")");
     }
     // Held from reading the history to renaming the new one into place:
     // runs at the same time would otherwise overwrite each other's records.
@@ -121,7 +129,7 @@ int AddRecord(const std::string& installDir, std::time_t now, FailureLog& failur
     if (!document.IsObject()) {
         if (existed) {
             // Whatever the file held is kept beside the new history.
-            const std::string aside = KeepAside(target, static_cast<long long>(now));
+            const std::string aside = KeepAside(historyPath, static_cast<long long>(now));
             if (!aside.empty()) {
                 log.PrintLog("Kept unusable dump file as: " + aside);
             }

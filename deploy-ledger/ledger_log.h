@@ -1,21 +1,25 @@
 #pragma once
 
-#include <fstream>
 #include <string>
 
 namespace ZolvaInstaller::DeployLedger {
 
-// The tool's own log: plain lines, no time stamps or levels. A log file that
-// cannot be opened only switches logging off.
+// The tool's own log: plain lines, no time stamps or levels. The log is a
+// new file at its name (an old file or a link there loses the name first),
+// so a link in a shared log folder never leads the log to another file. A
+// log file that cannot be made only switches logging off.
 class Logger {
 public:
     explicit Logger(const std::string& path);
+    ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
 
     void PrintLog(const std::string& message);
-    bool IsOpen() const { return file.is_open(); }
+    bool IsOpen() const { return descriptor >= 0; }
 
 private:
-    std::ofstream file;
+    int descriptor = -1;
 };
 
 }  // namespace ZolvaInstaller::DeployLedger

@@ -1,5 +1,6 @@
 #include "downloadmanager/chunk_downloader.h"
 
+#include "core/io/own_file.h"
 #include "core/log/log.h"
 #include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/url_text.h"
@@ -9,6 +10,9 @@
 #include <QNetworkReply>
 
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -152,7 +156,14 @@ void ChunkDownloader::DataAvailable()
     }
     QMutexLocker lock(fileMutex.get());
     if (!opened) {
-        if (file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        // The part file this download made: never through a link at its
+        // name, never another user's file or one with other names.
+        const int descriptor = IO::OpenOwnFile(path, O_RDWR);
+        if (descriptor >= 0 && !file->open(descriptor, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                                           QFileDevice::AutoCloseHandle)) {
+            ::close(descriptor);
+        }
+        if (file->isOpen()) {
             if (file->seek(qint64(question.start))) {
                 opened = true;
             } else {

@@ -9,8 +9,7 @@ namespace ZolvaInstaller::Core::DownloadManager::PartialFile {
 
 QString TargetOf(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.symLinkTarget() : path;
+    return path;
 }
 
 QString PathFor(const QString& target)

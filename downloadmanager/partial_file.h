@@ -9,8 +9,9 @@ namespace ZolvaInstaller::Core::DownloadManager {
 // an existing file.
 namespace PartialFile {
 
-// The file a target path names: a symbolic link is followed, so the link
-// stays and the file it points to is replaced.
+// The file a target path names: the name itself. A link at the name is
+// replaced by the downloaded file, never followed, so whatever it points to
+// stays as it was.
 QString TargetOf(const QString& path);
 QString PathFor(const QString& target);
 // False for a target that exists and is not a regular file (a device, a

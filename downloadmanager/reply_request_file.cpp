@@ -20,19 +20,19 @@ ReplyRequestFile::~ReplyRequestFile()
 {
     if (!done && !target.isEmpty()) {
         file.close();
-        QFile::remove(file.fileName());
+        QFile::remove(partial);
     }
 }
 
 bool ReplyRequestFile::Open(const QString& path)
 {
     target = PartialFile::TargetOf(path);
-    file.setFileName(PartialFile::PathFor(target));
-    if (PartialFile::IsReplaceable(target) && IO::CreatePathAndOpenFile(&file, file.fileName(), QIODevice::WriteOnly)) {
+    partial = PartialFile::PathFor(target);
+    if (PartialFile::IsReplaceable(target) && IO::CreatePathAndOpenFile(&file, partial, QIODevice::WriteOnly)) {
         return true;
     }
     target.clear();
-    file.setFileName(path);
+    partial.clear();
     return false;
 }
 
@@ -40,11 +40,12 @@ void ReplyRequestFile::Complete(NetResponse& response)
 {
     done = true;
     if (response.code != RC_OK) {
-        file.remove();
+        file.close();
+        QFile::remove(partial);
         return;
     }
     QString error;
-    if (!PartialFile::Replace(file.fileName(), target, error)) {
+    if (!PartialFile::Replace(partial, target, error)) {
         Log::LogInfo("Download manager: the downloaded file cannot replace [{0}]: {1}", target, error);
         Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(target).absoluteFilePath()));
         response.code = RC_FILE_SYSTEM_ERROR;

@@ -51,6 +51,8 @@ private:
     void Complete(NetResponse& response);
 
     QString target;
+    // The partial file's name (the file is used through its descriptor).
+    QString partial;
     QFile file;
     bool done = false;
     bool writeError = false;

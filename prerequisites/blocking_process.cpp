@@ -46,8 +46,9 @@ QString PreRequisiteBlockingProcess::ResolvedInputs(MetaVariables::MetaVariables
 
 namespace {
 
-// The installer's own process and every process below it: the user cannot
-// close them to let the check pass, and they do not hold the product's files.
+// The installer's own process, every process below it and its ancestors that
+// run the same program: the user cannot close them to let the check pass,
+// and they do not hold the product's files.
 QSet<int> OwnProcesses(const QList<Core::Platform::RunningProcess>& running)
 {
     QMultiHash<int, int> childrenOf;
@@ -65,6 +66,27 @@ QSet<int> OwnProcesses(const QList<Core::Platform::RunningProcess>& running)
                 own.insert(child.value());
                 pending.append(child.value());
             }
+        }
+    }
+    // An ancestor running the same program file is this installer too: the
+    // unprivileged installer waiting for its elevated run (with the
+    // elevation tool between them) cannot be closed to let the check pass.
+    QHash<int, const Core::Platform::RunningProcess*> byPid;
+    for (const Core::Platform::RunningProcess& process : running) {
+        byPid.insert(process.pid, &process);
+    }
+    const Core::Platform::RunningProcess* self = byPid.value(int(getpid()));
+    if (!self || self->path.isEmpty()) {
+        return own;
+    }
+    QSet<int> ancestors;
+    for (const Core::Platform::RunningProcess* process = self;
+         process && process->parent > 0 && !ancestors.contains(process->parent);
+         process = byPid.value(process->parent)) {
+        ancestors.insert(process->parent);
+        const Core::Platform::RunningProcess* parent = byPid.value(process->parent);
+        if (parent && parent->path == self->path) {
+            own.insert(parent->pid);
         }
     }
     return own;

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstring>
@@ -23,6 +24,22 @@ using DataModel::PreRequisiteSequence;
 using Outcome = PreRequisiteCustom::CheckerAnswer::Outcome;
 
 namespace {
+
+// The ids a checker's answer names: each line on its own (a line the
+// checker wrote to its error output before the ids must not run into the
+// first id), simplified, then split at ";". An entry after "; " keeps its
+// blank and names no id.
+QStringList FailingIds(const QString& output)
+{
+    QStringList entries;
+    for (const QString& line : output.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts)) {
+        const QString simplified = line.simplified();
+        if (!simplified.isEmpty()) {
+            entries.append(simplified.split(';', Qt::KeepEmptyParts, Qt::CaseSensitive));
+        }
+    }
+    return entries.isEmpty() ? QStringList{QString()} : entries;
+}
 
 using CheckFunction = int(char* buffer, int* size, const char* parameters);
 
@@ -255,7 +272,7 @@ ExecutedPrerequisites PreRequisiteCustom::Execute(MetaVariables::MetaVariablesMa
             }
         }
     } else {
-        const QStringList failing = answer.output.simplified().split(';', Qt::KeepEmptyParts, Qt::CaseSensitive);
+        const QStringList failing = FailingIds(answer.output);
         if (!answer.outputLogged) {
             Log::LogInfo("===== Output list begin =====");
             for (const QString& entry : failing) {

@@ -6,12 +6,14 @@
 #include "core/io/join_path.h"
 #include "core/platform/volumes.h"
 #include "core/utils/conversion.h"
+#include "core/utils/saturating_add.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_texts_p.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 
 namespace ZolvaInstaller::PreRequisiteManager {
@@ -127,6 +129,44 @@ bool PreRequisiteFreeDiskSpace::CheckVolume(const QString& key, const Volume& vo
     return true;
 }
 
+QMap<QString, PreRequisiteFreeDiskSpace::Volume> PreRequisiteFreeDiskSpace::GroupByFileSystem() const
+{
+    struct Target {
+        QString existing;
+        QString key;
+        quint64 device = 0;
+        qint64 bytes = 0;
+    };
+    QList<Target> targets;
+    // A file system mounted at several places (bind mounts) is one volume,
+    // named by the first of its mount points in key order.
+    QHash<quint64, QString> keyOfDevice;
+    for (auto size = sizes.cbegin(); size != sizes.cend(); ++size) {
+        Target target{Core::IO::GetExistingDir(size.key()), size.key(), 0, size.value()};
+        if (!target.existing.isEmpty()) {
+            const Core::Platform::VolumeInfo volume = volumes.VolumeOf(target.existing);
+            target.key = volume.usable ? volume.rootPath : target.existing;
+            if (volume.usable && volume.device != 0) {
+                target.device = volume.device;
+                auto known = keyOfDevice.find(volume.device);
+                if (known == keyOfDevice.end()) {
+                    keyOfDevice.insert(volume.device, target.key);
+                } else if (target.key < *known) {
+                    *known = target.key;
+                }
+            }
+        }
+        targets.append(target);
+    }
+    QMap<QString, Volume> byVolume;
+    for (const Target& target : std::as_const(targets)) {
+        Volume& volume = byVolume[target.device != 0 ? keyOfDevice.value(target.device) : target.key];
+        volume.required = Core::Utils::SaturatingAdd(volume.required, target.bytes);
+        volume.directories.append(target.existing);
+    }
+    return byVolume;
+}
+
 ExecutedPrerequisites PreRequisiteFreeDiskSpace::Execute(MetaVariables::MetaVariablesManager& metaVariables,
                                                          Core::InstallMode mode, PreRequisiteSequence sequence,
                                                          const QSet<QString>& knownIds)
@@ -137,18 +177,7 @@ ExecutedPrerequisites PreRequisiteFreeDiskSpace::Execute(MetaVariables::MetaVari
     }
     Log::LogInfo("PreRequisite for free disk space begin [PreRequisiteFreeDiskSpace]");
 
-    QMap<QString, Volume> byVolume;
-    for (auto size = sizes.cbegin(); size != sizes.cend(); ++size) {
-        const QString existing = Core::IO::GetExistingDir(size.key());
-        QString key = size.key();
-        if (!existing.isEmpty()) {
-            const Core::Platform::VolumeInfo volume = volumes.VolumeOf(existing);
-            key = volume.usable ? volume.rootPath : existing;
-        }
-        Volume& volume = byVolume[key];
-        volume.required += size.value();
-        volume.directories.append(existing);
-    }
+    const QMap<QString, Volume> byVolume = GroupByFileSystem();
 
     bool passed = true;
     bool checkFailed = false;

@@ -3,6 +3,7 @@
 #include "prerequisites/i_prerequisite.h"
 
 #include <QHash>
+#include <QMap>
 
 #include <functional>
 
@@ -43,6 +44,9 @@ public:
 
 private:
     struct Volume;
+    // The bytes and existing folders of the sizes per file system (one
+    // entry for a file system mounted twice), the sums held at their bounds.
+    QMap<QString, Volume> GroupByFileSystem() const;
     // Measures one volume; adds a description line and returns false for
     // each problem. Throws Core::CoreException when it cannot be checked.
     bool CheckVolume(const QString& key, const Volume& volume, const QString& requiredText,

@@ -1,5 +1,6 @@
 #include "core/io/atomic_file.h"
 
+#include "core/io/folder_handle.h"
 #include "core/platform/file_writeback.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,24 +48,35 @@ bool SameFile(int descriptor, const QString& path)
 AtomicFile::AtomicFile(const QString& path) : path(path) {}
 
 // A writer keeps its temporary file locked until the file's name is gone,
-// so one that is not locked was left by a writer that was killed.
+// so one that is not locked was left by a writer that was killed. Only
+// regular files are opened, without waiting (a pipe or a device of that name
+// is never opened, so it cannot stop the write), and only the file that was
+// opened and locked loses its name.
 void AtomicFile::RemoveAbandonedTemporaries(const QString& target)
 {
     const QFileInfo info(target);
     const QRegularExpression own(
         QRegularExpression::anchoredPattern(QRegularExpression::escape(info.fileName()) + "\\.[0-9a-f]{8}\\.tmp"));
-    const QStringList entries = QDir(info.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : entries) {
-        if (!name.startsWith(info.fileName()) || !own.match(name).hasMatch()) {
+    const FolderHandle folder = FolderHandle::Open(info.path());
+    const std::optional<QList<FolderEntry>> entries = folder.List();
+    if (!entries) {
+        return;
+    }
+    for (const FolderEntry& entry : *entries) {
+        const QString name = QFile::decodeName(entry.name);
+        if (!entry.IsRegular() || !name.startsWith(info.fileName()) || !own.match(name).hasMatch()) {
             continue;
         }
-        const QString candidate = info.path() + '/' + name;
-        const int descriptor = ::open(Native(candidate).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int descriptor = folder.OpenFile(entry.name, O_RDONLY | O_NONBLOCK);
         if (descriptor < 0) {
             continue;
         }
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && SameFile(descriptor, candidate)) {
-            ::unlink(Native(candidate).constData());
+        struct stat opened;
+        if (::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            const std::optional<FolderEntry> named = folder.Entry(entry.name);
+            if (named && named->device == opened.st_dev && named->inode == opened.st_ino) {
+                folder.Remove(entry.name);
+            }
         }
         ::close(descriptor);
     }
@@ -180,6 +193,15 @@ bool AtomicFile::Commit()
         return Fail("Replacing");
     }
     committed = true;
+    // The new name reaches the disk with the folder's entries. The content
+    // is in place by now whatever this says, so a failure here is no
+    // failure of the write.
+    const int folder =
+        ::open(Native(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     const int closing = descriptor;
     descriptor = -1;
     if (::close(closing) != 0) {

@@ -14,7 +14,10 @@ namespace ZolvaInstaller::Core::IO {
 // gets the old file's permissions (and, for root, its owner), or those a newly
 // created file would get. The writer keeps its temporary file locked until
 // the file's name is gone; a temporary file of the same target that nobody
-// holds (its writer was killed) is removed when the next write begins.
+// holds (its writer was killed) is removed when the next write begins; what
+// is not a regular file under such a name (a pipe, a link) is left alone and
+// never opened. After the rename the folder is synced too, so the new name
+// survives a crash of the machine.
 //
 // The name itself is replaced: a symbolic link at the path is replaced by the
 // new file and whatever it led to stays as it was. Nothing is ever written in

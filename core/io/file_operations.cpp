@@ -2,13 +2,15 @@
 
 #include "core/io/durable_writes.h"
 #include "core/io/file_queries.h"
+#include "core/io/folder_handle.h"
 #include "core/io/io_exception.h"
-#include "core/io/join_path.h"
+#include "core/io/own_file.h"
 #include "core/log/log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -357,25 +360,59 @@ void RemoveFile(const QString& path)
     Log::LogWarning(QString("<RemoveFile>: %1 does not exist.").arg(path));
 }
 
+namespace {
+
+// Removes the empty folders below `folder`, deepest first, each entered
+// through its parent and only when it still is the folder listed; true when
+// `folder` is empty afterwards.
+bool RemoveEmptyFoldersBelow(const FolderHandle& folder)
+{
+    const std::optional<QList<FolderEntry>> entries = folder.List();
+    if (!entries) {
+        return false;
+    }
+    FolderHandle::NotifyListed(folder.Path());
+    bool empty = true;
+    for (const FolderEntry& entry : *entries) {
+        if (!entry.IsFolder()) {
+            empty = false; // a file or a link: not part of what is removed
+            continue;
+        }
+        const QString path = folder.PathOf(entry.name);
+        const FolderHandle sub = folder.Child(entry);
+        if (!sub.IsOpen() || !RemoveEmptyFoldersBelow(sub)) {
+            Log::LogWarning(QString("<RemoveEmptyDirectoriesDown>: directory '%1' is not empty.").arg(path));
+            empty = false;
+        } else if (folder.RemoveFolder(entry.name)) {
+            Log::LogInfo(QString("<RemoveEmptyDirectoriesDown>: directory '%1' is removed.").arg(path));
+        } else {
+            Log::LogWarning(QString("<RemoveEmptyDirectoriesDown>: failed to remove directory '%1'.").arg(path));
+            empty = false;
+        }
+    }
+    return empty;
+}
+
+} // namespace
+
 void RemoveEmptyDirectoriesDown(const QString& directory)
 {
-    if (!QFileInfo(directory).isDir()) {
+    const QString absolute = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+    const FolderHandle parent = FolderHandle::Open(QFileInfo(absolute).path());
+    const QByteArray name = LastSegmentOf(absolute);
+    const std::optional<FolderEntry> entry = parent.Entry(name);
+    // A link given as the folder is left alone, as is what it names.
+    const FolderHandle top = entry && entry->IsFolder() ? parent.Child(*entry) : FolderHandle();
+    if (!top.IsOpen()) {
         Log::LogWarning(
             QString("<RemoveEmptyDirectoriesDown>: path '%1' does not exist or is not a directory.").arg(directory));
         return;
     }
-    const QDir dir(directory);
-    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort)) {
-        if (sub.isSymLink()) {
-            continue; // a link is not part of the tree
-        }
-        RemoveEmptyDirectoriesDown(sub.absoluteFilePath());
-    }
-    if (!IsEmptyDirectory(directory)) {
+    if (!RemoveEmptyFoldersBelow(top)) {
         Log::LogWarning(QString("<RemoveEmptyDirectoriesDown>: directory '%1' is not empty.").arg(directory));
         return;
     }
-    if (QDir().rmdir(directory)) {
+    if (parent.RemoveFolder(name)) {
         Log::LogInfo(QString("<RemoveEmptyDirectoriesDown>: directory '%1' is removed.").arg(directory));
     } else {
         Log::LogWarning(QString("<RemoveEmptyDirectoriesDown>: failed to remove directory '%1'.").arg(directory));
@@ -430,70 +467,68 @@ void RemoveEmptyDirectoriesUp(const QString& path, const QString& stopAt)
 
 namespace {
 
-// Flushes `path`'s data to the disk; false when it cannot be opened or synced.
-bool SyncFileData(const QString& path)
+QString Reason()
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fdatasync(fd) == 0;
-    ::close(fd);
-    return synced;
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Copies into a fresh file beside the target and renames that over the
-// final name, so a copy cut short never shows under it (at worst a
-// "<name>.<uuid>.part" file is left). With `syncEach` the data reaches the disk
-// before the rename; CopyFiles instead syncs the whole set's files and
-// folders together afterwards, which is what keeps many small copies fast.
-bool CopyThroughPartFile(const QString& from, const QString& to, bool syncEach)
-{
-    const fs::path part = StagingPathFor(to);
-    std::error_code error;
-    fs::copy_file(NativePath(from), part, error);
-    if (!error && syncEach && !SyncFileData(QFile::decodeName(part.c_str()))) {
-        error = std::make_error_code(std::errc::io_error);
-    }
-    if (!error) {
-        fs::rename(part, NativePath(to), error);
-    }
-    if (error) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        return false;
-    }
-    return true;
-}
-
+// Copies into a fresh file beside the target, through the target's open
+// folder, and renames that over the final name: an existing destination
+// stays as it was until its replacement is complete (a full disk leaves it
+// untouched). With `syncEach` the data reaches the disk before the rename;
+// CopyFiles instead syncs the whole set's files and folders together
+// afterwards, which is what keeps many small copies fast. The destination
+// being the source itself (the same file under another name or through a
+// linked folder) is refused with nothing changed.
 void CopyOneFile(const QString& source, const QString& destination, bool overwrite, bool syncEach,
                  DurableWrites& durable)
 {
     Log::LogInfo(QString("<CopyFileQ>: start copying '%1' -> '%2', overwrite flag: %3")
                      .arg(source, destination, overwrite ? "yes" : "no"));
-    if (!overwrite && QFileInfo::exists(destination)) {
+    const QFileInfo target(destination);
+    const QString targetPath = QDir::cleanPath(target.absoluteFilePath());
+    const QString targetFolder = QFileInfo(targetPath).path();
+    const QByteArray targetName = LastSegmentOf(targetPath);
+    if (!overwrite && (target.exists() || target.isSymLink())) {
         Log::LogInfo("<CopyFileQ>: destination file exists. No need to overwrite.");
         return;
     }
-    if (!QFileInfo::exists(source)) {
-        throw FileNotFoundException(QString("<CopyFileQ>: source file to copy '%1' is not found.").arg(source), source);
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (from < 0) {
+        if (errno == ENOENT) {
+            throw FileNotFoundException(QString("<CopyFileQ>: source file to copy '%1' is not found.").arg(source),
+                                        source);
+        }
+        throw IOException(QString("<CopyFileQ>: cannot open '%1': %2").arg(source, Reason()));
     }
-    const QFileInfo target(destination);
-    RemoveFile(target.absoluteFilePath());
-    const QString targetFolder = target.absolutePath();
+    const auto closeSource = qScopeGuard([from] { ::close(from); });
+    struct stat status;
+    if (::fstat(from, &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw IOException(QString("<CopyFileQ>: '%1' is not a regular file.").arg(source));
+    }
     durable.NoteFoldersMadeFor(targetFolder);
-    if (!QDir(targetFolder).mkpath(".")) {
-        throw IOException(QString("<CopyFileQ>: cannot create destination dir '%1'.").arg(targetFolder));
+    const FolderHandle folder = FolderHandle::OpenOrCreate(targetFolder, 0777);
+    if (!folder.IsOpen()) {
+        throw IOException(QString("<CopyFileQ>: cannot create destination dir '%1': %2").arg(targetFolder, Reason()));
     }
-    const QFileInfo from(source);
-    if (!CopyThroughPartFile(from.absoluteFilePath(), target.absoluteFilePath(), syncEach)) {
+    const std::optional<FolderEntry> existing = folder.Entry(targetName);
+    if (existing && existing->device == status.st_dev && existing->inode == status.st_ino) {
         throw IOException(
-            QString("<CopyFileQ>: copying of '%1' to '%2' failed.").arg(from.absolutePath(), targetFolder));
+            QString("<CopyFileQ>: '%1' and '%2' are the same file; nothing is copied.").arg(source, destination));
+    }
+    if (existing && existing->IsFolder()) {
+        throw IOException(QString("<CopyFileQ>: '%1' is a folder; nothing is copied.").arg(destination));
+    }
+    if (!folder.PlaceCopy(from, targetName, status.st_mode & 07777, overwrite, syncEach)) {
+        throw IOException(QString("<CopyFileQ>: copying of '%1' to '%2' failed: %3")
+                              .arg(QFileInfo(source).absolutePath(), targetFolder, Reason()));
     }
     if (syncEach) {
-        durable.NoteFolder(targetFolder);
+        if (!folder.Sync()) {
+            Log::LogWarning(QString("<CopyFileQ>: the folder '%1' could not be synced.").arg(targetFolder));
+        }
     } else {
-        durable.NoteFile(target.absoluteFilePath());
+        durable.NoteFile(targetPath);
     }
     Log::LogInfo(QString("<CopyFileQ>: copying '%1' -> '%2' - done.").arg(source, destination));
 }
@@ -553,44 +588,72 @@ void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool t
 
 namespace {
 
-bool CopyTree(const QString& source, const QString& destination)
+// Copies the entries of `from` into `to`, entering each sub-folder through
+// its open parent and only when it is still the folder listed; files keep
+// their modes, links are copied as links, folders get their modes once
+// filled (so a read-only folder can be copied too).
+bool CopyTree(const FolderHandle& from, const FolderHandle& to)
 {
-    if (!QFileInfo(source).isDir()) {
-        Log::LogWarning("Source folder not exist: [{0}]", source);
+    const std::optional<QList<FolderEntry>> entries = from.List();
+    if (!entries) {
+        Log::LogWarning("Fail to read folder: [{0}]", from.Path());
         return false;
     }
-    if (!QFileInfo(destination).isDir() && !QDir().mkdir(destination)) {
-        Log::LogWarning("Fail to create folder: [{0}]", destination);
-        return false;
-    }
-    const QDir dir(source);
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QString& name : names) {
-        const QString from = JoinPath(source, name);
-        const QString to = JoinPath(destination, name);
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(NativePath(from), error);
+    FolderHandle::NotifyListed(from.Path());
+    for (const FolderEntry& entry : *entries) {
         bool copied = false;
-        if (error) {
-            copied = false;
-        } else if (fs::is_symlink(status)) {
-            fs::copy_symlink(NativePath(from), NativePath(to), error);
-            copied = !error;
-        } else if (fs::is_directory(status)) {
-            if (!CopyTree(from, to)) {
+        if (entry.IsLink()) {
+            const std::optional<QByteArray> linkTarget = from.LinkTarget(entry.name);
+            copied = linkTarget && to.MakeLink(*linkTarget, entry.name);
+        } else if (entry.IsFolder()) {
+            const FolderHandle sub = from.Child(entry);
+            bool made = false;
+            const FolderHandle copy = sub.IsOpen() ? to.MakeChild(entry.name, 0700, &made) : FolderHandle();
+            if (!copy.IsOpen() || !made) {
+                Log::LogWarning("Fail to create folder: [{0}]", to.PathOf(entry.name));
                 return false;
             }
-            continue;
-        } else if (fs::is_regular_file(status)) {
-            copied = QFile::copy(from, to);
+            if (!CopyTree(sub, copy)) {
+                return false;
+            }
+            copied = ::fchmod(copy.Descriptor(), entry.mode) == 0;
+        } else if (entry.IsRegular()) {
+            const int file = from.OpenFile(entry.name, O_RDONLY | O_NONBLOCK);
+            struct stat status;
+            copied = file >= 0 && ::fstat(file, &status) == 0 && status.st_ino == entry.inode &&
+                     status.st_dev == entry.device && to.PlaceCopy(file, entry.name, entry.mode, false, false);
+            if (file >= 0) {
+                ::close(file);
+            }
         }
         if (!copied) {
-            Log::LogWarning("Fail to copy file from [{0}] to [{1}]", from, to);
+            Log::LogWarning("Fail to copy file from [{0}] to [{1}]", from.PathOf(entry.name), to.PathOf(entry.name));
             return false;
         }
     }
     return true;
+}
+
+// Whether `folder` is `ancestor` or lies below it, going up by "..".
+bool IsSameOrBelow(const FolderHandle& folder, const FolderEntry& ancestor)
+{
+    FolderHandle current = folder.Below(".");
+    for (int depth = 0; current.IsOpen() && depth < 4096; ++depth) {
+        const std::optional<FolderEntry> self = current.Self();
+        if (!self) {
+            return false;
+        }
+        if (self->IsSameAs(ancestor)) {
+            return true;
+        }
+        FolderHandle parent = current.Child("..");
+        const std::optional<FolderEntry> up = parent.Self();
+        if (!up || up->IsSameAs(*self)) {
+            return false; // the root
+        }
+        current = std::move(parent);
+    }
+    return false;
 }
 
 } // namespace
@@ -598,7 +661,25 @@ bool CopyTree(const QString& source, const QString& destination)
 bool CopyDirectoryRecursively(QString source, QString destination)
 {
     Log::LogInfo(QString("Copy recursively '%1' -> '%2'.").arg(source, destination));
-    if (!CopyTree(source, destination)) {
+    const FolderHandle from = FolderHandle::Open(source);
+    const std::optional<FolderEntry> sourceFolder = from.Self();
+    if (!sourceFolder) {
+        Log::LogWarning("Source folder not exist: [{0}]", source);
+        return false;
+    }
+    const QString target = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+    const FolderHandle parent = FolderHandle::Open(QFileInfo(target).path());
+    if (parent.IsOpen() && IsSameOrBelow(parent, *sourceFolder)) {
+        Log::LogWarning("The folder [{0}] lies inside [{1}]; it is not copied into itself.", destination, source);
+        return false;
+    }
+    bool made = false;
+    const FolderHandle to = parent.MakeChild(LastSegmentOf(target), 0700, &made);
+    if (!to.IsOpen() || (!made && IsSameOrBelow(to, *sourceFolder))) {
+        Log::LogWarning("Fail to create folder: [{0}]", destination);
+        return false;
+    }
+    if (!CopyTree(from, to) || (made && ::fchmod(to.Descriptor(), sourceFolder->mode) != 0)) {
         return false;
     }
     Log::LogInfo("Directory is copied.");
@@ -685,8 +766,18 @@ bool CreatePathAndOpenFile(QFile* file, const QString& path, QIODeviceBase::Open
         Log::LogWarning("Fail to create directory structure: [{0}]", folder);
         return false;
     }
+    // What is at the name loses it first, and the new file is made in its
+    // place without opening anything that was there: a link at the name
+    // never leads the write to its target.
+    const int flags = (mode & QIODeviceBase::ReadOnly) != 0 ? O_RDWR : O_WRONLY;
+    const int descriptor = CreateNewFile(path, flags, 0666, true);
     file->setFileName(path);
-    if (!file->open(mode)) {
+    if (descriptor < 0) {
+        Log::LogWarning("Fail to open file: [{0}]", QString("%1: %2").arg(path, Reason()));
+        return false;
+    }
+    if (!file->open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         Log::LogWarning("Fail to open file: [{0}]", file->errorString());
         return false;
     }

@@ -65,7 +65,10 @@ bool CreateProtectedDirectory(const QString& path, QFileDevice::Permissions mode
 // The same with the mode of machine state.
 bool CreateProtectedDirectory(const QString& path, bool unused);
 bool ProtectExistingDirectory(const QString& path, bool unused);
-// Creates the file's folders and opens it; true when the file is open.
+// Creates the file's folders and a new file at `path`, which is opened
+// through its descriptor (the QFile then has no name of its own): whatever
+// was at the path, a link included, loses its name first and is never
+// opened. True when the file is open.
 bool CreatePathAndOpenFile(QFile* file, const QString& path, QIODeviceBase::OpenModeFlag mode);
 // Creates a file of the given size (size 0 or an empty path: nothing to do).
 bool CreateTestFile(const QString& path, quint64 size);

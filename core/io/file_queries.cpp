@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace ZolvaInstaller::Core::IO {
 
 QString GetExistingDir(const QString& path)
@@ -173,6 +175,15 @@ unsigned char CheckPath(const QString& path)
 bool IsPathMaliciousRecursive(const QString&)
 {
     return false;
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 }  // namespace ZolvaInstaller::Core::IO

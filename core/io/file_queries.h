@@ -50,5 +50,8 @@ QTextCodec* GetFileCodec(const QString& path);
 unsigned char CheckPath(const QString& path);
 // Always false here; callers refuse a path for which it says true.
 bool IsPathMaliciousRecursive(const QString& path);
+// Whether both paths name one file (a second name or a path through a linked
+// folder included); false when either is missing.
+bool IsSameFile(const QString& a, const QString& b);
 
 }  // namespace ZolvaInstaller::Core::IO

@@ -14,6 +14,10 @@ struct VolumeInfo {
     qint64 bytesAvailable = 0;
     // The system's name of the file-system type ("ext4", "tmpfs", ...).
     QString fileSystemType;
+    // The file system's device number; 0 when unknown. A file system
+    // mounted at several places (bind mounts) has one device number, so its
+    // free space is counted once.
+    quint64 device = 0;
 };
 
 // The volumes of the machine. The checks take one as a parameter, so tests

@@ -1,6 +1,9 @@
 #include "core/platform/volumes.h"
 
+#include <QFile>
 #include <QStorageInfo>
+
+#include <sys/stat.h>
 
 namespace ZolvaInstaller::Core::Platform {
 
@@ -17,6 +20,10 @@ public:
             volume.rootPath = storage.rootPath();
             volume.bytesAvailable = storage.bytesAvailable();
             volume.fileSystemType = QString::fromUtf8(storage.fileSystemType());
+            struct stat status {};
+            if (::stat(QFile::encodeName(existingPath).constData(), &status) == 0) {
+                volume.device = quint64(status.st_dev);
+            }
         }
         return volume;
     }

@@ -1,16 +1,19 @@
 #include "core/utils/backup_worker.h"
 
-#include "core/io/copy_file_direct.h"
+#include "core/io/folder_handle.h"
 #include "core/io/relative_path.h"
 #include "core/log/log.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRandomGenerator>
+#include <QScopeGuard>
 
-#include <cstdio>
-#include <functional>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -25,65 +28,15 @@ const char* const operationMessage[] = {
 
 const QString logPrefix = QStringLiteral("<BackupManager>: ");
 
-bool IsPresent(const QFileInfo& info)
-{
-    return info.exists() || info.isSymLink();
-}
-
 // The parent folder of a relative entry, "." for an entry at the top.
 QString ParentOf(const QString& entry)
 {
     return QFileInfo(entry).path();
 }
 
-// A free name beside `destination` for its replacement while it is made.
-QString StagingPathFor(const QString& destination)
+QByteArray NameOf(const QString& entry)
 {
-    const QFileInfo info(destination);
-    for (;;) {
-        const QString candidate =
-            QStringLiteral("%1/.%2.%3.part")
-                .arg(info.path(), info.fileName(), QString::number(QRandomGenerator::global()->generate(), 16));
-        if (!IsPresent(QFileInfo(candidate))) {
-            return candidate;
-        }
-    }
-}
-
-enum class Replacement { Done, SourceUnreadable, NotMade, NotRenamed };
-
-// Puts a copy of `source` (or a new link with the target text `link`) in
-// place of `destination` in one step: it is made beside the destination and
-// renamed over it, so whatever was at the destination stays as it was unless
-// the replacement is complete.
-Replacement ReplaceWith(const QString& destination, const std::function<bool(const QString&)>& make)
-{
-    const QString staging = StagingPathFor(destination);
-    if (!make(staging)) {
-        QFile::remove(staging);
-        return Replacement::NotMade;
-    }
-    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(destination).constData()) != 0) {
-        QFile::remove(staging);
-        return Replacement::NotRenamed;
-    }
-    return Replacement::Done;
-}
-
-Replacement ReplaceWithCopy(const QString& source, const QString& destination)
-{
-    const QFileInfo from(source);
-    if (!from.isFile() || !from.isReadable()) {
-        return Replacement::SourceUnreadable;
-    }
-    return ReplaceWith(destination, [&](const QString& staging) {
-        return IO::CopyFileDirect(QDir::toNativeSeparators(source), QDir::toNativeSeparators(staging));
-    });
-}
-
-Replacement ReplaceWithLink(const QString& target, const QString& destination)
-{
-    return ReplaceWith(destination, [&](const QString& staging) { return QFile::link(target, staging); });
+    return IO::LastSegmentOf(entry);
 }
 
 } // namespace
@@ -144,6 +97,9 @@ ReturnCode BackupWorker::RemoveBackup()
     }
     backedUpFiles.append(links.keys());
 
+    // Entries are unlinked through the backup's own folders, never through a
+    // link that took a folder's place.
+    const IO::FolderHandle backupTop = IO::FolderHandle::Open(backupFolder.absolutePath());
     QList<QString> failedFiles;
     for (qsizetype i = backedUpFiles.size() - 1; i >= 0; --i) {
         if (isInterrupted()) {
@@ -155,8 +111,10 @@ ReturnCode BackupWorker::RemoveBackup()
         // Entries are relative to the backup folder; one that is not is
         // never deleted, so the folder that was backed up stays untouched.
         const bool inside = QFileInfo(entry).isRelative() && !IO::ClimbsAboveBase(entry);
-        const qint64 size = info.size();
-        if (inside && (info.isFile() || info.isSymLink()) && QFile::remove(info.filePath())) {
+        const IO::FolderHandle folder = inside ? backupTop.Below(ParentOf(entry)) : IO::FolderHandle();
+        const std::optional<IO::FolderEntry> found = folder.Entry(NameOf(entry));
+        const qint64 size = found ? info.size() : 0;
+        if (found && !found->IsFolder() && folder.Remove(found->name)) {
             logOperation(info.filePath(), OperationType::DeleteFile);
             adjustProgress(entry, OperationType::DeleteFile, size + 1);
         } else {
@@ -172,7 +130,8 @@ ReturnCode BackupWorker::RemoveBackup()
             return stopRemoval(failedFiles, failedFolders);
         }
         const QString& folder = createdFolders.at(i);
-        if (QFileInfo(folder).isDir() && QDir().rmdir(folder)) {
+        const QString clean = QDir::cleanPath(folder);
+        if (IO::FolderHandle::Open(QFileInfo(clean).path()).RemoveFolder(NameOf(clean))) {
             logOperation(folder, OperationType::DeleteEmptyFolder);
         } else {
             failedFolders.prepend(folder);
@@ -200,17 +159,23 @@ ReturnCode BackupWorker::copy(const QDir& from, const QDir& to, bool creating)
         return creating ? undoInterruptedCreation() : interruption("Restoring backup is interrupted");
     };
 
-    // A restore also brings back the directory itself, and the folders above
+    // Every folder is entered from the one above it without following a
+    // link: a folder of the directory swapped for a link since the backup was
+    // made is an error, and nothing is written where the link points. A
+    // restore also brings back the directory itself, and the folders above
     // it, when they were removed after the backup.
-    if (!creating && !makeMissingFolders(to)) {
-        return fail(QString("Cannot restore directory '%1'").arg(to.absolutePath()));
+    const IO::FolderHandle top = creating ? openBackupFolder(to, folders.contains(".")) : makeMissingFolders(to);
+    if (!top.IsOpen()) {
+        return fail(creating ? QString("Cannot backup directory '.'")
+                             : QString("Cannot restore directory '%1'").arg(to.absolutePath()));
     }
+    const IO::FolderHandle fromTop = IO::FolderHandle::Open(from.absolutePath());
     const QString folderFailure = creating ? "Cannot backup directory '%1'" : "Cannot restore directory '%1'";
     for (const QString& folder : folders) {
         if (isInterrupted()) {
             return stop();
         }
-        if (!makeSubpath(to, folder, creating)) {
+        if (!makeSubpath(top, folder, creating).IsOpen()) {
             return fail(folderFailure.arg(folder));
         }
     }
@@ -224,33 +189,43 @@ ReturnCode BackupWorker::copy(const QDir& from, const QDir& to, bool creating)
         }
         const QString source = QFileInfo(from, entry).filePath();
         const QString destination = QFileInfo(to, entry).filePath();
-        if (!makeSubpath(to, ParentOf(entry), creating)) {
+        const IO::FolderHandle target = makeSubpath(top, ParentOf(entry), creating);
+        if (!target.IsOpen()) {
             return fail(QString("Cannot create destination for '%1'").arg(destination));
         }
-        const Replacement copied = ReplaceWithCopy(source, destination);
-        if (copied == Replacement::NotRenamed) {
-            return fail(QString("Cannot overwrite '%1'").arg(destination));
-        }
-        if (copied != Replacement::Done) {
+        const int file = fromTop.Below(ParentOf(entry)).OpenFile(NameOf(entry), O_RDONLY | O_NONBLOCK);
+        const auto closeFile = qScopeGuard([file] {
+            if (file >= 0) {
+                ::close(file);
+            }
+        });
+        struct stat status;
+        if (file < 0 || ::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
             return fail(QString("Cannot copy '%1'").arg(source));
+        }
+        if (!target.PlaceCopy(file, NameOf(entry), status.st_mode & 07777, true, false)) {
+            const std::optional<IO::FolderEntry> there = target.Entry(NameOf(entry));
+            return fail(QString(there && there->IsFolder() ? "Cannot overwrite '%1'" : "Cannot copy '%1'")
+                            .arg(there && there->IsFolder() ? destination : source));
         }
         logOperation(source, OperationType::CopyFile);
         if (creating) {
             backedUpFiles.append(entry);
         }
-        adjustProgress(entry, OperationType::CopyFile, QFileInfo(source).size() + 1);
+        adjustProgress(entry, OperationType::CopyFile, qint64(status.st_size) + 1);
     }
 
     for (auto link = links.cbegin(); link != links.cend(); ++link) {
         const QString destination = QFileInfo(to, link.key()).filePath();
-        if (!makeSubpath(to, ParentOf(link.key()), creating)) {
+        const IO::FolderHandle target = makeSubpath(top, ParentOf(link.key()), creating);
+        if (!target.IsOpen()) {
             return fail(QString("Cannot create destination for '%1'").arg(destination));
         }
-        const Replacement made = ReplaceWithLink(link.value(), destination);
-        if (made == Replacement::NotRenamed) {
-            return fail(QString("Cannot overwrite '%1'").arg(destination));
-        }
-        if (made != Replacement::Done) {
+        if (!target.PlaceLink(QFile::encodeName(link.value()), NameOf(link.key()))) {
+            const std::optional<IO::FolderEntry> there = target.Entry(NameOf(link.key()));
+            if (there && there->IsFolder()) {
+                return fail(QString("Cannot overwrite '%1'").arg(destination));
+            }
             return fail(QString("Cannot copy link '%1'").arg(link.key()));
         }
         logOperation(link.key(), OperationType::CopyLink);
@@ -263,39 +238,52 @@ ReturnCode BackupWorker::copy(const QDir& from, const QDir& to, bool creating)
     return ReturnCode::Success;
 }
 
-bool BackupWorker::makeMissingFolders(const QDir& folder)
+IO::FolderHandle BackupWorker::openBackupFolder(const QDir& folder, bool create)
 {
-    QString existing = QDir::cleanPath(folder.absolutePath());
-    QStringList missing;
-    while (!QFileInfo(existing).isDir()) {
-        const QFileInfo info(existing);
-        if (info.path() == existing) {
-            return false;
-        }
-        missing.prepend(info.fileName());
-        existing = info.path();
+    const QString path = QDir::cleanPath(folder.absolutePath());
+    IO::FolderHandle top = IO::FolderHandle::Open(path);
+    if (top.IsOpen() || !create || errno != ENOENT) {
+        return top;
     }
-    return missing.isEmpty() || makeSubpath(QDir(existing), missing.join('/'), false);
+    bool made = false;
+    top = IO::FolderHandle::Open(QFileInfo(path).path()).MakeChild(NameOf(path), 0777, &made);
+    if (made) {
+        logOperation(path, OperationType::CreateFolder);
+        createdFolders.append(path);
+    }
+    return top;
 }
 
-bool BackupWorker::makeSubpath(const QDir& base, const QString& relativePath, bool record)
+IO::FolderHandle BackupWorker::makeMissingFolders(const QDir& folder)
 {
-    QString current = base.path();
+    QList<QString> made;
+    IO::FolderHandle top = IO::FolderHandle::OpenOrCreate(folder.absolutePath(), 0777, &made);
+    for (const QString& path : made) {
+        logOperation(path, OperationType::CreateFolder);
+    }
+    return top;
+}
+
+IO::FolderHandle BackupWorker::makeSubpath(const IO::FolderHandle& base, const QString& relativePath, bool record)
+{
+    IO::FolderHandle current = base.Below(".");
     for (const QString& part : relativePath.split('/', Qt::SkipEmptyParts)) {
-        const QString next = QDir::cleanPath(current + "/" + part);
-        if (!QFileInfo(next).isDir()) {
-            QDir parent(next);
-            if (!parent.cdUp() || !parent.mkdir(QFileInfo(next).fileName())) {
-                return false;
-            }
-            logOperation(next, OperationType::CreateFolder);
+        if (part == ".") {
+            continue;
+        }
+        bool made = false;
+        current = current.MakeChild(QFile::encodeName(part), 0777, &made);
+        if (!current.IsOpen()) {
+            return current;
+        }
+        if (made) {
+            logOperation(current.Path(), OperationType::CreateFolder);
             if (record) {
-                createdFolders.append(next);
+                createdFolders.append(current.Path());
             }
         }
-        current = next;
     }
-    return true;
+    return current;
 }
 
 bool BackupWorker::isInterrupted()
@@ -306,7 +294,9 @@ bool BackupWorker::isInterrupted()
 void BackupWorker::forgetUncopiedLinks()
 {
     for (auto link = links.begin(); link != links.end();) {
-        if (QFileInfo(backupFolder, link.key()).isSymLink()) {
+        const std::optional<IO::FolderEntry> copied =
+            IO::FolderHandle::Open(backupFolder.absolutePath()).Below(ParentOf(link.key())).Entry(NameOf(link.key()));
+        if (copied && copied->IsLink()) {
             ++link;
         } else {
             link = links.erase(link);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/core_enums.h"
+#include "core/io/folder_handle.h"
 #include "core/utils/cancel_mark.h"
 
 #include <QDir>
@@ -25,6 +26,10 @@ enum class OperationType { CopyFile = 0, CopyLink = 1, DeleteFile = 2, CreateFol
 // Every copy replaces its destination in one step, so a file or link that
 // cannot be copied leaves what was at its place untouched. A restore
 // recreates the directory and any folder of it that was removed since.
+//
+// Every folder is entered through the open folder above it, never through a
+// link: a folder swapped for a link between a backup and its restore makes
+// the restore fail instead of writing where the link points.
 //
 // The backed-up files, created folders and links belong to the manager and
 // are updated in place: together they describe what the backup holds.
@@ -61,9 +66,13 @@ signals:
 
 private:
     ReturnCode copy(const QDir& from, const QDir& to, bool creating);
-    bool makeSubpath(const QDir& base, const QString& relativePath, bool record);
-    // Creates `folder` and the missing folders above it (not recorded).
-    bool makeMissingFolders(const QDir& folder);
+    // The folder `relativePath` below `base`, made where missing (each made
+    // folder recorded when `record`); never reached through a link.
+    IO::FolderHandle makeSubpath(const IO::FolderHandle& base, const QString& relativePath, bool record);
+    // The backup folder, made (and recorded) when missing and `create`.
+    IO::FolderHandle openBackupFolder(const QDir& folder, bool create);
+    // Opens `folder`, creating it and the missing folders above it (not recorded).
+    IO::FolderHandle makeMissingFolders(const QDir& folder);
     bool isInterrupted();
     // Drops the links that are not in the backup folder: a creation that
     // stops early never copied them, so they are no part of the backup.

@@ -3,6 +3,7 @@
 #include "core/core_enums.h"
 #include "core/utils/cancel_mark.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,8 +11,12 @@
 
 #include <atomic>
 
-class QDir;
 class QThread;
+
+namespace ZolvaInstaller::Core::IO {
+class FolderHandle;
+struct FolderEntry;
+} // namespace ZolvaInstaller::Core::IO
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -20,7 +25,9 @@ namespace ZolvaInstaller::Core::Utils {
 // its own. Files that still exist after a failed deletion are collected as
 // blocked files; the end is reported by Completed.
 //
-// Links are deleted, never followed. A relative entry that climbs out of the
+// Links are deleted, never followed: the tree is walked through open folder
+// descriptors, and a sub-folder that is swapped for a link or another folder
+// during the walk is reported as blocked, never entered. A relative entry that climbs out of the
 // root through ".." is refused; absolute entries are used as they are.
 class FileRemover : public QObject {
     Q_OBJECT
@@ -48,8 +55,10 @@ signals:
 
 private:
     void Run();
-    bool RemoveFile(const QString& path);
-    bool RemoveDir(const QDir& directory);
+    // Both go through the open parent folder; a folder is entered only when
+    // it is still the one listed.
+    bool RemoveFile(const IO::FolderHandle& folder, const QByteArray& name);
+    bool RemoveDir(const IO::FolderHandle& parent, const IO::FolderEntry& entry);
     bool RemoveFiles();
 
     const bool continueOnError;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -87,7 +88,14 @@ VerifiedFiles::Snapshot VerifiedFiles::Describe(const struct stat& status)
     const qint64 latest = std::max(snapshot.modified, snapshot.changed);
     const bool wholeSeconds = status.st_mtim.tv_nsec == 0 && status.st_ctim.tv_nsec == 0;
     const qint64 margin = wholeSeconds ? State().coarseMargin : State().fineMargin;
-    snapshot.usable = Nanoseconds(now) - latest >= margin;
+    // Only a file nobody else can change is remembered: one of this
+    // process's user, without write access for the group or others, with
+    // one name (a second name would be a way in for its other owner). A
+    // write through a shared mapping may leave the times as they were, so
+    // times alone never stand for unchanged content.
+    const bool ownedAlone = status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+                            status.st_nlink == 1;
+    snapshot.usable = ownedAlone && Nanoseconds(now) - latest >= margin;
     return snapshot;
 }
 

@@ -24,7 +24,9 @@ namespace ZolvaInstaller::Core::Utils {
 // hashed that a later write must give it a later time: more than a tick of
 // the kernel's clock for file systems that keep times to the nanosecond, a
 // few seconds for those whose times fall on whole seconds (the nanoseconds
-// of both times are zero).
+// of both times are zero). Only files that nobody else can change are
+// remembered: files of this process's user, without write access for the
+// group or others, with one name; any other file is hashed on every check.
 class VerifiedFiles {
 public:
     // How far in the past a file's times must lie when it is hashed for the

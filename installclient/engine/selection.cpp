@@ -34,6 +34,16 @@ public:
         }
         entries.clear();
     }
+    // The nodes whose state the journal holds, in the order they changed.
+    QList<ComponentNode*> Nodes() const
+    {
+        QList<ComponentNode*> nodes;
+        nodes.reserve(entries.size());
+        for (const auto& entry : entries) {
+            nodes.append(entry.first);
+        }
+        return nodes;
+    }
 
 private:
     QList<std::pair<ComponentNode*, qint32>> entries;
@@ -399,23 +409,43 @@ void SelectionPass::Select(ComponentNode* node, bool skipSelectionOfVisibleRecom
         return;
     }
     const bool wasSelected = node->IsSelected();
+    const qsizetype firstMark = marked.size();
     SelectionJournal journal;
     Selection selection(skipSelectionOfVisibleRecommendedDependencies, &journal, &marked);
     try {
         selection.Run(node);
         if (node->IsSelected()) {
-            TakeBackUnheld(selection.TurnedOn(), node, &journal);
+            // What is taken back was found selectable: a later selection of
+            // the pass that reaches it walks it again rather than reading
+            // its mark as a failure.
+            SelectionJournal takenBack;
+            TakeBackUnheld(selection.TurnedOn(), node, &takenBack);
+            for (ComponentNode* deselected : takenBack.Nodes()) {
+                deselected->explored = false;
+            }
             return;
         }
     } catch (...) {
         journal.TakeBack();
+        ForgetMarksSince(firstMark);
         throw;
     }
+    // Every change of the failed call is taken back, and so are its marks:
+    // a node it explored is not settled for the next selection of the pass.
     journal.TakeBack();
+    ForgetMarksSince(firstMark);
     if (wasSelected) {
         // Its own outcome stands: deselected, with what that brings.
         DeselectNodes(node, nullptr);
     }
+}
+
+void SelectionPass::ForgetMarksSince(qsizetype first)
+{
+    for (qsizetype index = first; index < marked.size(); ++index) {
+        marked[index]->explored = false;
+    }
+    marked.resize(first);
 }
 
 void Deselect(ComponentNode* node)

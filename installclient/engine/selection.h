@@ -34,8 +34,12 @@ void Select(ComponentGraph& graph, ComponentNode* node, bool skipSelectionOfVisi
 
 // Several selections of the graph entry's kind that share their marks: a
 // node one of them has explored is not walked again by the next, so the
-// pass costs the nodes it reaches, not their number times the graph's. The
-// marks the pass set are cleared when it ends.
+// pass costs the nodes it reaches, not their number times the graph's. A
+// selection whose start node ends not selected clears the marks it set
+// (its changes are taken back, so what it explored is not settled), and so
+// does a node a selection takes back because nothing holds it: the pass
+// then selects what the same selections made one by one would. The marks
+// the pass set are cleared when it ends.
 class SelectionPass {
 public:
     SelectionPass() = default;
@@ -46,6 +50,8 @@ public:
     void Select(ComponentNode* node, bool skipSelectionOfVisibleRecommendedDependencies);
 
 private:
+    void ForgetMarksSince(qsizetype first);
+
     QList<ComponentNode*> marked;
 };
 

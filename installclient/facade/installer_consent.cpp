@@ -190,6 +190,9 @@ YopaConsentStatus Installer::GetYopaConsentStatus() const
 
 void Installer::SetYopaConsentStatus(const YopaConsentStatus& status)
 {
+    if (RefusedDuringRun("SetYopaConsentStatus")) {
+        return;
+    }
     if (status == yopaConsentStatus) {
         return;
     }

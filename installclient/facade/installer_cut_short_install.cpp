@@ -74,6 +74,15 @@ int Installer::RecordStatesOfCutShortInstalls()
         if (QFileInfo::exists(Core::IO::JoinPath(folder, Core::stateManifestFileName))) {
             return;
         }
+        // A state manifest beside no copy of the package would make every
+        // later load of that folder fail: only a folder that holds the
+        // cached package manifest gets one.
+        if (!QFileInfo(Core::IO::JoinPath(folder, Core::packageManifestFileName)).isFile()) {
+            Log::LogInfo(QString("<Installer> '%1' holds no copy of the package of '%2': no state manifest is "
+                                 "written there.")
+                             .arg(folder, product->GetId()));
+            return;
+        }
         try {
             if (RegisteredFrom(*database, *product, installerManifest->GetId(), folder)) {
                 unrecorded.append(product);
@@ -96,6 +105,9 @@ int Installer::RecordStatesOfCutShortInstalls()
         const QString path = Core::IO::JoinPath(cacheRoot, package->GetObjectId(), Core::stateManifestFileName);
         if (QFileInfo::exists(path)) {
             continue; // that run wrote it before it let the lock go
+        }
+        if (!QFileInfo(Core::IO::JoinPath(QFileInfo(path).absolutePath(), Core::packageManifestFileName)).isFile()) {
+            continue; // its copy went meanwhile
         }
         Log::LogInfo(
             QString("<Installer> '%1' is registered, but its install was cut short before its state "

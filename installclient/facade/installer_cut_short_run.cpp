@@ -29,6 +29,9 @@ using Core::Log;
 
 bool Installer::FinishCutShortRun(Core::InstallMode mode)
 {
+    if (RefusedDuringRun("FinishCutShortRun")) {
+        return false;
+    }
     if (mode != Core::InstallMode::Install && mode != Core::InstallMode::Remove) {
         return false;
     }

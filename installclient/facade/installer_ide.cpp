@@ -79,6 +79,9 @@ struct EclipseInstallation {
 
 void Installer::UpdateIDEIntegrationAfterComponentSelection()
 {
+    if (RefusedDuringRun("UpdateIDEIntegrationAfterComponentSelection")) {
+        return;
+    }
     if (SkipWorkerRequest("UpdateIDEIntegrationAfterComponentSelection")) {
         skippedRequests |= skippedIDEUpdate;
         return;
@@ -166,6 +169,9 @@ bool Installer::IsVisualStudioVersionSelected(const Core::Version& version) cons
 
 void Installer::SetVisualStudioVersionSelected(const Core::Version& version, bool selected)
 {
+    if (RefusedDuringRun("SetVisualStudioVersionSelected")) {
+        return;
+    }
     PackageOf(activeProduct)->SetVisualStudioVersionSelected(version, selected);
     emit selectedVisualStudioVersionsChanged();
 }
@@ -182,6 +188,9 @@ bool Installer::IsVisualStudioBuildToolsVersionSelected(const Core::Version& ver
 
 void Installer::SetVisualStudioBuildToolsVersionSelected(const Core::Version& version, bool selected)
 {
+    if (RefusedDuringRun("SetVisualStudioBuildToolsVersionSelected")) {
+        return;
+    }
     PackageOf(activeProduct)->SetVisualStudioBuildToolsVersionSelected(version, selected);
     emit selectedVisualStudioBuildToolsVersionsChanged();
 }
@@ -198,6 +207,9 @@ QString Installer::GetEclipsePath(bool userVisible) const
 
 bool Installer::SetEclipsePath(const QString& path)
 {
+    if (RefusedDuringRun("SetEclipsePath")) {
+        return false;
+    }
     Package* package = PackageOf(activeProduct);
     if (path == GetEclipsePath(false)) {
         emit eclipsePathProcessed();
@@ -220,6 +232,9 @@ DataModel::EclipseSource Installer::GetEclipseSource() const
 
 void Installer::SetEclipseSource(const DataModel::EclipseSource& source)
 {
+    if (RefusedDuringRun("SetEclipseSource")) {
+        return;
+    }
     Package* package = PackageOf(activeProduct);
     if (source == package->GetEclipseSource()) {
         return;
@@ -267,6 +282,9 @@ QString Installer::GetXCodePath() const
 
 bool Installer::SetXCodePath(const QString& path)
 {
+    if (RefusedDuringRun("SetXCodePath")) {
+        return false;
+    }
     Package* package = PackageOf(activeProduct);
     if (path == package->GetXcodePath()) {
         return true;
@@ -288,6 +306,9 @@ DataModel::XCodeSource Installer::GetXCodeSource() const
 
 void Installer::SetXCodeSource(const DataModel::XCodeSource& source)
 {
+    if (RefusedDuringRun("SetXCodeSource")) {
+        return;
+    }
     Package* package = PackageOf(activeProduct);
     if (source == package->GetXcodeSource()) {
         return;

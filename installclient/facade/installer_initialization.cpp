@@ -105,6 +105,9 @@ void Installer::SetLogDir(const QString& path)
 
 void Installer::CreateInstanceObject(const QString& id)
 {
+    if (RefusedDuringRun("CreateInstanceObject")) {
+        return;
+    }
     Log::LogInfo(QString("Creating instance object with instanceId='%1'").arg(id));
     instanceId = id;
     currentInstance = std::make_unique<Core::Utils::InstallerInstance>(instanceId);
@@ -118,6 +121,9 @@ QString Installer::ByRole(const DataModel::RoleDependentData<QString>& location,
 
 Core::ReturnCode Installer::LoadConfigurationManifests(bool perMachine)
 {
+    if (RefusedDuringRun("LoadConfigurationManifests")) {
+        return Core::ReturnCode::Error;
+    }
     if (!perMachine && GetAdminRightsRequired() && !Core::Utils::HasAdminRights()) {
         Log::LogWarning("Admin rights required");
         return Core::ReturnCode::AdminRightsRequired;

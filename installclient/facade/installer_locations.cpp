@@ -14,6 +14,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/unified_objects_pool.h"
+#include "installclient/installerstate/i_install_strategy.h"
 #include "installclient/package/product.h"
 #include "installclient/package/product_ui_model.h"
 #include "installclient/package/reserved_installation_folders.h"
@@ -65,6 +66,11 @@ void Installer::SetInstallationLocation(const QString& path)
     const QString previous = QDir::cleanPath(GetActiveProductInstallationLocation());
     const QString restricted = GetActiveProductRestrictedSymbols();
     const QString message = Core::Utils::NotAllowedSymbolsMessage(restricted);
+    // The running install writes where the state manifest says it does.
+    if (RefusedDuringRun("SetInstallationLocation")) {
+        emit InstallationLocationProcessed(SetLocationStatus::FailedDirectoryLocked, previous, path, message, nullptr);
+        return;
+    }
     // A relative path is not resolved: against the installer's working
     // folder it would name a folder the user never saw.
     if (!QDir::isAbsolutePath(path)) {
@@ -219,6 +225,10 @@ QString Installer::GetDownloadLocation() const
 void Installer::SetDownloadLocation(const QString& path)
 {
     const QString absolute = Core::IO::GetAbsolutePath(path);
+    if (RefusedDuringRun("SetDownloadLocation")) {
+        emit DownloadLocationProcessed(SetLocationStatus::FailedDirectoryLocked, absolute);
+        return;
+    }
     if (Core::IO::IsPathMaliciousRecursive(absolute) || !QDir().mkpath(absolute)) {
         emit DownloadLocationProcessed(SetLocationStatus::FailedNoDirectory, absolute);
         return;
@@ -236,6 +246,9 @@ void Installer::SetDownloadLocation(const QString& path)
 
 bool Installer::SetDownloadCacheLocation(const QString& path)
 {
+    if (RefusedDuringRun("SetDownloadCacheLocation")) {
+        return false;
+    }
     if (IsDownloadCacheLocationLocked()) {
         return false;
     }

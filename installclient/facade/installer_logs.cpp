@@ -189,6 +189,9 @@ QString Installer::GetUserLogFileLocation(const Index& index) const
 
 void Installer::CreateUserTechnicalDirectories()
 {
+    if (RefusedDuringRun("CreateUserTechnicalDirectories")) {
+        return;
+    }
     if (installMode != Core::InstallMode::Install && installMode != Core::InstallMode::Modify &&
         installMode != Core::InstallMode::Repair) {
         Log::LogInfo("CreateUserTechnicalDirectories: install mode doesnt fit, exit");

@@ -151,6 +151,9 @@ int Installer::SetActiveProduct(const QString& id, const QString& version, const
 
 void Installer::SetActiveProductFromModel(ProductUIModel* model, InstallMode mode)
 {
+    if (RefusedDuringRun("SetActiveProductFromModel")) {
+        return;
+    }
     if (!model) {
         ClearActiveProduct();
         return;
@@ -161,6 +164,9 @@ void Installer::SetActiveProductFromModel(ProductUIModel* model, InstallMode mod
 
 void Installer::ClearActiveProduct()
 {
+    if (RefusedDuringRun("ClearActiveProduct")) {
+        return;
+    }
     SetActiveProduct(nullptr);
 }
 
@@ -221,6 +227,9 @@ void Installer::SetInstallerMode(InstallMode mode)
 
 void Installer::SetConsoleMode(bool consoleMode)
 {
+    if (RefusedDuringRun("SetConsoleMode")) {
+        return;
+    }
     if (metaVariables) {
         metaVariables->SetVariable(Core::consoleModeVariableName, consoleMode);
     }
@@ -228,6 +237,9 @@ void Installer::SetConsoleMode(bool consoleMode)
 
 void Installer::SetIgnoreErrors(bool ignore)
 {
+    if (RefusedDuringRun("SetIgnoreErrors")) {
+        return;
+    }
     ignoreErrors = ignore;
     Log::LogInfo(QString("Set ignore errors: ignoreErrors=%1").arg(ignore ? 1 : 0));
 }

@@ -152,6 +152,9 @@ Core::Utils::BaseInstance* Installer::GetCurrentInstance() const
 
 void Installer::SetDownloadCacheLocation()
 {
+    if (RefusedDuringRun("SetDownloadCacheLocation")) {
+        return;
+    }
     if (installerManifest && stowkeeperHandle && stowkeeperHandle->GetDB()) {
         // Packages this installer put into the database keep their cache.
         const QList<StowkeeperCommon::DB::PackageRecord> records =

@@ -78,6 +78,9 @@ QHash<QString, int64_t> ToSignalSizes(const QHash<QString, qint64>& sizes)
 // (scratch data of the back end when its own folder cannot be used, the
 // installer's temporary files) and the cache database's folder (the
 // database, its journal and the back end's scratch folder beside it).
+// `databaseFile` is the database's path with its meta-variables resolved
+// ("[UserHome]/..."), empty when it cannot be: taken as written, it would be
+// measured relative to the folder the installer was started from.
 void AddRunFolderReserves(QHash<QString, int64_t>& sizes, const QString& databaseFile)
 {
     const QString temporary = Core::IO::GetTempLocation();
@@ -118,6 +121,9 @@ void Installer::CheckPrerequisitesAfterLoading()
 
 void Installer::CheckPrerequisitesAfterComponentSelection()
 {
+    if (RefusedDuringRun("CheckPrerequisitesAfterComponentSelection")) {
+        return;
+    }
     if (SkipWorkerRequest("CheckPrerequisitesAfterComponentSelection")) {
         skippedRequests |= skippedAfterSelectionCheck;
         return;
@@ -131,6 +137,9 @@ void Installer::CheckPrerequisitesAfterComponentSelection()
 
 void Installer::CheckPrerequisitesBeforeInstall()
 {
+    if (RefusedDuringRun("CheckPrerequisitesBeforeInstall")) {
+        return;
+    }
     if (SkipWorkerRequest("CheckPrerequisitesBeforeInstall")) {
         skippedRequests |= skippedBeforeInstallCheck;
         return;
@@ -150,7 +159,12 @@ void Installer::CheckPrerequisitesBeforeInstall()
         }
         directorySizes = ToSignalSizes(sizeFilter->GetInstallationDirectoriesSizes());
     }
-    AddRunFolderReserves(directorySizes, stowkeeperHandle ? stowkeeperHandle->GetDatabaseFilePath() : QString());
+    bool databaseResolved = false;
+    const QString databaseFile = BackEndDatabaseFile(databaseResolved);
+    if (stowkeeperHandle && !databaseResolved) {
+        Log::LogError(QString("Fail to resolve cache database path '%1'").arg(databaseFile));
+    }
+    AddRunFolderReserves(directorySizes, databaseResolved ? databaseFile : QString());
     const DataModel::PreRequisites common =
         installerManifest ? installerManifest->GetPreRequisites() : DataModel::PreRequisites();
     SendWorkerRequest(

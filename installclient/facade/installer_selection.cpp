@@ -42,11 +42,17 @@ ComponentGraph* Installer::RequireActiveGraph() const
 
 void Installer::SelectComponent(const Index& component, const QList<Index>& parents)
 {
+    if (RefusedDuringRun("SelectComponent")) {
+        return;
+    }
     emit RequestComponentSelection(RequireActiveGraph(), component, parents);
 }
 
 void Installer::SelectAllComponents(bool syncMode)
 {
+    if (RefusedDuringRun("SelectAllComponents")) {
+        return;
+    }
     ComponentGraph* graph = RequireActiveGraph();
     if (!syncMode) {
         emit RequestAllComponentsSelection(graph, false);
@@ -60,6 +66,9 @@ void Installer::SelectAllComponents(bool syncMode)
 
 bool Installer::SelectComponentsByList(const QList<QString>& ids, QList<QString>& notSelected)
 {
+    if (RefusedDuringRun("SelectComponentsByList")) {
+        return false;
+    }
     ComponentGraph* graph = RequireActiveGraph();
     const auto hold = LockGraph(graph);
     return componentSelector->SelectByList(graph, ids, notSelected, true);
@@ -67,6 +76,9 @@ bool Installer::SelectComponentsByList(const QList<QString>& ids, QList<QString>
 
 bool Installer::AddComponentsByList(const QList<QString>& ids, QList<QString>& notSelected)
 {
+    if (RefusedDuringRun("AddComponentsByList")) {
+        return false;
+    }
     ComponentGraph* graph = RequireActiveGraph();
     const auto hold = LockGraph(graph);
     return componentSelector->SelectByList(graph, ids, notSelected, false);
@@ -74,11 +86,17 @@ bool Installer::AddComponentsByList(const QList<QString>& ids, QList<QString>& n
 
 void Installer::DeselectComponent(const Index& component)
 {
+    if (RefusedDuringRun("DeselectComponent")) {
+        return;
+    }
     emit RequestComponentDeselection(RequireActiveGraph(), component);
 }
 
 void Installer::TryToDeselectComponent(const Index& component, const QList<Index>& parentsToIgnore)
 {
+    if (RefusedDuringRun("TryToDeselectComponent")) {
+        return;
+    }
     emit TryComponentDeselection(RequireActiveGraph(), component, parentsToIgnore);
 }
 

@@ -244,6 +244,9 @@ Proxy* Installer::GetProxy()
 
 void Installer::SetReplaceUrl(const QString& from, const QString& to)
 {
+    if (RefusedDuringRun("SetReplaceUrl")) {
+        return;
+    }
     downloadManager->SetReplaceUrl(from, to);
 }
 

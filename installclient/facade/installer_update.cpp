@@ -46,11 +46,17 @@ bool Installer::GetProductUpdateCheckInProgress()
 
 void Installer::StartProductUpdateDownload(const Index& index)
 {
+    if (RefusedDuringRun("StartProductUpdateDownload")) {
+        return;
+    }
     emit StartOfProductUpdateDownload(index);
 }
 
 ExecutionStatus Installer::InstallProductUpdate(QStringList arguments, bool syncMode)
 {
+    if (RefusedDuringRun("InstallProductUpdate")) {
+        return ExecutionStatus::Fail;
+    }
     return productUpdateChecker->InstallUpdate(arguments, syncMode);
 }
 

@@ -47,18 +47,29 @@ void DownloadOnlyStrategy::Execute()
 void DownloadOnlyStrategy::Run()
 {
     RequireGraph();
-    DumpGraphState(graph, true);
-    Log::LogInfo("Start download-only execution.");
-    SetCacheLocations(GetPackagesLocation(), GetPackagesLocation());
-    if (!graph->root->IsSelected()) {
+    std::unique_ptr<IOperationsSequence> sequence;
+    bool rootSelected = false;
+    {
+        // The dump walks the graph and the sequence is read from it, while
+        // the facade queries it; the executor's run below does not hold the
+        // lock.
+        const auto hold = LockGraph(graph);
+        DumpGraphState(graph, true);
+        Log::LogInfo("Start download-only execution.");
+        SetCacheLocations(GetPackagesLocation(), GetPackagesLocation());
+        rootSelected = graph->root->IsSelected();
+        if (rootSelected) {
+            Log::LogInfo("Generate download sequence.");
+            sequence = CreateSequence("download", [this] {
+                return sequenceCreator->CreateDownloadSequence(graph, package, resultLocation, downloadManager);
+            });
+        }
+    }
+    if (!rootSelected) {
         Log::LogError("Root node is deselected. Nothing to download.");
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return;
     }
-    Log::LogInfo("Generate download sequence.");
-    std::unique_ptr<IOperationsSequence> sequence = CreateSequence("download", [this] {
-        return sequenceCreator->CreateDownloadSequence(graph, package, resultLocation, downloadManager);
-    });
     // A stop asked for while the sequence was built cancels, as for the other
     // modes.
     if (!sequence || CancelledBeforeStart()) {
@@ -94,6 +105,8 @@ bool DownloadOnlyStrategy::WritePackageData()
         return false;
     }
     try {
+        // The configuration is read from the graph's selection.
+        const auto hold = LockGraph(graph);
         package->WriteDownloadConfigurationManifest(
             Core::IO::JoinPath(downloadCacheLocation, Core::downloadConfigurationManifestFileName), graph);
     } catch (const Core::CoreException& exception) {

@@ -42,12 +42,18 @@ void RemoveStrategy::Execute()
 void RemoveStrategy::Run()
 {
     RequireGraph();
-    DumpGraphAsDot(graph, ".before_remove");
-    DumpGraphState(graph, true);
-    Log::LogInfo("Start remove execution. Generate remove sequence.");
-    sequenceCreator->SetRemoveSessionId(StowkeeperCommon::Session::GenerateSessionId());
-    std::unique_ptr<IOperationsSequence> sequence =
-        CreateSequence("remove", [this] { return sequenceCreator->CreateRemoveSequence(graph); });
+    std::unique_ptr<IOperationsSequence> sequence;
+    {
+        // The dumps walk the graph and the sequence is read from it, while
+        // the facade queries it; the executor's run below does not hold the
+        // lock.
+        const auto hold = LockGraph(graph);
+        DumpGraphAsDot(graph, ".before_remove");
+        DumpGraphState(graph, true);
+        Log::LogInfo("Start remove execution. Generate remove sequence.");
+        sequenceCreator->SetRemoveSessionId(StowkeeperCommon::Session::GenerateSessionId());
+        sequence = CreateSequence("remove", [this] { return sequenceCreator->CreateRemoveSequence(graph); });
+    }
     if (!sequence || CancelledBeforeStart()) {
         return;
     }
@@ -111,6 +117,7 @@ void RemoveStrategy::RecordPartialRemoval() const
     }
     Log::LogInfo(QString("The removal stopped part-way; recording what is still installed in '%1'.").arg(folder));
     try {
+        const auto hold = LockGraph(graph);
         if (package->UpdateStateManifest(installerCacheLocation) != Core::ReturnCode::Success) {
             Log::LogWarning(QString("The state manifest in '%1' could not be updated.").arg(folder));
         }

@@ -2,10 +2,15 @@
 
 #include "core/log/log.h"
 #include "core/platform/volumes.h"
+#include "core/utils/saturating_add.h"
 #include "installclient/engine/filters/prerequisites_filter.h"
 #include "installclient/package/worker_guard_p.h"
+#include "metavariables/meta_variables_manager.h"
 #include "prerequisites/free_disk_space.h"
 #include "prerequisites/permission.h"
+
+#include <QDir>
+#include <QHash>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -21,6 +26,29 @@ auto StageFailure(const char* stage)
     return [stage](const QString& reason) {
         Log::LogError(QString("Exception occured during execution of %1: '%2'").arg(stage, reason));
     };
+}
+
+// The folders to check with their meta-variable names resolved, sums of
+// folders that resolve alike added (held at their bound). A folder still
+// naming a variable, or relative, would be measured where the installer was
+// started from: it is left out with an error line.
+QHash<QString, qint64> ResolvedFolders(const QHash<QString, qint64>& sizes,
+                                       MetaVariables::MetaVariablesManager& metaVariables)
+{
+    QHash<QString, qint64> resolved;
+    for (auto size = sizes.cbegin(); size != sizes.cend(); ++size) {
+        bool ok = false;
+        const QString folder = metaVariables.ResolveAllNames(size.key(), ok);
+        if (!ok || QDir::isRelativePath(folder)) {
+            Log::LogError(QString("Cannot check the folder '%1': it is not an absolute path once its variables are "
+                                  "resolved ('%2').")
+                              .arg(size.key(), folder));
+            continue;
+        }
+        qint64& sum = resolved[QDir::cleanPath(folder)];
+        sum = Core::Utils::SaturatingAdd(sum, size.value());
+    }
+    return resolved;
 }
 
 } // namespace
@@ -78,6 +106,7 @@ void PreRequisitesChecker::PreRequisitesCheckBeforeInstall(MetaVariables::MetaVa
         RunGuarded(
             [&] {
                 metaVariablesManager->ClearUpdatableValues();
+                directorySizes = ResolvedFolders(directorySizes, *metaVariablesManager);
                 const Core::Platform::IVolumes& volumes =
                     environment.volumes ? *environment.volumes : Core::Platform::SystemVolumes();
                 PreRequisiteManager::PreRequisiteFreeDiskSpace freeSpace({}, directorySizes, volumes);

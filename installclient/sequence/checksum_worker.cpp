@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
 #include "core/io/shared_file_copy.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
@@ -48,21 +49,14 @@ void RecordIntegrityError(const QString& path)
     Log::LogUserInterfaceError(QString("Integrity check failed.\nChecksum of file %1 is not correct.").arg(path));
 }
 
-// A local copy that is the destination itself (the package's files already
-// lie in its cache folder) must not be copied over itself: the copy would
-// delete the destination first and so lose the only copy.
-bool IsSameFile(const QString& localSource, const QString& destination)
-{
-    const QString source = QFileInfo(localSource).canonicalFilePath();
-    return !source.isEmpty() && source == QFileInfo(destination).canonicalFilePath();
-}
-
 // Takes the destination from its local copy; false when the copy fails.
 bool CopyLocalSource(const PayloadData& payload)
 {
     Log::LogInfo(QString("<ChecksumWorker>: Correct local source file is found: '%1'. Copying it to '%2'.")
                      .arg(payload.localSource, payload.destination));
-    if (IsSameFile(payload.localSource, payload.destination)) {
+    // A local copy that is the destination itself (the package's files
+    // already lie in its cache folder) is not copied over itself.
+    if (Core::IO::IsSameFile(payload.localSource, payload.destination)) {
         Log::LogInfo(
             QString("<ChecksumWorker>: '%1' is its own local source; nothing to copy.").arg(payload.destination));
         return true;

@@ -17,6 +17,11 @@ namespace ZolvaInstaller::InstallClient {
 struct OperationsSequence final : InstallerState::IOperationsSequence {
     std::list<std::unique_ptr<Operations::IOperation>> operations;
     QList<PackageAssemblyData> assemblyData;
+    // Set when the sequence removes components and installs others: no
+    // operation runs before every package operation's payloads have been
+    // collected and verified, so that a payload that cannot be had ends the
+    // run before anything is removed.
+    bool collectBeforeRunning = false;
 };
 
 } // namespace ZolvaInstaller::InstallClient

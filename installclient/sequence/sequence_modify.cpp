@@ -97,6 +97,10 @@ void SequenceCreator::CreateModifySequence(OperationsSequence& sequence, Compone
                  CreateStateUpdateOperation(installSessionId, updatingState, root, package, packageCacheFolder, true));
     }
     ConvertToUnregister(coexistenceBlock, installBlock);
+    // The removals end in their own completed session before the installs
+    // run: a payload that cannot be had must end the run before them.
+    sequence.collectBeforeRunning =
+        !installBlock.operations.empty() && (!removalBlock.operations.empty() || !coexistenceBlock.operations.empty());
 
     Splice(sequence, coexistenceBlock);
     Splice(sequence, removalBlock);

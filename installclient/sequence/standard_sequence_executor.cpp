@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace ZolvaInstaller::InstallClient {
@@ -114,6 +116,19 @@ StandardSequenceExecutor::StandardSequenceExecutor(std::unique_ptr<OperationsSeq
             Log::LogDebug(QString("Operation id '%1' -> Object id '%2'").arg(id, operation->GetObjectId()));
         }
     }
+    if (this->sequence->collectBeforeRunning) {
+        std::copy_if(order.cbegin(), order.cend(), std::back_inserter(payloadsBeforeRemoval),
+                     [](IOperation* operation) { return !operation->CanExecute(); });
+    }
+}
+
+bool StandardSequenceExecutor::PayloadsBeforeRemovalReady()
+{
+    if (std::all_of(payloadsBeforeRemoval.cbegin(), payloadsBeforeRemoval.cend(),
+                    [](IOperation* operation) { return operation->CanExecute(); })) {
+        payloadsBeforeRemoval.clear();
+    }
+    return payloadsBeforeRemoval.isEmpty();
 }
 
 StandardSequenceExecutor::~StandardSequenceExecutor() = default;
@@ -221,6 +236,14 @@ void StandardSequenceExecutor::TryExecCurrentOperation()
     }
     if (rollbackStage) {
         Log::LogInfo("<StandardOperationsExecutor>: skip execution, the sequence is being rolled back.");
+        return;
+    }
+    if (!PayloadsBeforeRemovalReady()) {
+        Log::LogInfo("<StandardOperationsExecutor>: the payloads to install are collected and verified before "
+                     "anything is removed.");
+        if (collectorEnded) {
+            RollbackBeforeCurrent();
+        }
         return;
     }
     IOperation* operation = Current();
@@ -465,7 +488,7 @@ void StandardSequenceExecutor::PackageCollectorFinished(ExecutionStatus status)
             return;
         }
         Log::LogInfo("<StandardOperationsExecutor>: sequence execution is failed.");
-    } else if (Current()->CanExecute() || rollbackStage) {
+    } else if ((Current()->CanExecute() && PayloadsBeforeRemovalReady()) || rollbackStage) {
         // An operation further on that cannot run starts the rollback when
         // the run reaches it.
         return;

@@ -8,6 +8,7 @@
 #include "installclient/sequence/unified_package_integrity_status.h"
 
 #include <QHash>
+#include <QList>
 #include <QMetaObject>
 #include <QString>
 
@@ -127,6 +128,11 @@ private:
     // operation that cannot run will never become able to.
     bool collectorEnded = false;
     bool finishReported = false;
+    // The operations that wait for their payloads, when the sequence is to
+    // collect them before running: no operation runs until all of them can.
+    // Emptied once they all can.
+    QList<Operations::IOperation*> payloadsBeforeRemoval;
+    bool PayloadsBeforeRemovalReady();
     ExecutionStatus executionStatus = ExecutionStatus::Success;
     NextStep nextStep = NextStep::None;
     bool driving = false;

@@ -3,6 +3,7 @@
 #include "core/core_exception.h"
 #include "core/io/durable_writes.h"
 #include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "datamodel/relative_path.h"
@@ -30,7 +31,14 @@ void PackageCacheCopy::Copy(const QString& sourceFolder, const QString& targetFo
     Core::IO::DurableWrites durable;
     for (const QString& name : names) {
         const QString destination = Core::IO::JoinPath(targetFolder, name);
-        Core::IO::CopyFileQ(Core::IO::JoinPath(sourceFolder, name), destination, true, durable);
+        const QString source = Core::IO::JoinPath(sourceFolder, name);
+        if (Core::IO::IsSameFile(source, destination)) {
+            // The package runs from its own cache folder: the file is in
+            // place already, and it is not this copy's to undo.
+            Log::LogInfo(QString("'%1' is already the cached file.").arg(destination));
+            continue;
+        }
+        Core::IO::CopyFileQ(source, destination, true, durable);
         copied.append(destination);
     }
     if (!durable.Commit()) {

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +129,40 @@ TEST(AtomicFile, TheNextWriteRemovesWhatAKilledWriterLeftButNotALiveWritersFile)
     for (const int end : {ready[0], ready[1], proceed[0], proceed[1]}) {
         close(end);
     }
+}
+
+TEST(AtomicFile, APipeOrALinkAmongTheTemporariesIsLeftAloneAndStopsNoWrite)
+{
+    TempTree temp;
+    const QString path = temp.WriteFile("state.json", "old");
+    const QString target = temp.WriteFile("elsewhere", "keep");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path + ".0123abcd.tmp").constData(), 0666), 0);
+    ASSERT_TRUE(QFile::link(target, path + ".89abcdef.tmp"));
+
+    // Written by a child, so that a write that hangs on the pipe is seen as
+    // a child that does not end.
+    const pid_t writer = fork();
+    if (writer == 0) {
+        AtomicFile file(path);
+        _exit(file.Open() && file.Write("new", 3) && file.Commit() ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    const int process = int(::syscall(SYS_pidfd_open, writer, 0));
+    ASSERT_GE(process, 0);
+    pollfd ended{process, POLLIN, 0};
+    const bool finished = ::poll(&ended, 1, 30000) == 1;
+    if (!finished) {
+        ::kill(writer, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ::close(process);
+    ASSERT_TRUE(finished) << "the write hangs on the pipe";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(ReadFile(target), "keep");
+    EXPECT_TRUE(IsPresent(path + ".0123abcd.tmp"));
+    EXPECT_TRUE(QFileInfo(path + ".89abcdef.tmp").isSymLink());
 }
 
 TEST(AtomicFile, MissingFolderFailsWithAReason)

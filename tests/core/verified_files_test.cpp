@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace verified_files_test {
 
@@ -127,6 +130,39 @@ TEST_F(VerifiedFilesTest, FailedChecksFreshFilesAndOtherValuesAreNotRemembered)
     VerifiedFiles::Enable(false);
     ASSERT_TRUE(Check(path, reused));
     EXPECT_FALSE(reused) << "off, every check hashes";
+}
+
+// A file that someone else could change (another user's, writable by the
+// group or others, or with a second name) is hashed on every check: a write
+// through a shared mapping may leave its times as they were.
+TEST_F(VerifiedFilesTest, OnlyFilesNobodyElseCanChangeAreRemembered)
+{
+    struct Exposure {
+        const char* name;
+        void (*apply)(const QString& path);
+    };
+    const Exposure exposures[] = {
+        {"group may write", [](const QString& path) { ::chmod(QFile::encodeName(path).constData(), 0664); }},
+        {"others may write", [](const QString& path) { ::chmod(QFile::encodeName(path).constData(), 0646); }},
+        {"a second name",
+         [](const QString& path) {
+             ::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".second").constData());
+         }},
+        {"another user's", [](const QString& path) { ::chown(QFile::encodeName(path).constData(), ::geteuid() + 1, -1); }},
+    };
+    for (const Exposure& exposure : exposures) {
+        SCOPED_TRACE(exposure.name);
+        if (std::string(exposure.name) == "another user's" && ::geteuid() != 0) {
+            continue;
+        }
+        VerifiedFiles::Forget();
+        const QString path = temp.WriteFile(QString("%1.bin").arg(exposure.name), kGood);
+        exposure.apply(path);
+        bool reused = true;
+        ASSERT_TRUE(Check(path, reused));
+        ASSERT_TRUE(Check(path, reused));
+        EXPECT_FALSE(reused);
+    }
 }
 
 } // namespace verified_files_test

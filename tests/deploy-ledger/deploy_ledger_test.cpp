@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -287,6 +288,19 @@ TEST_F(DeployLedgerTest, SymlinkedHistoryKeepsItsLinkAndTheTargetGetsTheRecord)
         ASSERT_EQ(symlink(test.linkText.toUtf8().constData(), History().toUtf8().constData()), 0);
 
         ASSERT_EQ(RunProgram({"/new", logs.Path()}, home.Path()).exitCode, 0);
+        if (test.targetContent == "[1,") {
+            // The unusable history is kept aside under its own name (the
+            // link moves aside), and the file it led to stays as it was.
+            EXPECT_EQ(ReadFile(test.targetPath), "[1,");
+            EXPECT_FALSE(QFileInfo(History()).isSymLink());
+            EXPECT_EQ(InstallDirs(History()), test.expectedDirs);
+            const QStringList aside =
+                QDir(home.Join(".zolva")).entryList({"zolva-sw-deploy-ledger.json.invalid.*"}, QDir::AllEntries | QDir::System);
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(QFileInfo(home.Join(".zolva/" + aside.first())).symLinkTarget(),
+                      QFileInfo(test.targetPath).absoluteFilePath());
+            continue;
+        }
         EXPECT_EQ(QFileInfo(History()).symLinkTarget(), QFileInfo(test.targetPath).absoluteFilePath());
         EXPECT_EQ(InstallDirs(test.targetPath), test.expectedDirs);
         EXPECT_TRUE(QFileInfo(History()).isSymLink());
@@ -295,9 +309,82 @@ TEST_F(DeployLedgerTest, SymlinkedHistoryKeepsItsLinkAndTheTargetGetsTheRecord)
             ASSERT_EQ(stat(test.targetPath.toUtf8().constData(), &info), 0);
             EXPECT_EQ(info.st_mode & 07777, 0640u);
         }
-        const QStringList aside = QDir(home.Join("kept")).entryList({QFileInfo(test.targetPath).fileName() + ".invalid.*"});
-        EXPECT_EQ(aside.size(), test.targetContent == "[1," ? 1 : 0);
     }
+}
+
+// Root recording into a user's home (HOME kept by the command that gave root
+// its rights): nothing of the user's is followed, moved or written.
+class DeployLedgerAsRootTest : public DeployLedgerTest {
+protected:
+    static constexpr unsigned user = 47021;
+
+    void SetUp() override
+    {
+        if (!ZolvaInstaller::Testing::IsRoot()) {
+            GTEST_SKIP() << "needs root to meet another user's files";
+        }
+        ZolvaInstaller::Testing::MakeWorldUsable(home.Path().toUtf8().constData());
+        ASSERT_EQ(chown(home.Path().toUtf8().constData(), user, user), 0);
+    }
+
+    // Runs `body` as the user, who lays out the home.
+    void AsUser(const std::function<int()>& body)
+    {
+        ASSERT_EQ(ZolvaInstaller::Testing::RunAsUser(user, user, body), 0);
+    }
+
+    TempTree system;
+};
+
+TEST_F(DeployLedgerAsRootTest, AHistoryLinkedByTheUserToRootsFileTouchesNothing)
+{
+    const QString rootsFile = system.WriteFile("shadow", R"({"install":[]})");
+    const QString history = History();
+    AsUser([&] {
+        return mkdir(QFile::encodeName(home.Join(".zolva")).constData(), 0755) == 0 &&
+                       symlink(QFile::encodeName(rootsFile).constData(), QFile::encodeName(history).constData()) == 0
+                   ? 0
+                   : 1;
+    });
+    const RunResult result = RunProgram({"/opt/product", logs.Path()}, home.Path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.contains("belongs to another user")) << result.errors.toStdString();
+    EXPECT_EQ(ReadFile(rootsFile), R"({"install":[]})");
+    EXPECT_EQ(QDir(system.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"shadow"}));
+    EXPECT_TRUE(QFileInfo(history).isSymLink());
+    EXPECT_FALSE(ZolvaInstaller::Testing::IsPresent(history + ".lock"));
+}
+
+TEST_F(DeployLedgerAsRootTest, AHistoryFolderLinkedByTheUserIsNotUsed)
+{
+    const QString rootsFolder = system.MakeDir("etc");
+    const QString folder = home.Join(".zolva");
+    AsUser([&] {
+        return symlink(QFile::encodeName(rootsFolder).constData(), QFile::encodeName(folder).constData()) == 0 ? 0 : 1;
+    });
+    const RunResult result = RunProgram({"/opt/product", logs.Path()}, home.Path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.contains("is a link of another user")) << result.errors.toStdString();
+    EXPECT_TRUE(QDir(rootsFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+TEST_F(DeployLedgerAsRootTest, ALinkAtTheLogsNameInASharedFolderLeavesItsTargetAlone)
+{
+    const QString rootsFile = system.WriteFile("passwd", "root's content");
+    ZolvaInstaller::Testing::MakeWorldUsable(logs.Path().toUtf8().constData());
+    ASSERT_EQ(chmod(logs.Path().toUtf8().constData(), 01777), 0);
+    const QString log = Log();
+    AsUser([&] {
+        return symlink(QFile::encodeName(rootsFile).constData(), QFile::encodeName(log).constData()) == 0 ? 0 : 1;
+    });
+    // Root's own history, so that the run itself goes through.
+    const TempTree rootsHome;
+    const RunResult result = RunProgram({"/opt/product", logs.Path()}, rootsHome.Path());
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(ReadFile(rootsFile), "root's content");
+    EXPECT_FALSE(QFileInfo(log).isSymLink());
+    EXPECT_TRUE(ReadFile(log).contains("Dumping install information"));
 }
 
 // An empty log-folder argument counts as none (the log never goes to the root).

@@ -7,6 +7,8 @@
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_tree.h"
 
+#include <QDir>
+#include <QFile>
 #include <QUrl>
 #include <QFileInfo>
 
@@ -84,6 +86,28 @@ TEST_F(BatchTest, ConnectionCheckFailureThenResume)
               QStringList({"finished RC_CONNECTION_SETUP_ERROR", "job a.bin RC_OK", "finished RC_OK"}));
     EXPECT_EQ(ReadFile(JobFor("/a.bin").path), content);
     EXPECT_TRUE(WaitForLogged("Resume download after network setup error"));
+}
+
+// A batch download writes its part file anew: a link at the part file's
+// name, or at the download's, is replaced and its target stays as it was.
+TEST_F(BatchTest, LinksAtThePartNameLeaveTheirTargetsAlone)
+{
+    const QByteArray content = PatternContent(200000);
+    server.Serve("/a.bin", content);
+    const QString outsidePart = target.WriteFile("outside/part.conf", "keep the part");
+    const QString outsideTarget = target.WriteFile("outside/target.conf", "keep the target");
+    const QString path = JobFor("/a.bin").path;
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_TRUE(QFile::link(outsidePart, path + ".part"));
+    ASSERT_TRUE(QFile::link(outsideTarget, path));
+
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+    EXPECT_EQ(events.Outcomes(), QStringList({"job a.bin RC_OK", "finished RC_OK"}));
+    EXPECT_EQ(ReadFile(path), content);
+    EXPECT_EQ(ReadFile(outsidePart), "keep the part");
+    EXPECT_EQ(ReadFile(outsideTarget), "keep the target");
 }
 
 // The second of two files fails once: the first is reported as soon as it is

@@ -6,6 +6,7 @@
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,28 @@ TEST_F(SingleRequestTest, GetFileWritesTheAnswerAndAppliesTheReplacement)
     EXPECT_EQ(ReadFile(path), content);
     EXPECT_EQ(server.Requests("GET").size(), 1);
     EXPECT_TRUE(Logged().contains(QString("<GetFileAsync>: request '%1'.").arg(server.Url("/f.bin"))));
+}
+
+// Links at the download's name or at its part file's name are replaced,
+// never written through: the files they name stay as they were.
+TEST_F(SingleRequestTest, LinksAtTheTargetOrThePartNameLeaveTheirTargetsAlone)
+{
+    const QByteArray content = PatternContent(20000);
+    server.Serve("/f.bin", content);
+    const QString outsideTarget = target.WriteFile("outside/target.conf", "keep the target");
+    const QString outsidePart = target.WriteFile("outside/part.conf", "keep the part");
+    const QString path = target.Join("sub/f.bin");
+    target.MakeDir("sub");
+    ASSERT_TRUE(QFile::link(outsideTarget, path));
+    ASSERT_TRUE(QFile::link(outsidePart, path + ".part"));
+
+    EXPECT_EQ(manager->GetFile(Job{server.Url("/f.bin"), path}, true).code, RC_OK);
+    EXPECT_EQ(ReadFile(path), content);
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadFile(outsideTarget), "keep the target");
+    EXPECT_EQ(ReadFile(outsidePart), "keep the part");
+    EXPECT_EQ(QDir(target.Join("sub")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"f.bin"}));
 }
 
 // A target that exists without overwrite, or no target at all, fails

@@ -193,4 +193,42 @@ TEST_F(BlockingProcessTest, TheInstallersOwnProcessAndItsChildrenDoNotBlock)
     EXPECT_EQ(Describe(Run(BlockingEntry(unique, temp.Join("bin")))), QStringList{Blocked(id, {path})});
 }
 
+// An elevated run: the unprivileged installer waits for the elevation tool,
+// which waits for the elevated installer running the check. Ancestors that
+// run the installer's own program file do not block; another program among
+// the ancestors, and a copy of the installer outside the ancestry, do.
+TEST_F(BlockingProcessTest, AncestorsRunningTheInstallersOwnProgramDoNotBlock)
+{
+    const int self = int(getpid());
+    const QString installer = "/opt/installer/bin/installer";
+    struct Case {
+        const char* name;
+        QList<Core::Platform::RunningProcess> table;
+        QStringList blocking;
+    };
+    const Case cases[] = {
+        {"parent and grandparent",
+         {{self, installer, self + 1}, {self + 1, "/usr/bin/pkexec", self + 2}, {self + 2, installer, self + 3},
+          {self + 3, "/bin/bash", 1}},
+         {}},
+        {"direct parent", {{self, installer, self + 1}, {self + 1, installer, 1}}, {}},
+        {"a copy beside the ancestry",
+         {{self, installer, self + 1}, {self + 1, installer, 1}, {self + 2, installer, 1}},
+         {installer}},
+        {"an ancestry loop ends",
+         {{self, installer, self + 1}, {self + 1, "/usr/bin/pkexec", self + 2}, {self + 2, installer, self + 1}},
+         {}},
+        {"the installer's own path unknown",
+         {{self, "", self + 1}, {self + 1, installer, 1}},
+         {installer}},
+    };
+    for (const Case& c : cases) {
+        PreRequisiteBlockingProcess kind({}, BlockingEntry("installer", "/opt/installer/bin"), [&] { return c.table; });
+        const QString id = "blocking-process-/opt/installer/bin-installer";
+        EXPECT_EQ(Describe(kind.Execute(variables, InstallMode::Install, PreRequisiteSequence::beforeInstall, {})),
+                  QStringList{c.blocking.isEmpty() ? id + ": pass" : Blocked(id, c.blocking)})
+            << c.name;
+    }
+}
+
 } // namespace

@@ -96,6 +96,8 @@ TEST_F(CustomTest, AnswersAreComparedWholeAndKnownIdsAreLeftOut)
         Case{"", {}, {}},
         Case{"id-a; id-b", {}, {Failed("id-a", 0)}}, // " id-b" is no id
         Case{"  id-c  ", {}, {Failed("id-c", 2)}},
+        Case{"checker: note\nid-a;id-b", {}, {Failed("id-a", 0), Failed("id-b", 3)}}, // lines are entries
+        Case{"id-c\r\n", {}, {Failed("id-c", 2)}},
         Case{"id-a;id-b;id-c", {"id-a", "id-c"}, {Failed("id-b", 3)}},
     };
     for (const Case& c : cases) {
@@ -106,6 +108,12 @@ TEST_F(CustomTest, AnswersAreComparedWholeAndKnownIdsAreLeftOut)
     const QString never = payload.AddScript("never.sh", "touch \"$0.ran\"\n");
     EXPECT_TRUE(Run(Check(never), {"id-a", "id-b", "id-c"}).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(never + ".ran")) << "nothing runs when every id is known";
+}
+
+TEST_F(CustomTest, ALineOnTheErrorOutputBeforeTheIdsKeepsTheFailure)
+{
+    const QString program = payload.AddScript("noisy.sh", "echo 'checker: warming up' >&2\necho 'id-a;id-b'\n");
+    EXPECT_EQ(Describe(Run(Check(program))), (QStringList{Failed("id-a", 0), Failed("id-b", 3)}));
 }
 
 TEST_F(CustomTest, ANonZeroExitMeansTheCheckDidNotRun)

@@ -12,9 +12,11 @@ namespace ZolvaInstaller::Testing {
 // nothing exists (as for the system), are unusable.
 class FakeVolumes : public Core::Platform::IVolumes {
 public:
-    void Add(const QString& root, qint64 bytesAvailable, const QString& type, bool usable = true)
+    // `device` 0 leaves the device unknown; two roots with one device are
+    // one file system mounted twice.
+    void Add(const QString& root, qint64 bytesAvailable, const QString& type, bool usable = true, quint64 device = 0)
     {
-        volumes.insert(root, Core::Platform::VolumeInfo{usable, root, bytesAvailable, type});
+        volumes.insert(root, Core::Platform::VolumeInfo{usable, root, bytesAvailable, type, device});
     }
 
     Core::Platform::VolumeInfo VolumeOf(const QString& existingPath) const override

@@ -1,6 +1,7 @@
 #include "prerequisites/free_disk_space.h"
 
 #include "core/platform/file_size_signal.h"
+#include "core/utils/conversion.h"
 
 #include "fake_volumes.h"
 #include "prerequisite_test_support.h"
@@ -8,6 +9,8 @@
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
+
+#include <limits>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -130,6 +133,53 @@ TEST_F(FreeDiskSpaceTest, OneLinePerProblemInVolumeOrderAndTheFailedCheckTitleWi
     const bool firstIsTemp = temp.Path() < second.Path();
     EXPECT_TRUE(lines[firstIsTemp ? 0 : 1].startsWith("[FixedPrereqErrorDescrNotEnoughSpace|"));
     EXPECT_TRUE(lines[firstIsTemp ? 1 : 0].startsWith("[FixedPrereqErrorDescrFailedCheckEnoughSpace|"));
+}
+
+// Two mount points under the test folder; what they hold is summed per file
+// system (device number), so a file system mounted twice is measured once
+// against the sum, and a sum past the type's range stays a huge need.
+TEST_F(FreeDiskSpaceTest, SizesAreSummedPerFileSystemAndHeldAtTheirBound)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char* name;
+        quint64 deviceA;
+        quint64 deviceB;
+        qint64 free;
+        qint64 sizeA;
+        qint64 sizeB;
+        const char* outcome; // "pass", or the description's end
+    };
+    const Case cases[] = {
+        {"bind mount: one file system, both sums", 7, 7, 10, 6, 6, "|Available[10 Bytes]|Required[12 Bytes]]"},
+        {"two file systems, each its own", 7, 8, 10, 6, 6, "pass"},
+        {"devices unknown: each mount point its own", 0, 0, 10, 6, 6, "pass"},
+        {"overflow on one file system", 7, 7, qint64(1) << 40, most, most, "max"},
+        {"overflow within one folder's total", 7, 7, qint64(1) << 40, most, 1, "max"},
+    };
+    const QString a = temp.MakeDir("a");
+    const QString b = temp.MakeDir("b");
+    for (const Case& c : cases) {
+        FakeVolumes volumes;
+        volumes.Add(a, c.free, "ext4", true, c.deviceA);
+        volumes.Add(b, c.free, "ext4", true, c.deviceB);
+        PreRequisiteFreeDiskSpace kind({}, {{a, c.sizeA}, {temp.Join("b/new"), c.sizeB}}, volumes);
+        const ExecutedPrerequisites results = Run(kind);
+        const PreRequisiteResult result = results.value("free-disk-space");
+        if (QByteArray(c.outcome) == "pass") {
+            EXPECT_EQ(Describe(results), QStringList{"free-disk-space: pass"}) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result.GetId().GetType(), PreRequisiteType::criticalRetry) << c.name;
+        const QStringList lines = result.GetDescription().split('\n');
+        ASSERT_EQ(lines.size(), 1) << c.name << ": " << qPrintable(result.GetDescription());
+        EXPECT_TRUE(lines[0].startsWith("[FixedPrereqErrorDescrNotEnoughSpace|Drive[" + QDir::toNativeSeparators(a)))
+            << c.name << ": " << qPrintable(lines[0]);
+        const QString end = QByteArray(c.outcome) == "max"
+                                ? "|Required[" + Core::Utils::Conversion::SizeToString(double(most)) + "]]"
+                                : QString(c.outcome);
+        EXPECT_TRUE(lines[0].endsWith(end)) << c.name << ": " << qPrintable(lines[0]);
+    }
 }
 
 TEST_F(FreeDiskSpaceTest, NothingToWriteIsAPassWithoutTestFile)

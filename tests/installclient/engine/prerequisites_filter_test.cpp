@@ -296,6 +296,88 @@ TEST_F(InstallConditionTest, AThrowingStepAfterTheComponentsStillWritesTheTable)
     EXPECT_EQ(ExploredCount(package.pool), 0);
 }
 
+// X needs [Wanted], Y needs [Other]; A requires both, B only X. After a run
+// in which X fails, a run in which X passes and Y fails gives back what a
+// fresh run with the same variables selects: B with X, not A. The order of
+// the product's edges decides which of A and B is given back first; with Y
+// passing in the first run, X's failure alone takes both away.
+class TwoConditionsGiveBackTest : public PreRequisitesFilterTest, public testing::WithParamInterface<const char*> {
+protected:
+    static void AddConditions(MemoryGraph& package)
+    {
+        DataModel::InstallationCondition wanted;
+        wanted.SetExpression("[Wanted] == 'yes'");
+        package.Manifest("X").SetInstallationCondition(wanted);
+        DataModel::InstallationCondition other;
+        other.SetExpression("[Other] == 'yes'");
+        package.Manifest("Y").SetInstallationCondition(other);
+    }
+
+    void RunWith(MemoryGraph& package, ComponentGraph& graph, const QString& wanted, const QString& other)
+    {
+        package.packageVariables->SetVariable("Wanted", wanted);
+        package.packageVariables->SetVariable("Other", other);
+        Run(graph, InstallMode::Install, PreRequisiteSequence::installCondition);
+    }
+
+    static QString SelectionOf(MemoryGraph& package)
+    {
+        QStringList states;
+        for (const QString name : {"P", "A", "B", "C", "X", "Y"}) {
+            states.append(name + (package.Node(name)->IsSelected() ? "+" : "-"));
+        }
+        return states.join(' ');
+    }
+};
+
+TEST_P(TwoConditionsGiveBackTest, AFailedRunThenAPassingOneSelectsWhatAFreshRunSelects)
+{
+    const QString notation = QString("P(product): %1\nA: X req; Y req\nB: X req").arg(GetParam());
+    // Y fails by its condition in both runs (the order of the two failures
+    // in the first run decides whether X's alone takes A and B away), or Y
+    // passes the first run, so that X's failure takes both, and a failed
+    // prerequisite disables it before the second.
+    const struct {
+        const char* name;
+        const char* firstOther;
+        bool disableY;
+    } cases[] = {{"Y fails by its condition", "no", false}, {"Y disabled by a prerequisite", "yes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryGraph fresh(notation);
+        AddConditions(fresh);
+        if (c.disableY) {
+            fresh.Disable("Y");
+        }
+        ComponentGraph freshGraph = Built(fresh);
+        RunWith(fresh, freshGraph, "yes", c.disableY ? "yes" : "no");
+        EXPECT_EQ(SelectionOf(fresh), "P+ A- B+ C+ X+ Y-");
+
+        MemoryGraph package(notation);
+        AddConditions(package);
+        ComponentGraph graph = Built(package);
+        RunWith(package, graph, "no", c.firstOther);
+        for (const QString name : {"A", "B", "X"}) {
+            EXPECT_FALSE(package.Node(name)->IsSelected()) << qPrintable(name);
+        }
+        if (c.disableY) {
+            package.Disable("Y");
+        }
+        const qsizetype mark = Mark();
+        RunWith(package, graph, "yes", c.disableY ? "yes" : "no");
+        EXPECT_EQ(SelectionOf(package), SelectionOf(fresh)) << qPrintable(LinesSince(mark).join('\n'));
+        EXPECT_EQ(package.Node("X")->disableState, DisableState::notDisabled);
+        EXPECT_TRUE(package.Node("Y")->IsDisabled());
+        EXPECT_EQ(ExploredCount(package.pool), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ParentOrders, TwoConditionsGiveBackTest,
+                         testing::Values("B rec; A rec; C rec", "A rec; B rec; C rec"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return info.index == 0 ? std::string("BFirst") : std::string("AFirst");
+                         });
+
 TEST_F(PreRequisitesFilterTest, APassOfTheSameIdElsewhereNeitherHidesNorJoinsAFailure)
 {
     Testing::TempTree tree;

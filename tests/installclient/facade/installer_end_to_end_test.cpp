@@ -360,6 +360,18 @@ TEST_F(InstallerEndToEndTest, AProductTheWindowOffersAfterAnInstallCutShortBefor
         EXPECT_TRUE(installer->IsActiveProductSet());
         EXPECT_EQ(RecordedStateOf(state), recorded);
     }
+
+    // A cache folder whose copy of the package is gone gets no state
+    // manifest: beside nothing it would make every later load fail.
+    ASSERT_TRUE(QFile::remove(state));
+    const QString cachedPackage = QFileInfo(state).absolutePath() + "/" + Core::packageManifestFileName;
+    ASSERT_TRUE(QFile::remove(cachedPackage));
+    const auto installer = MakeInstaller();
+    installer->LoadInstallerCache();
+    for (const auto& offered : installer->GetInstalledProducts()) {
+        installer->SetActiveProductFromModel(offered.get(), InstallMode::Modify);
+    }
+    EXPECT_FALSE(QFileInfo::exists(state));
 }
 
 TEST_F(InstallerEndToEndTest, ARollbackDuringAHeldDownloadUndoesWhatWasInstalled)
@@ -417,13 +429,31 @@ TEST_F(InstallerEndToEndTest, WhatWouldPullTheRunFromUnderItIsRefusedUntilItHasE
     installer->LoadInstallerCache();
     installer->LoadProductUnifiedPackages();
     installer->StartInstallation();
+    // Finishing a cut-short run would take the running install's downloads;
+    // a new location would make its state manifest name a folder its files
+    // are not in; a selection change would change what it installs.
+    EXPECT_FALSE(installer->FinishCutShortRun(InstallMode::Install));
+    EXPECT_FALSE(installer->FinishCutShortRun(InstallMode::Remove));
+    const QString location = installer->GetActiveProductInstallationLocation();
+    QSignalSpy locationAnswers(installer.get(), &IInstaller::InstallationLocationProcessed);
+    installer->SetInstallationLocation(package.Home() + "/elsewhere");
+    ASSERT_EQ(locationAnswers.size(), 1);
+    EXPECT_EQ(locationAnswers[0][0].value<InstallClient::SetLocationStatus>(),
+              InstallClient::SetLocationStatus::FailedDirectoryLocked);
+    EXPECT_EQ(installer->GetActiveProductInstallationLocation(), location);
+    const QString cache = installer->GetDownloadCacheLocation();
+    EXPECT_FALSE(installer->SetDownloadCacheLocation(package.Home() + "/other-cache"));
+    EXPECT_EQ(installer->GetDownloadCacheLocation(), cache);
+    installer->SelectAllComponents(false);
+    installer->CheckPrerequisitesBeforeInstall();
 
     EXPECT_EQ(installer->GetInstallMode(), InstallMode::Install);
     EXPECT_TRUE(installer->IsActiveProductSet());
     EXPECT_EQ(modeChanges.size() + productChanges.size() + reloads.size(), 0);
     const QStringList warnings = LevelSince(mark, "WARNING");
-    for (const char* refused : {"Reload", "SetInstallerMode", "SetActiveProduct", "LoadPackage",
-                                "LoadInstallerCache", "LoadProductUnifiedPackages"}) {
+    for (const char* refused : {"Reload", "SetInstallerMode", "SetActiveProduct", "LoadPackage", "LoadInstallerCache",
+                                "LoadProductUnifiedPackages", "FinishCutShortRun", "SetInstallationLocation",
+                                "SetDownloadCacheLocation", "SelectAllComponents", "CheckPrerequisitesBeforeInstall"}) {
         EXPECT_TRUE(warnings.contains(QString("%1 is refused: an installation is running.").arg(refused)))
             << refused << "\n" << warnings.join('\n').toStdString();
     }
@@ -432,6 +462,7 @@ TEST_F(InstallerEndToEndTest, WhatWouldPullTheRunFromUnderItIsRefusedUntilItHasE
     EXPECT_EQ(AwaitEnd(spies), ExecutionStatus::Success) << LevelSince(mark, "ERROR").join('\n').toStdString();
     EXPECT_EQ(spies.completed.size(), 1);
     EXPECT_TRUE(QFileInfo(InstallDir() + "/docs/guide.txt").isFile());
+    EXPECT_FALSE(QFileInfo::exists(package.Home() + "/elsewhere"));
     EXPECT_EQ(Components(), (QStringList{productId, coreId, docsId}));
     // The run has ended: the mode can change again.
     installer->SetInstallerMode(InstallMode::None);

@@ -124,8 +124,17 @@ TEST_F(PrerequisiteChecksTest, BeforeInstallingTheSizesAndCommonChecksGoToTheChe
         EXPECT_TRUE(sizes.contains(location)) << location.toStdString() << " in " << keys.toStdString();
         // Every run writes the temporary folder and the cache database's
         // folder: their volumes are checked too, each under its own entry.
-        const QString databaseFolder = QFileInfo(InstallerInternals::DatabaseFile(*installer)).absolutePath();
-        ASSERT_FALSE(InstallerInternals::DatabaseFile(*installer).isEmpty());
+        // The database's path names the user's home: its folder is the one
+        // the name resolves to, never one below the working folder.
+        ASSERT_TRUE(InstallerInternals::DatabaseFile(*installer).contains('['));
+        const QString databaseFolder = QFileInfo(installer->GetMetaVariables()->ResolveAllNames(
+                                                     InstallerInternals::DatabaseFile(*installer)))
+                                           .absolutePath();
+        ASSERT_TRUE(databaseFolder.startsWith(QString::fromUtf8(home))) << databaseFolder.toStdString();
+        for (const QString& folder : sizes.keys()) {
+            EXPECT_FALSE(folder.contains('[') || folder.startsWith(QDir::currentPath() + '/'))
+                << folder.toStdString();
+        }
         EXPECT_GE(sizes.value(Core::IO::GetTempLocation()), InstallClient::SizeFilter::temporaryFolderReserve)
             << keys.toStdString();
         EXPECT_GE(sizes.value(databaseFolder), InstallClient::SizeFilter::databaseFolderReserve)

@@ -5,6 +5,7 @@
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "installclient/engine/dependency_builder.h"
+#include "installclient/engine/graph_walk.h"
 #include "installclient/engine/selection.h"
 #include "installclient/installerstate/i_strategy_package.h"
 #include "metavariables/meta_variables_manager.h"
@@ -265,50 +266,77 @@ TEST_F(InstallStrategyTest, TheGraphLockCoversFilterAndSequenceButNotTheRun)
     }
 }
 
-// The strategy on a worker thread while this thread reads the components the
-// way the facade's queries do, under the graph's lock; a ThreadSanitizer
-// build reports any access of the strategy's that the lock does not cover.
+// Each strategy on a worker thread while this thread reads the components
+// and walks the graph with its marks the way the facade's queries do, under
+// the graph's lock; a ThreadSanitizer build reports any graph access of the
+// strategy's (filter, dumps, sequence, download configuration) that the lock
+// does not cover.
 TEST_F(InstallStrategyTest, ExecuteOnAWorkerWhileTheComponentsAreQueried)
 {
-    // Two components whose install conditions fail: the filter deselects and
-    // disables them while this thread reads them.
-    Testing::MemoryGraph conditioned("P(product): A req; B rec; C rec");
-    DataModel::InstallationCondition condition;
-    condition.SetExpression("[Wanted] == 'yes'");
-    conditioned.Manifest("B").SetInstallationCondition(condition);
-    conditioned.Manifest("C").SetInstallationCondition(condition);
-    conditioned.packageVariables->SetVariable("Wanted", "no");
-    ComponentGraph queried = conditioned.Graph();
-    BuildDependenciesFrom(queried, queried.root);
-    Select(queried, queried.root, false);
-    ASSERT_TRUE(conditioned.Node("B")->IsSelected());
-    auto strategy = Make<InstallStrategy>();
-    strategy->SetGraph(&queried);
-    QThread worker;
-    strategy->moveToThread(&worker);
-    std::atomic<bool> done = false;
-    QObject::connect(strategy.get(), &IInstallStrategy::ExecutionCompleted, strategy.get(),
-                     [&](ExecutionStatus) { done = true; }, Qt::DirectConnection);
-    // Started by the thread's own signal: nothing is handed over in a posted
-    // event, whose hand-over the sanitizer cannot see inside Qt.
-    QObject::connect(&worker, &QThread::started, strategy.get(), &IInstallStrategy::Execute, Qt::DirectConnection);
-    worker.start();
-    qint64 queries = 0;
-    while (!done) {
-        const auto hold = LockGraph(&queried);
-        for (const ComponentEdge& edge : queried.root->children) {
-            queries += edge.node->IsSelected() + int(edge.node->disableState);
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<BaseStrategy>()> make;
+        bool filters; // the install-condition filter runs
+    } strategies[] = {
+        {"install", [this] { return std::unique_ptr<BaseStrategy>(Make<InstallStrategy>()); }, true},
+        {"repair", [this] { return std::unique_ptr<BaseStrategy>(Make<RepairStrategy>()); }, true},
+        {"remove", [this] { return std::unique_ptr<BaseStrategy>(Make<RemoveStrategy>()); }, false},
+        {"download only",
+         [this] {
+             auto strategy = Make<DownloadOnlyStrategy>();
+             strategy->SetDownloadLocation(logFolder.Path() + "/chosen");
+             return std::unique_ptr<BaseStrategy>(std::move(strategy));
+         },
+         false},
+    };
+    for (const auto& kind : strategies) {
+        SCOPED_TRACE(kind.name);
+        record = Record{};
+        // Two components whose install conditions fail: the filter deselects
+        // and disables them while this thread reads them.
+        Testing::MemoryGraph conditioned("P(product): A req; B rec; C rec");
+        DataModel::InstallationCondition condition;
+        condition.SetExpression("[Wanted] == 'yes'");
+        conditioned.Manifest("B").SetInstallationCondition(condition);
+        conditioned.Manifest("C").SetInstallationCondition(condition);
+        conditioned.packageVariables->SetVariable("Wanted", "no");
+        ComponentGraph queried = conditioned.Graph();
+        BuildDependenciesFrom(queried, queried.root);
+        Select(queried, queried.root, false);
+        ASSERT_TRUE(conditioned.Node("B")->IsSelected());
+        std::unique_ptr<BaseStrategy> strategy = kind.make();
+        strategy->SetGraph(&queried);
+        QThread worker;
+        strategy->moveToThread(&worker);
+        std::atomic<bool> done = false;
+        QObject::connect(strategy.get(), &IInstallStrategy::ExecutionCompleted, strategy.get(),
+                         [&](ExecutionStatus) { done = true; }, Qt::DirectConnection);
+        // Started by the thread's own signal: nothing is handed over in a
+        // posted event, whose hand-over the sanitizer cannot see inside Qt.
+        QObject::connect(&worker, &QThread::started, strategy.get(), &IInstallStrategy::Execute,
+                         Qt::DirectConnection);
+        worker.start();
+        qint64 queries = 0;
+        while (!done) {
+            const auto hold = LockGraph(&queried);
+            for (const ComponentEdge& edge : queried.root->children) {
+                queries += edge.node->IsSelected() + int(edge.node->disableState);
+            }
+            const MarksReset marksReset(queried.pool);
+            DFS(queried.root, [&](ComponentNode* node) { queries += node->IsSelected(); });
+            ++queries;
+            std::this_thread::yield();
         }
-        ++queries;
-        std::this_thread::yield();
+        worker.quit();
+        worker.wait();
+        // The strategy's thread has ended: nothing of it runs any more.
+        EXPECT_GT(queries, 0);
+        EXPECT_EQ(record.executorsRun, 1);
+        EXPECT_EQ(conditioned.Node("B")->IsDisabled(), kind.filters) << "the filter ran on the worker";
+        EXPECT_EQ(conditioned.Node("C")->IsSelected(), !kind.filters);
+        strategy.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    worker.quit();
-    worker.wait();
-    // The strategy's thread has ended: nothing of it runs any more.
-    EXPECT_GT(queries, 0);
-    EXPECT_EQ(record.executorsRun, 1);
-    EXPECT_TRUE(conditioned.Node("B")->IsDisabled()) << "the filter ran on the worker";
-    EXPECT_FALSE(conditioned.Node("C")->IsSelected());
 }
 
 TEST_F(InstallStrategyTest, ARepairRunUsesOneIdForInstallAndRepairAndAnotherForRollback)

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -286,6 +287,76 @@ TEST_F(ComponentSelectorTest, SelectAllAndSelectByListCalledDirectlyAnswerOnlyWh
     EXPECT_EQ(changed.count(), 0);
     selector.SelectAll(&graph);
     EXPECT_EQ(changed.count(), 1);
+}
+
+// What selecting every node of the graph on its own gives, node by node in
+// the order select-all walks them (each node once, before its children).
+QString SelectedOneByOne(ComponentGraph& graph, const NodePool& pool)
+{
+    QSet<ComponentNode*> entered;
+    QList<ComponentNode*> stack{graph.root};
+    while (!stack.isEmpty()) {
+        ComponentNode* node = stack.takeLast();
+        if (!node || entered.contains(node)) {
+            continue;
+        }
+        entered.insert(node);
+        InstallClient::Select(graph, node, false);
+        for (auto edge = node->children.crbegin(); edge != node->children.crend(); ++edge) {
+            stack.append(edge->node);
+        }
+    }
+    return Selection(pool);
+}
+
+// Select-all shares its marks over the whole walk; a node's failed selection
+// must not leave what it explored looking settled to the nodes after it.
+// In every graph A fails (it requires the disabled Y) and B needs only X.
+TEST_F(ComponentSelectorTest, SelectAllSelectsWhatSelectingEachNodeOnItsOwnSelects)
+{
+    struct LogOff {
+        LogOff() { Core::Log::SetOffLogLevel(true); }
+        ~LogOff() { Core::Log::SetOffLogLevel(false); }
+    } logOff;
+    const struct {
+        const char* notation;
+        const char* expected;
+    } cases[] = {
+        {"P(product): B rec; A rec; C rec\nA: X req; Y req\nB: X req", "A- B+ C+ P+ X+ Y-"},
+        {"P(product): A rec; B rec; C rec\nA: X req; Y req\nB: X req", "A- B+ C+ P+ X+ Y-"},
+        {"P(product): A opt visible; B opt visible\nA: X req; Y req\nB: X req", "A- B+ P+ X+ Y-"},
+        {"P(product): A rec; B opt visible\nA: N rec\nN: X req; Y req\nB: X req", "A+ B+ N- P+ X+ Y-"},
+    };
+    for (const auto& testCase : cases) {
+        MemoryGraph package(testCase.notation);
+        package.Disable("Y");
+        ComponentGraph graph = Built(package);
+        selector.SelectAll(&graph, true);
+        MemoryGraph reference(testCase.notation);
+        reference.Disable("Y");
+        ComponentGraph referenceGraph = Built(reference);
+        const QString oneByOne = SelectedOneByOne(referenceGraph, reference.pool);
+        EXPECT_EQ(oneByOne, testCase.expected) << testCase.notation;
+        EXPECT_EQ(Selection(package.pool), oneByOne) << testCase.notation;
+        EXPECT_EQ(Testing::ExploredCount(package.pool), 0) << testCase.notation;
+    }
+    // Random graphs with mixed edges and every fifth component disabled.
+    for (quint32 seed = 1; seed <= 200; ++seed) {
+        const auto make = [seed](MemoryGraph& package) {
+            Testing::Generate(package, Testing::GraphShape::random, 20, seed, Testing::EdgeMix::mixed);
+            for (int i = int(seed % 5) + 1; i < 20; i += 5) {
+                package.Disable(QString("c%1").arg(i));
+            }
+        };
+        MemoryGraph package;
+        make(package);
+        ComponentGraph graph = Built(package, "root");
+        selector.SelectAll(&graph, true);
+        MemoryGraph reference;
+        make(reference);
+        ComponentGraph referenceGraph = Built(reference, "root");
+        EXPECT_EQ(Selection(package.pool), SelectedOneByOne(referenceGraph, reference.pool)) << "seed " << seed;
+    }
 }
 
 // The shapes of the selector's walks: a diamond lattice of width 2 has

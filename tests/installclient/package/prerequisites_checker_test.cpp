@@ -10,9 +10,11 @@
 #include "tests/support/graph_notation.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/prerequisite_blocks.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/temp_tree.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -138,6 +140,44 @@ TEST_F(PreRequisitesCheckerTest, EachRunAnswersOnceWithWhatItsStagesFound)
         EXPECT_EQ(finished[0][1].value<PreRequisiteSequence>(), c.sequence) << c.what;
         EXPECT_TRUE(ProbeCleared()) << c.what;
     }
+}
+
+// Started from a read-only medium, with the folders named as the facade
+// hands them over ("[UserHome]/..."): space and permissions are checked where
+// the names resolve, not in the working folder.
+TEST_F(PreRequisitesCheckerTest, FoldersNamingVariablesAreCheckedWhereTheyResolveNotInTheWorkingFolder)
+{
+    Testing::TempTree medium;
+    Testing::TempTree home;
+    const Testing::ReadOnlyFolder readOnly(medium.Path());
+    if (!readOnly.IsReadOnly()) {
+        GTEST_SKIP() << "no read-only folder can be made here";
+    }
+    struct WorkingFolder {
+        explicit WorkingFolder(const QString& path) : previous(QDir::currentPath()) { QDir::setCurrent(path); }
+        ~WorkingFolder() { QDir::setCurrent(previous); }
+        QString previous;
+    } workingFolder(medium.Path());
+    ASSERT_EQ(QDir::currentPath(), medium.Path());
+    variables.SetVariable("UserHome", home.Path());
+    PreRequisitesChecker checker; // the system's volumes
+    QSignalSpy finished(&checker, &PreRequisitesChecker::PreRequisitesCheckFinished);
+    checker.PreRequisitesCheckBeforeInstall(
+        &variables, &graph, InstallMode::Install,
+        {{"[UserHome]/.local/share/zolva/cache", 4096}, {"[UserHome]/product", 8192}, {"[NoSuchFolder]/x", 1}},
+        common);
+    ASSERT_EQ(finished.count(), 1);
+    const ExecutedPrerequisites results = finished[0][0].value<ExecutedPrerequisites>();
+    for (const QString& id : {PreRequisiteFreeDiskSpace::Id, PreRequisitePermission::Id}) {
+        ASSERT_TRUE(results.contains(id)) << qPrintable(id);
+        EXPECT_TRUE(results.value(id).GetTitle().isEmpty() && results.value(id).GetId().GetId().isEmpty())
+            << qPrintable(id + ": " + results.value(id).GetDescription());
+    }
+    EXPECT_TRUE(LevelSince(0, "ERROR").contains(
+        "Cannot check the folder '[NoSuchFolder]/x': it is not an absolute path once its variables are resolved "
+        "('[NoSuchFolder]/x')."))
+        << qPrintable(LevelSince(0, "ERROR").join('\n'));
+    EXPECT_TRUE(QDir(medium.Path()).isEmpty());
 }
 
 TEST_F(PreRequisitesCheckerTest, WithoutAManagerBothRunsAnswerOnceWithNothing)

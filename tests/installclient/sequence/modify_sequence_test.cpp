@@ -64,6 +64,9 @@ TEST_F(ModifySequenceTest, InstallsChildrenFirstAndRemovesDeselectedComponentsIn
         }
         EXPECT_EQ(removals, c.removals);
         EXPECT_EQ(sequence.assemblyData.size() - removals, c.installs);
+        // Removals end in their own session before the installs run: the
+        // payloads to install are collected first.
+        EXPECT_EQ(sequence.collectBeforeRunning, c.removals > 0 && c.installs > 0);
         // Installs of installed components of an installed product skip
         // their rollback; the others do not.
         QStringList installedIds;

@@ -13,6 +13,8 @@
 #include <QMetaType>
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -280,6 +282,56 @@ TEST_F(SequenceExecutorTest, ACorrectPackageAheadRunsWhenTheRunReachesIt)
     AwaitEnd();
     EXPECT_EQ(scripted.journal, Journal("e1 e2"));
     EXPECT_EQ(Ends(), QList<ExecutionStatus>{ExecutionStatus::Success});
+}
+
+// A modification removes before it installs, and its removals end in a
+// session of their own: with the sequence told to collect first, nothing
+// runs until every package operation's payloads are verified, and a payload
+// that fails (or never comes) ends the run with nothing removed.
+TEST_F(SequenceExecutorTest, ASequenceThatCollectsFirstRunsNothingBeforeEveryPayloadIsVerified)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedCollector&)> collect;
+        QString journal;
+        ExecutionStatus end;
+    };
+    const Case cases[] = {
+        {"both payloads verified",
+         [](ScriptedCollector& collector) {
+             collector.Report("p", "object.p", true);
+             collector.Report("q", "object.q", true);
+             collector.End(ExecutionStatus::Success);
+         },
+         "e1 e2 ep eq", ExecutionStatus::Success},
+        {"the last payload fails", [](ScriptedCollector& collector) {
+             collector.Report("p", "object.p", true);
+             collector.Report("q", "object.q", false);
+         },
+         "", ExecutionStatus::Rollback},
+        {"collection ends without the last payload",
+         [](ScriptedCollector& collector) {
+             collector.Report("p", "object.p", true);
+             collector.End(ExecutionStatus::Success);
+         },
+         "", ExecutionStatus::Rollback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted = ScriptedSequence{};
+        scripted.Add("1"); // the removals' session and the removal itself
+        scripted.Add("2");
+        scripted.Add("p", true);
+        scripted.Add("q", true);
+        scripted.sequence->collectBeforeRunning = true;
+        Make().Run();
+        Drain();
+        EXPECT_TRUE(scripted.journal.isEmpty()) << qPrintable(scripted.journal.join(", "));
+        c.collect(*scripted.collector);
+        AwaitEnd();
+        EXPECT_EQ(scripted.journal, Journal(c.journal));
+        EXPECT_EQ(Ends(), QList<ExecutionStatus>{c.end});
+    }
 }
 
 TEST_F(SequenceExecutorTest, AnIncorrectPackageOfTheWaitingOperationRollsBackWhatRanOnce)
