@@ -69,6 +69,16 @@ SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination
             ::unlink(QFile::encodeName(fresh).constData());
         }
     }
+    // A second name of the source that an earlier run left there is only a
+    // name: it goes, and a copy of its own takes its place.
+    struct stat from;
+    struct stat to;
+    if (::stat(QFile::encodeName(source).constData(), &from) == 0 &&
+        ::lstat(QFile::encodeName(target).constData(), &to) == 0 && S_ISREG(to.st_mode) && from.st_dev == to.st_dev &&
+        from.st_ino == to.st_ino && QFileInfo(source).absoluteFilePath() != target) {
+        Log::LogInfo(QString("'%1' is a second name of '%2'; it is replaced by a copy.").arg(target, source));
+        ::unlink(QFile::encodeName(target).constData());
+    }
     CopyFileQ(source, destination, true);
     return SharedCopyKind::Copy;
 }
