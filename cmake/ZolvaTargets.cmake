@@ -95,20 +95,15 @@ function(zolva_bundle_layout target bundle)
   set_property(TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS ${bundle}.app/Contents)
 endfunction()
 
-# zolva_install_bundle(<target> [LIBRARIES <shared libraries...>])
+# zolva_install_bundle(<target>)
 #   Installs a program laid out by zolva_bundle_layout as the same bundle
-#   below the install prefix: the program in Contents/MacOS, the shared
-#   libraries of this tree that it loads in Contents/Frameworks (found through
-#   the program's run path), and its translations in Contents/Resources (see
-#   zolva_add_translations).
+#   below the install prefix: the program in Contents/MacOS and its
+#   translations in Contents/Resources (see zolva_add_translations). The
+#   programs load no library of this tree (the signature code is linked in),
+#   so the bundle has no Frameworks folder and the program no run path.
 function(zolva_install_bundle target)
-  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   get_property(_contents TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS)
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/../Frameworks")
   install(TARGETS ${target} RUNTIME DESTINATION ${_contents}/MacOS)
-  foreach(_library IN LISTS ARG_LIBRARIES)
-    install(TARGETS ${_library} LIBRARY DESTINATION ${_contents}/Frameworks)
-  endforeach()
 endfunction()
 
 # zolva_add_translations(<target> <baseName>)

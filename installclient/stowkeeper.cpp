@@ -7,6 +7,7 @@
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
+#include "core/utils/program_folders.h"
 #include "core/utils/verified_program.h"
 #include "core/utils/instance_locations.h"
 #include "core/utils/signature_check.h"
@@ -120,6 +121,10 @@ void Stowkeeper::LoadManifest()
 
 void Stowkeeper::VerifyExecutable() const
 {
+    if (const QString refusal = Core::Utils::ProgramFoldersRefusal(stowkeeperLocation); !refusal.isEmpty()) {
+        Log::LogUserInterfaceError(QString("Stowkeeper is not started.\n%1").arg(refusal));
+        throw Core::CoreException(refusal);
+    }
     // The file stays open, checked, for the back-end runs that follow.
     if (!Core::Utils::VerifiedProgram::Open(stowkeeperLocation, stowkeeperCheckSums)) {
         Log::LogUserInterfaceError(

@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/utils/opened_file.h"
 #include "core/utils/process_launcher.h"
+#include "core/utils/program_folders.h"
 #include "datamodel/payload/check_sum.h"
 
 #include <QFileInfo>
@@ -71,6 +72,10 @@ int RunRestartUACMode(const QString& applicationPath, const QStringList& argumen
         // signed manifest describes: without a checksum nothing is started.
         // It is verified open and started from that open file, so a file
         // put at its name after the check is never the one that runs.
+        if (const QString refusal = Core::Utils::ProgramFoldersRefusal(applicationPath); !refusal.isEmpty()) {
+            throw Core::ChecksumException(
+                QString("Installer is not started with administrator rights.\n%1").arg(refusal));
+        }
         Core::Utils::OpenedFile program(applicationPath);
         if (checksums.isEmpty() || !program.Verify(checksums)) {
             throw Core::ChecksumException(

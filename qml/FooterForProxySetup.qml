@@ -8,6 +8,8 @@ FooterBase {
 
     readonly property alias quitButton: quit
     readonly property alias refreshButton: refresh
+    // Set by the window from the page's forwardAllowed.
+    property bool forwardEnabled: true
 
     function init() {
         if (footer.keyboardControlled()) {
@@ -44,10 +46,11 @@ FooterBase {
     }
     RefreshButton {
         id: refresh
+        enabled: footer.forwardEnabled
         anchors.verticalCenter: parent.verticalCenter
         x: parent.width / 2 + Sizes.buttonHeight / 2 + Sizes.minimumMargin
         callback: function () {
-            if (installerExecutor.AcquireUserActionLock("Proxy->retry")) {
+            if (footer.forwardEnabled && installerExecutor.AcquireUserActionLock("Proxy->retry")) {
                 refresh.turning = true
                 installerData.SetProxyFromUI()
                 installerData.CheckInternetConnection()

@@ -477,6 +477,16 @@ Window {
             }
         }
 
+        // A page that can hold its footer's forward action back (a setting
+        // out of range) says so in forwardAllowed.
+        Binding {
+            target: footerLoader.item
+            property: "forwardEnabled"
+            value: contentLoader.item ? contentLoader.item.forwardAllowed : true
+            when: footerLoader.item !== null && footerLoader.item.forwardEnabled !== undefined
+                  && contentLoader.item !== null && contentLoader.item.forwardAllowed !== undefined
+        }
+
         Loader {
             id: footerLoader
             anchors.bottom: parent.bottom

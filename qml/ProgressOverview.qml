@@ -40,10 +40,26 @@ ContentBase {
     readonly property alias retryState: retryState
     readonly property alias retryReasonText: retryReasonText
 
+    // The file's name as the user knows it: its percent-encoding decoded
+    // once ("c%2B%2B-tools.zip" is "c++-tools.zip").
     function fileNameOf(url) {
         const path = url.split("?")[0]
-        const name = path.substring(path.lastIndexOf("/") + 1)
+        const encoded = path.substring(path.lastIndexOf("/") + 1)
+        let name = encoded
+        try {
+            name = decodeURIComponent(encoded)
+        } catch (malformed) {
+            name = encoded
+        }
         return name !== "" ? name : url
+    }
+    // The markers "%1", "%2", ... of `text` filled in one pass: a value that
+    // holds a marker itself (a name with "%2" in it) is not filled again.
+    function filledIn(text, values) {
+        return text.replace(/%(\d+)/g, function (marker, number) {
+            const index = Number(number) - 1
+            return index >= 0 && index < values.length ? String(values[index]) : marker
+        })
     }
     function retryText(texts) {
         if (retryUrl === "") {
@@ -51,8 +67,8 @@ ContentBase {
         }
         const name = fileNameOf(retryUrl)
         return retrySecondsLeft > 0
-                ? texts.downloadRetryWaiting.arg(name).arg(retryAttempt).arg(retryAttempts).arg(retrySecondsLeft)
-                : texts.downloadRetryRunning.arg(name).arg(retryAttempt).arg(retryAttempts)
+                ? filledIn(texts.downloadRetryWaiting, [name, retryAttempt, retryAttempts, retrySecondsLeft])
+                : filledIn(texts.downloadRetryRunning, [name, retryAttempt, retryAttempts])
     }
     function clearRetry() {
         retryCountdown.stop()

@@ -23,6 +23,9 @@ ContentBase {
     // shown as wrong rather than cut short behind the user's back.
     readonly property bool portValid: /^[0-9]{1,5}$/.test(portField.text) && parseInt(portField.text) >= 1
                                       && parseInt(portField.text) <= 65535
+    // Whether the footer may try the settings: not with a port out of range
+    // (the installer would try without it and claim it used these settings).
+    readonly property bool forwardAllowed: !custom || portValid
     readonly property alias authenticationBox: authenticationBox
     readonly property alias loginField: loginField
     readonly property alias passwordField: passwordField

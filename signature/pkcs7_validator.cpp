@@ -1,5 +1,6 @@
 #include "signature/pkcs7_validator.h"
 
+#include "signature/chain_policy.h"
 #include "signature/digest.h"
 #include "signature/library_exceptions.h"
 #include "signature/rsa_csp.h"
@@ -284,11 +285,13 @@ bool Pkcs7Validator::VerifyCertificate(std::string& error)
         }
         if (verified == 0) {
             ERR_clear_error();
-            error = failed;
+            error = failed + " No trusted root: the signer's certificate chain leads to no trusted root (" +
+                    X509_verify_cert_error_string(X509_STORE_CTX_get_error(context.get())) + ").";
             return false;
         }
         std::string reason;
-        if (!SignerPolicy::Accepts(certificate, reason)) {
+        if (!ChainPolicy::Accepts(X509_STORE_CTX_get0_chain(context.get()), reason) ||
+            !SignerPolicy::Accepts(certificate, reason)) {
             error = failed + " " + reason;
             return false;
         }

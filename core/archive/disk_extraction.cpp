@@ -17,9 +17,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ZolvaInstaller::Core::Archive {
 
@@ -27,14 +31,43 @@ namespace {
 
 constexpr std::size_t kNoDigest = std::size_t(-1);
 
-// Permissions, times, file flags and extended attributes are restored;
-// owners and access-control lists are not; existing files are replaced.
-// libarchive refuses to write through a link and any path with "..". Names
-// reach it as absolute paths under the destination, so absolute names cannot
-// be refused by flag: TargetFor refuses them.
-constexpr int extractFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_FFLAGS |
-                             ARCHIVE_EXTRACT_XATTR | ARCHIVE_EXTRACT_MAC_METADATA | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                             ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+// Permissions (as KeepSafeMetadata leaves them), times and extended
+// attributes of the user namespace are restored; owners, access-control
+// lists, file flags and the other attributes (capabilities, trusted and
+// security labels) are not; existing files are replaced. libarchive refuses
+// to write through a link and any path with "..". Names reach it as absolute
+// paths under the destination, so absolute names cannot be refused by flag:
+// TargetFor refuses them.
+constexpr int extractFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_XATTR |
+                             ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+
+// The mode bits an entry may ask for: never set-user-id, set-group-id or
+// sticky, and nothing writable by group or others (the 022 mask), whatever
+// mask the process has and whoever extracts.
+constexpr mode_t kAllowedModeBits = 0755;
+
+// What of an entry's metadata reaches the disk: its mode within
+// kAllowedModeBits and its attributes of the "user." namespace, no file
+// flags (immutable, append-only and the like).
+void KeepSafeMetadata(archive_entry* entry)
+{
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & kAllowedModeBits);
+    archive_entry_set_fflags(entry, 0, 0);
+    std::vector<std::pair<std::string, std::string>> kept;
+    archive_entry_xattr_reset(entry);
+    const char* name = nullptr;
+    const void* value = nullptr;
+    size_t size = 0;
+    while (archive_entry_xattr_next(entry, &name, &value, &size) == ARCHIVE_OK) {
+        if (name != nullptr && std::strncmp(name, "user.", 5) == 0) {
+            kept.emplace_back(name, std::string(static_cast<const char*>(value), value ? size : 0));
+        }
+    }
+    archive_entry_xattr_clear(entry);
+    for (const auto& [keptName, keptValue] : kept) {
+        archive_entry_xattr_add_entry(entry, keptName.c_str(), keptValue.data(), keptValue.size());
+    }
+}
 
 const char* const extractLabel = "extract::archive_read_extract";
 
@@ -209,6 +242,12 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
 {
     const Target target = TargetFor(entry, name, mapped);
     const unsigned int type = entry.GetFileType();
+    if (mapped.isEmpty() && type == AE_IFDIR && RelativeInside(name) == QString("")) {
+        // The destination itself ("./"): its mode, times and attributes are
+        // the installation's, not the archive's.
+        Log::LogDebug("Entry '{}' names the destination directory; it is left as it is.", name);
+        return;
+    }
     if (IsSpecialFile(type)) {
         Refuse(QString("Entry '%1' is a device, FIFO or socket; such entries are not extracted").arg(name));
     }
@@ -235,6 +274,7 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
     }
     Log::LogDebug("Extraction of '{}' to '{}'.", name, target.listed);
     archive_entry_set_pathname(clone.get(), target.onDisk.toUtf8().constData());
+    KeepSafeMetadata(clone.get());
 
     record.Expect(target.onDisk);
     std::size_t number = kNoDigest;

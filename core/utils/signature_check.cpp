@@ -47,6 +47,10 @@ bool Verify(const QString& path, const QString& signaturePath, SignatureState* s
 
 namespace {
 
+const QString signedMark = QStringLiteral(" is signed.");
+// What the signature library puts before the rule a refused certificate broke.
+const QString certificateRefusedMark = QStringLiteral("Signature certificate verification failed. ");
+
 // The verifier's verdict on the file it reads at `readPath`, logged as the
 // verdict on the file at `path`.
 bool VerifyAs(const QString& readPath, const QString& path, const QString& signaturePath)
@@ -62,6 +66,10 @@ bool VerifyAs(const QString& readPath, const QString& path, const QString& signa
     switch (result.status) {
     case 0:
         Log::LogInfo(QString("Signature for '%1' is valid.").arg(path));
+        // A signature that passes on a weak digest says so after "is signed.".
+        if (const qsizetype at = details.indexOf(signedMark); at >= 0 && at + signedMark.size() < details.size()) {
+            Log::LogWarning(QString("Signature for '%1': %2").arg(path, details.mid(at + signedMark.size()).trimmed()));
+        }
         return true;
     case 2:
         Log::LogWarning(QString("Invalid signature for file '%1'.").arg(path));
@@ -99,18 +107,25 @@ QString DescribeRefusal(const QString& path)
     if (!QFileInfo::exists(signaturePath)) {
         return QString("The manifest file '%1' has no signature file '%2'.").arg(path, signaturePath);
     }
-    // The same check without the signer's chain tells a foreign signer from
-    // changed bytes.
+    // The same check without the signer's chain tells a refused signer from
+    // changed bytes; the check with it names the rule the signer broke.
     const QByteArray filePath = IO::GetLongPath(path).toUtf8();
     const QByteArray signatureFile = IO::GetLongPath(signaturePath).toUtf8();
-    const verify_detached_result result = verify_detached_x509(filePath.constData(), signatureFile.constData(), false);
-    std::free(result.message);
-    if (result.status == 0) {
+    const verify_detached_result content = verify_detached_x509(filePath.constData(), signatureFile.constData(), false);
+    std::free(content.message);
+    if (content.status != 0) {
+        return QString("The manifest file '%1' does not match its signature file '%2': it was changed after signing "
+                       "or the signature is damaged.")
+            .arg(path, signaturePath);
+    }
+    const verify_detached_result chain = verify_detached_x509(filePath.constData(), signatureFile.constData(), true);
+    const QString details = chain.message ? QString::fromUtf8(chain.message) : QString();
+    std::free(chain.message);
+    const qsizetype at = details.indexOf(certificateRefusedMark);
+    if (at < 0) {
         return QString("The manifest file '%1' is not signed by a trusted root.").arg(path);
     }
-    return QString("The manifest file '%1' does not match its signature file '%2': it was changed after signing or "
-                   "the signature is damaged.")
-        .arg(path, signaturePath);
+    return QString("The manifest file '%1' is refused. %2").arg(path, details.mid(at + certificateRefusedMark.size()));
 }
 
 bool VerifyContent(const QByteArray& content, const QString& path, SignatureState* state)

@@ -34,8 +34,11 @@ bool VerifyContent(const QByteArray& content, const QString& path, SignatureStat
 bool verify(const QString& path, const QString& signaturePath);
 // Why the file at `path` did not pass its signature check, as one sentence
 // that names the file: none given, missing, a folder, unreadable, without a
-// signature file, signed by a signer that leads to no trusted root, or not
-// the bytes that were signed. Only for messages: call it after a refusal.
+// signature file, not the bytes that were signed, or signed by a signer that
+// breaks a rule of the chain or signer check, named as "<rule>: <details>"
+// (no trusted root, organisation not trusted, no code-signing usage, a weak
+// key or certificate signature, not yet valid). Only for messages: call it
+// after a refusal.
 QString DescribeRefusal(const QString& path);
 
 }  // namespace Signature

@@ -26,6 +26,8 @@
 #include "downloadmanager/reply_request_file.h"
 #include "manifestloader/manifest_loader.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -68,6 +70,29 @@ bool RemoveTree(const QString& folder)
     Core::Utils::FileRemover remover(folder, {}, true);
     remover.Execute();
     return !PathTaken(folder);
+}
+
+// The first link below `folder` (links are not followed) whose target is
+// not inside the folder, or leads nowhere; empty when there is none. What is
+// written into the unpacked bundle (the package manifest) and what is
+// started from it must stay in the private folder.
+QString LinkLeavingFolder(const QString& folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QFileInfo entry(path);
+        if (!entry.isSymLink()) {
+            continue;
+        }
+        const QString target = entry.canonicalFilePath();
+        if (root.isEmpty() || target.isEmpty() || !(target == root || target.startsWith(root + '/'))) {
+            return path;
+        }
+    }
+    return QString();
 }
 
 void RemoveArchive(const QString& archiveFile, const char* warning)
@@ -281,6 +306,10 @@ bool ProductUpdateChecker::UnpackUpdate(const Index& update, const QString& arch
         if (handler->GetStatus() != Core::ReturnCode::Success) {
             failure = QString("<ProductUpdateChecker::DownloadUpdate> extraction of bootstrapper archive failed: '%1'")
                           .arg(handler->GetErrorMessage());
+        } else if (const QString link = LinkLeavingFolder(updateDirectory); !link.isEmpty()) {
+            failure = QString("<ProductUpdateChecker::DownloadUpdate> extraction of bootstrapper archive failed: '%1' "
+                              "is a link that leads outside the update folder")
+                          .arg(QDir::toNativeSeparators(link));
         }
     } catch (const Core::CoreException& exception) {
         failure = QString("<ProductUpdateChecker::DownloadUpdate> exception occured during extraction of bootstrapper "

@@ -37,7 +37,8 @@ TEST(AcrossProcesses, AnotherProcessTrustsTheTestRootOnlyThroughThePreload)
     const TestPki& pki = TestPki::Get();
     const ToolRun without = RunTool(pki.Signature("sha256"), false);
     EXPECT_EQ(without.status, 3) << without.output.toStdString();
-    EXPECT_TRUE(without.output.endsWith("Signature certificate verification failed.")) << without.output.toStdString();
+    EXPECT_TRUE(without.output.contains("Signature certificate verification failed. No trusted root:"))
+        << without.output.toStdString();
 
     const ToolRun with = RunTool(pki.Signature("sha256"), true);
     EXPECT_EQ(with.status, 0) << with.output.toStdString();

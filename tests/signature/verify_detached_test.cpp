@@ -1,5 +1,4 @@
 #include "tests/signature/verification_helpers.h"
-#include "tests/signature/verification_helpers.h"
 #include "tests/support/temp_tree.h"
 
 #include <QFile>
@@ -8,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 using namespace SignatureTesting;
@@ -19,6 +19,9 @@ const std::string internalError = " Internal error occured";
 const std::string notDer =
     "File operation error: File format is not supported: Signature file is not a valid DER-encrypted file";
 const std::string chainFailed = "Signature certificate verification failed.";
+const std::string noTrustedRoot =
+    " No trusted root: the signer's certificate chain leads to no trusted root (unable to get local issuer "
+    "certificate).";
 
 class VerifyDetached : public ::testing::Test {
 protected:
@@ -54,11 +57,14 @@ TEST_F(VerifyDetached, FixturesGiveTheirStatusAndMessage)
         {"expired", 0, " is signed."},
         {"sha1", 0, " is signed. Warning: the signature rests on the weak SHA-1 digest."},
         {"otherdata", 3, " has invalid hash. Signature is corrupted. Message digest mismatch"},
-        {"stranger", 3, " has invalid hash. " + chainFailed},
-        {"oneuntrusted", 3, " has invalid hash. " + chainFailed},
-        {"server", 3, " has invalid hash. " + chainFailed + " The signer certificate is not issued for code signing."},
+        {"stranger", 3, " has invalid hash. " + chainFailed + noTrustedRoot},
+        {"oneuntrusted", 3, " has invalid hash. " + chainFailed + noTrustedRoot},
+        {"server", 3,
+         " has invalid hash. " + chainFailed + " No code-signing usage: the signer certificate is not issued for code "
+         "signing."},
         {"otherorg", 3,
-         " has invalid hash. " + chainFailed + " The signer organisation 'Other Corporation' is not trusted."},
+         " has invalid hash. " + chainFailed +
+             " Organisation not trusted: the signer organisation 'Other Corporation' is not trusted."},
         {"notsigned", 2, " has invalid signature. PKCS7 object is not signed: Data provided is not a signature"},
         {"indefinite", 5, "Internal error occured while verifying %s. " + notDer},
         {"nosigners", 5,
@@ -75,6 +81,34 @@ TEST_F(VerifyDetached, FixturesGiveTheirStatusAndMessage)
         const Outcome outcome = Verify(data, pki.Signature(c.signature));
         EXPECT_EQ(outcome.status, c.status) << c.signature << ": " << outcome.message;
         EXPECT_EQ(outcome.message, Expand(c.message, data)) << c.signature;
+    }
+}
+
+// Signers that lead to the trusted root and are issued for code signing by
+// the trusted organisation, refused each by one rule of the chain or signer
+// check, which the message names.
+TEST_F(VerifyDetached, SignersThatBreakAChainOrSignerRuleAreRefusedNamingTheRule)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"md5cert", "Weak certificate signature: the certificate 'Zolva MD5 Signer' is signed with MD5; certificates "
+                    "below the root must be signed with SHA-256 or stronger."},
+        {"sha1cert", "Weak certificate signature: the certificate 'Zolva SHA-1 Signer' is signed with SHA1; "
+                     "certificates below the root must be signed with SHA-256 or stronger."},
+        {"rsa512", "Weak key: the certificate 'Zolva 512-bit Signer' has a 512-bit RSA key; at least 2048 bits are "
+                   "required."},
+        {"rsa1024", "Weak key: the certificate 'Zolva 1024-bit Signer' has a 1024-bit RSA key; at least 2048 bits "
+                    "are required."},
+        {"servercasigner", "No code-signing usage: the certificate authority 'Zolva Server CA' is not issued for "
+                           "code signing."},
+        {"notyet", "Not yet valid: the signer certificate is valid only from Jan  1 00:00:00 2030 GMT."},
+        {"nodigsig", "No digital-signature usage: the signer certificate's key usage does not allow signing."},
+    };
+    for (const auto& [signer, rule] : cases) {
+        const Outcome outcome = Verify(data, pki.Signature(signer));
+        EXPECT_EQ(outcome.status, 3) << signer << ": " << outcome.message;
+        EXPECT_EQ(outcome.message, data + " has invalid hash. " + chainFailed + " " + rule) << signer;
+        // The signature itself is sound: only the certificate rules refuse it.
+        EXPECT_EQ(Verify(data, pki.Signature(signer), false).status, 0) << signer;
     }
 }
 

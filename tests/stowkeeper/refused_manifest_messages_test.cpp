@@ -5,6 +5,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace ZolvaInstaller;
@@ -45,6 +49,20 @@ QString BackEndManifest(const BackEndRun& run)
     return run.package.StowkeeperManifestPath();
 }
 
+// The package manifest signed again by one certificate of the test PKI.
+template <size_t N>
+struct SignerName {
+    constexpr SignerName(const char (&text)[N]) { std::copy_n(text, N, name); }
+    char name[N];
+};
+
+template <SignerName signer>
+QString SignedBy(const BackEndRun& run, QStringList&)
+{
+    SignFile(PackageManifest(run), signer.name);
+    return PackageManifest(run);
+}
+
 const RefusedCase refusedCases[] = {
     {"NoManifestOption",
      [](const BackEndRun&, QStringList& arguments) {
@@ -78,7 +96,32 @@ const RefusedCase refusedCases[] = {
          SignFile(PackageManifest(run), "stranger");
          return PackageManifest(run);
      },
-     "The manifest file '%1' is not signed by a trusted root."},
+     "The manifest file '%1' is refused. No trusted root: the signer's certificate chain leads to no trusted root "
+     "(unable to get local issuer certificate)."},
+    {"ManifestOfAnotherOrganisation", SignedBy<"otherorg">,
+     "The manifest file '%1' is refused. Organisation not trusted: the signer organisation 'Other Corporation' is "
+     "not trusted."},
+    {"ManifestOfAServerCertificate", SignedBy<"server">,
+     "The manifest file '%1' is refused. No code-signing usage: the signer certificate is not issued for code "
+     "signing."},
+    {"ManifestOfASignerCertifiedWithMd5", SignedBy<"md5cert">,
+     "The manifest file '%1' is refused. Weak certificate signature: the certificate 'Zolva MD5 Signer' is signed "
+     "with MD5; certificates below the root must be signed with SHA-256 or stronger."},
+    {"ManifestOfASignerCertifiedWithSha1", SignedBy<"sha1cert">,
+     "The manifest file '%1' is refused. Weak certificate signature: the certificate 'Zolva SHA-1 Signer' is "
+     "signed with SHA1; certificates below the root must be signed with SHA-256 or stronger."},
+    {"ManifestOfA1024BitKey", SignedBy<"rsa1024">,
+     "The manifest file '%1' is refused. Weak key: the certificate 'Zolva 1024-bit Signer' has a 1024-bit RSA key; "
+     "at least 2048 bits are required."},
+    {"ManifestOfASignerUnderAServerCa", SignedBy<"servercasigner">,
+     "The manifest file '%1' is refused. No code-signing usage: the certificate authority 'Zolva Server CA' is not "
+     "issued for code signing."},
+    {"ManifestOfASignerNotYetValid", SignedBy<"notyet">,
+     "The manifest file '%1' is refused. Not yet valid: the signer certificate is valid only from Jan  1 00:00:00 "
+     "2030 GMT."},
+    {"ManifestOfASignerWithoutDigitalSignatureUsage", SignedBy<"nodigsig">,
+     "The manifest file '%1' is refused. No digital-signature usage: the signer certificate's key usage does not "
+     "allow signing."},
     {"ManifestChangedAfterSigning",
      [](const BackEndRun& run, QStringList&) {
          WriteFileAt(PackageManifest(run), " " + ReadFile(PackageManifest(run)));
@@ -103,7 +146,8 @@ const RefusedCase refusedCases[] = {
          SignFile(BackEndManifest(run), "stranger");
          return BackEndManifest(run);
      },
-     "The manifest file '%1' is not signed by a trusted root."},
+     "The manifest file '%1' is refused. No trusted root: the signer's certificate chain leads to no trusted root "
+     "(unable to get local issuer certificate)."},
 };
 
 class RefusedManifestMessageTest : public ::testing::TestWithParam<RefusedCase> {};

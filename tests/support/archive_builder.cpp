@@ -52,6 +52,12 @@ void WriteMember(archive* a, const ArchiveMember& member)
         archive_entry_set_size(entry, 0);
         break;
     }
+    for (const auto& [name, value] : member.attributes) {
+        archive_entry_xattr_add_entry(entry, name.constData(), value.constData(), size_t(value.size()));
+    }
+    if (member.fileFlags != 0) {
+        archive_entry_set_fflags(entry, member.fileFlags, 0);
+    }
     const int result = archive_write_header(a, entry);
     archive_entry_free(entry);
     Check(a, result, "archive_write_header");

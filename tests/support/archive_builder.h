@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 namespace ZolvaInstaller::Testing {
@@ -15,6 +16,11 @@ struct ArchiveMember {
     QByteArray content;   // files
     QString link;         // symbolic and hard links
     int permissions = -1; // files and folders; -1 for 0644 and 0755
+    // Extended attributes (name, value) and file flags (libarchive's
+    // archive_entry_set_fflags "set" bits, e.g. FS_IMMUTABLE_FL) the
+    // archive records for the member; pax archives carry both.
+    QList<QPair<QByteArray, QByteArray>> attributes = {};
+    unsigned long fileFlags = 0;
 };
 
 // Writes an archive of the members in the given order. `format` is a

@@ -72,7 +72,9 @@ void SignFile(const QString& path, const std::string& signer)
         }
     }
     Certificates chain(sk_X509_new_null());
-    if (!chain || sk_X509_push(chain.get(), ReadCertificate(pki.Path("intermediate.pem")).release()) <= 0) {
+    // Every signer is under the intermediate but the one under the server CA.
+    const std::string issuer = signer == "servercasigner" ? "serverca.pem" : "intermediate.pem";
+    if (!chain || sk_X509_push(chain.get(), ReadCertificate(pki.Path(issuer)).release()) <= 0) {
         Fail("cannot build the certificate chain");
     }
 

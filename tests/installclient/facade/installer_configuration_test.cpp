@@ -135,7 +135,9 @@ QStringList ProbeUnprivileged(const TestPackage& package, bool perMachine)
                       QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         const QString path = walk.next();
-        if (walk.fileInfo().isDir()) {
+        // The bundles keep their modes (others may enter and read them): the
+        // back end in a bundle folder others may write is not started.
+        if (walk.fileInfo().isDir() && !path.contains(".app")) {
             Testing::MakeWorldUsable(path.toLocal8Bit().constData());
         }
     }

@@ -119,6 +119,26 @@ INSTANTIATE_TEST_SUITE_P(
                                              Testing::FileMember("bootstrapper.app/Contents/Plugins/planted", "x")};
                                      },
                                      false},
+                      // Links that extraction itself lets through: the
+                      // package manifest would be copied through the first,
+                      // the bundle would reach outside through the second.
+                      HostileArchive{"PackagesLinkOut",
+                                     [](const QString& outside) {
+                                         return QList<ArchiveMember>{Testing::LinkMember("packages", outside)};
+                                     },
+                                     false},
+                      HostileArchive{"BundleLinkOut",
+                                     [](const QString& outside) {
+                                         return QList<ArchiveMember>{Testing::LinkMember(
+                                             "bootstrapper.app/Contents/Resources/shared", outside)};
+                                     },
+                                     false},
+                      HostileArchive{"DanglingLink",
+                                     [](const QString& outside) {
+                                         return QList<ArchiveMember>{
+                                             Testing::LinkMember("bootstrapper.app/Contents/Frameworks", outside + "/gone")};
+                                     },
+                                     false},
                       HostileArchive{"Truncated",
                                      [](const QString&) {
                                          return QList<ArchiveMember>{

@@ -386,6 +386,26 @@ Item {
             verify(quit.activeFocus, "backwards, the footer's last item comes first")
         }
 
+        // The proxy page holds its footer's Retry back while the port is
+        // out of range: the installer would try without the port and then
+        // say it used these settings.
+        function test_theProxyRetryWaitsForAValidPort() {
+            const window = openWindow()
+            window.loadPageContent(InstallerPage.Proxy)
+            const page = window.content.item
+            const footer = window.footer.item
+            tryVerify(() => page && footer && footer.refreshButton !== undefined)
+            verify(footer.refreshButton.enabled, "the system's settings can be tried")
+            mouseClick(page.customButton)
+            page.portField.text = "70000"
+            tryCompare(footer.refreshButton, "enabled", false)
+            const retries = testSupport.callCount("CheckInternetConnection")
+            mouseClick(footer.refreshButton)
+            compare(testSupport.callCount("CheckInternetConnection"), retries, "a held-back Retry tries nothing")
+            page.portField.text = "8080"
+            tryCompare(footer.refreshButton, "enabled", true)
+        }
+
         // Before any control has the focus, Tab starts with the page and
         // Backtab with the footer, not with the window's own buttons.
         function test_theFirstTabGoesToThePage() {

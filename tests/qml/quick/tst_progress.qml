@@ -204,6 +204,25 @@ Item {
             }, 5000, "a quarter arc in the main colour from the top, the rest of the ring in the background colour")
         }
 
+        // The retried file is named as the user knows it: its
+        // percent-encoding decoded once, and a name that holds a marker
+        // after decoding ("%2") is not filled in again.
+        function test_aRetriedFileIsNamedDecodedOnce() {
+            const item = page(InstallMode.Install)
+            const cases = [
+                ["https://downloads.example/payloads/c%2B%2B-tools.zip", "c++-tools.zip"],
+                ["https://downloads.example/payloads/50%252.zip?x=%31", "50%2.zip"],
+                ["https://downloads.example/payloads/bad%E0%A4%A.zip", "bad%E0%A4%A.zip"],
+            ]
+            for (const [url, name] of cases) {
+                installerData.downloadRetryScheduled(url, "", 2, 3, 10)
+                const expected = Texts.downloadRetryWaiting.replace("%1", "\u0001").replace("%2", "2")
+                    .replace("%3", "3").replace("%4", "10").replace("\u0001", name)
+                compare(item.retryState.text, expected, url)
+                installerData.payloadDownloaded(url)
+            }
+        }
+
         // A file the download tries again is told under the first bar: which
         // file, which try of how many, how long it still waits and why the
         // last try failed. The line goes once that file has arrived, when

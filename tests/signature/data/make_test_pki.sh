@@ -10,6 +10,13 @@
 #   otherorg        code signer of another organisation
 #   ecsigner        code signer with an EC key
 #   stranger        code signer under a root nobody trusts
+#   md5cert, sha1cert  code signers whose certificates the intermediate signed
+#                   with MD5 and SHA-1
+#   rsa512, rsa1024 code signers with RSA keys of 512 and 1024 bits
+#   serverca        CA under the root whose extended key usage is server
+#                   authentication only, and servercasigner, a code signer under it
+#   notyet          code signer valid only from 2030
+#   nodigsig        code signer whose key usage lacks digitalSignature
 # and data.bin with signatures of it named <case>.sig, plus empty.bin and
 # aligned.bin (16384 bytes) with their signatures.
 set -euo pipefail
@@ -25,6 +32,14 @@ subjectKeyIdentifier = hash
 [codesign]
 basicConstraints = CA:false
 keyUsage = critical,digitalSignature
+extendedKeyUsage = codeSigning
+[servercaext]
+basicConstraints = critical,CA:true
+keyUsage = critical,keyCertSign,cRLSign
+extendedKeyUsage = serverAuth
+[nodigsig]
+basicConstraints = CA:false
+keyUsage = critical,keyEncipherment
 extendedKeyUsage = codeSigning
 [server]
 basicConstraints = CA:false
@@ -43,14 +58,14 @@ commonName = supplied
 organizationName = optional
 CNF
 
-rsa_key() { openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1.key" 2>/dev/null; }
+rsa_key() { openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:${bits:-2048} -out "$1.key" 2>/dev/null; }
 
 self_signed() { # name subject
     rsa_key "$1"
     openssl req -new -x509 -key "$1.key" -subj "$2" -days 3650 -extensions ca -config ext.cnf -out "$1.pem"
 }
 
-issue() { # name subject issuer extensions [keytype]
+issue() { # name subject issuer extensions [keytype [digest]]
     if [[ ${5:-rsa} == ec ]]; then
         openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1.key"
     else
@@ -58,7 +73,7 @@ issue() { # name subject issuer extensions [keytype]
     fi
     openssl req -new -key "$1.key" -subj "$2" -out "$1.csr"
     openssl x509 -req -in "$1.csr" -CA "$3.pem" -CAkey "$3.key" -CAcreateserial -days 3650 \
-        -extfile ext.cnf -extensions "$4" -out "$1.pem" 2>/dev/null
+        -"${6:-sha256}" -extfile ext.cnf -extensions "$4" -out "$1.pem" 2>/dev/null
 }
 
 self_signed root "/CN=Zolva Test Root/O=Zolva Corporation"
@@ -70,6 +85,13 @@ issue otherorg "/CN=Other Signer/O=Other Corporation" intermediate codesign
 issue ecsigner "/CN=Zolva EC Signer/O=Zolva Corporation" intermediate codesign ec
 self_signed strangeroot "/CN=Unknown Root/O=Zolva Corporation"
 issue stranger "/CN=Zolva Lookalike Signer/O=Zolva Corporation" strangeroot codesign
+issue md5cert "/CN=Zolva MD5 Signer/O=Zolva Corporation" intermediate codesign rsa md5
+issue sha1cert "/CN=Zolva SHA-1 Signer/O=Zolva Corporation" intermediate codesign rsa sha1
+bits=512 issue rsa512 "/CN=Zolva 512-bit Signer/O=Zolva Corporation" intermediate codesign
+bits=1024 issue rsa1024 "/CN=Zolva 1024-bit Signer/O=Zolva Corporation" intermediate codesign
+issue serverca "/CN=Zolva Server CA/O=Zolva Corporation" root servercaext
+issue servercasigner "/CN=Zolva Signer Under Server CA/O=Zolva Corporation" serverca codesign
+issue nodigsig "/CN=Zolva Encipherment Signer/O=Zolva Corporation" intermediate nodigsig
 
 # A signer whose validity ended in 2011 (the x509 tool cannot set past dates).
 rsa_key expired
@@ -79,6 +101,12 @@ echo 1000 > ca-serial
 openssl ca -batch -config ext.cnf -name ca_section -cert intermediate.pem -keyfile intermediate.key \
     -startdate 20100101000000Z -enddate 20110101000000Z -extfile ext.cnf -extensions codesign \
     -in expired.csr -out expired.pem -notext 2>/dev/null
+# A signer valid only from 2030.
+rsa_key notyet
+openssl req -new -key notyet.key -subj "/CN=Zolva Future Signer/O=Zolva Corporation" -out notyet.csr
+openssl ca -batch -config ext.cnf -name ca_section -cert intermediate.pem -keyfile intermediate.key \
+    -startdate 20300101000000Z -enddate 20400101000000Z -extfile ext.cnf -extensions codesign \
+    -in notyet.csr -out notyet.pem -notext 2>/dev/null
 
 cat root.pem > trusted.pem
 head -c 10000 /dev/urandom > data.bin
@@ -88,7 +116,7 @@ sign() { # case signer [extra options...]
     local name=$1 who=$2
     shift 2
     openssl cms -sign -binary -outform DER -in data.bin -signer "$who.pem" -inkey "$who.key" \
-        -certfile intermediate.pem -out "$name.sig" "$@"
+        -certfile "${chain:-intermediate.pem}" -out "$name.sig" "$@"
 }
 
 sign sha256 signer -md sha256
@@ -108,6 +136,10 @@ sign ecsigner ecsigner -md sha256
 sign stranger stranger -md sha256
 sign oneuntrusted signer -md sha256 -signer stranger.pem -inkey stranger.key
 sign indefinite signer -md sha256 -stream
+for who in md5cert sha1cert rsa512 rsa1024 notyet nodigsig; do
+    sign $who $who -md sha256
+done
+chain=serverca.pem sign servercasigner servercasigner -md sha256
 openssl cms -sign -binary -outform DER -in other.bin -signer signer.pem -inkey signer.key \
     -certfile intermediate.pem -md sha256 -out otherdata.sig
 # An empty file and one of exactly two read chunks.

@@ -9,13 +9,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+// The entry function of the program the library is loaded into; a program
+// without the signature code (a tool a test starts with the same
+// environment) has none, and is left alone.
+extern "C" __attribute__((weak)) bool addCA(const char* pem, std::string& error);
 
 namespace {
 
 __attribute__((constructor)) void TrustTestRoot()
 {
     const char* path = std::getenv("ZOLVA_TEST_TRUSTED_ROOT_PEM");
-    if (path == nullptr || *path == '\0') {
+    if (path == nullptr || *path == '\0' || addCA == nullptr) {
         return;
     }
     std::ifstream in(path);
