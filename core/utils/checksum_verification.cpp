@@ -87,6 +87,12 @@ void LogNoChecksums(const QString& path)
             .arg(path));
 }
 
+void LogNoChecksumsRefused(const QString& path)
+{
+    Log::LogError(QString("<VerifyFileChecksum>: '%1' is refused: the signed manifest lists no checksum for it.")
+                      .arg(path));
+}
+
 void LogMissing(const QString& path)
 {
     Log::LogWarning(QString("<VerifyFileChecksum>: file '%1' does not exist.").arg(path));

@@ -56,6 +56,7 @@ bool VerifyArrivedDigest(const QString& path, const QByteArray& digest, const QS
 
 namespace ChecksumDetail {
 void LogNoChecksums(const QString& path);
+void LogNoChecksumsRefused(const QString& path);
 void LogMissing(const QString& path);
 // The lines of a check answered from an earlier check of the unchanged file.
 void LogPassedEarlier(const QString& path);
@@ -83,6 +84,19 @@ bool VerifyFileChecksum(const QString& path, const QList<Checksum>& checksums)
     return ChecksumDetail::VerifyChosen(path, chosen.GetAlgorithm(), chosen.GetValue());
 }
 
+// VerifyFileChecksum for a file that is installed, extracted or run: a file
+// for which the signed manifest lists no checksum fails (logged as an
+// error), since nothing could tell it from another file put in its place.
+template <ChecksumEntry Checksum>
+bool VerifyRequiredChecksum(const QString& path, const QList<Checksum>& checksums)
+{
+    if (checksums.isEmpty()) {
+        ChecksumDetail::LogNoChecksumsRefused(path);
+        return false;
+    }
+    return VerifyFileChecksum(path, checksums);
+}
+
 // VerifyFileChecksum for `content`, the bytes already read from the file at
 // `path`: those bytes are hashed, so a file changed on disk after it was
 // read cannot pass for them. Logs what VerifyFileChecksum logs.
@@ -100,12 +114,14 @@ bool VerifyContentChecksum(const QByteArray& content, const QString& path, const
 // VerifyFileChecksum for the content of `file`, open for reading, whose name
 // is `path` (for the log): what is hashed is the file that was opened, not
 // whatever the name holds by now.
+// Only what is started, loaded or copied is opened so: a file for which
+// nothing is listed fails, as with VerifyRequiredChecksum.
 template <ChecksumEntry Checksum>
 bool VerifyOpenFileChecksum(QFile& file, const QString& path, const QList<Checksum>& checksums)
 {
     if (checksums.isEmpty()) {
-        ChecksumDetail::LogNoChecksums(path);
-        return true;
+        ChecksumDetail::LogNoChecksumsRefused(path);
+        return false;
     }
     const Checksum& chosen = GetChecksumToVerify(checksums);
     return ChecksumDetail::VerifyChosenOpenFile(file, path, chosen.GetAlgorithm(), chosen.GetValue());
@@ -114,7 +130,9 @@ bool VerifyOpenFileChecksum(QFile& file, const QString& path, const QList<Checks
 // Whether every listed file that is one of the payloads (resolved against
 // the base folder) passes its checksums; other files are not looked at. A
 // file listed by several payload entries must pass each entry that has
-// checksums: an entry without them never stands in for one with them.
+// checksums (an entry without them never stands in for one with them), and
+// a file that only entries without checksums list fails: nothing could tell
+// it from another.
 template <PayloadEntry Payload>
 bool ValidatePotentialPayload(const QString& baseFolder, const QList<Payload>& payloads, const QList<QString>& files)
 {
@@ -128,10 +146,21 @@ bool ValidatePotentialPayload(const QString& baseFolder, const QList<Payload>& p
     }
     for (const QString& file : files) {
         const QString key = ChecksumDetail::ListedFileKey(file);
+        bool listed = false;
+        bool checked = false;
         for (auto found = known.constFind(key); found != known.cend() && found.key() == key; ++found) {
+            listed = true;
+            if (found.value().isEmpty()) {
+                continue;
+            }
+            checked = true;
             if (!VerifyFileChecksum(key, found.value())) {
                 return false;
             }
+        }
+        if (listed && !checked) {
+            ChecksumDetail::LogNoChecksumsRefused(key);
+            return false;
         }
     }
     return true;

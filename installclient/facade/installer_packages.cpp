@@ -37,12 +37,12 @@ Package* Installer::CreatePackage(const QString& path)
         throw Core::IO::IOException(QString("No package manifest found '%1'").arg(path));
     }
     if (!Core::Utils::Signature::Verify(manifestPath)) {
-        Log::LogUserInterfaceError(
-            QString("Signature verification failed.\nFailed to validate signature of file %1.").arg(manifestPath));
-        // Which of the reasons it is: no signature file, a foreign signer,
-        // changed bytes.
-        Log::LogUserInterfaceError(Core::Utils::Signature::DescribeRefusal(manifestPath));
-        throw Core::IO::IOException(QString("Invalid signature of package manifest '%1'").arg(manifestPath));
+        // Two lines: the file and the rule it broke (no signature file,
+        // changed bytes, no trusted root, a foreign organisation, a
+        // certificate not issued for code signing, ...).
+        Log::LogUserInterfaceError(QString("Signature verification failed.\n%1")
+                                       .arg(Core::Utils::Signature::DescribeRefusal(manifestPath)));
+        throw Core::SignatureException(QString("Invalid signature of package manifest '%1'").arg(manifestPath));
     }
 
     Package* package = packagesPool->NewObject(manifestPath, metaVariables);
@@ -97,6 +97,10 @@ void Installer::LoadPackage(const QString& path)
     }
     try {
         CreatePackage(path);
+    } catch (const Core::SignatureException& exception) {
+        // The refusal named the file and the rule; the same package fetched
+        // again would be refused the same way.
+        throw Core::CoreException(exception.GetReason());
     } catch (const Core::CoreException& exception) {
         Log::LogUserInterfaceError("Failed to load package.\nTry to download full installer package from remote "
                                    "source again and re-start installation.");

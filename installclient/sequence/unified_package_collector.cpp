@@ -116,6 +116,8 @@ void UnifiedPackageCollector::ConnectPayloadCollector()
             &IUnifiedPackageCollector::PayloadDownloaded, Qt::DirectConnection);
     connect(&payloadCollector, &PayloadCollector::DownloadRetryScheduled, this,
             &IUnifiedPackageCollector::DownloadRetryScheduled, Qt::DirectConnection);
+    connect(&payloadCollector, &PayloadCollector::DownloadsStarted, this, &IUnifiedPackageCollector::DownloadsStarted,
+            Qt::DirectConnection);
 }
 
 bool UnifiedPackageCollector::IsCancelled(const QString& text) const
@@ -205,14 +207,20 @@ void UnifiedPackageCollector::ProcessPayloadsSection(UnifiedPackageFiles& packag
             entry.localSource = candidate;
             Log::LogInfo(QString("<UnifiedPackageCollector>: payload local source '%1'.").arg(candidate));
         }
-        // A payload without checksums keeps the empty checksum: its local
-        // copy is trusted and its download accepted.
+        // What is collected is installed, extracted or run: without a
+        // checksum from the signed manifest nothing could tell the payload
+        // from another file put in its place, so the package cannot be used.
         const QList<DataModel::CheckSum> checksums = payload.GetCheckSums();
-        if (!checksums.isEmpty()) {
-            const DataModel::CheckSum& chosen = Core::Utils::GetChecksumToVerify(checksums);
-            entry.algorithm = chosen.GetAlgorithm();
-            entry.checksum = chosen.GetValue();
+        if (checksums.isEmpty()) {
+            Log::LogUserInterfaceError(QString("Failed to validate integrity of payload %1 of %2, checksum is "
+                                               "incorrect or file is missing: its manifest lists no checksum.")
+                                           .arg(name, package.objId));
+            package.Fail(name);
+            continue;
         }
+        const DataModel::CheckSum& chosen = Core::Utils::GetChecksumToVerify(checksums);
+        entry.algorithm = chosen.GetAlgorithm();
+        entry.checksum = chosen.GetValue();
         AppendForProcessing(package, entry);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/archive/archive_factory.h"
 #include "core/archive/i_archive.h"
+#include "core/checksum_algorithm.h"
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
@@ -9,9 +10,11 @@
 #include "core/io/io_exception.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/utils/checked_payload.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/documents/file_list_manifest.h"
+#include "datamodel/payload/check_sum.h"
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/installunits/file_list_loading.h"
 #include "stowkeeper/installunits/file_list_naming.h"
@@ -33,6 +36,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 
 namespace ZolvaInstaller::InstallUnits {
@@ -49,6 +53,25 @@ struct ListedFile {
     QString target; // clean and absolute
     QList<DataModel::CheckSum> checksums;
 };
+
+// Whether what an extraction wrote at `path` is the file the signed list
+// names: the SHA-256 taken as it was written when that is the checksum to
+// verify, otherwise the file read again. A file listed without a checksum
+// is not.
+bool WrittenAsListed(const QHash<QString, Core::Archive::WrittenFileDigest>& written, const QString& path,
+                     const ListedFile& file)
+{
+    if (file.checksums.isEmpty()) {
+        return Core::Utils::VerifyRequiredChecksum(path, file.checksums);
+    }
+    const DataModel::CheckSum& chosen = Core::Utils::GetChecksumToVerify(file.checksums);
+    const auto digest = written.constFind(path);
+    if (chosen.GetAlgorithm() == Core::ChecksumAlgorithm::Sha256 && digest != written.cend()) {
+        return Core::Utils::VerifyArrivedDigest(path, QByteArray::fromHex(digest->sha256.toLatin1()),
+                                                chosen.GetValue());
+    }
+    return Core::Utils::VerifyRequiredChecksum(path, file.checksums);
+}
 
 enum class EntryKind { Missing, Folder, Link, File };
 
@@ -141,6 +164,9 @@ private:
     void CheckContainment(const QList<ListedFile>& files) const;
     void PrepareFolders(InstallJournal& record) const;
     void KeepCopy(const QString& from, const QString& cacheFolder, InstallJournal* record) const;
+    // Throws MalformedPackageException for a resolved folder (by key) that
+    // is not the installation folder or below it.
+    void CheckMappedFolders(const QMap<QString, QString>& mapping, const QMap<QString, QString>& folders) const;
     void RunInstall(InstallJournal& record, bool refuseForeignFiles);
     // The list of installed targets kept in the package's cache folder for
     // the installation folder, so that removals of other packages keep the
@@ -254,7 +280,7 @@ void CupInstallUnit::CupUnitImpl::LoadFileListManifest(bool forRemoval, InstallJ
     // The list is taken out of the archive into a private folder of its own.
     std::unique_ptr<QTemporaryDir> scratch;
     if (QFileInfo::exists(archivePath) && !(forRemoval && cachedListKept)) {
-        if (forRemoval && !Core::Utils::VerifyFileChecksum(archivePath, checksums)) {
+        if (forRemoval && !Core::Utils::VerifyRequiredChecksum(archivePath, checksums)) {
             Log::LogError(ArchiveIntegrityMessage(archivePath));
         } else {
             const QString tempFolder = variables->GetValue(Core::tempFolderVariableName).toString();
@@ -301,6 +327,7 @@ void CupInstallUnit::CupUnitImpl::LoadFileListManifest(bool forRemoval, InstallJ
             resolved.insert(entry.key(), value);
             folders.insert(entry.key(), CleanAbsolutePath(QDir(value).path()));
         }
+        CheckMappedFolders(mapping, folders);
         fileList = std::move(loaded);
         folderMapping = resolved;
         mappedFolders = folders;
@@ -318,6 +345,29 @@ void CupInstallUnit::CupUnitImpl::LoadFileListManifest(bool forRemoval, InstallJ
     scratch.reset();
     if (!fileList) {
         throw Core::CoreException("Cannot load unified package manifest file.");
+    }
+}
+
+void CupInstallUnit::CupUnitImpl::CheckMappedFolders(const QMap<QString, QString>& mapping,
+                                                     const QMap<QString, QString>& folders) const
+{
+    // Every mapped folder lies in the installation folder (or is it), links
+    // on the way resolved: a package writes nowhere else.
+    const QString installDir = variables->GetValue(Core::installDirVariableName).toString();
+    std::optional<FolderContainment> installation;
+    if (!installDir.isEmpty()) {
+        installation.emplace(CleanAbsolutePath(installDir));
+    }
+    for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder) {
+        // A file put right into the mapped folder must lie inside: the
+        // mapped folder is the installation folder or below it, and no link
+        // on the way (the mapped folder itself included) leads out.
+        if (!installation || !installation->Contains(folder.value() + "/" + Core::fileListManifestFileName)) {
+            throw Core::MalformedPackageException(
+                QString("Package is malformed: the folder mapping '%1' to '%2' leads out of the installation folder "
+                        "'%3' (to '%4').")
+                    .arg(folder.key(), mapping.value(folder.key()), installDir, folder.value()));
+        }
     }
 }
 
@@ -431,7 +481,7 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
     }
     for (const ListedFile& file : listed) {
         if (mayExist(file.target) && KindOf(file.target) == EntryKind::File &&
-            Core::Utils::VerifyFileChecksum(file.target, file.checksums)) {
+            Core::Utils::VerifyRequiredChecksum(file.target, file.checksums)) {
             restoreMode(file.target, file.target);
             continue;
         }
@@ -443,7 +493,10 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
         Log::LogInfo(QString("Every file of %1 is in place; nothing is extracted.").arg(archivePath));
         return;
     }
-    if (!Core::Utils::VerifyFileChecksum(archivePath, checksums)) {
+    // Opened and checked once; the extraction reads the bytes that passed.
+    const std::unique_ptr<Core::Utils::CheckedPayload> checked =
+        Core::Utils::CheckedPayload::Open(archivePath, checksums);
+    if (!checked) {
         throw Core::DataIntegrityViolationException(ArchiveIntegrityMessage(archivePath));
     }
 
@@ -472,10 +525,22 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
         }
     }
 
-    handler->ExtractFilesWithMapping(extractionPlan, archivePath);
+    handler->ExtractFilesWithMapping(extractionPlan, checked->ReadPath());
     if (handler->GetStatus() != Core::ReturnCode::Success) {
         handler->Rollback();
         throw Core::IO::IOException(QString("Failed to extract files from %1").arg(archivePath));
+    }
+    // Every extracted file is the one the signed file list names, before any
+    // of them is put in place: a member changed inside the archive fails the
+    // unit, and nothing of it is installed.
+    const QHash<QString, Core::Archive::WrittenFileDigest> written = handler->GetWrittenFileDigests();
+    for (auto planned = movePlan.cbegin(); planned != movePlan.cend(); ++planned) {
+        if (!WrittenAsListed(written, planned.key(), *planned.value())) {
+            handler->Rollback();
+            throw Core::DataIntegrityViolationException(
+                QString("Failed to validate integrity of file '%1' of %2, checksum is incorrect or file is missing.")
+                    .arg(planned.value()->entry, archivePath));
+        }
     }
 
     std::map<QString, FolderContainment> containment;

@@ -16,7 +16,7 @@ bool DefaultPayloadVerify(const DataModel::Payload& payload, const QString& path
         Log::LogError(QString("Payload verification failed. File '%1' is missing.").arg(path));
         return false;
     }
-    return Core::Utils::VerifyFileChecksum(path, payload.GetCheckSums());
+    return Core::Utils::VerifyRequiredChecksum(path, payload.GetCheckSums());
 }
 
 bool CachedPayloadVerify(const DataModel::Payload& payload, const QString& path)

@@ -290,8 +290,9 @@ void WriteCupArchive(const QString& path, const TestPayload& payload, const QStr
     for (const TestFile& file : payload.files) {
         JsonObject entry;
         entry.InsertMember("fileName", CupName(file));
-        entry.InsertMember(
-            "sha256", QString::fromLatin1(QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex()));
+        const QByteArray& listed = file.listedContent ? *file.listedContent : file.content;
+        entry.InsertMember("sha256",
+                           QString::fromLatin1(QCryptographicHash::hash(listed, QCryptographicHash::Sha256).toHex()));
         files.PushBack(entry);
     }
     list.InsertMember("files", files);

@@ -63,6 +63,9 @@ struct TestFile {
     bool encodeName = true;
     // Cup: false lists the file without putting it into the archive.
     bool inArchive = true;
+    // Cup: when set, the signed file list gives the checksum of this content
+    // instead (a member that differs from what was signed).
+    std::optional<QByteArray> listedContent = std::nullopt;
 };
 
 enum class PayloadKind {

@@ -336,8 +336,11 @@ TEST_F(InstallerTest, TheInstallerCacheSkipsABadlySignedPackageAndLoadsTheOther)
     EXPECT_EQ(errors.count("Failed to load package.\nTry to download full installer package from remote source "
                            "again and re-start installation."),
               1);
-    EXPECT_TRUE(errors.contains(QString("Signature verification failed.\nFailed to validate signature of file %1.")
-                                    .arg(cache + "/bad/packagemanifest.json")));
+    EXPECT_TRUE(errors.contains(QString("Signature verification failed.\nThe manifest file '%1' does not match its "
+                                        "signature file '%1.sig': it was changed after signing or the signature is "
+                                        "damaged.")
+                                    .arg(cache + "/bad/packagemanifest.json")))
+        << errors.join('\n').toStdString();
     EXPECT_EQ(InstallerInternals::Packages(*installer).GetCount(), 1);
     const auto products = InstallerInternals::Products(*installer).GetIndexes();
     ASSERT_EQ(products.size(), 1);
@@ -388,11 +391,13 @@ TEST_F(InstallerTest, CreatingAPackageChecksItsManifestFirst)
     try {
         installer->CreatePackage(tampered.Path());
         ADD_FAILURE() << "no exception for the tampered manifest";
-    } catch (const Core::IO::IOException& exception) {
+    } catch (const Core::SignatureException& exception) {
         EXPECT_EQ(exception.GetReason(), QString("Invalid signature of package manifest '%1'").arg(manifestPath));
     }
     EXPECT_TRUE(Core::Log::GetUserInterfaceErrors().contains(
-        QString("Signature verification failed.\nFailed to validate signature of file %1.").arg(manifestPath)));
+        QString("Signature verification failed.\nThe manifest file '%1' does not match its signature file '%1.sig': "
+                "it was changed after signing or the signature is damaged.")
+            .arg(manifestPath)));
     EXPECT_EQ(InstallerInternals::Packages(*installer).GetCount(), 0);
 
     InstallClient::Package* loaded = installer->CreatePackage(package.PackageFolder());

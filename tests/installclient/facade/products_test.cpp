@@ -105,7 +105,8 @@ TEST_F(InstallerTest, FoldersWithoutAUsableManifestFailToLoadWithTheUserInterfac
          {Case{empty.Path(), QString("No package manifest found '%1'").arg(empty.Path()), {}},
           Case{onlySignature.Path(), QString("No package manifest found '%1'").arg(onlySignature.Path()), {}},
           Case{tampered.Path(), QString("Invalid signature of package manifest '%1'").arg(tamperedManifest),
-               QString("Signature verification failed.\nFailed to validate signature of file %1.")
+               QString("Signature verification failed.\nThe manifest file '%1' does not match its signature file "
+                       "'%1.sig': it was changed after signing or the signature is damaged.")
                    .arg(tamperedManifest)}}) {
         SCOPED_TRACE(c.folder.toStdString());
         Core::Log::ClearUserInterfaceErrors();
@@ -118,12 +119,12 @@ TEST_F(InstallerTest, FoldersWithoutAUsableManifestFailToLoadWithTheUserInterfac
         const QStringList errors = Core::Log::GetUserInterfaceErrors();
         QStringList expected;
         if (!c.signatureError.isEmpty()) {
-            expected << c.signatureError
-                     << QString("The manifest file '%1' does not match its signature file '%1.sig': it was changed "
-                                "after signing or the signature is damaged.")
-                            .arg(tamperedManifest);
+            // The refusal names the file and the rule in two lines; fetching
+            // the same package again would not help.
+            expected << c.signatureError;
+        } else {
+            expected << failedToLoad;
         }
-        expected << failedToLoad;
         EXPECT_EQ(errors, expected);
         EXPECT_TRUE(Logged().contains(QString("<LoadPackage>: '%1'").arg(c.folder)));
     }
