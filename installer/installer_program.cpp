@@ -5,6 +5,7 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/elevation_handover.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
 #include "core/utils/user_identity.h"
@@ -66,6 +67,9 @@ int ExitCodeOf(const Core::CoreException& exception)
 
 int RunInstallerProgram(int argc, char* argv[])
 {
+    // An elevated run takes the proxies its parent handed over before
+    // anything reads the environment.
+    Core::Platform::ElevationHandover::Take();
     // Before any path is computed: the application's folders (its cache
     // among them) are the same in every mode.
     QCoreApplication::setOrganizationName(QStringLiteral("Zolva"));

@@ -210,8 +210,12 @@ void Installer::ProcessSetInstallationLocationResult(const QString& previousValu
                 metaVariables->SetVariable(Core::productLockDirectoryVariableName,
                                            rootVariables->GetValue(Core::productLockDirectoryVariableName));
             } else if (status == SetLocationStatus::Changed) {
-                metaVariables->SetVariable(Core::installDirVariableName,
-                                           rootVariables->GetValue(Core::installDirVariableName));
+                const QVariant installDir = rootVariables->GetValue(Core::installDirVariableName);
+                if (rootVariables->IsLiteral(Core::installDirVariableName)) {
+                    metaVariables->SetLiteralVariable(Core::installDirVariableName, installDir);
+                } else {
+                    metaVariables->SetVariable(Core::installDirVariableName, installDir);
+                }
             }
         }
     }

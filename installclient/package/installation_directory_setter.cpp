@@ -132,7 +132,7 @@ void InstallationDirectorySetter::SetInstallationDirectory(ComponentGraph* graph
                 });
             }
             for (ComponentNode* node : sharing) {
-                node->metaVariables->SetVariable(Core::installDirVariableName, folder, {}, false, false);
+                node->metaVariables->SetLiteralVariable(Core::installDirVariableName, folder);
             }
             LogForUser(Log::info, QString("Changed installation directory from '%1' to '%2'.").arg(previous, folder));
             answer.status = SetLocationStatus::Changed;

@@ -25,10 +25,12 @@ QString Variable(ComponentNode& node, const QString& name)
     return node.metaVariables ? node.metaVariables->GetValue(name, false).toString() : QString();
 }
 
+// The values set here are folders as recorded or already resolved: later
+// templates insert them as written, never expand them again.
 void SetVariable(ComponentNode& node, const QString& name, const QString& value)
 {
     if (node.metaVariables) {
-        node.metaVariables->SetVariable(name, value, {}, false, false);
+        node.metaVariables->SetLiteralVariable(name, value);
     }
 }
 
