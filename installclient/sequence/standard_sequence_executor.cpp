@@ -1,17 +1,18 @@
 #include "installclient/sequence/standard_sequence_executor.h"
 
-#include "core/core_exception.h"
 #include "core/core_constants.h"
+#include "core/core_exception.h"
 #include "core/io/cache_folder_record.h"
 #include "core/log/log.h"
 #include "core/user_visible_strings_base.h"
 #include "core/utils/signature_check.h"
 #include "core/utils/single_instance.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "installclient/installerstate/install_progress.h"
 #include "installclient/operations/ended_run_debris.h"
 #include "installclient/operations/i_operation.h"
-#include "installclient/installerstate/install_progress.h"
 #include "installclient/sequence/operations_sequence.h"
+#include "installclient/sequence/payload_data.h"
 #include "installclient/sequence/thread_dispatch.h"
 #include "installclient/sequence/unified_package_collector.h"
 
@@ -288,7 +289,7 @@ void StandardSequenceExecutor::OperationExecuteFinished(OperationCompletionStatu
     }
     const QString objectId = Current()->GetObjectId();
     Log::LogUserInfo(QString("Operation '%1' execution is finished with status %2.")
-                   .arg(objectId, Operations::OperationStatusName(completionStatus)));
+                         .arg(objectId, Operations::OperationStatusName(completionStatus)));
     inProgress = NextStep::None;
     if (finishReported) {
         Log::LogInfo("<StandardSequenceExecutor>: Sequence has already finished; the operation's end changes nothing.");
@@ -426,7 +427,7 @@ void StandardSequenceExecutor::OperationRollbackFinished(OperationCompletionStat
 {
     disconnect(rollbackConnection);
     Log::LogUserInfo(QString("Operation '%1' rollback is finished with status %2.")
-                   .arg(Current()->GetObjectId(), Operations::OperationStatusName(completionStatus)));
+                         .arg(Current()->GetObjectId(), Operations::OperationStatusName(completionStatus)));
     inProgress = NextStep::None;
     rollbackStage = true;
     if (finishReported) {
@@ -476,7 +477,12 @@ void StandardSequenceExecutor::PackageChecked(const QString& opId, const QString
     } else {
         Log::LogInfo(
             QString("<StandardOperationsExecutor>: integrity of '%1' is incorrect. Enable rollback.").arg(objId));
-        Log::LogUserInterfaceError(integrityFailure);
+        // A payload found nowhere was said to be missing already; the
+        // advice about damaged files and storage does not fit it.
+        const QStringList errors = Log::GetUserInterfaceErrors();
+        if (std::none_of(errors.cbegin(), errors.cend(), IsMissingPayloadError)) {
+            Log::LogUserInterfaceError(integrityFailure);
+        }
         rollingBackAFailure = !stopRequested;
     }
     operation->SetCanExecute(false);
