@@ -2,6 +2,7 @@
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
+#include "core/io/cache_folder_record.h"
 #include "core/log/log.h"
 #include "core/user_visible_strings_base.h"
 #include "core/utils/signature_check.h"
@@ -15,6 +16,8 @@
 #include "installclient/sequence/thread_dispatch.h"
 #include "installclient/sequence/unified_package_collector.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -44,13 +47,33 @@ const QString integrityFailure =
     " The corrupted data storage device on your machine. Please perform storage device health tests to rule out this "
     "reason. You may also refer to the installation guide for details.";
 
-// Before anything of this run is written there: the partial files that
-// ended runs left in the package folders this run fills (the names this run
-// fetches stay, whatever they are called).
-void SweepLeftPartialFiles(const QList<PackageAssemblyData>& packages)
+// Before anything of this run is written there: the cache folders this run
+// makes are recorded as made by it, with the names it puts there, so that a
+// later removal takes those and nothing else; and the partial files that
+// ended runs left in the package folders this run fills go (the names this
+// run fetches stay, whatever they are called).
+void PrepareCacheFolders(const QList<PackageAssemblyData>& packages)
 {
+    // Only under the installer's lock: no other run of the user is making
+    // or sweeping these folders then.
     if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
         return;
+    }
+    for (const PackageAssemblyData& package : packages) {
+        if (package.downloadOnly || package.location.isEmpty()) {
+            continue;
+        }
+        QStringList names{Core::manifestFileName, Core::Utils::Signature::GetFileName(Core::manifestFileName)};
+        if (package.manifest) {
+            for (const DataModel::Payload& payload : package.manifest->GetPayloads()) {
+                names.append(payload.GetFileName());
+            }
+        }
+        const QString root = QFileInfo(package.location).absolutePath();
+        if (!QFileInfo::exists(root)) {
+            Core::IO::CacheFolderRecord::Make(root);
+        }
+        Core::IO::CacheFolderRecord::Make(package.location, names);
     }
     for (const PackageAssemblyData& package : packages) {
         QSet<QString> fetched{Core::manifestFileName, Core::Utils::Signature::GetFileName(Core::manifestFileName)};
@@ -174,7 +197,7 @@ void StandardSequenceExecutor::Run()
     if (finishReported) {
         return;
     }
-    SweepLeftPartialFiles(sequence->assemblyData);
+    PrepareCacheFolders(sequence->assemblyData);
     packageCollector->Start(sequence->assemblyData);
     Schedule(NextStep::Execute);
 }

@@ -114,11 +114,15 @@ struct Shard {
     const Command* command;
     int index;
     bool databaseOnly = false; // kills at changes of the cache database only
+    // The installation folder is chosen through a link above it (a home or
+    // /opt kept on another disk).
+    bool linkedFolder = false;
 };
 
 void PrintTo(const Shard& shard, std::ostream* os)
 {
-    *os << shard.command->name << (shard.databaseOnly ? " database " : " ") << shard.index;
+    *os << shard.command->name << (shard.databaseOnly ? " database " : shard.linkedFolder ? " linked " : " ")
+        << shard.index;
 }
 
 // What a command leaves that must be the same after an interrupted one and
@@ -138,7 +142,16 @@ class InstallerKillSweepTest : public ::testing::TestWithParam<Shard> {
 protected:
     InstallerKillSweepTest() { ServePackageFolder(server, package); }
 
-    void SetUp() override { AdoptOrphans(); }
+    void SetUp() override
+    {
+        AdoptOrphans();
+        if (GetParam().linkedFolder) {
+            const QString disk = QDir(package.Root()).filePath("disk");
+            ASSERT_TRUE(QDir().mkpath(disk));
+            ASSERT_TRUE(QFile::link(disk, QDir(package.Root()).filePath("linked")));
+            installDir = QDir(package.Root()).filePath("linked/install");
+        }
+    }
 
     QString Saved() const { return QDir(package.Root()).filePath("saved"); }
     QString Counter() const { return QDir(package.Root()).filePath("changes"); }
@@ -386,7 +399,7 @@ const char* DebrisKindOf(const QString& path, bool missing, bool emptyFolder)
         return name.endsWith(".part") ? "partial file in the download cache"
                                       : "download cache of an unregistered package";
     }
-    if (path.startsWith("install/")) {
+    if (path.startsWith("install/") || path.startsWith("linked/install/")) {
         if (name.endsWith(".tmp") || name.endsWith(".part")) {
             return "temporary or partial file in the installation folder";
         }
@@ -671,6 +684,11 @@ std::vector<Shard> Shards()
         for (int index = 0; index < databaseShardsRun; ++index) {
             all.push_back({&command, index, true});
         }
+        if (command.action != "repair") {
+            // One shard's points through a linked folder: the removals there
+            // are what a link above the folder used to defeat.
+            all.push_back({&command, 0, false, true});
+        }
     }
     return all;
 }
@@ -678,7 +696,10 @@ std::vector<Shard> Shards()
 INSTANTIATE_TEST_SUITE_P(Commands, InstallerKillSweepTest, ::testing::ValuesIn(Shards()),
                          [](const ::testing::TestParamInfo<Shard>& info) {
                              return std::string(info.param.command->name) +
-                                    (info.param.databaseOnly ? "_Database_" : "_") + std::to_string(info.param.index);
+                                    (info.param.databaseOnly   ? "_Database_"
+                                     : info.param.linkedFolder ? "_Linked_"
+                                                               : "_") +
+                                    std::to_string(info.param.index);
                          });
 
 } // namespace installer_kill_sweep_test
