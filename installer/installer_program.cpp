@@ -8,9 +8,9 @@
 #include "core/platform/elevation_handover.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
-#include "core/utils/user_identity.h"
 #include "core/utils/console_writer.h"
 #include "core/utils/qt_message_handler.h"
+#include "core/utils/user_identity.h"
 #include "datamodel/payload/check_sum.h"
 #include "installer/command_line_error_text.h"
 #include "installer/console_texts.h"
@@ -52,6 +52,7 @@ void ReportFailure(const QString& reason, bool refusedCommandLine)
 {
     if (!refusedCommandLine) {
         ConsoleWriter::Error(CommandLineText(ConsoleTexts::InstallerFailed, {FailureReport::Readable(reason)}), true);
+        FailureReport::MarkPrinted(reason);
     }
     FailureReport::PrintEarlyFailure();
 }

@@ -111,7 +111,9 @@ void LockInstallationDirectoryFilter::SetInstallationDirectoryByDefault(Componen
     // An empty path stays empty (and fails the validation) rather than
     // becoming the working directory.
     const QString folder = resolved.isEmpty() ? QString() : QDir::toNativeSeparators(QDir(resolved).path()) + suffix;
-    SetVariable(node, Core::installDirVariableName, Core::IO::GetAbsolutePath(folder));
+    // Recorded with the links on the way followed, as a folder the user
+    // chooses is.
+    SetVariable(node, Core::installDirVariableName, Core::IO::GetResolvedPath(folder));
 }
 
 void LockInstallationDirectoryFilter::ValidateInstallationDirectory(ComponentNode& node)
