@@ -10,6 +10,7 @@
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/test_signer.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,6 +202,57 @@ TEST_F(SignedInput, ABackEndWhoseBundleFolderOthersMayWriteIsNotStarted)
     EXPECT_TRUE((run.standardOutput + run.standardError).contains("can be written by other users"))
         << Described(run);
 }
+
+// After an install, the package's state.json says the product and its
+// components are installed in another folder: signed again by the packager,
+// or rewritten after signing. Only the database says where an installation
+// lies: a modify and a repair work in the installation folder, and the other
+// folder is never touched.
+class StateManifestNamingAnotherFolder : public SignedInput, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StateManifestNamingAnotherFolder, MovesNoInstallation)
+{
+    Build([](TestPackageDescription&) {});
+    const SilentRunResult install = Install();
+    ASSERT_EQ(install.exitCode, 0) << Described(install);
+
+    const TempTree elsewhere;
+    const QString other = elsewhere.Join("V");
+    QByteArray entries;
+    const QStringList types = {"product", "zip", "tgz", "cup", "zip"};
+    const QStringList ids = QStringList{productId} + componentIds;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        entries += QString(R"({"id": "%1", "version": "%2", "type": "%3", "installState": "installed", )"
+                           R"("installDir": "%4", "installSize": 1})")
+                       .arg(ids[i], i == 0 ? productVersion : QString("1.0"), types[i], other)
+                       .toUtf8() +
+                   (i + 1 < ids.size() ? ", " : "");
+    }
+    QByteArray forged = ReadFile(package->StateManifestPath());
+    const qsizetype open = forged.indexOf('[', forged.indexOf("\"packages\""));
+    ASSERT_GE(open, 0) << forged.toStdString();
+    forged.replace(open, forged.indexOf(']', open) - open + 1, "[" + entries + "]");
+    WriteFileAt(package->StateManifestPath(), forged);
+    if (GetParam()) {
+        SignFile(package->StateManifestPath());
+    }
+
+    const SilentRunResult modify = runs->Run(runs->ActionArguments("modify", productId, productVersion) +
+                                             QStringList{"--components", componentIds.join(':')});
+    EXPECT_EQ(modify.exitCode, 0) << Described(modify);
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+    ASSERT_TRUE(QFile::remove(QDir(installDir).filePath("share/doc/studio/guide.txt")));
+    const SilentRunResult repair = runs->Run(runs->ActionArguments("repair", productId, productVersion));
+    EXPECT_EQ(repair.exitCode, 0) << Described(repair);
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+    EXPECT_FALSE(QFileInfo::exists(other)) << "nothing is written into the folder state.json names";
+    EXPECT_EQ(FilesBelow(elsewhere.Path()), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, StateManifestNamingAnotherFolder, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "SignedAgain" : "ChangedAfterSigning");
+                         });
 
 } // namespace
 } // namespace signed_input_test

@@ -101,8 +101,10 @@ void InstalledFilter::Execute()
             return;
         }
         const auto entry = byVersion->constFind(manifest.GetLanguage());
+        // The state manifest can say a component is installed, never where:
+        // only the database moves an installation to its folder.
         if (entry != byVersion->cend() && entry->first == DataModel::InstallationState::installed) {
-            MarkInstalled(node, manifest, entry->second);
+            MarkInstalled(node, manifest, QString());
         }
     };
 

@@ -114,7 +114,9 @@ TEST_F(InstalledFilterTest, StateManifestEntriesCountWhenInstalled)
     add("B", DataModel::InstallationState::notinstalled, "/srv/b");
     Run(InstallMode::Install, &state, false);
     EXPECT_TRUE(Installed("A"));
-    EXPECT_EQ(InstallDir("A"), "/srv/a");
+    // Only the database names the folder of an installation.
+    EXPECT_EQ(InstallDir("A"), "");
+    EXPECT_FALSE(package.Node("A")->installationDirectoryLocked);
     EXPECT_FALSE(Installed("B"));
     EXPECT_FALSE(Installed("P"));
 }
