@@ -1,5 +1,7 @@
 #include "core/utils/opened_file.h"
 
+#include "core/utils/checked_payload.h"
+
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -15,9 +17,25 @@ OpenedFile::OpenedFile(const QString& path) : path(path)
         return;
     }
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !file.open(descriptor, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
+        return;
+    }
+    int used = descriptor;
+    if (!CheckedPayload::IsOwnedAlone(status)) {
+        // Someone else could change the file after its check, or while it
+        // runs (a script is read by its interpreter as it goes): a private
+        // copy is what is checked and used.
+        used = CheckedPayload::CopyPrivately(descriptor, nullptr, (status.st_mode & 0755) | S_IXUSR,
+                                             QFileInfo(path).absolutePath());
+        ::close(descriptor);
+        if (used < 0) {
+            return;
+        }
+        copied = true;
+    }
+    if (!file.open(used, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(used);
     }
 }
 

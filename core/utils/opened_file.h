@@ -10,7 +10,10 @@ namespace ZolvaInstaller::Core::Utils {
 // A program or library opened once, so that the content that is verified is
 // the content that is started, loaded or copied afterwards, even when its
 // name is given to another file in between. The file stays open as long as
-// the object lives.
+// the object lives. A file that someone else could change (not this
+// process's user's own, writable by the group or others, or with a second
+// name) is copied into a private file without a name when it is opened, and
+// that copy is what is verified, started and copied.
 class OpenedFile {
 public:
     // Opens the file at `path` for reading (links followed); not open when it
@@ -20,6 +23,8 @@ public:
     OpenedFile& operator=(const OpenedFile&) = delete;
 
     bool IsOpen() const { return file.isOpen(); }
+    // Whether what is used is a private copy of the file.
+    bool IsCopy() const { return copied; }
     const QString& Path() const { return path; }
 
     // Whether the open file's content passes the strongest of the checksums
@@ -44,6 +49,7 @@ public:
 private:
     const QString path;
     QFile file;
+    bool copied = false;
 };
 
 }  // namespace ZolvaInstaller::Core::Utils

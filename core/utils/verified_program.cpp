@@ -1,6 +1,7 @@
 #include "core/utils/verified_program.h"
 
 #include "core/log/log.h"
+#include "core/utils/checked_payload.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,28 @@ std::shared_ptr<const VerifiedProgram> VerifiedProgram::OpenChecked(const QStrin
         Log::LogError(QString("File '%1' checksum verification failed. Reason: %2")
                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         return nullptr;
+    }
+    if (!CheckedPayload::IsOwnedAlone(opened)) {
+        // Someone else could change the file while it runs (a script is
+        // read by its interpreter as it goes): what is hashed goes into a
+        // private copy, and the copy is what runs.
+        QCryptographicHash hash(AsQtHashAlgorithm(algorithm));
+        const int copy = CheckedPayload::CopyPrivately(descriptor, &hash, opened.st_mode, QFileInfo(path).absolutePath());
+        ::close(descriptor);
+        if (copy < 0 || ::fstat(copy, &opened) != 0) {
+            Log::LogError(QString("File '%1' checksum verification failed. Reason: no private copy can be made: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            if (copy >= 0) {
+                ::close(copy);
+            }
+            return nullptr;
+        }
+        program.reset(new VerifiedProgram(copy, VerifiedFiles::Describe(opened)));
+        if (!VerifyArrivedDigest(path, hash.result(), expected)) {
+            return nullptr;
+        }
+        Log::LogInfo(QString("'%1' may be changed by others; its checked copy runs.").arg(path));
+        return program;
     }
     program.reset(new VerifiedProgram(descriptor, VerifiedFiles::Describe(opened)));
     QFile file;

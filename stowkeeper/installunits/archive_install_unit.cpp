@@ -7,6 +7,7 @@
 #include "core/io/file_queries.h"
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
+#include "core/utils/checked_payload.h"
 #include "core/utils/checksum_verification.h"
 #include "stowkeeper/installunits/file_list_naming.h"
 #include "stowkeeper/installunits/foreign_files_p.h"
@@ -178,11 +179,16 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     const QString listFile = ListFileOf(parameters);
     const std::unique_ptr<Core::Archive::IArchive> handler =
         Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
-    if (!Core::Utils::VerifyRequiredChecksum(archivePath, checksums)) {
+    // Opened and checked once: every read below goes to the bytes that
+    // passed, even when the archive's owner rewrites it meanwhile.
+    const std::unique_ptr<Core::Utils::CheckedPayload> checked =
+        Core::Utils::CheckedPayload::Open(archivePath, checksums);
+    if (!checked) {
         throw Core::DataIntegrityViolationException(
             QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
                 .arg(archivePath));
     }
+    const QString archive = checked->ReadPath();
 
     const QString list = CleanAbsolutePath(listFile);
     const QString installedFile = InstalledEntriesFileOf(list);
@@ -214,6 +220,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     const auto noteListFiles = [&] {
         record->NoteTarget(QFileInfo(list).path(), list);
         record->NoteTarget(QFileInfo(list).path(), installedFile);
+        record->NoteTarget(QFileInfo(list).path(), CreatedFoldersFileOf(list));
     };
 
     // Most installs write only where nothing is yet. Then one pass over the
@@ -233,7 +240,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
             replaces = record->HasUnsavedReplaced();
             return !replaces;
         });
-        handler->Extract(archivePath, folder);
+        handler->Extract(archive, folder);
         handler->SetBeforeWrite({});
         folderModes.Restore();
         if (replaces) {
@@ -250,7 +257,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         // Reading the archive once before writing tells what the extraction
         // will create and replace; an archive that cannot be read to its end
         // fails here, before anything is written.
-        handler->ReadContent(archivePath);
+        handler->ReadContent(archive);
         if (handler->GetStatus() != Core::ReturnCode::Success) {
             throw Core::IO::IOException(
                 QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
@@ -280,7 +287,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         }
         noteListFiles();
         record->SaveReplaced();
-        handler->Extract(archivePath, folder);
+        handler->Extract(archive, folder);
         folderModes.Restore();
     }
     if (handler->GetStatus() != Core::ReturnCode::Success) {
@@ -301,6 +308,17 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         }
         RecordCurrentStates(installed, written);
         SaveInstalledEntries(installedFile, installed);
+        // The folders this install made, for a removal that leaves the
+        // ones that were there before.
+        QList<QString> madeFolders;
+        for (const QString& path : record->Created()) {
+            if (IsBelow(folder, path) && IsFolder(path)) {
+                madeFolders.append(path);
+            }
+        }
+        if (QFileInfo::exists(listFile)) {
+            SaveCreatedFolders(CreatedFoldersFileOf(list), madeFolders);
+        }
     } catch (const Core::CoreException& e) {
         throw Core::IO::IOException(undo(e.GetReason()));
     }
@@ -334,8 +352,8 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
     const QList<InstalledEntry> entries = LoadInstalledEntries(installedFile);
     // The archive's check runs while the targets are checked; its answer is
     // needed only when something is to be extracted.
-    std::future<bool> archiveIntact =
-        std::async(std::launch::async, [this] { return Core::Utils::VerifyRequiredChecksum(archivePath, checksums); });
+    std::future<std::unique_ptr<Core::Utils::CheckedPayload>> archiveIntact = std::async(
+        std::launch::async, [this] { return Core::Utils::CheckedPayload::Open(archivePath, checksums); });
     // Folders get their modes back first: what lies in a folder that lost
     // its search or read bits cannot be checked.
     for (const InstalledEntry& entry : entries) {
@@ -405,14 +423,15 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
                      .arg(extraction.size() + hardLinks.size())
                      .arg(archivePath));
     if (!extraction.isEmpty()) {
-        if (!archiveIntact.get()) {
+        const std::unique_ptr<Core::Utils::CheckedPayload> checked = archiveIntact.get();
+        if (!checked) {
             throw Core::DataIntegrityViolationException(
                 QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
                     .arg(archivePath));
         }
         const std::unique_ptr<Core::Archive::IArchive> handler =
             Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
-        handler->ExtractFilesWithMapping(extraction, archivePath);
+        handler->ExtractFilesWithMapping(extraction, checked->ReadPath());
         if (handler->GetStatus() != Core::ReturnCode::Success) {
             handler->Rollback();
             throw Core::IO::IOException(
@@ -459,8 +478,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Uninstall(const QMap<QString, QString>
 
     RemoveListed(listFile, TargetFolderOf(parameters));
     const QString installedFile = InstalledEntriesFileOf(listFile);
-    if (QFileInfo::exists(installedFile) && !QFile::remove(installedFile)) {
-        Log::LogWarning(QString("Failed to remove %1").arg(installedFile));
+    for (const QString& record : {installedFile, CreatedFoldersFileOf(listFile)}) {
+        if (QFileInfo::exists(record) && !QFile::remove(record)) {
+            Log::LogWarning(QString("Failed to remove %1").arg(record));
+        }
     }
     if (!QFile::remove(listFile)) {
         Log::LogWarning(QString("Failed to remove %1").arg(listFile));
@@ -501,7 +522,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
     }
     removed += LeftTemporaries(removed);
     const QList<QString> left = Core::IO::RemoveFSEntries(removed);
-    RemoveEmptyFolders({installation.Folder()}, removed, false);
+    // Only folders the install made go, once empty; without a record of
+    // them (an older install) every empty folder does.
+    const std::optional<QSet<QString>> made = LoadCreatedFolders(CreatedFoldersFileOf(listFile));
+    RemoveEmptyFolders({installation.Folder()}, removed, false, made ? &*made : nullptr);
     // The list file stays while anything listed is left, for a later removal.
     ThrowIfAnyRemains(left);
 }

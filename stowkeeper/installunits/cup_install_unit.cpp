@@ -10,6 +10,7 @@
 #include "core/io/io_exception.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/utils/checked_payload.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/documents/file_list_manifest.h"
@@ -492,7 +493,10 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
         Log::LogInfo(QString("Every file of %1 is in place; nothing is extracted.").arg(archivePath));
         return;
     }
-    if (!Core::Utils::VerifyRequiredChecksum(archivePath, checksums)) {
+    // Opened and checked once; the extraction reads the bytes that passed.
+    const std::unique_ptr<Core::Utils::CheckedPayload> checked =
+        Core::Utils::CheckedPayload::Open(archivePath, checksums);
+    if (!checked) {
         throw Core::DataIntegrityViolationException(ArchiveIntegrityMessage(archivePath));
     }
 
@@ -521,7 +525,7 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
         }
     }
 
-    handler->ExtractFilesWithMapping(extractionPlan, archivePath);
+    handler->ExtractFilesWithMapping(extractionPlan, checked->ReadPath());
     if (handler->GetStatus() != Core::ReturnCode::Success) {
         handler->Rollback();
         throw Core::IO::IOException(QString("Failed to extract files from %1").arg(archivePath));

@@ -58,6 +58,8 @@ public:
     // be written right after its note. Throws Core::IO::IOException when the
     // list cannot be written.
     void WriteCreatedAsNoted();
+    // The paths noted as created (missing when noted), folders included.
+    const QList<QString>& Created() const { return created; }
     // Whether an entry noted as replaced is not saved yet.
     bool HasUnsavedReplaced() const { return !toSave.isEmpty(); }
     // Deletes the files and links that were created, then the created

@@ -2,9 +2,11 @@
 
 #include "core/core_exception.h"
 #include "core/crypto/file_hash.h"
+#include "core/io/atomic_file.h"
 #include "core/io/io_exception.h"
 #include "stowkeeper/utils/string_list.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QMap>
 #include <QUrl>
@@ -76,6 +78,39 @@ QString InstalledEntriesFileOf(const QString& listFile)
 {
     const QString base = listFile.endsWith(".cache") ? listFile.chopped(6) : listFile;
     return base + ".sums";
+}
+
+QString CreatedFoldersFileOf(const QString& listFile)
+{
+    const QString base = listFile.endsWith(".cache") ? listFile.chopped(6) : listFile;
+    return base + ".folders";
+}
+
+void SaveCreatedFolders(const QString& file, const QList<QString>& folders)
+{
+    QByteArray content;
+    for (const QString& folder : folders) {
+        content += QUrl::toPercentEncoding(folder, "/") + '\n';
+    }
+    Core::IO::AtomicFile record(file);
+    if (!record.Open() || !record.Write(content.constData(), std::size_t(content.size())) || !record.Commit()) {
+        throw Core::IO::IOException(QString("Unable to write file %1: %2").arg(file, record.GetErrorText()));
+    }
+}
+
+std::optional<QSet<QString>> LoadCreatedFolders(const QString& file)
+{
+    QFile record(file);
+    if (!record.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QSet<QString> folders;
+    for (const QByteArray& line : record.readAll().split('\n')) {
+        if (!line.isEmpty()) {
+            folders.insert(QUrl::fromPercentEncoding(line));
+        }
+    }
+    return folders;
 }
 
 QString CurrentState(const QString& path)

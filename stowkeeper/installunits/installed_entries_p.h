@@ -4,7 +4,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -37,6 +40,18 @@ struct InstalledEntry {
 };
 
 QString InstalledEntriesFileOf(const QString& listFile);
+
+// The record of the folders an installation created, beside its file list:
+// a removal takes away the empty folders of that record only, so folders
+// that were there before (an empty "bin" or "share" of a shared prefix) stay.
+QString CreatedFoldersFileOf(const QString& listFile);
+// Writes the record (clean absolute paths), replacing it as a whole; throws
+// Core::IO::IOException when it cannot be written.
+void SaveCreatedFolders(const QString& file, const QList<QString>& folders);
+// The recorded folders; empty when there is no record (an installation made
+// before such records were kept: every empty folder may go then).
+std::optional<QSet<QString>> LoadCreatedFolders(const QString& file);
+
 
 // The state of what is at the path now; empty when nothing is there or it is
 // of another kind (a device, a pipe).

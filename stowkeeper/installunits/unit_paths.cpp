@@ -77,7 +77,8 @@ void ThrowIfAnyRemains(const QList<QString>& paths)
     }
 }
 
-void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo)
+void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo,
+                        const QSet<QString>* madeByInstall)
 {
     const auto within = [&](const QString& folder) {
         return std::any_of(bounds.cbegin(), bounds.cend(), [&](const QString& bound) {
@@ -104,7 +105,8 @@ void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& path
         while (within(current) && !PathEntryExists(current)) {
             current = ParentOf(current);
         }
-        for (; within(current) && IsEmptyFolder(current); current = ParentOf(current)) {
+        for (; within(current) && IsEmptyFolder(current) && (!madeByInstall || madeByInstall->contains(current));
+             current = ParentOf(current)) {
             if (!QDir().rmdir(current)) {
                 Core::Log::LogWarning(QString("Failed to remove empty folder '%1'.").arg(current));
                 break;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace ZolvaInstaller::InstallUnits {
@@ -22,7 +23,10 @@ QString ParentOf(const QString& path);
 // empty folders (not links) below one of the bounds; a bound itself goes too
 // when `boundsToo` is set (after the paths, deepest first). Nothing above the
 // bounds is touched. Bounds and paths must be clean and absolute.
-void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo);
+// With `madeByInstall`, only the folders it holds are removed (the climb
+// stops at the first other folder).
+void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo,
+                        const QSet<QString>* madeByInstall = nullptr);
 
 // After a removal: throws IOException naming how many of the files and links
 // among `paths` are still there, and the first of them, so a removal that

@@ -5,15 +5,18 @@
 
 #include "core/core_exception.h"
 #include "core/io/io_exception.h"
+#include "core/utils/checked_payload.h"
 #include "stowkeeper/utils/string_list.h"
 #include "tests/stowkeeper/unit_test_support.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/privileges.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,29 @@ TEST_P(ArchiveFormatTest, InstallsEveryEntryAndRemovalTakesOnlyThose)
 // A repair puts back what is missing or changed, each file by a rename of a
 // complete copy, and leaves intact files as they are (same inode, same
 // modification time); with nothing to do it does not even need the archive.
+// Empty folders that were there before the install (as in a shared prefix)
+// stay when the product is removed; the folders it made go.
+TEST_P(ArchiveFormatTest, FoldersThatWereThereBeforeStayAfterTheRemoval)
+{
+    for (const char* shared : {"bin", "lib", "share"}) {
+        tree.MakeDir(QString("install/") + shared);
+    }
+    const QString archive = WriteArchiveFile({File("bin/tool", "tool", 0755), File("lib/libtool.so", "library"),
+                                              File("share/tool/doc/readme", "read me"), Folder("var/tool/")},
+                                             GetParam());
+    UnitFor(archive)->Install(Parameters());
+    ASSERT_EQ(ReadFile(installDir + "/share/tool/doc/readme"), "read me");
+
+    UnitFor(archive)->Uninstall(Parameters());
+    for (const char* shared : {"bin", "lib", "share"}) {
+        EXPECT_TRUE(QFileInfo(installDir + "/" + shared).isDir()) << shared;
+    }
+    EXPECT_FALSE(IsPresent(installDir + "/share/tool"));
+    EXPECT_FALSE(IsPresent(installDir + "/var"));
+    EXPECT_FALSE(IsPresent(installDir + "/bin/tool"));
+    EXPECT_FALSE(IsPresent(listFile));
+}
+
 TEST_P(ArchiveFormatTest, RepairRewritesOnlyWhatIsMissingOrChanged)
 {
     const QString archive = WriteArchiveFile(
@@ -358,6 +384,42 @@ TEST_F(ArchiveUnitTest, TheParametersNameTheTargetAndTheListFile)
     EXPECT_THROW(noFolder.Uninstall({{list, listFile}}), Core::ArgumentException);
     EXPECT_THROW(UnitFor(archive)->Uninstall({}), Core::ArgumentException);
     EXPECT_EQ(SnapshotTree(tree.Path()), installed);
+}
+
+// The archive's owner rewrites it right after its check: what is extracted
+// is what was checked.
+TEST_F(ArchiveUnitTest, AnArchiveRewrittenByItsOwnerAfterTheCheckInstallsTheCheckedBytes)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to give the archive to another user";
+    }
+    constexpr unsigned owner = 47031;
+    const QString archive = WriteArchiveFile({File("bin/tool", "the checked tool\n", 0755)});
+    const QString changed = WriteArchiveFile({File("bin/tool", "the changed tool\n", 0755)}, Format::Tgz,
+                                             "elsewhere/changed.archive");
+    const QByteArray changedBytes = ReadFile(changed);
+    MakeWorldUsable(QFile::encodeName(tree.Path()).constData());
+    MakeWorldUsable(QFile::encodeName(tree.Join("payload")).constData());
+    ASSERT_EQ(::chown(QFile::encodeName(archive).constData(), owner, owner), 0);
+    const std::unique_ptr<ArchiveInstallUnit> unit = UnitFor(archive);
+    int rewritten = -1;
+    Core::Utils::CheckedPayload::SetCheckedHook([&](const QString& original) {
+        if (original == archive && rewritten < 0) {
+            rewritten = RunAsUser(owner, owner, [&] {
+                QFile file(archive);
+                return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                               file.write(changedBytes) == changedBytes.size() && file.flush()
+                           ? 0
+                           : 1;
+            });
+        }
+    });
+    const auto resetHook = qScopeGuard([] { Core::Utils::CheckedPayload::SetCheckedHook({}); });
+
+    unit->Install(Parameters());
+    ASSERT_EQ(rewritten, 0) << "the owner rewrote the archive after its check";
+    EXPECT_EQ(ReadFile(archive), changedBytes);
+    EXPECT_EQ(ReadFile(installDir + "/bin/tool"), "the checked tool\n");
 }
 
 TEST_F(ArchiveUnitTest, AnArchiveThatFailsItsChecksumIsNotExtracted)

@@ -9,6 +9,7 @@
 #include "tests/stowkeeper/unit_test_support.h"
 #include "tests/support/environment_guard.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/privileges.h"
 #include "tests/support/swap_on_read.h"
 
 #include <QDir>
@@ -17,6 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
@@ -199,6 +204,69 @@ TEST_F(CustomActionLauncherTest, AProgramSwappedAfterItsCheckIsNotTheOneThatRuns
         << output.toStdString();
     EXPECT_TRUE(swap.Swapped()) << "the program was changed after its check";
     EXPECT_EQ(Marker(), "ran " + pipe + "\n");
+}
+
+// A script of another user's is rewritten by its owner while root's shell
+// runs it: the line the shell reads after the change is the checked one.
+TEST_F(CustomActionLauncherTest, AScriptRewrittenWhileItRunsRunsAsChecked)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to give the script to another user";
+    }
+    constexpr unsigned owner = 47041;
+    MakeWorldUsable(QFile::encodeName(tree.Path()).constData());
+    MakeWorldUsable(QFile::encodeName(payloadFolder).constData());
+    const QByteArray started = QFile::encodeName(tree.Join("started"));
+    const QByteArray proceed = QFile::encodeName(tree.Join("proceed"));
+    for (const QByteArray& pipe : {started, proceed}) {
+        ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+        ASSERT_EQ(::chown(pipe.constData(), owner, owner), 0);
+    }
+    // The shell reads a script piece by piece: the last line lies far
+    // beyond what it reads before the script waits.
+    const QByteArray lastLine = "echo checked >> '" + marker.toUtf8() + "'\n";
+    const QByteArray program = Script("post-install.sh", "echo > '" + started + "'\nread x < '" + proceed + "'\n" +
+                                                             "#" + QByteArray(60 * 1024, 'x') + "\n" + lastLine)
+                                   .toUtf8();
+    const DataModel::Payload listed = Listed("post-install.sh");
+    ASSERT_EQ(::chown(program.constData(), owner, owner), 0);
+    QByteArray changedLine = "echo changed >> '" + marker.toUtf8() + "'\n";
+    changedLine = changedLine.leftJustified(lastLine.size(), ' ');
+    changedLine[changedLine.size() - 1] = '\n';
+    const off_t lastLineAt = off_t(ReadFile(QString::fromUtf8(program)).size() - lastLine.size());
+
+    // The owner waits until the script runs, rewrites its last line, and
+    // lets it go on.
+    const pid_t helper = ::fork();
+    if (helper == 0) {
+        if (::setgid(owner) != 0 || ::setuid(owner) != 0) {
+            ::_exit(2);
+        }
+        char byte = 0;
+        const int start = ::open(started.constData(), O_RDONLY);
+        if (start < 0 || ::read(start, &byte, 1) != 1) {
+            ::_exit(3);
+        }
+        const int script = ::open(program.constData(), O_WRONLY);
+        const bool rewritten = script >= 0 && ::pwrite(script, changedLine.constData(), size_t(changedLine.size()),
+                                                       lastLineAt) == changedLine.size();
+        const int go = ::open(proceed.constData(), O_WRONLY);
+        if (go < 0 || ::write(go, "\n", 1) != 1) {
+            ::_exit(4);
+        }
+        ::_exit(rewritten ? 0 : 5);
+    }
+    ASSERT_GT(helper, 0);
+
+    QString output;
+    const int result =
+        CustomActionLauncher::LaunchExecutable(QString::fromUtf8(program), {}, {}, output, payloadFolder, {listed});
+    int status = 0;
+    ASSERT_EQ(::waitpid(helper, &status, 0), helper);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the owner rewrote the script while it ran";
+    EXPECT_EQ(result, 0) << output.toStdString();
+    EXPECT_TRUE(ReadFile(QString::fromUtf8(program)).endsWith(changedLine));
+    EXPECT_EQ(Marker(), "checked\n");
 }
 
 TEST_F(CustomActionLauncherTest, AMissingProgramIsReported)

@@ -1,0 +1,176 @@
+#include "core/utils/checked_payload.h"
+
+#include "core/log/log.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZolvaInstaller::Core::Utils {
+
+namespace {
+
+QString ErrnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QByteArray ProcPath(int descriptor)
+{
+    return "/proc/self/fd/" + QByteArray::number(descriptor);
+}
+
+std::function<void(const QString&)>& CheckedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// The payload, once it passed, after the test hook had its moment.
+std::unique_ptr<CheckedPayload> Passed(std::unique_ptr<CheckedPayload> payload)
+{
+    if (CheckedHook()) {
+        CheckedHook()(payload->Original());
+    }
+    return payload;
+}
+
+bool WriteAll(int target, const char* data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(target, data, size_t(size));
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
+} // namespace
+
+CheckedPayload::CheckedPayload(int descriptor, QString original, bool copied)
+    : descriptor(descriptor), original(std::move(original)), copied(copied)
+{
+}
+
+CheckedPayload::~CheckedPayload()
+{
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+}
+
+QString CheckedPayload::ReadPath() const
+{
+    return QString::fromLatin1(ProcPath(descriptor));
+}
+
+bool CheckedPayload::IsOwnedAlone(const struct stat& status)
+{
+    return S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           status.st_nlink == 1;
+}
+
+int CheckedPayload::CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& fallbackFolder)
+{
+    // A file without a name cannot be reached by anyone else wherever it
+    // lies: another folder serves when the temporary folder refuses it.
+    int copy = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy < 0 && !fallbackFolder.isEmpty()) {
+        copy = ::open(QFile::encodeName(fallbackFolder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    }
+    if (copy < 0) {
+        return -1;
+    }
+    static constexpr ssize_t pieceSize = 1 << 20;
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    off_t offset = 0;
+    bool done = ::fchmod(copy, mode & 0755) == 0;
+    while (done) {
+        const ssize_t got = ::pread(source, piece.data(), size_t(pieceSize), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            done = got == 0;
+            break;
+        }
+        offset += got;
+        if (hash != nullptr) {
+            hash->addData(QByteArrayView(piece.constData(), got));
+        }
+        done = WriteAll(copy, piece.constData(), got);
+    }
+    // Read back through a descriptor that cannot write, so the copy can be
+    // run (a file open for writing cannot).
+    const int reader = done ? ::open(ProcPath(copy).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    const int error = errno;
+    ::close(copy);
+    errno = error;
+    return reader;
+}
+
+std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path, ChecksumAlgorithm algorithm,
+                                                            const QString& expected, bool check)
+{
+    const int opened = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (opened < 0) {
+        if (errno == ENOENT) {
+            ChecksumDetail::LogMissing(path);
+        } else {
+            Log::LogError(QString("File '%1' checksum verification failed. Reason: %2").arg(path, ErrnoText()));
+        }
+        return nullptr;
+    }
+    std::unique_ptr<CheckedPayload> payload(new CheckedPayload(opened, path, false));
+    struct stat status;
+    if (::fstat(opened, &status) != 0 || !S_ISREG(status.st_mode)) {
+        Log::LogError(QString("File '%1' checksum verification failed. Reason: it is not a regular file").arg(path));
+        return nullptr;
+    }
+    if (IsOwnedAlone(status)) {
+        QFile file;
+        if (check && (!file.open(opened, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) ||
+                      !ChecksumDetail::VerifyChosenOpenFile(file, path, algorithm, expected))) {
+            return nullptr;
+        }
+        return Passed(std::move(payload));
+    }
+    // Someone else could change the file after its check: the bytes that
+    // are hashed go into a private copy, which is what is used.
+    std::unique_ptr<QCryptographicHash> hash;
+    if (check) {
+        hash = std::make_unique<QCryptographicHash>(AsQtHashAlgorithm(algorithm));
+    }
+    const int copy = CopyPrivately(opened, hash.get(), status.st_mode, QFileInfo(path).absolutePath());
+    if (copy < 0) {
+        Log::LogError(QString("File '%1' checksum verification failed. Reason: no private copy can be made: %2")
+                          .arg(path, ErrnoText()));
+        return nullptr;
+    }
+    Log::LogInfo(QString("'%1' may be changed by others; its checked copy is used.").arg(path));
+    payload.reset(new CheckedPayload(copy, path, true)); // closes the original
+    if (check && !VerifyArrivedDigest(path, hash->result(), expected)) {
+        return nullptr;
+    }
+    return Passed(std::move(payload));
+}
+
+void CheckedPayload::SetCheckedHook(std::function<void(const QString&)> hook)
+{
+    CheckedHook() = std::move(hook);
+}
+
+}  // namespace ZolvaInstaller::Core::Utils
