@@ -135,8 +135,24 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingInvalidProperty|Name[%1]]");
     static constexpr const char* CommandLineErrorStepParsingOptionFileUnreadable =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingOptionFileUnreadable|File[%1]]");
-    static constexpr const char* CommandLineErrorStepParsingOptionFileLine = QT_TRANSLATE_NOOP(
-        "UserVisibleStrings", "[CommandLineErrorStepParsingOptionFileLine|Line[%1]|File[%2]|Text[%3]]");
+    static constexpr const char* CommandLineErrorStepParsingOptionFileMissing = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[CommandLineErrorStepParsingOptionFileMissing|File[%1]|Name[%2]]");
+    static constexpr const char* CommandLineErrorStepParsingOptionFileTooLarge = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[CommandLineErrorStepParsingOptionFileTooLarge|File[%1]|Limit[%2]]");
+    static constexpr const char* CommandLineErrorStepParsingSecondOptionFile =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingSecondOptionFile|Name[%1]]");
+    static constexpr const char* CommandLineErrorStepParsingNotUtf8 =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingNotUtf8|Name[%1]]");
+    // A refused line of an option file is named by its number only: its
+    // text may be a secret.
+    static constexpr const char* CommandLineErrorStepParsingOptionFileLine =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingOptionFileLine|Line[%1]|File[%2]]");
+    static constexpr const char* CommandLineErrorStepParsingOptionFileLineNotUtf8 = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[CommandLineErrorStepParsingOptionFileLineNotUtf8|Line[%1]|File[%2]]");
+    static constexpr const char* CommandLineErrorStepParsingOptionFileLineNul =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineErrorStepParsingOptionFileLineNul|Line[%1]|File[%2]]");
+    static constexpr const char* CommandLineErrorStepParsingOptionFileLineOptionFile = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[CommandLineErrorStepParsingOptionFileLineOptionFile|Line[%1]|File[%2]|Name[%3]]");
 
     // Errors of command-line validation.
     static constexpr const char* CommandLineErrorStepValidationParameterMissed =

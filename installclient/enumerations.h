@@ -53,6 +53,9 @@ enum class SetLocationStatus : qint32 {
     FailedDirectoryReserved = 8,
     // A path that does not start at the root.
     FailedRelativePath = 9,
+    // A missing folder that could not be made (its reason is given with the
+    // status where the restricted symbols are otherwise).
+    FailedCannotCreate = 10,
 };
 Q_ENUM_NS(SetLocationStatus)
 

@@ -60,8 +60,20 @@ void FailureReport::PrintLogFolder(bool failed)
     const QString line = CommandLineText(ConsoleTexts::LogFolder, {folder});
     if (failed) {
         Core::Utils::ConsoleWriter::Error(line, true);
+        PrintLogFile();
     } else {
         Core::Utils::ConsoleWriter::Message(line, true);
+    }
+}
+
+void FailureReport::PrintLogFile()
+{
+    // The folder may hold the logs of many runs (refused runs leave theirs
+    // in the shared one): the file of this run is named.
+    const QString logPath = Core::Log::GetLogFilePath(false);
+    if (!logPath.isEmpty()) {
+        Core::Utils::ConsoleWriter::Error(CommandLineText(ConsoleTexts::LogFile, {QDir::toNativeSeparators(logPath)}),
+                                          true);
     }
 }
 

@@ -14,9 +14,12 @@ public:
     // The collected errors and `reason` (a key is translated) that were not
     // printed yet.
     static void PrintReasons(const QString& reason = QString());
-    // "The log files are in ..." on the standard error, or on the standard
-    // output after a run that did not fail.
+    // "The log files are in ..." on the standard error, and the log file
+    // of this run, or only the folder on the standard output after a run
+    // that did not fail.
     static void PrintLogFolder(bool failed);
+    // The main log file of this run, on the standard error.
+    static void PrintLogFile();
     // Both, for a run that ends before anything started.
     static void PrintEarlyFailure(const QString& reason = QString());
     // The folder of the main log, with native separators; empty without one.

@@ -44,6 +44,8 @@ bool AnyIsSet(const Parser& parser, const QStringList& options)
 }
 
 constexpr const char* parseErrorText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefused|Reason[%1]]");
+constexpr const char* validationErrorText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineValidationRefused|Reason[%1]]");
 constexpr const char* parseErrorUnknownText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoReason]");
 constexpr const char* noDisplayText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoDisplay]");
 
@@ -59,14 +61,10 @@ constexpr const char* noDisplayText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[
 std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, char* argv[])
 {
     auto parser = std::make_unique<Parser>();
-    QStringList arguments;
-    for (int index = 0; index < argc && argv != nullptr; ++index) {
-        arguments << QString::fromUtf8(argv[index]);
-    }
 
     // A command line that cannot be used ends every mode before anything is
     // loaded: a misspelt option must not leave the run to defaults.
-    if (!parser->Parse(arguments)) {
+    if (!parser->Parse(argc, argv)) {
         const QString reason = parser->GetParseError();
         RefuseCommandLine(reason.isEmpty() ? CommandLineText(parseErrorUnknownText)
                                            : CommandLineText(parseErrorText, {ReadableCommandLineError(reason)}),
@@ -83,8 +81,8 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     }
     QString error;
     if (!parser->Validate(error)) {
-        RefuseCommandLine(CommandLineText(parseErrorText, {ReadableCommandLineError(error)}),
-                          "Command line arguments validation error");
+        RefuseCommandLine(CommandLineText(validationErrorText, {ReadableCommandLineError(error)}),
+                          "Command line arguments parse error");
     }
 
     // Every mode, help included, needs the signed manifest of this installer.

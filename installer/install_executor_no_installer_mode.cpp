@@ -76,8 +76,10 @@ int InstallExecutorNoInstallerMode::Run()
 int InstallExecutorNoInstallerMode::RunHelpMode()
 {
     Log::LogInfo("<Installer> >>> Run help mode");
-    const QString help = parser->GetHelpString(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), true) +
-                         "\n" + Core::UserVisibleStringsBase::Translate(ConsoleTexts::HelpExitCodes) + "\n\n" +
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString help = parser->GetHelpString(program, true) + "\n" +
+                         TranslatedText(ConsoleTexts::HelpExamples, program) + "\n\n" +
+                         Core::UserVisibleStringsBase::Translate(ConsoleTexts::HelpExitCodes) + "\n\n" +
                          TranslatedText(ConsoleTexts::HelpLogFolder,
                                         QDir::toNativeSeparators(Core::IO::JoinPath(Core::IO::GetTempLocation(),
                                                                                     Core::Utils::GetCurrentUser()))) +

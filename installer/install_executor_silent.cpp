@@ -5,9 +5,11 @@
 #include "core/platform/termination_signals.h"
 #include "core/utils/console_writer.h"
 #include "datamodel/display/display.h"
+#include "downloadmanager/url_replacer.h"
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
 #include "installclient/installerstate/install_progress.h"
+#include "installclient/package/component_base_info.h"
 #include "installclient/package/product_ui_model.h"
 #include "installer/console_print.h"
 #include "installer/console_texts.h"
@@ -42,6 +44,10 @@ constexpr int invalidCommandLine = static_cast<int>(Core::ReturnCode::InvalidCom
 
 // The shortest time between two updates of the download percentage.
 constexpr qint64 progressIntervalMs = 250;
+// How long downloads may go without data before the console says what they
+// wait for, and how often that is looked at.
+constexpr qint64 waitNoticeMs = 1500;
+constexpr int waitCheckMs = 250;
 
 QString Size(qulonglong bytes)
 {
@@ -197,6 +203,27 @@ int InstallExecutorSilent::Run()
         }
     }
 
+    if (version.isEmpty() && (installMode == InstallMode::Install || installMode == InstallMode::Download)) {
+        // Without --product-ver the one version the package holds is meant;
+        // of several, the user chooses.
+        QStringList known;
+        for (const ComponentBaseInfo& product : installer->GetProductsBaseInfo()) {
+            const auto& [id, productVersion, productLanguage] = product.GetIndex();
+            if (id == productId && (language.isEmpty() || productLanguage.compare(language, Qt::CaseInsensitive) == 0) &&
+                !known.contains(productVersion.ToString())) {
+                known << productVersion.ToString();
+            }
+        }
+        if (known.size() == 1) {
+            version = known.first();
+            Log::LogInfo(QString("No product version is given; the package holds one: %1").arg(version));
+        } else if (known.size() > 1) {
+            PrintError(Strings::SilentErrorDescriptionProductVersionIsNeeded, productId, known.join(", "));
+            FailureReport::PrintEarlyFailure();
+            return invalidCommandLine;
+        }
+    }
+
     Log::LogInfo("Setting active product.");
     const int set = installer->SetActiveProduct(productId, version, language, installMode);
     if (set != 0) {
@@ -215,6 +242,8 @@ int InstallExecutorSilent::Run()
     connect(facade, &IInstaller::installOperationStarted, this, &InstallExecutorSilent::OperationStarted);
     connect(facade, &IInstaller::DownloadProgress, this, &InstallExecutorSilent::DownloadProgress);
     connect(facade, &IInstaller::PayloadDownloaded, this, &InstallExecutorSilent::PayloadDownloaded);
+    connect(facade, &IInstaller::DownloadRetryScheduled, this, &InstallExecutorSilent::DownloadRetryScheduled);
+    connect(facade, &IInstaller::DownloadsStarted, this, &InstallExecutorSilent::DownloadsStarted);
     connect(facade, &IInstaller::PrerequisitesChecked, this, &InstallExecutorSilent::CheckPrerequisitesResponse);
     connect(facade, &IInstaller::LoadProductUnifiedPackagesComplete, this,
             &InstallExecutorSilent::LoadProductUnifiedPackagesComplete);
@@ -301,6 +330,10 @@ void InstallExecutorSilent::OperationStarted(std::shared_ptr<IInstallProgressInf
     if (!progress) {
         return;
     }
+    if (const auto* rollback = dynamic_cast<const RollbackProgress*>(progress.get());
+        rollback && rollback->UndoesAFailure()) {
+        failureRollingBack = true;
+    }
     const QString text = progress->GetMessage();
     if (!text.isEmpty() && text != lastOperation) {
         lastOperation = text;
@@ -310,6 +343,11 @@ void InstallExecutorSilent::OperationStarted(std::shared_ptr<IInstallProgressInf
 
 void InstallExecutorSilent::DownloadProgress(qulonglong current, qulonglong total, qulonglong)
 {
+    if (current != lastDownloaded) {
+        lastDownloaded = current;
+        lastData.start();
+        silenceTold = false;
+    }
     if (total == 0) {
         return;
     }
@@ -330,8 +368,59 @@ void InstallExecutorSilent::DownloadProgress(qulonglong current, qulonglong tota
 
 void InstallExecutorSilent::PayloadDownloaded(const QString& url, qint64 bytes)
 {
+    waitedFor.removeAll(url);
+    lastData.start();
+    silenceTold = false;
     const QString file = QUrl(url).fileName();
     Print(ConsoleTexts::PayloadDownloaded, file.isEmpty() ? url : file, Size(qulonglong(std::max<qint64>(bytes, 0))));
+}
+
+void InstallExecutorSilent::DownloadsStarted(const QStringList& urls)
+{
+    // A server that takes its time (no answer, no headers, a stall) is
+    // waited for; the user reads for what once the silence is noticeable,
+    // and again after each new silence.
+    for (const QString& url : urls) {
+        if (!waitedFor.contains(url)) {
+            waitedFor << url;
+        }
+    }
+    lastData.start();
+    silenceTold = false;
+    if (!waitNotice) {
+        waitNotice = new QTimer(this);
+        connect(waitNotice, &QTimer::timeout, this, &InstallExecutorSilent::TellWhatIsWaitedFor);
+    }
+    waitNotice->start(waitCheckMs);
+}
+
+void InstallExecutorSilent::TellWhatIsWaitedFor()
+{
+    if (completed || waitedFor.isEmpty()) {
+        waitNotice->stop();
+        return;
+    }
+    if (silenceTold || lastData.elapsed() < waitNoticeMs) {
+        return;
+    }
+    silenceTold = true;
+    const QUrl url(Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(waitedFor.first()));
+    const QString server = url.port() > 0 ? QString("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+    const QString file = url.fileName();
+    Print(ConsoleTexts::DownloadWaiting, server.isEmpty() ? url.toString() : server,
+          file.isEmpty() ? url.toString() : file);
+}
+
+void InstallExecutorSilent::DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs)
+{
+    // A retry waits: the user reads for what, and how long; that tells the
+    // silence until it.
+    silenceTold = true;
+    lastData.start();
+    const QString asked = Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(url);
+    const QString file = QUrl(asked).fileName();
+    Print(ConsoleTexts::DownloadRetry, file.isEmpty() ? asked : file, QString::number(attempt),
+          QString::number(attempts), QString::number((delayMs + 999) / 1000));
 }
 
 void InstallExecutorSilent::Complete(int code)
@@ -362,7 +451,11 @@ void InstallExecutorSilent::LoadProductUnifiedPackagesComplete(bool ok)
 {
     Log::LogInfo("Load product unified packages completed.");
     if (!ok) {
-        PrintError(Strings::SilentMessageFailLoadPackages);
+        // A load that knows its reason says it (with the failure's other
+        // reasons); the general line is for one that does not.
+        if (installer->GetUserInterfaceErrors().isEmpty()) {
+            PrintError(Strings::SilentMessageFailLoadPackages);
+        }
         Complete(failure);
         return;
     }
@@ -444,6 +537,10 @@ void InstallExecutorSilent::InstallationLocationProcessed(SetLocationStatus stat
         break;
     case SetLocationStatus::FailedDirectoryReserved:
         PrintError(Strings::SilentMessageFailSetInstallationDirectoryReserved, requestedPath);
+        break;
+    case SetLocationStatus::FailedCannotCreate:
+        PrintError(Strings::SilentMessageFailSetInstallationDirectoryCannotCreate, requestedPath,
+                   restrictedSymbolsMessage);
         break;
     case SetLocationStatus::FailedRelativePath:
         PrintError(Strings::SilentMessageFailSetInstallationDirectoryRelative, requestedPath);
@@ -564,9 +661,14 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
     if (completed || cancelRequested) {
         return;
     }
-    if (awaitingRollback) {
-        // A failure is being rolled back already; its end ends the run.
+    if (awaitingRollback || failureRollingBack) {
+        // A failure is being rolled back already; its end ends the run,
+        // with the failure's reasons.
         Log::LogInfo("<Installer> A rollback is in progress; the run ends with it.");
+        if (!failureRollbackSaid) {
+            failureRollbackSaid = true;
+            Print(Strings::SilentMessageSignalDuringFailureRollback);
+        }
         return;
     }
     cancelRequested = true;
@@ -594,11 +696,14 @@ void InstallExecutorSilent::ConnectionError()
 
 void InstallExecutorSilent::PayloadDownloadFailed(const QString& text)
 {
+    waitedFor.removeAll(text);
     if (completed || awaitingRollback) {
         return;
     }
     PrintError(Strings::CLIRetryDownloadConfirmationText);
-    ConsoleWriter::Error(text, true);
+    // The address that was asked: after --download-url-replacement, not the
+    // one the manifest gives.
+    ConsoleWriter::Error(Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(text), true);
     FailDuringInstallation();
 }
 
@@ -627,6 +732,7 @@ void InstallExecutorSilent::FinalizeInstallation()
     if (returnCode == failure) {
         FailureReport::PrintReasons();
         ConsoleWriter::Error(installer->GetUserInterfaceErrorsSupportMessage(true), true);
+        FailureReport::PrintLogFile();
     } else if (returnCode == success || returnCode == cancel) {
         FailureReport::PrintLogFolder(false);
     } else {

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -14,6 +15,8 @@
 Q_MOC_INCLUDE("datamodel/display/display.h")
 Q_MOC_INCLUDE("installclient/installerstate/install_progress.h")
 Q_MOC_INCLUDE("metavariables/meta_variables_manager.h")
+
+class QTimer;
 
 namespace ZolvaInstaller::Core::Platform {
 class TerminationSignals;
@@ -66,6 +69,9 @@ public slots:
     void OperationStarted(std::shared_ptr<IInstallProgressInfo> progress);
     void DownloadProgress(qulonglong current, qulonglong total, qulonglong speed);
     void PayloadDownloaded(const QString& url, qint64 bytes);
+    void DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);
+    void DownloadsStarted(const QStringList& urls);
+    void TellWhatIsWaitedFor();
     void CancelOnSignal(int signalNumber);
 
 private:
@@ -93,6 +99,17 @@ private:
     Core::InstallMode installMode = Core::InstallMode::None;
     bool completed = false;
     bool awaitingRollback = false;
+    // The downloads not yet arrived, when data last came, and whether the
+    // silence since then was told.
+    QStringList waitedFor;
+    QElapsedTimer lastData;
+    qulonglong lastDownloaded = 0;
+    bool silenceTold = false;
+    QTimer* waitNotice = nullptr;
+    // The run failed and its rollback has begun (the sequence said so):
+    // a signal then waits for it.
+    bool failureRollingBack = false;
+    bool failureRollbackSaid = false;
     // Usage events on their way, and whether the run is ending.
     std::atomic<int> statisticsPending{0};
     std::atomic<bool> finalizing{false};

@@ -69,6 +69,10 @@ public:
         "[SilentMessageFailSetInstallationDirectoryLockedByProduct|Path[%1]|LockedPath[%2]|Product[%3]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryInsufficientPermissions = QT_TRANSLATE_NOOP(
         "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryInsufficientPermissions|Path[%1]]");
+    static constexpr const char* SilentErrorDescriptionProductVersionIsNeeded = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionProductVersionIsNeeded|ProductId[%1]|Versions[%2]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryCannotCreate = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryCannotCreate|Path[%1]|Reason[%2]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryNoDirectory =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryNoDirectory|Path[%1]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath = QT_TRANSLATE_NOOP(
@@ -82,6 +86,8 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryRelative|Path[%1]]");
     static constexpr const char* SilentMessageRunCancelling =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancelling]");
+    static constexpr const char* SilentMessageSignalDuringFailureRollback =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageSignalDuringFailureRollback]");
     static constexpr const char* SilentMessageRunCancellingInstallation =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingInstallation]");
     static constexpr const char* SilentMessageRunCancelled =

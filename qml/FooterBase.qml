@@ -58,6 +58,7 @@ Rectangle {
         let reason = Texts.internalError
         switch (status) {
         case SetLocationStatus.FailedNoDirectory: reason = Texts.directoryCannotBeCreated; break
+        case SetLocationStatus.FailedCannotCreate: reason = Texts.directoryCannotBeCreated; break
         case SetLocationStatus.FailedInsufficientPermissions: reason = Texts.insufficientPermissions; break
         case SetLocationStatus.NotAllowedSymbolsInPath:
             reason = restrictedSymbols !== undefined ? Texts.restrictedSymbolsInPath.arg(restrictedSymbols)

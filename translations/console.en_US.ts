@@ -8,6 +8,18 @@
         <translation>The log files are in %1</translation>
     </message>
     <message>
+        <source>[SilentMessageLogFile|Path[%1]]</source>
+        <translation>The installer's log file of this run is '%1'.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageDownloadWaiting|Server[%1]|File[%2]]</source>
+        <translation>Waiting for %1 to send %2...</translation>
+    </message>
+    <message>
+        <source>[SilentMessageDownloadRetry|File[%1]|Try[%2]|Tries[%3]|Seconds[%4]]</source>
+        <translation>The download of %1 failed: try %2 of %3 in %4 s.</translation>
+    </message>
+    <message>
         <source>[SilentMessageDownloadStarted|Size[%1]]</source>
         <translation>Downloading %1...</translation>
     </message>
@@ -26,6 +38,10 @@
     <message>
         <source>[CommandLineRefused|Reason[%1]]</source>
         <translation>The command line cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>[CommandLineValidationRefused|Reason[%1]]</source>
+        <translation>Command line arguments validation error: %1</translation>
     </message>
     <message>
         <source>[CommandLineRefusedNoReason]</source>
@@ -71,6 +87,17 @@
   2  --action update found no update, or the run was cancelled: by Ctrl-C (SIGINT), SIGTERM or SIGHUP, or in the window by the user
   3  the command line cannot be used (an option or its value is wrong, no product is named, the license agreement is not accepted, the components are not found), or no display can be used for the window
   4  administrator rights are required</translation>
+    </message>
+    <message>
+        <source>[InstallerHelpExamples|Program[%1]]</source>
+        <translation>Examples, one for each action:
+  %1 --silent --action install --product-id zolva.studio --product-ver 2024.1 --eula accept --install-dir /opt/zolva-studio --components default:+zolva.studio.samples
+  %1 --silent --action modify --product-id zolva.studio --product-ver 2024.1 --components zolva.studio.core:zolva.studio.docs
+  %1 --silent --action repair --product-id zolva.studio --product-ver 2024.1
+  %1 --silent --action remove --product-id zolva.studio --product-ver 2024.1
+  %1 --silent --action update --product-id zolva.studio --product-ver 2024.1
+  %1 --silent --action downloadonly --product-id zolva.studio --product-ver 2024.1 --download-dir /tmp/zolva-packages
+An option file holds the same options, one name=value a line without the dashes (silent=, product-id=zolva.studio): --config /path/options.ini</translation>
     </message>
     <message>
         <source>[InstallerHelpLogFolder|Path[%1]]</source>

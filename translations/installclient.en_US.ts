@@ -96,6 +96,10 @@
         <translation>Preparing modification...</translation>
     </message>
     <message>
+        <source>[UndoingPreparationsOnly]</source>
+        <translation>Nothing was installed yet; undoing the preparations of the run...</translation>
+    </message>
+    <message>
         <source>[StoppingWithNothingToUndo]</source>
         <translation>Stopping. What is already done is kept...</translation>
     </message>

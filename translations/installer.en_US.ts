@@ -124,6 +124,14 @@
         <translation>The installation directory cannot be set to '%1': you have no permission to write there.</translation>
     </message>
     <message>
+        <source>[SilentErrorDescriptionProductVersionIsNeeded|ProductId[%1]|Versions[%2]]</source>
+        <translation>The product '%1' is there in several versions (%2): --product-ver must name one.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageFailSetInstallationDirectoryCannotCreate|Path[%1]|Reason[%2]]</source>
+        <translation>The installation directory '%1' cannot be created: %2.</translation>
+    </message>
+    <message>
         <source>[SilentMessageFailSetInstallationDirectoryNoDirectory|Path[%1]]</source>
         <translation>The installation directory cannot be set to '%1': it is not a directory.</translation>
     </message>
@@ -138,6 +146,10 @@
     <message>
         <source>[SilentMessageRunCancelling]</source>
         <translation>Cancelling: nothing has been changed yet.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageSignalDuringFailureRollback]</source>
+        <translation>The installation failed and its changes are being rolled back; the run ends when that is done (a second Ctrl-C ends it at once, leaving the rollback unfinished).</translation>
     </message>
     <message>
         <source>[SilentMessageRunCancellingInstallation]</source>

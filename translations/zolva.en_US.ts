@@ -12,8 +12,36 @@
         <translation>The option '%1' needs a value. Run the program with --help to see its options.</translation>
     </message>
     <message>
-        <source>[CommandLineErrorStepParsingOptionFileLine|Line[%1]|File[%2]|Text[%3]]</source>
-        <translation>Line %1 of the option file '%2' cannot be used: '%3'. Each line must be name=value with the name of an option. Run the program with --help to see its options.</translation>
+        <source>[CommandLineErrorStepParsingNotUtf8|Name[%1]]</source>
+        <translation>The value of '%1' on the command line is not valid UTF-8 text.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepParsingOptionFileLine|Line[%1]|File[%2]]</source>
+        <translation>Line %1 of the option file '%2' cannot be used. Each line must be name=value with the name of an option (a flag as name=). Run the program with --help to see its options.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepParsingOptionFileLineNotUtf8|Line[%1]|File[%2]]</source>
+        <translation>Line %1 of the option file '%2' is not valid UTF-8 text.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepParsingOptionFileLineNul|Line[%1]|File[%2]]</source>
+        <translation>Line %1 of the option file '%2' holds a NUL character.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepParsingOptionFileLineOptionFile|Line[%1]|File[%2]|Name[%3]]</source>
+        <translation>Line %1 of the option file '%2' names an option file ('%3'): only the command line names the one option file that is read.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepParsingOptionFileMissing|File[%1]|Name[%2]]</source>
+        <translation>File %1 for option %2 not exist. The option file '%1' does not exist.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepParsingOptionFileTooLarge|File[%1]|Limit[%2]]</source>
+        <translation>The option file '%1' is larger than %2 bytes, far more than options take; it is not read.</translation>
+    </message>
+    <message>
+        <source>[CommandLineErrorStepParsingSecondOptionFile|Name[%1]]</source>
+        <translation>The option '%1' is given more than once: one option file is read, and it is not known which one was meant.</translation>
     </message>
     <message>
         <source>[CommandLineErrorStepParsingOptionFileUnreadable|File[%1]]</source>
@@ -69,7 +97,7 @@
     </message>
     <message>
         <source>[CommandLineHelpTextParamComponents]</source>
-        <translation>The components to install, as a list or an expression of component ids.</translation>
+        <translation>The components, as component ids separated by ":" (no blanks, no commas). A list of ids alone selects exactly those components. The word all selects every component, the word default the product's default ones; after either, +id adds a component and -id leaves one out (default:+zolva.docs, all:-zolva.samples). In a modify the value is the whole new selection: installed components it does not select are removed.</translation>
     </message>
     <message>
         <source>[CommandLineHelpTextParamConfig]</source>

@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "core/user_visible_strings_base.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -161,6 +162,37 @@ bool CommandLineParserBase::Parse(QList<QString> arguments)
     return ReadPropertiesFromFiles();
 }
 
+bool CommandLineParserBase::Parse(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int index = 0; index < argc && argv != nullptr && argv[index] != nullptr; ++index) {
+        const QByteArrayView bytes(argv[index]);
+        if (bytes.isValidUtf8()) {
+            arguments << QString::fromUtf8(bytes);
+            continue;
+        }
+        // A value would be rewritten (a folder would get U+FFFD in its
+        // name): the option it belongs to is named instead.
+        parameters.clear();
+        additionalParameters.clear();
+        QString option;
+        const qsizetype equals = bytes.indexOf('=');
+        if (bytes.startsWith('-') && equals > 0 && bytes.first(equals).isValidUtf8()) {
+            option = QString::fromUtf8(bytes.first(equals));
+        } else if (!bytes.startsWith('-') && index > 1 && argv[index - 1][0] == '-' &&
+                   QByteArrayView(argv[index - 1]).isValidUtf8()) {
+            option = QString::fromUtf8(argv[index - 1]);
+        } else {
+            option = QString("argument %1").arg(index);
+        }
+        option = MaskCredentials(option);
+        Log::LogError("CommandLineParserBase: The value of '{}' is not valid UTF-8.", option);
+        parseError = Strings::Translate(Strings::CommandLineErrorStepParsingNotUtf8).arg(option);
+        return false;
+    }
+    return Parse(arguments);
+}
+
 bool CommandLineParserBase::resolveLongName(const QString& name, bool withDash, QString& longName) const
 {
     if (withDash) {
@@ -249,6 +281,11 @@ bool CommandLineParserBase::applyValue(const QString& name, const QString& value
         Log::LogError("CommandLineParserBase: Option '{}' should have value, but was given an empty one.", loggedName);
         return refuse(Strings::CommandLineErrorStepParsingMissingValue, loggedName);
     }
+    if (withDash && propertiesExtendedByFile.contains(definition->longName) &&
+        parameters.contains(definition->longName)) {
+        Log::LogError("CommandLineParserBase: Option '{}' is given more than once.", loggedName);
+        return refuse(Strings::CommandLineErrorStepParsingSecondOptionFile, "--" + definition->longName);
+    }
     Log::LogInfo("CommandLineParserBase: Parsed option '{}' with value '{}'", definition->longName, loggedValue);
     parameters.insert(definition->longName, value);
     return true;
@@ -326,35 +363,64 @@ bool CommandLineParserBase::ReadPropertiesFromFile(const QString& name)
     if (!IsSet(name) || path.isEmpty()) {
         return true;
     }
+    if (!QFileInfo::exists(path)) {
+        Log::LogError("CommandLineParserBase: The file '{}' of option '{}' does not exist.", path, name);
+        parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileMissing).arg(path, name);
+        return false;
+    }
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         Log::LogError("CommandLineParserBase: The file '{}' of option '{}' cannot be read.", path, name);
         parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileUnreadable).arg(path);
         return false;
     }
-    const OptionFileContent content = ReadOptionFileText(file.readAll());
-    const auto refuseLine = [&](int line, const QString& text) {
-        parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileLine)
-                         .arg(QString::number(line), path, MaskCredentials(text));
+    // Read up to one byte past the limit: what lies beyond is not read.
+    const QByteArray text = file.read(kMaxOptionFileSize + 1);
+    if (text.size() > kMaxOptionFileSize) {
+        Log::LogError("CommandLineParserBase: The file '{}' of option '{}' is larger than {} bytes.", path, name,
+                      kMaxOptionFileSize);
+        parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileTooLarge)
+                         .arg(path, QString::number(kMaxOptionFileSize));
+        return false;
+    }
+    const auto refuseLine = [&](const char* key, int line) {
+        parseError = Strings::Translate(key).arg(QString::number(line), path);
         return false;
     };
-    if (content.refusedLine > 0) {
+    const OptionFileContent content = ReadOptionFileText(text);
+    switch (content.refusal) {
+    case OptionFileRefusal::None:
+        break;
+    case OptionFileRefusal::NoOption:
         Log::LogError("CommandLineParserBase: Line {} of '{}' is no option.", content.refusedLine, path);
-        return refuseLine(content.refusedLine, content.refusedText);
+        return refuseLine(Strings::CommandLineErrorStepParsingOptionFileLine, content.refusedLine);
+    case OptionFileRefusal::NotUtf8:
+        Log::LogError("CommandLineParserBase: Line {} of '{}' is not UTF-8 text.", content.refusedLine, path);
+        return refuseLine(Strings::CommandLineErrorStepParsingOptionFileLineNotUtf8, content.refusedLine);
+    case OptionFileRefusal::HoldsNul:
+        Log::LogError("CommandLineParserBase: Line {} of '{}' holds a NUL character.", content.refusedLine, path);
+        return refuseLine(Strings::CommandLineErrorStepParsingOptionFileLineNul, content.refusedLine);
     }
     for (const OptionFileEntry& entry : content.entries) {
         QString longName;
         resolveLongName(entry.name, false, longName);
         if (longName.isEmpty() || findPropertyDefinition(longName) == nullptr) {
-            Log::LogError("CommandLineParserBase: Line {} of '{}' names no option: '{}'.", entry.line, path,
-                          MaskCredentials(entry.name));
-            noteIncorrectOption(entry.name);
-            return refuseLine(entry.line, entry.text);
+            Log::LogError("CommandLineParserBase: Line {} of '{}' names no option.", entry.line, path);
+            noteIncorrectOption(MaskCredentials(entry.name));
+            return refuseLine(Strings::CommandLineErrorStepParsingOptionFileLine, entry.line);
+        }
+        if (propertiesExtendedByFile.contains(longName)) {
+            // Its file would not be read, and what it holds (a "silent",
+            // say) would be lost without a word.
+            Log::LogError("CommandLineParserBase: Line {} of '{}' names another option file.", entry.line, path);
+            parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileLineOptionFile)
+                             .arg(QString::number(entry.line), path, longName);
+            return false;
         }
         const bool applied =
             entry.value.isEmpty() ? applyValue(entry.name, false) : applyValue(entry.name, entry.value, false);
         if (!applied) {
-            return refuseLine(entry.line, entry.text);
+            return refuseLine(Strings::CommandLineErrorStepParsingOptionFileLine, entry.line);
         }
     }
     return true;

@@ -67,6 +67,9 @@ public:
     // an option file cannot be read or holds a line that is no option; what
     // was applied before stays.
     bool Parse(QList<QString> arguments);
+    // The same for the arguments of main: an argument that is not valid
+    // UTF-8 refuses the command line, naming its option.
+    bool Parse(int argc, const char* const* argv);
     // Why the last Parse returned false, as the user reads it, naming the
     // option as it was written; empty after a successful parse.
     const QString& GetParseError() const { return parseError; }

@@ -240,7 +240,7 @@ int JsonDocument::ParseJsonFile(const QString& path)
     errorText.clear();
     tree->lastParse.Clear();
     tree->parserFailedLast = false;
-    std::FILE* file = std::fopen(path.toUtf8().constData(), "rb");
+    std::FILE* file = std::fopen(path.toUtf8().constData(), "rbe");
     if (!file) {
         return Fail(OpenFailureText(path), false);
     }

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Core {
@@ -42,18 +43,80 @@ bool CreateExclusively(const QString& path)
     return true;
 }
 
+// Copies the file to a new file `to` (never replacing one: errno is EEXIST
+// then) and removes `from`: a rename across file systems. A copy that fails
+// is removed again, errno telling why.
+bool CopyAcrossFileSystems(const QString& from, const QString& to)
+{
+    const int source = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (source < 0) {
+        return false;
+    }
+    struct stat status {};
+    const int target = ::fstat(source, &status) == 0
+                           ? ::open(Native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                    status.st_mode & 0777)
+                           : -1;
+    if (target < 0) {
+        const int reason = errno;
+        ::close(source);
+        errno = reason;
+        return false;
+    }
+    bool copied = true;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            copied = false;
+            break;
+        }
+        for (ssize_t done = 0; copied && done < got;) {
+            const ssize_t put = ::write(target, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            copied = put > 0;
+            done += put > 0 ? put : 0;
+        }
+        if (!copied) {
+            break;
+        }
+    }
+    const int reason = copied ? 0 : (errno != 0 ? errno : EIO);
+    copied = ::close(target) == 0 && copied;
+    ::close(source);
+    if (!copied) {
+        ::unlink(Native(to).constData());
+        errno = reason != 0 ? reason : EIO;
+        return false;
+    }
+    ::unlink(Native(from).constData());
+    return true;
+}
+
 // Renames without ever replacing a file that has the new name (errno is
-// EEXIST then), also where the file system cannot rename that way.
+// EEXIST then), also where the file system cannot rename that way and
+// across file systems (by a copy).
 bool RenameWithoutReplacing(const QString& from, const QString& to)
 {
     if (::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), RENAME_NOREPLACE) == 0) {
         return true;
     }
+    if (errno == EXDEV) {
+        return CopyAcrossFileSystems(from, to);
+    }
     if (errno != EINVAL && errno != ENOSYS) {
         return false;
     }
     if (::link(Native(from).constData(), Native(to).constData()) != 0) {
-        return false;
+        return errno == EXDEV && CopyAcrossFileSystems(from, to);
     }
     ::unlink(Native(from).constData());
     return true;
@@ -139,7 +202,15 @@ bool Logger::Open(const QString& requestedPath, QString& errorText, Opening open
             errorText = QString("Logger for file path %1 exists already.").arg(filePath);
             return false;
         }
-        created = spdlog::basic_logger_mt(libraryName, libraryName, false);
+        // The library opens with fopen, which leaves the file open in every
+        // program this process starts: closed there at once instead.
+        spdlog::file_event_handlers handlers;
+        handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) {
+            if (file) {
+                ::fcntl(::fileno(file), F_SETFD, FD_CLOEXEC);
+            }
+        };
+        created = spdlog::basic_logger_mt(libraryName, libraryName, false, handlers);
     } catch (const std::exception& e) {
         errorText = QString("Exception opening log file %1. %2").arg(filePath, QString::fromUtf8(e.what()));
         return false;
@@ -253,7 +324,8 @@ bool Logger::MoveLogFile(const QString& from, const QString& to, QString& errorT
     }
     const int reason = errno;
     errorText = reason == EEXIST ? QString("Can not replace existing file %1").arg(to)
-                                 : QString("Failed to move file from %1 to %2").arg(from, to);
+                                 : QString("Failed to move file from %1 to %2: %3")
+                                       .arg(from, to, QString::fromLocal8Bit(std::strerror(reason)));
     errno = reason;
     return false;
 }

@@ -12,7 +12,10 @@ namespace ZolvaInstaller::Core::Platform {
 // object by its event loop, so that a run can end the way it chooses: wait
 // for what is running, undo, report. The first signal is kept for Received;
 // a second one, while the first is being handled, ends the process at once
-// with that signal's default action.
+// with that signal's default action, after it has killed (SIGKILL) the
+// process groups registered with EndGroupOnSecondSignal. A signal that was
+// ignored when the object was made (under nohup, or a script's "cmd &"
+// for SIGINT) stays ignored and is never reported.
 //
 // One object at a time has the signals: its construction installs the
 // handlers and its destruction puts the earlier dispositions back; an object
@@ -30,6 +33,14 @@ public:
     // The first signal received since construction; 0 for none yet. Also
     // true before Received is delivered (a run without an event loop asks).
     static int FirstReceived();
+
+    // The process group led by `leader` is killed by a second signal before
+    // this process ends: a child in a group of its own would otherwise go
+    // on alone. False when no more groups can be kept (the group is then
+    // not killed). Safe from any thread; ForgetGroup once the leader was
+    // waited for, before its id can be reused.
+    static bool EndGroupOnSecondSignal(qint64 leader);
+    static void ForgetGroup(qint64 leader);
 
 signals:
     void Received(int signalNumber);

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Core::Platform {
@@ -23,12 +25,28 @@ constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int signalPipe[2] = {-1, -1};
 std::atomic<int> firstSignal{0};
 struct sigaction earlier[std::size(handledSignals)];
+// Whether the signal was taken over; one ignored when the program started
+// (nohup, a script's "cmd &") is left ignored.
+bool handled[std::size(handledSignals)];
+
+// The process groups that end with this process on a second signal; 0 is a
+// free slot. Read by the handler, so lock-free.
+constexpr std::size_t kMaxGroups = 16;
+std::atomic<pid_t> groupsToEnd[kMaxGroups];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 void OnSignal(int number)
 {
     int none = 0;
     if (!firstSignal.compare_exchange_strong(none, number)) {
-        // A second request to end: the user insists.
+        // A second request to end: the user insists. What this process
+        // started in groups of its own ends first, as after any kill, so
+        // that nothing of the run goes on without it.
+        for (std::atomic<pid_t>& group : groupsToEnd) {
+            if (const pid_t leader = group.load(); leader > 0) {
+                ::kill(-leader, SIGKILL);
+            }
+        }
         ::signal(number, SIG_DFL);
         ::raise(number);
         return;
@@ -59,7 +77,12 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
-        ::sigaction(handledSignals[i], &action, &earlier[i]);
+        handled[i] = false;
+        if (::sigaction(handledSignals[i], nullptr, &earlier[i]) != 0 ||
+            ((earlier[i].sa_flags & SA_SIGINFO) == 0 && earlier[i].sa_handler == SIG_IGN)) {
+            continue;
+        }
+        handled[i] = ::sigaction(handledSignals[i], &action, nullptr) == 0;
     }
 }
 
@@ -69,7 +92,9 @@ TerminationSignals::~TerminationSignals()
         return;
     }
     for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
-        ::sigaction(handledSignals[i], &earlier[i], nullptr);
+        if (handled[i]) {
+            ::sigaction(handledSignals[i], &earlier[i], nullptr);
+        }
     }
     delete notifier;
     ::close(signalPipe[0]);
@@ -80,6 +105,30 @@ TerminationSignals::~TerminationSignals()
 int TerminationSignals::FirstReceived()
 {
     return firstSignal.load();
+}
+
+bool TerminationSignals::EndGroupOnSecondSignal(qint64 leader)
+{
+    if (leader <= 0) {
+        return false;
+    }
+    for (std::atomic<pid_t>& group : groupsToEnd) {
+        pid_t free = 0;
+        if (group.compare_exchange_strong(free, static_cast<pid_t>(leader))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TerminationSignals::ForgetGroup(qint64 leader)
+{
+    for (std::atomic<pid_t>& group : groupsToEnd) {
+        pid_t expected = static_cast<pid_t>(leader);
+        if (group.compare_exchange_strong(expected, 0)) {
+            return;
+        }
+    }
 }
 
 void TerminationSignals::ReadPending()

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +61,8 @@ void PointAt(std::vector<QByteArray>& texts, std::size_t from, std::size_t to, s
 // What a child that could not run the file reports: an errno value, or
 // this for a file that changed after its check.
 constexpr int kChanged = -1;
+// ... or for a child whose starter ended before it could be tied to it.
+constexpr int kStarterGone = -2;
 
 [[noreturn]] void GiveUp(int pipe, int reason)
 {
@@ -190,11 +194,17 @@ QString VerifiedProgram::Launch::Failure()
     if (read != ssize_t(sizeof reason)) {
         return QString(); // the pipe closed: the file runs, or no child was made
     }
-    return reason == kChanged ? QStringLiteral("the program file changed after its check")
-                              : QString::fromLocal8Bit(std::strerror(reason));
+    switch (reason) {
+    case kChanged:
+        return QStringLiteral("the program file changed after its check");
+    case kStarterGone:
+        return QStringLiteral("the process that started it ended first");
+    default:
+        return QString::fromLocal8Bit(std::strerror(reason));
+    }
 }
 
-std::unique_ptr<VerifiedProgram::Launch> VerifiedProgram::RunIn(QProcess& process, bool ownGroup) const
+std::unique_ptr<VerifiedProgram::Launch> VerifiedProgram::RunIn(QProcess& process, Separation separation) const
 {
     auto launch = std::make_unique<Launch>();
     const auto image = std::make_shared<ProcessImage>();
@@ -212,10 +222,24 @@ std::unique_ptr<VerifiedProgram::Launch> VerifiedProgram::RunIn(QProcess& proces
     }
     PointAt(image->texts, 0, environmentFrom, image->arguments);
     PointAt(image->texts, environmentFrom, image->texts.size(), image->environment);
+    const pid_t starter = ::getpid();
     process.setChildProcessModifier(
-        [image, descriptor = descriptor, checked = checked, script = script, report = launch->writeEnd, ownGroup] {
-            if (ownGroup) {
+        [image, descriptor = descriptor, checked = checked, script = script, report = launch->writeEnd, separation,
+         starter] {
+            switch (separation) {
+            case Separation::None:
+                break;
+            case Separation::OwnGroup:
                 ::setpgid(0, 0);
+                break;
+            case Separation::OwnSessionEndingWithStarter:
+                ::setsid();
+                // A starter that ended before the request was made is not
+                // seen by it: the child is then another's already.
+                if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != starter) {
+                    GiveUp(report, kStarterGone);
+                }
+                break;
             }
             struct stat now;
             if (::fstat(descriptor, &now) != 0 || !VerifiedFiles::Describes(checked, now)) {

@@ -67,12 +67,28 @@ public:
         int writeEnd = -1;
     };
 
+    // Where the child stands beside this process.
+    enum class Separation {
+        // In this process's process group and session.
+        None,
+        // In a process group of its own: a terminal's Ctrl-C reaches only
+        // this process.
+        OwnGroup,
+        // In a session of its own, without a controlling terminal (a
+        // program that opens /dev/tty fails instead of being stopped), and
+        // killed (SIGKILL) when the thread that started it ends: start it
+        // from a thread that lives at least as long as the child should.
+        // A child whose starter is gone before it could ask for that exits
+        // with code 127 before it runs anything.
+        OwnSessionEndingWithStarter,
+    };
+
     // Makes `process`, when started, run this file with the process's
-    // program as first argument, its arguments and environment; with
-    // `ownGroup` the child gets a process group of its own. Replaces any
-    // child process modifier set before. A child that cannot run the file
-    // exits with code 127 and tells the returned Launch why.
-    std::unique_ptr<Launch> RunIn(QProcess& process, bool ownGroup) const;
+    // program as first argument, its arguments and environment, separated
+    // from this process as `separation` says. Replaces any child process
+    // modifier set before. A child that cannot run the file exits with code
+    // 127 and tells the returned Launch why.
+    std::unique_ptr<Launch> RunIn(QProcess& process, Separation separation) const;
 
     // Closes every file kept open for later starts.
     static void Forget();

@@ -288,6 +288,8 @@ signals:
     void connectionOk();
     void connectionFailed();
     void PayloadDownloadFailed(const QString& url);
+    // Downloads of these addresses (as the manifests give them) have begun.
+    void DownloadsStarted(const QStringList& urls);
     // The download of `url` failed and is tried again in `delayMs`: try
     // `attempt` of `attempts`.
     void DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);

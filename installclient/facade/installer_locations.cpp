@@ -21,9 +21,44 @@
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace ZolvaInstaller::InstallClient {
+
+namespace {
+
+// Why a missing folder could not be made: what is in the way, or why its
+// nearest existing folder takes no new one.
+QString WhyFolderCannotBeMade(const QString& folder)
+{
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing) {
+        existing = QFileInfo(existing).path();
+    }
+    if (!QFileInfo(existing).isDir()) {
+        return QString("'%1' is a file, not a folder").arg(QDir::toNativeSeparators(existing));
+    }
+    const QByteArray native = QFile::encodeName(existing);
+    const long nameMax = ::pathconf(native.constData(), _PC_NAME_MAX);
+    for (const QString& name : QDir::cleanPath(folder).mid(existing.size()).split('/', Qt::SkipEmptyParts)) {
+        if (nameMax > 0 && QFile::encodeName(name).size() > nameMax) {
+            return QString("a name in it is longer than the %1 bytes its file system allows").arg(nameMax);
+        }
+    }
+    if (::access(native.constData(), W_OK | X_OK) != 0) {
+        return QString("no folder can be made in '%1': %2")
+            .arg(QDir::toNativeSeparators(existing), QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return QString("the system refused to make it in '%1'").arg(QDir::toNativeSeparators(existing));
+}
+
+} // namespace
 
 using Core::Log;
 
@@ -145,7 +180,12 @@ void Installer::SetInstallationLocation(const QString& path)
     // A locked directory is refused by the worker, which tells where it is
     // locked to; nothing is made for it.
     if (missing && !IsInstallationDirectoryLocked() && !locationFolders.Make(requested)) {
-        notADirectory();
+        const QString reason = WhyFolderCannotBeMade(requested);
+        Log::LogUserError(
+            QString("Cannot change installation directory to '%1', because it cannot be created: %2.")
+                .arg(requested, reason));
+        emit InstallationLocationProcessed(SetLocationStatus::FailedCannotCreate, previous, requested, reason,
+                                           nullptr);
         return;
     }
     Log::LogInfo(QString("Requested to change installation directory from '%1' to '%2'.").arg(previous, requested));

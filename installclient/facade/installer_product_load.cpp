@@ -108,8 +108,12 @@ bool Installer::LoadActiveProductGraph()
         return true;
     } catch (const Core::CoreException& exception) {
         Log::LogError(QString("Error product load: %1.").arg(exception.GetReason()));
+        // The reason is what the user needs: an unreadable folder, an empty
+        // listing, a manifest that does not load.
+        Log::LogUserInterfaceError(exception.GetReason());
     } catch (const std::exception& exception) {
         Log::LogError(QString("Error product load: %1.").arg(QString::fromLocal8Bit(exception.what())));
+        Log::LogUserInterfaceError(QString::fromLocal8Bit(exception.what()));
     } catch (...) {
         Log::LogError("Error product load: unknown exception.");
     }

@@ -136,6 +136,8 @@ void Installer::StartInstallation()
             &IInstaller::PayloadDownloaded, unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::DownloadRetryScheduled, this,
             &IInstaller::DownloadRetryScheduled, unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::DownloadsStarted, this, &IInstaller::DownloadsStarted,
+            unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::FileIntegrityCheckProgress, this,
             &IInstaller::FileIntegrityCheckProgress, unique(Qt::AutoConnection));
 

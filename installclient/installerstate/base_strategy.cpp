@@ -225,6 +225,7 @@ void BaseStrategy::ForwardProgress(ISequenceExecutor* running, bool downloadSign
     connect(running, &ISequenceExecutor::PayloadDownloadFailed, this, &IInstallStrategy::PayloadDownloadFailed);
     connect(running, &ISequenceExecutor::PayloadDownloaded, this, &IInstallStrategy::PayloadDownloaded);
     connect(running, &ISequenceExecutor::DownloadRetryScheduled, this, &IInstallStrategy::DownloadRetryScheduled);
+    connect(running, &ISequenceExecutor::DownloadsStarted, this, &IInstallStrategy::DownloadsStarted);
     connect(running, &ISequenceExecutor::SequenceReadyRun, this, &IInstallStrategy::ReadyToStart);
 }
 

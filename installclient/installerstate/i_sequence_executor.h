@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -36,6 +37,8 @@ signals:
     void FileIntegrityCheckProgress(const QString& filePath, int progress);
     void ConnectionError();
     void PayloadDownloadFailed(const QString& url);
+    // Downloads of these addresses (as the manifests give them) have begun.
+    void DownloadsStarted(const QStringList& urls);
     // The download of `url` failed and is tried again in `delayMs`: try
     // `attempt` of `attempts`.
     void DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);

@@ -33,6 +33,21 @@ private:
     unsigned int progress = 0;
 };
 
+// The progress of a rollback, which tells whether it undoes a failure (an
+// operation failed, a payload was wrong) or a stop.
+class RollbackProgress : public InstallProgressBase {
+public:
+    RollbackProgress(const QString& message, bool undoesAFailure)
+        : InstallProgressBase(message), undoesAFailure(undoesAFailure)
+    {
+    }
+
+    bool UndoesAFailure() const { return undoesAFailure; }
+
+private:
+    const bool undoesAFailure;
+};
+
 // The progress of one of several operations of a kind:
 // "<action> <index> of <count>: <component>".
 class ComponentInstallProgress : public InstallProgressBase {

@@ -2,6 +2,7 @@
 
 #include "core/commandline/credential_mask.h"
 #include "core/log/log.h"
+#include "core/platform/termination_signals.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/process_launcher.h"
 #include "core/utils/verified_program.h"
@@ -9,6 +10,13 @@
 #include "installclient/operations/executable_trust.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstring>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 namespace ZolvaInstaller::InstallClient::Operations {
 
@@ -37,6 +45,15 @@ QString IntegrityRefusal(const QString& location, const QList<DataModel::CheckSu
     return QString();
 }
 
+// How often a running back end is looked at for a stop.
+constexpr int stopCheckIntervalMs = 500;
+
+QString SignalName(int signalNumber)
+{
+    const char* name = ::sigabbrev_np(signalNumber);
+    return name ? QStringLiteral("SIG") + QLatin1String(name) : QString::number(signalNumber);
+}
+
 } // namespace
 
 BackendRun::BackendRun(QObject* parent) : QObject(parent), workingFolder(QDir::currentPath())
@@ -46,7 +63,10 @@ BackendRun::BackendRun(QObject* parent) : QObject(parent), workingFolder(QDir::c
     }
 }
 
-BackendRun::~BackendRun() = default;
+BackendRun::~BackendRun()
+{
+    ForgetGroup();
+}
 
 BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
 {
@@ -60,6 +80,10 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
     output.clear();
     QProcess* process = Core::Utils::CreateQProcess(launch.location, launch.arguments, workingFolder);
     if (!process) {
+        const QFileInfo file(launch.location);
+        ReportUnstarted(launch.location, !file.exists()       ? QStringLiteral("it does not exist")
+                                         : !file.isExecutable() ? QStringLiteral("it is not executable")
+                                                                : QStringLiteral("it cannot be run"));
         return StartOutcome::Refused;
     }
     process->setParent(this);
@@ -73,6 +97,7 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
                               "executable file %1, checksum is incorrect or file is missing.")
                           .arg(launch.location));
         Log::LogError(QString("<%1> The back end is not started: %2.").arg(launch.tag, refusal));
+        ReportUnstarted(launch.location, refusal);
         process->deleteLater();
         return StartOutcome::Refused;
     }
@@ -95,14 +120,73 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
         EndUnstarted(tag, reason);
     });
     started = true;
+    tag = launch.tag;
+    location = launch.location;
     // Ctrl-C in the terminal is the installer's to handle: a back-end run is
-    // never cut short by it, only waited for.
-    const std::unique_ptr<Core::Utils::VerifiedProgram::Launch> launched = program->RunIn(*process, true);
+    // never cut short by the first one, only waited for. Without a
+    // terminal of its own, the back end (and what it starts) cannot be
+    // stopped by one; and it does not outlive the installer.
+    const std::unique_ptr<Core::Utils::VerifiedProgram::Launch> launched =
+        program->RunIn(*process, Core::Utils::VerifiedProgram::Separation::OwnSessionEndingWithStarter);
     process->start(QIODevice::ReadWrite);
+    if (const qint64 pid = process->processId(); pid > 0) {
+        // Forgotten as soon as the child was waited for, before its id can
+        // be given to another process.
+        groupLeader = pid;
+        if (!Core::Platform::TerminationSignals::EndGroupOnSecondSignal(pid)) {
+            Log::LogWarning(QString("<%1> The back end (process %2) is not ended by a second signal: too many "
+                                    "process groups are kept.")
+                                .arg(tag)
+                                .arg(pid));
+        }
+        connect(
+            process, &QProcess::finished, this, [this] { ForgetGroup(); }, Qt::DirectConnection);
+        stopCheck = new QTimer(this);
+        connect(stopCheck, &QTimer::timeout, this, &BackendRun::CheckForStop);
+        stopCheck->start(stopCheckIntervalMs);
+    }
     if (const QString failure = launched->Failure(); !failure.isEmpty() && child) {
         EndUnstarted(launch.tag, failure);
     }
     return StartOutcome::Started;
+}
+
+void BackendRun::ForgetGroup()
+{
+    if (groupLeader > 0) {
+        Core::Platform::TerminationSignals::ForgetGroup(groupLeader);
+        groupLeader = 0;
+    }
+    if (stopCheck) {
+        stopCheck->stop();
+    }
+}
+
+void BackendRun::CheckForStop()
+{
+    if (!child || groupLeader <= 0) {
+        return;
+    }
+    // Looked at without taking the report: the child's end is still waited
+    // for by the process object.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(groupLeader), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != groupLeader || info.si_code != CLD_STOPPED) {
+        reportedStop = 0;
+        return;
+    }
+    const int signalNumber = info.si_status;
+    // Job control cannot stop it (its process group has no parent in its
+    // session): a stop is someone's choice (SIGSTOP), and the back end goes
+    // on when it is continued. Said once per stop.
+    if (reportedStop != signalNumber) {
+        reportedStop = signalNumber;
+        Log::LogWarning(QString("<%1> The back end (process %2) is stopped by %3; the run waits until it is "
+                                "continued.")
+                            .arg(tag)
+                            .arg(groupLeader)
+                            .arg(SignalName(signalNumber)));
+    }
 }
 
 void BackendRun::ReadOutput()
@@ -112,9 +196,22 @@ void BackendRun::ReadOutput()
     }
 }
 
+void BackendRun::ReportUnstarted(const QString& location, const QString& reason)
+{
+    // The user reads why (a changed or not executable program), and that
+    // nothing was undone for it.
+    const QString text = QString("The back-end program '%1' was not started: %2. This step changed nothing; what is "
+                                 "installed stays installed.")
+                             .arg(QDir::toNativeSeparators(location), reason);
+    if (!Log::GetUserInterfaceErrors().contains(text)) {
+        Log::LogUserInterfaceError(text);
+    }
+}
+
 void BackendRun::EndUnstarted(const QString& tag, const QString& reason)
 {
     Log::LogError(QString("<%1> The back end could not be started: %2").arg(tag, reason));
+    ReportUnstarted(location, reason);
     QMetaObject::invokeMethod(
         this, [this] { End(-1, QProcess::CrashExit); }, Qt::QueuedConnection);
 }

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class QTimer;
+
 namespace ZolvaInstaller::InstallClient::Operations {
 
 // What one start of the back end needs.
@@ -43,6 +45,14 @@ struct BackendLaunch {
 // vanished by the start makes the start fail instead of running the back
 // end in a deleted folder.
 //
+// The back end runs in a session of its own, without a controlling terminal
+// (a program of it that opens /dev/tty fails instead of being stopped), and
+// is killed when the thread that started it ends, or by a second
+// termination signal (Core::Platform::TerminationSignals) before this
+// process ends. A terminal's stop signals (SIGTSTP, SIGTTIN, SIGTTOU) do
+// not stop it: its process group has no parent in its session. A back end
+// stopped by SIGSTOP is waited for, and the stop is logged.
+//
 // Lives on a thread with an event loop: the child's end arrives as a queued
 // call and is reported by one Ended, also for a child that could not be
 // started after the checks had passed.
@@ -73,16 +83,26 @@ signals:
 
 private:
     void ReadOutput();
+    void CheckForStop();
+    // The child's process group is no longer ended by a second signal.
+    void ForgetGroup();
     void End(int exitCode, QProcess::ExitStatus exitStatus);
     // A child that never came to run the back end: logged, and ended as a
     // crash through the event loop.
     void EndUnstarted(const QString& tag, const QString& reason);
+    // Tells the user why the back end did not run.
+    static void ReportUnstarted(const QString& location, const QString& reason);
 
     QString workingFolder;
     bool started = false;
     bool ended = false;
     QString output;
     QPointer<QProcess> child;
+    QString tag;
+    QString location;
+    qint64 groupLeader = 0;
+    QTimer* stopCheck = nullptr;
+    int reportedStop = 0;
 };
 
 // Whether a back-end run that ended so succeeded: a normal exit with code 0.

@@ -40,6 +40,10 @@ public:
     // Whether Rollback puts something back or cleans something up; false
     // for one that only reports (a removal, for one, stays done).
     virtual bool UndoesOnRollback() const { return false; }
+    // Whether the operation only prepares the run (records its state,
+    // protects its folders) and installs nothing: undoing it alone undoes no
+    // installation.
+    virtual bool OnlyPreparesTheRun() const { return false; }
     virtual void Cancel();
     virtual QString GetId() const;
     // What the operation works on (by default its id); used in log texts.

@@ -29,6 +29,7 @@ public:
 
     void Rollback() override;
     bool UndoesOnRollback() const override { return !SkipRollback(); }
+    bool OnlyPreparesTheRun() const override { return true; }
     // "protect.operation.<session id>".
     QString GetId() const override;
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
@@ -61,6 +62,7 @@ public:
 
     void Rollback() override;
     bool UndoesOnRollback() const override { return !SkipRollback(); }
+    bool OnlyPreparesTheRun() const override { return true; }
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
     QString GetDescription() const override { return description; }
 

@@ -39,6 +39,7 @@ public:
 
     void Rollback() override;
     bool UndoesOnRollback() const override { return !runOnExecute; }
+    bool OnlyPreparesTheRun() const override { return true; }
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
     QString GetDescription() const override { return description; }
 

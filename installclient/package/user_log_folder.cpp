@@ -221,7 +221,7 @@ QStringList UserLogFolder::RemoveCopies(const QString& productObjectId) const
     // hold characters that a wildcard would read.
     static const QString suffix = QStringLiteral(".log");
     QList<QByteArray> names;
-    if (DIR* listing = ::fdopendir(::dup(logs.Get()))) {
+    if (DIR* listing = ::fdopendir(::fcntl(logs.Get(), F_DUPFD_CLOEXEC, 0))) {
         while (const dirent* entry = ::readdir(listing)) {
             const QString name = QFile::decodeName(entry->d_name);
             if (name.endsWith(suffix) && name.chopped(suffix.size()).contains(productObjectId)) {

@@ -127,6 +127,11 @@ void PayloadCollector::StartDownload(bool stopWhenSuppressed)
     }
     Log::LogInfo("<PayloadCollector>: Start downloading of missing files.");
     reply.reset(downloadManager->GetFilesAsync(jobs));
+    QStringList urls;
+    for (const Job& job : std::as_const(jobs)) {
+        urls << job.url;
+    }
+    emit DownloadsStarted(urls);
     connect(reply.get(), &ReplyJobsDownload::onJobComplete, this, &PayloadCollector::DownloadJobDone);
     connect(reply.get(), &ReplyJobsDownload::onProgress, this, &PayloadCollector::DownloadProgress);
     connect(reply.get(), &ReplyJobsDownload::finished, this, &PayloadCollector::DownloadFinished);

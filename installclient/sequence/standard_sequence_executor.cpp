@@ -158,6 +158,7 @@ void StandardSequenceExecutor::Run()
     connect(collector, &IUnifiedPackageCollector::PayloadDownloaded, this, &ISequenceExecutor::PayloadDownloaded);
     connect(collector, &IUnifiedPackageCollector::DownloadRetryScheduled, this,
             &ISequenceExecutor::DownloadRetryScheduled);
+    connect(collector, &IUnifiedPackageCollector::DownloadsStarted, this, &ISequenceExecutor::DownloadsStarted);
 
     QList<QString> objectIds;
     for (const IOperation* operation : order) {
@@ -276,6 +277,9 @@ void StandardSequenceExecutor::OperationExecuteFinished(OperationCompletionStatu
                           .arg(objectId));
         executionStatus = ExecutionStatus::Rollback;
         rollbackStage = true;
+        // After a stop an operation's failure is the stop's (a back end
+        // ended early): the run is still a cancelled one.
+        rollingBackAFailure = !stopRequested;
         if (AtFirst()) {
             Log::LogInfo("First operation is failed, no need to rollback.");
             Report(executionStatus);
@@ -337,18 +341,28 @@ void StandardSequenceExecutor::RollbackBeforeCurrent()
     Schedule(NextStep::Rollback);
 }
 
+ExecutionStatus StandardSequenceExecutor::EndOfRollback() const
+{
+    // A stop asked for while a failure is undone does not make the failure
+    // a cancel: the run still ends for its reason.
+    return stopRequested && !rollingBackAFailure ? ExecutionStatus::Cancel : ExecutionStatus::Rollback;
+}
+
 namespace {
 
 // What the rollback shows when none of the operations it walks back over
 // undoes anything (a removal stays done).
 constexpr const char* StoppingWithNothingToUndo = QT_TRANSLATE_NOOP("UserVisibleStrings", "[StoppingWithNothingToUndo]");
+// ... and when only the run's preparations are undone: nothing was
+// installed yet.
+constexpr const char* UndoingPreparationsOnly = QT_TRANSLATE_NOOP("UserVisibleStrings", "[UndoingPreparationsOnly]");
 
 } // namespace
 
-bool StandardSequenceExecutor::AnythingLeftToUndo() const
+bool StandardSequenceExecutor::AnythingLeftToUndo(bool preparationsToo) const
 {
     for (std::size_t index = 0; index <= currentIndex && index < order.size(); ++index) {
-        if (order[index]->UndoesOnRollback()) {
+        if (order[index]->UndoesOnRollback() && (preparationsToo || !order[index]->OnlyPreparesTheRun())) {
             return true;
         }
     }
@@ -370,12 +384,12 @@ void StandardSequenceExecutor::RollbackCurrentOperation()
         connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationRollbackFinished);
 
     // Decided where the rollback begins, so that its text stays one.
-    if (!rollbackUndoes) {
-        rollbackUndoes = AnythingLeftToUndo();
+    if (!rollbackText) {
+        rollbackText = AnythingLeftToUndo(false) ? QString("Rolling back changes...")
+                       : AnythingLeftToUndo(true) ? Core::UserVisibleStringsBase::Translate(UndoingPreparationsOnly)
+                                                  : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo);
     }
-    auto progress = std::make_shared<InstallProgressBase>(
-        *rollbackUndoes ? QString("Rolling back changes...")
-                        : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo));
+    auto progress = std::make_shared<RollbackProgress>(*rollbackText, rollingBackAFailure);
     progress->SetProgress(Percentage());
     Log::LogUserInfo(QString("Starting rollback of operation '%1'.").arg(operation->GetObjectId()));
     inProgress = NextStep::Rollback;
@@ -400,7 +414,7 @@ void StandardSequenceExecutor::OperationRollbackFinished(OperationCompletionStat
     }
     if (AtFirst()) {
         if (executionStatus != ExecutionStatus::Fail) {
-            executionStatus = stopRequested ? ExecutionStatus::Cancel : ExecutionStatus::Rollback;
+            executionStatus = EndOfRollback();
         }
         Report(executionStatus);
         return;
@@ -438,6 +452,7 @@ void StandardSequenceExecutor::PackageChecked(const QString& opId, const QString
         Log::LogInfo(
             QString("<StandardOperationsExecutor>: integrity of '%1' is incorrect. Enable rollback.").arg(objId));
         Log::LogUserInterfaceError(integrityFailure);
+        rollingBackAFailure = !stopRequested;
     }
     operation->SetCanExecute(false);
     // The collector's Finished(Cancel) starts the rollback before this

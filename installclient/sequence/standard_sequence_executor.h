@@ -85,8 +85,10 @@ private:
     bool AtEnd() const { return currentIndex >= order.size(); }
     bool AtFirst() const { return currentIndex == 0; }
     // Whether the current operation or one before it undoes anything when
-    // rolled back.
-    bool AnythingLeftToUndo() const;
+    // rolled back; without `preparationsToo` only what installs counts.
+    bool AnythingLeftToUndo(bool preparationsToo) const;
+    // How a rollback ends that reached the first operation.
+    ExecutionStatus EndOfRollback() const;
     unsigned int Percentage() const;
 
     // Requests a step and runs the steps that follow, in a loop rather than
@@ -117,13 +119,16 @@ private:
     // The operations in sequence order, not owned.
     std::vector<Operations::IOperation*> order;
     std::size_t currentIndex = 0;
-    // Whether the rollback, once begun, undoes anything.
-    std::optional<bool> rollbackUndoes;
+    // What the rollback, once begun, says it does (one text for all of it).
+    std::optional<QString> rollbackText;
     // Set before the call of Execute or Rollback (the operation may report
     // its end inside it), cleared when its end is handled.
     NextStep inProgress = NextStep::None;
     // Once set, never cleared.
     bool rollbackStage = false;
+    // The rollback undoes a failure (an operation failed, a payload was
+    // wrong), not a stop.
+    bool rollingBackAFailure = false;
     // The collector has ended (Success or Fail) on its own: a current
     // operation that cannot run will never become able to.
     bool collectorEnded = false;

@@ -116,6 +116,8 @@ void UnifiedPackageCollector::ConnectPayloadCollector()
             &IUnifiedPackageCollector::PayloadDownloaded, Qt::DirectConnection);
     connect(&payloadCollector, &PayloadCollector::DownloadRetryScheduled, this,
             &IUnifiedPackageCollector::DownloadRetryScheduled, Qt::DirectConnection);
+    connect(&payloadCollector, &PayloadCollector::DownloadsStarted, this, &IUnifiedPackageCollector::DownloadsStarted,
+            Qt::DirectConnection);
 }
 
 bool UnifiedPackageCollector::IsCancelled(const QString& text) const

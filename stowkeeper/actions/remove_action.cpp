@@ -3,6 +3,7 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/sequence/execution_sequence.h"
+#include "stowkeeper/sequence/announced_step.h"
 #include "stowkeeper/sequence/custom_action_step.h"
 #include "stowkeeper/sequence/cut_short_removal.h"
 #include "stowkeeper/sequence/ide_integration_remove_step.h"
@@ -13,6 +14,8 @@
 #include "stowkeeper/sequence/remove_package_cache_step.h"
 #include "stowkeeper/sequence/shortcut_steps.h"
 #include "stowkeeper/sequence/unit_steps.h"
+
+#include <QStringList>
 
 #include <memory>
 
@@ -36,12 +39,14 @@ void RemoveAction::Execute()
         sequence.AddStep(
             std::make_unique<PostRemoveCustomActionStep>(data, "PostRemoveCustomAction", CustomActionType::Post));
         // Unregistered before the caches go: they hold the manifest that
-        // another removal needs when this one is cut short.
-        sequence.AddStep(std::make_unique<UnregisterStep>(data, GetDB(), "UnregisterUnifiedPackage"));
+        // another removal needs when this one is cut short. The log tells
+        // where the removal of the files ends and the unregistration begins.
+        sequence.AddStep(std::make_unique<AnnouncedStep>(
+            std::make_unique<UnregisterStep>(data, GetDB(), "UnregisterUnifiedPackage"),
+            QStringList{"Unified package is removed.", "Un-register component"}, "Unified package is un-registered."));
         sequence.AddStep(std::make_unique<RemovePackageCacheStep>(data, GetDB(), "RemovePackageCache"));
         sequence.AddStep(std::make_unique<RemoveDownloadCacheStep>(data, GetDB(), "RemoveDownloadCache"));
         sequence.Execute();
-        Core::Log::LogInfo("Unified package is removed and un-registered.");
     } catch (const Core::CoreException& exception) {
         Core::Log::LogError(
             QString("Unrecoverable error occurred during remove operations (%1).").arg(exception.GetReason()));

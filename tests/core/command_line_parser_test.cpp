@@ -1,9 +1,12 @@
 #include "core/commandline/command_line_parser_base.h"
+#include "core/commandline/option_file.h"
 
 #include "core/core_exception.h"
 #include "core/user_visible_strings_base.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
+
+#include <vector>
 
 namespace command_line_parser_test {
 
@@ -277,71 +280,137 @@ TEST_F(CommandLineParserTest, OptionFileIsAppliedAfterTheCommandLine)
     EXPECT_TRUE(parser.GetIncorrectOptionsList().isEmpty());
 }
 
-// A value runs to the end of its line and is taken as written: what an INI
-// reader would make of it (a comment, a list, a quoted or encoded value) is
-// not done. Names fold case as on the command line.
-TEST_F(CommandLineParserTest, OptionFileValuesAreTakenAsWritten)
+// What a line of an option file gives, or which line of it refuses the
+// file and why. A value loses the blanks right after "=" and at the line's
+// end and is otherwise taken as written: what an INI reader would make of it
+// (a comment, a list, a quoted or encoded value) is not done. Names fold case
+// as on the command line. A refused line is named by its number, never shown
+// (it may hold a password).
+TEST_F(CommandLineParserTest, OptionFileLinesAndTheirValues)
 {
-    const struct {
-        const char* name;
-        QByteArray line;
-        QString value;
-    } cases[] = {
-        {"semicolon", "log-dir=/x/in;st", "/x/in;st"},
-        {"comma", "log-dir=/x/in,st", "/x/in,st"},
-        {"hash", "log-dir=/x/in #st", "/x/in #st"},
-        {"quotes", "log-dir=\"/x/in\"", "\"/x/in\""},
-        {"variant", "log-dir=@Variant(\\0\\0\\0\\x7f)", "@Variant(\\0\\0\\0\\x7f)"},
-        {"backslash", "log-dir=C:\\x\\y", "C:\\x\\y"},
-        {"percent", "log-dir=/x/%41", "/x/%41"},
-        {"further_equals", "log-dir=/x=y", "/x=y"},
-        {"blanks_kept", "log-dir= /x ", " /x "},
-        {"capitals", "LOG-Dir=/x", "/x"},
-        {"blanks_around_the_name", "  log-dir  =/x", "/x"},
-        {"crlf", "log-dir=/x\r", "/x"},
-        {"utf8", "log-dir=/\xc3\xa9t\xc3\xa9", QString::fromUtf8("/\xc3\xa9t\xc3\xa9")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = files.WriteFile("options.ini", "# a comment\n\n  ; another\n" + c.line + "\n");
-        ASSERT_TRUE(Parse({"--config", file})) << parser.GetParseError().toStdString();
-        EXPECT_EQ(parser.GetValue("log-dir"), c.value);
-    }
-}
-
-// Lines that are no option of this parser refuse the whole file, naming the
-// line; so does a file that cannot be read. Nothing is left to defaults.
-TEST_F(CommandLineParserTest, OptionFileLinesThatAreNoOptionAreRefused)
-{
+    using Key = const char*;
     const struct {
         const char* name;
         QByteArray text;
+        QString value; // of log-dir, when the file is read
+        Key refusal;   // else: the key of the reason
         int line;
-        QString shown;
     } cases[] = {
-        {"section", "silent=\n[extra]\nproxy=host\n", 2, "[extra]"},
-        {"section_first", "[general]\nsilent=\n", 1, "[general]"},
-        {"unknown_name", "silent=\nquiet=\n", 2, "quiet="},
-        {"unknown_short_name", "q=1\n", 1, "q=1"},
-        {"no_name", "=value\n", 1, "=value"},
-        {"empty_value", "\nproxy=\n", 2, "proxy="},
-        {"flag_with_value", "silent=yes\n", 1, "silent=yes"},
-        {"masked", "prox=user:secret@host\n", 1, "prox=user:***@host"},
+        {"semicolon", "log-dir=/x/in;st", "/x/in;st", nullptr, 0},
+        {"comma", "log-dir=/x/in,st", "/x/in,st", nullptr, 0},
+        {"hash", "log-dir=/x/in #st", "/x/in #st", nullptr, 0},
+        {"quotes", "log-dir=\"/x/in\"", "\"/x/in\"", nullptr, 0},
+        {"variant", "log-dir=@Variant(\\0\\0\\0\\x7f)", "@Variant(\\0\\0\\0\\x7f)", nullptr, 0},
+        {"backslash", "log-dir=C:\\x\\y", "C:\\x\\y", nullptr, 0},
+        {"percent", "log-dir=/x/%41", "/x/%41", nullptr, 0},
+        {"further_equals", "log-dir=/x=y", "/x=y", nullptr, 0},
+        {"blanks_around_the_equals", "log-dir = /abs/x", "/abs/x", nullptr, 0},
+        {"blanks_and_tabs_at_the_ends", "log-dir=\t /x y \t", "/x y", nullptr, 0},
+        {"blanks_inside_kept", "log-dir=/a  b", "/a  b", nullptr, 0},
+        {"capitals", "LOG-Dir=/x", "/x", nullptr, 0},
+        {"blanks_around_the_name", "  log-dir  =/x", "/x", nullptr, 0},
+        {"crlf", "silent=\r\nlog-dir=/x\r", "/x", nullptr, 0},
+        {"byte_order_mark", "\xEF\xBB\xBFlog-dir=/x", "/x", nullptr, 0},
+        {"utf8", "log-dir=/\xc3\xa9t\xc3\xa9", QString::fromUtf8("/\xc3\xa9t\xc3\xa9"), nullptr, 0},
+        {"section", "silent=\n[extra]\nproxy=host", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLine, 5},
+        {"section_first", "[general]\nsilent=", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLine, 4},
+        {"unknown_name", "silent=\nquiet=", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLine, 5},
+        {"unknown_short_name", "q=1", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLine, 4},
+        {"no_name", "=value", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLine, 4},
+        {"empty_value", "\nproxy=  ", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLine, 5},
+        {"flag_with_value", "silent=yes", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLine, 4},
+        {"secret_not_shown", "prox=user:secret@host", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLine, 4},
+        {"not_utf8", "proxy=h\nlog-dir=/x\xff\xfe", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLineNotUtf8, 5},
+        {"not_utf8_comment", "# caf\xe9\nproxy=h", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLineNotUtf8, 4},
+        {"nul", QByteArray("proxy=h\nlog-dir=/x\0y", 20), {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLineNul, 5},
+        {"nested_config", "proxy=h\nconfig=/other.ini", {}, UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLineOptionFile, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = files.WriteFile("options.ini", c.text);
-        EXPECT_FALSE(Parse({"--config", file}));
-        EXPECT_EQ(parser.GetParseError(), QString(UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLine)
-                                              .arg(QString::number(c.line), file, c.shown));
+        const QString file = files.WriteFile("options.ini", "# a comment\n\n  ; another\n" + c.text + "\n");
+        const bool parsed = Parse({"--config", file});
+        if (c.refusal == nullptr) {
+            ASSERT_TRUE(parsed) << parser.GetParseError().toStdString();
+            EXPECT_EQ(parser.GetValue("log-dir"), c.value);
+            continue;
+        }
+        EXPECT_FALSE(parsed);
+        QString expected = QString(c.refusal).arg(QString::number(c.line), file);
+        if (c.refusal == UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileLineOptionFile) {
+            expected = expected.arg("config");
+        }
+        EXPECT_EQ(parser.GetParseError(), expected);
+        EXPECT_FALSE(parser.GetParseError().contains("secret"));
+        EXPECT_FALSE(Logged().join('\n').contains("secret"));
+    }
+}
+
+// The file itself: missing, unreadable, a second one, larger than an option
+// file can be. Each refuses the command line, naming the file or the option;
+// the command line before it is applied.
+TEST_F(CommandLineParserTest, OptionFilesThatAreNotRead)
+{
+    const QString missing = files.Join("missing.ini");
+    EXPECT_FALSE(Parse({"--silent", "--config", missing}));
+    EXPECT_EQ(parser.GetParseError(),
+              QString(UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileMissing).arg(missing, "config"));
+    EXPECT_TRUE(parser.IsSet("silent")) << "the command line is applied first";
+
+    EXPECT_FALSE(Parse({"--config", files.Path()}));
+    EXPECT_EQ(parser.GetParseError(),
+              QString(UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileUnreadable).arg(files.Path()));
+
+    const QString first = files.WriteFile("first.ini", "proxy=host\n");
+    const QString second = files.WriteFile("second.ini", "silent=\n");
+    for (const QStringList& twice : {QStringList{"--config", first, "--config", second},
+                                     QStringList{"--config=" + first, "--CONFIG", first}}) {
+        EXPECT_FALSE(Parse(twice)) << twice.join(' ').toStdString();
+        EXPECT_EQ(parser.GetParseError(),
+                  QString(UserVisibleStringsBase::CommandLineErrorStepParsingSecondOptionFile).arg("--config"));
+        EXPECT_FALSE(parser.IsSet("silent"));
         EXPECT_FALSE(parser.IsSet("proxy"));
     }
-    for (const QString& unreadable : {files.Join("missing.ini"), files.Path()}) {
-        EXPECT_FALSE(Parse({"--silent", "--config", unreadable}));
-        EXPECT_EQ(parser.GetParseError(),
-                  QString(UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileUnreadable).arg(unreadable));
-        EXPECT_TRUE(parser.IsSet("silent")) << "the command line is applied first";
+
+    const QByteArray line = "# " + QByteArray(1022, 'x') + "\n";
+    QByteArray atLimit;
+    while (atLimit.size() < kMaxOptionFileSize) {
+        atLimit += line;
     }
+    atLimit.truncate(kMaxOptionFileSize - 8);
+    atLimit += "\nsilent=";
+    ASSERT_EQ(atLimit.size(), kMaxOptionFileSize);
+    EXPECT_TRUE(Parse({"--config", files.WriteFile("limit.ini", atLimit)})) << parser.GetParseError().toStdString();
+    EXPECT_TRUE(parser.IsSet("silent"));
+    const QString large = files.WriteFile("large.ini", atLimit + "\n");
+    EXPECT_FALSE(Parse({"--config", large}));
+    EXPECT_EQ(parser.GetParseError(), QString(UserVisibleStringsBase::CommandLineErrorStepParsingOptionFileTooLarge)
+                                          .arg(large, QString::number(kMaxOptionFileSize)));
+}
+
+// Arguments of main that are not valid UTF-8 refuse the command line, naming
+// their option: a value would otherwise be rewritten.
+TEST_F(CommandLineParserTest, ArgumentsThatAreNotUtf8AreRefusedByTheirOption)
+{
+    const struct {
+        std::vector<const char*> arguments;
+        QString named;
+    } cases[] = {
+        {{"installer", "--log-dir", "/x\xff"}, "--log-dir"},
+        {{"installer", "--log-dir=/x\xc3"}, "--log-dir"},
+        {{"installer", "--proxy=user:secret@\xff"}, "--proxy"},
+        {{"installer", "--\xffsilent"}, "argument 1"},
+        {{"installer", "-s", "\xe9t\xe9"}, "-s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        EXPECT_FALSE(parser.Parse(static_cast<int>(c.arguments.size()), c.arguments.data()));
+        EXPECT_EQ(parser.GetParseError(),
+                  QString(UserVisibleStringsBase::CommandLineErrorStepParsingNotUtf8).arg(c.named));
+        EXPECT_TRUE(parser.GetParameters().isEmpty());
+    }
+    const std::vector<const char*> valid{"installer", "--log-dir", "/\xc3\xa9t\xc3\xa9"};
+    ASSERT_TRUE(parser.Parse(static_cast<int>(valid.size()), valid.data()));
+    EXPECT_EQ(parser.GetValue("log-dir"), QString::fromUtf8("/\xc3\xa9t\xc3\xa9"));
 }
 
 TEST_F(CommandLineParserTest, UnknownOptionsAreListedOnceInTheirOrderForEachParse)
@@ -387,16 +456,6 @@ TEST_F(CommandLineParserTest, BadKeyInAnOptionFileFailsTheParse)
     const QString file = files.WriteFile("options.ini", "help=yes\n");
     EXPECT_FALSE(Parse({"--silent", "--config", file}));
     EXPECT_TRUE(parser.IsSet("silent"));
-}
-
-TEST_F(CommandLineParserTest, ConfigKeyInAnOptionFileReadsNoSecondFile)
-{
-    const QString second = files.WriteFile("second.ini", "silent=\n");
-    const QString first = files.WriteFile("first.ini", QString("config=%1\nproxy=host\n").arg(second).toUtf8());
-    ASSERT_TRUE(Parse({"--config", first}));
-    EXPECT_EQ(parser.GetValue("config"), second);
-    EXPECT_EQ(parser.GetValue("proxy"), "host");
-    EXPECT_FALSE(parser.IsSet("silent"));
 }
 
 TEST_F(CommandLineParserTest, RelativeOptionFileCountsFromTheWorkingDirectory)

@@ -1,6 +1,7 @@
 #include "core/log/logger.h"
 
 #include "tests/support/log_test_support.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
@@ -120,6 +121,46 @@ TEST(ConcurrentLogFilesTest, AMoveTakesTheNextFreeNumberOnlyForANewLog)
     EXPECT_EQ(logger.GetLogFilePath(), folder + "/to/stk-1.log");
     EXPECT_EQ(ReadFile(folder + "/to/stk.log"), "another run\n");
     EXPECT_EQ(LogTexts(folder + "/to/stk-1.log"), QStringList({"mine"}));
+}
+
+} // namespace
+
+namespace {
+
+// A log moved to a folder on another file system (a --log-dir on another
+// disk than the temporary folder) is copied there and the early file goes;
+// what the run writes afterwards lands in the moved log. A copy that runs
+// out of room leaves the log where it was, whole, and says why.
+TEST(ConcurrentLogFilesTest, AMoveToAnotherFileSystemCopiesTheLog)
+{
+    SmallTmpfs other(64);
+    if (!other.IsMounted()) {
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    }
+    TempTree temp;
+    const QString folder = QDir(temp.Path()).canonicalPath();
+    Logger logger("", folder + "/early/inst.log", Logger::Opening::CreateNew);
+    logger.Write(Logger::info, "before the move");
+
+    const QString target = other.Path() + "/logs/inst.log";
+    ASSERT_TRUE(logger.MoveTo(target, false, Logger::Opening::CreateNew));
+    EXPECT_EQ(logger.GetLogFilePath(), target);
+    EXPECT_FALSE(QFile::exists(folder + "/early/inst.log")) << "the early log is gone";
+    logger.Write(Logger::info, "after the move");
+    logger.Flush();
+    EXPECT_EQ(LogTexts(target), QStringList({"before the move", "after the move"}));
+
+    // Larger than the other file system can hold.
+    Logger large("", folder + "/early/large.log", Logger::Opening::CreateNew);
+    const QString line(1024, QLatin1Char('x'));
+    for (int i = 0; i < 100; ++i) {
+        large.Write(Logger::info, line);
+    }
+    large.Flush();
+    EXPECT_FALSE(large.MoveTo(other.Path() + "/logs/large.log", false, Logger::Opening::CreateNew));
+    EXPECT_EQ(large.GetLogFilePath(), folder + "/early/large.log");
+    EXPECT_FALSE(QFile::exists(other.Path() + "/logs/large.log")) << "no half copy is left";
+    EXPECT_EQ(LogTexts(folder + "/early/large.log").size(), 100);
 }
 
 } // namespace

@@ -55,6 +55,62 @@ TEST(TerminationSignalsTest, ASecondSignalEndsTheProcessAtOnce)
         ::testing::KilledBySignal(SIGTERM), "");
 }
 
+// What the second signal ends first: the process groups registered for it,
+// so that a child in a group of its own does not go on alone. A group that
+// was forgotten (its child waited for) is left alone.
+TEST(TerminationSignalsTest, ASecondSignalKillsTheRegisteredGroupsFirst)
+{
+    QProcess kept;
+    QProcess forgotten;
+    for (QProcess* child : {&kept, &forgotten}) {
+        StartInOwnProcessGroup(*child);
+        child->start("sleep", {"60"});
+        ASSERT_TRUE(child->waitForStarted());
+    }
+    EXPECT_EXIT(
+        {
+            TerminationSignals caught;
+            TerminationSignals::EndGroupOnSecondSignal(kept.processId());
+            TerminationSignals::EndGroupOnSecondSignal(forgotten.processId());
+            TerminationSignals::ForgetGroup(forgotten.processId());
+            ::raise(SIGINT);
+            ::raise(SIGINT);
+            ::_exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+    ASSERT_TRUE(kept.waitForFinished(30000)) << "the registered group was killed";
+    EXPECT_EQ(kept.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(forgotten.state(), QProcess::Running);
+    forgotten.kill();
+    forgotten.waitForFinished();
+}
+
+// A signal ignored when the object is made (nohup, a script's "cmd &")
+// stays ignored: it is not reported and ends nothing; the others are taken.
+TEST(TerminationSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    {
+        TerminationSignals caught;
+        QList<int> received;
+        QObject::connect(&caught, &TerminationSignals::Received, [&](int n) { received.append(n); });
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(SIGHUP, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        ASSERT_EQ(::raise(SIGHUP), 0);
+        EXPECT_EQ(TerminationSignals::FirstReceived(), 0);
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_TRUE(RunEventLoopUntil([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received, QList<int>{SIGTERM});
+    }
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(SIGHUP, &before, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << "still ignored after the object";
+}
+
 // A child started in a group of its own gets none of the signals sent to
 // this process's group (what a terminal does on Ctrl-C).
 TEST(TerminationSignalsTest, AChildInItsOwnProcessGroupIsNotReachedByTheGroupsSignal)

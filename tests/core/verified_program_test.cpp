@@ -75,7 +75,7 @@ protected:
         environment.insert("GREETING", "hello");
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        const std::unique_ptr<VerifiedProgram::Launch> launch = program.RunIn(process, true);
+        const std::unique_ptr<VerifiedProgram::Launch> launch = program.RunIn(process, VerifiedProgram::Separation::OwnGroup);
         process.start();
         Outcome outcome;
         outcome.failure = launch->Failure();

@@ -45,7 +45,8 @@ TEST(EnumerationsTest, TheNamespaceDeclaresTheFourScopedEnumerationsInOrderWithT
           {"NotAllowedSymbolsInPath", 6},
           {"FailedDirectoryOccupied", 7},
           {"FailedDirectoryReserved", 8},
-          {"FailedRelativePath", 9}}},
+          {"FailedRelativePath", 9},
+          {"FailedCannotCreate", 10}}},
     };
     const QMetaObject& space = staticMetaObject;
     EXPECT_STREQ(space.className(), "ZolvaInstaller::InstallClient");

@@ -81,13 +81,16 @@ QString Golden(const QString& name)
 
 // What the run printed, as the golden files hold it: the standard output,
 // then, when there is any, the standard error below a marker line, with the
-// run's log folder written as "<logs>".
+// run's log folder written as "<logs>" and its log file as "<log file>".
 QString Console(const TestRunResult& run)
 {
     static const QRegularExpression logFolderLine(QStringLiteral("^The log files are in .*$"),
                                                   QRegularExpression::MultilineOption);
+    static const QRegularExpression logFileLine(QStringLiteral("^The installer's log file of this run is '.*'\\.$"),
+                                               QRegularExpression::MultilineOption);
     QString error = run.standardError;
     error.replace(logFolderLine, QStringLiteral("The log files are in <logs>"));
+    error.replace(logFileLine, QStringLiteral("The installer's log file of this run is <log file>."));
     return error.isEmpty() ? run.standardOutput : run.standardOutput + "[standard error]\n" + error;
 }
 

@@ -165,24 +165,24 @@ INSTANTIATE_TEST_SUITE_P(
                                   p, ("[general]\ninstall-dir=" + QDir(p.Root()).filePath("wanted") + "\n").toUtf8());
                               return QStringList{"--config", file};
                           },
-                          3, "Line 1 of the option file '%1/options.cfg' cannot be used: '[general]'."},
+                          3, "Line 1 of the option file '%1/options.cfg' cannot be used. Each line must be name=value"},
         RefusedFolderCase{"OptionFileWithAMisspeltName",
                           [](const TestPackage& p) {
                               const QString file = WriteOptionFile(
                                   p, ("# where\ninstal-dir=" + QDir(p.Root()).filePath("wanted") + "\n").toUtf8());
                               return QStringList{"--config", file};
                           },
-                          3, "Line 2 of the option file '%1/options.cfg' cannot be used: 'instal-dir="},
+                          3, "Line 2 of the option file '%1/options.cfg' cannot be used. Each line must be name=value"},
         RefusedFolderCase{"OptionFileWithAnEmptyFolder",
                           [](const TestPackage& p) {
                               return QStringList{"--config", WriteOptionFile(p, "install-dir=\n")};
                           },
-                          3, "Line 1 of the option file '%1/options.cfg' cannot be used: 'install-dir='."},
+                          3, "Line 1 of the option file '%1/options.cfg' cannot be used. Each line must be name=value"},
         RefusedFolderCase{"MissingOptionFile",
                           [](const TestPackage& p) {
                               return QStringList{"--config", QDir(p.Root()).filePath("missing.cfg")};
                           },
-                          3, "The option file '%1/missing.cfg' does not exist or cannot be read."}),
+                          3, "File %1/missing.cfg for option config not exist. The option file '%1/missing.cfg' does not exist."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What an INI reader would make of a value (a comment after ";", a list at
@@ -205,6 +205,22 @@ TEST_P(OptionFileFolder, IsTheFolderAsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Values, OptionFileFolder, ::testing::Values("in;st", "in,st", "in st #1"),
                          [](const auto& info) { return std::to_string(info.index); });
+
+// Blanks around "=" and at the line's end, as many write, and a line end
+// of another system: the folder is the one written, not one below the
+// working folder whose name starts with a blank.
+TEST_F(SilentInstallFolder, BlanksAroundTheValueOfAnOptionFileLineAreNotPartOfIt)
+{
+    const QString folder = QDir(package.Root()).filePath("wanted");
+    const QString file = WriteOptionFile(package, ("\xEF\xBB\xBFinstall-dir = " + folder + " \t\r\n").toUtf8());
+
+    const SilentRunResult run = runs.Run(InstallArguments() + QStringList{"--config", file});
+
+    ASSERT_EQ(run.exitCode, 0) << Described(run);
+    EXPECT_EQ(FilesBelow(folder).filter(QRegularExpression("^(?!logs/)")), InstalledNames({coreId, docsId, pluginsId}));
+    EXPECT_FALSE(IsPresent(QDir(package.Root()).filePath(" " + folder))) << Described(run);
+    AwaitSelfRemovals({run.logFolder});
+}
 
 // Files of the user's own where the product would put its own: the install
 // stops before anything is changed and names the folder and the files.

@@ -89,16 +89,24 @@ TEST_F(StepSequenceActionsTest, InstallAndRemoveLogTheirStagesInOrder)
         }
         return qsizetype(-1);
     };
+    // Its lines tell a reader which part a kill stopped: the files are
+    // removed, then the registration goes, then the caches.
     const qsizetype files = step("UninstallInstallUnit");
     const qsizetype unregistering = step("UnregisterUnifiedPackage");
+    const qsizetype removed = texts.indexOf("Unified package is removed.");
+    const qsizetype announced = texts.indexOf("Un-register component");
     const qsizetype unregistered = texts.indexOf("Unified package is unregistered.");
+    const qsizetype unregisteredToo = texts.indexOf("Unified package is un-registered.");
     const qsizetype caches = step("RemovePackageCache");
     EXPECT_GE(texts.indexOf("Run remove sequence"), 0);
     EXPECT_GE(files, 0);
     EXPECT_LT(files, unregistering);
-    EXPECT_LT(unregistering, unregistered);
-    EXPECT_LT(unregistered, caches);
-    EXPECT_LT(caches, texts.indexOf("Unified package is removed and un-registered."));
+    EXPECT_LT(unregistering, removed);
+    EXPECT_EQ(announced, removed + 1);
+    EXPECT_LT(announced, unregistered);
+    EXPECT_LT(unregistered, unregisteredToo);
+    EXPECT_LT(unregisteredToo, caches);
+    EXPECT_EQ(texts.indexOf("Unified package is removed and un-registered."), -1);
 }
 
 } // namespace

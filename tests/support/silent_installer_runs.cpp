@@ -110,14 +110,20 @@ std::unique_ptr<QProcess> SilentInstallerRuns::StartIn(const QStringList& argume
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(package.Root());
-    if (user || fileSizeLimit || ownProcessGroup) {
+    if (user || fileSizeLimit || ownProcessGroup || !ignoredSignals.isEmpty()) {
         const std::optional<std::pair<unsigned, unsigned>> ids = user;
         const std::optional<qint64> limit = fileSizeLimit;
         const bool ownGroup = ownProcessGroup;
+        const QList<int> ignored = ignoredSignals;
         // Runs in the child before the program: async-signal-safe calls only.
-        process->setChildProcessModifier([ids, limit, ownGroup] {
+        process->setChildProcessModifier([ids, limit, ownGroup, ignored] {
             if (ownGroup && ::setpgid(0, 0) != 0) {
                 ::_exit(126);
+            }
+            for (const int number : ignored) {
+                if (::signal(number, SIG_IGN) == SIG_ERR) {
+                    ::_exit(126);
+                }
             }
             if (limit) {
                 const rlimit bound{rlim_t(*limit), rlim_t(*limit)};

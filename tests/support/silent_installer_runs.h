@@ -2,6 +2,7 @@
 
 #include "tests/support/test_package.h"
 
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,10 @@ public:
     // sends on Ctrl-C.
     void RunInOwnProcessGroup() { ownProcessGroup = true; }
 
+    // Later runs start with these signals ignored, as under nohup (SIGHUP)
+    // or as a script's "cmd &" (SIGINT).
+    void IgnoreAtStart(const QList<int>& signalNumbers) { ignoredSignals = signalNumbers; }
+
     // Later runs take these user and group ids (the test process must be
     // root); their log folders are given to that user.
     void RunAs(unsigned uid, unsigned gid) { user = std::pair{uid, gid}; }
@@ -79,6 +84,7 @@ private:
     QString userName;
     std::optional<std::pair<unsigned, unsigned>> user;
     bool ownProcessGroup = false;
+    QList<int> ignoredSignals;
     std::optional<qint64> fileSizeLimit;
     mutable int runs = 0;
 

@@ -55,7 +55,7 @@ TEST(IInstallerMetaObjectTest, SignalsInDeclarationOrderWithTheShortFormsOfDefau
         "StatisticsSendingFinished()",
         "connectionOk()",
         "connectionFailed()",
-        "PayloadDownloadFailed(QString)", "DownloadRetryScheduled(QString,int,int,int)",
+        "PayloadDownloadFailed(QString)", "DownloadsStarted(QStringList)", "DownloadRetryScheduled(QString,int,int,int)",
         "PayloadDownloaded(QString,qlonglong)",
         "ReadyToStartInstallation(QStringList)",
         "installOperationStarted(std::shared_ptr<IInstallProgressInfo>,bool)",

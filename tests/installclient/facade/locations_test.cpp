@@ -108,23 +108,27 @@ TEST_F(LocationsTest, RefusedRequestsEndInTheirStatusAndCreateNothing)
     const QString file = Path("file");
     WriteFileAt(file, "not a folder");
     const QString message = Core::Utils::NotAllowedSymbolsMessage("#");
+    const QString tooLong = "a name in it is longer than the 255 bytes its file system allows";
     const struct {
         QString request;
         SetLocationStatus status;
         QString line;
+        QString detail; // given where the restricted symbols are otherwise
     } cases[] = {
         {file, SetLocationStatus::FailedNoDirectory,
-         "Cannot change installation directory to '" + file + "', because requested path isn't a directory."},
+         "Cannot change installation directory to '" + file + "', because requested path isn't a directory.", {}},
         {Path("new#folder/below"), SetLocationStatus::NotAllowedSymbolsInPath,
          "Change installation directory from '" + current + "' to '" + Path("new#folder/below") +
-             "' unsuccessful due to not allowed symbols in the path: '#'."},
+             "' unsuccessful due to not allowed symbols in the path: '#'.", {}},
         {theirs, SetLocationStatus::FailedDirectoryOccupied,
          "Cannot change installation directory to '" + theirs +
-             "', because the requested path is occupied by another instance"},
-        // Too long for the file system: the folder cannot be made.
-        {Path(QString(4096, 'l')), SetLocationStatus::FailedNoDirectory,
-         "Cannot change installation directory to '" + Path(QString(4096, 'l')) +
-             "', because requested path isn't a directory."},
+             "', because the requested path is occupied by another instance", {}},
+        // Too long for the file system: the folder cannot be made, and the
+        // reason says why (not that it is no folder).
+        {Path(QString(4096, 'l')), SetLocationStatus::FailedCannotCreate,
+         "Cannot change installation directory to '" + Path(QString(4096, 'l')) + "', because it cannot be created: " +
+             tooLong + ".",
+         tooLong},
     };
     QSignalSpy processed(installer.get(), &IInstaller::InstallationLocationProcessed);
     QSignalSpy sent(installer.get(), &IInstaller::InstallationDirectorySetRequested);
@@ -137,7 +141,7 @@ TEST_F(LocationsTest, RefusedRequestsEndInTheirStatusAndCreateNothing)
         EXPECT_EQ(answer.status, c.status) << c.line.toStdString();
         EXPECT_EQ(answer.previous, current);
         EXPECT_EQ(answer.requested, c.request);
-        EXPECT_EQ(answer.message, message);
+        EXPECT_EQ(answer.message, c.detail.isEmpty() ? message : c.detail);
         EXPECT_EQ(UserLogged().mid(userMark), QStringList{c.line});
         EXPECT_TRUE(Logged().contains(c.line)) << c.line.toStdString();
     }

@@ -134,8 +134,9 @@ TEST(EngineInterfacesTest, TheInterfacesDeclareTheirSignalsAndSlotsInOrder)
                      "ExecutionCompleted(ZolvaInstaller::InstallClient::ExecutionStatus)",
                      "OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo>,bool)",
                      "ReadyToStart(QStringList)", "FileIntegrityCheckProgress(QString,int)", "ConnectionError()",
-                     "PayloadDownloadFailed(QString)", "DownloadRetryScheduled(QString,int,int,int)",
-                     "PayloadDownloaded(QString,qlonglong)", "DownloadLocationResultAssigned(QString)"}));
+                     "PayloadDownloadFailed(QString)", "DownloadsStarted(QStringList)",
+                     "DownloadRetryScheduled(QString,int,int,int)", "PayloadDownloaded(QString,qlonglong)",
+                     "DownloadLocationResultAssigned(QString)"}));
     EXPECT_EQ(Declared(IInstallStrategy::staticMetaObject, QMetaMethod::Slot),
               (QStringList{"Execute()", "Stop()", "Resume()"}));
     EXPECT_EQ(Declared(ISequenceExecutor::staticMetaObject, QMetaMethod::Signal),
@@ -144,7 +145,8 @@ TEST(EngineInterfacesTest, TheInterfacesDeclareTheirSignalsAndSlotsInOrder)
                   "OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo>,bool)",
                   "DownloadProgress(qulonglong,qulonglong,qulonglong)", "SequenceReadyRun(QStringList)",
                   "FileIntegrityCheckProgress(QString,int)", "ConnectionError()", "PayloadDownloadFailed(QString)",
-                  "DownloadRetryScheduled(QString,int,int,int)", "PayloadDownloaded(QString,qlonglong)"}));
+                  "DownloadsStarted(QStringList)", "DownloadRetryScheduled(QString,int,int,int)",
+                  "PayloadDownloaded(QString,qlonglong)"}));
     EXPECT_EQ(Declared(ISequenceExecutor::staticMetaObject, QMetaMethod::Slot),
               (QStringList{"Run()", "Stop()", "StopCurrentOperation()", "Resume()", "ResumeCurrentOperation()"}));
 }

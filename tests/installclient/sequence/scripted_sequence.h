@@ -51,6 +51,7 @@ public:
         Act(rollback);
     }
     bool UndoesOnRollback() const override { return undoes; }
+    bool OnlyPreparesTheRun() const override { return prepares; }
     // Reports Cancel at once when told to, as a transfer does.
     void Cancel() override
     {
@@ -69,6 +70,8 @@ public:
     bool cancelReports = false;
     // Whether its rollback undoes anything, as an install's does.
     bool undoes = true;
+    // Whether it only prepares the run (records state, protects folders).
+    bool prepares = false;
 
 protected:
     void Run() override

@@ -195,10 +195,12 @@ TEST_F(SequenceExecutorTest, TheRollbackSaysItRollsBackOnlyWhenItUndoesSomething
 {
     const QString rollingBack = "Rolling back changes...";
     const QString stopping = "[StoppingWithNothingToUndo]";
+    const QString preparations = "[UndoingPreparationsOnly]";
     struct Case {
         const char* name;
         QList<bool> undoes; // the fourth fails and is not rolled back
         QString text;
+        QList<bool> prepares = {false, false, false, false};
     };
     const QList<Case> cases = {
         {"every one undoes", {true, true, true, true}, rollingBack},
@@ -206,6 +208,10 @@ TEST_F(SequenceExecutorTest, TheRollbackSaysItRollsBackOnlyWhenItUndoesSomething
         {"only the first undoes", {true, false, false, false}, rollingBack},
         {"only the last one rolled back undoes", {false, false, true, false}, rollingBack},
         {"only the failed one would undo", {false, false, false, true}, stopping},
+        // Nothing was installed: the state and the folders of the run are
+        // put back, and the text does not say changes are rolled back.
+        {"only preparations undo", {true, true, false, true}, preparations, {true, true, false, false}},
+        {"an install among preparations", {true, true, true, true}, rollingBack, {true, true, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +220,7 @@ TEST_F(SequenceExecutorTest, TheRollbackSaysItRollsBackOnlyWhenItUndoesSomething
         for (int i = 1; i <= 4; ++i) {
             ScriptedOperation& operation = scripted.Add(QString::number(i));
             operation.undoes = c.undoes.at(i - 1);
+            operation.prepares = c.prepares.at(i - 1);
             operation.execute.status = i == 4 ? Status::Fail : Status::Success;
         }
         Make();

@@ -377,7 +377,7 @@ TEST_F(BackEndFaultTest, ARemovalAfterOneKilledAtItsCachesLeavesNothingOfTheProd
     ASSERT_EQ(notes.exitCode, 0) << notes.standardError.toStdString();
     const QDir notesCache(run.PackageCacheFolder(notesId));
     const QStringList lists = notesCache.entryList({"filelist-*"}, QDir::Files);
-    ASSERT_EQ(lists.size(), 2) << "the notes keep a file list and its record";
+    ASSERT_EQ(lists.size(), 3) << "the notes keep a file list, its record and the record of the folders it made";
     const QString kept = QDir(run.package.Root()).filePath("kept-lists");
     ASSERT_TRUE(QDir().mkpath(kept));
     for (const QString& name : lists) {
