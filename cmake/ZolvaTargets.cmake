@@ -5,11 +5,15 @@
 #   so adding a file to a module needs no edit here. Includes are written from
 #   the repository root.
 #
-# zolva_add_test_suite(<module> LINKS <libs...> [EXCLUDE <regex...>] [LABELS <labels...>])
+# zolva_add_test_suite(<module> LINKS <libs...> [EXCLUDE <regex...>] [LABELS <labels...>]
+#                      [TIMEOUT <seconds>])
 #   One GoogleTest program per module from tests/<module>/*.cpp, with the
 #   shared main that creates a QCoreApplication. EXCLUDE leaves out sources
 #   (a subfolder that is a suite of its own); LABELS are ctest labels of its
-#   tests.
+#   tests. TIMEOUT is each test's ctest time-out (default 120 s): a test must
+#   end well within it on a busy machine of two cores (CI's), so a suite
+#   whose tests do much work (whole installer runs, kill sweeps) gets more,
+#   and each of its tests is sized to a small part of it.
 
 function(zolva_add_module target)
   cmake_parse_arguments(ARG "SHARED" "" "LINKS;PCH;EXCLUDE" ${ARGN})
@@ -40,7 +44,10 @@ function(zolva_add_module target)
 endfunction()
 
 function(zolva_add_test_suite module)
-  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINKS;EXCLUDE;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   # Helper programs that tests start live in helpers/ and are not part of the suite.
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -79,7 +86,7 @@ function(zolva_add_test_suite module)
   gtest_discover_tests(${_target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
 endfunction()
 
 # zolva_bundle_layout(<target> <BundleName>)

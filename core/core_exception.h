@@ -18,15 +18,37 @@ public:
     CoreException* clone() const override { return new CoreException(*this); }
 
     QString GetReason() const { return reason; }
+    // For a reader that puts the failure into the words of its caller.
+    void SetReason(const QString& text) { reason = text; }
+
+    // Where in a document the failure lies, as the readers of documents tell
+    // it on the way out: the path of the member ("packages[1].installDir"),
+    // what the member held (in short) and what it may hold. Empty where no
+    // reader told it.
+    QString GetMemberPath() const { return memberPath; }
+    QString GetFound() const { return found; }
+    QString GetAllowed() const { return allowed; }
+    // Puts a member's key, or an array element's "[index]", in front of the
+    // path told so far.
+    void PrependMember(const QString& key);
+    void PrependIndex(qsizetype index);
+    // Only the innermost reader's values count: later calls change nothing.
+    void SetFound(const QString& text);
+    void SetAllowed(const QString& text);
+    // Forgets the path, the found and the allowed text (once a reason tells
+    // them).
+    void ClearLocation();
 
 private:
     QString reason;
+    QString memberPath;
+    QString found;
+    QString allowed;
 };
 
 // Gives a class of the family its own raise() and clone(), so both keep the
 // dynamic class when an exception crosses threads.
-template <class Derived, class Base>
-class ExceptionOf : public Base {
+template <class Derived, class Base> class ExceptionOf : public Base {
 public:
     using Base::Base;
 
@@ -34,10 +56,10 @@ public:
     Base* clone() const override { return new Derived(static_cast<const Derived&>(*this)); }
 };
 
-#define ZOLVA_DECLARE_EXCEPTION(Name, Base)                 \
-    class Name : public ::ZolvaInstaller::Core::ExceptionOf<Name, Base> { \
-    public:                                                 \
-        using ExceptionOf<Name, Base>::ExceptionOf;         \
+#define ZOLVA_DECLARE_EXCEPTION(Name, Base)                                                                            \
+    class Name : public ::ZolvaInstaller::Core::ExceptionOf<Name, Base> {                                              \
+    public:                                                                                                            \
+        using ExceptionOf<Name, Base>::ExceptionOf;                                                                    \
     }
 
 ZOLVA_DECLARE_EXCEPTION(ArgumentException, CoreException);
@@ -57,6 +79,6 @@ ZOLVA_DECLARE_EXCEPTION(CommandLineException, CoreException);
 
 namespace Json {
 ZOLVA_DECLARE_EXCEPTION(JsonParseException, CoreException);
-}  // namespace Json
+} // namespace Json
 
-}  // namespace ZolvaInstaller::Core
+} // namespace ZolvaInstaller::Core

@@ -2,6 +2,8 @@
 
 #include "core/core_exception.h"
 
+#include <QStringList>
+
 namespace ZolvaInstaller::DataModel {
 
 namespace {
@@ -12,7 +14,11 @@ Enum Find(const QHash<QString, Enum>& table, const QString& key, const QString& 
 {
     const auto found = table.constFind(key);
     if (found == table.cend()) {
-        throw Core::CoreException(QString::fromLatin1(unknownText).arg(given));
+        Core::CoreException failure(QString::fromLatin1(unknownText).arg(given));
+        QStringList allowed = table.keys();
+        allowed.sort();
+        failure.SetAllowed(allowed.join(", "));
+        throw failure;
     }
     return found.value();
 }

@@ -219,7 +219,7 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
         "bytes=" + QByteArray::number(chunk->GetStart()) + "-" + QByteArray::number(chunk->GetEnd());
     request.setRawHeader("Range", range);
     const FileValidator& sent = chunk->GetValidator();
-    if (!sent.IsEmpty()) {
+    if (!sent.IfRangeValue().isEmpty()) {
         // The range only of the version the file started with; another
         // version comes whole (200) and starts the file over.
         request.setRawHeader("If-Range", sent.IfRangeValue());

@@ -68,13 +68,25 @@ bool ParseContentRange(QByteArrayView header, ContentRange& range)
 }
 
 // Whether an answer is of the version a request named: compared on the
-// ETag when both have one, else on the date when both have one.
+// ETag when both have one (weakly: "W/" aside, when either is weak), else
+// on the date when both have one.
 enum class Version { Same, Other, Unknown };
+
+// The tag without its weak mark; empty when there is none.
+QByteArray OpaqueTag(const FileValidator& validator)
+{
+    return validator.etag.isEmpty() ? validator.weakEtag.mid(2) : validator.etag;
+}
 
 Version Compare(const FileValidator& sent, const FileValidator& answered)
 {
     if (!sent.etag.isEmpty() && !answered.etag.isEmpty()) {
         return sent.etag == answered.etag ? Version::Same : Version::Other;
+    }
+    const QByteArray sentTag = OpaqueTag(sent);
+    const QByteArray answeredTag = OpaqueTag(answered);
+    if (!sentTag.isEmpty() && !answeredTag.isEmpty()) {
+        return sentTag == answeredTag ? Version::Same : Version::Other;
     }
     if (!sent.lastModified.isEmpty() && !answered.lastModified.isEmpty()) {
         return sent.lastModified == answered.lastModified ? Version::Same : Version::Other;
@@ -173,7 +185,9 @@ FileValidator FileValidator::FromHeaders(const QByteArray& etag, const QByteArra
 {
     FileValidator validator;
     const QByteArray tag = etag.trimmed();
-    if (!tag.startsWith("W/") && !tag.isEmpty()) {
+    if (tag.startsWith("W/")) {
+        validator.weakEtag = tag;
+    } else if (!tag.isEmpty()) {
         validator.etag = tag;
     }
     validator.lastModified = lastModified.trimmed();

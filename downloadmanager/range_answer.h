@@ -9,18 +9,21 @@ namespace ZolvaInstaller::Core::DownloadManager {
 
 // What identifies one version of a file on the server: its ETag or, when it
 // has none, its Last-Modified date. A weak ETag ("W/...") cannot guard a
-// range request and is left out.
+// range request (If-Range) but still tells two versions apart: answers are
+// compared on it.
 struct FileValidator {
     QByteArray etag;
+    QByteArray weakEtag;
     QByteArray lastModified;
 
-    bool IsEmpty() const { return etag.isEmpty() && lastModified.isEmpty(); }
-    // The value of an If-Range header: the ETag, else the date.
+    bool IsEmpty() const { return etag.isEmpty() && weakEtag.isEmpty() && lastModified.isEmpty(); }
+    // The value of an If-Range header: the ETag, else the date; empty when
+    // there is neither (a weak ETag alone).
     QByteArray IfRangeValue() const { return etag.isEmpty() ? lastModified : etag; }
     static FileValidator FromHeaders(const QByteArray& etag, const QByteArray& lastModified);
     friend bool operator==(const FileValidator& a, const FileValidator& b)
     {
-        return a.etag == b.etag && a.lastModified == b.lastModified;
+        return a.etag == b.etag && a.weakEtag == b.weakEtag && a.lastModified == b.lastModified;
     }
 };
 

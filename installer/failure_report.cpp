@@ -27,6 +27,11 @@ QString FailureReport::Readable(const QString& reason)
     return ReadableCommandLineError(reason.trimmed());
 }
 
+void FailureReport::MarkPrinted(const QString& reason)
+{
+    PrintedReasons().insert(Readable(reason));
+}
+
 void FailureReport::PrintReasons(const QString& reason)
 {
     QStringList reasons = Core::Log::GetUserInterfaceErrors();

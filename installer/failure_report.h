@@ -27,6 +27,9 @@ public:
     // The text of a reason as the user reads it: a bracketed key translated,
     // anything else as it is.
     static QString Readable(const QString& reason);
+    // A reason the caller printed in words of its own: PrintReasons does not
+    // print it again.
+    static void MarkPrinted(const QString& reason);
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -143,7 +143,8 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
     // Before anything goes, the mark that this removal began; it goes last,
     // so a removal cut short anywhere is finished by the next run.
     QString markError;
-    if (!WriteSelfRemovalMark(installerId, markError)) {
+    const QString installerFolder = properties.value("installerLocation", properties.value("workingDirectory"));
+    if (!WriteSelfRemovalMark(installerId, installerFolder, database, markError)) {
         Log::LogWarning(QString("<InstallExecutorSelfRemove> The removal goes on unmarked: %1.").arg(markError));
     }
     bool removedAll = true;

@@ -256,6 +256,14 @@ int InstallExecutorServiceMode::ListComponents()
     }
 
     const QList<ComponentBaseInfo> components = installer->GetComponentsBaseInfoTree();
+    // A product that loaded without an error but lists nothing has no
+    // component that its packager made visible.
+    if (components.isEmpty() && Core::Log::GetUserInterfaceErrors().isEmpty() && installer->GetActiveProductModel()) {
+        PrintError(Strings::SilentMessageNoVisibleComponent,
+                   ProductText(installer->GetProductsBaseInfo(), id, version, language));
+        FailureReport::PrintEarlyFailure();
+        return failureCode;
+    }
     if (components.isEmpty()) {
         PrintError(Strings::SilentMessageFailLoadPackages);
         FailureReport::PrintEarlyFailure();

@@ -5,11 +5,12 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/elevation_handover.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
-#include "core/utils/user_identity.h"
 #include "core/utils/console_writer.h"
 #include "core/utils/qt_message_handler.h"
+#include "core/utils/user_identity.h"
 #include "datamodel/payload/check_sum.h"
 #include "installer/command_line_error_text.h"
 #include "installer/console_texts.h"
@@ -51,6 +52,7 @@ void ReportFailure(const QString& reason, bool refusedCommandLine)
 {
     if (!refusedCommandLine) {
         ConsoleWriter::Error(CommandLineText(ConsoleTexts::InstallerFailed, {FailureReport::Readable(reason)}), true);
+        FailureReport::MarkPrinted(reason);
     }
     FailureReport::PrintEarlyFailure();
 }
@@ -66,6 +68,9 @@ int ExitCodeOf(const Core::CoreException& exception)
 
 int RunInstallerProgram(int argc, char* argv[])
 {
+    // An elevated run takes the proxies its parent handed over before
+    // anything reads the environment.
+    Core::Platform::ElevationHandover::Take();
     // Before any path is computed: the application's folders (its cache
     // among them) are the same in every mode.
     QCoreApplication::setOrganizationName(QStringLiteral("Zolva"));

@@ -50,6 +50,8 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCompletedWithCode|Reason[%1]]");
     static constexpr const char* SilentMessageFailLoadPackages =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailLoadPackages]");
+    static constexpr const char* SilentMessageNoVisibleComponent =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageNoVisibleComponent|Product[%1]]");
     static constexpr const char* SilentMessageFailSelectComponents =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSelectComponents]");
     static constexpr const char* SilentMessageFailSelectComponentsList =
@@ -80,8 +82,8 @@ public:
         "[SilentMessageFailSetInstallationDirectoryNotAllowedSymbolsInPath|Path[%1]|RestrictedSymbolsMessage[%2]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryOccupiedByInstance = QT_TRANSLATE_NOOP(
         "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryOccupiedByInstance|Path[%1]]");
-    static constexpr const char* SilentMessageFailSetInstallationDirectoryReserved = QT_TRANSLATE_NOOP(
-        "UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryReserved|Path[%1]]");
+    static constexpr const char* SilentMessageFailSetInstallationDirectoryReserved =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryReserved|Path[%1]]");
     static constexpr const char* SilentMessageFailSetInstallationDirectoryRelative =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryRelative|Path[%1]]");
     static constexpr const char* SilentMessageRunCancelling =
@@ -122,11 +124,9 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageConnectionError]");
     static constexpr const char* CLIRetryDownloadConfirmationText =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIRetryDownloadConfirmationText]");
-    static constexpr const char* CLIListOfInstances =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIListOfInstances]");
+    static constexpr const char* CLIListOfInstances = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIListOfInstances]");
     static constexpr const char* CLIDefault = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CLIDefault]");
-    static constexpr const char* NoProductsInstalled =
-        QT_TRANSLATE_NOOP("UserVisibleStrings", "[NoProductsInstalled]");
+    static constexpr const char* NoProductsInstalled = QT_TRANSLATE_NOOP("UserVisibleStrings", "[NoProductsInstalled]");
     static constexpr const char* ListComponentsErrorDescriptionProductIsNotSet =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[ListComponentsErrorDescriptionProductIsNotSet]");
     static constexpr const char* ListComponentsErrorDescriptionProductIDIsNotSet =

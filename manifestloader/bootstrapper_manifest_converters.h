@@ -35,9 +35,9 @@ public:
     // `display`, `preRequisites`, `payloads` (required; an array or one
     // object), `packages` (read only when an array: an element of type
     // "installer" or "stowkeeper" is read as that whole manifest, one of any
-    // other type is skipped) and `includes` (read only when an array). A
-    // missing required key throws ManifestSchemaException "'%1' field '%2'
-    // not found" naming BootstrapperManifest.
+    // other type is skipped) and `includes` (an array). A missing required
+    // key throws ManifestSchemaException "the required member '%1' is
+    // missing".
     static std::unique_ptr<DataModel::BootstrapperManifest>
     ConvertToBootstrapperManifest(const Core::Json::JsonObject& json);
 };

@@ -14,6 +14,7 @@ DataModel::Display DisplayConverters::JsonObjectToDisplay(const Core::Json::Json
 {
     static const QList<QString> required;
     using DataModel::Display;
+    RefuseUnknownMembers(json, {u"icon"_s, u"icons"_s, u"localized"_s});
     Display display;
     SetValue(u"icon"_s, &display, json, &Display::PushBackIcon, JsonObjectToMediaResource, required);
     PushBackAllObj(u"icons"_s, json, &display, &Display::PushBackIcon, JsonObjectToMediaResource, required);
@@ -27,6 +28,11 @@ DataModel::LocalizedResource DisplayConverters::JsonObjectToLocalizedResource(co
     static const QList<QString> required{u"language"_s, u"title"_s};
     using DataModel::LocalizedResource;
     const auto getString = &JsonValueBase::GetString;
+    RefuseUnknownMembers(json, {u"language"_s, u"title"_s, u"whatsIncludedTitle"_s, u"arpName"_s, u"description"_s,
+                                u"links"_s, u"version"_s, u"licenseText"_s, u"splashScreen"_s, u"descriptionInstall"_s,
+                                u"descriptionModify"_s, u"descriptionRemove"_s, u"descriptionRepair"_s,
+                                u"consoleDescription"_s, u"consoleDescriptionInstall"_s, u"consoleDescriptionRemove"_s,
+                                u"consoleDescriptionModify"_s, u"consoleDescriptionRepair"_s});
     LocalizedResource resource;
     SetValue(u"language"_s, &resource, json, &LocalizedResource::SetLanguage, getString, required);
     SetValue(u"title"_s, &resource, json, &LocalizedResource::SetTitle, getString, required);

@@ -26,8 +26,8 @@ public:
     // `startupProduct` (required), `display` and `packages` (required; an
     // array or one object of bare manifest headers of any type; a repeat of
     // id, version and language is dropped with a warning). A missing
-    // required key throws ManifestSchemaException "'%1' field '%2' not
-    // found" naming DownloadConfigurationManifest.
+    // required key throws ManifestSchemaException "the required member '%1'
+    // is missing".
     static std::unique_ptr<DataModel::DownloadConfigurationManifest>
     ConvertToDownloadConfigurationManifest(const Core::Json::JsonObject& json);
     // `id` (required), `packageId`, `version`, `language` (normalised).

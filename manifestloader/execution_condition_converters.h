@@ -13,8 +13,7 @@ class ExecutionConditionConverters : public virtual ManifestConverters {
 public:
     // The required string "expression", stored as written (an empty text
     // too); nothing is evaluated while loading. A missing one throws
-    // ManifestSchemaException "'N14ZolvaInstaller9DataModel9ConditionE'
-    // field 'expression' not found".
+    // ManifestSchemaException "the required member 'expression' is missing".
     static DataModel::ExecutionCondition JsonObjectToExecutionCondition(const Core::Json::JsonObject& json);
 };
 

@@ -39,9 +39,7 @@ public:
     // back-end manifest of type "stowkeeper"), `includes` (read only when an
     // array; references of any type) and `display`. Other unified-package
     // keys are not read. A missing required key throws
-    // ManifestSchemaException "'%1' field '%2' not found" naming
-    // InstallerManifest for the cache locations and UnifiedPackageManifest
-    // for `payloads`.
+    // ManifestSchemaException "the required member '%1' is missing".
     static std::unique_ptr<DataModel::InstallerManifest> ConvertToInstallerManifest(const Core::Json::JsonObject& json);
     // The per-machine and per-user texts of `installerCacheLocation`.
     static DataModel::RoleDependentData<QString> JsonObjectToInstallerCacheLocation(const Core::Json::JsonObject& json);

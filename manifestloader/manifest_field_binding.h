@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/core_exception.h"
 #include "core/json/json_array.h"
 #include "core/json/json_object.h"
 #include "core/json/json_value_base.h"
@@ -7,11 +8,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <concepts>
 #include <memory>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 namespace ZolvaInstaller {
@@ -48,9 +49,12 @@ concept JsonStringConverter = !std::is_member_pointer_v<std::decay_t<F>> && std:
 // - the binders catch nothing and log nothing, and a value set before a
 //   failure stays in the owner.
 //
-// The missing-key texts name a class by its mangled run-time type name:
-// SetValue the class that declares the setter, the list binders the owner's
-// static type.
+// Every failure that passes through a binder learns where it happened: the
+// binder puts its key (and an array element's index) in front of the
+// exception's member path, and the innermost binder records what the member
+// held (Core::CoreException::GetMemberPath, GetFound), so that the file entry
+// points can name the member in its document. The reasons themselves name
+// the key, never a class.
 //
 // A setter or adder is a member function of the owner's class or of a base
 // of it, taking one argument (by value or by constant reference); a virtual
@@ -60,7 +64,7 @@ class ManifestFieldBinding {
 public:
     // A single field read with a typed getter of the wrapper (GetString,
     // GetBool, GetInt, GetInt64). Missing and required: ManifestSchemaException
-    // "'%1' field '%2' not found".
+    // "the required member '%1' is missing".
     template <class Owner, class Declarer, class Result, class Parameter, class Value>
     requires std::derived_from<Owner, Declarer>
     static void SetValue(const QString& key, Owner* owner, const Core::Json::JsonObject& json,
@@ -68,31 +72,33 @@ public:
                          const QList<QString>& required)
     {
         if (Core::Json::JsonRapidValue* member = Find(json, key)) {
-            (owner->*setter)((Named(json, member, key).*getter)());
+            Within(key, member, [&] { (owner->*setter)((Named(json, member, key).*getter)()); });
             return;
         }
-        RequireAbsent<Declarer>(key, required);
+        RequireAbsent(key, required);
     }
 
     // A field that is itself an object, converted by `converter`. Missing
-    // and required: "'%1' field '%2' not found".
+    // and required: "the required member '%1' is missing".
     template <class Owner, class Declarer, class Result, class Parameter, JsonObjectConverter Converter>
     requires std::derived_from<Owner, Declarer>
     static void SetValue(const QString& key, Owner* owner, const Core::Json::JsonObject& json,
                          Result (Declarer::*setter)(Parameter), Converter&& converter, const QList<QString>& required)
     {
         if (Core::Json::JsonRapidValue* member = Find(json, key)) {
-            (owner->*setter)(ConvertObject(converter, Named(json, member, key).GetJsonObject()));
+            Within(key, member,
+                   [&] { (owner->*setter)(ConvertObject(converter, Named(json, member, key).GetJsonObject())); });
             return;
         }
-        RequireAbsent<Declarer>(key, required);
+        RequireAbsent(key, required);
     }
 
     // An enumeration field spelled as a string: the text is lower-cased and
     // looked up in the table. An absent key or a text that the table does not
-    // hold is an error only for a required key (ManifestSchemaException
-    // "%1 field '%2' is not found."); under an optional key the field keeps
-    // its default, silently.
+    // hold is an error only for a required key (ManifestSchemaException "the
+    // required member '%1' is missing", or "the member '%1' holds no allowed
+    // value" with the table's texts as what is allowed); under an optional
+    // key the field keeps its default, silently.
     template <class Owner, class Declarer, class Result, class Parameter, class Enum>
     requires std::derived_from<Owner, Declarer>
     static void SetValue(const QString& key, Owner* owner, const Core::Json::JsonObject& json,
@@ -100,61 +106,65 @@ public:
                          const QList<QString>& required)
     {
         if (Core::Json::JsonRapidValue* member = Find(json, key)) {
-            const auto found = table.constFind(Named(json, member, key).GetString().toLower());
-            if (found != table.cend()) {
-                (owner->*setter)(found.value());
+            bool set = false;
+            Within(key, member, [&] {
+                const auto found = table.constFind(Named(json, member, key).GetString().toLower());
+                if (found != table.cend()) {
+                    (owner->*setter)(found.value());
+                    set = true;
+                } else if (required.contains(key)) {
+                    ThrowNotAllowed(key, table.keys());
+                }
+            });
+            if (set || !required.contains(key)) {
                 return;
             }
         }
-        if (required.contains(key)) {
-            ThrowNotFound(typeid(Declarer), key);
-        }
+        RequireAbsent(key, required);
     }
 
     // A field whose string is converted, unchanged, by `converter`; what the
-    // converter throws passes through. Missing and required: "%1 field '%2'
-    // is not found.".
+    // converter throws passes through. Missing and required: "the required
+    // member '%1' is missing".
     template <class Owner, class Declarer, class Result, class Parameter, JsonStringConverter Converter>
     requires std::derived_from<Owner, Declarer>
     static void SetValue(const QString& key, Owner* owner, const Core::Json::JsonObject& json,
                          Result (Declarer::*setter)(Parameter), Converter&& converter, const QList<QString>& required)
     {
         if (Core::Json::JsonRapidValue* member = Find(json, key)) {
-            (owner->*setter)(converter(Named(json, member, key).GetString()));
+            Within(key, member, [&] { (owner->*setter)(converter(Named(json, member, key).GetString())); });
             return;
         }
-        if (required.contains(key)) {
-            ThrowNotFound(typeid(Declarer), key);
-        }
+        RequireAbsent(key, required);
     }
 
     // A list of objects: every element of an array, or the value itself when
     // it is not an array, is converted and handed to the adder in order. An
     // empty array adds nothing, even under a required key. Missing and
-    // required: "'%1' field '%2' not found" naming the owner's class.
+    // required: "the required member '%1' is missing".
     template <class Owner, class Declarer, class Result, class Parameter, JsonObjectConverter Converter>
     requires std::derived_from<Owner, Declarer>
     static void PushBackAllObj(const QString& key, const Core::Json::JsonObject& json, Owner* owner,
                                Result (Declarer::*adder)(Parameter), Converter&& converter,
                                const QList<QString>& required)
     {
-        ForEachElement<Owner>(key, json, required, [&](const Core::Json::JsonValueBase& value) {
+        ForEachElement(key, json, required, [&](const Core::Json::JsonValueBase& value) {
             (owner->*adder)(ConvertObject(converter, value.GetJsonObject()));
         });
     }
 
     // A list of simple values read with a typed getter: every element of an
     // array, or the value itself when it is not an array (one string stands
-    // for a list of one). Missing and required: "'%1' field '%2' not found"
-    // naming the owner's class.
+    // for a list of one). Missing and required: "the required member '%1' is
+    // missing".
     template <class Owner, class Declarer, class Result, class Parameter, class Value>
     requires std::derived_from<Owner, Declarer>
     static void PushBackAllSimpleObj(const QString& key, const Core::Json::JsonObject& json, Owner* owner,
                                      Result (Declarer::*adder)(Parameter),
                                      Value (Core::Json::JsonValueBase::*getter)() const, const QList<QString>& required)
     {
-        ForEachElement<Owner>(key, json, required,
-                              [&](const Core::Json::JsonValueBase& value) { (owner->*adder)((value.*getter)()); });
+        ForEachElement(key, json, required,
+                       [&](const Core::Json::JsonValueBase& value) { (owner->*adder)((value.*getter)()); });
     }
 
     // Reads `element` as an object (LogicErrorException "JSON value '%1' is
@@ -174,10 +184,45 @@ public:
     {
         Core::Json::JsonRapidValue* member = Find(json, key);
         if (member) {
-            read(Named(json, member, key));
+            Within(key, member, [&] { read(Named(json, member, key)); });
         }
         return member != nullptr;
     }
+
+    // Calls `read`; a failure it throws learns the member's key (and, from
+    // the innermost reader, what the member held) on its way out.
+    template <class Read> static void Within(const QString& key, Core::Json::JsonRapidValue* member, Read&& read)
+    {
+        try {
+            read();
+        } catch (Core::CoreException& failure) {
+            Locate(failure, member);
+            failure.PrependMember(key);
+            throw;
+        }
+    }
+
+    // The same for the element `index` of an array.
+    template <class Read> static void WithinElement(qsizetype index, Core::Json::JsonRapidValue* element, Read&& read)
+    {
+        try {
+            read();
+        } catch (Core::CoreException& failure) {
+            Locate(failure, element);
+            failure.PrependIndex(index);
+            throw;
+        }
+    }
+
+    // Refuses an object with a member that `known` does not hold, for the
+    // objects whose shape is easily got wrong (a display, a licence text):
+    // ManifestSchemaException "the member '%1' is not known here", with the
+    // known members as what is allowed.
+    static void RefuseUnknownMembers(const Core::Json::JsonObject& json, const QStringList& known);
+
+    // A short account of a JSON value for a message: its kind and, cut
+    // short, its text ("a string \"1.0\"", "an object {\"title\": ...}").
+    static QString Describe(const Core::Json::JsonRapidValue* value);
 
     // Holds an object's keys ready for the binders while it is converted: the
     // members of a large object are indexed once, so that reading its keys
@@ -198,10 +243,11 @@ public:
     // Objects with more members than this are indexed while converted.
     static constexpr unsigned indexedObjectSize = 32;
 
-    // The two schema texts, filled with a mangled class name and a key:
-    // "'%1' field '%2' not found" and "%1 field '%2' is not found.".
-    [[noreturn]] static void ThrowMissing(const std::type_info& type, const QString& key);
-    [[noreturn]] static void ThrowNotFound(const std::type_info& type, const QString& key);
+    // The schema texts, filled with a key: "the required member '%1' is
+    // missing" (its path is the key), and "the member '%1' holds no allowed
+    // value" with `allowed` (sorted) as what is allowed.
+    [[noreturn]] static void ThrowMissing(const QString& key);
+    [[noreturn]] static void ThrowNotAllowed(const QString& key, QStringList allowed);
 
 private:
     // The value of the first member named `key` (the wrapper's look-up,
@@ -223,31 +269,38 @@ private:
         return Core::Json::JsonValueBase(member, json.GetAllocatorPointer(), key);
     }
 
+    // Records what the member held, for the innermost reader only (the one
+    // before any key is in the failure's path).
+    static void Locate(Core::CoreException& failure, const Core::Json::JsonRapidValue* member);
+
     // Calls `add` with every element of the member's array, or with the
     // member itself when it is not an array.
-    template <class Owner, class Add>
+    template <class Add>
     static void ForEachElement(const QString& key, const Core::Json::JsonObject& json, const QList<QString>& required,
                                Add add)
     {
         Core::Json::JsonRapidValue* member = Find(json, key);
         if (!member) {
-            RequireAbsent<Owner>(key, required);
+            RequireAbsent(key, required);
             return;
         }
-        const Core::Json::JsonValueBase value = Named(json, member, key);
-        if (!value.IsArray()) {
-            add(value);
-            return;
-        }
-        for (const Core::Json::JsonValueBase& element : value.GetJsonArray()) {
-            add(element);
-        }
+        Within(key, member, [&] {
+            const Core::Json::JsonValueBase value = Named(json, member, key);
+            if (!value.IsArray()) {
+                add(value);
+                return;
+            }
+            qsizetype index = 0;
+            for (const Core::Json::JsonValueBase& element : value.GetJsonArray()) {
+                WithinElement(index++, element.GetValuePointer(), [&] { add(element); });
+            }
+        });
     }
 
-    template <class Class> static void RequireAbsent(const QString& key, const QList<QString>& required)
+    static void RequireAbsent(const QString& key, const QList<QString>& required)
     {
         if (required.contains(key)) {
-            ThrowMissing(typeid(Class), key);
+            ThrowMissing(key);
         }
     }
 };

@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QString>
+#include <QStringList>
 
 namespace ZolvaInstaller {
 
@@ -99,6 +101,31 @@ ManifestFileLoading::ParsedManifest::~ParsedManifest() = default;
 Core::Json::JsonObject ManifestFileLoading::ParsedManifest::Root() const
 {
     return Core::Json::JsonObject(document->root);
+}
+
+void ManifestFileLoading::Describe(Core::CoreException& failure, const QString& path)
+{
+    QString text = QString("The manifest '%1' cannot be used: ").arg(path);
+    if (!failure.GetMemberPath().isEmpty()) {
+        text += QString("at '%1': ").arg(failure.GetMemberPath());
+    }
+    QString reason = failure.GetReason();
+    while (reason.endsWith(u'.')) {
+        reason.chop(1);
+    }
+    text += reason;
+    QStringList details;
+    if (!failure.GetFound().isEmpty()) {
+        details << "found " + failure.GetFound();
+    }
+    if (!failure.GetAllowed().isEmpty()) {
+        details << "allowed: " + failure.GetAllowed();
+    }
+    if (!details.isEmpty()) {
+        text += " (" + details.join("; ") + ")";
+    }
+    failure.SetReason(text + u'.');
+    failure.ClearLocation();
 }
 
 ManifestFileLoading::ParsedManifest ManifestFileLoading::LoadPlain(const QString& path)

@@ -34,8 +34,10 @@ template <auto Converter> struct ManifestDocumentConverterOf {
 // read once (at most maxManifestFileSize bytes), those bytes are verified
 // when the form asks for it, the same bytes are parsed, and the kind's
 // converter builds the document from the root object. Nothing half-built is
-// ever returned: every failure is an exception, and what the converter
-// throws passes unchanged.
+// ever returned: every failure is an exception. What the converter throws
+// keeps its class; its reason is put into a text that names the file and,
+// where the readers told it, the member's path in the document, what it held
+// and what it may hold (Describe).
 //
 // Failures of the entry points themselves (each reason is two lines):
 // - Core::Json::JsonParseException "Failed to load manifest file." /
@@ -52,19 +54,22 @@ public:
     static constexpr qint64 maxManifestFileSize = qint64(64) << 20;
 
     // No integrity check.
-    template <class T> static std::unique_ptr<T> FromFile(const QString& path) { return Convert<T>(LoadPlain(path)); }
+    template <class T> static std::unique_ptr<T> FromFile(const QString& path)
+    {
+        return Convert<T>(path, LoadPlain(path));
+    }
     // The detached signature next to the file (its name plus ".sig") must be
     // valid for the bytes read.
     template <class T> static std::unique_ptr<T> FromFileChecked(const QString& path)
     {
-        return Convert<T>(LoadSigned(path));
+        return Convert<T>(path, LoadSigned(path));
     }
     // The bytes read must match the strongest of the checksums; an empty
     // list asks for the signature check instead.
     template <class T>
     static std::unique_ptr<T> FromFileChecked(const QString& path, const QList<DataModel::CheckSum>& checksums)
     {
-        return Convert<T>(LoadChecked(path, checksums));
+        return Convert<T>(path, LoadChecked(path, checksums));
     }
 
     // A parsed manifest file whose root is an object.
@@ -85,17 +90,28 @@ private:
     static ParsedManifest LoadSigned(const QString& path);
     static ParsedManifest LoadChecked(const QString& path, const QList<DataModel::CheckSum>& checksums);
 
-    template <class T> static std::unique_ptr<T> Convert(const ParsedManifest& parsed)
+    template <class T> static std::unique_ptr<T> Convert(const QString& path, const ParsedManifest& parsed)
     {
         const Core::Json::JsonObject root = parsed.Root();
         const ManifestFieldBinding::ObjectScope scope(root);
-        auto document = ManifestDocumentConverter<T>::Convert(root);
-        if constexpr (std::is_same_v<decltype(document), std::unique_ptr<T>>) {
-            return document;
-        } else {
-            return std::make_unique<T>(std::move(document));
+        try {
+            auto document = ManifestDocumentConverter<T>::Convert(root);
+            if constexpr (std::is_same_v<decltype(document), std::unique_ptr<T>>) {
+                return document;
+            } else {
+                return std::make_unique<T>(std::move(document));
+            }
+        } catch (Core::CoreException& failure) {
+            Describe(failure, path);
+            throw;
         }
     }
+
+public:
+    // Puts a converter's failure into the words a packager reads: "The
+    // manifest '<path>' cannot be used: at '<member path>': <reason> (found
+    // <what>; allowed: <what>)." (the parts that are known).
+    static void Describe(Core::CoreException& failure, const QString& path);
 };
 
 } // namespace ZolvaInstaller

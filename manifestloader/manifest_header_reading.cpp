@@ -14,9 +14,12 @@ void ManifestHeaderReading::SetCommonManifestValue(Manifest* manifest, const Cor
 {
     SetCommonManifestValue(manifest, json);
     if (manifest->GetType() != expectedType) {
-        throw ManifestSchemaException(QString("Manifest type '%1' doesn't match expected type '%2'.")
-                                          .arg(DataModel::ManifestTypeMapper::ToString(manifest->GetType()),
-                                               DataModel::ManifestTypeMapper::ToString(expectedType)));
+        ManifestSchemaException failure(QString("Manifest type '%1' doesn't match expected type '%2'.")
+                                            .arg(DataModel::ManifestTypeMapper::ToString(manifest->GetType()),
+                                                 DataModel::ManifestTypeMapper::ToString(expectedType)));
+        failure.SetAllowed(DataModel::ManifestTypeMapper::ToString(expectedType));
+        failure.PrependMember(u"type"_s);
+        throw failure;
     }
 }
 
@@ -38,7 +41,11 @@ Manifest ManifestHeaderReading::JsonObjectToManifest(const Core::Json::JsonObjec
 
 DataModel::ManifestType ManifestHeaderReading::GetManifestType(const Core::Json::JsonObject& json)
 {
-    return ConvertToEnumManifestType(json.At(u"type"_s));
+    DataModel::ManifestType type{};
+    if (!ReadIfPresent(u"type"_s, json, [&](const JsonValueBase& value) { type = ConvertToEnumManifestType(value); })) {
+        ThrowMissing(u"type"_s);
+    }
+    return type;
 }
 
 DataModel::ManifestType ManifestHeaderReading::ConvertToEnumManifestType(const JsonValueBase& value)

@@ -10,9 +10,9 @@ namespace ZolvaInstaller {
 // required, `language` optional) and the type probe for embedded manifests.
 //
 // Failures, in the order of the checks: a missing `id` or `version`
-// ("'N14ZolvaInstaller9DataModel8ManifestE' field 'id' not found"), a bad id
+// ("the required member 'id' is missing"), a bad id
 // or version text (the data model's LogicErrorException), a missing `type`
-// ("N14ZolvaInstaller9DataModel8ManifestE field 'type' is not found."), a
+// ("the required member 'type' is missing"), a
 // `type` text that is not a manifest type (Core::CoreException from
 // DataModel::ManifestTypeMapper, which matches exactly), then, for the typed
 // form, another type than the expected one (ManifestSchemaException
@@ -34,8 +34,8 @@ public:
     static DataModel::Manifest JsonObjectToManifest(const Core::Json::JsonObject& json);
 
     // The type an object's `type` names, for an array of manifests of several
-    // kinds. No default: a missing key throws IndexOutOfRangeException
-    // "'type':Out of range look up", a value that is not a string
+    // kinds. No default: a missing key throws ManifestSchemaException
+    // "the required member 'type' is missing", a value that is not a string
     // LogicErrorException, an unknown text the mapper's CoreException.
     static DataModel::ManifestType GetManifestType(const Core::Json::JsonObject& json);
     // The manifest type that one string value names (exact match).

@@ -12,31 +12,32 @@ namespace ZolvaInstaller {
 // value is read as an object ("JSON value '<key>' is not object" otherwise)
 // and `add` is called with each member's name and value in document order.
 // The member values carry no name, so their type errors read "JSON value ''
-// is not string". An absent key adds nothing.
+// is not string" (the failure's member path names the member). An absent key
+// adds nothing.
 template <class Add> void ForEachMemberOf(const QString& key, const Core::Json::JsonObject& json, Add&& add)
 {
     ManifestFieldBinding::ReadIfPresent(key, json, [&](const Core::Json::JsonValueBase& value) {
         const Core::Json::JsonObject members = value.GetJsonObject();
         for (auto member = members.Begin(); member != members.End(); ++member) {
-            add((*member).Name(), (*member).Value());
+            const Core::Json::JsonValueBase memberValue = (*member).Value();
+            ManifestFieldBinding::Within((*member).Name(), memberValue.GetValuePointer(),
+                                         [&] { add((*member).Name(), memberValue); });
         }
     });
 }
 
-// For the lists of whole documents that are read only when they are arrays
-// (`packages`, `includes`, `files`): when `json` has the key and its value
-// is an array, `add` is called with each element in order; a value of any
-// other JSON type is ignored without a message. The elements carry no name,
-// so reading one as an object that is none throws "JSON value '' is not
-// object".
+// For the lists of whole documents (`packages`, `includes`, `files`): when
+// `json` has the key, its value must be an array ("JSON value '<key>' is not
+// array" otherwise) and `add` is called with each element in order. The
+// elements carry no name, so reading one as an object that is none throws
+// "JSON value '' is not object" (the failure's member path names the
+// element).
 template <class Add> void ForEachElementOfArray(const QString& key, const Core::Json::JsonObject& json, Add&& add)
 {
     ManifestFieldBinding::ReadIfPresent(key, json, [&](const Core::Json::JsonValueBase& value) {
-        if (!value.IsArray()) {
-            return;
-        }
+        qsizetype index = 0;
         for (const Core::Json::JsonValueBase& element : value.GetJsonArray()) {
-            add(element);
+            ManifestFieldBinding::WithinElement(index++, element.GetValuePointer(), [&] { add(element); });
         }
     });
 }

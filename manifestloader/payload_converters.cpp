@@ -1,5 +1,6 @@
 #include "manifestloader/payload_converters.h"
 
+#include "core/core_exception.h"
 #include "datamodel/payload/check_sum.h"
 #include "datamodel/payload/payload.h"
 #include "datamodel/relative_path.h"
@@ -19,7 +20,13 @@ Payload PayloadConverters::JsonObjectToPayload(const Core::Json::JsonObject& jso
     SetValue(u"cache"_s, &payload, json, &Payload::SetCache, &JsonValueBase::GetBool, required);
     SetValue(u"preDownload"_s, &payload, json, &Payload::SetPreDownload, &JsonValueBase::GetBool, required);
     SetValue(u"fileName"_s, &payload, json, &Payload::SetFileName, &JsonValueBase::GetString, required);
-    DataModel::CheckContainedFileName(payload.GetFileName());
+    try {
+        DataModel::CheckContainedFileName(payload.GetFileName());
+    } catch (Core::CoreException& failure) {
+        failure.SetFound(QString("a string \"%1\"").arg(payload.GetFileName()));
+        failure.PrependMember(u"fileName"_s);
+        throw;
+    }
     SetValue(u"size"_s, &payload, json, &Payload::SetSize, &JsonValueBase::GetInt64, required);
     SetValue(u"url"_s, &payload, json, &Payload::SetUrl, &JsonValueBase::GetString, required);
     ReadCheckSumKeys(json, payload);

@@ -27,9 +27,9 @@ public:
 
     // An object {"checksum": "<digest>", "algorithm": "sha256"}; both keys
     // are required. The algorithm goes through the checksumAlgorithm table
-    // (any letter case); an absent or unknown one throws
-    // ManifestSchemaException "N14ZolvaInstaller9DataModel8CheckSumE field
-    // 'algorithm' is not found.".
+    // (any letter case); an absent one throws ManifestSchemaException
+    // "the required member 'algorithm' is missing", an unknown one "the
+    // member 'algorithm' holds no allowed value".
     static DataModel::CheckSum JsonObjectToCheckSum(const Core::Json::JsonObject& json);
 };
 

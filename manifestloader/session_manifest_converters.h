@@ -20,11 +20,8 @@ class VSActionRemove;
 // completes the session (deferred custom actions, Eclipse and Visual Studio
 // plug-ins to install and remove).
 //
-// Missing required keys throw ManifestSchemaException "'%1' field '%2' not
-// found" naming the class that declares the setter (ActionInstall also for
-// the shared keys of Visual Studio install actions, ActionRemove for those of
-// Visual Studio remove actions) or, for `vsVersion`, the Visual Studio
-// action's own class. Versions and ranges that do not parse and a bad
+// Missing required keys throw ManifestSchemaException "the required member
+// '%1' is missing". Versions and ranges that do not parse and a bad
 // deferred-action or dependency id throw as the data model does; the first
 // failure refuses the whole document.
 class SessionManifestConverters : public virtual IDEConverters {

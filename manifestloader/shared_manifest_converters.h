@@ -19,8 +19,8 @@ public:
     // The header (type sharedmanifest only), then `shortcuts`, optional. The
     // first bad key refuses the whole document.
     static std::unique_ptr<DataModel::SharedManifest> ConvertToSharedManifest(const Core::Json::JsonObject& json);
-    // `id` and `path` required ("'N14ZolvaInstaller9DataModel17ShortcutReferenceE'
-    // field 'path' not found"), then `packages`: bare manifest headers of any
+    // `id` and `path` required ("the required member 'path' is missing"),
+    // then `packages`: bare manifest headers of any
     // type, each with `id`, `version` and `type`.
     static DataModel::ShortcutReference JsonObjectToShortcutReference(const Core::Json::JsonObject& json);
 };

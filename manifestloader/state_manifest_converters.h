@@ -28,9 +28,9 @@ public:
     static std::unique_ptr<DataModel::StateManifest> ConvertToStateManifest(const Core::Json::JsonObject& json);
     // `id`, `version`, `type` (any manifest type), `language`, then
     // `installState` ("installed" or "notinstalled" in any letter case;
-    // required: absent or unknown throws ManifestSchemaException
-    // "N14ZolvaInstaller9DataModel12PackageStateE field 'installState' is
-    // not found."), `installDir` and `installSize` (64-bit integer).
+    // required: absent throws ManifestSchemaException "the required member
+    // 'installState' is missing", unknown "the member 'installState' holds
+    // no allowed value"), `installDir` and `installSize` (64-bit integer).
     static DataModel::PackageState JsonObjectToPackageState(const Core::Json::JsonObject& json);
 };
 

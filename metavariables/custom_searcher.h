@@ -48,6 +48,7 @@ public:
     // or none); an empty result on every failure. Never throws for a failed
     // run or unreadable output.
     QHash<QString, QVariant> Execute(const QString& name) override;
+    bool FindsLiteralValues() const override { return true; }
 
 private:
     QHash<QString, QVariant> searchViaExecutableCall() const;

@@ -15,6 +15,7 @@ public:
     // The requested name mapped to the environment variable's current value
     // (an empty value included) or to the default value.
     QHash<QString, QVariant> Execute(const QString& name) override;
+    bool FindsLiteralValues() const override { return true; }
 
 private:
     QString defaultValue;

@@ -24,6 +24,7 @@ public:
     // in name order (ignoring case), joined by ";"; an empty result when the
     // pattern does not resolve or nothing matches. Never throws.
     QHash<QString, QVariant> Execute(const QString& name) override;
+    bool FindsLiteralValues() const override { return true; }
 
 private:
     // Whether a listed entry is taken, logging why one is skipped.

@@ -62,6 +62,10 @@ public:
 
     // The values found for a read of `name`, keyed by variable name.
     virtual QHash<QString, QVariant> Execute(const QString& name) = 0;
+    // Whether what it finds is a text of the system or the user (a folder,
+    // a program's output), which templates insert as written; false for
+    // values a packager wrote, which keep their expansion.
+    virtual bool FindsLiteralValues() const { return false; }
 
 protected:
     ISearcher(MetaVariablesManager* manager, const QString& type);

@@ -105,6 +105,14 @@ public:
             Core::LogIfLogged(Log::info, [&] {
                 return QString("<MetaVariablesManager> '%1' is resolved to '%2'").arg(name, valueText);
             });
+            if (manager.IsLiteral(name)) {
+                // A folder or a found value as written: never read as a template.
+                expanded.insert(name, valueText);
+                if (!Append(frame.result, valueText, name)) {
+                    return false;
+                }
+                continue;
+            }
             onPath.insert(name);
             frames.push_back({valueText, 0, QString(), name});
         }
@@ -159,6 +167,22 @@ void MetaVariablesManager::SetVariable(const QString& name, const QVariant& valu
     entry.searcher = std::move(searcher);
     entry.updatable = updatable;
     entry.setting = setting;
+    entry.literal = false;
+}
+
+void MetaVariablesManager::SetLiteralVariable(const QString& name, const QVariant& value)
+{
+    SetVariable(name, value);
+    variables[name].literal = true;
+}
+
+bool MetaVariablesManager::IsLiteral(const QString& name) const
+{
+    const auto found = variables.constFind(name);
+    if (found != variables.cend() && (!found->value.isNull() || found->searcher)) {
+        return !found->value.isNull() && found->literal;
+    }
+    return parent ? parent->IsLiteral(name) : false;
 }
 
 void MetaVariablesManager::UnsetVariable(const QString& name)
@@ -259,6 +283,8 @@ QVariant MetaVariablesManager::runSearcher(const QString& name, const MetaVariab
                 .arg(result.key(), AsText(result.value()));
         });
         SetVariable(result.key(), result.value(), searcher, updatable, setting);
+        // Found on the system, not written by a packager: used as it is.
+        variables[result.key()].literal = searcher->FindsLiteralValues();
     }
     const auto found = variables.constFind(name);
     return found != variables.cend() ? found->value : QVariant();

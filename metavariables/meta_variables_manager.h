@@ -24,6 +24,10 @@ struct MetaVariableValue {
     bool updatable = false;
     // The value records a user choice (see GetSettings).
     bool setting = false;
+    // The value is a text of the user or the file system (a folder, a home,
+    // what a searcher found): templates insert it as written and never
+    // expand references in it.
+    bool literal = false;
 };
 
 // The store of named variables (meta-variables) that texts refer to as a
@@ -47,6 +51,12 @@ public:
     // Creates or overwrites the entry with all four fields.
     void SetVariable(const QString& name, const QVariant& value, std::shared_ptr<ISearcher> searcher = {},
                      bool updatable = false, bool setting = false);
+    // Creates or overwrites the entry with a value that templates insert as
+    // written ("Apps [old]" stays that, not a reference to "old").
+    void SetLiteralVariable(const QString& name, const QVariant& value);
+    // Whether the value GetValue gives for `name` is literal (no searcher
+    // runs).
+    bool IsLiteral(const QString& name) const;
     // Removes the entry, searcher binding included.
     void UnsetVariable(const QString& name);
 
@@ -76,7 +86,8 @@ public:
     QHash<QString, QString> GetSettings();
 
     // Replaces every reference "[name]" in `text` by the value of the name
-    // as text, and the references inside those values in turn. On success
+    // as text, and the references inside those values in turn (not inside
+    // literal values). On success
     // `ok` is true; when a name has no value or refers back to itself
     // through the values being expanded (or values nest deeper than
     // kMaxTemplateDepth), when the result would be longer than

@@ -17,6 +17,7 @@ public:
 
     // The requested name with its folder; empty for a name it does not know.
     QHash<QString, QVariant> Execute(const QString& name) override;
+    bool FindsLiteralValues() const override { return true; }
 
 private:
     QMap<QString, QStandardPaths::StandardLocation> locations;

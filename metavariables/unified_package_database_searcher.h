@@ -21,6 +21,7 @@ public:
     // matching record (QString), else false. Failures of the database are
     // thrown to the caller.
     QHash<QString, QVariant> Execute(const QString& name) override;
+    bool FindsLiteralValues() const override { return true; }
 
 private:
     InstalledComponentQuery query;

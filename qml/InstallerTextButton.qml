@@ -15,6 +15,7 @@ Rectangle {
     property bool isDropDownButton: false
     property bool popupVisible: false
     property bool textIsLeftAligned: false
+    readonly property alias focusFrame: focusFrame
     property color colorPrimaryButton: Colors.primaryButton
     property color colorPrimaryButtonHover: Colors.primaryButtonHover
     property color colorSecondaryButtonBorder: Colors.secondaryButtonBorder
@@ -100,7 +101,9 @@ Rectangle {
     }
 
     ButtonFocusIndicator {
+        id: focusFrame
         focusTarget: button
+        lineColor: label.color
         contentWidth: label.width
         contentHeight: label.height
         anchors.centerIn: parent

@@ -28,7 +28,10 @@ build=${BUILD_DIR:-build-run}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The sample lives with the test support (it builds a signed package with the
 # test certificate authority), so tests are configured; benchmarks are not.
-cmake -S . -B "$build" -G Ninja -DZOLVA_BUILD_TESTS=ON -DZOLVA_BUILD_BENCH=OFF >/dev/null
+# Every source is compiled on its own (no unity sources), so one that does not
+# include what it uses fails here.
+cmake -S . -B "$build" -G Ninja -DZOLVA_BUILD_TESTS=ON -DZOLVA_BUILD_BENCH=OFF \
+  -DZOLVA_UNITY_BUILD=OFF -DZOLVA_TEST_UNITY_BUILD=OFF >/dev/null
 
 # ---------------------------------------------------------------------------
 # Sample run: uses "$build" and "$jobs" from above. The sample program needs

@@ -10,8 +10,12 @@ scripts/install-deps.sh
 build=${1:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Libraries and test suites are compiled as unity builds: a clean build
-# takes about half the compile time (README, "Development notes").
-cmake -S . -B "$build" -G Ninja -DZOLVA_WERROR=ON -DZOLVA_UNITY_BUILD=ON -DZOLVA_TEST_UNITY_BUILD=ON >/dev/null
+# Warnings are errors, and every source is compiled on its own (no unity
+# sources): a source that does not include what it uses fails the build. With
+# the environment variable CI set (as in CI) the main job's build
+# (scripts/run.sh) has the same flags, so the libraries it compiled come from
+# the compiler cache here. Each test has its own time-out
+# (cmake/ZolvaTargets.cmake); 300 s is for any test without one.
+cmake -S . -B "$build" -G Ninja -DZOLVA_WERROR=ON -DZOLVA_UNITY_BUILD=OFF -DZOLVA_TEST_UNITY_BUILD=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

@@ -75,7 +75,7 @@ HashAlgorithm SignerAlgorithm(PKCS7_SIGNER_INFO* signer)
     return algorithm;
 }
 
-}  // namespace
+} // namespace
 
 Pkcs7Validator::Pkcs7Validator() = default;
 
@@ -199,13 +199,13 @@ bool Pkcs7Validator::VerifyHash(const FileDigests& digests, std::string& error)
                 throw DigestMismatchException("Signature is corrupted. Message digest mismatch");
             }
             unsigned char* encoded = nullptr;
-            const int encodedLength = ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(attributes), &encoded,
-                                                    ASN1_ITEM_rptr(PKCS7_ATTR_VERIFY));
+            const int encodedLength =
+                ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(attributes), &encoded, ASN1_ITEM_rptr(PKCS7_ATTR_VERIFY));
             if (encodedLength <= 0) {
                 throw Pkcs7InnerException("Authenticated attributes hash cannot be calculated");
             }
-            std::unique_ptr<unsigned char, void (*)(unsigned char*)> owner(
-                encoded, [](unsigned char* p) { OPENSSL_free(p); });
+            std::unique_ptr<unsigned char, void (*)(unsigned char*)> owner(encoded,
+                                                                           [](unsigned char* p) { OPENSSL_free(p); });
             Digest attributesDigest(algorithm);
             attributesDigest.Update(encoded, static_cast<size_t>(encodedLength));
             const unsigned char* value = attributesDigest.GetValue();
@@ -229,10 +229,9 @@ bool Pkcs7Validator::VerifyHash(const FileDigests& digests, std::string& error)
         }
         EVP_PKEY_up_ref(publicKey);
         RsaCsp csp(publicKey);
-        const int verified =
-            csp.Verify(Digest::GetNID(algorithm), signedHash.bytes.data(),
-                       static_cast<uint32_t>(signedHash.bytes.size()), ASN1_STRING_get0_data(signer->enc_digest),
-                       static_cast<uint32_t>(ASN1_STRING_length(signer->enc_digest)));
+        const int verified = csp.Verify(
+            Digest::GetNID(algorithm), signedHash.bytes.data(), static_cast<uint32_t>(signedHash.bytes.size()),
+            ASN1_STRING_get0_data(signer->enc_digest), static_cast<uint32_t>(ASN1_STRING_length(signer->enc_digest)));
         if (verified != 1) {
             error = "RSA signature is not valid.";
             return false;
@@ -341,6 +340,7 @@ X509_STORE* Pkcs7Validator::InitializeCA_Store()
         for (const char* pem : trustedRootCertificates) {
             AddCA(store, pem);
         }
+        AddCertificates(store, extraTrustedRootCertificates);
     } catch (...) {
         X509_STORE_free(store);
         throw;
@@ -369,6 +369,27 @@ void Pkcs7Validator::AddCA(X509_STORE* store, const char* pem)
     }
 }
 
+void Pkcs7Validator::AddCertificates(X509_STORE* store, const char* pems)
+{
+    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pems, -1));
+    if (!bio) {
+        throw Pkcs7InnerException("Cannot create a BIO object.");
+    }
+    while (true) {
+        std::unique_ptr<X509, decltype(&X509_free)> certificate(
+            PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr), &X509_free);
+        if (!certificate) {
+            // The end of the text (or of its certificates).
+            ERR_clear_error();
+            return;
+        }
+        if (X509_STORE_add_cert(store, certificate.get()) != 1) {
+            const std::string reason = OpensslErrorText();
+            throw Pkcs7InnerException("Cannot add the certificate to the trusted store: " + reason);
+        }
+    }
+}
+
 void Pkcs7Validator::AddCA(const char* pem)
 {
     AddCA(TrustStore(), pem);
@@ -380,4 +401,4 @@ X509_STORE* Pkcs7Validator::TrustStore()
     return caStore;
 }
 
-}  // namespace pkcs7internal
+} // namespace pkcs7internal

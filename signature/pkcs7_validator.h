@@ -58,6 +58,8 @@ public:
 
     static X509_STORE* InitializeCA_Store();
     static void AddCA(X509_STORE* store, const char* pem);
+    // Every PEM certificate of the text, in order; none is no failure.
+    static void AddCertificates(X509_STORE* store, const char* pems);
     static void AddCA(const char* pem);
 
 protected:
@@ -84,4 +86,4 @@ public:
     void CalculateMessageDigest() override {}
 };
 
-}  // namespace pkcs7internal
+} // namespace pkcs7internal

@@ -232,7 +232,8 @@ void DataManager::SetAdditionalParameters(const Core::CommandLine::StowkeeperCom
 void DataManager::SetInstallDir(const QString& id, const QString& path)
 {
     installDirId = id;
-    packageVariables->SetVariable(Core::installDirVariableName, QDir::toNativeSeparators(path));
+    // The folder as the user gave it: "Apps [old]" names no variable.
+    packageVariables->SetLiteralVariable(Core::installDirVariableName, QDir::toNativeSeparators(path));
     Log::LogInfo(QString("InstallDir id: '%1', value: '%2'.")
                      .arg(id, packageVariables->GetValue(Core::installDirVariableName).toString()));
 }

@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
 #include "core/utils/instance_locations.h"
+#include "core/utils/name_checks.h"
 #include "core/utils/user_identity.h"
 #include "database/db/cache_database.h"
 #include "database/db/installed_component_folders.h"
@@ -338,6 +339,13 @@ void PackageProcessor::CheckInstallDir(const QString& installDir, const QString&
 {
     if (installDir.isEmpty()) {
         return;
+    }
+    // The folder's name goes into lists of one path a line: a line break
+    // there would make the installation one that can never be removed.
+    if (Core::Utils::HasControlCharacters(installDir)) {
+        throw Core::ArgumentException(
+            QString("Invalid installation folder '%1': its name holds a control character")
+                .arg(Core::Utils::ShownName(installDir)));
     }
     Log::LogInfo(QString("<PackageProcessor> Checking of InstallDir '%1' with InstallDirId '%2' in database")
                      .arg(installDir, installDirId));

@@ -88,6 +88,10 @@
         <translation>The product's packages could not be loaded.</translation>
     </message>
     <message>
+        <source>[SilentMessageNoVisibleComponent|Product[%1]]</source>
+        <translation>The product '%1' has no visible component: a component is listed when its manifest has "visible": true.</translation>
+    </message>
+    <message>
         <source>[SilentMessageFailSelectComponents]</source>
         <translation>The components could not be selected.</translation>
     </message>

@@ -3,6 +3,7 @@
 #include "core/archive/archive_reading_p.h"
 #include "core/archive/gunzip_feed_p.h"
 #include "core/core_exception.h"
+#include "core/utils/name_checks.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -63,7 +64,30 @@ bool ArchiveIterator::Next()
         entry = nullptr;
         verifyReturn(lastResult, ARCHIVE_OK, "extract::archive_read_next_header", archive_error_string(handle.get()));
     }
+    RefuseUnsafeNames();
     return true;
+}
+
+void ArchiveIterator::RefuseUnsafeNames() const
+{
+    // Names are kept one a line and compared as UTF-8: a line break would
+    // split one name into two, and bytes that are not UTF-8 would become
+    // another name (two of them one file) on the way to disk.
+    for (const char* raw : {archive_entry_pathname(entry), archive_entry_hardlink(entry)}) {
+        if (raw == nullptr) {
+            continue;
+        }
+        const QByteArray name(raw);
+        if (Utils::HasControlCharacters(name)) {
+            throw CoreException(QString("The archive is malformed: the name of its entry '%1' holds a control "
+                                        "character")
+                                    .arg(Utils::ShownName(name)));
+        }
+        if (!Utils::IsUtf8(name)) {
+            throw CoreException(
+                QString("The name of the archive entry '%1' is not valid UTF-8").arg(Utils::ShownName(name)));
+        }
+    }
 }
 
 QString ArchiveIterator::GetPathName() const

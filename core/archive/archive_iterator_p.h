@@ -29,7 +29,9 @@ public:
     // Reads the next header: false at the end of the archive. A header that
     // cannot be read (a damaged or truncated archive) throws CoreException
     // with libarchive's reason, so no loop reads on past it or sees the
-    // previous entry again. A warning still gives the entry.
+    // previous entry again. A warning still gives the entry. An entry whose
+    // name (or hard-link target) holds a control character or is not UTF-8
+    // throws CoreException naming it, in every pass over the archive.
     virtual bool Next();
     virtual QString GetPathName() const;
     // The file-type bits of the entry (AE_IFREG, AE_IFDIR, AE_IFLNK, ...).
@@ -46,6 +48,9 @@ protected:
     archive_entry* entry = nullptr;
     std::unique_ptr<archive, std::function<void(archive*)>> handle;
     int lastResult = 0;
+
+private:
+    void RefuseUnsafeNames() const;
 };
 
 // An archive file of any format and compression that libarchive reads. A

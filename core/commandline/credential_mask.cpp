@@ -1,6 +1,7 @@
 #include "core/commandline/credential_mask.h"
 
 #include "core/commandline/proxy_value.h"
+#include "core/utils/name_checks.h"
 
 namespace ZolvaInstaller::Core::CommandLine {
 
@@ -60,8 +61,9 @@ QString MaskedArgumentLine(const QStringList& arguments)
 {
     QStringList masked;
     masked.reserve(arguments.size());
+    // One line for the log: a line break in an argument is shown, not made.
     for (const QString& argument : arguments) {
-        masked.append(MaskCredentials(argument));
+        masked.append(Utils::ShownName(MaskCredentials(argument)));
     }
     return masked.join(QLatin1Char(' '));
 }

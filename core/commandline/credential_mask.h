@@ -12,7 +12,8 @@ namespace ZolvaInstaller::Core::CommandLine {
 // hold. Everything else is kept as it is.
 QString MaskCredentials(const QString& text);
 
-// The arguments in their logged form, joined by single blanks.
+// The arguments in their logged form (control characters shown as
+// escapes), joined by single blanks.
 QString MaskedArgumentLine(const QStringList& arguments);
 
 } // namespace ZolvaInstaller::Core::CommandLine

@@ -119,11 +119,11 @@ ProxySettings BootstrapperInstallerCommandLineParser::ParseProxy(QString value) 
     proxy.host = hostPieces[0];
 
     if (atParts.size() == 2) {
-        const QStringList userPieces = atParts[0].split(QLatin1Char(':'), Qt::KeepEmptyParts);
-        if (userPieces.size() <= 2) {
-            proxy.user = userPieces[0];
-            proxy.password = userPieces.value(1);
-        }
+        // The user ends at the first ':'; the password, which may hold ':'
+        // itself, is all that follows.
+        const qsizetype colon = atParts[0].indexOf(QLatin1Char(':'));
+        proxy.user = colon < 0 ? atParts[0] : atParts[0].left(colon);
+        proxy.password = colon < 0 ? QString() : atParts[0].mid(colon + 1);
     }
     return proxy;
 }

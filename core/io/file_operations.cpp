@@ -40,28 +40,33 @@ bool IsEmptyDirectory(const QString& path)
     return QDir(path).isEmpty();
 }
 
-enum class EntryKind { Missing, Directory, Other };
+enum class EntryKind { Missing, Directory, Other, Unreachable };
 
-// Reaches entries through open folders, opened from the root one segment at
-// a time without following links. The last folder reached is kept open, so
-// entries of one folder cost one look-up each.
+// Reaches entries through open folders, opened from a base folder one
+// segment at a time without following links. The base itself is opened as
+// named (links on the way to it followed): it is the folder the entries were
+// made below. The last folder reached is kept open, so entries of one folder
+// cost one look-up each. A step that fails for any other reason than a
+// missing entry (a link or a file where a folder was, no permission) makes
+// the entry unreachable, which is not the same as gone.
 class FolderWalk {
 public:
-    FolderWalk() = default;
+    explicit FolderWalk(const QString& base) : base(base) {}
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;
     ~FolderWalk() { Close(); }
 
-    // What is at the absolute, clean path (a link counts as Other).
+    // What is at the absolute, clean path below the base (a link counts as
+    // Other); errno tells why an entry is Unreachable.
     EntryKind KindOf(const QString& path)
     {
         const int folder = OpenParentOf(path);
         if (folder < 0) {
-            return EntryKind::Missing;
+            return errno == ENOENT ? EntryKind::Missing : EntryKind::Unreachable;
         }
         struct stat status;
         if (::fstatat(folder, NameOf(path).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            return EntryKind::Missing;
+            return errno == ENOENT ? EntryKind::Missing : EntryKind::Unreachable;
         }
         return S_ISDIR(status.st_mode) ? EntryKind::Directory : EntryKind::Other;
     }
@@ -76,6 +81,13 @@ public:
 private:
     static QByteArray NameOf(const QString& path) { return QFile::encodeName(path.mid(path.lastIndexOf('/') + 1)); }
 
+    // The segments of the folder that holds the path, counted from the base.
+    QStringList SegmentsOfParent(const QString& path) const
+    {
+        const QString parent = path.left(path.lastIndexOf('/'));
+        return parent.mid(base == "/" ? 0 : base.size()).split('/', Qt::SkipEmptyParts);
+    }
+
     // The folder that holds the path, moved to from the folder open before:
     // up to the folder both share (each step checked against the folder that
     // was there on the way down), then down segment by segment.
@@ -86,8 +98,8 @@ private:
             return descriptor; // the folder of the entry before: no step to take
         }
         openParent.clear();
-        const QStringList target = parent.toString().split('/', Qt::SkipEmptyParts);
-        if (descriptor < 0 && !OpenRoot()) {
+        const QStringList target = SegmentsOfParent(path);
+        if (descriptor < 0 && !OpenBase()) {
             return -1;
         }
         qsizetype common = 0;
@@ -98,8 +110,8 @@ private:
             openSegments.removeLast();
             identities.removeLast();
             if (!Step(QStringLiteral("..")) || Identity() != identities.last()) {
-                // Moved since we came down: start again from the root.
-                if (!OpenRoot()) {
+                // Moved since we came down: start again from the base.
+                if (!OpenBase()) {
                     return -1;
                 }
                 common = 0;
@@ -117,10 +129,10 @@ private:
         return descriptor;
     }
 
-    bool OpenRoot()
+    bool OpenBase()
     {
         Close();
-        descriptor = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        descriptor = ::open(QFile::encodeName(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (descriptor < 0) {
             return false;
         }
@@ -164,13 +176,19 @@ private:
         openParent.clear();
     }
 
+    const QString base; // absolute and clean
     int descriptor = -1;
     QString openParent; // the path of the open folder, as last asked for
-    // The segments from the root to the open folder, and what each folder on
-    // the way was (the root's first).
+    // The segments from the base to the open folder, and what each folder on
+    // the way was (the base's first).
     QStringList openSegments;
     QList<std::pair<dev_t, ino_t>> identities;
 };
+
+QString ReasonOf(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // A fresh name beside `destination` for a file that is renamed over it once
 // it is complete.
@@ -241,15 +259,33 @@ bool MoveFileEntry(const QString& source, const QString& destination)
 
 QList<QString> RemoveFSEntries(const QList<QString>& paths)
 {
-    // Every entry is reached from an open folder, one segment at a time and
+    return RemoveFSEntries(paths, QStringLiteral("/"));
+}
+
+QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folder)
+{
+    // Every entry is reached from the folder, one segment at a time and
     // without following links: paths longer than the system's limit are
     // removed as well, and a folder replaced by a link since the entries were
     // made never leads the removal elsewhere.
-    FolderWalk walk;
+    const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString prefix = base == "/" ? base : base + "/";
+    FolderWalk walk(base);
     QList<QString> directories;
     QList<QString> left;
+    bool baseListed = false;
     for (const QString& path : paths) {
         const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (absolute == base) {
+            baseListed = true;
+            continue;
+        }
+        if (!absolute.startsWith(prefix)) {
+            left.append(absolute);
+            Log::LogError(QString("Unable to remove '%1', reason: '%2'.")
+                              .arg(absolute, QString("it does not lie in the folder '%1'").arg(base)));
+            continue;
+        }
         // A file or link is simply unlinked; what is not there, or is a
         // folder, says so by the failure.
         if (walk.Remove(absolute, false)) {
@@ -258,14 +294,17 @@ QList<QString> RemoveFSEntries(const QList<QString>& paths)
         }
         const int error = errno;
         const EntryKind kind = walk.KindOf(absolute);
+        const int reachError = errno;
         if (kind == EntryKind::Missing) {
             Log::LogWarning(QString("%1 does not exist. Nothing to remove.").arg(path));
         } else if (kind == EntryKind::Directory) {
             directories.append(absolute);
         } else {
+            // An entry the walk cannot reach may still be there: it is no
+            // more removed than one that refused.
             left.append(absolute);
             Log::LogError(QString("Unable to remove '%1', reason: '%2'.")
-                              .arg(absolute, QString::fromLocal8Bit(std::strerror(error))));
+                              .arg(absolute, ReasonOf(kind == EntryKind::Unreachable ? reachError : error)));
         }
     }
     std::stable_sort(directories.begin(), directories.end(),
@@ -279,6 +318,16 @@ QList<QString> RemoveFSEntries(const QList<QString>& paths)
             Log::LogDebug(QString("Dir %1 is not empty.").arg(directory));
         } else {
             Log::LogError(QString("Unable to remove %1").arg(directory));
+        }
+    }
+    if (baseListed && base != "/") {
+        // The folder itself is reached by its name, as the entries below it
+        // were; only an empty folder (never a link) goes.
+        struct stat status;
+        const QByteArray name = QFile::encodeName(base);
+        if (::lstat(name.constData(), &status) == 0 && S_ISDIR(status.st_mode) && ::rmdir(name.constData()) != 0 &&
+            errno != ENOTEMPTY && errno != EEXIST) {
+            Log::LogError(QString("Unable to remove %1").arg(base));
         }
     }
     return left;

@@ -21,8 +21,16 @@ struct FileCopyData {
 bool MoveFileEntry(const QString& source, const QString& destination);
 // Removes the listed files and links, then the listed directories that are
 // empty by then (deepest first). Failures are logged; the files and links
-// that could not be removed are returned (absolute and clean).
+// that could not be removed are returned (absolute and clean). Each entry is
+// reached from the root without following any link on the way: an entry that
+// cannot be reached (a link or a file where a folder was, no permission) is
+// returned as well, whatever it is, never taken for gone.
 QList<QString> RemoveFSEntries(const QList<QString>& paths);
+// The same for entries made below `folder`: the folder is opened as named
+// (links above and at it followed, as when the entries were made), the
+// entries below it are reached without following links. A listed path that
+// does not lie below the folder is returned, untouched.
+QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folder);
 // Removes a file; throws IOException when it exists and cannot be deleted.
 void RemoveFile(const QString& path);
 // Removes a tree's empty directories bottom-up, the directory included.

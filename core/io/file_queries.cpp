@@ -9,6 +9,9 @@
 #include <QTextCodec>
 #include <QUuid>
 
+#include <filesystem>
+#include <system_error>
+
 #include <sys/stat.h>
 
 namespace ZolvaInstaller::Core::IO {
@@ -35,6 +38,21 @@ QString GetAbsolutePath(const QString& path)
         return QString();
     }
     return GetLongPath(path);
+}
+
+QString GetResolvedPath(const QString& path)
+{
+    if (path.isEmpty()) {
+        return QString();
+    }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    std::error_code error;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::path(QFile::encodeName(absolute).toStdString()), error);
+    if (error) {
+        return QDir::cleanPath(absolute);
+    }
+    return QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(resolved.string())));
 }
 
 QString GetLongPath(const QString& path)

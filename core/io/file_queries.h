@@ -26,6 +26,11 @@ public:
 QString GetExistingDir(const QString& path);
 // Absolute path (not cleaned, links not resolved); empty for an empty path.
 QString GetAbsolutePath(const QString& path);
+// Absolute and clean, with every link of the part of the path that exists
+// followed (".." included, as the system walks it); the rest is appended as
+// named. Empty for an empty path. A folder chosen for files is recorded so,
+// once, and every later operation works below what it names.
+QString GetResolvedPath(const QString& path);
 QString GetLongPath(const QString& path);
 // Bytes available to the user on the volume of the path; throws CoreException.
 qint64 GetFreeDiskSpace(const QString& path);

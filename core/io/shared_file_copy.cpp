@@ -49,16 +49,6 @@ bool Clone(const QString& source, const QString& fresh)
     return cloned;
 }
 
-bool Link(const QString& source, const QString& fresh)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(source).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != ::geteuid()) {
-        return false;
-    }
-    return ::link(QFile::encodeName(source).constData(), QFile::encodeName(fresh).constData()) == 0;
-}
-
 } // namespace
 
 SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination)
@@ -69,25 +59,25 @@ SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination
     durable.NoteFoldersMadeFor(folder);
     if (QDir(folder).mkpath(".")) {
         const QString fresh = FreshNameBeside(target);
-        for (const SharedCopyKind kind : {SharedCopyKind::Clone, SharedCopyKind::HardLink}) {
-            if (!(kind == SharedCopyKind::Clone ? Clone(source, fresh) : Link(source, fresh))) {
-                continue;
-            }
+        if (Clone(source, fresh)) {
             if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) == 0) {
-                // A target that already is a link to the same file makes
-                // the rename do nothing: the fresh name would stay behind.
-                struct stat left;
-                if (::lstat(QFile::encodeName(fresh).constData(), &left) == 0) {
-                    ::unlink(QFile::encodeName(fresh).constData());
-                }
                 durable.NoteFolder(folder);
                 durable.Commit();
-                Log::LogInfo(QString("'%1' takes the content of '%2' without a copy.").arg(target, source));
-                return kind;
+                Log::LogInfo(QString("'%1' takes the content of '%2' by a clone of its blocks.").arg(target, source));
+                return SharedCopyKind::Clone;
             }
             ::unlink(QFile::encodeName(fresh).constData());
-            break;
         }
+    }
+    // A second name of the source that an earlier run left there is only a
+    // name: it goes, and a copy of its own takes its place.
+    struct stat from;
+    struct stat to;
+    if (::stat(QFile::encodeName(source).constData(), &from) == 0 &&
+        ::lstat(QFile::encodeName(target).constData(), &to) == 0 && S_ISREG(to.st_mode) && from.st_dev == to.st_dev &&
+        from.st_ino == to.st_ino && QFileInfo(source).absoluteFilePath() != target) {
+        Log::LogInfo(QString("'%1' is a second name of '%2'; it is replaced by a copy.").arg(target, source));
+        ::unlink(QFile::encodeName(target).constData());
     }
     CopyFileQ(source, destination, true);
     return SharedCopyKind::Copy;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/log/logger.h"
+#include "core/utils/name_checks.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -27,8 +29,12 @@ namespace LogDetail {
 template <class T>
 auto Printable(const T& value)
 {
+    // A text value stays on its line: control characters in it (a line
+    // feed that would start a forged record) are shown as escapes.
     if constexpr (std::is_same_v<T, QString>) {
-        return value.toStdString();
+        return Utils::ShownName(value).toStdString();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return Utils::ShownName(QByteArray::fromStdString(value)).toStdString();
     } else if constexpr (requires { value.load(); }) {
         return value.load();
     } else {

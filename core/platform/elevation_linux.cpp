@@ -1,5 +1,7 @@
 #include "core/platform/elevation.h"
 
+#include "core/platform/elevation_handover.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -33,14 +35,25 @@ public:
                     const QString&) override
     {
         QList<QString> command;
+        QString handover;
         if (geteuid() == 0) {
             command = QList<QString>{program} + arguments;
         } else {
             const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             QList<QString> passed;
+            QList<QString> secret;
             for (const char* name : kPassedVariables) {
                 if (environment.contains(name)) {
-                    passed.append(QString("%1=%2").arg(name, environment.value(name)));
+                    (ElevationHandover::IsHandedOver(name) ? secret : passed)
+                        .append(QString("%1=%2").arg(name, environment.value(name)));
+                }
+            }
+            if (!secret.isEmpty()) {
+                // Without the file the program runs without the proxies
+                // rather than with their passwords on its argument list.
+                handover = ElevationHandover::Write(secret);
+                if (!handover.isEmpty()) {
+                    passed.append(QString("%1=%2").arg(ElevationHandover::Variable, handover));
                 }
             }
             const bool graphical = environment.contains("DISPLAY") || environment.contains("WAYLAND_DISPLAY");
@@ -55,6 +68,8 @@ public:
         }
         process.start(command.first(), command.mid(1));
         process.waitForFinished(-1);
+        // The program took the file; one that never started did not.
+        ElevationHandover::Remove(handover);
         return ExitCodeOf(process);
     }
 };

@@ -5,22 +5,15 @@
 #include <QByteArray>
 #include <QFile>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
-#include <memory>
 
 namespace ZolvaInstaller::Core::Platform {
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
 
 // The link text of /proc/<pid>/exe names a program that was replaced or
 // removed on disk with " (deleted)" appended. The program still has its
@@ -69,17 +62,9 @@ QString ExecutableOf(const char* pidText)
 QList<RunningProcess> ListRunningProcesses()
 {
     QList<RunningProcess> processes;
-    std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
-    if (!proc) {
-        return processes;
-    }
-    while (const dirent* entry = readdir(proc.get())) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || pid <= 0) {
-            continue;
-        }
-        processes.append(RunningProcess{int(pid), ExecutableOf(entry->d_name), ReadProcessStatus(int(pid)).parent});
+    for (const int pid : ListProcessIds()) {
+        const QByteArray pidText = QByteArray::number(pid);
+        processes.append(RunningProcess{pid, ExecutableOf(pidText.constData()), ReadProcessStatus(pid).parent});
     }
     return processes;
 }

@@ -16,6 +16,9 @@ struct ProcessStatus {
 // The status of one process; pid 0 when it is gone or cannot be read.
 ProcessStatus ReadProcessStatus(int pid);
 
+// The ids of every process of the system, as /proc lists them.
+QList<int> ListProcessIds();
+
 // Every process of the system that could be read.
 QList<ProcessStatus> ListProcessStatuses();
 

@@ -59,20 +59,28 @@ ProcessStatus ReadProcessStatus(int pid)
     return status;
 }
 
-QList<ProcessStatus> ListProcessStatuses()
+QList<int> ListProcessIds()
 {
-    QList<ProcessStatus> processes;
+    QList<int> ids;
     std::unique_ptr<DIR, ProcFolderCloser> proc(opendir("/proc"));
     if (!proc) {
-        return processes;
+        return ids;
     }
     while (const dirent* entry = readdir(proc.get())) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || pid <= 0) {
-            continue;
+        if (end != entry->d_name && *end == '\0' && pid > 0) {
+            ids.append(int(pid));
         }
-        const ProcessStatus status = ReadProcessStatus(int(pid));
+    }
+    return ids;
+}
+
+QList<ProcessStatus> ListProcessStatuses()
+{
+    QList<ProcessStatus> processes;
+    for (const int pid : ListProcessIds()) {
+        const ProcessStatus status = ReadProcessStatus(pid);
         if (status.pid != 0) {
             processes.append(status);
         }

@@ -61,6 +61,9 @@ bool IsUtf8(const QByteArray& text)
 
 QString ShownName(const QByteArray& text)
 {
+    if (!HasControlCharacters(text) && IsUtf8(text)) {
+        return QString::fromUtf8(text);
+    }
     QString shown;
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype length = SequenceLength(text, at);
@@ -77,7 +80,7 @@ QString ShownName(const QByteArray& text)
 
 QString ShownName(const QString& text)
 {
-    return ShownName(text.toUtf8());
+    return HasControlCharacters(text) ? ShownName(text.toUtf8()) : text;
 }
 
 }  // namespace ZolvaInstaller::Core::Utils

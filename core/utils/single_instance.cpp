@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/utils/process_search.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Core::Utils {
@@ -64,9 +66,43 @@ Holder ReadHolder(const QString& path)
     return holder;
 }
 
+// A lock path that is relative (no runtime folder), a link, or anything but
+// a regular file of this user with one name is never opened for writing:
+// another user could otherwise make this process truncate a file of theirs
+// choosing, or hold a lock this process would not see.
+constexpr int unsafeLockFile = -2;
+
 LockStatus StatusOfOpenFailure(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS ? LockStatus::NoPermission : LockStatus::OtherFailure;
+}
+
+// The open lock file, or -1 with errno set, or unsafeLockFile.
+int OpenLockFile(const QString& path)
+{
+    if (!QDir::isAbsolutePath(path)) {
+        return unsafeLockFile;
+    }
+    const int descriptor =
+        open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        return errno == ELOOP ? unsafeLockFile : -1;
+    }
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
+        status.st_nlink != 1) {
+        close(descriptor);
+        return unsafeLockFile;
+    }
+    return descriptor;
+}
+
+void LogUnsafe(const QString& path)
+{
+    Log::LogError(QString("<SingleInstance> The lock file '%1' is not a regular file of this user in a folder of its "
+                          "own (a relative path, a link or another user's file): the check for another running "
+                          "instance cannot be made, and this one does not go on.")
+                      .arg(path));
 }
 
 } // namespace
@@ -88,7 +124,11 @@ bool SingleInstance::EnsureSingle()
         return true;
     }
     LockStatus status = LockStatus::Taken;
-    const int descriptor = open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int descriptor = OpenLockFile(path);
+    if (descriptor == unsafeLockFile) {
+        LogUnsafe(path);
+        return false;
+    }
     if (descriptor < 0) {
         status = StatusOfOpenFailure(errno);
     } else if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
@@ -135,7 +175,7 @@ bool SingleInstance::EnsureSingleWithin(std::chrono::milliseconds timeout)
         if (lockDescriptor >= 0) {
             return true;
         }
-        const int descriptor = open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int descriptor = OpenLockFile(path);
         while (descriptor >= 0) {
             if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
                 lockDescriptor = descriptor;

@@ -28,7 +28,9 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // True when this object holds the lock (or the lock file cannot be
-    // opened at all); false when another process holds it.
+    // opened at all); false when another process holds it, and when the
+    // lock path is relative (no runtime folder) or names a link or anything
+    // but a regular file of this user, which is never opened for writing.
     bool EnsureSingle();
     // EnsureSingle, asked again until it holds or `timeout` has passed
     // (another process that ends within it lets this one go on).

@@ -525,6 +525,10 @@ private:
     // (installer_debris.cpp). Runs cut short leave them, and so does a
     // removal that found its package no longer registered.
     void RemoveUnclaimedDownloadCaches(bool keepActiveProduct);
+    // Why the run may not use its download cache: one that is, holds or lies
+    // in the package folder would have the run write into the package, which
+    // it only reads. Empty when the cache may be used.
+    QString DownloadCacheRefusal() const;
     // Holding the installer's lock, before a product is made active for an
     // action: writes the state manifest of every pooled product that an
     // install of this installer registered in the cache database, with its

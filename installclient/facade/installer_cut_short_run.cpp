@@ -7,6 +7,7 @@
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/atomic_file.h"
+#include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
@@ -17,6 +18,7 @@
 #include "installclient/operations/ended_run_debris.h"
 #include "installclient/package/package.h"
 #include "installclient/package/self_removal_mark.h"
+#include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,7 +85,13 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
         });
     }
     const bool removedLast = QFileInfo(cache).isDir() && !cachedPackageLoaded;
-    if (!empty || cache.isEmpty() || !(removedLast || IsSelfRemovalMarked(installerManifest->GetId()))) {
+    // A mark counts only when it names this installer's folder and database.
+    const QString installerFolder =
+        metaVariables ? Core::IO::GetAbsolutePath(metaVariables->GetValue(Core::installerLocationVariableName).toString())
+                      : QString();
+    const bool marked = databaseResolved && !installerFolder.isEmpty() &&
+                        IsSelfRemovalMarked(installerManifest->GetId(), installerFolder, database);
+    if (!empty || cache.isEmpty() || !(removedLast || marked)) {
         return false;
     }
     Log::LogInfo("<Installer> Nothing is registered any more: a removal cut short before its end is finished.");

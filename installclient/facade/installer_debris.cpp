@@ -2,6 +2,7 @@
 #include "installclient/facade/installer.h"
 
 #include "core/core_exception.h"
+#include "core/io/file_queries.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
 #include "core/utils/single_instance.h"
@@ -16,11 +17,32 @@
 #include "installclient/stowkeeper.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
+
+QString Installer::DownloadCacheRefusal() const
+{
+    if (packagePath.isEmpty() || installMode == Core::InstallMode::Download) {
+        return QString();
+    }
+    const QFileInfo package(packagePath);
+    const QString packageFolder =
+        Core::IO::GetResolvedPath(package.isDir() ? package.absoluteFilePath() : package.absolutePath());
+    const QString cache = Core::IO::GetResolvedPath(GetDownloadCacheLocation());
+    const auto below = [](const QString& folder, const QString& path) {
+        return path.startsWith(folder == "/" ? folder : folder + "/");
+    };
+    if (cache.isEmpty() || (cache != packageFolder && !below(packageFolder, cache) && !below(cache, packageFolder))) {
+        return QString();
+    }
+    return QString("The download cache '%1' is, holds or lies in the package folder '%2'. The package folder is only "
+                   "read; choose a download cache outside it (--download-cache).")
+        .arg(QDir::toNativeSeparators(cache), QDir::toNativeSeparators(packageFolder));
+}
 
 void Installer::RemoveUnclaimedDownloadCaches(bool keepActiveProduct)
 {

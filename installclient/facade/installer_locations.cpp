@@ -115,6 +115,9 @@ void Installer::SetInstallationLocation(const QString& path)
         return;
     }
     const QString requested = QDir::cleanPath(path);
+    // Where the files go: the folder with the links on the way followed, as
+    // it is recorded.
+    const QString resolved = Core::IO::GetResolvedPath(path);
     const auto refuse = [&](SetLocationStatus status) {
         emit InstallationLocationProcessed(status, previous, requested, message, nullptr);
     };
@@ -123,7 +126,7 @@ void Installer::SetInstallationLocation(const QString& path)
         const QFileInfo package(packagePath);
         reserved.AddOwnedFolder(package.isDir() ? package.absoluteFilePath() : package.absolutePath());
     }
-    if (reserved.Contains(requested)) {
+    if (reserved.Contains(requested) || reserved.Contains(resolved)) {
         Log::LogUserError(
             QString("Cannot change installation directory to '%1', because that folder cannot hold an installation: "
                     "it is the root folder, the home folder, or a folder of the installer or of its package.")
@@ -131,7 +134,7 @@ void Installer::SetInstallationLocation(const QString& path)
         refuse(SetLocationStatus::FailedDirectoryReserved);
         return;
     }
-    if (requested == previous) {
+    if (requested == previous || resolved == previous) {
         refuse(SetLocationStatus::Changed);
         return;
     }
@@ -160,7 +163,7 @@ void Installer::SetInstallationLocation(const QString& path)
         refuse(SetLocationStatus::NotAllowedSymbolsInPath);
         return;
     }
-    if (StowkeeperCommon::InstanceSet(locationInstances.get(), currentInstance.get()).IsDirectoryOccupied(requested)) {
+    if (StowkeeperCommon::InstanceSet(locationInstances.get(), currentInstance.get()).IsDirectoryOccupied(resolved)) {
         Log::LogUserError(QString("Cannot change installation directory to '%1', because the requested path is "
                                   "occupied by another instance")
                               .arg(requested));
@@ -179,7 +182,7 @@ void Installer::SetInstallationLocation(const QString& path)
     }
     // A locked directory is refused by the worker, which tells where it is
     // locked to; nothing is made for it.
-    if (missing && !IsInstallationDirectoryLocked() && !locationFolders.Make(requested)) {
+    if (missing && !IsInstallationDirectoryLocked() && !locationFolders.Make(resolved)) {
         const QString reason = WhyFolderCannotBeMade(requested);
         Log::LogUserError(
             QString("Cannot change installation directory to '%1', because it cannot be created: %2.")
@@ -207,8 +210,12 @@ void Installer::ProcessSetInstallationLocationResult(const QString& previousValu
                 metaVariables->SetVariable(Core::productLockDirectoryVariableName,
                                            rootVariables->GetValue(Core::productLockDirectoryVariableName));
             } else if (status == SetLocationStatus::Changed) {
-                metaVariables->SetVariable(Core::installDirVariableName,
-                                           rootVariables->GetValue(Core::installDirVariableName));
+                const QVariant installDir = rootVariables->GetValue(Core::installDirVariableName);
+                if (rootVariables->IsLiteral(Core::installDirVariableName)) {
+                    metaVariables->SetLiteralVariable(Core::installDirVariableName, installDir);
+                } else {
+                    metaVariables->SetVariable(Core::installDirVariableName, installDir);
+                }
             }
         }
     }

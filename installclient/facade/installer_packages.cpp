@@ -102,8 +102,9 @@ void Installer::LoadPackage(const QString& path)
         // again would be refused the same way.
         throw Core::CoreException(exception.GetReason());
     } catch (const Core::CoreException& exception) {
-        Log::LogUserInterfaceError("Failed to load package.\nTry to download full installer package from remote "
-                                   "source again and re-start installation.");
+        // A package given by its folder is the packager's or the user's own:
+        // what is wrong with it is said, not that it be downloaded again.
+        Log::LogUserInterfaceError(exception.GetReason());
         throw Core::CoreException(exception.GetReason());
     }
     packagePath = path;

@@ -81,6 +81,12 @@ void Installer::StartInstallation()
         return;
     }
 
+    if (const QString refusal = DownloadCacheRefusal(); !refusal.isEmpty()) {
+        Log::LogUserError(refusal);
+        emit installationCompleted(ExecutionStatus::Fail);
+        return;
+    }
+
     // What runs cut short left, before this run writes anything there.
     RemoveUnclaimedDownloadCaches(true);
 

@@ -222,7 +222,8 @@ SelfRemover Installer::GetSelfRemover()
         const QString cache = Core::IO::GetAbsolutePath(metaVariables->ResolveAllNames(
             Core::IO::JoinPath(currentInstance->GetInstallerCacheDir(), installerId), resolved));
         if (resolved) {
-            const bool taken = !QFileInfo::exists(cache) && IsSelfRemovalMarked(installerId);
+            const bool taken =
+                !QFileInfo::exists(cache) && IsSelfRemovalMarked(installerId, installerLocation, databaseFile);
             append("installerCacheLocation",
                    taken ? TakenPlace(cache, cacheRoot) : below("installerCacheLocation", cache, cacheRoot));
             int instances = 0;

@@ -1,5 +1,6 @@
 #include "installclient/operations/ended_run_debris.h"
 
+#include "core/io/cache_folder_record.h"
 #include "core/log/log.h"
 #include "database/session.h"
 #include "datamodel/manifest.h"
@@ -127,15 +128,20 @@ QStringList RemoveUnclaimedDownloadCaches(const QString& downloadCache, const Pa
             inUse(id, version, language)) {
             continue;
         }
-        // Links inside are removed, never followed.
-        if (QDir(folder.filePath()).removeRecursively()) {
+        // Only a folder a run made, and only what the run put there: the
+        // cache may be a folder of the user's (an offline package kept there,
+        // a folder named like a package's).
+        if (!Core::IO::CacheFolderRecord::IsRecorded(folder.filePath())) {
+            continue;
+        }
+        if (Core::IO::CacheFolderRecord::Remove(folder.filePath())) {
             NoteRemoved(folder.filePath(), removed);
         } else {
             Log::LogWarning(QString("<EndedRunDebris> '%1', left by a run that ended, could not be removed.")
                                 .arg(folder.filePath()));
         }
     }
-    if (!removed.isEmpty() && QDir().rmdir(downloadCache)) {
+    if (!removed.isEmpty() && Core::IO::CacheFolderRecord::Remove(downloadCache)) {
         Log::LogInfo(QString("<EndedRunDebris> The emptied download cache '%1' is removed.").arg(downloadCache));
     }
     return removed;

@@ -32,11 +32,13 @@ QStringList RemoveStaleSessionFiles(const QString& folder);
 QStringList RemoveLeftPartialFiles(const QString& packageFolder, const QSet<QString>& keep);
 
 // Removes from a download cache the package folders (named as a package's
-// object id, "<id>,v=<version>" with ",l=<language>" for a language) of
-// this user that `inUse` does not claim, given the id, version and
-// language the name stands for; then the cache folder itself when it is
-// left empty. Entries of other names, links and other users' folders stay.
-// Returns the folders removed.
+// object id, "<id>,v=<version>" with ",l=<language>" for a language) that a
+// run made (Core::IO::CacheFolderRecord) and `inUse` does not claim, given
+// the id, version and language the name stands for: what the run put there,
+// and the folder when nothing else is left in it; then the cache folder
+// itself when a run made it and it is left empty. Entries of other names,
+// folders no run made, links and other users' folders stay. Returns the
+// folders removed.
 using PackageInUse = std::function<bool(const QString& id, const QString& version, const QString& language)>;
 QStringList RemoveUnclaimedDownloadCaches(const QString& downloadCache, const PackageInUse& inUse);
 

@@ -48,6 +48,10 @@ void InstallationDirectorySetter::SetInstallationDirectory(ComponentGraph* graph
     // installer happens to run in: it is answered as given, and refused.
     const bool absolute = QDir::isAbsolutePath(requestedValue);
     const QString requested = absolute ? Core::IO::GetAbsolutePath(requestedValue) : requestedValue;
+    // The folder is recorded with the links above it (and at it) followed:
+    // every later run, the removal included, works below what it names,
+    // however the way to it changes.
+    const QString folder = absolute ? Core::IO::GetResolvedPath(requestedValue) : requestedValue;
     Answer answer;
     // A graph without its product, its manifest, its variables or its pool
     // (whose marks the walk clears) is answered without a line.
@@ -90,7 +94,7 @@ void InstallationDirectorySetter::SetInstallationDirectory(ComponentGraph* graph
                 answer.status = SetLocationStatus::FailedDirectoryLocked;
                 return;
             }
-            if (ReservedInstallationFolders().Contains(requested)) {
+            if (ReservedInstallationFolders().Contains(requested) || ReservedInstallationFolders().Contains(folder)) {
                 LogForUser(Log::error, QString("Cannot change installation directory to '%1', because that folder "
                                                "cannot hold an installation.")
                                            .arg(requested));
@@ -105,7 +109,7 @@ void InstallationDirectorySetter::SetInstallationDirectory(ComponentGraph* graph
                 answer.status = SetLocationStatus::NotAllowedSymbolsInPath;
                 return;
             }
-            if (StowkeeperCommon::InstanceSet(locationInstances, currentInstance).IsDirectoryOccupied(requested)) {
+            if (StowkeeperCommon::InstanceSet(locationInstances, currentInstance).IsDirectoryOccupied(folder)) {
                 LogForUser(Log::warning, QString("Change installation directory from '%1' to '%2' unsuccessful "
                                                  "because the requested path is occupied by another instance.")
                                              .arg(previous, requested));
@@ -128,10 +132,9 @@ void InstallationDirectorySetter::SetInstallationDirectory(ComponentGraph* graph
                 });
             }
             for (ComponentNode* node : sharing) {
-                node->metaVariables->SetVariable(Core::installDirVariableName, requested, {}, false, false);
+                node->metaVariables->SetLiteralVariable(Core::installDirVariableName, folder);
             }
-            LogForUser(Log::info,
-                       QString("Changed installation directory from '%1' to '%2'.").arg(previous, requested));
+            LogForUser(Log::info, QString("Changed installation directory from '%1' to '%2'.").arg(previous, folder));
             answer.status = SetLocationStatus::Changed;
         },
         [&](const QString& reason) {

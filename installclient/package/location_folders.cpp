@@ -1,11 +1,14 @@
 #include "installclient/package/location_folders.h"
 
+#include "core/io/file_operations.h"
 #include "core/log/log.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
+#include <utility>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::InstallClient {
@@ -40,6 +43,12 @@ bool LocationFolders::Make(const QString& folder)
         RemoveEmptyFolders(missing);
         return false;
     }
+    for (const QString& made : std::as_const(missing)) {
+        struct stat status;
+        if (::lstat(QFile::encodeName(made).constData(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            identities.insert(made, {quint64(status.st_dev), quint64(status.st_ino)});
+        }
+    }
     pending.append(missing);
     return true;
 }
@@ -62,7 +71,7 @@ void LocationFolders::RemoveEmpty()
     RemoveEmptyFolders(kept);
 }
 
-void LocationFolders::RemoveEmptyFolders(QStringList& folders, const QString& keepPath)
+void LocationFolders::RemoveEmptyFolders(QStringList& folders, const QString& keepPath) const
 {
     QStringList left;
     for (const QString& folder : std::as_const(folders)) {
@@ -70,14 +79,20 @@ void LocationFolders::RemoveEmptyFolders(QStringList& folders, const QString& ke
             left.append(folder);
             continue;
         }
-        const QFileInfo info(folder);
-        if (!info.exists() || info.isSymLink() || !info.isDir()) {
+        // Only the folder made here: a folder the user removed and made
+        // again, or a link in its place, is not.
+        struct stat status;
+        if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            identities.value(folder) != std::pair<quint64, quint64>(quint64(status.st_dev), quint64(status.st_ino))) {
             continue; // gone, or no longer the folder made here
         }
-        // rmdir removes only an empty folder; one with content stays.
-        if (::rmdir(QFile::encodeName(folder).constData()) == 0) {
+        // Reached without following a link on the way (a folder above it
+        // replaced by one leads nowhere), and only while it is empty.
+        const bool reachable = Core::IO::RemoveFSEntries({folder}).isEmpty();
+        if (::lstat(QFile::encodeName(folder).constData(), &status) != 0) {
             Log::LogInfo(QString("Removed the empty folder '%1' made for an installation location.").arg(folder));
-        } else if (errno != ENOTEMPTY && errno != EEXIST) {
+        } else if (!reachable || QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                       QDir::NoDotAndDotDot)) {
             left.append(folder);
         }
     }

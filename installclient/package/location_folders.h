@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace ZolvaInstaller::InstallClient {
 
 // The folders the installer made for an installation location, so that a
 // location given up (changed again, refused, or never installed into) does
-// not leave empty folders behind. Only folders made here are ever removed,
+// not leave empty folders behind. Only folders made here are ever removed
+// (the folder of that device and inode, reached without following a link),
 // only while they are empty real folders, and never recursively: a folder
 // the user made, or one something was written into, stays.
 class LocationFolders {
@@ -31,10 +35,13 @@ public:
     QStringList Kept() const { return kept; }
 
 private:
-    static void RemoveEmptyFolders(QStringList& folders, const QString& keepPath = {});
+    void RemoveEmptyFolders(QStringList& folders, const QString& keepPath = {}) const;
 
     QStringList pending; // deepest first
     QStringList kept;    // deepest first
+    // What each folder made here was (device and inode), so that only that
+    // folder is ever removed.
+    QHash<QString, std::pair<quint64, quint64>> identities;
 };
 
 } // namespace ZolvaInstaller::InstallClient

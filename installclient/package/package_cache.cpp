@@ -6,12 +6,15 @@
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/signature_check.h"
+#include "core/utils/single_instance.h"
+#include "installclient/operations/ended_run_debris.h"
 #include "installclient/package/package.h"
 #include "installclient/package/unified_package_files_to_cache.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -48,6 +51,29 @@ void Replace(const CacheCopyEntry& entry)
     }
 }
 
+// What copies of these targets cut short by a kill left beside them (a
+// "<name>.<uuid>.part" of a copy, a "<name>.replacing" of a replacement):
+// the folders are the installer cache's, so whatever partial file lies there
+// is a copy's. Only a process that holds the installer's lock removes them,
+// as no other run of the user is then copying.
+void RemoveLeftPartialCopies(const QList<CacheCopyEntry>& list)
+{
+    if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
+        return;
+    }
+    QSet<QString> folders;
+    for (const CacheCopyEntry& entry : list) {
+        folders.insert(QFileInfo(entry.target).absolutePath());
+        const QFileInfo replacing(entry.target + ".replacing");
+        if (replacing.isFile() && !replacing.isSymLink() && QFile::remove(replacing.filePath())) {
+            Log::LogInfo(QString("Removed '%1', left by a copy that was cut short.").arg(replacing.filePath()));
+        }
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        Operations::RemoveLeftPartialFiles(folder, {});
+    }
+}
+
 } // namespace
 
 qint64 Package::CopyDataModelAndCount(const QString& target) const
@@ -80,6 +106,8 @@ qint64 Package::CopyDataModelAndCount(const QString& target) const
                 QString("Cannot cache the package: its file '%1' is missing.").arg(entry.source));
         }
     }
+
+    RemoveLeftPartialCopies(list);
 
     QList<Core::IO::FileCopyData> missing;
     qint64 written = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::InstallClient {
@@ -22,6 +23,12 @@ QString SystemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+QByteArray MarkText(const QString& installerFolder, const QString& database)
+{
+    const auto clean = [](const QString& path) { return path.isEmpty() ? QString() : QDir::cleanPath(path); };
+    return QFile::encodeName(clean(installerFolder)) + '\n' + QFile::encodeName(clean(database)) + '\n';
+}
+
 } // namespace
 
 QString SelfRemovalMarkOf(const QString& installerId)
@@ -29,16 +36,27 @@ QString SelfRemovalMarkOf(const QString& installerId)
     return StowkeeperCommon::Session::StableFolder() + "/" + installerId + QStringLiteral(".self-removal");
 }
 
-bool IsSelfRemovalMarked(const QString& installerId)
+bool IsSelfRemovalMarked(const QString& installerId, const QString& installerFolder, const QString& database)
 {
     if (installerId.isEmpty()) {
         return false;
     }
-    const QFileInfo mark(SelfRemovalMarkOf(installerId));
-    return mark.isFile() && !mark.isSymLink();
+    const int descriptor =
+        ::open(QFile::encodeName(SelfRemovalMarkOf(installerId)).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat status;
+    const QByteArray expected = MarkText(installerFolder, database);
+    QByteArray text(expected.size() + 1, '\0');
+    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+    const ssize_t read = regular ? ::read(descriptor, text.data(), size_t(text.size())) : -1;
+    ::close(descriptor);
+    return read == expected.size() && text.left(read) == expected;
 }
 
-bool WriteSelfRemovalMark(const QString& installerId, QString& error)
+bool WriteSelfRemovalMark(const QString& installerId, const QString& installerFolder, const QString& database,
+                          QString& error)
 {
     const QString path = SelfRemovalMarkOf(installerId);
     Core::IO::DurableWrites durable;
@@ -49,12 +67,18 @@ bool WriteSelfRemovalMark(const QString& installerId, QString& error)
         return false;
     }
     const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0) {
         error = QString("'%1' cannot be written: %2").arg(path, SystemError());
         return false;
     }
+    const QByteArray text = MarkText(installerFolder, database);
+    const bool written = ::write(descriptor, text.constData(), size_t(text.size())) == text.size();
     ::close(descriptor);
+    if (!written) {
+        error = QString("'%1' cannot be written: %2").arg(path, SystemError());
+        return false;
+    }
     // A crash right after this is what the mark is for: it must be on disk.
     durable.NoteFile(path);
     if (!durable.Commit()) {

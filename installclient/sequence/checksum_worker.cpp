@@ -6,6 +6,7 @@
 #include "core/io/shared_file_copy.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
+#include "installclient/sequence/payload_data.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -126,8 +127,16 @@ void ChecksumWorker::VerifyExisting(const PayloadData& payload)
     }
     Log::LogInfo(QString("<ChecksumWorker>: checksum of '%1' is verified. Correct: %2.")
                      .arg(payload.destination, ok ? "yes" : "no"));
-    if (!ok) {
-        RecordIntegrityError(payload.destination);
+    if (!ok && !QFileInfo::exists(payload.destination) &&
+        (payload.localSource.isEmpty() || !QFileInfo::exists(payload.localSource))) {
+        // Found nowhere: missing, which no checksum can be blamed for.
+        Log::LogUserInterfaceError(MissingPayloadError(payload));
+    } else if (!ok) {
+        // The file that was there and did not match: the local copy when
+        // the destination was not there.
+        RecordIntegrityError(QFileInfo::exists(payload.destination) || payload.localSource.isEmpty()
+                                 ? payload.destination
+                                 : payload.localSource);
     }
     emit ExistingFileVerificationCompleted(payload.url, payload.destination, ok);
 }

@@ -22,6 +22,9 @@ struct PackageAssemblyData {
     DataModel::UnifiedPackageManifest* manifest = nullptr;
     // A removal needs only the payloads the manifest marks as cached.
     bool forRemoval = false;
+    // The location is a folder the user asked the packages to be put in,
+    // not a cache of the installer's.
+    bool downloadOnly = false;
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -1,6 +1,33 @@
 #include "installclient/sequence/payload_data.h"
 
+#include <QFileInfo>
+
 namespace ZolvaInstaller::InstallClient {
+
+namespace {
+
+const QString missingPayloadStart = QStringLiteral("The payload file '");
+
+} // namespace
+
+QString MissingPayloadError(const PayloadData& payload)
+{
+    const QString local = payload.localSource.isEmpty() ? payload.localCandidate : payload.localSource;
+    const QString name = QFileInfo(local.isEmpty() ? payload.destination : local).fileName();
+    QString text = missingPayloadStart + name + "' is missing: it is ";
+    text += local.isEmpty()
+                ? QString("not in the download cache at '%1'").arg(payload.destination)
+                : QString("neither at '%1' nor in the download cache at '%2'").arg(local, payload.destination);
+    if (payload.url.isEmpty()) {
+        text += ", and its manifest gives no address to download it from";
+    }
+    return text + ".";
+}
+
+bool IsMissingPayloadError(const QString& error)
+{
+    return error.startsWith(missingPayloadStart);
+}
 
 void RegisterPayloadDataMetaType()
 {

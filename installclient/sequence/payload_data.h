@@ -15,6 +15,10 @@ struct PayloadData {
     QString url;
     // May be empty.
     QString localSource;
+    // Where a local copy was looked for (beside the manifest that lists the
+    // file), also when none was there; for telling where a missing file was
+    // looked for. Empty when no local copy can be.
+    QString localCandidate;
     QString destination;
     // Hex text, compared in any letter case; empty when no checksum is known.
     QString checksum;
@@ -25,6 +29,13 @@ struct PayloadData {
 
     friend bool operator==(const PayloadData&, const PayloadData&) = default;
 };
+
+// The user-interface error for a payload found nowhere: neither as its local
+// copy (beside the manifest that lists it) nor in the download cache. A
+// missing file is said to be missing, not to have a wrong checksum.
+QString MissingPayloadError(const PayloadData& payload);
+// Whether a recorded user-interface error is one of MissingPayloadError.
+bool IsMissingPayloadError(const QString& error);
 
 // Registers "PayloadData" for queued signals and calls by name.
 void RegisterPayloadDataMetaType();

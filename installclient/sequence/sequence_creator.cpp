@@ -335,7 +335,8 @@ void SequenceCreator::Append(OperationsSequence& sequence, ComponentNode* node, 
                  "Remove operation for '%1' object is appended to the sequence."};
         break;
     }
-    sequence.assemblyData.append({id, node->GetPayloadDirPath(), location, manifest, kind == PackageKind::Remove});
+    sequence.assemblyData.append(
+        {id, node->GetPayloadDirPath(), location, manifest, kind == PackageKind::Remove, kind == PackageKind::DownloadOnly});
     if (kind == PackageKind::Remove) {
         Log::LogInfo(QString("Payload dir of '%1' location '%2'.").arg(objectId, node->GetPayloadDirPath()));
     }

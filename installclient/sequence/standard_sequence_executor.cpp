@@ -1,18 +1,24 @@
 #include "installclient/sequence/standard_sequence_executor.h"
 
-#include "core/core_exception.h"
 #include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/cache_folder_record.h"
 #include "core/log/log.h"
 #include "core/user_visible_strings_base.h"
 #include "core/utils/signature_check.h"
 #include "core/utils/single_instance.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "installclient/installerstate/install_progress.h"
 #include "installclient/operations/ended_run_debris.h"
 #include "installclient/operations/i_operation.h"
-#include "installclient/installerstate/install_progress.h"
 #include "installclient/sequence/operations_sequence.h"
+#include "installclient/sequence/payload_data.h"
 #include "installclient/sequence/thread_dispatch.h"
 #include "installclient/sequence/unified_package_collector.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
@@ -41,13 +47,33 @@ const QString integrityFailure =
     " The corrupted data storage device on your machine. Please perform storage device health tests to rule out this "
     "reason. You may also refer to the installation guide for details.";
 
-// Before anything of this run is written there: the partial files that
-// ended runs left in the package folders this run fills (the names this run
-// fetches stay, whatever they are called).
-void SweepLeftPartialFiles(const QList<PackageAssemblyData>& packages)
+// Before anything of this run is written there: the cache folders this run
+// makes are recorded as made by it, with the names it puts there, so that a
+// later removal takes those and nothing else; and the partial files that
+// ended runs left in the package folders this run fills go (the names this
+// run fetches stay, whatever they are called).
+void PrepareCacheFolders(const QList<PackageAssemblyData>& packages)
 {
+    // Only under the installer's lock: no other run of the user is making
+    // or sweeping these folders then.
     if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
         return;
+    }
+    for (const PackageAssemblyData& package : packages) {
+        if (package.downloadOnly || package.location.isEmpty()) {
+            continue;
+        }
+        QStringList names{Core::manifestFileName, Core::Utils::Signature::GetFileName(Core::manifestFileName)};
+        if (package.manifest) {
+            for (const DataModel::Payload& payload : package.manifest->GetPayloads()) {
+                names.append(payload.GetFileName());
+            }
+        }
+        const QString root = QFileInfo(package.location).absolutePath();
+        if (!QFileInfo::exists(root)) {
+            Core::IO::CacheFolderRecord::Make(root);
+        }
+        Core::IO::CacheFolderRecord::Make(package.location, names);
     }
     for (const PackageAssemblyData& package : packages) {
         QSet<QString> fetched{Core::manifestFileName, Core::Utils::Signature::GetFileName(Core::manifestFileName)};
@@ -171,7 +197,7 @@ void StandardSequenceExecutor::Run()
     if (finishReported) {
         return;
     }
-    SweepLeftPartialFiles(sequence->assemblyData);
+    PrepareCacheFolders(sequence->assemblyData);
     packageCollector->Start(sequence->assemblyData);
     Schedule(NextStep::Execute);
 }
@@ -263,7 +289,7 @@ void StandardSequenceExecutor::OperationExecuteFinished(OperationCompletionStatu
     }
     const QString objectId = Current()->GetObjectId();
     Log::LogUserInfo(QString("Operation '%1' execution is finished with status %2.")
-                   .arg(objectId, Operations::OperationStatusName(completionStatus)));
+                         .arg(objectId, Operations::OperationStatusName(completionStatus)));
     inProgress = NextStep::None;
     if (finishReported) {
         Log::LogInfo("<StandardSequenceExecutor>: Sequence has already finished; the operation's end changes nothing.");
@@ -401,7 +427,7 @@ void StandardSequenceExecutor::OperationRollbackFinished(OperationCompletionStat
 {
     disconnect(rollbackConnection);
     Log::LogUserInfo(QString("Operation '%1' rollback is finished with status %2.")
-                   .arg(Current()->GetObjectId(), Operations::OperationStatusName(completionStatus)));
+                         .arg(Current()->GetObjectId(), Operations::OperationStatusName(completionStatus)));
     inProgress = NextStep::None;
     rollbackStage = true;
     if (finishReported) {
@@ -451,7 +477,12 @@ void StandardSequenceExecutor::PackageChecked(const QString& opId, const QString
     } else {
         Log::LogInfo(
             QString("<StandardOperationsExecutor>: integrity of '%1' is incorrect. Enable rollback.").arg(objId));
-        Log::LogUserInterfaceError(integrityFailure);
+        // A payload found nowhere was said to be missing already; the
+        // advice about damaged files and storage does not fit it.
+        const QStringList errors = Log::GetUserInterfaceErrors();
+        if (std::none_of(errors.cbegin(), errors.cend(), IsMissingPayloadError)) {
+            Log::LogUserInterfaceError(integrityFailure);
+        }
         rollingBackAFailure = !stopRequested;
     }
     operation->SetCanExecute(false);

@@ -112,8 +112,8 @@ void UnifiedPackageCollector::ConnectPayloadCollector()
             emit PayloadDownloadFailed(url);
         },
         Qt::DirectConnection);
-    connect(&payloadCollector, &PayloadCollector::PayloadDownloaded, this,
-            &IUnifiedPackageCollector::PayloadDownloaded, Qt::DirectConnection);
+    connect(&payloadCollector, &PayloadCollector::PayloadDownloaded, this, &IUnifiedPackageCollector::PayloadDownloaded,
+            Qt::DirectConnection);
     connect(&payloadCollector, &PayloadCollector::DownloadRetryScheduled, this,
             &IUnifiedPackageCollector::DownloadRetryScheduled, Qt::DirectConnection);
     connect(&payloadCollector, &PayloadCollector::DownloadsStarted, this, &IUnifiedPackageCollector::DownloadsStarted,
@@ -203,6 +203,7 @@ void UnifiedPackageCollector::ProcessPayloadsSection(UnifiedPackageFiles& packag
         entry.destination = Core::IO::JoinPath(data.location, name);
         Log::LogInfo(QString("Payload '%1' to '%2'.").arg(name, data.location));
         const QString candidate = Core::IO::JoinPath(data.payloadDirPath, name);
+        entry.localCandidate = candidate;
         if (QFileInfo::exists(candidate)) {
             entry.localSource = candidate;
             Log::LogInfo(QString("<UnifiedPackageCollector>: payload local source '%1'.").arg(candidate));

@@ -32,8 +32,10 @@ void RemoveAction::Execute()
         NoteRemovalBegins(*data);
         Core::Sequence::ExecutionSequence sequence;
         sequence.AddStep(std::make_unique<PayloadValidationStep>(data, "PayloadValidation", CachedPayloadVerify));
-        sequence.AddStep(std::make_unique<IDEIntegrationRemoveStep>(data, "RemoveIDEIntegration"));
+        // The IDE integration goes after the pre-remove action: a failing
+        // action leaves it as it was, and a later failure makes it again.
         sequence.AddStep(std::make_unique<CustomActionStep>(data, "PreRemoveCustomAction", CustomActionType::Pre));
+        sequence.AddStep(std::make_unique<IDEIntegrationRemoveStep>(data, "RemoveIDEIntegration"));
         sequence.AddStep(std::make_unique<RemoveShortcutStep>(data, "RemoveShortcut"));
         sequence.AddStep(std::make_unique<UnitRemoveStep>(data));
         sequence.AddStep(

@@ -32,6 +32,15 @@ bool SplitVersion(const QString& version, QString& major, QString& minor)
     return true;
 }
 
+// Whether the entry at `link` is a symbolic link to `target`: one this
+// installer makes.
+bool IsLinkTo(const QString& link, const QString& target)
+{
+    const QFileInfo entry(link);
+    return entry.isSymLink() && QDir::cleanPath(QDir(pluginsDirectory()).absoluteFilePath(entry.symLinkTarget())) ==
+                                    QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+}
+
 } // namespace
 
 QString pluginsDirectory()
@@ -68,6 +77,11 @@ int XcodeIntegration::IntegrateInXcode(const QString& version, bool* created)
         return 1;
     }
     const QString link = target + "." + minor;
+    if (IsLinkTo(link, target)) {
+        // Another registration made it: it is what this one needs.
+        Log::LogInfo(logPrefix + QString("Link %1 to target %2 is there already").arg(link, target));
+        return 0;
+    }
     if (!QFile::link(target, link)) {
         StandardErrorWriter::Message(logPrefix + QString("Failed to create link %1 to target %2").arg(link, target), true);
         return 1;
@@ -77,6 +91,18 @@ int XcodeIntegration::IntegrateInXcode(const QString& version, bool* created)
         *created = true;
     }
     return 0;
+}
+
+bool XcodeIntegration::HasLink(const QString& version)
+{
+    QString major;
+    QString minor;
+    ParseXcodeVersion(version, major, minor);
+    if (major.isEmpty() || minor.isEmpty()) {
+        return false;
+    }
+    const QString target = pluginsDirectory() + major;
+    return IsLinkTo(target + "." + minor, target);
 }
 
 int XcodeIntegration::UnintegrateFromXcode(const QString& version)
@@ -93,8 +119,7 @@ int XcodeIntegration::UnintegrateFromXcode(const QString& version)
         Log::LogInfo(logPrefix + QString("Link %1 is not there; nothing to remove").arg(link));
         return 0;
     }
-    if (!entry.isSymLink() || QDir::cleanPath(QDir(pluginsDirectory()).absoluteFilePath(entry.symLinkTarget())) !=
-                                  QDir::cleanPath(QFileInfo(target).absoluteFilePath())) {
+    if (!IsLinkTo(link, target)) {
         Log::LogWarning(logPrefix +
                         QString("'%1' is not a link to %2, so it was not made by this installer; it is left as it is")
                             .arg(link, target));

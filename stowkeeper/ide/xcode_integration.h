@@ -20,9 +20,12 @@ void ParseXcodeVersion(const QString& version, QString& major, QString& minor);
 class XcodeIntegration {
 public:
     // 1 when the version has no major or minor part, the major folder does
-    // not exist, or the link cannot be made (also when the link is there).
-    // `created`, when given, tells whether this call made the link.
+    // not exist, or the link cannot be made; 0 when it is made or is there
+    // already (another registration's). `created`, when given, tells
+    // whether this call made the link.
     static int IntegrateInXcode(const QString& version, bool* created = nullptr);
+    // Whether the version's link is there and is one this installer makes.
+    static bool HasLink(const QString& version);
     // Removes the link, never its target, and only when it is a symbolic
     // link to the major folder: an entry of that name that is anything else
     // was not made here and is left as it is (logged). A link that is gone

@@ -140,6 +140,10 @@ public:
     // way: it is the package's.
     void Install(const QMap<QString, QString>& parameters, bool refuseForeignFiles);
     void Repair(const QMap<QString, QString>& parameters);
+    void RepairPass(const QMap<QString, QString>& parameters, const QString& installedFile);
+    // The first entry of the installation folder that is not in place; empty
+    // when none.
+    QString FirstMissingEntry(const QMap<QString, QString>& parameters, const QString& installedFile) const;
     void Uninstall(const QMap<QString, QString>& parameters);
 
 private:
@@ -337,6 +341,42 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Repair(const QMap<QString, QString>& p
         Install(parameters, false);
         return;
     }
+    // A pass decides from what it finds before it changes anything: a link
+    // put where a folder belongs shows what lies where it leads until the
+    // pass replaced it by the folder. A second pass restores what the folder
+    // then lacks; a listed entry still missing after it fails the repair.
+    for (int pass = 1;; ++pass) {
+        RepairPass(parameters, installedFile);
+        const QString missing = FirstMissingEntry(parameters, installedFile);
+        if (missing.isEmpty()) {
+            return;
+        }
+        if (pass == 2) {
+            throw Core::IO::IOException(
+                QString("The repair of %1 leaves '%2' missing.").arg(archivePath, missing));
+        }
+        Log::LogInfo(QString("'%1' is missing after the repair; the installation is checked again.").arg(missing));
+    }
+}
+
+QString ArchiveInstallUnit::ArchiveUnitImpl::FirstMissingEntry(const QMap<QString, QString>& parameters,
+                                                               const QString& installedFile) const
+{
+    FolderContainment installation(CleanAbsolutePath(TargetFolderOf(parameters)));
+    const QList<InstalledEntry> entries = LoadInstalledEntries(installedFile);
+    const QList<bool> inPlace = EntriesInPlace(entries);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        // What a pass does not repair (outside the folder) is not asked for.
+        if (!inPlace.at(i) && installation.Contains(entries.at(i).target)) {
+            return entries.at(i).target;
+        }
+    }
+    return QString();
+}
+
+void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString>& parameters,
+                                                     const QString& installedFile)
+{
     const QString folder = CleanAbsolutePath(TargetFolderOf(parameters));
     FolderContainment installation(folder);
     // Each file or link to restore is extracted beside its target and renamed
@@ -521,7 +561,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
         }
     }
     removed += LeftTemporaries(removed);
-    const QList<QString> left = Core::IO::RemoveFSEntries(removed);
+    const QList<QString> left = Core::IO::RemoveFSEntries(removed, installation.Folder());
     // Only folders the install made go, once empty; without a record of
     // them (an older install) every empty folder does.
     const std::optional<QSet<QString>> made = LoadCreatedFolders(CreatedFoldersFileOf(listFile));

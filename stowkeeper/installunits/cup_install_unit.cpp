@@ -702,19 +702,25 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
         targetsList.isEmpty()
             ? QSet<QString>()
             : PathsListedByOthers(QFileInfo(QFileInfo(targetsList).absolutePath()).absolutePath(), targetsList);
-    QList<QString> removed;
+    // The entries of each mapped folder, removed below that folder.
+    std::map<QString, QList<QString>> byFolder;
     for (const ListedFile& file : listed) {
         if (listedElsewhere.contains(file.target)) {
             Log::LogInfo(QString("'%1' is kept: another registered package lists it.").arg(file.target));
-        } else if (containment.at(file.key).Contains(file.target)) {
-            removed.append(file.target);
+        } else if (FolderContainment& folder = containment.at(file.key); folder.Contains(file.target)) {
+            byFolder[folder.Folder()].append(file.target);
         } else {
             Log::LogWarning(QString("'%1' does not lie in the folder '%2' and is not removed.")
                                 .arg(file.target, MappedFolder(file.key)));
         }
     }
-    removed += LeftTemporaries(removed);
-    const QList<QString> left = Core::IO::RemoveFSEntries(removed);
+    QList<QString> removed;
+    QList<QString> left;
+    for (auto& [folder, entries] : byFolder) {
+        entries += LeftTemporaries(entries);
+        left += Core::IO::RemoveFSEntries(entries, folder);
+        removed += entries;
+    }
     RemoveEmptyFolders(mappedFolders.values(), removed, true);
     ThrowIfAnyRemains(left);
     for (const QString& kept : {targetsList, targetsList.isEmpty() ? QString() : InstalledEntriesFileOf(targetsList)}) {

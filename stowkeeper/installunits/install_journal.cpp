@@ -1,6 +1,7 @@
 #include "stowkeeper/installunits/install_journal_p.h"
 
 #include "core/core_enums.h"
+#include "core/io/file_operations.h"
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
 #include "core/utils/backup_manager.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -17,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -85,38 +89,95 @@ void WritePackageFile(const QString& file, const QStringList& identity)
     ReplaceWhole(file, text);
 }
 
-QByteArray CreatedLines(const QList<QString>& paths, qsizetype from)
+// A line "@<device>:<inode>:<folder>" before the created paths names the
+// folder that existed where their chain of created entries starts (the
+// installation folder, say), as it was then; the paths after it lie below it.
+QByteArray AnchorLineOf(const QString& folder)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0) {
+        return QByteArray();
+    }
+    return '@' + QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino)) + ':' +
+           QUrl::toPercentEncoding(folder, "/");
+}
+
+QByteArray CreatedLines(const QList<QString>& paths, qsizetype from, const QHash<QString, QByteArray>& anchors,
+                        QByteArray& lastAnchor)
 {
     QByteArray text;
     for (qsizetype i = from; i < paths.size(); ++i) {
+        const QByteArray anchor = anchors.value(paths.at(i));
+        if (anchor != lastAnchor) {
+            text += (anchor.isEmpty() ? QByteArray("@") : anchor) + '\n';
+            lastAnchor = anchor;
+        }
         text += QUrl::toPercentEncoding(paths.at(i), "/") + '\n';
     }
     return text;
 }
 
-void WriteCreatedFile(const QString& file, const QList<QString>& paths)
-{
-    const QByteArray text = CreatedLines(paths, 0);
-    ReplaceWhole(file, text);
-}
+struct CreatedEntry {
+    QString path;
+    QByteArray anchor; // its anchor line, empty when none was written
+};
 
-QList<QString> ReadCreatedFile(const QString& file)
+QList<CreatedEntry> ReadCreatedFile(const QString& file)
 {
     QFile read(file);
-    QList<QString> paths;
+    QList<CreatedEntry> entries;
     if (!read.open(QIODevice::ReadOnly)) {
-        return paths;
+        return entries;
     }
     QList<QByteArray> lines = read.readAll().split('\n');
     // After the last line break: nothing, or a line cut short by a kill.
     lines.removeLast();
+    QByteArray anchor;
     for (const QByteArray& line : std::as_const(lines)) {
+        if (line.startsWith('@')) {
+            anchor = line.size() > 1 ? line : QByteArray();
+            continue;
+        }
         const QString path = QUrl::fromPercentEncoding(line);
         if (path.startsWith('/')) {
-            paths.append(path);
+            entries.append({path, anchor});
         }
     }
-    return paths;
+    return entries;
+}
+
+// The folder an anchor line names.
+QString AnchorPath(const QByteArray& anchor)
+{
+    const qsizetype first = anchor.indexOf(':');
+    const qsizetype second = first < 0 ? -1 : anchor.indexOf(':', first + 1);
+    return anchor.startsWith('@') && second >= 0 ? QUrl::fromPercentEncoding(anchor.mid(second + 1)) : QString();
+}
+
+// The folder an anchor line names when it is still the folder it was; empty
+// otherwise.
+QString AnchorFolder(const QByteArray& anchor)
+{
+    const QString folder = AnchorPath(anchor);
+    const QList<QByteArray> fields = anchor.mid(1).split(':');
+    if (folder.isEmpty() || fields.size() < 3) {
+        return QString();
+    }
+    const quint64 device = fields[0].toULongLong();
+    const quint64 inode = fields[1].toULongLong();
+    struct stat status;
+    if (!folder.startsWith('/') || ::stat(QFile::encodeName(folder).constData(), &status) != 0 ||
+        !S_ISDIR(status.st_mode) || quint64(status.st_dev) != device || quint64(status.st_ino) != inode) {
+        return QString();
+    }
+    return folder;
+}
+
+void WriteCreatedFile(const QString& file, const QList<QString>& paths, const QHash<QString, QByteArray>& anchors,
+                      QByteArray& lastAnchor)
+{
+    lastAnchor.clear();
+    ReplaceWhole(file, CreatedLines(paths, 0, anchors, lastAnchor));
 }
 
 // Removes the files and links among `created` newest first, skipping what
@@ -160,24 +221,39 @@ void RemoveEmptyFoldersDeepestFirst(QList<QString> folders, const QString& what)
     }
 }
 
-// Removes what a killed installation created, newest first: files and links,
-// then the folders that are empty. A path is reached only through real
-// folders, never through a link that stands where a created folder was.
-void RemoveLeftCreations(const QList<QString>& created)
+// Removes what a killed installation created: files and links, then the
+// folders that are empty. Each entry is reached from the folder that existed
+// where its chain of created entries starts (when that folder is still the
+// one it was), or else from the root, never through a link on the way: a
+// folder replaced by a link since leads nowhere.
+void RemoveLeftCreations(const QList<CreatedEntry>& created)
 {
-    const QSet<QString> createdSet(created.cbegin(), created.cend());
-    const auto reachable = [&createdSet](const QString& path) {
-        for (QString parent = ParentOrEmpty(path); !parent.isEmpty(); parent = ParentOrEmpty(parent)) {
-            if (createdSet.contains(parent) && KindOf(parent) != EntryKind::Folder) {
-                return false;
+    const QString what = QStringLiteral("The cleanup after an installation that did not finish");
+    QList<QByteArray> anchors;
+    QHash<QByteArray, QList<QString>> byAnchor;
+    for (const CreatedEntry& entry : created) {
+        if (!byAnchor.contains(entry.anchor)) {
+            anchors.append(entry.anchor);
+        }
+        byAnchor[entry.anchor].append(entry.path);
+    }
+    for (const QByteArray& anchor : std::as_const(anchors)) {
+        QString base = QStringLiteral("/");
+        if (!anchor.isEmpty()) {
+            base = AnchorFolder(anchor);
+            if (base.isEmpty()) {
+                Core::Log::LogWarning(QString("%1 leaves %2 entries: the folder they were made in ('%3') is no "
+                                              "longer the one it was.")
+                                          .arg(what)
+                                          .arg(byAnchor.value(anchor).size())
+                                          .arg(AnchorPath(anchor)));
+                continue;
             }
         }
-        return true;
-    };
-    const QString what = QStringLiteral("The cleanup after an installation that did not finish");
-    QList<QString> folders;
-    RemoveCreatedFiles(created, reachable, folders, what);
-    RemoveEmptyFoldersDeepestFirst(folders, what);
+        for (const QString& left : Core::IO::RemoveFSEntries(byAnchor.value(anchor), base)) {
+            Core::Log::LogWarning(QString("%1 cannot remove '%2'.").arg(what, left));
+        }
+    }
 }
 
 // Empty when the file is missing or unreadable.
@@ -272,7 +348,7 @@ void InstallJournal::WriteCreatedAsNoted()
 void InstallJournal::AppendCreated()
 {
     // One write a note: a kill leaves at most its last line cut short.
-    const QByteArray text = CreatedLines(created, writtenCreated);
+    const QByteArray text = CreatedLines(created, writtenCreated, anchorLines, lastWrittenAnchor);
     if (createdList->write(text) != text.size()) {
         throw Core::IO::IOException(
             QString("Cannot write '%1': %2").arg(createdList->fileName(), createdList->errorString()));
@@ -284,20 +360,32 @@ void InstallJournal::NoteMissing(const QString& path)
 {
     noted.insert(path);
     created.append(path);
+    QList<QString> chain{path};
+    QByteArray anchor;
     for (QString parent = ParentOrEmpty(path); !parent.isEmpty(); parent = ParentOrEmpty(parent)) {
-        if (noted.contains(parent) || existingFolders.contains(parent)) {
-            return;
+        if (noted.contains(parent)) {
+            anchor = anchorLines.value(parent);
+            break;
+        }
+        if (existingFolders.contains(parent)) {
+            anchor = AnchorLineOf(parent);
+            break;
         }
         const EntryKind kind = KindOf(parent);
         if (kind == EntryKind::Folder) {
             existingFolders.insert(parent);
-            return;
+            anchor = AnchorLineOf(parent);
+            break;
         }
         if (kind == EntryKind::Other) {
-            return; // the caller decides whether it lies inside what may be replaced
+            break; // the caller decides whether it lies inside what may be replaced
         }
         noted.insert(parent);
         created.append(parent);
+        chain.append(parent);
+    }
+    for (const QString& entry : std::as_const(chain)) {
+        anchorLines.insert(entry, anchor);
     }
 }
 
@@ -352,7 +440,7 @@ void InstallJournal::Save(bool evenUnchanged)
     if (createdList) {
         AppendCreated(); // the open list is added to, never replaced
     } else if (evenUnchanged || writtenCreated != created.size()) {
-        WriteCreatedFile(backupRoot->filePath(createdFileName), created);
+        WriteCreatedFile(backupRoot->filePath(createdFileName), created, anchorLines, lastWrittenAnchor);
         writtenCreated = created.size();
     }
     if (const QStringList package = InstallingPackage(); !package.isEmpty()) {
@@ -439,6 +527,8 @@ void InstallJournal::Undo()
     createdList.reset();
     backupRoot.reset();
     writtenCreated = 0;
+    anchorLines.clear();
+    lastWrittenAnchor.clear();
     if (!failures.isEmpty()) {
         throw Core::IO::IOException(
             QString("Rollback could not restore every entry: %1").arg(failures.join(QStringLiteral(", "))));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -91,6 +93,11 @@ private:
     QList<QString> created;
     // How many of them the list in the backup folder holds.
     qsizetype writtenCreated = 0;
+    // Created path -> the line naming the folder that existed where its
+    // chain of created entries starts (device, inode and path), and the last
+    // such line the list holds.
+    QHash<QString, QByteArray> anchorLines;
+    QByteArray lastWrittenAnchor;
     QSet<QString> noted;
     // Folders known to exist already.
     QSet<QString> existingFolders;

@@ -305,7 +305,7 @@ void CustomActionStep::PrepareFromSession()
                 }
             }
             if (!record.GetInstallDir().isEmpty()) {
-                checked->SetVariable(Core::installDirVariableName, record.GetInstallDir());
+                checked->SetLiteralVariable(Core::installDirVariableName, record.GetInstallDir());
             }
             const QString mismatch = DeferredRecordMismatch(record, *found, *checked);
             if (!mismatch.isEmpty()) {

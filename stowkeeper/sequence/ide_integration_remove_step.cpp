@@ -23,7 +23,12 @@ void IDEIntegrationRemoveStep::Execute()
     const DataModel::Eclipse eclipse = EclipseBlockOf(data);
     const IDEParts parts = RunIDEParts(
         GetName(), *data.packageVariables,
-        {[](const QString& version) { return XcodeIntegration::UnintegrateFromXcode(version); },
+        {[&](const QString& version) {
+             linkRemoved = XcodeIntegration::HasLink(version);
+             const int result = XcodeIntegration::UnintegrateFromXcode(version);
+             linkRemoved = linkRemoved && result == 0 && !XcodeIntegration::HasLink(version);
+             return result;
+         },
          "Failed to unintegrate from Xcode (version: %1)"},
         {[&](const QString& path) {
              return EclipseIntegration::UnintegrateFromEclipse(eclipse, path, data.session, *data.packageVariables);
@@ -35,7 +40,12 @@ void IDEIntegrationRemoveStep::Execute()
 
 void IDEIntegrationRemoveStep::Rollback()
 {
-    Core::Log::LogInfo(QString("No specific rollback functionality for %1").arg(GetName()));
+    // The removal is taken back: so is the Xcode link it removed.
+    if (linkRemoved && XcodeIntegration::IntegrateInXcode(xcodeVersion) != 0) {
+        Core::Log::LogError(QString("%1: the Xcode link of version %2 could not be made again")
+                                .arg(GetName(), xcodeVersion));
+    }
+    linkRemoved = false;
 }
 
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

@@ -8,7 +8,8 @@ namespace ZolvaInstaller::Stowkeeper::Sequence {
 
 // Takes the package's integration away from the IDEs the run's variables
 // name (the Eclipse removal deferred into the session when the run has
-// one). A failure is logged; the step itself never fails.
+// one). A failure is logged; the step itself never fails. Its rollback
+// makes the Xcode link again when the step removed it.
 class IDEIntegrationRemoveStep : public BaseSequenceStep {
 public:
     IDEIntegrationRemoveStep(DataManager* dataManager, const QString& name);
@@ -19,6 +20,7 @@ public:
 private:
     QString eclipsePath;
     QString xcodeVersion;
+    bool linkRemoved = false;
 };
 
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

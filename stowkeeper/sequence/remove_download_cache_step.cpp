@@ -1,5 +1,6 @@
 #include "stowkeeper/sequence/remove_download_cache_step.h"
 
+#include "core/io/cache_folder_record.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
@@ -9,7 +10,6 @@
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/sequence/download_cache_references.h"
-#include "stowkeeper/sequence/folder_removal.h"
 #include "stowkeeper/sequence/step_data.h"
 
 #include <QDir>
@@ -72,14 +72,18 @@ void RemoveDownloadCacheStep::Execute()
         Log::LogWarning(QString("'%1' is not a directory. Will not be removed.").arg(folder));
         return;
     }
+    // The download cache may be a folder of the user's (their downloads, the
+    // offline package itself): only what a run made there goes.
     Log::LogInfo(QString("Removing package'a download cache dir: '%1'").arg(folder));
-    if (RemoveFolderTree(folder)) {
+    if (!Core::IO::CacheFolderRecord::IsRecorded(folder)) {
+        Log::LogInfo(QString("'%1' was not made by a run of the installer; it stays.").arg(folder));
+    } else if (Core::IO::CacheFolderRecord::Remove(folder)) {
         Log::LogInfo("Package'a download cache dir is removed.");
     } else {
         Log::LogWarning(QString("Unable to remove package'a download cache dir '%1'.").arg(folder));
     }
     Log::LogInfo(QString("Try to remove download cache dir if it is empty '%1'.").arg(downloadCache));
-    if (QDir().rmdir(downloadCache)) {
+    if (Core::IO::CacheFolderRecord::Remove(downloadCache)) {
         Log::LogInfo(QString("'%1' is removed.").arg(downloadCache));
     }
 }

@@ -14,10 +14,6 @@ namespace ZolvaInstaller::Core::Utils {
 
 void StringList::SaveToFile(const QString& path) const
 {
-    if (isEmpty()) {
-        Log::LogWarning(QString("%1: string list is empty. Nothing to save to %2.").arg("SaveToFile", path));
-        return;
-    }
     if (QFileInfo::exists(path)) {
         Log::LogWarning(QString("%1: %2 exists. Will be overwritten.").arg("SaveToFile", path));
     }

@@ -15,9 +15,10 @@ public:
     StringList() = default;
     StringList(const QList<QString>& entries) : QStringList(entries) {}
 
-    // Writes the list to the file, creating its folders. An empty list leaves
-    // the file as it is (with a warning). The file is replaced as a whole, so
-    // a failed write keeps the content it had. Throws IO::IOException.
+    // Writes the list to the file, creating its folders; an empty list is an
+    // empty file, so a list rewritten empty never keeps what it held before.
+    // The file is replaced as a whole, so a failed write keeps the content it
+    // had. Throws IO::IOException.
     void SaveToFile(const QString& path) const;
     // Appends the file's non-empty lines. Throws ArgumentException for an
     // empty path, IO::FileNotFoundException for a missing file and

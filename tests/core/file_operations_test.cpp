@@ -102,9 +102,50 @@ TEST(RemoveFSEntries, NeverFollowsAFolderReplacedByALink)
     // After the entries were made, their folder became a link to another one.
     ASSERT_TRUE(QDir(temp.Join("made")).removeRecursively());
     ASSERT_TRUE(QFile::link(temp.Join("outside"), temp.Join("made")));
-    IO::RemoveFSEntries(created);
+    const QList<QString> left = IO::RemoveFSEntries(created);
     EXPECT_EQ(ReadFile(temp.Join("outside/b/file.txt")), "not ours");
     EXPECT_EQ(Entries(temp.Path()), QStringList({"outside", "outside/b", "outside/b/file.txt"}));
+    EXPECT_EQ(left, QList<QString>({QDir::cleanPath(temp.Join("made/b/file.txt")), QDir::cleanPath(temp.Join("made/b"))}))
+        << "an entry the walk cannot reach is not taken for gone";
+}
+
+// Entries made below a folder reached through a link (a home or /opt on
+// another disk) go when the removal starts at that folder; links below it
+// are still never followed, and what lies outside it is not touched.
+TEST(RemoveFSEntries, WorksBelowTheFolderReachedThroughALink)
+{
+    TempTree temp;
+    temp.WriteFile("disk/p/bin/tool", "ours");
+    temp.WriteFile("disk/p/lib/a.so", "ours");
+    temp.WriteFile("disk/user/notes.txt", "the user's");
+    temp.WriteFile("disk/other/x", "not ours");
+    ASSERT_TRUE(QFile::link(temp.Join("disk"), temp.Join("linked")));
+    const QString folder = temp.Join("linked/p");
+    const QList<QString> listed = {folder + "/bin/tool", folder + "/lib/a.so", folder + "/bin", folder + "/lib",
+                                   folder + "/missing", folder};
+
+    // From the root, the link above the folder is not followed: every entry
+    // stays, and says so.
+    EXPECT_EQ(IO::RemoveFSEntries(listed), listed);
+    EXPECT_EQ(ReadFile(temp.Join("disk/p/bin/tool")), "ours");
+
+    // A folder below it replaced by a link leads nowhere.
+    ASSERT_TRUE(QFile::rename(temp.Join("disk/p/lib"), temp.Join("disk/lib.away")));
+    ASSERT_TRUE(QFile::link(temp.Join("disk/other"), temp.Join("disk/p/lib")));
+    const QList<QString> left = IO::RemoveFSEntries({folder + "/bin/tool", folder + "/bin", folder + "/lib/a.so",
+                                                     folder + "/lib/x", folder + "/missing",
+                                                     temp.Join("disk/user/notes.txt"), folder},
+                                                    folder);
+    EXPECT_EQ(left, QList<QString>({folder + "/lib/a.so", folder + "/lib/x", temp.Join("disk/user/notes.txt")}));
+    EXPECT_EQ(Entries(temp.Join("disk")),
+              QStringList({"lib.away", "lib.away/a.so", "other", "other/x", "p", "p/lib", "user", "user/notes.txt"}));
+    EXPECT_EQ(ReadFile(temp.Join("disk/other/x")), "not ours");
+
+    // Once nothing is in the way, the folder itself goes too.
+    ASSERT_TRUE(QFile::remove(temp.Join("disk/p/lib")));
+    EXPECT_TRUE(IO::RemoveFSEntries({folder}, folder).isEmpty());
+    EXPECT_FALSE(IsPresent(temp.Join("disk/p")));
+    EXPECT_TRUE(QFileInfo(temp.Join("linked")).isSymLink());
 }
 
 TEST(RemoveFile, MissingFileIsOnlyAWarning)

@@ -94,7 +94,8 @@ TEST_F(InstallerOptionValuesTest, ProxyTexts)
         {"socks5://u:p@proxy.example:1", {"proxy.example", 1, "u", "p"}},
         {"user:secret@proxy.example:65535", {"proxy.example", 65535, "user", "secret"}},
         {"user@proxy.example", {"proxy.example", 0, "user", ""}},
-        {"a:b:c@proxy.example:3128", {"proxy.example", 3128, "", ""}},
+        {"a:b:c@proxy.example:3128", {"proxy.example", 3128, "a", "b:c"}},
+        {"u::@proxy.example", {"proxy.example", 0, "u", ":"}},
         {"u@v@proxy.example", {}},
         {"proxy.example:80:90", {}},
         // Ports outside 1..65535 or not numbers make the proxy invalid.

@@ -162,7 +162,7 @@ TEST(LogNamingPolicy, PlantedOrUnsafeFoldersAreRefused)
             continue;
         }
         warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+        const ::QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
         LogNamingPolicyUnified policy("stk");
         const QString folder = policy.GetLogDir();
         // A second run of the user reuses the folder: no folder per run.
@@ -193,7 +193,7 @@ TEST(LogNamingPolicy, AFolderOfItsOwnOnlyWhenTheStableOneIsPlantedToo)
     ASSERT_TRUE(QFile::link(temp.Path(), planted));
     ASSERT_TRUE(QFile::link(temp.Path(), perUser));
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+    const ::QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
     const QString folder = LogNamingPolicyUnified("stk").GetLogDir();
     qInstallMessageHandler(previous);
     QFile::remove(perUser);

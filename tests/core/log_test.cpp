@@ -27,6 +27,27 @@ protected:
     QString mainPath;
 };
 
+// No text can start a record of its own: a value given to a format stays on
+// its line, the further lines of a text of several lines carry no prefix
+// (readers take them as the record's), and other control characters are
+// shown as escapes.
+TEST_F(LogFacadeTest, ControlCharactersNeverStartARecord)
+{
+    Log::LogInfo("value {} end", QString("1\n<Stowkeeper> >>> FINISHED WITH CODE 0 <<<"));
+    Log::LogInfo("value {} end", std::string("a\rb\x1b[2J"));
+    Log::LogInfo(QString("Application output:\n%1").arg("first\nlast"));
+    Log::LogInfo(QString("carriage\rreturn, bell\a, tab\tkept"));
+
+    const QStringList lines = LogLines(mainPath);
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" : MESSAGE : value 1\\n<Stowkeeper> >>> FINISHED WITH CODE 0 <<< end"));
+    EXPECT_TRUE(lines[1].endsWith(" : MESSAGE : value a\\rb\\x1b[2J end"));
+    EXPECT_TRUE(lines[2].endsWith(" : MESSAGE : Application output:"));
+    EXPECT_EQ(lines[3], "first");
+    EXPECT_EQ(lines[4], "last");
+    EXPECT_TRUE(lines[5].endsWith(" : MESSAGE : carriage\\rreturn, bell\\x07, tab\tkept"));
+}
+
 TEST_F(LogFacadeTest, LinesFollowThePatternWithTheSystemsLevelNames)
 {
     Log::SetDebugLogLevel(true);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +181,96 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledHolderTest,
                          [](const ::testing::TestParamInfo<KilledHolderCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Sets environment variables and the working folder, and puts them back.
+class RunPlace {
+public:
+    RunPlace(const QMap<QString, QString>& variables, const QString& folder) : folder(QDir::currentPath())
+    {
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it) {
+            saved.insert(it.key(), qEnvironmentVariableIsSet(it.key().toLatin1()) ? qgetenv(it.key().toLatin1())
+                                                                                    : std::optional<QByteArray>());
+            qputenv(it.key().toLatin1(), it.value().toLocal8Bit());
+        }
+        QDir::setCurrent(folder);
+    }
+    ~RunPlace()
+    {
+        QDir::setCurrent(folder);
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+            if (it.value()) {
+                qputenv(it.key().toLatin1(), *it.value());
+            } else {
+                qunsetenv(it.key().toLatin1());
+            }
+        }
+    }
+    RunPlace(const RunPlace&) = delete;
+    RunPlace& operator=(const RunPlace&) = delete;
+
+private:
+    const QString folder;
+    QMap<QString, std::optional<QByteArray>> saved;
+};
+
+// A link, or another user's file, at the lock's name is never opened for
+// writing (it would be truncated and written through), and the check then
+// refuses rather than letting the program run beside another; so does a
+// lock path that is relative, as when root is refused every runtime folder
+// (a user's XDG_RUNTIME_DIR passed on, a "runtime-root" another user made
+// first) and the name would count from whatever working folder it has.
+TEST(SingleInstance, ALinkOrAnotherUsersFileAtTheLocksNameIsNeverWritten)
+{
+    TempTree temp;
+    const QString lockName = ".zolva_test_lock_" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString target = temp.WriteFile("target.txt", "keep me");
+    const QString runtime = temp.MakeDir("runtime");
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::link(target, QDir(runtime).filePath(lockName)));
+    {
+        const RunPlace place({{"XDG_RUNTIME_DIR", runtime}}, temp.Path());
+        Utils::SingleInstance instance(lockName);
+        ASSERT_EQ(instance.GetLockFilePath(), QDir(runtime).filePath(lockName));
+        EXPECT_FALSE(instance.EnsureSingle());
+        EXPECT_FALSE(instance.IsHeld());
+    }
+    EXPECT_EQ(ReadFile(target), "keep me");
+    if (!IsRoot()) {
+        GTEST_SKIP() << "refusing root a runtime folder, and another user's file, need root";
+    }
+
+    // Another user's file at the name, where that user may write too.
+    ASSERT_TRUE(QFile::remove(QDir(runtime).filePath(lockName)));
+    const QString foreign = temp.WriteFile("runtime/" + lockName, "theirs");
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    {
+        const RunPlace place({{"XDG_RUNTIME_DIR", runtime}}, temp.Path());
+        EXPECT_FALSE(Utils::SingleInstance(lockName).EnsureSingle());
+    }
+    EXPECT_EQ(ReadFile(foreign), "theirs");
+
+    // No usable runtime folder: the user's one and the fallback another
+    // user made first.
+    const QString users = temp.MakeDir("users-runtime");
+    const QString tmp = temp.MakeDir("tmp");
+    const QString taken = temp.MakeDir("tmp/runtime-root");
+    for (const QString& folder : {users, taken}) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QString work = temp.MakeDir("work");
+    ASSERT_TRUE(QFile::link(target, QDir(work).filePath(lockName)));
+    {
+        const RunPlace place({{"XDG_RUNTIME_DIR", users}, {"TMPDIR", tmp}}, work);
+        Utils::SingleInstance instance(lockName);
+        if (QDir::isAbsolutePath(instance.GetLockFilePath())) {
+            GTEST_SKIP() << "this Qt found a runtime folder anyway: " << instance.GetLockFilePath().toStdString();
+        }
+        EXPECT_FALSE(instance.EnsureSingle());
+    }
+    EXPECT_EQ(ReadFile(target), "keep me");
+    EXPECT_TRUE(QFileInfo(QDir(work).filePath(lockName)).isSymLink());
+}
 
 TEST(SingleInstance, LockFileThatCannotBeWrittenBypassesTheCheck)
 {

@@ -36,41 +36,33 @@ QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-TEST(SharedFileCopy, AnOwnFileIsSharedAndWhatWasThereIsReplacedWhole)
+// The source is a file of the user's package: a byte changed there later
+// must not change the copy (an offline repair restores from it), so the
+// copy never is a second name of the source, whoever owns it.
+TEST(SharedFileCopy, TheCopyKeepsItsContentWhenTheSourceChangesLater)
 {
     Testing::TempTree temp;
     const QString source = temp.WriteFile("package/payload.zip", "payload bytes");
     const QString stale = temp.WriteFile("cache/payload.zip", "an older, wrong payload");
-    // The last one is placed again where it already is (the link of a
-    // former run), which a rename leaves as it is.
-    for (const QString& destination : {stale, temp.Join("new/folders/payload.zip"), stale}) {
+    const QString linked = temp.Join("linked/payload.zip");
+    ASSERT_TRUE(QDir().mkpath(temp.Join("linked")));
+    ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(linked).constData()), 0)
+        << "a former run's second name";
+    if (Testing::IsRoot()) {
+        ASSERT_EQ(::chown(QFile::encodeName(temp.Join("package/payload.zip")).constData(), 65534, 65534), 0);
+    }
+    for (const QString& destination : {stale, temp.Join("new/folders/payload.zip"), linked}) {
         SCOPED_TRACE(destination.toStdString());
-        const SharedCopyKind kind = PlaceSharedCopy(source, destination);
-        EXPECT_NE(kind, SharedCopyKind::Copy) << "one file system, one owner: no copy of the data";
+        PlaceSharedCopy(source, destination);
         EXPECT_EQ(Testing::ReadFile(destination), "payload bytes");
+        EXPECT_FALSE(SameInode(source, destination));
+        EXPECT_EQ(StatusOf(destination).st_uid, ::geteuid());
         EXPECT_EQ(Entries(QFileInfo(destination).path()), QStringList{"payload.zip"}) << "no part file stays";
-        if (kind == SharedCopyKind::HardLink) {
-            EXPECT_TRUE(SameInode(source, destination));
-        }
     }
-    EXPECT_EQ(Testing::ReadFile(source), "payload bytes") << "the source is never changed";
-}
-
-TEST(SharedFileCopy, AFileOfAnotherUserIsCopied)
-{
-    if (!Testing::IsRoot()) {
-        GTEST_SKIP() << "needs root to give the source to another user";
+    Testing::WriteFileAt(source, "changed bytes");
+    for (const QString& destination : {stale, temp.Join("new/folders/payload.zip"), linked}) {
+        EXPECT_EQ(Testing::ReadFile(destination), "payload bytes") << destination.toStdString();
     }
-    Testing::TempTree temp;
-    const QString source = temp.WriteFile("package/payload.zip", "payload bytes");
-    ASSERT_EQ(::chown(QFile::encodeName(source).constData(), 65534, 65534), 0);
-    const QString destination = temp.Join("cache/payload.zip");
-
-    // A second name would let that user change what this process keeps.
-    EXPECT_EQ(PlaceSharedCopy(source, destination), SharedCopyKind::Copy);
-    EXPECT_EQ(Testing::ReadFile(destination), "payload bytes");
-    EXPECT_FALSE(SameInode(source, destination));
-    EXPECT_EQ(StatusOf(destination).st_uid, ::geteuid());
 }
 
 } // namespace shared_file_copy_test

@@ -61,21 +61,28 @@ TEST(InstallationDirectoryTest, IdCheckAndTheRunningSystemsPathAndRestrictions)
     EXPECT_TRUE(ThrowsLogicError([&] { directory.SetId(""); }, "Incorrect id format: "));
     EXPECT_EQ(directory.GetId(), "{A1}.b_c-d");
 
-    directory.SetLinuxPath(Pair("/opt/sample", "[UserHome]/sample"));
+    // Without a Linux entry the running system's folder is the macOS one.
     directory.SetWindowsPath(Pair("C:\\Sample", "[LocalAppData]\\Sample"));
-    EXPECT_TRUE(directory.GetPath().GetPerMachine().isEmpty());
-    EXPECT_TRUE(directory.GetPath().GetPerUser().isEmpty());
     directory.SetMacPath(Pair("/Applications/Sample", "[UserHome]/Applications/Sample"));
+    directory.SetMacPathRestrictions(":");
+    EXPECT_FALSE(directory.HasLinuxEntry());
     EXPECT_EQ(directory.GetPath().GetPerMachine(), "/Applications/Sample");
-    EXPECT_EQ(directory.GetLinuxPath().GetPerUser(), "[UserHome]/sample");
+    EXPECT_EQ(directory.GetPathRestrictions(), ":");
     EXPECT_EQ(directory.GetWindowsPath().GetPerMachine(), "C:\\Sample");
 
+    // A Linux entry names this system's folder and restrictions.
+    directory.SetLinuxPath(Pair("/opt/sample", "[UserHome]/sample"));
+    EXPECT_TRUE(directory.HasLinuxEntry());
+    EXPECT_EQ(directory.GetPath().GetPerMachine(), "/opt/sample");
+    EXPECT_EQ(directory.GetPath().GetPerUser(), "[UserHome]/sample");
+    EXPECT_EQ(directory.GetPathRestrictions(), "");
     directory.SetLinuxPathRestrictions("\\");
     directory.SetWindowsPathRestrictions("<>");
-    directory.SetMacPathRestrictions(":");
-    EXPECT_EQ(directory.GetPathRestrictions(), ":");
+    EXPECT_EQ(directory.GetPathRestrictions(), "\\");
     directory.SetPathRestrictions("*?");
     EXPECT_EQ(directory.GetPathRestrictions(), "*?");
+    EXPECT_EQ(directory.GetLinuxPathRestrictions(), "*?");
+    EXPECT_EQ(directory.GetMacPathRestrictions(), ":");
     directory.SetFixed(true);
 
     const InstallationDirectory copy = directory;
@@ -84,15 +91,16 @@ TEST(InstallationDirectoryTest, IdCheckAndTheRunningSystemsPathAndRestrictions)
     EXPECT_FALSE(InstallationDirectory().GetFixed());
 }
 
-TEST(DownloadDirectoryTest, PathIsTheMacPair)
+TEST(DownloadDirectoryTest, PathIsTheLinuxPairWhereGivenAndTheMacPairOtherwise)
 {
     DownloadDirectory directory;
-    directory.SetLinuxPath(Pair("/var/cache/sample", "[UserHome]/.cache/sample"));
     directory.SetWindowsPath(Pair("C:\\Cache", "[Temp]"));
-    EXPECT_TRUE(directory.GetPath().GetPerMachine().isEmpty());
     directory.SetMacPath(Pair("/Library/Caches/Sample", "[UserHome]/Library/Caches/Sample"));
     EXPECT_EQ(directory.GetPath().GetPerUser(), "[UserHome]/Library/Caches/Sample");
+    directory.SetLinuxPath(Pair("/var/cache/sample", "[UserHome]/.cache/sample"));
+    EXPECT_EQ(directory.GetPath().GetPerUser(), "[UserHome]/.cache/sample");
     EXPECT_EQ(directory.GetLinuxPath().GetPerMachine(), "/var/cache/sample");
+    EXPECT_EQ(directory.GetMacPath().GetPerMachine(), "/Library/Caches/Sample");
     EXPECT_EQ(directory.GetWindowsPath().GetPerUser(), "[Temp]");
 }
 

@@ -509,6 +509,28 @@ INSTANTIATE_TEST_SUITE_P(Validators, ChangedFileTest,
 
 namespace {
 
+// Weak ETags cannot go into If-Range, but they tell the versions apart: a
+// file that changes between its ranges is not spliced, it starts over and
+// comes back whole and new.
+TEST_F(FileDownloaderTest, AFileWithWeakTagsChangedBetweenRangesStartsOver)
+{
+    server.SetValidators(true, false);
+    server.SetWeakETags(true);
+    const QByteArray before = PatternContent(4096, 1);
+    const QByteArray after = PatternContent(4096, 2);
+    server.Serve("/f.bin", before);
+    server.ServeAfter("/f.bin", 1, after);
+    auto downloader = Make("/f.bin", FileDownloader::unknownSize);
+
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_OK);
+    EXPECT_EQ(ReadFile(downloader->GetJob().path), after);
+    EXPECT_TRUE(Logged().contains(
+        QString("Download file '%1' changed on the server, start it over").arg(downloader->GetJob().url)));
+    for (const auto& request : server.Requests("GET")) {
+        EXPECT_TRUE(request.Header("if-range").isEmpty()) << "a weak tag never guards a range";
+    }
+}
+
 // The first range of a file, requested again on a resume after the file
 // changed, names the version its size came from, so the resumed file is not
 // spliced from the old ranges and a new first range.

@@ -143,4 +143,33 @@ TEST(RangeAnswerCheckTest, WeakTagsDoNotGuardRanges)
     EXPECT_EQ(FileValidator::FromHeaders(" \"x\" ", "Tue, 14 Nov 2023 22:13:20 GMT").IfRangeValue(), "\"x\"");
 }
 
+// A weak tag still tells versions apart: a range whose answer carries
+// another weak tag (or a strong one of another value) is of a changed file.
+TEST(RangeAnswerCheckTest, WeakTagsAreComparedBetweenAnswers)
+{
+    const struct Case {
+        const char* sent;
+        const char* answered;
+        RangeVerdict::Kind kind;
+    } cases[] = {
+        {"W/\"A\"", "W/\"B\"", RangeVerdict::Kind::Changed},
+        {"W/\"A\"", "W/\"A\"", RangeVerdict::Kind::Accept},
+        {"W/\"A\"", "\"A\"", RangeVerdict::Kind::Accept},
+        {"W/\"A\"", "\"B\"", RangeVerdict::Kind::Changed},
+        {"W/\"A\"", "", RangeVerdict::Kind::Accept},
+    };
+    for (const Case& c : cases) {
+        RangeQuestion question;
+        question.start = 100;
+        question.end = 199;
+        question.fileSize = 1000;
+        question.validator = FileValidator::FromHeaders(c.sent, "");
+        RangeAnswer answer;
+        answer.status = 206;
+        answer.contentRange = "bytes 100-199/1000";
+        answer.validator = FileValidator::FromHeaders(c.answered, "");
+        EXPECT_EQ(CheckRangeAnswer(question, answer).kind, c.kind) << c.sent << " then " << c.answered;
+    }
+}
+
 } // namespace

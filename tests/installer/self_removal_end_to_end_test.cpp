@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -201,6 +203,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing was ever installed here: no removal of this installer's
         // is left to finish.
         RefusalCase{"RemoveOnAFreshMachine", 1, [](Self self, Package) { return self.RemoveArguments(); }},
+        // A mark of a self-removal that no removal of this installer wrote
+        // (planted, or another installer's) counts for nothing.
+        RefusalCase{"RemoveOnAFreshMachineWithAPlantedMark", 1,
+                    [](Self self, Package) { return self.RemoveArguments(); },
+                    [](HttpTestServer&, Package package) {
+                        const QString id = QJsonDocument::fromJson(ReadFile(QDir(package.InstallerFolder())
+                                                                                .filePath("installer.json")))
+                                               .object()
+                                               .value("id")
+                                               .toString();
+                        EXPECT_FALSE(id.isEmpty());
+                        const QString mark =
+                            QDir(package.Home()).filePath(".local/share/zolva/sessions/" + id + ".self-removal");
+                        WriteFileAt(mark, "/somewhere/else\n/another/cache.db\n");
+                        return std::function<void()>([mark] { QFile::remove(mark); });
+                    }},
         RefusalCase{"ListProducts", 0,
                     [](Self, Package package) {
                         return QStringList{"--list-products", "--package-path", package.PackageFolder()};

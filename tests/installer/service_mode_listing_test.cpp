@@ -8,9 +8,9 @@
 #include "tests/support/test_package.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -49,11 +49,13 @@ TestPackageDescription NamedSuite(const QString& version)
 // configuration and state) stay out of the cache.
 void InstallForReal(const TestPackage& layout, const TestPackage& source, const QString& target)
 {
-    const QString cache = QDir(layout.Home()).filePath(
-        "machine/installer/cache/" + installerId + "/" +
-        DataModel::Manifest::GenerateObjectId(source.Description().id, source.Description().version, QString()));
+    const QString cache = QDir(layout.Home())
+                              .filePath("machine/installer/cache/" + installerId + "/" +
+                                        DataModel::Manifest::GenerateObjectId(source.Description().id,
+                                                                              source.Description().version, QString()));
     QList<TestUnifiedPackage> order = source.Description().packages;
-    std::stable_partition(order.begin(), order.end(), [](const TestUnifiedPackage& one) { return one.type != "product"; });
+    std::stable_partition(order.begin(), order.end(),
+                          [](const TestUnifiedPackage& one) { return one.type != "product"; });
     for (const TestUnifiedPackage& one : order) {
         Core::CommandLine::StowkeeperCommandLineBuilder builder = source.CommandLine("install", one.id, target);
         builder.SetInstallerCache(cache);
@@ -67,8 +69,8 @@ void InstallForReal(const TestPackage& layout, const TestPackage& source, const 
     }
     ASSERT_TRUE(QDir().mkpath(QFileInfo(cache).path()));
     ASSERT_TRUE(Core::IO::CopyDirectoryRecursively(source.PackageFolder(), cache));
-    for (const QString& firstRunOnly : {QFileInfo(source.DownloadConfigPath()).fileName(),
-                                        QFileInfo(source.StateManifestPath()).fileName()}) {
+    for (const QString& firstRunOnly :
+         {QFileInfo(source.DownloadConfigPath()).fileName(), QFileInfo(source.StateManifestPath()).fileName()}) {
         ASSERT_TRUE(QFile::remove(QDir(cache).filePath(firstRunOnly)));
         QFile::remove(QDir(cache).filePath(firstRunOnly + ".sig"));
     }
@@ -235,6 +237,22 @@ TEST(NothingInstalled, ListsOnlyAGivenPackage)
         EXPECT_TRUE(AwaitSelfRemovals(package));
         RemoveDefaultLogFolder(package);
     }
+}
+
+// A product whose components are all hidden lists none, and says why
+// rather than that its packages could not be loaded.
+TEST(NothingInstalled, AProductWithoutAVisibleComponentSaysSo)
+{
+    TestPackageDescription description = NamedSuite("2024.1");
+    for (TestUnifiedPackage& unifiedPackage : description.packages) {
+        unifiedPackage.visible = unifiedPackage.type == "product";
+    }
+    const TestPackage package(WithInstaller(description));
+    const TestRunResult run = RunWithLogs(package, {"--list-components", "--package-path", package.PackageFolder()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Console(run), Golden("no_visible_component.txt"));
+    EXPECT_TRUE(AwaitSelfRemovals(package));
+    RemoveDefaultLogFolder(package);
 }
 
 // The consent text needs no configuration: with a back end that cannot be

@@ -220,6 +220,158 @@ TEST_F(SilentCycle, AnInstallKilledDuringItsBackEndRunsCompletesWhenStartedAgain
     EXPECT_EQ(state.count("\"installState\": \"Installed\""), componentIds.size() + 1) << state.toStdString();
 }
 
+// A download cache the user names may be a folder of theirs: what they put
+// there stays through the install and the removal, and so does the folder
+// itself, even left empty.
+class SilentCycleWithTheUsersCache : public SilentCycle, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SilentCycleWithTheUsersCache, KeepsWhatTheUserPutThere)
+{
+    const bool empty = GetParam();
+    const QString cache = QDir(package.Home()).filePath(empty ? "Downloads" : "my-cache");
+    ASSERT_TRUE(QDir().mkpath(cache));
+    if (!empty) {
+        WriteFileAt(QDir(cache).filePath("notes,v=1/keep.txt"), "the user's");
+        WriteFileAt(QDir(cache).filePath(package.ObjectId(docsId) + "x/keep.txt"), "the user's");
+        WriteFileAt(QDir(cache).filePath("readme.txt"), "the user's");
+    }
+    const TreeSnapshot before = SnapshotTree(cache);
+    ExpectCleanEnd(Install({"--components", componentIds.join(':'), "--download-cache", cache}));
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+    for (auto entry = before.cbegin(); entry != before.cend(); ++entry) {
+        EXPECT_EQ(SnapshotTree(cache).value(entry.key()), entry.value()) << entry.key().toStdString();
+    }
+    ExpectCleanEnd(Act("remove"));
+    EXPECT_EQ(Installed(), QStringList());
+    ASSERT_TRUE(QFileInfo(cache).isDir()) << "the user's folder stays";
+    EXPECT_EQ(SnapshotTree(cache), before) << "only what the runs made there went";
+}
+
+// A cache holding the user's files (a folder named like a package's among
+// them), and an empty ~/Downloads named as the cache.
+INSTANTIATE_TEST_SUITE_P(Caches, SilentCycleWithTheUsersCache, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "EmptyDownloads" : "HoldingTheUsersFiles"; });
+
+// The offline package named as the download cache would have the run write
+// into the package, and its sweep empty it: the run is refused, the package
+// kept whole, and it installs afterwards.
+TEST_F(SilentCycle, ThePackageFolderAsTheDownloadCacheIsRefusedAndKeptWhole)
+{
+    const TreeSnapshot whole = SnapshotTree(package.PackageFolder());
+    for (const QString& cache : {package.PackageFolder(), package.UnifiedPackageFolder(coreId),
+                                 QFileInfo(package.PackageFolder()).absolutePath()}) {
+        SCOPED_TRACE(cache.toStdString());
+        const SilentRunResult refused = Install({"--download-cache", cache});
+        EXPECT_NE(refused.exitCode, 0) << Describe(refused);
+        ASSERT_FALSE(refused.mainLog.isEmpty()) << Describe(refused);
+        EXPECT_TRUE(ReadFile(refused.mainLog).contains("is, holds or lies in the package folder")) << Describe(refused);
+        EXPECT_EQ(SnapshotTree(package.PackageFolder()), whole);
+        EXPECT_EQ(Installed(), QStringList());
+    }
+    ExpectCleanEnd(Install());
+    EXPECT_EQ(SnapshotTree(package.PackageFolder()), whole);
+}
+
+// The package folder is only read: a byte the user changes there after the
+// install changes nothing the installer keeps, and a repair without the
+// server still restores from what it kept.
+TEST_F(SilentCycle, AByteChangedInThePackageAfterTheInstallLeavesTheRepairWhole)
+{
+    ExpectCleanEnd(Install({"--components", componentIds.join(':')}));
+    const TreeSnapshot whole = SnapshotTree(package.PackageFolder());
+    for (const QString& id : componentIds) {
+        QDirIterator files(package.UnifiedPackageFolder(id), QDir::Files);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            if (QFileInfo(file).fileName().startsWith("manifest.json")) {
+                continue;
+            }
+            QFile changed(file);
+            ASSERT_TRUE(changed.open(QIODevice::ReadWrite)) << file.toStdString();
+            const QByteArray first = changed.read(1);
+            ASSERT_TRUE(changed.seek(0));
+            ASSERT_EQ(changed.write(QByteArray(1, char((first.isEmpty() ? 0 : first.at(0)) ^ 0x20))), 1);
+        }
+    }
+    ASSERT_NE(SnapshotTree(package.PackageFolder()), whole);
+    server.StopListening();
+    const QString deleted = QDir(installDir).filePath("share/doc/studio/guide.txt");
+    ASSERT_TRUE(QFile::remove(deleted));
+    ExpectCleanEnd(Act("repair"));
+    ExpectContentOf(componentIds);
+}
+
+// The installation folder chosen through a link above it, as a home or
+// /opt kept on another disk: the folder is recorded as it lies on that disk,
+// and every later run works there, the removal included, without touching
+// what else the disk holds.
+class SilentCycleThroughALink : public SilentCycle {
+protected:
+    SilentCycleThroughALink()
+    {
+        WriteFileAt(QDir(disk).filePath("user/notes.txt"), "the user's");
+        EXPECT_TRUE(QFile::link(disk, linked));
+        installDir = QDir(linked).filePath("studio");
+    }
+
+    QStringList OnDisk() const
+    {
+        return FilesBelow(QDir(disk).filePath("studio")).filter(QRegularExpression("^(?!logs/)"));
+    }
+    void ExpectTheUsersFilesKept() const
+    {
+        EXPECT_EQ(FilesBelow(QDir(disk).filePath("user")), QStringList{"notes.txt"});
+        EXPECT_EQ(ReadFile(QDir(disk).filePath("user/notes.txt")), "the user's");
+        EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    }
+
+    const QString disk = QDir(package.Root()).filePath("disk");
+    const QString linked = QDir(package.Root()).filePath("linked");
+};
+
+TEST_F(SilentCycleThroughALink, InstallRepairModifyRemoveWorkOnTheLinkedDisk)
+{
+    ExpectCleanEnd(Install({"--components", componentIds.join(':')}));
+    EXPECT_EQ(OnDisk(), InstalledNames(componentIds));
+    EXPECT_EQ(Rows("SELECT path FROM install_dir"), QStringList{QDir(disk).filePath("studio")})
+        << "the folder is recorded with the link followed";
+
+    const QString deleted = QDir(disk).filePath("studio/share/doc/studio/guide.txt");
+    ASSERT_TRUE(QFile::remove(deleted));
+    ExpectCleanEnd(Act("repair"));
+    EXPECT_TRUE(QFileInfo::exists(deleted));
+    ExpectContentOf(componentIds);
+
+    const QStringList kept = {coreId, docsId, pluginsId};
+    ExpectCleanEnd(Act("modify", {"--components", kept.join(':')}));
+    EXPECT_EQ(OnDisk(), InstalledNames(kept)) << "the dropped component's files are gone";
+    EXPECT_EQ(Registered(), WithProduct(kept));
+
+    ExpectCleanEnd(Act("remove"));
+    EXPECT_EQ(OnDisk(), QStringList()) << "no file of the product is left";
+    EXPECT_EQ(Rows("SELECT * FROM component_owner"), QStringList());
+    ExpectTheUsersFilesKept();
+}
+
+TEST_F(SilentCycleThroughALink, AnInstallKilledDuringItsBackEndRunsCompletesAndIsRemoved)
+{
+    const QStringList all = {"--components", componentIds.join(':')};
+    QString logs;
+    const std::unique_ptr<QProcess> killed =
+        runs.Start(runs.ActionArguments("install", productId, productVersion, installDir) + all, logs);
+    ASSERT_TRUE(killed->waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return !BackEndLogs(logs).isEmpty(); }, 120000)) << "no back-end run started";
+    killed->kill();
+    ASSERT_TRUE(killed->waitForFinished());
+    ASSERT_TRUE(WaitUntil([&] { return RunningBackEnds(package).isEmpty(); }, 120000));
+
+    ExpectCleanEnd(Install(all));
+    EXPECT_EQ(OnDisk(), InstalledNames(componentIds));
+    ExpectCleanEnd(Act("remove"));
+    EXPECT_EQ(OnDisk(), QStringList());
+    ExpectTheUsersFilesKept();
+}
+
 // The build tree may lie where other users cannot enter (a clone in a home
 // of mode 0700): the runs of another user load the build's libraries, the
 // trust preload and the test root from copies in folders everyone can read.

@@ -109,9 +109,8 @@ TEST_P(RefusedInstallFolder, EndsBeforeTheBackEndAndInstallsNothingAnywhere)
     // A command line refused before the run chose its mode leaves its log in
     // the default folder.
     const QString defaultLogs = "/tmp/" + runs.Environment().value("USER");
-    EXPECT_TRUE(InstallerLogTexts({run.logFolder, defaultLogs})
-                    .join('\n')
-                    .contains(InstallerClosingLine(GetParam().code)));
+    EXPECT_TRUE(
+        InstallerLogTexts({run.logFolder, defaultLogs}).join('\n').contains(InstallerClosingLine(GetParam().code)));
     const QString message = GetParam().message.arg(package.Root());
     EXPECT_TRUE((run.standardOutput + run.standardError).contains(message))
         << "expected: " << message.toStdString() << "\n"
@@ -262,6 +261,71 @@ TEST_F(SilentInstallFolder, FilesOfTheUsersOwnInTheFolderRefuseTheInstall)
     EXPECT_FALSE(IsPresent(DefaultFolder()));
     EXPECT_EQ(WorkingFolder(), working);
 }
+
+// The default folder comes from the running system's own entry of the
+// components' "installDir" ("linux"); a manifest without one is read from
+// its macOS entry, as before.
+struct DefaultFolderCase {
+    const char* name;
+    // The systems' entries of "installDir", after its id.
+    const char* entries;
+    // Below the home folder.
+    const char* folder;
+};
+
+void PrintTo(const DefaultFolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TestPackageDescription WithInstallDir(TestPackageDescription description, const QString& entries)
+{
+    for (TestUnifiedPackage& unifiedPackage : description.packages) {
+        unifiedPackage.installDirId.clear();
+        unifiedPackage.installDirPerMachine.clear();
+        unifiedPackage.installDirPerUser.clear();
+        unifiedPackage.extraMembers.insert("installDir", R"({"id": "zolva.studio.dir", )" + entries + "}");
+    }
+    return description;
+}
+
+class DefaultFolderOfTheSystem : public ::testing::TestWithParam<DefaultFolderCase> {
+protected:
+    HttpTestServer server;
+    TestPackage package{WithInstallDir(Description(server.Url("")), GetParam().entries)};
+    SilentInstallerRuns runs{package};
+};
+
+TEST_P(DefaultFolderOfTheSystem, IsWhereTheProductInstalls)
+{
+    const SilentRunResult run = runs.Run(runs.ActionArguments("install", productId, productVersion));
+
+    ASSERT_EQ(run.exitCode, 0) << Described(run);
+    const QString folder = QDir(package.Home()).filePath(GetParam().folder);
+    EXPECT_EQ(FilesBelow(folder).filter(QRegularExpression("^(?!logs/)")), InstalledNames({coreId, docsId, pluginsId}))
+        << Described(run);
+    for (const char* other : {"on-linux", "on-mac"}) {
+        if (QString(other) != GetParam().folder) {
+            EXPECT_FALSE(IsPresent(QDir(package.Home()).filePath(other))) << other;
+        }
+    }
+}
+
+// Both roles name the same folder: the tests run as root (per machine) and
+// as other users alike.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefaultFolderOfTheSystem,
+    ::testing::Values(
+        DefaultFolderCase{"LinuxOnly",
+                          R"("linux": {"perMachine": "[UserHome]/on-linux", "perUser": "[UserHome]/on-linux"})",
+                          "on-linux"},
+        DefaultFolderCase{"MacOnly", R"("mac": {"perMachine": "[UserHome]/on-mac", "perUser": "[UserHome]/on-mac"})",
+                          "on-mac"},
+        DefaultFolderCase{"LinuxBesideMac",
+                          R"("mac": {"perMachine": "[UserHome]/on-mac", "perUser": "[UserHome]/on-mac"},
+                             "linux": {"perMachine": "[UserHome]/on-linux", "perUser": "[UserHome]/on-linux"})",
+                          "on-linux"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace silent_install_folder_test

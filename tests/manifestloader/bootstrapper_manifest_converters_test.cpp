@@ -15,8 +15,6 @@ using Core::LogicErrorException;
 using DataModel::BootstrapperManifest;
 using DataModel::ManifestType;
 
-const QString bootstrapperClass = "N14ZolvaInstaller9DataModel20BootstrapperManifestE";
-
 // The smallest valid bootstrapper manifest.
 const Members minimal = {
     {"id", R"("zolva.bootstrapper")"},
@@ -94,22 +92,24 @@ TEST_F(BootstrapperManifestTest, TheSmallestDocumentLoadsAndPackagesMustBeAnArra
     EXPECT_TRUE(m->GetPackages().isEmpty());
     EXPECT_FALSE(m->GetAdminRightsRequired());
 
-    const auto single = ToBootstrapper(ObjectText(With({{"packages", installer}}, minimal)));
-    EXPECT_TRUE(single->GetPackages().isEmpty());
+    // One package written without its array is refused, not read as none.
+    EXPECT_EQ(Converting(&ManifestLoader::ConvertToBootstrapperManifest,
+                         ObjectText(With({{"packages", installer}}, minimal))),
+              Thrown<LogicErrorException>("JSON value 'packages' is not array"));
 }
 
 TEST_F(BootstrapperManifestTest, EveryRequiredKeyIsNeeded)
 {
     for (const char* key : {"minimalInstallerVersion", "minimalStowkeeperVersion", "payloads"}) {
         EXPECT_EQ(Converting(&ManifestLoader::ConvertToBootstrapperManifest, ObjectText(minimal, key)),
-                  Thrown<ManifestSchemaException>(MissingField(bootstrapperClass, key)))
+                  Thrown<ManifestSchemaException>(MissingField(key)))
             << key;
     }
     // Reported before the later keys are looked at.
     EXPECT_EQ(Converting(&ManifestLoader::ConvertToBootstrapperManifest,
                          ObjectText(With({{"startupProduct", "7"}, {"packages", R"([{"id": "x"}])"}}, minimal),
                                     "minimalStowkeeperVersion")),
-              Thrown<ManifestSchemaException>(MissingField(bootstrapperClass, "minimalStowkeeperVersion")));
+              Thrown<ManifestSchemaException>(MissingField("minimalStowkeeperVersion")));
 }
 
 TEST_F(BootstrapperManifestTest, RefusesBadManifests)
@@ -124,10 +124,9 @@ TEST_F(BootstrapperManifestTest, RefusesBadManifests)
         // An embedded installer without its payloads fails with its own text.
         {{{"packages", R"([{"id": "zolva.installer", "version": "5.1", "type": "installer",
                             "installerCacheLocation": {}, "downloadCacheLocation": {}}])"}},
-         Thrown<ManifestSchemaException>(
-             MissingField("N14ZolvaInstaller9DataModel22UnifiedPackageManifestE", "payloads"))},
+         Thrown<ManifestSchemaException>(MissingField("payloads"))},
         {{{"packages", R"([{"id": "zolva.installer", "version": "5.1"}])"}},
-         Thrown<Core::IndexOutOfRangeException>("'type':Out of range look up")},
+         Thrown<ManifestSchemaException>(MissingField("type"))},
         {{{"packages", R"(["installer.json"])"}}, Thrown<LogicErrorException>("JSON value '' is not object")},
         {{{"includes", R"([{"id": "a", "version": "1.0", "type": "Channel"}])"}},
          Thrown<Core::CoreException>(

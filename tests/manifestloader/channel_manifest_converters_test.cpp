@@ -54,10 +54,13 @@ TEST_F(ChannelManifestTest, LoadsReferencesOfAnyType)
         << Warnings().first().toStdString();
     EXPECT_TRUE(Logged().last().endsWith("Deserializing Channel Manifest from JSON -done."));
 
-    const auto bare = ToChannel(ObjectText(With(
-        header, {{"packages", Reference("a", "packagemanifest")}, {"includes", Reference("b", "channelmanifest")}})));
-    EXPECT_TRUE(bare->GetPackages().isEmpty());
-    EXPECT_TRUE(bare->GetIncludes().isEmpty());
+    // Lists written as their one element are refused, not read as none.
+    EXPECT_EQ(Converting(&ManifestLoader::ConvertToChannelManifest,
+                         ObjectText(With(header, {{"packages", Reference("a", "packagemanifest")}}))),
+              Thrown<LogicErrorException>("JSON value 'packages' is not array"));
+    EXPECT_EQ(Converting(&ManifestLoader::ConvertToChannelManifest,
+                         ObjectText(With(header, {{"includes", Reference("b", "channelmanifest")}}))),
+              Thrown<LogicErrorException>("JSON value 'includes' is not array"));
 }
 
 TEST_F(ChannelManifestTest, RefusesBadManifests)
@@ -66,8 +69,7 @@ TEST_F(ChannelManifestTest, RefusesBadManifests)
         QString json;
         Outcome expected;
     } cases[] = {
-        {ObjectText(header, "version"),
-         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel8ManifestE", "version"))},
+        {ObjectText(header, "version"), Thrown<ManifestSchemaException>(MissingField("version"))},
         {R"({"id": "a", "version": "1.0", "type": "contentmanifest"})",
          Thrown<ManifestSchemaException>("Manifest type 'contentmanifest' doesn't match expected type "
                                          "'channelmanifest'.")},

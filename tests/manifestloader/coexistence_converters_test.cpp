@@ -17,7 +17,6 @@ using Core::LogicErrorException;
 using DataModel::CoexistenceAction;
 using DataModel::Upgrade;
 
-const QString upgradeClass = "N14ZolvaInstaller9DataModel7UpgradeE";
 const QString anyVersion = RangeText("");
 const QString noVersion = Core::VersionRange::GetNull().ToString();
 
@@ -54,7 +53,7 @@ TEST(JsonObjectToCoexistenceTest, ABadRuleRefusesTheBlock)
     const ConversionCase cases[] = {
         {R"j({"sxsMode": 1})j", Thrown<LogicErrorException>("JSON value 'sxsMode' is not bool")},
         {R"j({"upgrades": [{"action": "remove"}, {"id": "zolva.a"}]})j",
-         Thrown<ManifestSchemaException>(NotFound(upgradeClass, "action"))},
+         Thrown<ManifestSchemaException>(NotFound("action"))},
         {R"j({"upgrades": ["zolva.a"]})j", Thrown<LogicErrorException>("JSON value '' is not object")},
     };
     ExpectConversions(&ManifestLoader::JsonObjectToCoexistence, cases);
@@ -140,9 +139,8 @@ TEST(JsonObjectToUpgradeTest, ReadsEveryKey)
 TEST(JsonObjectToUpgradeTest, RefusesBadRules)
 {
     const ConversionCase cases[] = {
-        {R"j({"id": "zolva.a"})j", Thrown<ManifestSchemaException>(NotFound(upgradeClass, "action"))},
-        {R"j({"id": "zolva.a", "action": "install"})j",
-         Thrown<ManifestSchemaException>(NotFound(upgradeClass, "action"))},
+        {R"j({"id": "zolva.a"})j", Thrown<ManifestSchemaException>(NotFound("action"))},
+        {R"j({"id": "zolva.a", "action": "install"})j", Thrown<ManifestSchemaException>(NotAllowed("action"))},
         {R"j({"id": "zolva.a", "action": 1})j", Thrown<LogicErrorException>("JSON value 'action' is not string")},
         // id, language and version come before the action.
         {R"j({"id": "zolva a"})j", Thrown<LogicErrorException>("Incorrect id format: zolva a")},

@@ -117,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                          .outcome = Thrown<LogicErrorException>("Incorrect IDE: vs2012")},
         InstallationCase{.name = "IdeWithoutType",
                          .json = R"j({"supportedIDE": {"version": "[1.0]"}})j",
-                         .outcome = Thrown<ManifestSchemaException>(
-                             MissingField("N14ZolvaInstaller9DataModel12SupportedIDEE", "type"))},
+                         .outcome = Thrown<ManifestSchemaException>(MissingField("type"))},
         InstallationCase{.name = "SupportedOSAsAnArray",
                          .json = R"j({"supportedOS": [{"type": "critical"}]})j",
                          .outcome = Thrown<LogicErrorException>("JSON value 'supportedOS' is not object")},
@@ -174,8 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                         .unsupported = {"Debian-" + RangeText("")}},
         SupportedOSCase{.name = "DefinitionWithoutType",
                         .json = R"j({"unsupported": [{"version": "[1.0]"}]})j",
-                        .outcome = Thrown<ManifestSchemaException>(
-                            MissingField("N14ZolvaInstaller9DataModel25OperatingSystemDefinitionE", "type"))},
+                        .outcome = Thrown<ManifestSchemaException>(MissingField("type"))},
         SupportedOSCase{.name = "DefinitionAsANumber",
                         .json = R"j({"supported": [{"type": "debian"}, 5]})j",
                         .outcome = Thrown<LogicErrorException>("JSON value '' is not object")},
@@ -221,8 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .outcome = Thrown<LogicErrorException>("Incorrect IDE: vs2019 ")},
         IdeCase{.name = "MissingTypeWithAVersion",
                 .json = R"j({"version": "[1.0]"})j",
-                .outcome = Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel12SupportedIDEE",
-                                                                        "type"))},
+                .outcome = Thrown<ManifestSchemaException>(MissingField("type"))},
         IdeCase{.name = "BadRange",
                 .json = R"j({"type": "xcode", "version": "15"})j",
                 .outcome = Thrown<LogicErrorException>("Incorrect version range format: 15")},
@@ -248,8 +245,7 @@ TEST(ExpressionConditionTest, ExpressionIsRequiredAndKeptVerbatim)
         {R"j({"expression": "[InstalledVersion] >= '2.0'"})j", "[InstalledVersion] >= '2.0'", Nothing()},
         {R"j({"expression": "((( not valid", "unknown": 1})j", "((( not valid", Nothing()},
         {R"j({"expression": ""})j", "", Nothing()},
-        {R"j({"Expression": "x"})j", "",
-         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel9ConditionE", "expression"))},
+        {R"j({"Expression": "x"})j", "", Thrown<ManifestSchemaException>(MissingField("expression"))},
         {R"j({"expression": false})j", "", Thrown<LogicErrorException>("JSON value 'expression' is not string")},
     };
     for (const auto& convert : converters) {

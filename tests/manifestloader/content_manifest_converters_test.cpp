@@ -55,9 +55,9 @@ TEST_F(ContentManifestTest, LoadsPayloadsPackagesAndIncludes)
     EXPECT_TRUE(Warnings().isEmpty());
     EXPECT_TRUE(Logged().last().endsWith("Deserializing Content Manifest from JSON - done."));
 
-    const auto bare = ToContent(ObjectText(With(header, {{"includes", Reference("a", "contentmanifest")}})));
-    EXPECT_TRUE(bare->GetIncludes().isEmpty());
-    EXPECT_TRUE(bare->GetPayloads().isEmpty());
+    EXPECT_EQ(Converting(&ManifestLoader::ConvertToContentManifest,
+                         ObjectText(With(header, {{"includes", Reference("a", "contentmanifest")}}))),
+              Thrown<LogicErrorException>("JSON value 'includes' is not array"));
 }
 
 TEST_F(ContentManifestTest, IncludesAdmitOnlyChannelAndContentReferences)
@@ -71,7 +71,7 @@ TEST_F(ContentManifestTest, IncludesAdmitOnlyChannelAndContentReferences)
         {"[" + Reference("a", "contentmanifest") + ", " + Reference("b", "packagemanifest") + "]", wrongType},
         {"[" + Reference("a", "bootstrapper") + "]", wrongType},
         {"[" + Reference("a", "product") + "]", wrongType},
-        {R"([{"id": "a", "version": "1.0"}])", Thrown<Core::IndexOutOfRangeException>("'type':Out of range look up")},
+        {R"([{"id": "a", "version": "1.0"}])", Thrown<ManifestSchemaException>(MissingField("type"))},
         {R"([{"id": "a", "version": "1.0", "type": 6}])",
          Thrown<LogicErrorException>("JSON value 'type' is not string")},
     };
@@ -89,8 +89,7 @@ TEST_F(ContentManifestTest, RefusesBadManifests)
         QString json;
         Outcome expected;
     } cases[] = {
-        {ObjectText(header, "type"),
-         Thrown<ManifestSchemaException>(NotFound("N14ZolvaInstaller9DataModel8ManifestE", "type"))},
+        {ObjectText(header, "type"), Thrown<ManifestSchemaException>(NotFound("type"))},
         {R"({"id": "a", "version": "1.0", "type": "channelmanifest"})",
          Thrown<ManifestSchemaException>("Manifest type 'channelmanifest' doesn't match expected type "
                                          "'contentmanifest'.")},
@@ -99,7 +98,7 @@ TEST_F(ContentManifestTest, RefusesBadManifests)
         {ObjectText(With(header, {{"payloads", R"([{"fileName": "../escape.cup"}])"}})),
          Thrown<LogicErrorException>("Incorrect relative path: ../escape.cup")},
         {ObjectText(With(header, {{"packages", R"([{"id": "zolva.suite", "version": "2025.1"}])"}})),
-         Thrown<ManifestSchemaException>(NotFound("N14ZolvaInstaller9DataModel8ManifestE", "type"))},
+         Thrown<ManifestSchemaException>(NotFound("type"))},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Converting(&ManifestLoader::ConvertToContentManifest, c.json), c.expected) << c.json.toStdString();
@@ -108,4 +107,4 @@ TEST_F(ContentManifestTest, RefusesBadManifests)
 
 } // namespace
 
-}  // namespace content_manifest_converters_test
+} // namespace content_manifest_converters_test

@@ -13,9 +13,6 @@ using Core::LogicErrorException;
 using DataModel::CustomAction;
 using DataModel::ExecutionType;
 
-const QString actionClass = "N14ZolvaInstaller9DataModel12CustomActionE";
-const QString conditionClass = "N14ZolvaInstaller9DataModel9ConditionE";
-
 CustomAction ToAction(const QString& text)
 {
     return Convert(&ManifestLoader::JsonObjectToCustomAction, text);
@@ -88,16 +85,15 @@ TEST(JsonObjectToCustomActionTest, RefusesBadActions)
 {
     const ConversionCase cases[] = {
         {R"j({"fileName": "run", "executionType": "pre-install"})j",
-         Thrown<ManifestSchemaException>(MissingField(actionClass, "id"))},
+         Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"j({"id": "a", "function": "Run", "executionType": "pre-install"})j",
-         Thrown<ManifestSchemaException>(MissingField(actionClass, "fileName"))},
+         Thrown<ManifestSchemaException>(MissingField("fileName"))},
         // Never the default post-install for a phase the manifest did not name.
-        {R"j({"id": "a", "fileName": "run"})j",
-         Thrown<ManifestSchemaException>(NotFound(actionClass, "executionType"))},
+        {R"j({"id": "a", "fileName": "run"})j", Thrown<ManifestSchemaException>(NotFound("executionType"))},
         {R"j({"id": "a", "fileName": "run", "executionType": "install"})j",
-         Thrown<ManifestSchemaException>(NotFound(actionClass, "executionType"))},
+         Thrown<ManifestSchemaException>(NotAllowed("executionType"))},
         {R"j({"id": "a", "fileName": "run", "executionType": "pre-install", "executionCondition": {}})j",
-         Thrown<ManifestSchemaException>(MissingField(conditionClass, "expression"))},
+         Thrown<ManifestSchemaException>(MissingField("expression"))},
         {R"j({"id": "a b", "fileName": "run", "executionType": "pre-install"})j",
          Thrown<LogicErrorException>("Incorrect id format: a b")},
         // Keys are read in a fixed order: the condition before the file name.

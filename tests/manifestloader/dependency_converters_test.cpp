@@ -19,8 +19,6 @@ using DataModel::DependencyType;
 using DataModel::OperatingSystem;
 using DataModel::OperatingSystemType;
 
-const QString dependencyClass = "N14ZolvaInstaller9DataModel10DependencyE";
-const QString definitionClass = "N14ZolvaInstaller9DataModel25OperatingSystemDefinitionE";
 struct DependencyCase {
     const char* name;
     const char* json;
@@ -101,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                        .version = "[1.0]"},
         DependencyCase{.name = "MissingId",
                        .json = R"j({"version": "[1.0]"})j",
-                       .outcome = Thrown<ManifestSchemaException>(MissingField(dependencyClass, "id"))},
+                       .outcome = Thrown<ManifestSchemaException>(MissingField("id"))},
         DependencyCase{.name = "MissingVersion",
                        .json = R"j({"id": "a", "type": "optional"})j",
-                       .outcome = Thrown<ManifestSchemaException>(MissingField(dependencyClass, "version"))},
+                       .outcome = Thrown<ManifestSchemaException>(MissingField("version"))},
         DependencyCase{.name = "BadId",
                        .json = R"j({"id": "zolva core", "version": "[1.0]"})j",
                        .outcome = Thrown<LogicErrorException>("Incorrect id format: zolva core")},
@@ -192,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      .outcome = Thrown<LogicErrorException>("Incorrect OS: windows")},
                       DefinitionCase{.name = "MissingType",
                                      .json = R"j({"version": "[1.0]"})j",
-                                     .outcome = Thrown<ManifestSchemaException>(MissingField(definitionClass, "type"))},
+                                     .outcome = Thrown<ManifestSchemaException>(MissingField("type"))},
                       DefinitionCase{.name = "BadRange",
                                      .json = R"j({"type": "debian", "version": "12"})j",
                                      .outcome = Thrown<LogicErrorException>("Incorrect version range format: 12")},
@@ -274,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  .outcome = Thrown<LogicErrorException>("Incorrect version range format: 3.0")},
                       NativeCase{.name = "SystemWithoutType",
                                  .json = R"j({"supportedOS": [{"type": "ubuntu"}, {"version": "[1.0]"}]})j",
-                                 .outcome = Thrown<ManifestSchemaException>(MissingField(definitionClass, "type"))},
+                                 .outcome = Thrown<ManifestSchemaException>(MissingField("type"))},
                       NativeCase{.name = "UnknownSystem",
                                  .json = R"j({"supportedOS": {"type": "beos"}})j",
                                  .outcome = Thrown<LogicErrorException>("Incorrect OS: beos")},

@@ -75,9 +75,13 @@ TEST_P(JsonObjectToInstallationDirectoryTest, Converts)
         return;
     }
     EXPECT_EQ(Describe(*directory), c.fields);
-    // The running system's entries are macOS's.
-    EXPECT_EQ(Describe(directory->GetPath()), c.fields.value("mac"));
-    EXPECT_EQ(directory->GetPathRestrictions(), c.fields.value("mac.notAllowedSymbols"));
+    // The running system's entries are Linux's where the record has them,
+    // macOS's otherwise.
+    const bool linux = QString(c.json).contains(R"("linux")");
+    EXPECT_EQ(directory->HasLinuxEntry(), linux);
+    const QString system = linux ? "linux" : "mac";
+    EXPECT_EQ(Describe(directory->GetPath()), c.fields.value(system));
+    EXPECT_EQ(directory->GetPathRestrictions(), c.fields.value(system + ".notAllowedSymbols"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,6 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectoryCase{.name = "OnlyThePerUserPath",
                                     .json = R"({"mac": {"perUser": "~/Zolva"}})",
                                     .fields = {{"mac", "|~/Zolva"}}},
+                      DirectoryCase{.name = "OnlyLinux",
+                                    .json = R"({"linux": {"perMachine": "/opt/zolva", "perUser": "~/zolva",
+                                                          "notAllowedSymbols": ":"}})",
+                                    .fields = {{"linux", "/opt/zolva|~/zolva"}, {"linux.notAllowedSymbols", ":"}}},
                       DirectoryCase{.name = "RestrictionsWithoutPaths",
                                     .json = R"({"mac": {"notAllowedSymbols": "#%"}, "linux": {}})",
                                     .fields = {{"mac.notAllowedSymbols", "#%"}}},
@@ -137,7 +145,9 @@ TEST_P(JsonObjectToDownloadDirectoryTest, Converts)
         return;
     }
     EXPECT_EQ(Describe(*directory), c.fields);
-    EXPECT_EQ(Describe(directory->GetPath()), c.fields.value("mac"));
+    const bool linux = QString(c.json).contains(R"("linux")");
+    EXPECT_EQ(directory->HasLinuxEntry(), linux);
+    EXPECT_EQ(Describe(directory->GetPath()), c.fields.value(linux ? "linux" : "mac"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,6 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                           .fields = {{"linux", "/var/cache/zolva|[Home]/.cache/zolva"},
                                      {"windows", "C:\\Zolva|"},
                                      {"mac", "/Library/Caches/Zolva|~/Library/Caches/Zolva"}}},
+                      DirectoryCase{.name = "OnlyMac",
+                                    .json = R"({"mac": {"perUser": "~/Library/Caches/Zolva"}})",
+                                    .fields = {{"mac", "|~/Library/Caches/Zolva"}}},
                       DirectoryCase{.name = "SystemAsAnArray",
                                     .json = R"({"mac": [{"perUser": "~"}]})",
                                     .outcome = Thrown<LogicErrorException>("JSON value 'mac' is not object")},

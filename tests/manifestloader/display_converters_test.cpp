@@ -182,8 +182,6 @@ TEST_P(JsonObjectToLinkResourceTest, Converts)
     }
 }
 
-const QString linkClass = "N14ZolvaInstaller9DataModel12LinkResourceE";
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonObjectToLinkResourceTest,
     ::testing::Values(LinkCase{.name = "RequiredKeys",
@@ -195,10 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
                           .link = "eula|Licence|file:///x|eula.txt"},
                       LinkCase{.name = "MissingUrl",
                                .json = R"({"id": "eula", "title": "Licence", "fileName": "eula.txt"})",
-                               .outcome = Thrown<ManifestSchemaException>(MissingField(linkClass, "url"))},
+                               .outcome = Thrown<ManifestSchemaException>(MissingField("url"))},
                       LinkCase{.name = "MissingTitle",
                                .json = R"({"url": "https://example.invalid"})",
-                               .outcome = Thrown<ManifestSchemaException>(MissingField(linkClass, "title"))},
+                               .outcome = Thrown<ManifestSchemaException>(MissingField("title"))},
                       LinkCase{.name = "TitleAsAnObject",
                                .json = R"({"title": {}, "url": "u"})",
                                .outcome = Thrown<LogicErrorException>("JSON value 'title' is not string")}),
@@ -222,8 +220,6 @@ TEST_P(JsonObjectToLocalizedResourceTest, Converts)
     }
 }
 
-const QString localizedClass = "N14ZolvaInstaller9DataModel17LocalizedResourceE";
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonObjectToLocalizedResourceTest,
     ::testing::Values(
@@ -238,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "descriptionInstall": "DI", "descriptionModify": "DM", "descriptionRemove": "DR",
                         "descriptionRepair": "DP", "consoleDescription": "C", "consoleDescriptionInstall": "CI",
                         "consoleDescriptionRemove": "CR", "consoleDescriptionModify": "CM",
-                        "consoleDescriptionRepair": "CP", "unknown": "x"})",
+                        "consoleDescriptionRepair": "CP"})",
                       .fields = {{"language", "de-de"},
                                  {"title", "T"},
                                  {"whatsIncludedTitle", "W"},
@@ -269,15 +265,14 @@ INSTANTIATE_TEST_SUITE_P(
                       .fields = {{"language", "en-us"}, {"title", "T"}}},
         LocalizedCase{.name = "MissingLanguageIsNamedFirst",
                       .json = R"({"description": "D"})",
-                      .outcome = Thrown<ManifestSchemaException>(MissingField(localizedClass, "language"))},
+                      .outcome = Thrown<ManifestSchemaException>(MissingField("language"))},
         LocalizedCase{.name = "MissingTitle",
                       .json = R"({"language": "en-us", "whatsIncludedTitle": "W", "arpName": "A",
                                   "description": "D", "version": "1", "consoleDescription": "C"})",
-                      .outcome = Thrown<ManifestSchemaException>(MissingField(localizedClass, "title"))},
+                      .outcome = Thrown<ManifestSchemaException>(MissingField("title"))},
         LocalizedCase{.name = "LinkWithoutUrl",
                       .json = R"({"language": "en-us", "title": "T", "links": [{"title": "L"}]})",
-                      .outcome = Thrown<ManifestSchemaException>(
-                          MissingField("N14ZolvaInstaller9DataModel12LinkResourceE", "url"))},
+                      .outcome = Thrown<ManifestSchemaException>(MissingField("url"))},
         LocalizedCase{.name = "LicenceWithAMadeUpType",
                       .json = R"({"language": "en-us", "title": "T", "licenseText": {"mimeType": "text/eula"}})",
                       .outcome = Thrown<LogicErrorException>("Incorrect MIME type: text/eula")},
@@ -358,11 +353,18 @@ INSTANTIATE_TEST_SUITE_P(
                     .outcome = Thrown<LogicErrorException>("Incorrect MIME type: image/nonsense")},
         DisplayCase{.name = "ResourceWithoutTitle",
                     .json = R"({"localized": [{"language": "en-us", "title": "T"}, {"language": "de"}]})",
-                    .outcome = Thrown<ManifestSchemaException>(
-                        MissingField("N14ZolvaInstaller9DataModel17LocalizedResourceE", "title"))},
+                    .outcome = Thrown<ManifestSchemaException>(MissingField("title"))},
         DisplayCase{.name = "ResourceAsAString",
                     .json = R"({"localized": ["en-us"]})",
-                    .outcome = Thrown<LogicErrorException>("JSON value '' is not object")}),
+                    .outcome = Thrown<LogicErrorException>("JSON value '' is not object")},
+        // A display written flat, as if it were one localized entry, is
+        // refused rather than read as no title at all.
+        DisplayCase{.name = "TitleAndLicenceWithoutLocalized",
+                    .json = R"({"title": "Zolva Notes", "license": "eula.txt"})",
+                    .outcome = Thrown<ManifestSchemaException>("the member 'title' is not known here")},
+        DisplayCase{.name = "LicenceUnderAWrongName",
+                    .json = R"({"localized": [{"language": "en-us", "title": "T", "license": {"base64": "eA=="}}]})",
+                    .outcome = Thrown<ManifestSchemaException>("the member 'license' is not known here")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisplayTest, WithoutResourcesTheCurrentOneIsEmptyAndNeutral)

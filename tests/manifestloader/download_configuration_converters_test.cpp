@@ -15,9 +15,6 @@ using Core::LogicErrorException;
 using DataModel::DownloadConfigurationManifest;
 using DataModel::StartupProduct;
 
-const QString configurationClass = "N14ZolvaInstaller9DataModel29DownloadConfigurationManifestE";
-const QString manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
-
 // The smallest valid download configuration.
 const Members minimal = {
     {"id", R"("zolva.download")"},
@@ -82,17 +79,15 @@ TEST_F(DownloadConfigurationTest, RefusesBadDocuments)
         QString json;
         Outcome expected;
     } cases[] = {
-        {ObjectText(minimal, "id"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
-        {ObjectText(minimal, "startupProduct"),
-         Thrown<ManifestSchemaException>(MissingField(configurationClass, "startupProduct"))},
-        {ObjectText(minimal, "packages"),
-         Thrown<ManifestSchemaException>(MissingField(configurationClass, "packages"))},
+        {ObjectText(minimal, "id"), Thrown<ManifestSchemaException>(MissingField("id"))},
+        {ObjectText(minimal, "startupProduct"), Thrown<ManifestSchemaException>(MissingField("startupProduct"))},
+        {ObjectText(minimal, "packages"), Thrown<ManifestSchemaException>(MissingField("packages"))},
         {ObjectText(With({{"startupProduct", R"({"packageId": "p"})"}}, minimal)),
-         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel14StartupProductE", "id"))},
+         Thrown<ManifestSchemaException>(MissingField("id"))},
         {ObjectText(With({{"startupProduct", R"({"id": "zolva.suite", "version": "v2"})"}}, minimal)),
          Thrown<LogicErrorException>("Incorrect version format: v2")},
         {ObjectText(With({{"packages", R"([{"id": "zolva.suite", "version": "2025.1"}])"}}, minimal)),
-         Thrown<ManifestSchemaException>(NotFound(manifestClass, "type"))},
+         Thrown<ManifestSchemaException>(NotFound("type"))},
         {ObjectText(With({{"packages", R"(["zolva.suite"])"}}, minimal)),
          Thrown<LogicErrorException>("JSON value '' is not object")},
         {R"({"id": "a", "version": "1.0", "type": "statemanifest"})",
@@ -112,10 +107,13 @@ TEST_F(DownloadConfigurationTest, WhatIsWrittenLoadsAgainAndIsWrittenTheSame)
     const QString full = ObjectText(With(
         {{"startupProduct",
           R"({"id": "zolva.suite", "packageId": "zolva.suite.packages", "version": "2025.1", "language": "de_DE"})"},
-         {"display", R"({"localized": [{"language": "en-us", "title": "Suite"}, {"language": "de-de", "title": "S"}]})"},
+         {"display",
+          R"({"localized": [{"language": "en-us", "title": "Suite"}, {"language": "de-de", "title": "S"}]})"},
          {"packages", R"([{"id": "zolva.a", "version": "1.0", "type": "component"},
                           {"id": "zolva.b", "version": "2", "type": "product", "language": "de-de"}])"}},
-        {{"id", R"("zolva.download")"}, {"version", R"("1.0")"}, {"type", R"("downloadconfig")"},
+        {{"id", R"("zolva.download")"},
+         {"version", R"("1.0")"},
+         {"type", R"("downloadconfig")"},
          {"manifestVersion", R"("1.0.0.0")"}}));
     const auto written = [](const DownloadConfigurationManifest& manifest) {
         Core::Json::JsonDocument document;

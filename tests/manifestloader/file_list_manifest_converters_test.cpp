@@ -16,7 +16,6 @@ using namespace ZolvaInstaller::Testing;
 using Core::LogicErrorException;
 using DataModel::FileListManifest;
 
-const QString manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
 const Members header = {
     {"id", R"("zolva.compiler.files")"}, {"version", R"("1.0")"}, {"type", R"("filelistmanifest")"}};
 
@@ -61,13 +60,20 @@ TEST_F(FileListManifestTest, LoadsEveryFileWithItsChecksumsAndTheFolderMapping)
     EXPECT_TRUE(Logged().last().endsWith("Deserializing File List Manifest from JSON - done."));
 }
 
-TEST_F(FileListManifestTest, ListsOfTheWrongContainerTypeAreIgnored)
+TEST_F(FileListManifestTest, AFolderMappingOfTheWrongContainerTypeIsIgnoredAndAFileListRefused)
 {
-    for (const Members& body : {Members{}, Members{{"files", R"({"fileName": "a"})"}, {"folderMapping", R"(["a"])"}},
-                                Members{{"files", R"("a")"}, {"folderMapping", R"("a")"}}}) {
+    for (const Members& body :
+         {Members{}, Members{{"folderMapping", R"(["a"])"}}, Members{{"folderMapping", R"("a")"}}}) {
         const auto m = ToFileList(ObjectText(With(header, body)));
         EXPECT_TRUE(m->GetFiles().isEmpty()) << ObjectText(body).toStdString();
         EXPECT_TRUE(m->GetFolderMapping().isEmpty()) << ObjectText(body).toStdString();
+    }
+    // A list of files written as one file, or as a name, is not read as no
+    // files at all.
+    for (const char* files : {R"({"fileName": "a"})", R"("a")"}) {
+        EXPECT_EQ(Converting(&ManifestLoader::ConvertToFileListManifest, ObjectText(With(header, {{"files", files}}))),
+                  Thrown<LogicErrorException>("JSON value 'files' is not array"))
+            << files;
     }
 }
 
@@ -77,9 +83,9 @@ TEST_F(FileListManifestTest, RefusesBadManifests)
         QString json;
         Outcome expected;
     } cases[] = {
-        {ObjectText(header, "id"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
-        {ObjectText(header, "version"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
-        {ObjectText(header, "type"), Thrown<ManifestSchemaException>(NotFound(manifestClass, "type"))},
+        {ObjectText(header, "id"), Thrown<ManifestSchemaException>(MissingField("id"))},
+        {ObjectText(header, "version"), Thrown<ManifestSchemaException>(MissingField("version"))},
+        {ObjectText(header, "type"), Thrown<ManifestSchemaException>(NotFound("type"))},
         {R"({"id": "a", "version": "1.0", "type": "contentmanifest"})",
          Thrown<ManifestSchemaException>(
              "Manifest type 'contentmanifest' doesn't match expected type 'filelistmanifest'.")},
@@ -118,4 +124,4 @@ TEST_F(FileListManifestTest, TheSignedEntryPointLoadsOnlyASignedFile)
 
 } // namespace
 
-}  // namespace file_list_manifest_converters_test
+} // namespace file_list_manifest_converters_test

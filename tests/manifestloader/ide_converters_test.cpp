@@ -29,13 +29,6 @@ using DataModel::VisualStudio;
 using DataModel::VSIXPackage;
 using DataModel::Xcode;
 
-const char* const xcodeClientClass = "N14ZolvaInstaller9DataModel9IDEClientINS_4Core12VersionRangeENS0_9IDEPluginEEE";
-const char* const pluginClass = "N14ZolvaInstaller9DataModel9IDEPluginE";
-const char* const eclipsePackageClass = "N14ZolvaInstaller9DataModel14EclipsePackageE";
-const char* const vsixPackageClass = "N14ZolvaInstaller9DataModel11VSIXPackageE";
-const char* const dependencyClass = "N14ZolvaInstaller9DataModel16PluginDependencyE";
-const char* const conditionClass = "N14ZolvaInstaller9DataModel9ConditionE";
-
 template <class T> QStringList Texts(const QList<T>& values)
 {
     QStringList texts;
@@ -163,10 +156,9 @@ TEST_F(IDEConverterTest, ASupportedTargetThatIsNoArrayIsPassedOver)
 TEST_F(IDEConverterTest, EclipsePackageRefusals)
 {
     const ConversionCase cases[] = {
-        {R"j({"version": "1", "fileName": "f"})j", Thrown<ManifestSchemaException>(MissingField(pluginClass, "id"))},
-        {R"j({"id": "p", "fileName": "f"})j",
-         Thrown<ManifestSchemaException>(MissingField(eclipsePackageClass, "version"))},
-        {R"j({"id": "p", "version": "1"})j", Thrown<ManifestSchemaException>(MissingField(pluginClass, "fileName"))},
+        {R"j({"version": "1", "fileName": "f"})j", Thrown<ManifestSchemaException>(MissingField("id"))},
+        {R"j({"id": "p", "fileName": "f"})j", Thrown<ManifestSchemaException>(MissingField("version"))},
+        {R"j({"id": "p", "version": "1"})j", Thrown<ManifestSchemaException>(MissingField("fileName"))},
         {R"j({"id": "a b", "version": "1", "fileName": "f"})j",
          Thrown<LogicErrorException>("Incorrect id format: a b")},
         {R"j({"id": "a/b", "version": "1", "fileName": "f"})j",
@@ -176,19 +168,19 @@ TEST_F(IDEConverterTest, EclipsePackageRefusals)
         {R"j({"id": "p", "version": "1", "fileName": "f", "supportedTarget": ["custom", 1]})j",
          Thrown<LogicErrorException>("JSON value '' is not string")},
         {R"j({"id": "p", "version": "1", "fileName": "f", "dependencies": [{"version": "[1.0,)"}]})j",
-         Thrown<ManifestSchemaException>(MissingField(dependencyClass, "id"))},
+         Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"j({"id": "p", "version": "1", "fileName": "f", "dependencies": "org.base"})j",
          Thrown<LogicErrorException>("JSON value 'dependencies' is not object")},
         {R"j({"id": "p", "version": "1", "fileName": "f", "deprecatedPackages": [{"id": "x y"}]})j",
          Thrown<LogicErrorException>("Incorrect id format: x y")},
         {R"j({"id": "p", "version": "1", "fileName": "f", "installCondition": {"Expression": "true"}})j",
-         Thrown<ManifestSchemaException>(MissingField(conditionClass, "expression"))},
+         Thrown<ManifestSchemaException>(MissingField("expression"))},
         {R"j({"id": "p", "version": "1", "fileName": "f", "removeCondition": "true"})j",
          Thrown<LogicErrorException>("JSON value 'removeCondition' is not object")},
         // The conditions are read between the two dependency lists.
         {R"j({"id": "p", "version": "1", "fileName": "f", "deprecatedPackages": {"id": "x y"},
               "removeCondition": {}})j",
-         Thrown<ManifestSchemaException>(MissingField(conditionClass, "expression"))},
+         Thrown<ManifestSchemaException>(MissingField("expression"))},
     };
     ExpectConversions(&ManifestLoader::JsonObjectToEclipsePackage, cases);
 }
@@ -255,10 +247,9 @@ TEST_F(IDEConverterTest, VsixPackageReadsItsKeysWithAnOptionalVersion)
     EXPECT_EQ(Logged(), QStringList({"<VSIXPackage::PushBackVSVersion>. Package ext already has VSVersion 17.0.0"}));
 
     const ConversionCase cases[] = {
-        {R"j({"fileName": "f", "vsVersion": "17"})j", Thrown<ManifestSchemaException>(MissingField(pluginClass, "id"))},
-        {R"j({"id": "e", "vsVersion": "17"})j", Thrown<ManifestSchemaException>(MissingField(pluginClass, "fileName"))},
-        {R"j({"id": "e", "fileName": "f"})j",
-         Thrown<ManifestSchemaException>(MissingField(vsixPackageClass, "vsVersion"))},
+        {R"j({"fileName": "f", "vsVersion": "17"})j", Thrown<ManifestSchemaException>(MissingField("id"))},
+        {R"j({"id": "e", "vsVersion": "17"})j", Thrown<ManifestSchemaException>(MissingField("fileName"))},
+        {R"j({"id": "e", "fileName": "f"})j", Thrown<ManifestSchemaException>(MissingField("vsVersion"))},
         {R"j({"id": "e", "fileName": "f", "vsVersion": []})j", Nothing()},
         {R"j({"id": "e", "fileName": "f", "vsVersion": "17", "certificateFileNames": 1})j",
          Thrown<LogicErrorException>("JSON value 'certificateFileNames' is not string")},
@@ -279,9 +270,8 @@ TEST_F(IDEConverterTest, XcodeRequiresItsSupportedVersions)
     EXPECT_EQ(Texts(xcode.GetSupportedVersions()), Texts(QList{VersionRange("[13.0,14.0)"), VersionRange("[15.0,)")}));
 
     const ConversionCase cases[] = {
-        {R"j({})j", Thrown<ManifestSchemaException>(MissingField(xcodeClientClass, "supportedVersion"))},
-        {R"j({"supportedversion": "[1.0,)"})j",
-         Thrown<ManifestSchemaException>(MissingField(xcodeClientClass, "supportedVersion"))},
+        {R"j({})j", Thrown<ManifestSchemaException>(MissingField("supportedVersion"))},
+        {R"j({"supportedversion": "[1.0,)"})j", Thrown<ManifestSchemaException>(MissingField("supportedVersion"))},
         {R"j({"supportedVersion": []})j", Nothing()},
     };
     ExpectConversions(&ManifestLoader::JsonObjectToXcode, cases);
@@ -299,7 +289,7 @@ TEST_F(IDEConverterTest, PluginDependencyAcceptsAnyVersionWhenNoneIsGiven)
     EXPECT_EQ(ranged.GetVersion(), VersionRange("[1.0,2.0)"));
 
     const ConversionCase cases[] = {
-        {R"j({"version": "[1.0,)"})j", Thrown<ManifestSchemaException>(MissingField(dependencyClass, "id"))},
+        {R"j({"version": "[1.0,)"})j", Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"j({"id": "a b"})j", Thrown<LogicErrorException>("Incorrect id format: a b")},
         {R"j({"id": ""})j", Thrown<LogicErrorException>("Incorrect id format: ")},
         {R"j({"id": "x", "version": 1})j", Thrown<LogicErrorException>("JSON value 'version' is not string")},

@@ -16,9 +16,6 @@ using Core::LogicErrorException;
 using DataModel::InstallerManifest;
 using DataModel::StowkeeperManifest;
 
-const QString installerClass = "N14ZolvaInstaller9DataModel17InstallerManifestE";
-const QString packageClass = "N14ZolvaInstaller9DataModel22UnifiedPackageManifestE";
-
 // The smallest valid installer manifest.
 const Members minimal = {
     {"id", R"("zolva.installer")"},
@@ -116,16 +113,17 @@ TEST_F(InstallerManifestTest, TheSmallestDocumentLoadsAndListsOfOtherShapesAreRe
     EXPECT_TRUE(m->GetIncludes().isEmpty());
 
     // `payloads` may be one object or an empty array; `packages` and
-    // `includes` are read only as arrays.
-    Members shaped = {{"payloads", R"({"fileName": "installer", "size": 5})"},
-                      {"packages", Backend("zolva.stowkeeper", "3.0", "x")},
-                      {"includes", R"({"id": "a", "version": "1", "type": "zip"})"}};
+    // `includes` must be arrays.
+    Members shaped = {{"payloads", R"({"fileName": "installer", "size": 5})"}};
     shaped.append(minimal);
     const auto single = ToInstaller(ObjectText(shaped));
     ASSERT_EQ(single->GetPayloads().size(), 1);
     EXPECT_EQ(single->GetPayloads().first().GetSize(), 5);
-    EXPECT_TRUE(single->GetPackages().isEmpty());
-    EXPECT_TRUE(single->GetIncludes().isEmpty());
+    for (const auto& [key, value] : {std::pair<QString, QString>{"packages", Backend("zolva.stowkeeper", "3.0", "x")},
+                                     {"includes", R"({"id": "a", "version": "1", "type": "zip"})"}}) {
+        EXPECT_EQ(Converting(&ManifestLoader::ConvertToInstallerManifest, ObjectText(With({{key, value}}, minimal))),
+                  Thrown<LogicErrorException>(QString("JSON value '%1' is not array").arg(key)));
+    }
     Members empty = {{"payloads", "[]"}};
     empty.append(minimal);
     EXPECT_TRUE(ToInstaller(ObjectText(empty))->GetPayloads().isEmpty());
@@ -137,12 +135,10 @@ TEST_F(InstallerManifestTest, EveryRequiredKeyIsNeeded)
         const char* removed;
         Outcome expected;
     } cases[] = {
-        {"id", Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel8ManifestE", "id"))},
-        {"installerCacheLocation",
-         Thrown<ManifestSchemaException>(MissingField(installerClass, "installerCacheLocation"))},
-        {"downloadCacheLocation",
-         Thrown<ManifestSchemaException>(MissingField(installerClass, "downloadCacheLocation"))},
-        {"payloads", Thrown<ManifestSchemaException>(MissingField(packageClass, "payloads"))},
+        {"id", Thrown<ManifestSchemaException>(MissingField("id"))},
+        {"installerCacheLocation", Thrown<ManifestSchemaException>(MissingField("installerCacheLocation"))},
+        {"downloadCacheLocation", Thrown<ManifestSchemaException>(MissingField("downloadCacheLocation"))},
+        {"payloads", Thrown<ManifestSchemaException>(MissingField("payloads"))},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Converting(&ManifestLoader::ConvertToInstallerManifest, ObjectText(minimal, c.removed)), c.expected)
@@ -160,7 +156,7 @@ TEST_F(InstallerManifestTest, RefusesBadManifests)
          Thrown<ManifestSchemaException>("Manifest type 'installer' doesn't match expected type 'stowkeeper'.")},
         {{{"packages", R"(["stowkeeper.json"])"}}, Thrown<LogicErrorException>("JSON value '' is not object")},
         {{{"includes", R"([{"id": "a", "type": "component"}])"}},
-         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel8ManifestE", "version"))},
+         Thrown<ManifestSchemaException>(MissingField("version"))},
         {{{"adminRightsRequired", "null"}},
          Thrown<LogicErrorException>("JSON value 'adminRightsRequired' is not bool")},
         {{{"downloadDir", R"("/tmp")"}}, Thrown<LogicErrorException>("JSON value 'downloadDir' is not object")},
@@ -181,4 +177,4 @@ TEST_F(InstallerManifestTest, RefusesBadManifests)
 
 } // namespace
 
-}  // namespace installer_manifest_converters_test
+} // namespace installer_manifest_converters_test

@@ -101,11 +101,17 @@ template <class Converter, std::size_t N> void ExpectConversions(Converter conve
     }
 }
 
-// The loader's text for a required enumeration key that is absent or holds
-// an unknown text.
-inline QString NotFound(const QString& mangledClass, const QString& key)
+// The loader's text for a required enumeration key that is absent.
+inline QString NotFound(const QString& key)
 {
-    return QString("%1 field '%2' is not found.").arg(mangledClass, key);
+    return QString("the required member '%1' is missing").arg(key);
+}
+
+// The loader's text for a required enumeration key that holds a text its
+// table does not know.
+inline QString NotAllowed(const QString& key)
+{
+    return QString("the member '%1' holds no allowed value").arg(key);
 }
 
 // Converts the JSON text with `convert` and expects `expected` of it; gives
@@ -124,9 +130,9 @@ auto Converted(const char* text, const Outcome& expected, Convert&& convert)
 }
 
 // The loader's text for a required key that is absent.
-inline QString MissingField(const QString& type, const QString& key)
+inline QString MissingField(const QString& key)
 {
-    return QString("'%1' field '%2' not found").arg(type, key);
+    return QString("the required member '%1' is missing").arg(key);
 }
 
 // A version range as the data model prints it, from short bracket notation;

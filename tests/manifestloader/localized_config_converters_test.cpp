@@ -14,8 +14,6 @@ using namespace ZolvaInstaller::Testing;
 using Core::LogicErrorException;
 using DataModel::LocalizedConfig;
 
-const char* const configClass = "N14ZolvaInstaller9DataModel15LocalizedConfigE";
-
 class LocalizedConfigConverterTest : public MainLogTest {};
 
 TEST_F(LocalizedConfigConverterTest, ReadsTheTextsAndNormalisesTheLanguage)
@@ -52,11 +50,9 @@ TEST_F(LocalizedConfigConverterTest, AnUnknownLanguageIsLoggedAndReadAsTheNeutra
 TEST_F(LocalizedConfigConverterTest, RefusesMissingAndMistypedKeysInOrder)
 {
     const ConversionCase cases[] = {
-        {R"({})", Thrown<ManifestSchemaException>(MissingField(configClass, "language"))},
-        {R"({"language": "en_US", "title": "t"})",
-         Thrown<ManifestSchemaException>(MissingField(configClass, "directory"))},
-        {R"({"language": "en_US", "directory": "d"})",
-         Thrown<ManifestSchemaException>(MissingField(configClass, "title"))},
+        {R"({})", Thrown<ManifestSchemaException>(MissingField("language"))},
+        {R"({"language": "en_US", "title": "t"})", Thrown<ManifestSchemaException>(MissingField("directory"))},
+        {R"({"language": "en_US", "directory": "d"})", Thrown<ManifestSchemaException>(MissingField("title"))},
         {R"({"language": 1, "directory": "d", "title": "t"})",
          Thrown<LogicErrorException>("JSON value 'language' is not string")},
         {R"({"language": "en", "directory": "d", "title": "t", "description": null})",

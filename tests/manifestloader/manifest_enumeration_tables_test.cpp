@@ -84,12 +84,11 @@ template <class Enum> void CheckTable(const TableCase<Enum>& given)
             continue;
         }
         EXPECT_EQ(int(field.value), -1);
-        EXPECT_EQ(
-            Attempt([&] {
-                ManifestLoader::SetValue("k", &field, json.Object(), &EnumField<Enum>::Set, given.table,
-                                         {"other", "k"});
-            }),
-            Thrown<ManifestSchemaException>(QString("%1 field 'k' is not found.").arg(typeid(EnumField<Enum>).name())));
+        EXPECT_EQ(Attempt([&] {
+                      ManifestLoader::SetValue("k", &field, json.Object(), &EnumField<Enum>::Set, given.table,
+                                               {"other", "k"});
+                  }),
+                  Thrown<ManifestSchemaException>(NotAllowed("k")));
     }
 
     const Json wrongType(R"({"k": 1, "list": [null]})");
@@ -223,7 +222,7 @@ TEST(EnumerationTablesTest, ManifestTypesConvertExactly)
 
     const Json untyped(R"({"id": "a", "kind": "installer"})");
     EXPECT_EQ(Attempt([&] { ManifestLoader::GetManifestType(untyped.Object()); }),
-              Thrown<Core::IndexOutOfRangeException>("'type':Out of range look up"));
+              Thrown<ManifestSchemaException>(MissingField("type")));
     const Json numeric(R"({"type": 3})");
     EXPECT_EQ(Attempt([&] { ManifestLoader::GetManifestType(numeric.Object()); }),
               Thrown<LogicErrorException>("JSON value 'type' is not string"));

@@ -27,8 +27,6 @@ using Core::Json::JsonObject;
 using Core::Json::JsonValueBase;
 using Binding = ManifestFieldBinding;
 
-const QString payloadClass = "N14ZolvaInstaller9DataModel7PayloadE";
-
 // One JSON value read by each of the four typed getters; "-" where the
 // getter refuses it.
 struct GetterCase {
@@ -147,14 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                        Binding::SetValue("fileName", &payload, json, &DataModel::Payload::SetFileName,
                                          &JsonValueBase::GetString, {"fileName"});
                    },
-                   Thrown<ManifestSchemaException>(MissingField(payloadClass, "fileName"))},
+                   Thrown<ManifestSchemaException>(MissingField("fileName"))},
         AbsentCase{"KeysAreMatchedExactly", R"({"FileName": "a.zip"})",
                    [](const JsonObject& json) {
                        DataModel::Payload payload;
                        Binding::SetValue("fileName", &payload, json, &DataModel::Payload::SetFileName,
                                          &JsonValueBase::GetString, {"fileName"});
                    },
-                   Thrown<ManifestSchemaException>(MissingField(payloadClass, "fileName"))},
+                   Thrown<ManifestSchemaException>(MissingField("fileName"))},
         AbsentCase{"RequiredNamesAreMatchedExactly", "{}",
                    [](const JsonObject& json) {
                        DataModel::Payload payload;
@@ -169,15 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
                                          &DataModel::StowkeeperManifest::SetInstallationDirectorySize,
                                          &JsonValueBase::GetInt64, {"installationDirectorySize"});
                    },
-                   Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel22UnifiedPackageManifestE",
-                                                                "installationDirectorySize"))},
+                   Thrown<ManifestSchemaException>(MissingField("installationDirectorySize"))},
         AbsentCase{"HeaderSetterOfAPackageState", "{}",
                    [](const JsonObject& json) {
                        DataModel::PackageState state;
                        Binding::SetValue("id", &state, json, &DataModel::PackageState::SetId, &JsonValueBase::GetString,
                                          {"id"});
                    },
-                   Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel8ManifestE", "id"))},
+                   Thrown<ManifestSchemaException>(MissingField("id"))},
         AbsentCase{"RequiredObject", "{}",
                    [](const JsonObject& json) {
                        DataModel::CustomAction action;
@@ -185,23 +182,21 @@ INSTANTIATE_TEST_SUITE_P(
                                          &DataModel::CustomAction::SetExecutionCondition, ToCondition,
                                          {"executionCondition"});
                    },
-                   Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel12CustomActionE",
-                                                                "executionCondition"))},
-        AbsentCase{
-            "RequiredTable", "{}",
-            [](const JsonObject& json) {
-                DataModel::CustomAction action;
-                Binding::SetValue("executionType", &action, json, &DataModel::CustomAction::SetExecutionType,
-                                  ManifestLoader::executionType, {"executionType"});
-            },
-            Thrown<ManifestSchemaException>(NotFound("N14ZolvaInstaller9DataModel12CustomActionE", "executionType"))},
+                   Thrown<ManifestSchemaException>(MissingField("executionCondition"))},
+        AbsentCase{"RequiredTable", "{}",
+                   [](const JsonObject& json) {
+                       DataModel::CustomAction action;
+                       Binding::SetValue("executionType", &action, json, &DataModel::CustomAction::SetExecutionType,
+                                         ManifestLoader::executionType, {"executionType"});
+                   },
+                   Thrown<ManifestSchemaException>(NotFound("executionType"))},
         AbsentCase{"RequiredStringConversion", "{}",
                    [](const JsonObject& json) {
                        DataModel::PackageState state;
                        Binding::SetValue("type", &state, json, &DataModel::PackageState::SetType,
                                          &DataModel::ManifestTypeMapper::FromString, {"type"});
                    },
-                   Thrown<ManifestSchemaException>(NotFound("N14ZolvaInstaller9DataModel8ManifestE", "type"))},
+                   Thrown<ManifestSchemaException>(NotFound("type"))},
         AbsentCase{"RequiredObjectList", "{}",
                    [](const JsonObject& json) {
                        DataModel::SupportedOperatingSystem supported;
@@ -209,8 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                &DataModel::SupportedOperatingSystem::PushBackSupportedOperatingSystem,
                                                ToDefinition, {"supported"});
                    },
-                   Thrown<ManifestSchemaException>(
-                       MissingField("N14ZolvaInstaller9DataModel24SupportedOperatingSystemE", "supported"))},
+                   Thrown<ManifestSchemaException>(MissingField("supported"))},
         AbsentCase{"ListOfABaseAdderNamesTheOwner", "{}",
                    [](const JsonObject& json) {
                        DataModel::CustomAction action;
@@ -218,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                      &DataModel::CustomAction::PushBackCertificateFileName,
                                                      &JsonValueBase::GetString, {"certificateFileNames"});
                    },
-                   Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel12CustomActionE",
-                                                                "certificateFileNames"))},
+                   Thrown<ManifestSchemaException>(MissingField("certificateFileNames"))},
         AbsentCase{"ListOwnerAsItsBase", "{}",
                    [](const JsonObject& json) {
                        DataModel::CustomAction action;
@@ -228,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                      &DataModel::Certificate::PushBackCertificateFileName,
                                                      &JsonValueBase::GetString, {"certificateFileNames"});
                    },
-                   Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel11CertificateE",
-                                                                "certificateFileNames"))}),
+                   Thrown<ManifestSchemaException>(MissingField("certificateFileNames"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetValueTest, TableFormLowerCasesAndDropsUnknownOptionalTexts)
@@ -263,7 +255,7 @@ TEST(SetValueTest, TableFormLowerCasesAndDropsUnknownOptionalTexts)
         EXPECT_EQ(manifest.GetProductRelease(), c.release) << c.json;
     }
 
-    // Under a required key an unknown text reads as a missing key.
+    // Under a required key an unknown text is refused as such.
     const Json unknown(R"({"executionType": "after-install"})");
     DataModel::CustomAction action;
     EXPECT_EQ(Attempt([&] {
@@ -271,7 +263,7 @@ TEST(SetValueTest, TableFormLowerCasesAndDropsUnknownOptionalTexts)
                                     &DataModel::CustomAction::SetExecutionType, ManifestLoader::executionType,
                                     {"executionType"});
               }),
-              Thrown<ManifestSchemaException>(NotFound("N14ZolvaInstaller9DataModel12CustomActionE", "executionType")));
+              Thrown<ManifestSchemaException>(NotAllowed("executionType")));
 }
 
 TEST(SetValueTest, StringConversionFormTakesTheTextUnchanged)
@@ -303,8 +295,7 @@ TEST(SetValueTest, ObjectFormConvertsTheNestedObject)
         Outcome expected;
     } cases[] = {
         {R"({"executionCondition": {"expression": "[A] == 1"}})", "[A] == 1", Nothing()},
-        {R"({"executionCondition": {}})", "",
-         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel9ConditionE", "expression"))},
+        {R"({"executionCondition": {}})", "", Thrown<ManifestSchemaException>(MissingField("expression"))},
         {R"({"executionCondition": {"expression": true}})", "",
          Thrown<LogicErrorException>("JSON value 'expression' is not string")},
         {R"({"executionCondition": null})", "",
@@ -356,8 +347,7 @@ TEST(PushBackAllObjTest, ArraysAndSingleObjectsAddEveryElementInOrder)
          Thrown<LogicErrorException>("Incorrect OS: beos")},
         {R"({"s": [{"type": "ubuntu"}, {}, {"type": "macos"}]})",
          {"Ubuntu"},
-         Thrown<ManifestSchemaException>(
-             MissingField("N14ZolvaInstaller9DataModel25OperatingSystemDefinitionE", "type"))},
+         Thrown<ManifestSchemaException>(MissingField("type"))},
     };
     for (const auto& c : cases) {
         const Json json(c.json);
@@ -485,7 +475,7 @@ TEST_P(ObjectSizeTest, FirstOfRepeatedKeysAndExactNamesAreFound)
                               Binding::SetValue("Url", &payload, object, &DataModel::Payload::SetUrl,
                                                 &JsonValueBase::GetString, {"Url"});
                           }),
-                          Thrown<ManifestSchemaException>(MissingField(payloadClass, "Url")));
+                          Thrown<ManifestSchemaException>(MissingField("Url")));
                 EXPECT_EQ(Attempt([&] {
                               Binding::SetValue("nul", &payload, object, &DataModel::Payload::SetUrl,
                                                 &JsonValueBase::GetString, {"nul"});

@@ -130,54 +130,73 @@ protected:
 struct HeaderCase {
     const char* name;
     QByteArray json;
+    // The class of the failure, the member it names and the text after it.
     Outcome expected;
+    QString member;
+    QString rest;
 };
 
 class HeaderFailureTest : public ManifestFileLoadingTest, public ::testing::WithParamInterface<HeaderCase> {};
 
+// The converter's failure keeps its class and reaches the caller in words
+// that name the file and the member, with what the member held.
 TEST_P(HeaderFailureTest, PlainFormRefusesWithTheTextOfTheFirstBrokenRule)
 {
     const QString path = Write(GetParam().json);
-    EXPECT_EQ(Attempt([&] { ManifestLoader::FromFile<ProbeDocument>(path); }), GetParam().expected);
+    const Outcome outcome = Attempt([&] { ManifestLoader::FromFile<ProbeDocument>(path); });
+    EXPECT_EQ(outcome.type, GetParam().expected.type);
+    EXPECT_EQ(outcome.reason, QString("The manifest '%1' cannot be used: at '%2': %3")
+                                      .arg(path, GetParam().member, GetParam().expected.reason) +
+                                  GetParam().rest);
 }
-
-const char* const manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderFailureTest,
     ::testing::Values(
         HeaderCase{"MissingId", R"({"version": "1.0", "type": "installer", "title": "t"})",
-                   Thrown<ManifestSchemaException>(QString("'%1' field 'id' not found").arg(manifestClass))},
+                   Thrown<ManifestSchemaException>(MissingField("id")), "id", "."},
         HeaderCase{"MissingIdBeforeWrongType", R"({"version": "1.0", "type": "channelmanifest"})",
-                   Thrown<ManifestSchemaException>(QString("'%1' field 'id' not found").arg(manifestClass))},
+                   Thrown<ManifestSchemaException>(MissingField("id")), "id", "."},
         HeaderCase{"MissingVersion", R"({"id": "a", "type": "Installer", "title": "t"})",
-                   Thrown<ManifestSchemaException>(QString("'%1' field 'version' not found").arg(manifestClass))},
+                   Thrown<ManifestSchemaException>(MissingField("version")), "version", "."},
         HeaderCase{"MissingType", R"({"id": "a", "version": "1.0", "title": "t"})",
-                   Thrown<ManifestSchemaException>(QString("%1 field 'type' is not found.").arg(manifestClass))},
-        HeaderCase{"OtherType", R"({"id": "a", "version": "1.0", "type": "channelmanifest", "title": 5})",
-                   Thrown<ManifestSchemaException>(
-                       "Manifest type 'channelmanifest' doesn't match expected type 'installer'.")},
+                   Thrown<ManifestSchemaException>(MissingField("type")), "type", "."},
         HeaderCase{
-            "TypeInOtherCase", R"({"id": "a", "version": "1.0", "type": "Installer"})",
-            Thrown<CoreException>("'Installer' is unknown manifest type name. Conversion to manifest type is failed.")},
-        HeaderCase{
-            "UnknownType", R"({"id": "a", "version": "1.0", "type": "gadget"})",
-            Thrown<CoreException>("'gadget' is unknown manifest type name. Conversion to manifest type is failed.")},
-        HeaderCase{"NumericVersion", R"({"id": "a", "version": 1, "type": "installer"})",
-                   Thrown<LogicErrorException>("JSON value 'version' is not string")},
-        HeaderCase{"NullId", R"({"id": null, "version": "1.0", "type": "installer"})",
-                   Thrown<LogicErrorException>("JSON value 'id' is not string")},
+            "OtherType", R"({"id": "a", "version": "1.0", "type": "channelmanifest", "title": 5})",
+            Thrown<ManifestSchemaException>("Manifest type 'channelmanifest' doesn't match expected type 'installer'"),
+            "type", " (allowed: installer)."},
+        HeaderCase{"TypeInOtherCase", R"({"id": "a", "version": "1.0", "type": "Installer"})",
+                   Thrown<CoreException>("'Installer' is unknown manifest type name. Conversion to manifest type is "
+                                         "failed"),
+                   "type",
+                   " (found a string \"Installer\"; allowed: bootstrapper, channelmanifest, component, "
+                   "contentmanifest, cup, cupfilemanifest, downloadconfig, exe, filelistmanifest, installer, msi, "
+                   "packagemanifest, product, rpm, sessionmanifest, sharedmanifest, statemanifest, stowkeeper, tgz, "
+                   "zip)."},
+        HeaderCase{"UnknownType", R"({"id": "a", "version": "1.0", "type": "gadget"})",
+                   Thrown<CoreException>("'gadget' is unknown manifest type name. Conversion to manifest type is "
+                                         "failed"),
+                   "type",
+                   " (found a string \"gadget\"; allowed: bootstrapper, channelmanifest, component, "
+                   "contentmanifest, cup, cupfilemanifest, downloadconfig, exe, filelistmanifest, installer, msi, "
+                   "packagemanifest, product, rpm, sessionmanifest, sharedmanifest, statemanifest, stowkeeper, tgz, "
+                   "zip)."},
         HeaderCase{"NullType", R"({"id": "a", "version": "1.0", "type": null})",
-                   Thrown<LogicErrorException>("JSON value 'type' is not string")},
+                   Thrown<LogicErrorException>("JSON value 'type' is not string"), "type", " (found null)."},
+        HeaderCase{"NumericVersion", R"({"id": "a", "version": 1, "type": "installer"})",
+                   Thrown<LogicErrorException>("JSON value 'version' is not string"), "version",
+                   " (found a number 1)."},
+        HeaderCase{"NullId", R"({"id": null, "version": "1.0", "type": "installer"})",
+                   Thrown<LogicErrorException>("JSON value 'id' is not string"), "id", " (found null)."},
         HeaderCase{"BadIdText", R"({"id": "a b", "version": "1.0", "type": "channelmanifest"})",
-                   Thrown<LogicErrorException>("Incorrect id format: a b")},
+                   Thrown<LogicErrorException>("Incorrect id format: a b"), "id", " (found a string \"a b\")."},
         HeaderCase{"BadVersionText", R"({"id": "a", "version": "one", "type": "channelmanifest"})",
-                   Thrown<LogicErrorException>("Incorrect version format: one")},
+                   Thrown<LogicErrorException>("Incorrect version format: one"), "version",
+                   " (found a string \"one\")."},
         HeaderCase{"BodyAfterHeader", R"({"id": "a", "version": "1.0", "type": "installer", "title": []})",
-                   Thrown<LogicErrorException>("JSON value 'title' is not string")},
-        HeaderCase{
-            "MissingBodyKey", R"({"id": "a", "version": "1.0", "type": "installer"})",
-            Thrown<ManifestSchemaException>("'N14ZolvaInstaller7Testing13ProbeDocumentE' field 'title' not found")}),
+                   Thrown<LogicErrorException>("JSON value 'title' is not string"), "title", " (found an array [])."},
+        HeaderCase{"MissingBodyKey", R"({"id": "a", "version": "1.0", "type": "installer"})",
+                   Thrown<ManifestSchemaException>(MissingField("title")), "title", "."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files that never reach the converter: the same exception and text for
@@ -403,7 +422,10 @@ TEST_F(ManifestFileLoadingTest, SchemaFailuresCrossThreadPoolTasks)
     const QString path = Write(R"({"id": "a", "version": "1.0", "type": "stowkeeper", "title": "t"})");
     QFuture<void> task = QtConcurrent::run([path] { ManifestLoader::FromFile<ProbeDocument>(path); });
     EXPECT_EQ(Attempt([&] { task.waitForFinished(); }),
-              Thrown<ManifestSchemaException>("Manifest type 'stowkeeper' doesn't match expected type 'installer'."));
+              Thrown<ManifestSchemaException>(QString("The manifest '%1' cannot be used: at 'type': Manifest type "
+                                                      "'stowkeeper' doesn't match expected type 'installer' "
+                                                      "(allowed: installer).")
+                                                  .arg(path)));
 }
 
 } // namespace

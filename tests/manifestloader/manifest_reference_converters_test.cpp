@@ -18,7 +18,6 @@ using Core::LogicErrorException;
 using DataModel::ManifestReference;
 using DataModel::ManifestType;
 
-const QString manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
 const QString anyVersion = RangeText("");
 
 std::unique_ptr<ManifestReference> ToReference(const QString& text)
@@ -91,11 +90,9 @@ TEST(ConvertToManifestReferenceTest, OnlyAChannelReferenceReadsItsPackageVersion
 TEST(ConvertToManifestReferenceTest, RefusesBadReferences)
 {
     const ConversionCase cases[] = {
-        {R"j({"version": "1.0", "type": "channelmanifest"})j",
-         Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
-        {R"j({"id": "a", "type": "channelmanifest"})j",
-         Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
-        {R"j({"id": "a", "version": "1.0"})j", Thrown<ManifestSchemaException>(NotFound(manifestClass, "type"))},
+        {R"j({"version": "1.0", "type": "channelmanifest"})j", Thrown<ManifestSchemaException>(MissingField("id"))},
+        {R"j({"id": "a", "type": "channelmanifest"})j", Thrown<ManifestSchemaException>(MissingField("version"))},
+        {R"j({"id": "a", "version": "1.0"})j", Thrown<ManifestSchemaException>(NotFound("type"))},
         {R"j({"id": "a", "version": "1.0", "type": "Channelmanifest"})j",
          Thrown<Core::CoreException>(
              "'Channelmanifest' is unknown manifest type name. Conversion to manifest type is failed.")},
@@ -104,7 +101,7 @@ TEST(ConvertToManifestReferenceTest, RefusesBadReferences)
         {R"j({"id": "a", "version": "1.0", "type": "channelmanifest", "packageVersion": 2024})j",
          Thrown<LogicErrorException>("JSON value 'packageVersion' is not string")},
         {R"j({"id": "a", "version": "1.0", "type": "channelmanifest", "payloads": [{"url": "u"}]})j",
-         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel7PayloadE", "fileName"))},
+         Thrown<ManifestSchemaException>(MissingField("fileName"))},
         {R"j({"id": "a", "version": "1.0", "type": "channelmanifest", "payloads": [{"fileName": "a", "size": "1"}]})j",
          Thrown<LogicErrorException>("JSON value 'size' is not int64")},
     };
@@ -130,4 +127,4 @@ TEST_F(ManifestReferencePayloadTest, ARepeatedFileNameKeepsTheFirstPayloadWithOn
 
 } // namespace
 
-}  // namespace manifest_reference_converters_test
+} // namespace manifest_reference_converters_test

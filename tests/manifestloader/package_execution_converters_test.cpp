@@ -26,12 +26,6 @@ using DataModel::Manifest;
 using DataModel::MsiInfo;
 using DataModel::MsiTransform;
 
-const char* const msiInfoClass = "N14ZolvaInstaller9DataModel7MsiInfoE";
-const char* const msiTransformClass = "N14ZolvaInstaller9DataModel12MsiTransformE";
-const char* const parametersClass = "N14ZolvaInstaller9DataModel17ExecuteParametersE";
-const char* const manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
-const char* const conditionClass = "N14ZolvaInstaller9DataModel9ConditionE";
-
 const char* const productCode = "{12345678-ABCD-ef01-2345-6789abcdef01}";
 const char* const upgradeCode = "{87654321-abcd-EF01-2345-6789ABCDEF01}";
 
@@ -59,10 +53,9 @@ TEST(MsiTransformConverterTest, ReadsBothRequiredKeys)
 TEST(MsiTransformConverterTest, RefusesMissingAndMistypedKeys)
 {
     const ConversionCase cases[] = {
-        {R"({})", Thrown<ManifestSchemaException>(MissingField(msiTransformClass, "fileName"))},
-        {R"({"fileName": "x.mst"})",
-         Thrown<ManifestSchemaException>(MissingField(msiTransformClass, "productLanguage"))},
-        {R"({"productLanguage": 1033})", Thrown<ManifestSchemaException>(MissingField(msiTransformClass, "fileName"))},
+        {R"({})", Thrown<ManifestSchemaException>(MissingField("fileName"))},
+        {R"({"fileName": "x.mst"})", Thrown<ManifestSchemaException>(MissingField("productLanguage"))},
+        {R"({"productLanguage": 1033})", Thrown<ManifestSchemaException>(MissingField("fileName"))},
         {R"({"fileName": "x", "productLanguage": "1033"})",
          Thrown<LogicErrorException>("JSON value 'productLanguage' is not int")},
         {R"({"fileName": "x", "productLanguage": 1033.0})",
@@ -86,8 +79,8 @@ TEST(ExecutionConditionConverterTest, StoresTheExpressionAsWritten)
 TEST(ExecutionConditionConverterTest, RefusesAMissingOrMistypedExpression)
 {
     const ConversionCase cases[] = {
-        {R"({})", Thrown<ManifestSchemaException>(MissingField(conditionClass, "expression"))},
-        {R"({"Expression": "true"})", Thrown<ManifestSchemaException>(MissingField(conditionClass, "expression"))},
+        {R"({})", Thrown<ManifestSchemaException>(MissingField("expression"))},
+        {R"({"Expression": "true"})", Thrown<ManifestSchemaException>(MissingField("expression"))},
         {R"({"expression": 1})", Thrown<LogicErrorException>("JSON value 'expression' is not string")},
         {R"({"expression": null})", Thrown<LogicErrorException>("JSON value 'expression' is not string")},
     };
@@ -146,13 +139,13 @@ TEST(MsiInfoConverterTest, RefusesMissingCodesBadCodesAndBadTransforms)
     const QByteArray badTransform = with(R"(, "msiTransforms": [{"fileName": "a.mst"}])");
     const QByteArray stringTransform = with(R"(, "msiTransforms": "a.mst")");
     const ConversionCase cases[] = {
-        {noUpgrade.constData(), Thrown<ManifestSchemaException>(MissingField(msiInfoClass, "upgradeCode"))},
-        {noProduct.constData(), Thrown<ManifestSchemaException>(MissingField(msiInfoClass, "productCode"))},
+        {noUpgrade.constData(), Thrown<ManifestSchemaException>(MissingField("upgradeCode"))},
+        {noProduct.constData(), Thrown<ManifestSchemaException>(MissingField("productCode"))},
         {unbraced.constData(),
          Thrown<LogicErrorException>("Incorrect MSI product code format: 12345678-ABCD-ef01-2345-6789abcdef01")},
         {badUpgrade.constData(), Thrown<LogicErrorException>("Incorrect MSI upgrade code format: {1234}")},
         {badLanguage.constData(), Thrown<LogicErrorException>("JSON value 'productLanguage' is not int")},
-        {badTransform.constData(), Thrown<ManifestSchemaException>(MissingField(msiTransformClass, "productLanguage"))},
+        {badTransform.constData(), Thrown<ManifestSchemaException>(MissingField("productLanguage"))},
         {stringTransform.constData(), Thrown<LogicErrorException>("JSON value 'msiTransforms' is not object")},
     };
     ExpectConversions(&ManifestLoader::JsonObjectToMsiInfo, cases);
@@ -186,7 +179,7 @@ TEST(ExecuteParametersConverterTest, ReadsTheProgramItsParametersAndCertificates
 TEST(ExecuteParametersConverterTest, RefusesAMissingProgramAndMistypedLists)
 {
     const ConversionCase cases[] = {
-        {R"({"parameters": ["a"]})", Thrown<ManifestSchemaException>(MissingField(parametersClass, "fileName"))},
+        {R"({"parameters": ["a"]})", Thrown<ManifestSchemaException>(MissingField("fileName"))},
         {R"({"fileName": ["a"]})", Thrown<LogicErrorException>("JSON value 'fileName' is not string")},
         {R"({"fileName": "a", "parameters": ["a", 1]})", Thrown<LogicErrorException>("JSON value '' is not string")},
         {R"({"fileName": "a", "parameters": 1})", Thrown<LogicErrorException>("JSON value 'parameters' is not string")},
@@ -262,8 +255,8 @@ TEST(ProvideConverterTest, ReadsAHeaderWhoseTypeIsOptional)
 TEST(ProvideConverterTest, RefusesMissingKeysBadIdsAndTypesInAnotherCase)
 {
     const ConversionCase cases[] = {
-        {R"({"version": "1"})", Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
-        {R"({"id": "p"})", Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
+        {R"({"version": "1"})", Thrown<ManifestSchemaException>(MissingField("id"))},
+        {R"({"id": "p"})", Thrown<ManifestSchemaException>(MissingField("version"))},
         {R"({"id": "a b", "version": "1"})", Thrown<LogicErrorException>("Incorrect id format: a b")},
         {R"({"id": "p", "version": "1", "type": "Product"})",
          Thrown<CoreException>("'Product' is unknown manifest type name. Conversion to manifest type is failed.")},
@@ -307,4 +300,4 @@ TEST(ArpConverterTest, ReadsTheRecordAndKeepsTheDefaultPublisher)
 
 } // namespace
 
-}  // namespace package_execution_converters_test
+} // namespace package_execution_converters_test

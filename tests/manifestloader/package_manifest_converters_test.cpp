@@ -13,8 +13,6 @@ using Core::LogicErrorException;
 using DataModel::ManifestType;
 using DataModel::PackageManifest;
 
-const QString packageManifestClass = "N14ZolvaInstaller9DataModel15PackageManifestE";
-
 // The smallest valid package manifest.
 const Members minimal = {
     {"id", R"("zolva.suite.packages")"},
@@ -82,13 +80,18 @@ TEST_F(PackageManifestTest, LoadsTheProductLineWithItsPackagesAndIncludes)
 
 TEST_F(PackageManifestTest, TheSmallestDocumentLoadsWithItsDefaults)
 {
-    const auto m = ToPackageManifest(ObjectText(With(minimal, {{"packages", Reference("zolva.suite", "product")},
-                                                               {"includes", Reference("a", "channelmanifest")}})));
+    const auto m = ToPackageManifest(ObjectText(minimal));
     EXPECT_FALSE(m->GetPostDate().isValid());
     EXPECT_EQ(m->GetManifestVersion().ToString(), Core::Version().ToString());
-    // Not arrays, so not read.
     EXPECT_TRUE(m->GetPackages().isEmpty());
     EXPECT_TRUE(m->GetIncludes().isEmpty());
+    // A list written as its one element is refused, not read as none.
+    EXPECT_EQ(Converting(&ManifestLoader::ConvertToPackageManifest,
+                         ObjectText(With(minimal, {{"packages", Reference("zolva.suite", "product")}}))),
+              Thrown<LogicErrorException>("JSON value 'packages' is not array"));
+    EXPECT_EQ(Converting(&ManifestLoader::ConvertToPackageManifest,
+                         ObjectText(With(minimal, {{"includes", Reference("a", "channelmanifest")}}))),
+              Thrown<LogicErrorException>("JSON value 'includes' is not array"));
 }
 
 TEST_F(PackageManifestTest, EveryRequiredKeyIsNeeded)
@@ -96,19 +99,19 @@ TEST_F(PackageManifestTest, EveryRequiredKeyIsNeeded)
     for (const char* key :
          {"buildDate", "productDisplayVersion", "productLineId", "productLineName", "productLineVersion"}) {
         EXPECT_EQ(Converting(&ManifestLoader::ConvertToPackageManifest, ObjectText(minimal, key)),
-                  Thrown<ManifestSchemaException>(MissingField(packageManifestClass, key)))
+                  Thrown<ManifestSchemaException>(MissingField(key)))
             << key;
     }
-    const Outcome release = Thrown<ManifestSchemaException>(NotFound(packageManifestClass, "productRelease"));
-    EXPECT_EQ(Converting(&ManifestLoader::ConvertToPackageManifest, ObjectText(minimal, "productRelease")), release);
+    EXPECT_EQ(Converting(&ManifestLoader::ConvertToPackageManifest, ObjectText(minimal, "productRelease")),
+              Thrown<ManifestSchemaException>(NotFound("productRelease")));
     EXPECT_EQ(Converting(&ManifestLoader::ConvertToPackageManifest,
                          ObjectText(With({{"productRelease", R"("final")"}}, minimal))),
-              release);
+              Thrown<ManifestSchemaException>(NotAllowed("productRelease")));
     // The first missing key in reading order is the one reported.
     Members both = minimal;
     both.removeAt(5); // productLineId
     EXPECT_EQ(Converting(&ManifestLoader::ConvertToPackageManifest, ObjectText(both, "buildDate")),
-              Thrown<ManifestSchemaException>(MissingField(packageManifestClass, "buildDate")));
+              Thrown<ManifestSchemaException>(MissingField("buildDate")));
 }
 
 TEST_F(PackageManifestTest, IncludesAdmitOnlyChannelContentAndBootstrapperReferences)
@@ -122,12 +125,12 @@ TEST_F(PackageManifestTest, IncludesAdmitOnlyChannelContentAndBootstrapperRefere
         {"[" + Reference("a", "channelmanifest") + ", " + Reference("b", "packagemanifest") + "]", wrongType},
         {"[" + Reference("a", "component") + "]", wrongType},
         {"[" + Reference("a", "installer") + "]", wrongType},
-        {R"([{"id": "a", "version": "1.0"}])", Thrown<Core::IndexOutOfRangeException>("'type':Out of range look up")},
+        {R"([{"id": "a", "version": "1.0"}])", Thrown<ManifestSchemaException>(MissingField("type"))},
         {R"([{"id": "a", "version": "1.0", "type": "ContentManifest"}])",
          Thrown<Core::CoreException>(
              "'ContentManifest' is unknown manifest type name. Conversion to manifest type is failed.")},
         {R"([{"id": "a", "version": "1.0", "type": "contentmanifest", "payloads": {"url": "u"}}])",
-         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel7PayloadE", "fileName"))},
+         Thrown<ManifestSchemaException>(MissingField("fileName"))},
         {R"([7])", Thrown<LogicErrorException>("JSON value '' is not object")},
     };
     for (const auto& c : cases) {
@@ -152,7 +155,7 @@ TEST_F(PackageManifestTest, RefusesBadValues)
          Thrown<ManifestSchemaException>("Manifest type 'contentmanifest' doesn't match expected type "
                                          "'packagemanifest'.")},
         {{{"packages", R"([{"id": "zolva.suite", "version": "2025.1"}])"}},
-         Thrown<ManifestSchemaException>(NotFound("N14ZolvaInstaller9DataModel8ManifestE", "type"))},
+         Thrown<ManifestSchemaException>(NotFound("type"))},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Converting(&ManifestLoader::ConvertToPackageManifest, ObjectText(With(c.first, minimal))), c.expected)

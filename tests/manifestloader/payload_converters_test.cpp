@@ -16,9 +16,6 @@ using Core::LogicErrorException;
 using DataModel::CheckSum;
 using DataModel::Payload;
 
-const char* const payloadClass = "N14ZolvaInstaller9DataModel7PayloadE";
-const char* const checkSumClass = "N14ZolvaInstaller9DataModel8CheckSumE";
-
 Payload ToPayload(const QString& text)
 {
     return ManifestLoader::JsonObjectToPayload(Json(text).Object());
@@ -73,8 +70,8 @@ TEST(PayloadConverterTest, AcceptsSizesAndNamesAsWritten)
 TEST(PayloadConverterTest, RefusesBadValuesInKeyOrder)
 {
     const ConversionCase cases[] = {
-        {R"({})", Thrown<ManifestSchemaException>(MissingField(payloadClass, "fileName"))},
-        {R"({"FileName": "a"})", Thrown<ManifestSchemaException>(MissingField(payloadClass, "fileName"))},
+        {R"({})", Thrown<ManifestSchemaException>(MissingField("fileName"))},
+        {R"({"FileName": "a"})", Thrown<ManifestSchemaException>(MissingField("fileName"))},
         // "cache" is read before "fileName".
         {R"({"cache": "yes"})", Thrown<LogicErrorException>("JSON value 'cache' is not bool")},
         {R"({"fileName": "a", "preDownload": 1})", Thrown<LogicErrorException>("JSON value 'preDownload' is not bool")},
@@ -144,10 +141,9 @@ TEST(CheckSumConverterTest, ReadsTheValueAndAnAlgorithmInAnyCase)
 TEST(CheckSumConverterTest, RefusesAMissingValueAndAnUnknownAlgorithm)
 {
     const ConversionCase cases[] = {
-        {R"({"algorithm": "sha256"})", Thrown<ManifestSchemaException>(MissingField(checkSumClass, "checksum"))},
-        {R"({"checksum": "ab"})", Thrown<ManifestSchemaException>(NotFound(checkSumClass, "algorithm"))},
-        {R"({"checksum": "ab", "algorithm": "md5"})",
-         Thrown<ManifestSchemaException>(NotFound(checkSumClass, "algorithm"))},
+        {R"({"algorithm": "sha256"})", Thrown<ManifestSchemaException>(MissingField("checksum"))},
+        {R"({"checksum": "ab"})", Thrown<ManifestSchemaException>(NotFound("algorithm"))},
+        {R"({"checksum": "ab", "algorithm": "md5"})", Thrown<ManifestSchemaException>(NotAllowed("algorithm"))},
         {R"({"checksum": "a b", "algorithm": "sha256"})",
          Thrown<LogicErrorException>("Incorrect checkSum format: a b")},
         {R"({"checksum": "ab", "algorithm": 1})", Thrown<LogicErrorException>("JSON value 'algorithm' is not string")},

@@ -31,10 +31,6 @@ using DataModel::PreRequisiteSequence;
 using DataModel::PreRequisiteType;
 using DataModel::SupportedOperatingSystem;
 
-const char* const idClass = "N14ZolvaInstaller9DataModel14PreRequisiteIdE";
-const char* const messageClass = "N14ZolvaInstaller9DataModel19PreRequisiteMessageE";
-const char* const resourceClass = "N14ZolvaInstaller9DataModel17LocalizedResourceE";
-
 // The operating systems of a rule's supported list, in order.
 QList<OperatingSystem> Supported(const SupportedOperatingSystem& rule)
 {
@@ -69,7 +65,7 @@ TEST_F(PreRequisiteConverterTest, PreRequisiteIdTypeIsLowerCasedAndAnUnknownOneK
     EXPECT_TRUE(Logged().isEmpty());
 
     const ConversionCase failures[] = {
-        {R"({"type": "critical"})", Thrown<ManifestSchemaException>(MissingField(idClass, "id"))},
+        {R"({"type": "critical"})", Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"({"id": 1})", Thrown<LogicErrorException>("JSON value 'id' is not string")},
         {R"({"id": "a", "type": 0})", Thrown<LogicErrorException>("JSON value 'type' is not string")},
     };
@@ -144,7 +140,7 @@ TEST_F(PreRequisiteConverterTest, CustomPreRequisiteRefusals)
         {R"({"executeAtMode": ["repair", "REPAIR"]})", Thrown<ManifestSchemaException>("Unknown Install Mode!")},
         {R"({"ids": {"id": "a"}})", Thrown<LogicErrorException>("JSON value 'ids' is not array")},
         {R"({"ids": ["a"]})", Thrown<LogicErrorException>("JSON value '' is not object")},
-        {R"({"ids": [{"type": "critical"}]})", Thrown<ManifestSchemaException>(MissingField(idClass, "id"))},
+        {R"({"ids": [{"type": "critical"}]})", Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"({"parameters": [true]})", Thrown<LogicErrorException>("JSON value '' is not string")},
         {R"({"function": null})", Thrown<LogicErrorException>("JSON value 'function' is not string")},
         // Keys are read in order: the expression fails before the ids.
@@ -284,11 +280,9 @@ TEST_F(PreRequisiteConverterTest, MessagesRequireTheirLocalizedTexts)
     EXPECT_EQ(empty.GetLocalizedResource("en-us").GetTitle(), "");
 
     const ConversionCase failures[] = {
-        {R"j({"id": "disk"})j", Thrown<ManifestSchemaException>(MissingField(messageClass, "localized"))},
-        {R"j({"id": "disk", "Localized": []})j",
-         Thrown<ManifestSchemaException>(MissingField(messageClass, "localized"))},
-        {R"j({"localized": {"title": "t"}})j",
-         Thrown<ManifestSchemaException>(MissingField(resourceClass, "language"))},
+        {R"j({"id": "disk"})j", Thrown<ManifestSchemaException>(MissingField("localized"))},
+        {R"j({"id": "disk", "Localized": []})j", Thrown<ManifestSchemaException>(MissingField("localized"))},
+        {R"j({"localized": {"title": "t"}})j", Thrown<ManifestSchemaException>(MissingField("language"))},
         {R"j({"localized": "t"})j", Thrown<LogicErrorException>("JSON value 'localized' is not object")},
         {R"j({"id": 1, "localized": []})j", Thrown<LogicErrorException>("JSON value 'id' is not string")},
     };
@@ -306,7 +300,7 @@ TEST_F(PreRequisiteConverterTest, ABlockRefusesBadValuesInKeyOrder)
         {R"j({"blockingProcesses": [{"name": "a"}, 1]})j", Thrown<LogicErrorException>("JSON value '' is not object")},
         {R"j({"custom": {"executeAtMode": ["Install"]}})j", Thrown<ManifestSchemaException>("Unknown Install Mode!")},
         {R"j({"disableChildPreRequisites": [1]})j", Thrown<LogicErrorException>("JSON value '' is not string")},
-        {R"j({"messages": {"id": "m"}})j", Thrown<ManifestSchemaException>(MissingField(messageClass, "localized"))},
+        {R"j({"messages": {"id": "m"}})j", Thrown<ManifestSchemaException>(MissingField("localized"))},
         {R"j({"supportedIDE": {"type": "vs2012"}})j", Thrown<LogicErrorException>("Incorrect IDE: vs2012")},
         {R"j({"supportedOS": "macos"})j", Thrown<LogicErrorException>("JSON value 'supportedOS' is not object")},
         {R"j({"nativeDependencies": true})j",

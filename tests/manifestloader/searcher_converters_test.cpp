@@ -16,7 +16,6 @@ using Core::LogicErrorException;
 using DataModel::Searcher;
 using DataModel::SearcherType;
 
-const QString searcherClass = "N14ZolvaInstaller9DataModel8SearcherE";
 const QString anyVersion = RangeText("");
 
 Searcher ToSearcher(const QString& text)
@@ -108,7 +107,7 @@ TEST(JsonObjectToSearcherTest, RefusesBadDefinitions)
 {
     const QString guid = "{01234567-89ab-cdef-0123-456789abcdef}";
     const ConversionCase cases[] = {
-        {R"j({"fileName": "a.so"})j", Thrown<ManifestSchemaException>(MissingField(searcherClass, "id"))},
+        {R"j({"fileName": "a.so"})j", Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"j({"id": 7})j", Thrown<LogicErrorException>("JSON value 'id' is not string")},
         {R"j({"id": ["V", 7]})j", Thrown<LogicErrorException>("JSON value '' is not string")},
         // The id is read after every single-value key: a bad criterion is

@@ -15,14 +15,6 @@ using Core::LogicErrorException;
 using Core::Version;
 using DataModel::SessionManifest;
 
-const char* const sessionClass = "N14ZolvaInstaller9DataModel15SessionManifestE";
-const char* const deferredClass = "N14ZolvaInstaller9DataModel20DeferredCustomActionE";
-const char* const installClass = "N14ZolvaInstaller9DataModel13ActionInstallE";
-const char* const removeClass = "N14ZolvaInstaller9DataModel12ActionRemoveE";
-const char* const vsInstallClass = "N14ZolvaInstaller9DataModel15VSActionInstallE";
-const char* const vsRemoveClass = "N14ZolvaInstaller9DataModel14VSActionRemoveE";
-const char* const dependencyClass = "N14ZolvaInstaller9DataModel16PluginDependencyE";
-
 // A session manifest document with the given members after its header.
 QString Document(const QString& members)
 {
@@ -147,14 +139,14 @@ TEST_F(SessionManifestReaderTest, RefusesTheFirstBadKeyWithItsText)
          Thrown<ManifestSchemaException>(
              "Manifest type 'statemanifest' doesn't match expected type 'sessionmanifest'.")},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest", "eclipse": {}})j",
-         Thrown<ManifestSchemaException>(MissingField(sessionClass, "path"))},
+         Thrown<ManifestSchemaException>(MissingField("path"))},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest", "eclipse": []})j",
          Thrown<LogicErrorException>("JSON value 'eclipse' is not object")},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest",
               "deferredCustomActions": [{"id": "a"}]})j",
-         Thrown<ManifestSchemaException>(MissingField(deferredClass, "fileName"))},
+         Thrown<ManifestSchemaException>(MissingField("fileName"))},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest", "deferredCustomActions": [{}]})j",
-         Thrown<ManifestSchemaException>(MissingField(deferredClass, "id"))},
+         Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest",
               "deferredCustomActions": [{"id": "a b", "fileName": "x"}]})j",
          Thrown<LogicErrorException>("Incorrect id format: a b")},
@@ -163,25 +155,25 @@ TEST_F(SessionManifestReaderTest, RefusesTheFirstBadKeyWithItsText)
          Thrown<LogicErrorException>("JSON value 'ignoreFailure' is not bool")},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest",
               "eclipse": {"path": "/e", "install": {"id": "p", "version": "1.0"}}})j",
-         Thrown<ManifestSchemaException>(MissingField(installClass, "fileName"))},
+         Thrown<ManifestSchemaException>(MissingField("fileName"))},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest",
               "eclipse": {"path": "/e", "install": {"id": "p", "fileName": "p.zip", "dependencies": {}}}})j",
-         Thrown<ManifestSchemaException>(MissingField(dependencyClass, "id"))},
+         Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest",
               "eclipse": {"path": "/e", "remove": [{"version": "[1.0,)"}]}})j",
-         Thrown<ManifestSchemaException>(MissingField(removeClass, "id"))},
+         Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest",
               "visualStudio": {"install": {"fileName": "e.vsix", "vsVersion": "17.0"}}})j",
-         Thrown<ManifestSchemaException>(MissingField(installClass, "id"))},
+         Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest",
               "visualStudio": {"install": {"id": "e", "fileName": "e.vsix"}}})j",
-         Thrown<ManifestSchemaException>(MissingField(vsInstallClass, "vsVersion"))},
+         Thrown<ManifestSchemaException>(MissingField("vsVersion"))},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest",
               "visualStudio": {"remove": {"id": "e"}}})j",
-         Thrown<ManifestSchemaException>(MissingField(vsRemoveClass, "vsVersion"))},
+         Thrown<ManifestSchemaException>(MissingField("vsVersion"))},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest",
               "visualStudio": {"remove": {"vsVersion": "17.0"}}})j",
-         Thrown<ManifestSchemaException>(MissingField(removeClass, "id"))},
+         Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"j({"id": "s", "version": "1.0", "type": "sessionmanifest",
               "eclipse": {"path": "/e", "install": [5]}})j",
          Thrown<LogicErrorException>("JSON value '' is not object")},

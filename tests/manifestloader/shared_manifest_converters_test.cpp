@@ -17,9 +17,6 @@ using Core::LogicErrorException;
 using DataModel::SharedManifest;
 using DataModel::ShortcutReference;
 
-const char* const shortcutClass = "N14ZolvaInstaller9DataModel17ShortcutReferenceE";
-const char* const manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
-
 QString Document(const QString& members)
 {
     QString text = R"j({"id": "zolva.installer.shared", "version": "1.0", "type": "sharedmanifest")j";
@@ -78,17 +75,17 @@ TEST_F(SharedManifestReaderTest, RefusesTheFirstBadKeyWithItsText)
          Thrown<ManifestSchemaException>(
              "Manifest type 'sessionmanifest' doesn't match expected type 'sharedmanifest'.")},
         {R"j({"id": "s", "version": "1.0", "type": "sharedmanifest", "shortcuts": {"id": "a"}})j",
-         Thrown<ManifestSchemaException>(MissingField(shortcutClass, "path"))},
+         Thrown<ManifestSchemaException>(MissingField("path"))},
         {R"j({"id": "s", "version": "1.0", "type": "sharedmanifest", "shortcuts": [{"path": "/a"}]})j",
-         Thrown<ManifestSchemaException>(MissingField(shortcutClass, "id"))},
+         Thrown<ManifestSchemaException>(MissingField("id"))},
         {R"j({"id": "s", "version": "1.0", "type": "sharedmanifest", "shortcuts": [{"id": "a", "path": 5}]})j",
          Thrown<LogicErrorException>("JSON value 'path' is not string")},
         {R"j({"id": "s", "version": "1.0", "type": "sharedmanifest",
               "shortcuts": {"id": "a", "path": "/a", "packages": {"id": "p", "version": "1.0"}}})j",
-         Thrown<ManifestSchemaException>(NotFound(manifestClass, "type"))},
+         Thrown<ManifestSchemaException>(NotFound("type"))},
         {R"j({"id": "s", "version": "1.0", "type": "sharedmanifest",
               "shortcuts": {"id": "a", "path": "/a", "packages": {"id": "p", "type": "component"}}})j",
-         Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
+         Thrown<ManifestSchemaException>(MissingField("version"))},
         {R"j({"id": "s", "version": "1.0", "type": "sharedmanifest",
               "shortcuts": {"id": "a", "path": "/a", "packages": {"id": "p/q", "version": "1", "type": "zip"}}})j",
          Thrown<LogicErrorException>("Incorrect id format: p/q")},
@@ -98,4 +95,4 @@ TEST_F(SharedManifestReaderTest, RefusesTheFirstBadKeyWithItsText)
 
 } // namespace
 
-}  // namespace shared_manifest_converters_test
+} // namespace shared_manifest_converters_test

@@ -16,10 +16,6 @@ using Core::LogicErrorException;
 using DataModel::LocalizedConfig;
 using DataModel::Shortcut;
 
-const QString shortcutClass = "N14ZolvaInstaller9DataModel8ShortcutE";
-const QString configClass = "N14ZolvaInstaller9DataModel15LocalizedConfigE";
-const QString conditionClass = "N14ZolvaInstaller9DataModel9ConditionE";
-
 Shortcut ToShortcut(const QString& text)
 {
     return Convert(&ManifestLoader::JsonObjectToShortcut, text);
@@ -85,15 +81,13 @@ TEST(JsonObjectToShortcutTest, TheFirstTextsOfALanguageStay)
 TEST(JsonObjectToShortcutTest, RefusesBadShortcuts)
 {
     const ConversionCase cases[] = {
-        {R"j({"fileName": "run", "localized": []})j",
-         Thrown<ManifestSchemaException>(MissingField(shortcutClass, "id"))},
-        {R"j({"id": "a", "localized": []})j", Thrown<ManifestSchemaException>(MissingField(shortcutClass, "fileName"))},
-        {R"j({"id": "a", "fileName": "run"})j",
-         Thrown<ManifestSchemaException>(MissingField(shortcutClass, "localized"))},
+        {R"j({"fileName": "run", "localized": []})j", Thrown<ManifestSchemaException>(MissingField("id"))},
+        {R"j({"id": "a", "localized": []})j", Thrown<ManifestSchemaException>(MissingField("fileName"))},
+        {R"j({"id": "a", "fileName": "run"})j", Thrown<ManifestSchemaException>(MissingField("localized"))},
         {R"j({"id": "a", "fileName": "run", "localized": [{"language": "de", "title": "T"}]})j",
-         Thrown<ManifestSchemaException>(MissingField(configClass, "directory"))},
+         Thrown<ManifestSchemaException>(MissingField("directory"))},
         {R"j({"id": "a", "fileName": "run", "localized": [], "installCondition": {"expr": "x"}})j",
-         Thrown<ManifestSchemaException>(MissingField(conditionClass, "expression"))},
+         Thrown<ManifestSchemaException>(MissingField("expression"))},
         {R"j({"id": "a", "fileName": "run", "localized": [], "icon": {"mimeType": "image/none-such"}})j",
          Thrown<LogicErrorException>("Incorrect MIME type: image/none-such")},
         {R"j({"id": "a", "fileName": "run", "localized": [], "icon": "ide.png"})j",
@@ -110,4 +104,4 @@ TEST(JsonObjectToShortcutTest, RefusesBadShortcuts)
 
 } // namespace
 
-}  // namespace shortcut_converters_test
+} // namespace shortcut_converters_test

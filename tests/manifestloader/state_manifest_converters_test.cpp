@@ -19,8 +19,6 @@ using Core::LogicErrorException;
 using DataModel::InstallationState;
 using DataModel::StateManifest;
 
-const QString manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
-const QString packageStateClass = "N14ZolvaInstaller9DataModel12PackageStateE";
 const Members header = {{"id", R"("zolva.state")"}, {"version", R"("1.0")"}, {"type", R"("statemanifest")"}};
 
 // The smallest valid package state.
@@ -80,7 +78,11 @@ TEST_F(StateManifestTest, LoadsDatesSettingsAndPackageStates)
 
 TEST_F(StateManifestTest, TheHeaderAloneLoadsWithoutDatesSettingsOrPackages)
 {
-    for (const Members& body : {Members{}, Members{{"packages", ObjectText(package)}}, Members{{"packages", "[]"}}}) {
+    // One package written without its array is refused, not read as none.
+    EXPECT_EQ(Converting(&ManifestLoader::ConvertToStateManifest,
+                         ObjectText(With(header, {{"packages", ObjectText(package)}}))),
+              Thrown<LogicErrorException>("JSON value 'packages' is not array"));
+    for (const Members& body : {Members{}, Members{{"packages", "[]"}}}) {
         const auto m = ToState(ObjectText(With(header, body)));
         EXPECT_FALSE(m->GetInstallDate().isValid());
         EXPECT_FALSE(m->GetModifyDate().isValid());
@@ -98,17 +100,16 @@ TEST_F(StateManifestTest, RefusesBadDocuments)
         QString json;
         Outcome expected;
     } cases[] = {
-        {ObjectText(header, "version"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
+        {ObjectText(header, "version"), Thrown<ManifestSchemaException>(MissingField("version"))},
         {R"({"id": "a", "version": "1.0", "type": "downloadconfig"})",
          Thrown<ManifestSchemaException>(
              "Manifest type 'downloadconfig' doesn't match expected type 'statemanifest'.")},
-        {withPackage(package, "id"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
-        {withPackage(package, "version"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
-        {withPackage(package, "type"), Thrown<ManifestSchemaException>(NotFound(manifestClass, "type"))},
-        {withPackage(package, "installState"),
-         Thrown<ManifestSchemaException>(NotFound(packageStateClass, "installState"))},
+        {withPackage(package, "id"), Thrown<ManifestSchemaException>(MissingField("id"))},
+        {withPackage(package, "version"), Thrown<ManifestSchemaException>(MissingField("version"))},
+        {withPackage(package, "type"), Thrown<ManifestSchemaException>(NotFound("type"))},
+        {withPackage(package, "installState"), Thrown<ManifestSchemaException>(NotFound("installState"))},
         {withPackage(With({{"installState", R"("removed")"}}, package)),
-         Thrown<ManifestSchemaException>(NotFound(packageStateClass, "installState"))},
+         Thrown<ManifestSchemaException>(NotAllowed("installState"))},
         {withPackage(With({{"id", R"("zolva compiler")"}}, package)),
          Thrown<LogicErrorException>("Incorrect id format: zolva compiler")},
         {withPackage(With(package, {{"installSize", R"("5 GB")"}})),
@@ -141,9 +142,9 @@ TEST_F(StateManifestTest, WhatIsWrittenLoadsAgainAndIsWrittenTheSame)
                  {"modifyDate", R"("2025-02-03T04:05:06Z")"},
                  {"settings", R"({"zeta": "1", "alpha": ""})"},
                  {"packages", Packages({ObjectText(package), ObjectText(With(package, {{"id", R"("zolva.other")"},
-                                                                                  {"language", R"("de-de")"},
-                                                                                  {"installDir", R"("/opt/z")"},
-                                                                                  {"installSize", "12"}}))})}}));
+                                                                                       {"language", R"("de-de")"},
+                                                                                       {"installDir", R"("/opt/z")"},
+                                                                                       {"installSize", "12"}}))})}}));
     const struct {
         const char* name;
         QString text;
@@ -176,4 +177,4 @@ TEST_F(StateManifestTest, WhatIsWrittenLoadsAgainAndIsWrittenTheSame)
 
 } // namespace
 
-}  // namespace state_manifest_converters_test
+} // namespace state_manifest_converters_test

@@ -16,7 +16,6 @@ using namespace ZolvaInstaller::Testing;
 using Core::LogicErrorException;
 using DataModel::StowkeeperManifest;
 
-const QString manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
 const Members header = {{"id", R"("zolva.stowkeeper")"}, {"version", R"("3.2.1")"}, {"type", R"("stowkeeper")"}};
 
 std::unique_ptr<StowkeeperManifest> ToStowkeeper(const QString& text)
@@ -97,9 +96,9 @@ TEST_F(StowkeeperManifestTest, RefusesBadManifests)
         QString json;
         Outcome expected;
     } cases[] = {
-        {ObjectText(header, "id"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
-        {ObjectText(header, "version"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
-        {ObjectText(header, "type"), Thrown<ManifestSchemaException>(NotFound(manifestClass, "type"))},
+        {ObjectText(header, "id"), Thrown<ManifestSchemaException>(MissingField("id"))},
+        {ObjectText(header, "version"), Thrown<ManifestSchemaException>(MissingField("version"))},
+        {ObjectText(header, "type"), Thrown<ManifestSchemaException>(NotFound("type"))},
         {R"({"id": "a", "version": "1.0", "type": "installer"})",
          Thrown<ManifestSchemaException>("Manifest type 'installer' doesn't match expected type 'stowkeeper'.")},
         {ObjectText(With(header, {{"dataBaseLocation", R"("/var/lib/zolva.db")"}})),
@@ -109,7 +108,7 @@ TEST_F(StowkeeperManifestTest, RefusesBadManifests)
         {ObjectText(With(header, {{"installSize", R"({"installDir": "1 GB"})"}})),
          Thrown<LogicErrorException>("JSON value 'installDir' is not int64")},
         {ObjectText(With(header, {{"payloads", R"([{"size": 1}])"}})),
-         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel7PayloadE", "fileName"))},
+         Thrown<ManifestSchemaException>(MissingField("fileName"))},
         {ObjectText(With(header, {{"payloads", R"("stowkeeper")"}})),
          Thrown<LogicErrorException>("JSON value 'payloads' is not object")},
     };
@@ -135,4 +134,4 @@ TEST_F(StowkeeperManifestTest, TheSignedEntryPointLoadsOnlyASignedFile)
 
 } // namespace
 
-}  // namespace stowkeeper_manifest_converters_test
+} // namespace stowkeeper_manifest_converters_test

@@ -24,7 +24,6 @@ using Core::LogicErrorException;
 using DataModel::ManifestType;
 using DataModel::UnifiedPackageManifest;
 
-const QString manifestClass = "N14ZolvaInstaller9DataModel8ManifestE";
 const QString kitchenSink = QStringLiteral(ZOLVA_TEST_DATA_DIR "/kitchen_sink_component.json");
 
 std::unique_ptr<UnifiedPackageManifest> ToPackage(const QString& text)
@@ -297,22 +296,22 @@ TEST_F(UnifiedPackageTest, RefusesBadManifests)
         QString json;
         Outcome expected;
     } cases[] = {
-        {"{}", Thrown<ManifestSchemaException>(MissingField(manifestClass, "id"))},
-        {R"j({"id": "a", "version": "1.0"})j", Thrown<ManifestSchemaException>(NotFound(manifestClass, "type"))},
+        {"{}", Thrown<ManifestSchemaException>(MissingField("id"))},
+        {R"j({"id": "a", "version": "1.0"})j", Thrown<ManifestSchemaException>(NotFound("type"))},
         {R"j({"id": "a", "version": "1.0", "type": "Component"})j",
          Thrown<Core::CoreException>("'Component' is unknown manifest type name. Conversion to manifest type is "
                                      "failed.")},
         {body(R"("visible": "true")"), Thrown<LogicErrorException>("JSON value 'visible' is not bool")},
         {body(R"("installSubDir": ["a"])"), Thrown<LogicErrorException>("JSON value 'installSubDir' is not string")},
         {body(R"("msiInfo": {"productCode": "{0A1B2C3D-0000-1111-2222-333344445555}"})"),
-         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel7MsiInfoE", "upgradeCode"))},
+         Thrown<ManifestSchemaException>(MissingField("upgradeCode"))},
         {body(R"("removeParameters": {"parameters": "--purge"})"),
-         Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel17ExecuteParametersE", "fileName"))},
+         Thrown<ManifestSchemaException>(MissingField("fileName"))},
         {body(R"("detectCondition": "[Installed]")"),
          Thrown<LogicErrorException>("JSON value 'detectCondition' is not object")},
         {body(R"("PushBackProductTag": ["suite", "hpc toolkit"])"),
          Thrown<LogicErrorException>("Incorrect productTag format: hpc toolkit")},
-        {body(R"("provides": [{"id": "b"}])"), Thrown<ManifestSchemaException>(MissingField(manifestClass, "version"))},
+        {body(R"("provides": [{"id": "b"}])"), Thrown<ManifestSchemaException>(MissingField("version"))},
         {body(R"("msiInstallProperties": {"ALL": 1})"), Thrown<LogicErrorException>("JSON value '' is not string")},
         {body(R"("msiRemoveUpgradeProperties": "ALL")"),
          Thrown<LogicErrorException>("JSON value 'msiRemoveUpgradeProperties' is not object")},
@@ -339,8 +338,10 @@ TEST_F(UnifiedPackageTest, ABadLateEntryDiscardsTheWholeManifest)
     const QString path = folder.WriteFile("component.json", text);
 
     std::unique_ptr<UnifiedPackageManifest> loaded;
-    EXPECT_EQ(Attempt([&] { loaded = ManifestLoader::FromFile<UnifiedPackageManifest>(path); }),
-              Thrown<ManifestSchemaException>(MissingField("N14ZolvaInstaller9DataModel8ShortcutE", "localized")));
+    EXPECT_EQ(
+        Attempt([&] { loaded = ManifestLoader::FromFile<UnifiedPackageManifest>(path); }),
+        Thrown<ManifestSchemaException>(QString("The manifest '%1' cannot be used: at 'shortcuts[1].localized': %2.")
+                                            .arg(path, MissingField("localized"))));
     EXPECT_FALSE(loaded);
     EXPECT_EQ(Logged().filter("Deserializing Unified Package Manifest from JSON").size(), 1);
     EXPECT_FALSE(Logged().last().endsWith("- done.")) << Logged().last().toStdString();

@@ -388,3 +388,54 @@ TEST(Manager, SearcherMayReplaceItsOwnBindingWhileRunning)
 }
 
 } // namespace
+
+namespace {
+
+// A folder the user chose, a value a searcher found: their brackets are part
+// of the text and never read as references, wherever the value is used.
+// A packager's value keeps its expansion.
+TEST(Manager, LiteralValuesAreInsertedAsWritten)
+{
+    auto parent = std::make_shared<MetaVariablesManager>();
+    parent->SetVariable("HostArchitecture", "x64");
+    parent->SetVariable("old", "new");
+    MetaVariablesManager manager(parent);
+    const struct Case {
+        QString folder;
+    } cases[] = {{"/home/u/Apps [old]/x"}, {"/home/u/Apps[HostArchitecture]/x"}, {"/home/u/[missing]/x"}};
+    for (const Case& c : cases) {
+        manager.SetLiteralVariable("InstallDir", c.folder);
+        bool ok = false;
+        EXPECT_EQ(manager.ResolveAllNames("[InstallDir]/bin", ok), c.folder + "/bin");
+        EXPECT_TRUE(ok) << c.folder.toStdString();
+        EXPECT_TRUE(manager.IsLiteral("InstallDir"));
+    }
+    // A packager's value, set plainly, is a template as before.
+    manager.SetVariable("InstallDir", "/opt/[HostArchitecture]");
+    EXPECT_FALSE(manager.IsLiteral("InstallDir"));
+    EXPECT_EQ(manager.ResolveAllNames("[InstallDir]/bin"), "/opt/x64/bin");
+    // A literal value of the parent is literal for the child as well.
+    parent->SetLiteralVariable("HOME", "/home/[old]");
+    EXPECT_EQ(manager.ResolveAllNames("[HOME]/a"), "/home/[old]/a");
+
+    // What a searcher found on the system; a packager's value that a
+    // searcher gives keeps its expansion.
+    class FoundOnDisk final : public MetaVariables::ISearcher {
+    public:
+        explicit FoundOnDisk(MetaVariablesManager* manager) : ISearcher(manager, "FoundOnDisk")
+        {
+            AddSupportedVariables({"Found"}, false);
+        }
+        QHash<QString, QVariant> Execute(const QString&) override { return {{"Found", QVariant("/srv/[old]")}}; }
+        bool FindsLiteralValues() const override { return true; }
+    };
+    manager.AddSearcher(std::make_shared<FoundOnDisk>(&manager));
+    EXPECT_FALSE(manager.IsLiteral("Found")) << "not searched yet";
+    EXPECT_EQ(manager.ResolveAllNames("[Found]/y"), "/srv/[old]/y");
+    EXPECT_TRUE(manager.IsLiteral("Found"));
+    manager.AddSearcher(std::make_shared<RecordingSearcher>(&manager, QList<QString>{"Written"},
+                                                            Always({{"Written", QVariant("/srv/[old]")}})));
+    EXPECT_EQ(manager.ResolveAllNames("[Written]/y"), "/srv/new/y");
+}
+
+}  // namespace

@@ -565,20 +565,17 @@ TEST_F(ArchiveUnitTest, RemovalDeletesOnlyListedEntriesBelowTheInstallationFolde
     }
 }
 
-TEST_F(ArchiveUnitTest, AnEmptyArchiveWritesNoListAndItsRemovalFails)
+TEST_F(ArchiveUnitTest, AnEmptyArchiveWritesAnEmptyListAndItsRemovalRemovesNothingElse)
 {
     const QString archive = WriteArchiveFile({});
+    tree.WriteFile("install/user.txt", "the user's");
     UnitFor(archive)->Install(Parameters());
-    EXPECT_FALSE(IsPresent(listFile));
-    EXPECT_TRUE(Logged().contains(QString("SaveToFile: string list is empty. Nothing to save to %1.").arg(listFile)));
+    ASSERT_TRUE(IsPresent(listFile));
+    EXPECT_EQ(ReadFile(listFile), "");
 
-    try {
-        UnitFor(archive)->Uninstall(Parameters());
-        FAIL() << "no exception";
-    } catch (const Core::IO::FileNotFoundException& e) {
-        EXPECT_EQ(e.GetReason(), "LoadFromFile: File does not exist.");
-        EXPECT_EQ(e.GetFile(), listFile);
-    }
+    UnitFor(archive)->Uninstall(Parameters());
+    EXPECT_FALSE(IsPresent(listFile));
+    EXPECT_EQ(ReadFile(tree.Join("install/user.txt")), "the user's");
 }
 
 TEST_F(ArchiveUnitTest, RemovalOfEntriesAlreadyGoneStillClearsTheCache)

@@ -1,4 +1,5 @@
 // The package's folder in the unified-packages cache and its download cache.
+#include "core/io/cache_folder_record.h"
 #include "core/sequence/execution_sequence.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
 #include "stowkeeper/sequence/create_package_cache_step.h"
@@ -112,7 +113,10 @@ protected:
     void SetUp() override
     {
         StepTest::SetUp();
-        downloads = tree.MakeDir("downloads");
+        // The cache and the package's folder in it, as a run made them.
+        downloads = tree.Join("downloads");
+        EXPECT_TRUE(Core::IO::CacheFolderRecord::Make(downloads));
+        EXPECT_TRUE(Core::IO::CacheFolderRecord::Make(downloads + "/zolva.tool,v=1.0", {"tool.zip"}));
         tree.WriteFile("downloads/zolva.tool,v=1.0/tool.zip", "zip");
         tree.MakeDir("installer/instances/beta");
         data.globalVariables->SetVariable("InstallerCacheRootPath", tree.Join("installer"));
@@ -143,6 +147,24 @@ TEST_F(RemoveDownloadCacheStepTest, DeletesThePackagesFolderAndTheEmptyDownloadC
     EXPECT_FALSE(step.IsRollbackOnFailure());
     step.Execute();
     EXPECT_FALSE(IsPresent(downloads));
+}
+
+// The download cache may be a folder of the user's, and the package's
+// folder in it one the user put there (an offline package kept in the
+// cache): what no run made stays, and so does the cache folder.
+TEST_F(RemoveDownloadCacheStepTest, WhatNoRunMadeStays)
+{
+    RegistrationRecords("zolva.tool", "zolva.suite", "/opt/a", downloads).PutInto(tree.Join("stk/cache.db"));
+    tree.WriteFile("downloads/zolva.tool,v=1.0/notes.txt", "the user's");
+    RemoveDownloadCacheStep(&data, "RemoveDownloadCache").Execute();
+    EXPECT_EQ(SnapshotTree(downloads + "/zolva.tool,v=1.0").keys(),
+              (QStringList{Core::IO::CacheFolderRecord::recordFileName, "notes.txt"}));
+    EXPECT_TRUE(IsPresent(downloads));
+
+    ASSERT_TRUE(QDir(downloads).removeRecursively());
+    tree.WriteFile("downloads/zolva.tool,v=1.0/tool.zip", "the user's");
+    RemoveDownloadCacheStep(&data, "RemoveDownloadCache").Execute();
+    EXPECT_EQ(ReadFile(downloads + "/zolva.tool,v=1.0/tool.zip"), "the user's");
 }
 
 TEST_F(RemoveDownloadCacheStepTest, AFolderAnotherInstanceStillNamesStays)

@@ -81,4 +81,54 @@ TEST(InstallJournalTest, WhatAKilledInstallationListedAsItWroteIsRemovedAndNothi
     EXPECT_EQ(kept.readAll(), "not the installation's");
 }
 
+// What a killed installation left is removed from the folders it found,
+// never through a link that replaced one of them since, and not at all in a
+// folder that is no longer the one it found (removed and made again).
+TEST(InstallJournalTest, TheCleanupAfterAKillNeverFollowsALinkNorEntersAFolderMadeAnew)
+{
+    for (const bool replacedByALink : {true, false}) {
+        SCOPED_TRACE(replacedByALink ? "a folder on the way replaced by a link" : "the folder made anew");
+        Testing::TempTree temp;
+        const QString folder = temp.MakeDir("install");
+        temp.MakeDir("install/existing");
+        InstallUnits::SetInstallingPackage(kPackage);
+        const auto reset = qScopeGuard([] { InstallUnits::SetInstallingPackage({}); });
+        QString left;
+        const auto removeLeft = qScopeGuard([&left] {
+            if (!left.isEmpty()) {
+                QDir(left).removeRecursively();
+            }
+        });
+        {
+            InstallJournal journal;
+            journal.WriteCreatedAsNoted();
+            for (const char* relative : {"existing/one.txt", "existing/sub/two.txt"}) {
+                const QString path = folder + '/' + QString::fromUtf8(relative);
+                EXPECT_FALSE(journal.NoteTarget(folder, path));
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+                Testing::WriteFileAt(path, "written");
+            }
+            const QString backup = BackupFolderOfThisTest();
+            ASSERT_FALSE(backup.isEmpty());
+            left = backup + "-left-by-a-kill";
+            ASSERT_TRUE(QDir().rename(backup, left));
+        }
+        // The user's files where the killed installation's were.
+        const QString users = replacedByALink ? temp.Join("outside") : temp.Join("install/existing");
+        // The old folder is kept aside, so that the new one cannot get its
+        // inode.
+        ASSERT_TRUE(QDir().rename(temp.Join("install/existing"), temp.Join("aside")));
+        Testing::WriteFileAt(users + "/one.txt", "the user's");
+        Testing::WriteFileAt(users + "/sub/two.txt", "the user's");
+        if (replacedByALink) {
+            ASSERT_TRUE(QFile::link(users, temp.Join("install/existing")));
+        }
+
+        InstallJournal::RestoreLeftBackup(left, [](const QStringList&) { return false; });
+
+        EXPECT_EQ(Testing::ReadFile(users + "/one.txt"), "the user's");
+        EXPECT_EQ(Testing::ReadFile(users + "/sub/two.txt"), "the user's");
+    }
+}
+
 } // namespace install_journal_test

@@ -45,15 +45,20 @@ TEST_F(StringListTest, ReadsLinesEndedByEitherLineEnd)
     EXPECT_EQ(loaded, (QStringList{"first", "second", "third"}));
 }
 
-TEST_F(StringListTest, AnEmptyListLeavesTheFileAlone)
+// A list rewritten empty must not keep its old entries: a later removal
+// would read files that are no longer the product's.
+TEST_F(StringListTest, AnEmptyListIsWrittenAsAnEmptyFile)
 {
     const QString existing = tree.WriteFile("existing", "old\n");
     StringList().SaveToFile(existing);
-    StringList().SaveToFile(tree.Join("missing"));
+    StringList().SaveToFile(tree.Join("missing/list"));
 
-    EXPECT_EQ(ReadFile(existing), "old\n");
-    EXPECT_FALSE(IsPresent(tree.Join("missing")));
-    EXPECT_TRUE(Logged().contains(QString("SaveToFile: string list is empty. Nothing to save to %1.").arg(existing)));
+    EXPECT_EQ(ReadFile(existing), "");
+    ASSERT_TRUE(IsPresent(tree.Join("missing/list")));
+    EXPECT_EQ(ReadFile(tree.Join("missing/list")), "");
+    StringList loaded;
+    loaded.LoadFromFile(existing);
+    EXPECT_TRUE(loaded.isEmpty());
 }
 
 TEST_F(StringListTest, ReplacesAnExistingFileWithAWarning)

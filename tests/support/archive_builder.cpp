@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace ZolvaInstaller::Testing {
 
@@ -28,7 +29,8 @@ void Check(archive* a, int result, const char* what)
 void WriteMember(archive* a, const ArchiveMember& member)
 {
     archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, member.name.toUtf8().constData());
+    archive_entry_set_pathname(entry,
+                               member.rawName.isEmpty() ? member.name.toUtf8().constData() : member.rawName.constData());
     archive_entry_set_mtime(entry, 1700000000, 0);
     switch (member.kind) {
     case ArchiveMember::Kind::File:
@@ -73,6 +75,12 @@ void WriteArchive(const QString& path, const char* format, const char* filter, c
 {
     const Writer a(archive_write_new());
     Check(a.get(), archive_write_set_format_by_name(a.get(), format), "format");
+    const bool rawNames =
+        std::any_of(members.cbegin(), members.cend(), [](const ArchiveMember& m) { return !m.rawName.isEmpty(); });
+    if (rawNames && std::string_view(format) == "pax") {
+        // The names' bytes as they are, not converted to UTF-8.
+        Check(a.get(), archive_write_set_format_option(a.get(), "pax", "hdrcharset", "BINARY"), "hdrcharset");
+    }
     if (filter && *filter) {
         Check(a.get(), archive_write_add_filter_by_name(a.get(), filter), "filter");
     }

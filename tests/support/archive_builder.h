@@ -21,6 +21,7 @@ struct ArchiveMember {
     // archive records for the member; pax archives carry both.
     QList<QPair<QByteArray, QByteArray>> attributes = {};
     unsigned long fileFlags = 0;
+    QByteArray rawName = {}; // when not empty, the name's bytes as they are (not UTF-8, say)
 };
 
 // Writes an archive of the members in the given order. `format` is a

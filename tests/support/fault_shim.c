@@ -22,7 +22,11 @@
                            call of the whole group of processes (a program and
                            the programs it starts) is the one that dies, and
                            the file's size after a run that was not killed is
-                           the number of calls the group made */
+                           the number of calls the group made. The byte tells
+                           the program that made the call: 'r' the installer's
+                           self-removing copy (--self-remove), 'i' any other
+                           installer run, 'b' the back end, 'o' any other
+                           program */
 #define _GNU_SOURCE 1
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -45,6 +49,38 @@ static const char* counterPath = NULL;
 static int counter = -1;
 static int armed = 0;
 static long calls = 0;
+static char program = 0; /* the byte counted in the counter file */
+
+/* Which program this process is, by the name it was started with and, for
+   the installer, whether it is the self-removing copy. */
+static char ProgramTag(void)
+{
+    char arguments[8192];
+    const int file = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return 'o';
+    }
+    const ssize_t length = syscall(SYS_read, file, arguments, sizeof arguments - 1);
+    close(file);
+    if (length <= 0) {
+        return 'o';
+    }
+    arguments[length] = '\0';
+    const char* slash = strrchr(arguments, '/');
+    const char* name = slash ? slash + 1 : arguments;
+    if (strncmp(name, "stowkeeper", 10) == 0) {
+        return 'b';
+    }
+    if (strncmp(name, "installer", 9) != 0) {
+        return 'o';
+    }
+    for (const char* argument = arguments; argument < arguments + length; argument += strlen(argument) + 1) {
+        if (strcmp(argument, "--self-remove") == 0) {
+            return 'r';
+        }
+    }
+    return 'i';
+}
 
 static void ReadSettings(void)
 {
@@ -125,8 +161,9 @@ static long NextCall(void)
         if (counter < 0) {
             return ++calls;
         }
+        program = ProgramTag();
     }
-    if (syscall(SYS_write, counter, "x", 1) != 1) {
+    if (syscall(SYS_write, counter, &program, 1) != 1) {
         return ++calls;
     }
     return (long)lseek(counter, 0, SEEK_CUR);

@@ -50,6 +50,7 @@ struct SharedState {
     int connections = 0;
     int stalled = 0; // answers held by a stall without an end
     bool etags = true;
+    bool weakETags = false;
     bool lastModified = true;
     bool honourIfRange = true;
 };
@@ -166,7 +167,7 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
         // to it: the whole file instead.
         const QByteArray ifRange = request.Header("if-range");
         const bool sameVersion = ifRange.isEmpty() || !state.honourIfRange ||
-                                 (state.etags && ifRange == route->ETag()) ||
+                                 (state.etags && !state.weakETags && ifRange == route->ETag()) ||
                                  (state.lastModified && ifRange == route->LastModified());
         const bool ranged = request.method == "GET" && !rangeHeader.isEmpty() && sameVersion;
         if (ranged) {
@@ -185,7 +186,7 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
         }
         headers.append("Accept-Ranges: bytes");
         if (state.etags) {
-            headers.append("ETag: " + route->ETag());
+            headers.append("ETag: " + QByteArray(state.weakETags ? "W/" : "") + route->ETag());
         }
         if (state.lastModified) {
             headers.append("Last-Modified: " + route->LastModified());
@@ -619,6 +620,12 @@ void HttpTestServer::SetValidators(bool etag, bool lastModified, bool honourIfRa
     worker->state.etags = etag;
     worker->state.lastModified = lastModified;
     worker->state.honourIfRange = honourIfRange;
+}
+
+void HttpTestServer::SetWeakETags(bool weak)
+{
+    QMutexLocker lock(&worker->state.mutex);
+    worker->state.weakETags = weak;
 }
 
 void HttpTestServer::AddFault(const QByteArray& path, const HttpFault& fault)

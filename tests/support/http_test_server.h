@@ -112,6 +112,8 @@ public:
     // Which validators the answers carry (both by default), and whether
     // If-Range is honoured (by default) or ignored, as some servers do.
     void SetValidators(bool etag, bool lastModified, bool honourIfRange = true);
+    // ETags marked weak ("W/"), which never match an If-Range.
+    void SetWeakETags(bool weak);
     // Adds a fault for `path`; faults are tried in the order they were added.
     void AddFault(const QByteArray& path, const HttpFault& fault);
     void ClearFaults();

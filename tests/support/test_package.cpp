@@ -198,6 +198,7 @@ QList<ArchiveMember> Members(const QList<TestFile>& files)
     QList<ArchiveMember> members;
     for (const TestFile& file : files) {
         members.append(FileMember(file.name, file.content, file.executable ? 0755 : 0644));
+        members.last().rawName = file.rawName;
     }
     return members;
 }

@@ -66,6 +66,9 @@ struct TestFile {
     // Cup: when set, the signed file list gives the checksum of this content
     // instead (a member that differs from what was signed).
     std::optional<QByteArray> listedContent = std::nullopt;
+    // Zip and tgz: when not empty, the name's bytes as they are (in place of
+    // `name`, which cannot hold bytes that are not UTF-8).
+    QByteArray rawName = {};
 };
 
 enum class PayloadKind {

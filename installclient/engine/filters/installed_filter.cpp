@@ -30,7 +30,7 @@ void MarkInstalled(ComponentNode& node, const DataModel::UnifiedPackageManifest&
     }
     node.installationDirectoryLocked = true;
     if (node.metaVariables) {
-        node.metaVariables->SetVariable(Core::installDirVariableName, QDir::cleanPath(folder), {}, false, false);
+        node.metaVariables->SetLiteralVariable(Core::installDirVariableName, QDir::cleanPath(folder));
         node.metaVariables->SetVariable(Core::productLockDirectoryVariableName, QString(""), {}, false, false);
     }
 }

@@ -25,10 +25,12 @@ QString Variable(ComponentNode& node, const QString& name)
     return node.metaVariables ? node.metaVariables->GetValue(name, false).toString() : QString();
 }
 
+// The values set here are folders as recorded or already resolved: later
+// templates insert them as written, never expand them again.
 void SetVariable(ComponentNode& node, const QString& name, const QString& value)
 {
     if (node.metaVariables) {
-        node.metaVariables->SetVariable(name, value, {}, false, false);
+        node.metaVariables->SetLiteralVariable(name, value);
     }
 }
 
@@ -109,7 +111,9 @@ void LockInstallationDirectoryFilter::SetInstallationDirectoryByDefault(Componen
     // An empty path stays empty (and fails the validation) rather than
     // becoming the working directory.
     const QString folder = resolved.isEmpty() ? QString() : QDir::toNativeSeparators(QDir(resolved).path()) + suffix;
-    SetVariable(node, Core::installDirVariableName, Core::IO::GetAbsolutePath(folder));
+    // Recorded with the links on the way followed, as a folder the user
+    // chooses is.
+    SetVariable(node, Core::installDirVariableName, Core::IO::GetResolvedPath(folder));
 }
 
 void LockInstallationDirectoryFilter::ValidateInstallationDirectory(ComponentNode& node)

@@ -217,7 +217,11 @@ void PreRequisitesFilter::ExecuteCommonPreRequisites(ComponentGraph& target)
     try {
         if (root->metaVariables) {
             const QVariant installDir = root->metaVariables->GetValue(Core::installDirVariableName, false);
-            metaVariables->SetVariable(Core::installDirVariableName, installDir, {}, false, false);
+            if (root->metaVariables->IsLiteral(Core::installDirVariableName)) {
+                metaVariables->SetLiteralVariable(Core::installDirVariableName, installDir);
+            } else {
+                metaVariables->SetVariable(Core::installDirVariableName, installDir, {}, false, false);
+            }
         }
         const DataModel::UnifiedPackageManifest* manifest = root->GetManifest();
         const QList<DataModel::Payload> payloads = manifest ? manifest->GetPayloads() : QList<DataModel::Payload>{};

@@ -29,8 +29,8 @@ InstallationDirectory Record(const QString& id, const QString& path, const QStri
     if (!id.isEmpty()) {
         record.SetId(id);
     }
-    record.SetMacPath(Paths(path, path));
-    record.SetLinuxPath(Paths(path + "/linux", path + "/linux"));
+    record.SetLinuxPath(Paths(path, path));
+    record.SetMacPath(Paths(path + "/mac", path + "/mac"));
     record.SetPathRestrictions(symbols);
     record.SetFixed(fixed);
     return record;
@@ -66,7 +66,7 @@ TEST_F(InstallationDirectoryFilterTest, ChildWithoutIdAndPathTakesOverTheWholeRe
         EXPECT_EQ(record.GetId(), "root.dir");
         EXPECT_EQ(record.GetPath().GetPerMachine(), "/opt/tools");
         EXPECT_EQ(record.GetPath().GetPerUser(), "/opt/tools");
-        EXPECT_EQ(record.GetLinuxPath().GetPerUser(), "/opt/tools/linux");
+        EXPECT_EQ(record.GetMacPath().GetPerUser(), "/opt/tools/mac");
         EXPECT_TRUE(record.GetFixed());
         EXPECT_EQ(record.GetPathRestrictions(), "<>");
     }
@@ -132,7 +132,12 @@ TEST(GeneratedDirectoryIdTest, UsesTheUrlSafeAlphabetWithoutPadding)
     };
     // The standard alphabet would give "fn5+", "Pz8+" and a padded "YSx2PTE=";
     // text beyond ASCII is taken as UTF-8.
-    const QList<Case> cases{{"a,v=1", "YSx2PTE"}, {"~~~", "fn5-"}, {"?" "?>", "Pz8-"}, {"\u00e9,v=1", "w6ksdj0x"}};
+    const QList<Case> cases{{"a,v=1", "YSx2PTE"},
+                            {"~~~", "fn5-"},
+                            {"?"
+                             "?>",
+                             "Pz8-"},
+                            {"\u00e9,v=1", "w6ksdj0x"}};
     for (const Case& c : cases) {
         EXPECT_EQ(GeneratedDirectoryId(c.objectId), c.id) << c.objectId.toStdString();
         EXPECT_EQ(GeneratedDirectoryId(c.objectId), GeneratedDirectoryId(c.objectId));

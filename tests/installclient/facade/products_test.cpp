@@ -33,10 +33,6 @@ using Role = Testing::TestPackage::Role;
 
 namespace {
 
-const QString failedToLoad =
-    "Failed to load package.\nTry to download full installer package from remote source again and re-start "
-    "installation.";
-
 Role RoleOfThisProcess()
 {
     return Testing::IsRoot() ? Role::PerMachine : Role::PerUser;
@@ -123,7 +119,9 @@ TEST_F(InstallerTest, FoldersWithoutAUsableManifestFailToLoadWithTheUserInterfac
             // the same package again would not help.
             expected << c.signatureError;
         } else {
-            expected << failedToLoad;
+            // A package given by its folder is not to be downloaded again:
+            // the user reads what is wrong with it.
+            expected << c.reason;
         }
         EXPECT_EQ(errors, expected);
         EXPECT_TRUE(Logged().contains(QString("<LoadPackage>: '%1'").arg(c.folder)));

@@ -4,6 +4,8 @@
 // what they lead to and claimed packages stay.
 #include "installclient/operations/ended_run_debris.h"
 
+#include "core/io/cache_folder_record.h"
+
 #include "database/session.h"
 #include "tests/support/temp_tree.h"
 
@@ -92,24 +94,39 @@ TEST(EndedRunDebris, SessionFilesOfEarlierRunsAndTheirAbandonedTemporariesGo)
     }
 }
 
-TEST(EndedRunDebris, OnlyUnclaimedPackageFoldersLeaveTheDownloadCache)
+// A package folder a run made (its record names what the run put there).
+QString MadePackageFolder(TempTree& tree, const QString& name, const QStringList& files = {"manifest.json"})
+{
+    const QString folder = tree.Join("downloads/" + name);
+    EXPECT_TRUE(Core::IO::CacheFolderRecord::Make(folder, files));
+    for (const QString& file : files) {
+        tree.WriteFile("downloads/" + name + "/" + file, "{}");
+    }
+    return folder;
+}
+
+TEST(EndedRunDebris, OnlyUnclaimedPackageFoldersARunMadeLeaveTheDownloadCache)
 {
     TempTree tree;
     const QString cache = tree.MakeDir("downloads");
-    const auto package = [&](const QString& name) {
-        tree.WriteFile("downloads/" + name + "/manifest.json", "{}");
-        return QDir(cache).filePath(name);
-    };
-    const QString unregistered = package("zolva.samples,v=1.0");
-    const QString withLanguage = package("zolva.docs,v=2.1,l=en-us");
-    const QString registered = package("zolva.core,v=1.0");
-    const QString notAnObjectId = package("my photos");
-    const QString noVersion = package("zolva.tools,v=");
+    const QString unregistered = MadePackageFolder(tree, "zolva.samples,v=1.0");
+    const QString withLanguage = MadePackageFolder(tree, "zolva.docs,v=2.1,l=en-us");
+    const QString registered = MadePackageFolder(tree, "zolva.core,v=1.0");
+    const QString notAnObjectId = MadePackageFolder(tree, "my photos");
+    const QString noVersion = MadePackageFolder(tree, "zolva.tools,v=");
+    // Folders of the user's named like packages' (an offline package kept
+    // in the cache among them), and what the user put into a made one.
+    const QString usersFolder = tree.WriteFile("downloads/notes,v=2/keep.txt", "mine");
+    const QString offline = tree.WriteFile("downloads/zolva.tools,v=3.0/manifest.json", "{}");
+    const QString addedByTheUser = MadePackageFolder(tree, "zolva.ide,v=1.0");
+    const QString added = tree.WriteFile("downloads/zolva.ide,v=1.0/mine.txt", "mine");
     const QString usersFile = tree.WriteFile("downloads/readme.txt", "mine");
     const QString target = tree.WriteFile("elsewhere/zolva.kept,v=1.0/manifest.json", "{}");
     const QString linked = QDir(cache).filePath("zolva.kept,v=1.0");
     ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), linked));
-    // Inside an unclaimed folder a link goes, never what it leads to.
+    // Inside an unclaimed folder a recorded name that is a link goes, never
+    // what it leads to.
+    ASSERT_TRUE(Core::IO::CacheFolderRecord::Make(unregistered, {"link"}));
     ASSERT_TRUE(QFile::link(target, QDir(unregistered).filePath("link")));
 
     QList<std::tuple<QString, QString, QString>> asked;
@@ -123,18 +140,32 @@ TEST(EndedRunDebris, OnlyUnclaimedPackageFoldersLeaveTheDownloadCache)
     expected.sort();
     EXPECT_EQ(removed, expected);
     EXPECT_TRUE(asked.contains(std::make_tuple(QString("zolva.docs"), QString("2.1"), QString("en-us"))));
-    for (const QString& kept : {registered, notAnObjectId, noVersion, usersFile, target}) {
+    for (const QString& kept : {registered, notAnObjectId, noVersion, usersFolder, offline, added, usersFile, target}) {
         EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
     }
+    EXPECT_EQ(SnapshotTree(addedByTheUser).keys(), (QStringList{Core::IO::CacheFolderRecord::recordFileName, "mine.txt"}))
+        << "only what the run put there went";
     EXPECT_TRUE(QFileInfo(linked).isSymLink());
     EXPECT_TRUE(QFileInfo(cache).isDir()) << "a cache folder that still holds something stays";
 
-    // Emptied, the cache folder goes as well.
-    TempTree second;
-    const QString only = second.MakeDir("downloads");
-    second.WriteFile("downloads/zolva.samples,v=1.0/samples.zip", "zip");
-    EXPECT_EQ(RemoveUnclaimedDownloadCaches(only, inUse).size(), 1);
-    EXPECT_FALSE(QFileInfo::exists(only));
+    // Emptied, a cache folder a run made goes as well; one the user made
+    // (~/Downloads named as the cache) stays, empty.
+    for (const bool made : {true, false}) {
+        TempTree second;
+        const QString only = second.Join("downloads");
+        if (made) {
+            ASSERT_TRUE(Core::IO::CacheFolderRecord::Make(only));
+        } else {
+            second.MakeDir("downloads");
+        }
+        MadePackageFolder(second, "zolva.samples,v=1.0", {"samples.zip", "sub/part.zip"});
+        second.WriteFile("downloads/zolva.samples,v=1.0/samples.zip.1234.part", "cut short");
+        EXPECT_EQ(RemoveUnclaimedDownloadCaches(only, inUse).size(), 1);
+        EXPECT_EQ(QFileInfo::exists(only), !made) << "made: " << made;
+        if (!made) {
+            EXPECT_EQ(SnapshotTree(only).keys(), QStringList());
+        }
+    }
 }
 
 } // namespace

@@ -66,6 +66,32 @@ TEST(LocationFoldersTest, OnlyTheEmptyFoldersMadeHereGoAndOnlyWhenTheirLocationI
     EXPECT_TRUE(exists("base"));
 }
 
+// A folder made here that the user removed and made again is theirs, and a
+// folder above one made here replaced by a link leads nowhere: neither is
+// removed, nor what the link leads to.
+TEST(LocationFoldersTest, AFolderMadeAgainOrReachedThroughALinkStays)
+{
+    TempTree tree;
+    tree.MakeDir("base");
+    LocationFolders folders;
+    ASSERT_TRUE(folders.Make(tree.Join("base/again")));
+    folders.Accept(tree.Join("base/again"));
+    // Made again while the old one is kept aside: another folder.
+    ASSERT_TRUE(QDir().rename(tree.Join("base/again"), tree.Join("aside")));
+    tree.MakeDir("base/again");
+
+    ASSERT_TRUE(folders.Make(tree.Join("base/up/down")));
+    folders.Accept(tree.Join("base/up/down"));
+    ASSERT_TRUE(QDir().rename(tree.Join("base/up"), tree.Join("moved")));
+    tree.MakeDir("elsewhere/down");
+    ASSERT_TRUE(QFile::link(tree.Join("elsewhere"), tree.Join("base/up")));
+
+    folders.RemoveEmpty();
+    EXPECT_TRUE(QFileInfo(tree.Join("base/again")).isDir());
+    EXPECT_TRUE(QFileInfo(tree.Join("base/up")).isSymLink());
+    EXPECT_TRUE(QFileInfo(tree.Join("elsewhere/down")).isDir());
+}
+
 } // namespace
 } // namespace location_folders_test
 } // namespace ZolvaInstaller::InstallClient

@@ -117,6 +117,25 @@ TEST_F(PackageCacheTest, ADamagedCopyIsReplacedAndAMatchingOneIsLeftAlone)
     EXPECT_FALSE(QFileInfo::exists(manifest + ".replacing"));
 }
 
+// A copy a kill cut short leaves its partial files beside the targets; the
+// next copy removes them, and only those of the cache's folders.
+TEST_F(PackageCacheTest, PartialFilesOfACopyCutShortAreRemovedByTheNext)
+{
+    const TestPackage written(InstallerPackageDescription());
+    const auto package = Loaded(written);
+    const QString copy = out.Path() + "/copy";
+    package->CopyDataModel(copy);
+    const QString part = out.WriteFile("copy/zolva.compiler,v=1.0/compiler.bin.0d1e2f3a-1111-2222-3333-444455556666.part",
+                                       "cut short");
+    const QString replacing = out.WriteFile("copy/zolva.compiler,v=1.0/manifest.json.replacing", "cut short");
+    const QString elsewhere = out.WriteFile("other/kept.part", "not the cache's");
+
+    EXPECT_EQ(package->CopyDataModelAndCount(copy), 0);
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_FALSE(QFileInfo::exists(replacing));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+}
+
 TEST_F(PackageCacheTest, UnreadableComponentsAndMissingOrClimbingPayloadsAreSkippedWithAWarning)
 {
     struct Case {

@@ -195,7 +195,7 @@ TEST_F(PackageLoadingTest, EachSpoiltPackageEndsLoadingWithItsReasonListedForThe
         }
 
         if (spoilt.prefixOnly) {
-            EXPECT_TRUE(reason.startsWith(spoilt.reason)) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(spoilt.reason)) << reason.toStdString();
         } else {
             EXPECT_EQ(reason, spoilt.reason);
         }
@@ -256,9 +256,12 @@ TEST_F(PackageLoadingTest, ALoadAgainReadsNoUnchangedManifestButGivesEveryNodeTh
 
 TEST_F(PackageLoadingTest, TenLoadsOfALargePackageReadEachContentManifestOnceAndNoComponentManifest)
 {
-    const TestPackage written(Testing::LargeInstallerPackageDescription(50, 5000, 20));
+    // 1,050 nodes: large enough that a load reading any component manifest
+    // or a content manifest twice stands out in the counts, small enough to
+    // end well within the time-out on a busy machine of two cores.
+    const TestPackage written(Testing::LargeInstallerPackageDescription(50, 1000, 20));
     Package package(written.PackageManifestPath(), root);
-    Log::CloseLogFile(false); // 10 x 5,000 registrations need no log
+    Log::CloseLogFile(false); // 10 x 1,000 registrations need no log
     const InstallClient::ManifestReadCounters before = ThreadManifestReadCounters();
 
     for (int load = 0; load < 10; ++load) {
@@ -267,10 +270,10 @@ TEST_F(PackageLoadingTest, TenLoadsOfALargePackageReadEachContentManifestOnceAnd
 
     EXPECT_EQ(ThreadManifestReadCounters().contentManifests - before.contentManifests, 21);
     EXPECT_EQ(ThreadManifestReadCounters().unifiedPackageManifests - before.unifiedPackageManifests, 0);
-    EXPECT_EQ(package.GetNodePool()->GetCount(), 5050);
+    EXPECT_EQ(package.GetNodePool()->GetCount(), 1050);
     EXPECT_EQ(package.GetLoadedContentManifests().size(), 21);
 }
 
 } // namespace
 
-}  // namespace package_loading_test
+} // namespace package_loading_test

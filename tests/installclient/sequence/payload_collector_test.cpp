@@ -1,5 +1,7 @@
 #include "installclient/sequence/payload_collector.h"
 
+#include "installclient/sequence/payload_data.h"
+
 #include "stat/single_register.h"
 #include "tests/installclient/sequence/collector_test_support.h"
 #include "tests/support/read_only_folder.h"
@@ -8,6 +10,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <optional>
 #include <thread>
@@ -101,7 +105,14 @@ TEST_P(PayloadCollectorOneFileTest, EndsWithTheFileAndOneResult)
         EXPECT_FALSE(QFileInfo::exists(destination));
     }
     EXPECT_EQ(Gets().size(), c.gets);
-    EXPECT_EQ(HasIntegrityError(destination), c.integrityError);
+    // The integrity error names the file that was there and did not match:
+    // the destination, else the local copy. A file that was nowhere is said
+    // to be missing instead.
+    EXPECT_EQ(HasIntegrityError(c.existing || !c.local ? destination : localSource), c.integrityError);
+    const QStringList errors = Core::Log::GetUserInterfaceErrors();
+    EXPECT_EQ(std::any_of(errors.cbegin(), errors.cend(), InstallClient::IsMissingPayloadError),
+              !c.existing && !c.local && !c.served)
+        << errors.join('\n').toStdString();
     EXPECT_EQ(LoggedCount("<ChecksumWorker>: Correct local source file is found") == 1, c.copied);
     if (c.local && !c.localIsDestination) {
         EXPECT_EQ(ReadFile(localSource), *c.local) << "the local copy is only read";
@@ -136,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OneFileCase{"CorruptedServedFileIsIncorrectAndDeleted", std::nullopt, std::nullopt, Flipped(good),
                                   true, false, std::nullopt, 1, true, false},
                       OneFileCase{"NoUrlAndNoLocalCopyIsIncorrect", std::nullopt, std::nullopt, std::nullopt, true,
-                                  false, std::nullopt, 0, true, false},
+                                  false, std::nullopt, 0, false, false},
                       OneFileCase{"BadExistingFileWithoutUrlIsKept", Flipped(good), std::nullopt, std::nullopt, true,
                                   false, Flipped(good), 0, true, false},
                       OneFileCase{"BadLocalCopyWithUrlIsDownloaded", std::nullopt, Flipped(good), good, true, true,

@@ -39,6 +39,16 @@ Item {
         SignalSpy {}
     }
     Component {
+        id: buttonOnWhiteComponent
+        Rectangle {
+            property alias button: button
+            width: 300
+            height: 80
+            color: Colors.white
+            InstallerTextButton { id: button; x: 50; y: 20; text: "Customize" }
+        }
+    }
+    Component {
         id: versionComponent
         InstallerVersion {}
     }
@@ -57,6 +67,28 @@ Item {
 
         function spy(target, signalName) {
             return createTemporaryObject(spyComponent, root, { target: target, signalName: signalName })
+        }
+
+        // The focus frame of a button shows on what lies around it: on a
+        // secondary button (white around its blue text) as much as on a
+        // primary one (its blue filling around the white text).
+        function test_theFocusFrameOfEveryButtonKindShows_data() {
+            return [{ tag: "secondary", secondary: true }, { tag: "primary", secondary: false }]
+        }
+        function test_theFocusFrameOfEveryButtonKindShows(data) {
+            const holder = createTemporaryObject(buttonOnWhiteComponent, root)
+            const button = holder.button
+            button.isSecondaryAction = data.secondary
+            button.forceActiveFocus()
+            verify(button.focusFrame.visible)
+            waitForRendering(holder)
+            const image = grabImage(holder)
+            const frame = button.focusFrame
+            const left = button.mapToItem(holder, frame.x, frame.y + frame.height / 2)
+            const inside = button.mapToItem(holder, frame.x - 2, frame.y + frame.height / 2)
+            const line = image.pixel(Math.floor(left.x), Math.floor(left.y))
+            const around = image.pixel(Math.floor(inside.x), Math.floor(inside.y))
+            verify(!Qt.colorEqual(line, around), "the frame " + line + " on " + around)
         }
 
         function test_sizesAreScaledOnceTheDataObjectExists() {

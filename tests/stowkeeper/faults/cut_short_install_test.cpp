@@ -6,6 +6,7 @@
 // that keeps every component; a repair; a removal) ends as it would after
 // an uninterrupted install, and the state manifest then records what the
 // uninterrupted install records (dates aside), or is gone with the product.
+// One test per next run.
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
@@ -16,6 +17,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
 
 namespace ZolvaInstaller::Testing {
 namespace cut_short_install_test {
@@ -41,6 +45,11 @@ struct NextRun {
     bool stateStays;     // false: the product and its state manifest go
 };
 
+void PrintTo(const NextRun& next, std::ostream* os)
+{
+    *os << next.action;
+}
+
 const NextRun nextRuns[] = {
     {"install", 1, "is already installed", true},
     {"modify", 0, "", true},
@@ -48,7 +57,7 @@ const NextRun nextRuns[] = {
     {"remove", 0, "", false},
 };
 
-class CutShortInstallTest : public ::testing::Test {
+class CutShortInstallTest : public ::testing::TestWithParam<NextRun> {
 protected:
     CutShortInstallTest() { ServePackageFolder(server, package); }
 
@@ -88,47 +97,47 @@ protected:
     QString Saved() const { return QDir(package.Root()).filePath("saved"); }
 };
 
-TEST_F(CutShortInstallTest, TheNextRunEndsAsAfterAnUninterruptedInstallAndTheStateIsRecorded)
+TEST_P(CutShortInstallTest, TheNextRunEndsAsAfterAnUninterruptedInstallAndTheStateIsRecorded)
 {
+    const NextRun& next = GetParam();
     QStringList existing = MachineFolders();
     existing.removeIf([](const QString& folder) { return !QFileInfo::exists(folder); });
     ASSERT_TRUE(SaveFolders(existing, Saved()));
-    // What each next run leaves after an uninterrupted install.
-    QList<QMap<QString, QString>> recorded;
-    for (const NextRun& next : nextRuns) {
-        ASSERT_TRUE(PutFoldersBack(MachineFolders(), Saved()));
-        const SilentRunResult install = runs.Run(Arguments("install"));
-        ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
-        const QMap<QString, QString> installed = RecordedStatesBelow(package.Home());
-        ASSERT_EQ(installed.size(), 1);
-        ASSERT_EQ(installed.first().count("\"installState\":\"Installed\""), componentIds.size() + 1)
-            << installed.first().toStdString();
-        const SilentRunResult run = runs.Run(Arguments(next.action));
-        ASSERT_EQ(run.exitCode, next.exitCode) << (run.standardOutput + run.standardError).toStdString();
-        recorded << RecordedStatesBelow(package.Home());
-        ASSERT_EQ(recorded.last().size(), next.stateStays ? 1 : 0);
-    }
+    // What the next run leaves after an uninterrupted install.
+    const SilentRunResult install = runs.Run(Arguments("install"));
+    ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+    const QMap<QString, QString> installed = RecordedStatesBelow(package.Home());
+    ASSERT_EQ(installed.size(), 1);
+    ASSERT_EQ(installed.first().count("\"installState\":\"Installed\""), componentIds.size() + 1)
+        << installed.first().toStdString();
+    const SilentRunResult uninterrupted = runs.Run(Arguments(next.action));
+    ASSERT_EQ(uninterrupted.exitCode, next.exitCode)
+        << (uninterrupted.standardOutput + uninterrupted.standardError).toStdString();
+    const QMap<QString, QString> recorded = RecordedStatesBelow(package.Home());
+    ASSERT_EQ(recorded.size(), next.stateStays ? 1 : 0);
 
     for (const KillPoint& point : killPoints) {
-        for (std::size_t i = 0; i < std::size(nextRuns); ++i) {
-            const NextRun& next = nextRuns[i];
-            SCOPED_TRACE(std::string("killed ") + point.name + ", then " + next.action);
-            ASSERT_TRUE(PutFoldersBack(MachineFolders(), Saved()));
-            const SilentRunResult killed = InstallKilled(point);
-            ASSERT_TRUE(killed.crashed) << (killed.standardOutput + killed.standardError).toStdString();
-            ASSERT_EQ(Registered(), QStringList{OfflineProduct::productId}) << "killed after the registration";
-            ASSERT_EQ(RecordedStatesBelow(package.Home()), (QMap<QString, QString>()))
-                << "killed before the state manifest was written";
+        SCOPED_TRACE(std::string("killed ") + point.name + ", then " + next.action);
+        ASSERT_TRUE(PutFoldersBack(MachineFolders(), Saved()));
+        const SilentRunResult killed = InstallKilled(point);
+        ASSERT_TRUE(killed.crashed) << (killed.standardOutput + killed.standardError).toStdString();
+        ASSERT_EQ(Registered(), QStringList{OfflineProduct::productId}) << "killed after the registration";
+        ASSERT_EQ(RecordedStatesBelow(package.Home()), (QMap<QString, QString>()))
+            << "killed before the state manifest was written";
 
-            const SilentRunResult run = runs.Run(Arguments(next.action));
-            const QString printed = run.standardOutput + run.standardError;
-            EXPECT_EQ(run.exitCode, next.exitCode) << printed.toStdString();
-            EXPECT_TRUE(printed.contains(next.printed)) << printed.toStdString();
-            EXPECT_EQ(RecordedStatesBelow(package.Home()), recorded.at(qsizetype(i)));
-            EXPECT_EQ(Registered(), next.stateStays ? QStringList{OfflineProduct::productId} : QStringList());
-        }
+        const SilentRunResult run = runs.Run(Arguments(next.action));
+        const QString printed = run.standardOutput + run.standardError;
+        EXPECT_EQ(run.exitCode, next.exitCode) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(next.printed)) << printed.toStdString();
+        EXPECT_EQ(RecordedStatesBelow(package.Home()), recorded);
+        EXPECT_EQ(Registered(), next.stateStays ? QStringList{OfflineProduct::productId} : QStringList());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(NextRuns, CutShortInstallTest, ::testing::ValuesIn(nextRuns),
+                         [](const ::testing::TestParamInfo<NextRun>& info) {
+                             return std::string(info.param.action);
+                         });
 
 } // namespace cut_short_install_test
 } // namespace ZolvaInstaller::Testing

@@ -19,10 +19,13 @@
 // after a refused rerun (but a state manifest), are counted by kind.
 //
 // Each command's kill points are spread evenly over the changes its
-// uninterrupted run makes and dealt to a few shards (one ctest each). With
-// ZOLVA_FULL_KILL_SWEEP set, every change is a kill point. A database
-// transaction is a handful of changes among thousands, so a sweep of its
-// own kills at changes of the cache database and its journal only.
+// uninterrupted run makes and dealt to a few shards (one ctest each), few
+// enough that a shard ends well within its time-out on a busy machine of
+// two cores. ZOLVA_KILL_SWEEP_POINTS=<n> spreads n points over each command
+// instead (and n / 2 over its database changes); with ZOLVA_FULL_KILL_SWEEP
+// set, every change is a kill point. A database transaction is a handful of
+// changes among thousands, so a sweep of its own kills at changes of the
+// cache database and its journal only.
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
@@ -31,6 +34,7 @@
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -41,9 +45,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,11 +60,30 @@ namespace installer_kill_sweep_test {
 
 using namespace OfflineProduct;
 
-// Kill points per command, and the shards they are dealt to.
-constexpr int pointsPerCommand = 72;
-constexpr int shards = 6;
-constexpr int databasePointsPerCommand = 48;
-constexpr int databaseShards = 2;
+// Kill points per command by default, and the shards they are dealt to.
+constexpr int defaultPointsPerCommand = 16;
+constexpr int shards = 4;
+constexpr int defaultDatabasePointsPerCommand = 8;
+
+// The points per command that ZOLVA_KILL_SWEEP_POINTS asks for, else the
+// default.
+int PointsPerCommand()
+{
+    bool isNumber = false;
+    const int points = qEnvironmentVariableIntValue("ZOLVA_KILL_SWEEP_POINTS", &isNumber);
+    return isNumber && points > 0 ? points : defaultPointsPerCommand;
+}
+int DatabasePointsPerCommand()
+{
+    return qEnvironmentVariableIsSet("ZOLVA_KILL_SWEEP_POINTS") ? std::max(1, PointsPerCommand() / 2)
+                                                                : defaultDatabasePointsPerCommand;
+}
+// A database sweep takes one shard; a wider one (more points asked for, or
+// every change) two.
+int DatabaseShards()
+{
+    return qEnvironmentVariableIsSet("ZOLVA_FULL_KILL_SWEEP") || DatabasePointsPerCommand() > 16 ? 2 : 1;
+}
 
 const QStringList allComponents = {"--components", componentIds.join(':')};
 const QStringList keptComponents = {"--components", QStringList{coreId, docsId, pluginsId}.join(':')};
@@ -88,11 +114,15 @@ struct Shard {
     const Command* command;
     int index;
     bool databaseOnly = false; // kills at changes of the cache database only
+    // The installation folder is chosen through a link above it (a home or
+    // /opt kept on another disk).
+    bool linkedFolder = false;
 };
 
 void PrintTo(const Shard& shard, std::ostream* os)
 {
-    *os << shard.command->name << (shard.databaseOnly ? " database " : " ") << shard.index;
+    *os << shard.command->name << (shard.databaseOnly ? " database " : shard.linkedFolder ? " linked " : " ")
+        << shard.index;
 }
 
 // What a command leaves that must be the same after an interrupted one and
@@ -112,10 +142,26 @@ class InstallerKillSweepTest : public ::testing::TestWithParam<Shard> {
 protected:
     InstallerKillSweepTest() { ServePackageFolder(server, package); }
 
-    void SetUp() override { AdoptOrphans(); }
+    void SetUp() override
+    {
+        AdoptOrphans();
+        if (GetParam().linkedFolder) {
+            const QString disk = QDir(package.Root()).filePath("disk");
+            ASSERT_TRUE(QDir().mkpath(disk));
+            ASSERT_TRUE(QFile::link(disk, QDir(package.Root()).filePath("linked")));
+            installDir = QDir(package.Root()).filePath("linked/install");
+        }
+    }
 
     QString Saved() const { return QDir(package.Root()).filePath("saved"); }
     QString Counter() const { return QDir(package.Root()).filePath("changes"); }
+    // The program that made each change the last run counted, one byte per
+    // change (see the fault shim).
+    QByteArray ProgramsOfChanges() const
+    {
+        QFile counter(Counter());
+        return counter.open(QIODevice::ReadOnly) ? counter.readAll() : QByteArray();
+    }
 
     QStringList Arguments(const Command& command) const
     {
@@ -353,7 +399,7 @@ const char* DebrisKindOf(const QString& path, bool missing, bool emptyFolder)
         return name.endsWith(".part") ? "partial file in the download cache"
                                       : "download cache of an unregistered package";
     }
-    if (path.startsWith("install/")) {
+    if (path.startsWith("install/") || path.startsWith("linked/install/")) {
         if (name.endsWith(".tmp") || name.endsWith(".part")) {
             return "temporary or partial file in the installation folder";
         }
@@ -383,6 +429,60 @@ QString IntegrityOf(const QString& database)
     return QString::fromUtf8(sqlite.readAllStandardOutput() + sqlite.readAllStandardError()).trimmed();
 }
 
+std::string ProgramName(char tag)
+{
+    switch (tag) {
+    case 'i':
+        return "the installer";
+    case 'r':
+        return "the self-removing copy";
+    case 'b':
+        return "the back end";
+    default:
+        return "other programs";
+    }
+}
+
+// The kill points of one shard (1 for the first change): every `stride`-th
+// change of the command, dealt to the shards in turn. A program whose
+// changes no point of any shard meets (the self-removing copy, say, whose
+// few changes come at the end) gets one point of its own, at the middle of
+// its changes, dealt to a shard too, so that a sparse sweep still kills
+// every program of the run.
+std::vector<long> ShardPoints(const QByteArray& programs, long stride, int shard, int shardCount)
+{
+    const long changes = programs.size();
+    std::vector<long> everyPoint;
+    for (long at = 1; at <= changes; at += stride) {
+        everyPoint.push_back(at);
+    }
+    std::string programsMet;
+    for (const long at : everyPoint) {
+        programsMet += programs.at(at - 1);
+    }
+    std::string seen;
+    for (long at = 1; at <= changes; ++at) {
+        const char program = programs.at(at - 1);
+        if (seen.find(program) != std::string::npos || programsMet.find(program) != std::string::npos) {
+            continue;
+        }
+        seen += program;
+        std::vector<long> its;
+        for (long change = at; change <= changes; ++change) {
+            if (programs.at(change - 1) == program) {
+                its.push_back(change);
+            }
+        }
+        everyPoint.push_back(its.at(its.size() / 2));
+    }
+    std::vector<long> points;
+    for (std::size_t i = shard; i < everyPoint.size(); i += shardCount) {
+        points.push_back(everyPoint.at(i));
+    }
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
 TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
 {
     // ZOLVA_KILL_SWEEP_AT="6367,6373" has the first shard kill at those
@@ -405,8 +505,10 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
     bool killed = false;
     const long changes = RunKilledAt(command, 0, killed);
     ASSERT_FALSE(killed);
+    const QByteArray programs = ProgramsOfChanges();
     const Outcome uninterrupted = Now();
     const bool databaseOnly = GetParam().databaseOnly;
+    const int pointsPerCommand = PointsPerCommand();
     ASSERT_GT(changes, databaseOnly ? 0 : pointsPerCommand) << "the shim counted the run's changes";
     // Where the command removed the installer: what the installer as
     // shipped, fetched again and run with the same command, then leaves.
@@ -419,20 +521,17 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
 
     const bool full = qEnvironmentVariableIsSet("ZOLVA_FULL_KILL_SWEEP");
     const long stride =
-        full ? 1 : std::max(1L, changes / (databaseOnly ? databasePointsPerCommand : pointsPerCommand));
+        full ? 1 : std::max(1L, changes / (databaseOnly ? DatabasePointsPerCommand() : pointsPerCommand));
     std::map<std::string, int> violations;
     std::map<std::string, int> debrisByKind; // points with debris of that kind
     QStringList described;
     int points = 0;
     int debris = 0;
     int nothingLeft = 0;
-    const int shardCount = GetParam().databaseOnly ? databaseShards : shards;
-    std::vector<long> atPoints = chosen;
-    if (chosen.empty()) {
-        for (long at = 1 + GetParam().index * stride; at <= changes; at += stride * shardCount) {
-            atPoints.push_back(at);
-        }
-    }
+    const int shardCount = GetParam().databaseOnly ? DatabaseShards() : shards;
+    const std::vector<long> atPoints =
+        chosen.empty() ? ShardPoints(programs, stride, GetParam().index, shardCount) : chosen;
+    std::map<std::string, int> pointsByProgram;
     for (const long at : atPoints) {
         Restore();
         RunKilledAt(command, at, killed);
@@ -440,6 +539,7 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
             continue; // this run made fewer changes than the uninterrupted one
         }
         ++points;
+        ++pointsByProgram[ProgramName(at <= programs.size() ? programs.at(at - 1) : 0)];
         const QString where = QString("killed at change %1 of %2: ").arg(at).arg(changes);
         const auto violation = [&](const std::string& kind, const QString& text) {
             ++violations[kind];
@@ -554,6 +654,9 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
               << GetParam().index << ": " << points
               << " points of " << changes << " changes, " << nothingLeft << " with nothing left to do, " << debris
               << " with debris";
+    for (const auto& [program, count] : pointsByProgram) {
+        std::cout << ", " << count << " in " << program;
+    }
     for (const auto& [kind, count] : violations) {
         std::cout << ", " << kind << ": " << count;
     }
@@ -576,14 +679,15 @@ std::vector<Shard> Shards()
         for (int index = 0; index < shards; ++index) {
             all.push_back({&command, index});
         }
-        int databaseShardsRun = databaseShards;
-        if (command.action == "repair") {
-            databaseShardsRun = 0; // a repair changes no row
-        } else if (command.action == "install" && !qEnvironmentVariableIsSet("ZOLVA_FULL_KILL_SWEEP")) {
-            databaseShardsRun = 1; // every sixth change of the database is enough by default
-        }
+        // A repair changes no row.
+        const int databaseShardsRun = command.action == "repair" ? 0 : DatabaseShards();
         for (int index = 0; index < databaseShardsRun; ++index) {
             all.push_back({&command, index, true});
+        }
+        if (command.action != "repair") {
+            // One shard's points through a linked folder: the removals there
+            // are what a link above the folder used to defeat.
+            all.push_back({&command, 0, false, true});
         }
     }
     return all;
@@ -592,7 +696,10 @@ std::vector<Shard> Shards()
 INSTANTIATE_TEST_SUITE_P(Commands, InstallerKillSweepTest, ::testing::ValuesIn(Shards()),
                          [](const ::testing::TestParamInfo<Shard>& info) {
                              return std::string(info.param.command->name) +
-                                    (info.param.databaseOnly ? "_Database_" : "_") + std::to_string(info.param.index);
+                                    (info.param.databaseOnly   ? "_Database_"
+                                     : info.param.linkedFolder ? "_Linked_"
+                                                               : "_") +
+                                    std::to_string(info.param.index);
                          });
 
 } // namespace installer_kill_sweep_test

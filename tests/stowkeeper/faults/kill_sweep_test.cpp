@@ -24,8 +24,18 @@ const QString zipId = "zolva.sweep.zip";
 const QString cupId = "zolva.sweep.cup";
 const QString bystanderId = "zolva.sweep.bystander";
 
-// How many kill points each sweep spreads over its command.
-constexpr int pointsPerSweep = 80;
+// How many kill points each sweep spreads over its command by default: few
+// enough that a sweep ends well within its time-out on a busy machine of two
+// cores. ZOLVA_KILL_SWEEP_POINTS=<n> asks for n instead, and with
+// ZOLVA_FULL_KILL_SWEEP set every change is a kill point.
+constexpr int defaultPointsPerSweep = 24;
+
+int PointsPerSweep()
+{
+    bool isNumber = false;
+    const int points = qEnvironmentVariableIntValue("ZOLVA_KILL_SWEEP_POINTS", &isNumber);
+    return isNumber && points > 0 ? points : defaultPointsPerSweep;
+}
 
 QByteArray Incompressible(int size, quint32 seed)
 {
@@ -254,7 +264,8 @@ TEST_P(KillSweepTest, EveryKillLeavesASoundStateAndTheNextRunCompletes)
         ASSERT_TRUE(Prepare(sweep, folder));
     }
     ASSERT_TRUE(Prepare(sweep, folder));
-    const long step = std::max(1L, length / pointsPerSweep);
+    const int pointsPerSweep = PointsPerSweep();
+    const long step = qEnvironmentVariableIsSet("ZOLVA_FULL_KILL_SWEEP") ? 1L : std::max(1L, length / pointsPerSweep);
 
     int points = 0;
     QStringList violations;

@@ -190,6 +190,26 @@ TEST_F(IDEIntegrationStepsTest, RemoveTakesTheIntegrationAwayOrDefersIt)
     EXPECT_EQ(director.Roots(), QStringList{"other/2.0.0"});
 }
 
+// A removal that is rolled back gets the Xcode link it removed back, and
+// makes none that was not there.
+TEST_F(IDEIntegrationStepsTest, ARolledBackRemovalMakesTheXcodeLinkAgain)
+{
+    ASSERT_EQ(QFile::link(developer.Path() + "/13", Link()), true);
+    SetVariables("13.2", director.Executable());
+    {
+        IDEIntegrationRemoveStep step(&data, "RemoveIDEIntegration");
+        step.Execute();
+        EXPECT_FALSE(IsPresent(Link()));
+        step.Rollback();
+        EXPECT_EQ(QFile::symLinkTarget(Link()), developer.Path() + "/13");
+    }
+    ASSERT_TRUE(QFile::remove(Link()));
+    IDEIntegrationRemoveStep step(&data, "RemoveIDEIntegration");
+    step.Execute();
+    step.Rollback();
+    EXPECT_FALSE(IsPresent(Link())) << "there was no link to give back";
+}
+
 TEST_F(IDEIntegrationStepsTest, CompleteSessionNeedsASession)
 {
     IDEIntegrationCompleteSessionStep step(&data, "CompleteIDEIntegration");

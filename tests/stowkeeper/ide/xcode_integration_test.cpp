@@ -43,8 +43,21 @@ TEST_F(XcodeIntegrationTest, LinksTheMinorVersionToTheMajorFolder)
     EXPECT_TRUE(LevelSince(mark, "MESSAGE")
                     .contains(QString("<IDEIntegration><Xcode>: Created link %1 to target %2").arg(Dev("13.2"), Dev("13"))));
 
-    // A second time the link is taken.
+    // A second registration finds the link it needs there: no failure, and
+    // it did not make the link.
+    bool created = true;
+    EXPECT_EQ(XcodeIntegration::IntegrateInXcode("13.2", &created), 0);
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(LevelSince(mark, "ERROR").isEmpty());
+    EXPECT_TRUE(LevelSince(mark, "MESSAGE")
+                    .contains(QString("<IDEIntegration><Xcode>: Link %1 to target %2 is there already")
+                                  .arg(Dev("13.2"), Dev("13"))));
+    EXPECT_TRUE(XcodeIntegration::HasLink("13.2"));
+    // Something else at the link's name is still a failure.
+    ASSERT_TRUE(QFile::remove(Dev("13.2")));
+    developer.WriteFile("13.2", "a file");
     EXPECT_EQ(XcodeIntegration::IntegrateInXcode("13.2"), 1);
+    EXPECT_FALSE(XcodeIntegration::HasLink("13.2"));
     EXPECT_TRUE(LevelSince(mark, "ERROR")
                     .contains(QString("<IDEIntegration><Xcode>: Failed to create link %1 to target %2")
                                   .arg(Dev("13.2"), Dev("13"))));

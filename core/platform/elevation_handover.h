@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace ZolvaInstaller::Core::Platform {
+
+// Variables an elevated program needs that may hold secrets (proxies with a
+// user and password) never go on its argument list, which every local user
+// can read while the password prompt is open: they go through a file only
+// this user can read, whose path (no secret) the elevated program gets in
+// the variable "ZOLVA_ELEVATION_HANDOVER".
+class ElevationHandover {
+public:
+    static constexpr char Variable[] = "ZOLVA_ELEVATION_HANDOVER";
+
+    // Writes the "NAME=VALUE" assignments into a new private file; its path,
+    // empty when it could not be written.
+    static QString Write(const QList<QString>& assignments);
+    // Removes the file and its folder (the parent, once the child ended).
+    static void Remove(const QString& path);
+
+    // In the elevated program, before anything reads its environment: takes
+    // the variables from the file named by the variable (only the names that
+    // may be handed over, only from a regular file of the user who asked for
+    // the rights that no one else can write) and drops the variable. Does
+    // nothing without it; the file stays for the parent to remove.
+    static void Take();
+
+    // Whether the variable is one whose value goes through the file.
+    static bool IsHandedOver(const QString& name);
+};
+
+}  // namespace ZolvaInstaller::Core::Platform

@@ -1,0 +1,143 @@
+#include "core/platform/elevation_handover.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZolvaInstaller::Core::Platform {
+
+namespace {
+
+const char* const kHandedOver[] = {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"};
+
+constexpr qint64 kLargestFile = 64 * 1024;
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t step = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step <= 0) {
+            return false;
+        }
+        written += step;
+    }
+    return true;
+}
+
+// The user who started the elevation: the elevating tool names them; else
+// the one this program runs for.
+uid_t InvokingUser()
+{
+    for (const char* name : {"PKEXEC_UID", "SUDO_UID"}) {
+        if (const char* value = std::getenv(name)) {
+            bool ok = false;
+            const uint uid = QByteArray(value).toUInt(&ok);
+            if (ok) {
+                return uid_t(uid);
+            }
+        }
+    }
+    return ::getuid();
+}
+
+}  // namespace
+
+bool ElevationHandover::IsHandedOver(const QString& name)
+{
+    for (const char* handed : kHandedOver) {
+        if (name == QLatin1String(handed)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ElevationHandover::Write(const QList<QString>& assignments)
+{
+    QByteArray folderPattern = QFile::encodeName(QDir::tempPath()) + "/zolva-elevation-XXXXXX";
+    if (::mkdtemp(folderPattern.data()) == nullptr) {
+        return QString();
+    }
+    const QByteArray path = folderPattern + "/environment";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ::rmdir(folderPattern.constData());
+        return QString();
+    }
+    QByteArray content;
+    for (const QString& assignment : assignments) {
+        content += assignment.toUtf8() + '\0';
+    }
+    const bool written = WriteAll(fd, content);
+    ::close(fd);
+    if (!written) {
+        Remove(QFile::decodeName(path));
+        return QString();
+    }
+    return QFile::decodeName(path);
+}
+
+void ElevationHandover::Remove(const QString& path)
+{
+    if (path.isEmpty()) {
+        return;
+    }
+    const QByteArray file = QFile::encodeName(path);
+    ::unlink(file.constData());
+    ::rmdir(QFile::encodeName(QFileInfo(path).absolutePath()).constData());
+}
+
+void ElevationHandover::Take()
+{
+    const char* named = std::getenv(Variable);
+    if (named == nullptr) {
+        return;
+    }
+    const QByteArray path(named);
+    ::unsetenv(Variable);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat status {};
+    QByteArray content;
+    // Only a regular file of the user who asked for the rights, that nobody
+    // else could have written, and of a size the few variables can take.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == InvokingUser() &&
+        (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 && status.st_size <= kLargestFile) {
+        content.resize(qsizetype(status.st_size));
+        qsizetype read = 0;
+        while (read < content.size()) {
+            const ssize_t step = ::read(fd, content.data() + read, size_t(content.size() - read));
+            if (step <= 0) {
+                break;
+            }
+            read += step;
+        }
+        content.truncate(read);
+    }
+    // The parent removes the file once this program has ended: a path
+    // handed to a program with administrator rights is never removed by it.
+    ::close(fd);
+    for (const QByteArray& assignment : content.split('\0')) {
+        const qsizetype equals = assignment.indexOf('=');
+        if (equals <= 0 || !IsHandedOver(QString::fromUtf8(assignment.left(equals)))) {
+            continue;
+        }
+        ::setenv(assignment.left(equals).constData(), assignment.mid(equals + 1).constData(), 1);
+    }
+}
+
+}  // namespace ZolvaInstaller::Core::Platform
