@@ -130,6 +130,12 @@ IReplyRequest* DownloadManager::GetRequest(const QString& url, const QMap<QStrin
 ReplyRequestFile* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
 {
     auto* handle = new ReplyRequestFile;
+    if (abandoned.load()) {
+        Log::LogInfo(QString("<GetFileAsync>: '%1' is not requested: the transfers are abandoned.")
+                         .arg(UrlForLog(URLReplacer::instance().GetReplacedUrl(job.url))));
+        emit handle->finishedInternalQueued(NetResponse{RC_CANCELED, {}});
+        return handle;
+    }
     if (job.path.isEmpty() || (QFileInfo::exists(job.path) && !overwrite) || !handle->Open(job.path)) {
         Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(job.path).absoluteFilePath()));
         emit handle->finishedInternalQueued(NetResponse{RC_FILE_SYSTEM_ERROR, {}});
@@ -144,6 +150,12 @@ ReplyRequestFile* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
     connect(reply, &QNetworkReply::errorOccurred, handle, &ReplyRequestFile::downloadFailed, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::readyRead, handle, &ReplyRequestFile::downloadFileReadyRead, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::finished, handle, &ReplyRequestFile::downloadFileFinished, Qt::QueuedConnection);
+    // Delivered in the handle's thread; a call that came between the check
+    // above and this connection is caught by the second check.
+    connect(this, &DownloadManager::abandonTransfers, handle, &ReplyRequestFile::Cancel);
+    if (abandoned.load()) {
+        handle->Cancel();
+    }
     return handle;
 }
 
@@ -174,10 +186,15 @@ ReplyJobsDownload* DownloadManager::GetFilesAsync(const QList<Job>& jobs)
     // A batch whose handle or manager goes away ends.
     connect(handle, &QObject::destroyed, controller, &DownloadController::Shutdown);
     connect(this, &DownloadManager::releaseDownloads, controller, &DownloadController::Shutdown);
+    connect(this, &DownloadManager::abandonTransfers, controller, &DownloadController::ExternalCancel);
 
     downloadThreads.removeAll(QPointer<QThread>());
     downloadThreads.append(thread);
     thread->start(QThread::InheritPriority);
+    if (abandoned.load()) {
+        // After its start, in its thread.
+        QMetaObject::invokeMethod(controller, &DownloadController::ExternalCancel, Qt::QueuedConnection);
+    }
     return handle;
 }
 
@@ -207,6 +224,14 @@ NetResponse DownloadManager::GetFile(const Job& job, bool overwrite)
     loop.exec();
     handle->deleteLater();
     return result;
+}
+
+void DownloadManager::AbandonTransfers()
+{
+    if (!abandoned.exchange(true)) {
+        Log::LogInfo("DownloadManager: the transfers in progress are abandoned, and every later one.");
+    }
+    emit abandonTransfers();
 }
 
 void DownloadManager::SetUseSystemProxy(bool use)

@@ -186,7 +186,7 @@ TEST_F(SilentFailureTexts, AStalledServerIsNamedWhileWaitedForAndCtrlCEndsTheRun
     const std::unique_ptr<QProcess> installer = runs.Start(InstallArguments(), logs);
     ASSERT_TRUE(installer->waitForStarted());
     QByteArray seen;
-    const QRegularExpression waiting("Waiting for [^ ]+ to send docs\\.tgz\\.\\.\\.");
+    const QRegularExpression waiting("Waiting for [^ ]+ to send package/[^ ]*/docs\\.tgz\\.\\.\\.");
     WaitUntil(
         [&] {
             installer->waitForReadyRead(100);
