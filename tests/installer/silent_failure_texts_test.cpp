@@ -207,6 +207,22 @@ TEST_F(SilentFailureTexts, AStalledServerIsNamedWhileWaitedForAndCtrlCEndsTheRun
     AwaitSelfRemovals({logs});
 }
 
+// After "all", an id written with "-" is taken and leaves nothing out: the
+// run installs every component and says that this one was not left out.
+TEST_F(SilentFailureTexts, AnIdWithMinusAfterAllIsToldThatItLeavesNothingOut)
+{
+    QStringList arguments = InstallArguments();
+    arguments << "--components" << "all:-" + samplesId;
+    const SilentRunResult install = runs.Run(arguments);
+    EXPECT_EQ(install.exitCode, 0) << Told(install);
+    EXPECT_TRUE(install.standardOutput.contains(QString("Not left out: %1. After all or default, an id written with "
+                                                        "\"-\" leaves no component out")
+                                                    .arg(samplesId)))
+        << Told(install);
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+    AwaitSelfRemovals({install.logFolder});
+}
+
 } // namespace
 } // namespace silent_failure_texts_test
 } // namespace ZolvaInstaller::Testing
