@@ -2,6 +2,7 @@
 
 #include "core/commandline/credential_mask.h"
 #include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
 #include "core/log/log.h"
 #include "downloadmanager/download_controller.h"
 #include "downloadmanager/proxy_settings.h"
@@ -11,7 +12,9 @@
 #include "downloadmanager/url_replacer.h"
 #include "downloadmanager/url_text.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -19,6 +22,11 @@
 #include <QNetworkRequest>
 #include <QThread>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -52,6 +60,22 @@ QString EnvironmentNoProxy()
         }
     }
     return {};
+}
+
+// "The folder '<folder>' cannot be written: <reason>." for the nearest
+// existing folder of `path` when this user may not write in it or enter
+// it; empty otherwise.
+QString UnwritableFolderText(const QString& path)
+{
+    if (path.isEmpty()) {
+        return {};
+    }
+    const QString folder = IO::GetExistingDir(QFileInfo(path).absolutePath());
+    if (folder.isEmpty() || ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0) {
+        return {};
+    }
+    return QString("The folder '%1' cannot be written: %2.")
+        .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace
@@ -138,6 +162,11 @@ ReplyRequestFile* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
     }
     if (job.path.isEmpty() || (QFileInfo::exists(job.path) && !overwrite) || !handle->Open(job.path)) {
         Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(job.path).absoluteFilePath()));
+        // The text above guesses; a folder the user may not write in (or
+        // enter) is the reason itself.
+        if (const QString reason = UnwritableFolderText(job.path); !reason.isEmpty()) {
+            Log::LogUserInterfaceError(reason);
+        }
         emit handle->finishedInternalQueued(NetResponse{RC_FILE_SYSTEM_ERROR, {}});
         return handle;
     }

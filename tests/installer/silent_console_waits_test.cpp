@@ -3,6 +3,7 @@
 // with the server and the file, and the run ends without waiting for the
 // stalled transfer to give up.
 #include "tests/installer/installer_runs.h"
+#include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/pseudo_terminal.h"
