@@ -223,7 +223,7 @@ DiskExtraction::Target DiskExtraction::TargetFor(const ArchiveIterator& entry, c
                                                  const QString& mapped) const
 {
     if (!mapped.isEmpty()) {
-        const QString onDisk = WithoutLinksAbove(mapped);
+        const QString onDisk = WithoutLinksAbove(mapped, &resolvedFolders);
         return {mapped, onDisk, onDisk};
     }
     const std::optional<QString> relative = RelativeInside(name);

@@ -94,6 +94,10 @@ private:
     // Whether libarchive is given names relative to the destination, the
     // extracting thread's working folder during the pass.
     bool namesRelative = false;
+    // The folders of mapped targets with their links resolved, by folder:
+    // each resolved once in a pass. A link the pass itself writes is then
+    // never resolved away: libarchive refuses a later target through it.
+    mutable QHash<QString, QString> resolvedFolders;
     QList<PendingDigest> pendingDigests;
 };
 
