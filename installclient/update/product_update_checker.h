@@ -31,6 +31,7 @@ class UnifiedPackageManifest;
 
 namespace ZolvaInstaller::Core::Utils {
 class SingleInstance;
+class VerifiedProgram;
 }
 
 namespace ZolvaInstaller::InstallClient {
@@ -147,7 +148,11 @@ private:
     void FailUpdateDownload();
     // The bootstrapper executable and its command line.
     std::pair<QString, QStringList> GetUpdateArguments(const QList<QString>& arguments) const;
-    ExecutionStatus RunBootstrapper(const QString& executable, const QStringList& arguments, bool syncMode);
+    // Runs the checked file (`executable` is its name for the log and the
+    // program's first argument): waits for it in sync mode, else leaves it
+    // running on its own.
+    ExecutionStatus RunBootstrapper(const Core::Utils::VerifiedProgram& program, const QString& executable,
+                                    const QStringList& arguments, bool syncMode);
 
     Core::DownloadManager::IDownloadManager* downloadManager;
     Core::Utils::SingleInstance* singleInstance;
