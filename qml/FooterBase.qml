@@ -68,6 +68,12 @@ Rectangle {
         case SetLocationStatus.FailedDirectoryOccupied: reason = Texts.directoryOccupied; break
         case SetLocationStatus.FailedDirectoryReserved: reason = Texts.directoryReserved; break
         case SetLocationStatus.FailedRelativePath: reason = Texts.relativePath; break
+        case SetLocationStatus.FailedDirectoryHoldsFiles:
+            reason = Texts.directoryHoldsFiles.arg(restrictedSymbols !== undefined ? restrictedSymbols : "")
+            // Refused before the installation began: the button that asked
+            // for it may be used again.
+            installerExecutor.ReleaseUserActionLock()
+            break
         }
         warningEncountered(Texts.cannotSetTargetLocation.arg(reason), requested)
     }

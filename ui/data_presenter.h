@@ -12,6 +12,7 @@
 #include "ui/models/installed_products_model.h"
 #include "ui/models/steps_filter_model.h"
 #include "ui/models/steps_model.h"
+#include "ui/payload_tally.h"
 #include "ui/ui_enums.h"
 
 #include <QList>
@@ -342,6 +343,8 @@ private slots:
     void onInstallOperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo> progressInfo,
                                    bool disableRollback);
     void onDownloadProgressChanged(qulonglong current, qulonglong total, qulonglong speed);
+    void onDownloadsStarted(const QStringList& urls);
+    void onPayloadDownloaded(const QString& url);
     void onFileIntegrityCheckProgressChanged(const QString& filePath, int progress);
     void onStatisticsSent();
     void onIdeIntegrationUpdated();
@@ -371,6 +374,10 @@ private:
     // neither moves the pages on nor starts the installation.
     void FollowLocationChange();
     void LogPageSequence() const;
+    // Refuses `path` when it is an existing folder holding files of its own
+    // (the user logs of an earlier installation aside): says so as a refused
+    // installation location, the folder before it being `previous`.
+    bool RefusedForHoldingFiles(const QString& path, const QString& previous);
     QString LocalPath(const QString& value) const;
     // A file link this presenter handed out, or the current product's local
     // getting-started guide.
@@ -415,6 +422,11 @@ private:
     // File links handed out by GetLogLink and GetInfoLink, which
     // OpenExternalUrl may open even while elevated.
     mutable QList<QUrl> producedFileLinks;
+    // The payloads of the run's downloads, and the last bytes reported, so
+    // that the download bar fills only once every payload has arrived.
+    PayloadTally payloads;
+    quint64 downloadedBytes = 0;
+    quint64 downloadTotalBytes = 0;
 };
 
 } // namespace ZolvaInstaller::InstallClient::UI
