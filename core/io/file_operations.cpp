@@ -180,17 +180,6 @@ QString CleanAbsolute(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// The folder a destination goes into: an existing one as it is named, a
-// missing one made (and entered) one segment at a time.
-FolderHandle OpenOrMakeFolder(const QString& folder)
-{
-    FolderHandle handle = FolderHandle::OpenAsNamed(folder);
-    if (!handle.IsOpen() && errno == ENOENT) {
-        handle = FolderHandle::OpenOrCreate(folder, 0777);
-    }
-    return handle;
-}
-
 // Copies the entry `name` of `from` to `newName` in `to` (replacing what
 // is there in one step) and removes the original: a move across volumes.
 bool MoveAcrossVolumes(const FolderHandle& from, const QByteArray& name, const FolderEntry& moved,
@@ -235,7 +224,7 @@ bool MoveFileEntry(const QString& source, const QString& destination)
         Log::LogWarning("Path to move from is directory: {}, skip it.", source);
         return false;
     }
-    const FolderHandle targetFolder = OpenOrMakeFolder(QFileInfo(to).path());
+    const FolderHandle targetFolder = FolderHandle::OpenAsNamedOrCreate(QFileInfo(to).path(), 0777);
     if (!targetFolder.IsOpen()) {
         Log::LogWarning("Failed to move file from {} to {}: {}", source, destination, ReasonOf(errno));
         return false;

@@ -172,6 +172,15 @@ FolderHandle FolderHandle::OpenAsNamed(const QString& path)
     return FolderHandle(folder, clean);
 }
 
+FolderHandle FolderHandle::OpenAsNamedOrCreate(const QString& path, mode_t mode)
+{
+    FolderHandle handle = OpenAsNamed(path);
+    if (!handle.IsOpen() && errno == ENOENT) {
+        handle = OpenOrCreate(path, mode);
+    }
+    return handle;
+}
+
 FolderHandle FolderHandle::OpenOrCreate(const QString& path, mode_t mode, QList<QString>* created)
 {
     FolderHandle handle = Open(path);

@@ -59,6 +59,9 @@ public:
     // file-creation mask) first; `created` gets the folders it made,
     // outermost first.
     static FolderHandle OpenOrCreate(const QString& path, mode_t mode, QList<QString>* created = nullptr);
+    // An existing folder as OpenAsNamed opens it; a missing one made as
+    // OpenOrCreate makes it.
+    static FolderHandle OpenAsNamedOrCreate(const QString& path, mode_t mode);
 
     bool IsOpen() const { return descriptor >= 0; }
     int Descriptor() const { return descriptor; }

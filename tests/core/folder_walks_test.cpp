@@ -47,14 +47,8 @@ public:
 // takes its name). 0 when done.
 int SwapForLink(const QString& victim, const QString& linkTarget)
 {
-    return Testing::RunAsUser(helperUser, helperUser, [&] {
-        const QByteArray from = QFile::encodeName(victim);
-        const QByteArray aside = from + ".aside";
-        if (::rename(from.constData(), aside.constData()) != 0) {
-            return 2;
-        }
-        return ::symlink(QFile::encodeName(linkTarget).constData(), from.constData()) == 0 ? 0 : 3;
-    });
+    return Testing::SwapFolderForLink(helperUser, QFile::encodeName(victim).toStdString(),
+                                      QFile::encodeName(linkTarget).toStdString());
 }
 
 // A folder of root's, with two files, that no walk must touch.
