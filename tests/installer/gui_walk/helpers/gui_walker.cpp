@@ -11,6 +11,8 @@
 //                               holds a payload of the running installation
 //   ZOLVA_GUI_WALK_ADD          modify: the name of the component to add
 //   ZOLVA_GUI_WALK_DROP         modify: the name of the component to remove
+//   ZOLVA_GUI_WALK_KEYS         "1": the walk uses the keyboard only (Tab to
+//                               each control, Space to use it)
 //   ZOLVA_GUI_WALK_VOLATILE     a regular expression of run-specific text
 //                               (the test folder's paths) besides sizes and
 //                               versions, masked in every screenshot
@@ -287,7 +289,8 @@ protected:
 private:
     void Walk()
     {
-        WindowDriver walk(QDir(Variable("ZOLVA_GUI_WALK_SHOTS")), RunSpecificText());
+        WindowDriver walk(QDir(Variable("ZOLVA_GUI_WALK_SHOTS")), RunSpecificText(),
+                          Variable("ZOLVA_GUI_WALK_KEYS") == "1");
         if (name == "install") {
             InstallWalk(walk);
         } else if (name == "cancel") {
