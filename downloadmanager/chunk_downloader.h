@@ -65,6 +65,10 @@ public:
     // The open part file the range writes to, at its own offset; a range
     // that gets data without one fails.
     void SetPartFile(std::shared_ptr<OpenPartialFile> file);
+    // The most bytes a streamed answer (one of unknown length) may bring; a
+    // longer one fails the range.
+    void SetStreamLimit(quint64 bytes) { streamLimit = bytes; }
+    bool PassedStreamLimit() const { return passedStreamLimit; }
 
     // The running transfer of the range, replaced by every new request; the
     // range only listens to the current one.
@@ -103,6 +107,8 @@ private:
     RangeQuestion question;
     bool empty = false;
     bool streaming = false;
+    quint64 streamLimit = RangeQuestion::unknownSize;
+    bool passedStreamLimit = false;
     AnswerHandler answerHandler;
     QNetworkReply* reply = nullptr;
 

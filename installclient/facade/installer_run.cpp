@@ -227,6 +227,11 @@ void Installer::StartRollback()
     strategy->Stop();
 }
 
+void Installer::AbandonTransfers()
+{
+    downloadManager->AbandonTransfers();
+}
+
 void Installer::ResumeInstallation()
 {
     Log::LogInfo("Installer resume installation");

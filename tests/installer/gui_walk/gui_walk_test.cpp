@@ -359,5 +359,47 @@ TEST_F(GuiWalk, InstallModifyAndRemoveByKeyboardOnly)
     CompareWithReferences(remove.shots, "remove-by-keyboard");
 }
 
+// A folder that holds a file of the user's is refused, by keyboard, where
+// the location is chosen, before anything runs; the folder chosen next
+// takes the installation and the user's folder stays as it was.
+TEST_F(GuiWalk, AFolderHoldingTheUsersFilesIsRefusedWhereTheLocationIsChosen)
+{
+    const QString refused = QDir(installRoot.path()).filePath("projects");
+    const QString chosen = QDir(installRoot.path()).filePath("studio-chosen");
+    WriteFileAt(refused + "/notes.txt", "the user's");
+    const WalkRun walk = Walk("location", InstallArguments(), {},
+                              {{"ZOLVA_GUI_WALK_KEYS", "1"},
+                               {"ZOLVA_GUI_WALK_REFUSED", refused},
+                               {"ZOLVA_GUI_WALK_CHOSEN", chosen}});
+    ASSERT_EQ(walk.run.exitCode, 0) << Describe(walk);
+    EXPECT_EQ(FilesBelow(refused), QStringList{"notes.txt"});
+    EXPECT_EQ(ReadFile(refused + "/notes.txt"), "the user's");
+    const QMap<QString, QByteArray> coreFiles = InstalledFiles(coreId);
+    ASSERT_FALSE(coreFiles.isEmpty());
+    for (auto file = coreFiles.cbegin(); file != coreFiles.cend(); ++file) {
+        EXPECT_EQ(ReadFile(QDir(chosen).filePath(file.key())), file.value()) << file.key().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(installDir)) << "nothing went to the default folder";
+    CompareWithReferences(walk.shots, "location-by-keyboard");
+}
+
+// A recommended installation into a folder that holds a file of the user's
+// is refused, by keyboard, when Install is pressed: nothing runs, the file
+// is named, the page stays usable, and quitting leaves the machine as it
+// was.
+TEST_F(GuiWalk, ARecommendedInstallationIntoAFolderHoldingTheUsersFilesIsRefusedBeforeItRuns)
+{
+    WriteFileAt(installDir + "/notes.txt", "the user's");
+    const QString before = Machine(package, installDir);
+    const WalkRun walk = Walk("default-folder", InstallArguments(), {}, {{"ZOLVA_GUI_WALK_KEYS", "1"}});
+    ASSERT_EQ(walk.run.exitCode, 2) << Describe(walk);
+    EXPECT_EQ(Machine(package, installDir), before);
+    EXPECT_EQ(FilesBelow(installDir), QStringList{"notes.txt"});
+    EXPECT_EQ(ReadFile(installDir + "/notes.txt"), "the user's");
+    EXPECT_FALSE(InstallerLogTexts({walk.logs}).join('\n').contains("Sequence execution"))
+        << "the back end never ran";
+    CompareWithReferences(walk.shots, "default-folder-by-keyboard");
+}
+
 } // namespace
 } // namespace ZolvaInstaller::Testing

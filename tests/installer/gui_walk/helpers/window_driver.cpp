@@ -178,6 +178,27 @@ void WindowDriver::Close(const QString& name)
     WaitFor([] { return MainWindow() == nullptr; }, "the main window to close");
 }
 
+void WindowDriver::Key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(&Window(), Qt::Key(key), modifiers);
+}
+
+void WindowDriver::Enter(const QString& text)
+{
+    step = "typing " + text;
+    QQuickItem* field = Window().activeFocusItem();
+    if (!field || !field->property("text").isValid()) {
+        Fail("no field has the keyboard focus to type into");
+    }
+    QTest::keyClick(&Window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&Window(), Qt::Key_Delete);
+    for (const QChar character : text) {
+        QTest::keyClick(&Window(), character.toLatin1());
+    }
+    WaitFor([&] { return field->property("text").toString() == text; }, "the field to hold " + text);
+    QTest::keyClick(&Window(), Qt::Key_Return);
+}
+
 void WindowDriver::TabTo(const QString& name, int role)
 {
     QQuickItem* control = Control(name, role);

@@ -56,6 +56,11 @@ public:
     // Gives the control the keyboard focus as the Tab key would (by keyboard
     // only, with Tab) and presses the key.
     void Press(const QString& name, int key, int role = -1);
+    // Presses the key where the keyboard focus is.
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Replaces the text of the field that has the keyboard focus with
+    // `text`, as typed, and presses Return.
+    void Enter(const QString& text);
     // Presses Tab until the control has the keyboard focus (a row of the open
     // drop-down list that has the focus: until it is highlighted).
     void TabTo(const QString& name, int role = -1);
