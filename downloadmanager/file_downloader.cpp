@@ -177,7 +177,8 @@ bool FileDownloader::PreparePartialFile()
     }
     const quint64 size = IsSizeKnown() ? fileSize : 0;
     QString error;
-    partFile = OpenPartialFile::Create(target, size, error);
+    // A file that starts over is made again in the folder of the one before.
+    partFile = partFile ? partFile->Renewed(size, error) : OpenPartialFile::Create(target, size, error);
     if (!partFile) {
         Log::LogError(QString("Download file '%1' resize error: %2").arg(job.path, error));
         Log::LogUserInterfaceError(FileSaveFailedText(job.path));
@@ -207,7 +208,6 @@ void FileDownloader::Run()
     restartPending = false;
     receivedBytes = 0;
     ClearChunks();
-    partFile.reset();
     Log::LogInfo(QString("Start file download '%1'").arg(loggedUrl));
     if (LongerThanAllowed(fileSize)) {
         CutOff(BoundBroken::Length);

@@ -40,7 +40,22 @@ std::shared_ptr<OpenPartialFile> OpenPartialFile::Create(const QString& target, 
         error = QString("the folder '%1' cannot be made or opened: %2").arg(QFileInfo(absolute).path(), SystemReason());
         return nullptr;
     }
-    const QByteArray targetName = IO::LastSegmentOf(absolute);
+    return MakeIn(std::move(folder), IO::LastSegmentOf(absolute), size, error);
+}
+
+std::shared_ptr<OpenPartialFile> OpenPartialFile::Renewed(quint64 size, QString& error) const
+{
+    IO::FolderHandle same = folder.Below(".");
+    if (!same.IsOpen()) {
+        error = QString("the folder '%1' cannot be opened again: %2").arg(folder.Path(), SystemReason());
+        return nullptr;
+    }
+    return MakeIn(std::move(same), targetName, size, error);
+}
+
+std::shared_ptr<OpenPartialFile> OpenPartialFile::MakeIn(IO::FolderHandle folder, const QByteArray& targetName,
+                                                         quint64 size, QString& error)
+{
     const QByteArray partName = targetName + ".part";
     if (!folder.Remove(partName) && errno != ENOENT) {
         error = QString("'%1' cannot be replaced: %2").arg(folder.PathOf(partName), SystemReason());

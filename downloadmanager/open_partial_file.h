@@ -22,6 +22,10 @@ public:
     // link is never followed). Empty, with `error` telling why, when that
     // fails.
     static std::shared_ptr<OpenPartialFile> Create(const QString& target, quint64 size, QString& error);
+    // A new part file of `size` bytes for the same target, made in the
+    // folder this one was made in (not looked up again by its path), for a
+    // download that starts its file over.
+    std::shared_ptr<OpenPartialFile> Renewed(quint64 size, QString& error) const;
     ~OpenPartialFile();
     OpenPartialFile(const OpenPartialFile&) = delete;
     OpenPartialFile& operator=(const OpenPartialFile&) = delete;
@@ -40,6 +44,9 @@ public:
 
 private:
     OpenPartialFile(IO::FolderHandle folder, QByteArray partName, QByteArray targetName, int descriptor);
+    // Makes the part file `targetName`.part in `folder`.
+    static std::shared_ptr<OpenPartialFile> MakeIn(IO::FolderHandle folder, const QByteArray& targetName,
+                                                   quint64 size, QString& error);
 
     const IO::FolderHandle folder;
     const QByteArray partName;
