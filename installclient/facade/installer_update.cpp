@@ -27,6 +27,8 @@ void Installer::CreateProductUpdateChecker(const std::function<void(QObject*)>& 
     connect(productUpdateChecker, &ProductUpdateChecker::ProductUpdateDownloadFinished, this,
             &IInstaller::installationCompleted);
     connect(productUpdateChecker, &ProductUpdateChecker::DownloadProgress, this, &IInstaller::DownloadProgress);
+    connect(productUpdateChecker, &ProductUpdateChecker::FetchStarted, this, &IInstaller::FileFetchStarted);
+    connect(productUpdateChecker, &ProductUpdateChecker::FetchEnded, this, &IInstaller::FileFetchEnded);
 }
 
 void Installer::StartProductUpdateCheck()

@@ -356,8 +356,15 @@ void ProductUpdateChecker::StartDownload(const DownloadStage& stage)
 
 void ProductUpdateChecker::StartDownloadJobs(const DownloadStage& stage)
 {
+    // Told before the download can end.
+    for (const Job& job : std::as_const(downloadJobs)) {
+        emit FetchStarted(job.url);
+    }
     activeDownload = downloadManager->GetFilesAsync(downloadJobs);
     if (!activeDownload) {
+        for (const Job& job : std::as_const(downloadJobs)) {
+            emit FetchEnded(job.url);
+        }
         Log::LogError(QString(stage.failed).arg(int(Core::DownloadManager::RC_ERROR)));
         FailCheck();
         emit ConnectionError();
@@ -381,6 +388,7 @@ void ProductUpdateChecker::PackageManifestsJobComplete(Job job, NetResponse resp
 
 void ProductUpdateChecker::JobComplete(const Job& job, const NetResponse& response)
 {
+    emit FetchEnded(job.url);
     if (response.code == Core::DownloadManager::RC_OK) {
         completedJobs.append(job);
     } else if (response.code != Core::DownloadManager::RC_CANCELED) {
@@ -403,6 +411,10 @@ void ProductUpdateChecker::DownloadFinished(const DownloadStage& stage, const Ne
     using namespace Core::DownloadManager;
     disconnect(this->*stage.finishedConnection);
     disconnect(this->*stage.jobConnection);
+    // Jobs the download did not report on are not fetched any more.
+    for (const Job& job : std::as_const(downloadJobs)) {
+        emit FetchEnded(job.url);
+    }
     if (IsCancelled(stage.endCancelled)) {
         emit(this->*stage.over)();
         return;

@@ -87,6 +87,11 @@ signals:
     void PayloadDownloadFailed(QString url);
     void ChannelManifestFinished();
     void PackageManifestFinished();
+    // A file of a check or the update's archive is asked of its server, and
+    // that fetch has ended (received, failed or cancelled): whoever tells
+    // the user about waits hears of each one.
+    void FetchStarted(const QString& url);
+    void FetchEnded(const QString& url);
 
 private slots:
     void ChannelManifestsDownload();

@@ -197,8 +197,11 @@ void ProductUpdateChecker::DownloadUpdate(Index index)
         return;
     }
 
+    // Told before the download can end.
+    emit FetchStarted(archive.url);
     updateDownload = downloadManager->GetFileAsync(Job{archive.url, archiveFile}, true);
     if (!updateDownload) {
+        emit FetchEnded(archive.url);
         Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> download failed with response code '%1'.")
                           .arg(int(Core::DownloadManager::RC_ERROR)));
         FailUpdateDownload();
@@ -256,6 +259,7 @@ void ProductUpdateChecker::UpdateDownloadFinished(const Index& update, const Man
 {
     disconnect(updateFinishedConnection);
     disconnect(updateProgressConnection);
+    emit FetchEnded(archive.url);
     if (cancelRequested) {
         Log::LogInfo("<ProductUpdateChecker::DownloadUpdate>: cancellation requested.");
         return;

@@ -1,7 +1,8 @@
 // What a silent run on a terminal says while it waits for a server that
 // stalls, and how Ctrl-C typed on that terminal ends it: the wait is told
 // with the server and the file, and the run ends without waiting for the
-// stalled transfer to give up.
+// stalled transfer to give up. So for an install and for an update's check
+// and download.
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -9,7 +10,9 @@
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/test_update_site.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,6 +36,21 @@ using namespace OfflineProduct;
 // itself (10 s for a manifest or signature file, 30 s without data for a
 // payload): a run that ends within it did not wait for the transfer.
 constexpr int endAfterCtrlCMs = 8000;
+
+// Waits for the run's end while the terminal is read (a full terminal would
+// hold the run's writes); false when it did not end in time.
+bool AwaitEnd(QProcess& process, PseudoTerminal& terminal, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        terminal.Read(20);
+        process.waitForFinished(20);
+    }
+    return true;
+}
 
 // What the server stalls on, made missing from the package so that the run
 // has to fetch it.
@@ -74,21 +92,6 @@ protected:
     SilentConsoleWaits() { ServePackageFolder(server, package); }
 
     QStringList Installed() const { return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")); }
-
-    // Waits for the run's end while the terminal is read (a full terminal
-    // would hold the run's writes); false when it did not end in time.
-    static bool AwaitEnd(QProcess& process, PseudoTerminal& terminal, int timeoutMs)
-    {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (process.state() != QProcess::NotRunning) {
-            if (deadline.hasExpired()) {
-                return false;
-            }
-            terminal.Read(20);
-            process.waitForFinished(20);
-        }
-        return true;
-    }
 
     HttpTestServer server;
     TestPackage package{Description(server.Url(""))};
@@ -134,6 +137,117 @@ TEST_P(SilentConsoleWaits, TheWaitIsToldAndCtrlCOnTheTerminalEndsTheRunAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(StalledFetches, SilentConsoleWaits, ::testing::ValuesIn(stalledFetches),
                          [](const ::testing::TestParamInfo<StalledFetch>& info) { return info.param.name; });
+
+// What the server of the update stalls on: a file of the check or the
+// update's archive.
+struct StalledUpdateFetch {
+    const char* name;
+    const char* path; // on the server
+    HttpFault fault;
+    const char* waitLine;
+};
+
+const StalledUpdateFetch stalledUpdateFetches[] = {
+    {"ChannelManifestOfTheCheck", "/update/channel.json", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders),
+     R"(Waiting for 127\.0\.0\.1:\d+ to send update/channel\.json\.\.\.)"},
+    {"PackageManifestOfTheCheck", "/update/packagemanifest.json",
+     HttpFault::Make(HttpFault::Kind::StallAfter, 10),
+     R"(Waiting for 127\.0\.0\.1:\d+ to send update/packagemanifest\.json\.\.\.)"},
+    {"ArchiveOfTheUpdate", "/update/bootstrapper.zip",
+     HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("GET"),
+     R"(Waiting for 127\.0\.0\.1:\d+ to send update/bootstrapper\.zip\.\.\.)"},
+};
+
+void PrintTo(const StalledUpdateFetch& stalled, std::ostream* out)
+{
+    *out << stalled.name;
+}
+
+// The installed product's package manifest includes a channel on the test
+// server; the channel lists a newer package whose bootstrapper archive the
+// update downloads.
+class SilentUpdateWaits : public ::testing::TestWithParam<StalledUpdateFetch> {
+protected:
+    SilentUpdateWaits()
+    {
+        ServePackageFolder(server, package);
+        const QByteArray archive("an archive the update never receives");
+        TestBootstrapperArchive bootstrapper;
+        bootstrapper.url = server.Url("/update/bootstrapper.zip");
+        bootstrapper.sha256 = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
+        bootstrapper.size = archive.size();
+        server.Serve("/update/bootstrapper.zip", archive);
+        const TestServedManifest newer = site.Publish(
+            "/update/packagemanifest.json",
+            PackageManifestText(package.Description().id, "2024.2", {TestProductEntry{productId, "2024.2"}},
+                                {BootstrapperInclude(bootstrapper)}));
+        TestReference listed = TestReference::To("packagemanifest", package.Description().id, "2024.2", newer,
+                                                 "packagemanifest.json");
+        site.Publish("/update/channel.json", ChannelManifestText("zolva.studio.channel", "1.0", {listed}));
+    }
+
+    static TestPackageDescription WithChannel(HttpTestServer& server)
+    {
+        TestPackageDescription description = Description(server.Url(""));
+        TestReference channel;
+        channel.type = "channelmanifest";
+        channel.id = "zolva.studio.channel";
+        channel.fileName = "channel.json";
+        channel.url = server.Url("/update/channel.json");
+        channel.signatureFileName = "channel.json.sig";
+        channel.signatureUrl = server.Url("/update/channel.json.sig");
+        channel.packageVersion = "[2024.1,)";
+        description.moreIncludes = {ReferenceText(channel)};
+        return description;
+    }
+
+    QStringList Installed() const { return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")); }
+
+    HttpTestServer server;
+    TestUpdateSite site{server};
+    TestPackage package{WithChannel(server)};
+    SilentInstallerRuns runs{package};
+    QString installDir = QDir(package.Root()).filePath("install");
+};
+
+TEST_P(SilentUpdateWaits, TheWaitIsToldAndCtrlCOnTheTerminalEndsTheRunAtOnce)
+{
+    const StalledUpdateFetch& stalled = GetParam();
+    const SilentRunResult install = runs.Run(runs.ActionArguments("install", productId, productVersion, installDir));
+    ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+    const QStringList installed = Installed();
+    server.AddFault(stalled.path, stalled.fault);
+
+    PseudoTerminal terminal;
+    runs.RunOnTerminal(terminal);
+    QString logs;
+    const std::unique_ptr<QProcess> update =
+        runs.Start(runs.ActionArguments("update", productId, productVersion), logs);
+    ASSERT_TRUE(update->waitForStarted());
+    const bool told = terminal.WaitFor(QRegularExpression(stalled.waitLine), 60000);
+    ASSERT_TRUE(told) << "the terminal showed:\n" << terminal.Shown().toStdString();
+
+    ASSERT_TRUE(terminal.TypeInterrupt());
+    QElapsedTimer sinceCtrlC;
+    sinceCtrlC.start();
+    const bool ended = AwaitEnd(*update, terminal, endAfterCtrlCMs);
+    RecordProperty("msFromCtrlCToExit", int(sinceCtrlC.elapsed()));
+    if (!ended) {
+        update->kill();
+        update->waitForFinished();
+    }
+    terminal.ReadUntilClosed(5000);
+    const std::string shown = terminal.Shown().toStdString();
+    ASSERT_TRUE(ended) << "the run waited for the stalled transfer; the terminal showed:\n" << shown;
+    EXPECT_EQ(update->exitStatus(), QProcess::NormalExit) << shown;
+    EXPECT_EQ(update->exitCode(), 2) << shown;
+    EXPECT_TRUE(terminal.ShownText().contains("The run was cancelled")) << shown;
+    EXPECT_EQ(Installed(), installed) << shown;
+    AwaitSelfRemovals({logs});
+}
+
+INSTANTIATE_TEST_SUITE_P(StalledUpdateFetches, SilentUpdateWaits, ::testing::ValuesIn(stalledUpdateFetches),
+                         [](const ::testing::TestParamInfo<StalledUpdateFetch>& info) { return info.param.name; });
 
 } // namespace
 } // namespace silent_console_waits_test

@@ -678,13 +678,16 @@ void TestPackage::WritePackageManifest()
         PushBackParsed(packages, text);
     }
     manifest.InsertMember("packages", packages);
-    if (!description.contentManifests.isEmpty() || description.bootstrapper) {
+    if (!description.contentManifests.isEmpty() || description.bootstrapper || !description.moreIncludes.isEmpty()) {
         JsonArray includes;
         for (const TestContentManifest& content : description.contentManifests) {
             includes.PushBack(WriteContentManifest(content, PackageFolder()));
         }
         if (description.bootstrapper) {
             includes.PushBack(WriteBootstrapper(*description.bootstrapper));
+        }
+        for (const QByteArray& include : description.moreIncludes) {
+            PushBackParsed(includes, QString::fromUtf8(include));
         }
         manifest.InsertMember("includes", includes);
     }

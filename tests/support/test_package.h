@@ -334,6 +334,9 @@ struct TestPackageDescription {
     std::optional<TestInstaller> installer;
     // Listed after the content manifests among the package manifest's includes.
     std::optional<TestBootstrapper> bootstrapper;
+    // JSON objects listed last among the package manifest's includes (a
+    // channel manifest, say: see ReferenceText).
+    QList<QByteArray> moreIncludes;
     // When set, every payload of the package and content manifests gets the
     // URL "<downloadUrl>/<its path below the package folder>".
     QString downloadUrl;

@@ -123,6 +123,11 @@ QByteArray PackageManifestText(const QString& id, const QString& version, const 
     return Text(manifest);
 }
 
+QByteArray ReferenceText(const TestReference& reference)
+{
+    return Text(ReferenceObject(reference));
+}
+
 TestReference BootstrapperInclude(const TestBootstrapperArchive& archive)
 {
     TestReference reference;

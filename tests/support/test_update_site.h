@@ -79,6 +79,8 @@ QByteArray PackageManifestText(const QString& id, const QString& version, const 
                                const QList<TestReference>& includes);
 // A bootstrapper include whose first payload is the archive.
 TestReference BootstrapperInclude(const TestBootstrapperArchive& archive);
+// The reference as a manifest lists it (for TestPackageDescription::moreIncludes).
+QByteArray ReferenceText(const TestReference& reference);
 
 // Publishes on `server` and writes local manifests in a folder that goes
 // with the object. Throws std::runtime_error when a file cannot be written
