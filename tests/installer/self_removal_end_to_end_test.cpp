@@ -145,6 +145,9 @@ TEST_P(SelfRemovalRefusal, LeavesTheInstallerAndTheBackEndWhole)
     EXPECT_EQ(run.closingLine, InstallerClosingLine(GetParam().code));
     EXPECT_FALSE(run.selfRemovalStarted) << Describe(run);
     EXPECT_EQ(ProgramFolders(), before);
+    // Nothing of a first install that failed or was refused stays, the
+    // folder made for it included.
+    EXPECT_FALSE(IsPresent(installDir)) << FilesBelow(installDir).join(", ").toStdString();
     ExpectAnInstallSucceeds();
 }
 
