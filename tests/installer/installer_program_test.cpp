@@ -419,9 +419,10 @@ TEST_F(InstallerLayout, SelfRemovalWaitsForTheLockAndTakesExactlyTheSignedList)
     WriteFileAt(folder + "/mine.txt", "the user's");
     const QString database = package.DatabaseFile(TestPackage::Role::PerMachine);
 
-    // The installer that started the copy still holds the lock.
-    const QString lockFile = QDir(package.RuntimeFolder()).filePath(".installer_lock_file");
-    QDir().mkpath(package.RuntimeFolder());
+    // The installer that started the copy still holds the lock, beside the
+    // database the signed manifests give.
+    const QString lockFile = QDir(QFileInfo(database).absolutePath()).filePath(".installer_lock_file");
+    QDir().mkpath(QFileInfo(database).absolutePath());
     const int held = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -480,17 +481,30 @@ TEST_F(InstallerLayout, SelfRemovalRefusesWhatItMustNotTouch)
         // No database to look at again.
         {{"installerLocation=" + package.InstallerFolder()}, package.InstallerFolder()},
     };
+    // The installers' lock beside the database counts by its presence: each
+    // copy that holds it writes its process id there.
+    const auto snapshot = [](const QString& root) {
+        TreeSnapshot tree = SnapshotTree(root);
+        for (auto entry = tree.begin(); entry != tree.end(); ++entry) {
+            if (QFileInfo(entry.key()).fileName() == ".installer_lock_file") {
+                entry.value() = "lock";
+            }
+        }
+        return tree;
+    };
     for (const auto& one : cases) {
         QStringList arguments{"--self-remove"};
         for (const QString& property : one.properties) {
             arguments << "--property" << property;
         }
-        const TreeSnapshot before = SnapshotTree(one.folder);
+        const TreeSnapshot before = snapshot(one.folder);
         const TestRunResult run = RunWithLogs(package, arguments);
         EXPECT_EQ(run.exitCode, 1) << one.properties.join(' ').toStdString();
-        EXPECT_EQ(SnapshotTree(one.folder), before) << one.properties.join(' ').toStdString();
+        EXPECT_EQ(snapshot(one.folder), before) << one.properties.join(' ').toStdString();
     }
     EXPECT_TRUE(QFile::exists(home + "/marker"));
+    // On a machine where nothing was installed, not even the lock is made.
+    EXPECT_FALSE(IsPresent(QFileInfo(package.DatabaseFile(TestPackage::Role::PerMachine)).absolutePath()));
     EXPECT_EQ(
         RunWithLogs(package, {"--self-remove", "--help", "--property", "installerCacheLocation=" + folder}).exitCode,
         0);
