@@ -129,6 +129,12 @@ bool ChunkDownloader::CheckAnswer(QNetworkReply* transfer)
         streaming = true;
     }
     const ResponseCode code = answerHandler ? answerHandler(verdict, answer.validator) : RC_OK;
+    if (code != RC_OK && abandoned.load()) {
+        // The file gave the range up on this answer and said why.
+        failure = code;
+        emit ChunkDownloadCompleted(code);
+        return false;
+    }
     if (code != RC_OK) {
         Fail(code, verdict.kind == Kind::Changed ? QString("the file changed on the server")
                                                  : QString("the file cannot be prepared"));
@@ -186,7 +192,7 @@ void ChunkDownloader::DataAvailable()
     // Everything the reply holds, in pieces through one buffer per thread, so
     // a fast transfer costs no allocation per block.
     thread_local std::vector<char> piece(256 * 1024);
-    const quint64 limit = streaming ? RangeQuestion::unknownSize : Length();
+    const quint64 limit = streaming ? streamLimit : Length();
     quint64 stored = 0;
     for (;;) {
         const qint64 count = transfer->read(piece.data(), qint64(piece.size()));
@@ -195,7 +201,10 @@ void ChunkDownloader::DataAvailable()
         }
         if (written + quint64(count) > limit) {
             lock.unlock();
-            Fail(RC_REQUESTED_CONTENT_ERROR, QString("the answer is longer than the range"));
+            passedStreamLimit = streaming;
+            Fail(RC_REQUESTED_CONTENT_ERROR,
+                 streaming ? QString("the answer is longer than the %1 bytes allowed").arg(streamLimit)
+                           : QString("the answer is longer than the range"));
             return;
         }
         const qint64 done = file->write(piece.data(), count);

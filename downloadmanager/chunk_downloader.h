@@ -61,6 +61,10 @@ public:
     void SetValidator(const FileValidator& validator) { question.validator = validator; }
     const FileValidator& GetValidator() const { return question.validator; }
     void SetAnswerHandler(AnswerHandler handler) { answerHandler = std::move(handler); }
+    // The most bytes a streamed answer (one of unknown length) may bring; a
+    // longer one fails the range.
+    void SetStreamLimit(quint64 bytes) { streamLimit = bytes; }
+    bool PassedStreamLimit() const { return passedStreamLimit; }
 
     // The running transfer of the range, replaced by every new request; the
     // range only listens to the current one.
@@ -100,6 +104,8 @@ private:
     RangeQuestion question;
     bool empty = false;
     bool streaming = false;
+    quint64 streamLimit = RangeQuestion::unknownSize;
+    bool passedStreamLimit = false;
     AnswerHandler answerHandler;
     QNetworkReply* reply = nullptr;
 

@@ -19,16 +19,32 @@ constexpr const char* noConnectionText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNoConnection|Host[%1]|Reason[%2]]");
 constexpr const char* noAnswerText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNoAnswer|Host[%1]|Seconds[%2]]");
+constexpr const char* tooLongText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedTooLong|Host[%1]|Bytes[%2]]");
+constexpr const char* tooSlowText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedTooSlow|Host[%1]|Bytes[%2]|Seconds[%3]]");
+constexpr const char* deadlineText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedDeadline|Host[%1]|Seconds[%2]]");
+
+QString HostOf(const QUrl& url)
+{
+    return url.port() > 0 ? QString("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+}
 
 QString HostOf(const QNetworkReply& transfer)
 {
-    const QUrl url = transfer.url();
-    return url.port() > 0 ? QString("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+    return HostOf(transfer.url());
 }
 
 QString Seconds(int milliseconds)
 {
     return QString::number(double(milliseconds) / 1000.0, 'g', 4);
+}
+
+// Hours as well as fractions, without an exponent.
+QString WholeSeconds(int milliseconds)
+{
+    return QString::number(double(milliseconds) / 1000.0, 'g', 12);
 }
 
 // Qt ends a transfer whose wait expired as cancelled.
@@ -44,6 +60,20 @@ QString Filled(const char* key, const QString& first, const QString& second)
 }
 
 } // namespace
+
+QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBroken broken)
+{
+    switch (broken) {
+    case BoundBroken::Length:
+        return Filled(tooLongText, HostOf(url), QString::number(bounds.maxBytes));
+    case BoundBroken::Pace:
+        return UserVisibleStringsBase::Translate(tooSlowText)
+            .arg(HostOf(url), QString::number(bounds.minimumBytes), WholeSeconds(bounds.windowMs));
+    case BoundBroken::Deadline:
+        break;
+    }
+    return UserVisibleStringsBase::Translate(deadlineText).arg(HostOf(url), WholeSeconds(bounds.deadlineMs));
+}
 
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs)
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "downloadmanager/transfer_bounds.h"
+
 #include <QString>
 
 class QNetworkReply;
+class QUrl;
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -13,5 +16,10 @@ QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs);
 
 // The same for the check whether the download server can be reached.
 QString ConnectionFailureText(const QNetworkReply& check, int timeoutMs);
+
+// The same for a file from `url` cut off by one of its bounds: longer than
+// allowed, too slow a pace, or past its deadline.
+enum class BoundBroken { Length, Pace, Deadline };
+QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBroken broken);
 
 } // namespace ZolvaInstaller::Core::DownloadManager

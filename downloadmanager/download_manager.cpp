@@ -141,6 +141,7 @@ ReplyRequestFile* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
     Log::LogInfo(QString("<GetFileAsync>: request '%1'.").arg(UrlForLog(request.url().toString())));
     QNetworkReply* reply = networkAccessManager.get(request);
     handle->SetReply(reply);
+    handle->SetBounds(job.bounds);
     connect(reply, &QNetworkReply::errorOccurred, handle, &ReplyRequestFile::downloadFailed, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::readyRead, handle, &ReplyRequestFile::downloadFileReadyRead, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::finished, handle, &ReplyRequestFile::downloadFileFinished, Qt::QueuedConnection);

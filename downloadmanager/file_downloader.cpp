@@ -23,6 +23,9 @@ FileDownloader::FileDownloader(const Job& job, quint64 fileSize, ManagerProvider
       target(PartialFile::TargetOf(job.path)), partialPath(PartialFile::PathFor(target)), fileSize(fileSize),
       managerProvider(std::move(managerProvider))
 {
+    deadlineTimer.setSingleShot(true);
+    connect(&deadlineTimer, &QTimer::timeout, this, [this] { CutOff(BoundBroken::Deadline); });
+    connect(&paceTimer, &QTimer::timeout, this, &FileDownloader::CheckPace);
 }
 
 QString FileDownloader::PartialPath(const QString& path)
@@ -77,8 +80,79 @@ QList<ByteRange> FileDownloader::PendingRanges() const
     return ranges;
 }
 
+void FileDownloader::StartClocks()
+{
+    arrivedBytes = 0;
+    arrivedAtWindowStart = 0;
+    const TransferBounds& bounds = job.bounds;
+    if (bounds.HasDeadline()) {
+        deadlineTimer.start(bounds.deadlineMs);
+    }
+    if (bounds.LimitsPace()) {
+        paceTimer.start(bounds.windowMs);
+    }
+}
+
+void FileDownloader::StopClocks()
+{
+    deadlineTimer.stop();
+    paceTimer.stop();
+}
+
+void FileDownloader::CheckPace()
+{
+    if (arrivedBytes - arrivedAtWindowStart < quint64(job.bounds.minimumBytes)) {
+        CutOff(BoundBroken::Pace);
+        return;
+    }
+    arrivedAtWindowStart = arrivedBytes;
+}
+
+void FileDownloader::CutOff(BoundBroken broken)
+{
+    StopClocks();
+    if (downloaded || stopped) {
+        return;
+    }
+    ReportCutOff(broken);
+    CancelDownload(broken == BoundBroken::Length ? RC_REQUESTED_CONTENT_ERROR : RC_TIMEOUT_ERROR);
+}
+
+void FileDownloader::ReportCutOff(BoundBroken broken)
+{
+    const TransferBounds& bounds = job.bounds;
+    switch (broken) {
+    case BoundBroken::Length:
+        Log::LogError(
+            QString("Download file '%1' is longer than the [%2] bytes allowed").arg(loggedUrl).arg(bounds.maxBytes));
+        break;
+    case BoundBroken::Pace:
+        Log::LogError(QString("Download file '%1' gained less than [%2] bytes in [%3] ms, the transfer is cut off at "
+                              "[%4] bytes")
+                          .arg(loggedUrl)
+                          .arg(bounds.minimumBytes)
+                          .arg(bounds.windowMs)
+                          .arg(arrivedBytes));
+        break;
+    case BoundBroken::Deadline:
+        Log::LogError(
+            QString("Download file '%1' is not complete within [%2] ms, the transfer is cut off at [%3] bytes")
+                .arg(loggedUrl)
+                .arg(bounds.deadlineMs)
+                .arg(arrivedBytes));
+        break;
+    }
+    Log::LogUserInterfaceError(BoundsFailureText(QUrl(url, QUrl::TolerantMode), bounds, broken));
+}
+
+bool FileDownloader::LongerThanAllowed(quint64 size)
+{
+    return job.bounds.LimitsLength() && size != unknownSize && size > quint64(job.bounds.maxBytes);
+}
+
 void FileDownloader::Finish(ResponseCode code, const QByteArray& sha256)
 {
+    StopClocks();
     emit finished(NetResponse{code, {}, sha256});
 }
 
@@ -86,6 +160,9 @@ std::shared_ptr<ChunkDownloader> FileDownloader::MakeChunk(quint64 start, quint6
 {
     auto chunk = std::make_shared<ChunkDownloader>(loggedUrl, partialPath, start, end, fileSize);
     chunk->SetValidator(validator);
+    if (job.bounds.LimitsLength()) {
+        chunk->SetStreamLimit(quint64(job.bounds.maxBytes));
+    }
     return chunk;
 }
 
@@ -112,6 +189,12 @@ bool FileDownloader::PreparePartialFile()
 
 void FileDownloader::Execute()
 {
+    StartClocks();
+    Run();
+}
+
+void FileDownloader::Run()
+{
     executed = true;
     stopped = false;
     downloaded = false;
@@ -120,37 +203,56 @@ void FileDownloader::Execute()
     receivedBytes = 0;
     ClearChunks();
     Log::LogInfo(QString("Start file download '%1'").arg(loggedUrl));
-
-    if (!IsSizeKnown()) {
-        // The first range alone; its answer tells the size, and the rest
-        // follows (OnAnswer).
-        validator = {};
-        const quint64 first = chunkSize == 0 ? defaultChunkSize : chunkSize;
-        const auto chunk = MakeChunk(0, first - 1);
-        {
-            QMutexLocker lock(&chunksMutex);
-            chunks.append(chunk);
+    if (LongerThanAllowed(fileSize)) {
+        CutOff(BoundBroken::Length);
+        return;
+    }
+    quint64 first = chunkSize == 0 ? defaultChunkSize : chunkSize;
+    if (IsSizeKnown()) {
+        if (!PreparePartialFile()) {
+            CancelDownload(RC_FILE_SYSTEM_ERROR);
+            return;
         }
-        DownloadChunk(chunk);
-        return;
-    }
-    if (!PreparePartialFile()) {
-        CancelDownload(RC_FILE_SYSTEM_ERROR);
-        return;
-    }
-    if (fileSize == 0) {
-        Log::LogInfo(QString("File size is 0 '%1', no needs to download").arg(job.path));
-        split = true;
-        if (CompleteTarget()) {
-            Finish(RC_OK);
+        if (fileSize == 0) {
+            Log::LogInfo(QString("File size is 0 '%1', no needs to download").arg(job.path));
+            split = true;
+            if (CompleteTarget()) {
+                Finish(RC_OK);
+            }
+            return;
         }
-        return;
+        if (!validator.IsEmpty() || wholeOnly) {
+            RequestRanges(0);
+            return;
+        }
+        // Ranges asked for at once could each be of another version: the
+        // first one tells the version, and the size again.
+        first = std::min(first, fileSize);
+        fileSize = unknownSize;
     }
-    RequestRanges(0);
+    // The first range alone; its answer tells the size, and the rest
+    // follows (OnAnswer).
+    validator = {};
+    const auto chunk = MakeChunk(0, first - 1);
+    {
+        QMutexLocker lock(&chunksMutex);
+        chunks.append(chunk);
+    }
+    DownloadChunk(chunk);
 }
 
 void FileDownloader::RequestRanges(quint64 from)
 {
+    if (wholeOnly) {
+        const auto whole = MakeChunk(from, fileSize - 1);
+        {
+            QMutexLocker lock(&chunksMutex);
+            chunks.append(whole);
+            split = true;
+        }
+        DownloadChunk(whole);
+        return;
+    }
     const quint64 remaining = fileSize - from;
     const bool resized = maxChunksCount > 0 && maxChunksCount * chunkSize < remaining;
     const QList<ByteRange> ranges = SplitRanges(remaining, chunkSize, maxChunksCount);
@@ -180,8 +282,18 @@ ResponseCode FileDownloader::OnAnswer(const RangeVerdict& verdict, const FileVal
         restartValidator = answered;
         return RC_REQUESTED_CONTENT_ERROR;
     }
-    // The first answer of the file. Its own range, should it be requested
-    // again, names the version from now on as well.
+    // The first answer of the file.
+    if (verdict.kind == Kind::Accept && LongerThanAllowed(verdict.fileSize)) {
+        // The range's end cancels the file.
+        ReportCutOff(BoundBroken::Length);
+        AbandonChunks();
+        return RC_REQUESTED_CONTENT_ERROR;
+    }
+    if (verdict.kind == Kind::Accept && answered.IsEmpty() && verdict.end + 1 < verdict.fileSize) {
+        return FetchWhole(verdict.fileSize);
+    }
+    // Its own range, should it be requested again, names the version from
+    // now on as well.
     validator = answered;
     {
         QMutexLocker lock(&chunksMutex);
@@ -206,6 +318,27 @@ ResponseCode FileDownloader::OnAnswer(const RangeVerdict& verdict, const FileVal
         split = true;
     }
     return RC_OK;
+}
+
+void FileDownloader::AbandonChunks()
+{
+    QMutexLocker lock(&chunksMutex);
+    for (const auto& chunk : chunks) {
+        chunk->Abandon();
+    }
+}
+
+ResponseCode FileDownloader::FetchWhole(quint64 size)
+{
+    Log::LogInfo(QString("Download file '%1': the server names no version of the file, it is fetched whole in one "
+                         "request")
+                     .arg(loggedUrl));
+    wholeOnly = true;
+    restartPending = true;
+    restartSize = size;
+    restartValidator = {};
+    AbandonChunks();
+    return RC_CANCELED;
 }
 
 void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk)
@@ -244,7 +377,11 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
     connect(reply, &QNetworkReply::finished, chunk.get(), &ChunkDownloader::DataTransferCompleted);
     connect(
         chunk.get(), &ChunkDownloader::UpdateProgress, this,
-        [this](unsigned long long bytes) { receivedBytes += bytes; }, Qt::DirectConnection);
+        [this](unsigned long long bytes) {
+            receivedBytes += bytes;
+            arrivedBytes += bytes;
+        },
+        Qt::DirectConnection);
     chunk->SetAnswerHandler(
         [this](const RangeVerdict& verdict, const FileValidator& answered) { return OnAnswer(verdict, answered); });
     std::weak_ptr<ChunkDownloader> weak = chunk;
@@ -266,7 +403,9 @@ void FileDownloader::OnChunkCompleted(const std::shared_ptr<ChunkDownloader>& ch
         QMetaObject::invokeMethod(this, &FileDownloader::StartOver, Qt::QueuedConnection);
         return;
     }
-    if (code != RC_OK) {
+    if (code != RC_OK && chunk->PassedStreamLimit()) {
+        CutOff(BoundBroken::Length);
+    } else if (code != RC_OK) {
         CancelDownload(code);
     } else {
         OnChunkDownloaded(chunk);
@@ -279,15 +418,19 @@ void FileDownloader::StartOver()
         return;
     }
     restartPending = false;
+    fileSize = restartSize;
+    validator = restartValidator;
+    if (wholeOnly) {
+        Run();
+        return;
+    }
     if (++restarts > maxRestarts) {
         Log::LogError(QString("Download file '%1' keeps changing on the server").arg(loggedUrl));
         CancelDownload(RC_REQUESTED_CONTENT_ERROR);
         return;
     }
     Log::LogWarning(QString("Download file '%1' changed on the server, start it over").arg(loggedUrl));
-    fileSize = restartSize;
-    validator = restartValidator;
-    Execute();
+    Run();
 }
 
 bool FileDownloader::CompleteTarget()
@@ -371,7 +514,16 @@ void FileDownloader::ResumeDownload()
         Log::LogError(QString("Resume download file: download was not stopped: '%1'").arg(loggedUrl));
         return;
     }
+    if (validator.IsEmpty()) {
+        // Nothing tells whether the ranges that arrived are of the version
+        // the server has now.
+        wholeOnly = false;
+        fileSize = unknownSize;
+        Execute();
+        return;
+    }
     stopped = false;
+    StartClocks();
     QList<std::shared_ptr<ChunkDownloader>> pending;
     {
         QMutexLocker lock(&chunksMutex);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/i_reply_request.h"
 #include "downloadmanager/job.h"
 #include "downloadmanager/range_answer.h"
 
 #include <QList>
 #include <QMutex>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -36,9 +38,13 @@ struct ByteRange {
 // with its first range alone and learns the size from the answer (a server
 // that ignores ranges sends the whole file there); the other ranges follow at
 // once, each with If-Range, so a file that changes on the server meanwhile
-// starts over instead of being spliced. One result per run through
-// `finished`; a stopped download can be resumed, each unfinished range from
-// its first byte. The partial file goes when the downloader goes unfinished.
+// starts over instead of being spliced. A file whose answer names no version
+// (neither ETag nor Last-Modified) cannot be told from another version in a
+// later range: it comes in one request for the whole file, and a resume
+// starts it over. The job's bounds hold for every run (TransferBounds). One
+// result per run through `finished`; a stopped download can be resumed, each
+// unfinished range from its first byte. The partial file goes when the
+// downloader goes unfinished.
 class FileDownloader : public IReplyRequest {
     Q_OBJECT
 
@@ -53,7 +59,8 @@ public:
     FileDownloader(const Job& job, quint64 fileSize, ManagerProvider managerProvider);
     ~FileDownloader() override;
 
-    // Starts the whole file from scratch.
+    // Starts the whole file from scratch (a size given to the constructor
+    // is then learnt again with the file's version from its first range).
     void Execute();
     // Stops the download and reports `code`.
     void CancelDownload(ResponseCode code);
@@ -93,6 +100,17 @@ private:
     void OnChunkDownloaded(const std::shared_ptr<ChunkDownloader>& chunk);
     void OnChunkCompleted(const std::shared_ptr<ChunkDownloader>& chunk, ResponseCode code);
     ResponseCode OnAnswer(const RangeVerdict& verdict, const FileValidator& answered);
+    // The file again, in one request, for it names no version.
+    ResponseCode FetchWhole(quint64 size);
+    // Execute without starting the bounds' clocks again.
+    void Run();
+    void StartClocks();
+    void StopClocks();
+    void CheckPace();
+    void CutOff(BoundBroken broken);
+    void ReportCutOff(BoundBroken broken);
+    bool LongerThanAllowed(quint64 size);
+    void AbandonChunks();
     std::shared_ptr<ChunkDownloader> MakeChunk(quint64 start, quint64 end);
     void RequestRanges(quint64 from);
     bool PreparePartialFile();
@@ -110,8 +128,10 @@ private:
     QString partialPath;
     FileValidator validator;
     int restarts = 0;
-    // The file changed on the server: its size and version to start over with.
+    // The file changed on the server (or names no version, `wholeOnly`): its
+    // size and version to start over with.
     bool restartPending = false;
+    bool wholeOnly = false;
     quint64 restartSize = 0;
     FileValidator restartValidator;
     quint64 fileSize;
@@ -125,6 +145,12 @@ private:
     quint64 chunkSize = defaultChunkSize;
     int transferTimeoutMs = defaultTransferTimeoutMs;
     std::atomic<bool> downloaded{false};
+    QTimer deadlineTimer{this};
+    QTimer paceTimer{this};
+    // Bytes that arrived in this run, restarts included, and at the start of
+    // the pace window.
+    quint64 arrivedBytes = 0;
+    quint64 arrivedAtWindowStart = 0;
 };
 
 } // namespace ZolvaInstaller::Core::DownloadManager

@@ -32,11 +32,13 @@ public:
                                        const QMap<QByteArray, QByteArray>& headers) = 0;
     // An HTTP GET; the answer arrives through the handle's `finished`.
     virtual IReplyRequest* GetRequest(const QString& url, const QMap<QString, QString>& headers) = 0;
-    // Streams one URL into one file; an existing file is replaced only with
-    // `overwrite`. The handle takes limits (ReplyRequestFile::SetBounds)
-    // until the caller's thread returns to its event loop.
+    // Streams one URL into one file within the job's bounds; an existing
+    // file is replaced only with `overwrite`. The handle takes other limits
+    // (ReplyRequestFile::SetBounds) until the caller's thread returns to its
+    // event loop.
     virtual ReplyRequestFile* GetFileAsync(const Job& job, bool overwrite) = 0;
-    // Starts a multi-file download on a thread of its own.
+    // Starts a multi-file download on a thread of its own; every file keeps
+    // to its job's bounds.
     virtual ReplyJobsDownload* GetFilesAsync(const QList<Job>& jobs) = 0;
     // GetFilesAsync and GetFileAsync, waited for in a local event loop.
     virtual NetResponse GetFiles(const QList<Job>& jobs) = 0;

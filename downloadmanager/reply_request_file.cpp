@@ -2,6 +2,7 @@
 
 #include "core/io/file_operations.h"
 #include "core/log/log.h"
+#include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/partial_file.h"
 #include "downloadmanager/url_text.h"
 
@@ -62,6 +63,26 @@ void ReplyRequestFile::SetBounds(const TransferBounds& limits)
         connect(&paceTimer, &QTimer::timeout, this, &ReplyRequestFile::CheckPace, Qt::UniqueConnection);
         paceTimer.start();
     }
+    deadlineTimer.stop();
+    if (bounds.HasDeadline()) {
+        deadlineTimer.setSingleShot(true);
+        deadlineTimer.setInterval(bounds.deadlineMs);
+        connect(&deadlineTimer, &QTimer::timeout, this, &ReplyRequestFile::DeadlinePassed, Qt::UniqueConnection);
+        deadlineTimer.start();
+    }
+}
+
+void ReplyRequestFile::DeadlinePassed()
+{
+    if (done || !reply) {
+        return;
+    }
+    slowError = true;
+    paceTimer.stop();
+    Log::LogInfo("Download manager: the file is not complete within [{0}] ms, the transfer is cut off at [{1}] bytes",
+                 bounds.deadlineMs, written);
+    Log::LogUserInterfaceError(BoundsFailureText(reply->url(), bounds, BoundBroken::Deadline));
+    AbortTransfer();
 }
 
 void ReplyRequestFile::Cancel()
@@ -84,6 +105,7 @@ void ReplyRequestFile::CheckPace()
         paceTimer.stop();
         Log::LogInfo("Download manager: less than [{0}] bytes in [{1}] ms, the transfer is cut off at [{2}] bytes",
                      bounds.minimumBytes, bounds.windowMs, written);
+        Log::LogUserInterfaceError(BoundsFailureText(reply->url(), bounds, BoundBroken::Pace));
         AbortTransfer();
         return;
     }
@@ -107,6 +129,7 @@ void ReplyRequestFile::downloadFileReadyRead()
         boundsError = true;
         Log::LogInfo("Download manager: the file is longer than the [{0}] bytes allowed, the transfer is cut off",
                      bounds.maxBytes);
+        Log::LogUserInterfaceError(BoundsFailureText(transfer->url(), bounds, BoundBroken::Length));
         AbortTransfer();
         return;
     }
@@ -150,6 +173,7 @@ void ReplyRequestFile::downloadFileFinished()
 {
     reply = nullptr;
     paceTimer.stop();
+    deadlineTimer.stop();
     auto* transfer = qobject_cast<QNetworkReply*>(sender());
     if (!transfer) {
         Log::LogError("Download manager: null sender pointer");

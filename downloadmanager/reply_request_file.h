@@ -28,8 +28,10 @@ public:
     bool Open(const QString& target);
     QFile& File() { return file; }
     void SetReply(QNetworkReply* transfer) { reply = transfer; }
-    // Limits for this file; a file cut off by them ends with
-    // RC_REQUESTED_CONTENT_ERROR (too long) or RC_TIMEOUT_ERROR (too slow).
+    // Limits for this file (those of its job to begin with); a file cut off
+    // by them ends with RC_REQUESTED_CONTENT_ERROR (too long) or
+    // RC_TIMEOUT_ERROR (too slow, or past its deadline, which counts from
+    // this call).
     void SetBounds(const TransferBounds& limits);
     // Ends the transfer; `finished` then carries RC_CANCELED.
     void Cancel();
@@ -47,6 +49,7 @@ private:
     void AbortTransfer();
     // The pace rule: called at the end of every window.
     void CheckPace();
+    void DeadlinePassed();
 
     void Complete(NetResponse& response);
 
@@ -64,6 +67,7 @@ private:
     qint64 writtenAtWindowStart = 0;
     TransferBounds bounds;
     QTimer paceTimer{this};
+    QTimer deadlineTimer{this};
     QNetworkReply* reply = nullptr;
 };
 

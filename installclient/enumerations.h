@@ -56,6 +56,11 @@ enum class SetLocationStatus : qint32 {
     // A missing folder that could not be made (its reason is given with the
     // status where the restricted symbols are otherwise).
     FailedCannotCreate = 10,
+    // An existing folder that holds files of its own (their names are given
+    // where the restricted symbols are otherwise): the window installs only
+    // into a folder that is new or empty, so that no file of the user's is
+    // found in the way once the installation runs.
+    FailedDirectoryHoldsFiles = 11,
 };
 Q_ENUM_NS(SetLocationStatus)
 

@@ -509,6 +509,8 @@ void InstallExecutorSilent::InstallationLocationProcessed(SetLocationStatus stat
         return;
     case SetLocationStatus::Skipped:
     case SetLocationStatus::FailedInternalError:
+    // Only the window refuses a folder that holds files.
+    case SetLocationStatus::FailedDirectoryHoldsFiles:
         PrintError(Strings::SilentMessageFailSetInstallationDirectoryInternalError, requestedPath);
         break;
     case SetLocationStatus::FailedDirectoryLocked: {

@@ -68,6 +68,9 @@ Rectangle {
         case SetLocationStatus.FailedDirectoryOccupied: reason = Texts.directoryOccupied; break
         case SetLocationStatus.FailedDirectoryReserved: reason = Texts.directoryReserved; break
         case SetLocationStatus.FailedRelativePath: reason = Texts.relativePath; break
+        case SetLocationStatus.FailedDirectoryHoldsFiles:
+            reason = Texts.directoryHoldsFiles.arg(restrictedSymbols !== undefined ? restrictedSymbols : "")
+            break
         }
         warningEncountered(Texts.cannotSetTargetLocation.arg(reason), requested)
     }

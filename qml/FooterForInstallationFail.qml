@@ -1,11 +1,16 @@
 import QtQuick
+import Zolva.InstallerEnums 1.0
 import "Constants"
 
-// Under the failure page: one button that ends the installer.
+// Under the failure page: the button that ends the installer and, when the
+// action that failed was started from the installed products, the way back
+// to them.
 FooterBase {
     id: footer
 
     readonly property alias quitButton: quit
+    readonly property alias installedProductsButton: installedProducts
+    readonly property bool fromInstalledProducts: installerData.IsActionFromDashboard()
 
     // Where the product was to go, when it is known (a package that could
     // not be loaded has no location); it cannot be changed any more.
@@ -14,21 +19,38 @@ FooterBase {
 
     function init() {
         if (footer.keyboardControlled()) {
-            quit.forceActiveFocus()
+            (fromInstalledProducts ? installedProducts : quit).forceActiveFocus()
         }
     }
     function firstItemInFocusChain() {
         return quit
     }
     function lastItemInFocusChain() {
-        return quit
+        return fromInstalledProducts ? installedProducts : quit
     }
 
-    InstallerTextButton {
-        id: quit
+    Row {
         anchors.centerIn: parent
-        text: Texts.quitButton
-        Accessible.name: AccessibleNames.quitButton
-        callback: function () { footer.quitRequested(true) }
+        spacing: Sizes.minimumMargin
+
+        InstallerTextButton {
+            id: quit
+            text: Texts.quitButton
+            Accessible.name: AccessibleNames.quitButton
+            isSecondaryAction: footer.fromInstalledProducts
+            callback: function () { footer.quitRequested(true) }
+        }
+        InstallerTextButton {
+            id: installedProducts
+            visible: footer.fromInstalledProducts
+            text: Texts.goToInstalledProducts
+            Accessible.name: AccessibleNames.goToInstalledProducts
+            callback: function () {
+                if (footer.lock("InstallationFail->installedProducts")) {
+                    installerData.ReloadInstaller()
+                    footer.pageRequested(InstallerPage.Dashboard)
+                }
+            }
+        }
     }
 }

@@ -63,16 +63,16 @@ FooterBase {
                 installerData.StartInstallation()
             }
         }
-    }
 
-    RefreshButton {
-        id: refresh
-        anchors.centerIn: parent
-        visible: footer.hasEntries
-        callback: function () {
-            if (installerExecutor.AcquireUserActionLock("Prerequisites->retry")) {
-                refresh.turning = true
-                installerData.RecheckPrerequisites()
+        RefreshButton {
+            id: refresh
+            anchors.centerIn: parent
+            visible: footer.hasEntries
+            callback: function () {
+                if (installerExecutor.AcquireUserActionLock("Prerequisites->retry")) {
+                    refresh.turning = true
+                    installerData.RecheckPrerequisites()
+                }
             }
         }
     }

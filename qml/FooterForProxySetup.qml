@@ -36,7 +36,6 @@ FooterBase {
         text: Texts.quitButton
         Accessible.name: AccessibleNames.quitButton
         isSecondaryAction: true
-        KeyNavigation.tab: refresh
         callback: function () {
             if (installerExecutor.AcquireUserActionLock("Proxy->quit")) {
                 footer.currentPageRequested()

@@ -4,9 +4,13 @@ import "Constants"
 // The back and forward buttons of a wizard footer, left and right of its
 // centre. The forward button is an arrow, or a text button with the arrow
 // when `forwardText` is set. Each button takes the user-action lock under
-// its name before it acts.
+// its name before it acts. What a footer declares inside the navigation
+// (a re-check button in the centre) stands between the two buttons in the
+// Tab order too, so that Tab goes from left to right over what is enabled.
 Item {
     id: navigation
+
+    default property alias middle: middleSlot.data
 
     property string backLockName: ""
     property string forwardLockName: ""
@@ -36,8 +40,11 @@ Item {
         iconSourceFile: "qrc:/img/arrow-left-48x48.png"
         isSecondaryAction: true
         Accessible.name: AccessibleNames.backIconButton
-        KeyNavigation.tab: navigation.forwardButton
         callback: function () { navigation.activate(navigation.backLockName, navigation.backActivated) }
+    }
+    Item {
+        id: middleSlot
+        anchors.fill: parent
     }
     InstallerIconButton {
         id: forwardIcon

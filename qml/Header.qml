@@ -117,7 +117,7 @@ Rectangle {
             Accessible.name: AccessibleNames.minimizeToolButton
             KeyNavigation.tab: maximize
             Keys.onBacktabPressed: (event) => {
-                (header.beforeMinimize() || close).forceActiveFocus()
+                (header.beforeMinimize() || (close.enabled ? close : maximize)).forceActiveFocus()
                 event.accepted = true
             }
             callback: function () {
@@ -130,8 +130,13 @@ Rectangle {
             iconSource: header.window && header.window.visibility === Window.Windowed
                         ? "qrc:/img/window-maximize-32x32.png" : "qrc:/img/window-restore-32x32.png"
             Accessible.name: AccessibleNames.maximizeToolButton
-            KeyNavigation.tab: close
             KeyNavigation.backtab: minimize
+            // The close button is disabled while an action runs that cannot
+            // be rolled back: Tab then goes on as it would from there.
+            Keys.onTabPressed: (event) => {
+                (close.enabled ? close : (header.afterClose() || minimize)).forceActiveFocus()
+                event.accepted = true
+            }
             callback: function () { header.toggleMaximized() }
         }
         InstallerToolButton {

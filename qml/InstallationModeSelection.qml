@@ -38,6 +38,8 @@ Item {
         }
     }
 
+    FocusChain { id: focusChain }
+
     implicitWidth: 2 * Sizes.smallMargin + Math.max(caption.implicitWidth,
                                                     boxMinimumWidth(recommendedTitle, recommendedSubtitle),
                                                     boxMinimumWidth(customTitle, customSubtitle),
@@ -99,7 +101,8 @@ Item {
                 Accessible.role: Accessible.Link
                 Accessible.name: AccessibleNames.licenseAgreement
                 Accessible.onPressAction: selection.eulaRequested()
-                KeyNavigation.tab: continueButton
+                KeyNavigation.tab: focusChain.firstOf(null, continueButton) || focusChain.firstOf(null, customizeButton)
+                                   || focusChain.firstOf(null, downloadOnlyLink)
                 onActiveFocusChanged: if (activeFocus) linkKeyboard.set(true)
                 Keys.onPressed: (event) => {
                     if (event.key === Qt.Key_Enter || event.key === Qt.Key_Return || event.key === Qt.Key_Space) {
@@ -163,7 +166,7 @@ Item {
                 text: Texts.continueButton
                 Accessible.name: AccessibleNames.continueButton
                 enabled: selection.eulaAccepted && selection.choicesOpen
-                KeyNavigation.tab: customizeButton
+                KeyNavigation.tab: focusChain.firstOf(null, customizeButton) || focusChain.firstOf(null, downloadOnlyLink)
                 callback: function () {
                     if (installerExecutor.AcquireUserActionLock("RecommendedInstall")) {
                         selection.recommendedInstallationRequested()
@@ -216,7 +219,7 @@ Item {
                 Accessible.name: AccessibleNames.customizeButton
                 isSecondaryAction: true
                 enabled: selection.eulaAccepted && selection.choicesOpen
-                KeyNavigation.tab: downloadOnlyLink.visible ? downloadOnlyLink : null
+                KeyNavigation.tab: focusChain.firstOf(null, downloadOnlyLink)
                 callback: function () {
                     if (installerExecutor.AcquireUserActionLock("CustomInstall")) {
                         selection.customInstallationRequested()

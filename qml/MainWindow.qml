@@ -76,8 +76,57 @@ Window {
         contentLoader.source = configuration.component
         footerLoader.source = ""
         footerLoader.source = configuration.footer
+        settleFocusOnPage()
         installerExecutor.ReleaseUserActionLock()
         mouseHelper.RestoreCursor()
+    }
+
+    // The first control of the page that Tab reaches (the one the page
+    // names, else the first one enabled), else the footer's; null when
+    // neither has one.
+    function firstFocusItem() {
+        for (const holder of [contentLoader.item, footerLoader.item]) {
+            const found = holder ? focusChain.firstOf(holder, holder.firstItemInFocusChain()) : null
+            if (found) {
+                return found
+            }
+        }
+        return null
+    }
+    function lastFocusItem() {
+        for (const holder of [footerLoader.item, contentLoader.item]) {
+            const found = holder ? focusChain.lastOf(holder, holder.lastItemInFocusChain()) : null
+            if (found) {
+                return found
+            }
+        }
+        return null
+    }
+    function holds(outer, item) {
+        for (let up = item; up; up = up.parent) {
+            if (up === outer) {
+                return true
+            }
+        }
+        return false
+    }
+    // After a page change the focus is on the new page: on the control its
+    // init() chose, else, under keyboard control, on its first control;
+    // otherwise on the default item, from which Tab starts with the page. It
+    // never stays with the window's own buttons or on a control of the page
+    // that is gone. An open popup keeps its focus.
+    function settleFocusOnPage() {
+        const focused = mainWindow.activeFocusItem
+        if (focused && (holds(contentLoader.item, focused) || holds(footerLoader.item, focused)
+                        || holds(Overlay.overlay, focused))) {
+            return
+        }
+        const first = keyboardControl ? firstFocusItem() : null
+        if (first) {
+            first.forceActiveFocus(Qt.TabFocusReason)
+        } else {
+            defaultFocus.forceActiveFocus()
+        }
     }
 
     function showGeneralWarning(headerText, body, copiable) {
@@ -425,6 +474,8 @@ Window {
     }
     readonly property alias defaultFocusItem: defaultFocus
 
+    FocusChain { id: focusChain }
+
     Rectangle {
         id: frame
         anchors.fill: parent
@@ -450,14 +501,8 @@ Window {
             showWindowButtons: !mainWindow.useSystemWindowHeader
             closeEnabled: mainWindow.closeAllowed
             dragAllowed: !eulaPopup.visible
-            afterClose: function () {
-                const page = contentLoader.item ? contentLoader.item.firstItemInFocusChain() : null
-                return page || (footerLoader.item ? footerLoader.item.firstItemInFocusChain() : null)
-            }
-            beforeMinimize: function () {
-                const footerItem = footerLoader.item ? footerLoader.item.lastItemInFocusChain() : null
-                return footerItem || (contentLoader.item ? contentLoader.item.lastItemInFocusChain() : null)
-            }
+            afterClose: function () { return mainWindow.firstFocusItem() }
+            beforeMinimize: function () { return mainWindow.lastFocusItem() }
             onCloseRequested: mainWindow.close()
         }
 

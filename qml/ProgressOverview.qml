@@ -121,7 +121,9 @@ ContentBase {
     Connections {
         target: installerData
         function onDownloadProgressChanged(current, total, speed, progress) {
-            downloadBar.leftText = Texts.downloaded + " " + Texts.portionFormat.arg(current).arg(total)
+            // Without a total, what has arrived is all the bar can tell.
+            downloadBar.leftText = Texts.downloaded + " "
+                                   + (total !== "" ? Texts.portionFormat.arg(current).arg(total) : current)
             downloadBar.rightText = speed !== "" ? Texts.bytesPerSecond.arg(speed) : ""
             downloadBar.progressPercentage = progress
         }

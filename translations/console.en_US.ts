@@ -60,6 +60,18 @@
         <translation>The download from %1 failed: no data arrived for %2 seconds.</translation>
     </message>
     <message>
+        <source>[DownloadFailedTooLong|Host[%1]|Bytes[%2]]</source>
+        <translation>The download from %1 failed: the file is longer than the %2 bytes expected.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedTooSlow|Host[%1]|Bytes[%2]|Seconds[%3]]</source>
+        <translation>The download from %1 failed: fewer than %2 bytes arrived in %3 seconds.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedDeadline|Host[%1]|Seconds[%2]]</source>
+        <translation>The download from %1 failed: the file was not complete after %2 seconds.</translation>
+    </message>
+    <message>
         <source>[DownloadFailedNetworkError|Host[%1]|Reason[%2]]</source>
         <translation>The download from %1 failed: %2</translation>
     </message>

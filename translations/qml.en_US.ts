@@ -152,6 +152,10 @@
         <translation>The folder belongs to another installation</translation>
     </message>
     <message>
+        <source>Directory_Holds_Files|Reason[%1]</source>
+        <translation>The folder already holds files (%1); choose a new or an empty folder</translation>
+    </message>
+    <message>
         <source>Directory_Reserved</source>
         <translation>The root folder, the home folder itself and the folders of the installer and of its package cannot hold an installation; choose a folder of its own</translation>
     </message>

@@ -101,7 +101,8 @@ void DataPresenter::ConnectInstaller()
                                             (std::max(delayMs, 0) + 999) / 1000);
             });
     connect(source, &IInstaller::PayloadDownloaded, this,
-            [this](const QString& url, qint64 /*bytes*/) { emit payloadDownloaded(url); });
+            [this](const QString& url, qint64 /*bytes*/) { onPayloadDownloaded(url); });
+    connect(source, &IInstaller::DownloadsStarted, this, &DataPresenter::onDownloadsStarted);
     connect(source, &IInstaller::installModeChanged, this, &DataPresenter::installModeChanged);
     connect(source, &IInstaller::LoadProductUnifiedPackagesComplete, this, &DataPresenter::onProductLoaded);
     Proxy* proxy = GuardedCall(owner, "GetProxy", [source] { return source->GetProxy(); });
@@ -235,6 +236,7 @@ void DataPresenter::onInstallActionCompleted(ExecutionStatus status)
         Log::LogInfo("Install action completed with status {}", int(status));
         SetInstallActionInProgress(false);
         SetRunActive(false);
+        payloads.Clear();
         const InstallMode mode = installer->GetInstallMode();
         if (IsSuccess(status) && mode == InstallMode::Install && currentProduct) {
             mostRecentlyInstalledProduct = currentProduct->GetIndex();
@@ -357,11 +359,32 @@ void DataPresenter::onInstallOperationStarted(std::shared_ptr<IInstallProgressIn
 
 void DataPresenter::onDownloadProgressChanged(qulonglong current, qulonglong total, qulonglong speed)
 {
+    downloadedBytes = current;
+    downloadTotalBytes = total;
+    const PayloadTally::Bar bar = payloads.Shown(current, total);
     const QString currentText = Conversion::SizeToString(double(current));
-    const QString totalText = Conversion::SizeToString(double(total));
+    // An empty total: the bytes so far are all the bar can tell.
+    const QString totalText = bar.totalKnown ? Conversion::SizeToString(double(total)) : QString();
     const QString speedText = current == total ? QString() : Conversion::SizeToString(double(speed));
-    const double progress = total == 0 ? 0.0 : double(quint64(current) * 100 / quint64(total));
-    emit downloadProgressChanged(currentText, totalText, speedText, progress);
+    emit downloadProgressChanged(currentText, totalText, speedText, bar.percentage);
+}
+
+void DataPresenter::onDownloadsStarted(const QStringList& urls)
+{
+    payloads.Started(urls);
+    // The bar tells the downloads from now on, not the check of the files
+    // that were there before them.
+    onDownloadProgressChanged(0, 0, 0);
+}
+
+void DataPresenter::onPayloadDownloaded(const QString& url)
+{
+    const bool wasMissing = payloads.Missing();
+    payloads.Arrived(url);
+    if (wasMissing && !payloads.Missing()) {
+        onDownloadProgressChanged(downloadedBytes, downloadTotalBytes, 0);
+    }
+    emit payloadDownloaded(url);
 }
 
 void DataPresenter::onFileIntegrityCheckProgressChanged(const QString& filePath, int progress)

@@ -12,6 +12,7 @@
 #include "ui/models/installed_products_model.h"
 #include "ui/models/steps_filter_model.h"
 #include "ui/models/steps_model.h"
+#include "ui/payload_tally.h"
 #include "ui/ui_enums.h"
 
 #include <QList>
@@ -342,6 +343,8 @@ private slots:
     void onInstallOperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo> progressInfo,
                                    bool disableRollback);
     void onDownloadProgressChanged(qulonglong current, qulonglong total, qulonglong speed);
+    void onDownloadsStarted(const QStringList& urls);
+    void onPayloadDownloaded(const QString& url);
     void onFileIntegrityCheckProgressChanged(const QString& filePath, int progress);
     void onStatisticsSent();
     void onIdeIntegrationUpdated();
@@ -415,6 +418,11 @@ private:
     // File links handed out by GetLogLink and GetInfoLink, which
     // OpenExternalUrl may open even while elevated.
     mutable QList<QUrl> producedFileLinks;
+    // The payloads of the run's downloads, and the last bytes reported, so
+    // that the download bar fills only once every payload has arrived.
+    PayloadTally payloads;
+    quint64 downloadedBytes = 0;
+    quint64 downloadTotalBytes = 0;
 };
 
 } // namespace ZolvaInstaller::InstallClient::UI

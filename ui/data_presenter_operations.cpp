@@ -1,5 +1,6 @@
 #include "ui/data_presenter.h"
 
+#include "core/core_constants.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/conversion.h"
@@ -28,6 +29,26 @@ namespace {
 QString NativeSizeText(qint64 bytes)
 {
     return Conversion::SizeToString(double(bytes));
+}
+
+// How many of a folder's entries a refusal names.
+constexpr qsizetype namedEntries = 3;
+
+// The entries of an existing folder that are not the installer's own (the
+// folder of the user logs an earlier installation left), by name; empty for
+// a folder that is missing or empty, or a path that is no folder.
+QStringList EntriesOfItsOwn(const QString& path)
+{
+    const QFileInfo folder(path);
+    if (!folder.isAbsolute() || !folder.isDir()) {
+        return {};
+    }
+    QStringList entries =
+        QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    if (QFileInfo(QDir(path).filePath(Core::userLogFileFolderName)).isDir()) {
+        entries.removeOne(Core::userLogFileFolderName);
+    }
+    return entries;
 }
 
 } // namespace
@@ -335,6 +356,26 @@ QString DataPresenter::LocalPath(const QString& value) const
 void DataPresenter::SetInstallationLocation(const QString& value)
 {
     const QString path = QDir::toNativeSeparators(LocalPath(value));
+    // A folder that holds files of its own is refused here, where another
+    // one can be chosen: once the installation runs, a file of the user's
+    // where the product puts one ends it. The current location is left to
+    // the installer, which keeps it.
+    const QString previous = QDir::cleanPath(GetInstallationLocation());
+    if (const QStringList entries = EntriesOfItsOwn(path);
+        !entries.isEmpty() && QDir::cleanPath(path) != previous) {
+        QStringList named;
+        for (const QString& entry : entries.mid(0, namedEntries)) {
+            named << QString("'%1'").arg(entry);
+        }
+        if (entries.size() > namedEntries) {
+            named << QStringLiteral("...");
+        }
+        Log::LogWarning(QString("Cannot change installation directory to '%1', because it already holds files: %2.")
+                            .arg(path, entries.join(", ")));
+        emit installationLocationProcessed(SetLocationStatus::FailedDirectoryHoldsFiles, previous,
+                                           QDir::cleanPath(path), named.join(", "));
+        return;
+    }
     Ask("SetInstallationLocation", [&path](IInstaller& target) { target.SetInstallationLocation(path); });
 }
 

@@ -23,6 +23,13 @@ namespace {
 
 const QString onlineFlagField = "OnlineFlag";
 
+// A payload's download brings no more than the size its manifest lists, and
+// ends in a time that size allows.
+Job DownloadJob(const QString& url, const QString& destination, qint64 listedSize)
+{
+    return Job{url, destination, Core::DownloadManager::TransferBounds::ForExpectedSize(listedSize)};
+}
+
 } // namespace
 
 PayloadCollector::PayloadCollector(Core::DownloadManager::IDownloadManager* manager) : downloadManager(manager)
@@ -88,7 +95,7 @@ void PayloadCollector::Start(const QList<PayloadData>& list)
             emit worker->CheckExisting(entry);
         } else {
             ++payloadsLeft;
-            jobs.append(Job{entry.url, entry.destination});
+            jobs.append(DownloadJob(entry.url, entry.destination, entry.size));
             Log::LogInfo(QString("<PayloadCollector>: download '%1' to '%2'.").arg(entry.url, entry.destination));
         }
         if (IsCancelled("<PayloadCollector::Start>: cancellation requested.")) {
@@ -190,7 +197,8 @@ void PayloadCollector::ExistingFileVerificationCompleted(QString url, QString pa
         Log::LogInfo(QString("<PayloadCollector>: Add '%1'->'%2' to download list.").arg(url, path));
         try {
             Core::IO::RemoveFile(path);
-            jobs.append(Job{url, path});
+            const auto listed = payloadsByDestination.constFind(path);
+            jobs.append(DownloadJob(url, path, listed != payloadsByDestination.cend() ? payloads.at(*listed).size : 0));
         } catch (const Core::CoreException& exception) {
             Log::LogError(exception.GetReason());
             Stop();

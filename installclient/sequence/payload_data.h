@@ -23,6 +23,9 @@ struct PayloadData {
     // Hex text, compared in any letter case; empty when no checksum is known.
     QString checksum;
     Core::ChecksumAlgorithm algorithm = Core::ChecksumAlgorithm::Sha256;
+    // The size the manifest lists (0 or less: none); a download may bring
+    // no more than that.
+    qint64 size = 0;
     // Not from the manifest: the SHA-256 of a downloaded file computed as it
     // arrived, when the download manager could; empty otherwise.
     QByteArray downloadedSha256;

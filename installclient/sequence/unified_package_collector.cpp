@@ -200,6 +200,7 @@ void UnifiedPackageCollector::ProcessPayloadsSection(UnifiedPackageFiles& packag
         }
         PayloadData entry;
         entry.url = payload.GetUrl();
+        entry.size = payload.GetSize();
         entry.destination = Core::IO::JoinPath(data.location, name);
         Log::LogInfo(QString("Payload '%1' to '%2'.").arg(name, data.location));
         const QString candidate = Core::IO::JoinPath(data.payloadDirPath, name);

@@ -185,6 +185,7 @@ QtObject {
     readonly property string directoryOccupied: qsTr("Directory_Occupied")
     readonly property string directoryReserved: qsTr("Directory_Reserved")
     readonly property string relativePath: qsTr("Relative_Path")
+    readonly property string directoryHoldsFiles: qsTr("Directory_Holds_Files|Reason[%1]")
     readonly property string internalError: qsTr("Internal_Error")
     readonly property string ok: qsTr("OK")
     readonly property string close: qsTr("Close")

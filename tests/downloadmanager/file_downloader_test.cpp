@@ -289,6 +289,8 @@ struct IgnoredRangeCase {
     quint64 sizeGiven; // FileDownloader::unknownSize: learnt from the first answer
     quint64 chunkSize;
     ResponseCode code;
+    // Only the range that starts here ignores Range (-1: every request).
+    qint64 ignoredAt = -1;
 };
 
 void PrintTo(const IgnoredRangeCase& c, std::ostream* out)
@@ -305,7 +307,7 @@ TEST_P(IgnoredRangeTest, WholeFileAnswerIsTakenOnlyForOneRangeFromZero)
 {
     const QByteArray content = PatternContent(3000);
     server.Serve("/f.bin", content);
-    server.AddFault("/f.bin", HttpFault::Make(HttpFault::Kind::IgnoreRange));
+    server.AddFault("/f.bin", HttpFault::Make(HttpFault::Kind::IgnoreRange).ForRangeAt(GetParam().ignoredAt));
     auto downloader = Make("/f.bin", GetParam().sizeGiven, GetParam().chunkSize);
     EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), GetParam().code);
     const QString path = downloader->GetJob().path;
@@ -322,7 +324,8 @@ TEST_P(IgnoredRangeTest, WholeFileAnswerIsTakenOnlyForOneRangeFromZero)
 INSTANTIATE_TEST_SUITE_P(Sizes, IgnoredRangeTest,
                          ::testing::Values(IgnoredRangeCase{"OneRange", 3000, 4096, RC_OK},
                                            IgnoredRangeCase{"SizeLearnt", FileDownloader::unknownSize, 1024, RC_OK},
-                                           IgnoredRangeCase{"SplitIntoRanges", 3000, 1024, RC_REQUESTED_CONTENT_ERROR}),
+                                           IgnoredRangeCase{"SplitIntoRanges", 3000, 1024, RC_REQUESTED_CONTENT_ERROR,
+                                                            1024}),
                          [](const ::testing::TestParamInfo<IgnoredRangeCase>& info) { return info.param.name; });
 
 class StallTest : public FileDownloaderTest, public ::testing::WithParamInterface<RangeFault> {};
@@ -548,6 +551,54 @@ TEST_F(FileDownloaderTest, ResumedFirstRangeOfAChangedFileStartsOver)
     server.Serve("/f.bin", after);
     EXPECT_EQ(Run(*downloader, [&] { downloader->ResumeDownload(); }), RC_OK);
     EXPECT_EQ(ReadFile(downloader->GetJob().path), after);
+}
+
+} // namespace
+
+namespace {
+
+// A file whose answers name no version cannot be told from another version
+// in a later range: it comes in one request for the whole file, so a change
+// on the server between requests gives one version whole, never the head of
+// one and the tail of the other.
+TEST_F(FileDownloaderTest, AFileWithoutValidatorsComesWholeInOneRequest)
+{
+    server.SetValidators(false, false);
+    const QByteArray before = PatternContent(4096, 1);
+    const QByteArray after = PatternContent(4096, 2);
+    server.Serve("/f.bin", before);
+    server.ServeAfter("/f.bin", 1, after);
+    auto downloader = Make("/f.bin", FileDownloader::unknownSize);
+
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_OK);
+    EXPECT_EQ(ReadFile(downloader->GetJob().path), after);
+    const auto requests = server.Requests("GET");
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests.first().Header("range"), "bytes=0-1023") << "the first range tells the size";
+    EXPECT_EQ(requests.last().Header("range"), "bytes=0-4095");
+}
+
+// A resumed file without validators starts over from its first byte, with
+// its size learnt again: the ranges that arrived may be of an old version.
+TEST_F(FileDownloaderTest, AResumedFileWithoutValidatorsStartsOver)
+{
+    server.SetValidators(false, false);
+    server.Serve("/f.bin", PatternContent(4096, 1));
+    server.AddFault("/f.bin", HttpFault::Make(HttpFault::Kind::DropAfter, 2500).ForRangeAt(0));
+    auto downloader = Make("/f.bin", FileDownloader::unknownSize);
+    const ResponseCode failed = Run(*downloader, [&] { downloader->Execute(); });
+    ASSERT_NE(failed, RC_OK);
+
+    server.ClearFaults();
+    const QByteArray after = PatternContent(5000, 2);
+    server.Serve("/f.bin", after);
+    server.ClearRequests();
+    EXPECT_EQ(Run(*downloader, [&] { downloader->ResumeDownload(); }), RC_OK);
+    EXPECT_EQ(ReadFile(downloader->GetJob().path), after);
+    const auto requests = server.Requests("GET");
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.first().Header("range"), "bytes=0-1023");
+    EXPECT_EQ(requests.last().Header("range"), "bytes=0-4999");
 }
 
 } // namespace

@@ -46,7 +46,8 @@ TEST(EnumerationsTest, TheNamespaceDeclaresTheFourScopedEnumerationsInOrderWithT
           {"FailedDirectoryOccupied", 7},
           {"FailedDirectoryReserved", 8},
           {"FailedRelativePath", 9},
-          {"FailedCannotCreate", 10}}},
+          {"FailedCannotCreate", 10},
+          {"FailedDirectoryHoldsFiles", 11}}},
     };
     const QMetaObject& space = staticMetaObject;
     EXPECT_STREQ(space.className(), "ZolvaInstaller::InstallClient");

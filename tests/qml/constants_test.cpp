@@ -73,11 +73,12 @@ TEST(QmlConstantsTest, AccessibleNamesCoverTheTextsLessThoseWithoutAControl)
                                           "downloadingProductUpdate", "successfulInstall",     "successfulRemove",
                                           "successfulModify",         "successfulRepair",      "successfulDownload",
                                           "successfulUpdate",         "willRestart",           "directoryOccupied",
-                                          "directoryReserved",        "relativePath",          "nothingToInstall"};
+                                          "directoryReserved",        "relativePath",          "nothingToInstall",
+                                          "directoryHoldsFiles"};
     const QSet<QString> controlsWithoutText = {"closeEula",          "closeChangeDir",    "backIconButton",
                                                "forwardIconButton",  "refreshIconButton", "minimizeToolButton",
                                                "maximizeToolButton", "closeToolButton"};
-    EXPECT_EQ(texts.size(), 201) << "200 texts and the actions object";
+    EXPECT_EQ(texts.size(), 202) << "201 texts and the actions object";
     EXPECT_EQ(names, (texts - withoutControl) + controlsWithoutText);
 }
 

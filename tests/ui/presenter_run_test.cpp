@@ -64,6 +64,42 @@ TEST_F(PresenterRunTest, DownloadProgressIsWordedAndNeverDividesByZero)
     EXPECT_EQ(Conversion::SizeToString(1536.0), "1.5 KB");
 }
 
+// While a payload of the run is still missing (tried again after a
+// failure), the bar is not full and names no total that the bytes so far
+// have reached; once every payload has arrived it is full.
+TEST_F(PresenterRunTest, TheDownloadBarFillsOnlyOnceEveryPayloadHasArrived)
+{
+    QSignalSpy progress(presenter.get(), &DataPresenter::downloadProgressChanged);
+    const auto last = [&] {
+        EXPECT_FALSE(progress.isEmpty());
+        return progress.isEmpty() ? QVariantList() : progress.takeLast();
+    };
+    emit fake.DownloadsStarted({"https://host/a.zip", "https://host/c%2B%2B.zip"});
+    QVariantList shown = last();
+    EXPECT_EQ(shown.at(3).toDouble(), 0.0) << "the bar starts empty with the downloads";
+
+    emit fake.DownloadProgress(1024, 2048, 512);
+    shown = last();
+    EXPECT_EQ(shown.at(1).toString(), Conversion::SizeToString(2048.0));
+    EXPECT_EQ(shown.at(3).toDouble(), 50.0);
+
+    emit fake.PayloadDownloaded("https://host/a.zip", 2048);
+    emit fake.DownloadProgress(2048, 2048, 0);
+    shown = last();
+    EXPECT_EQ(shown.at(0).toString(), Conversion::SizeToString(2048.0));
+    EXPECT_EQ(shown.at(1).toString(), QString()) << "the total so far is not the whole";
+    EXPECT_EQ(shown.at(3).toDouble(), 99.0);
+
+    emit fake.PayloadDownloaded("https://host/c%2B%2B.zip", 0);
+    shown = last();
+    EXPECT_EQ(shown.at(1).toString(), Conversion::SizeToString(2048.0));
+    EXPECT_EQ(shown.at(3).toDouble(), 100.0);
+
+    // A payload that was not one of the batch changes nothing.
+    emit fake.PayloadDownloaded("https://host/other.zip", 1);
+    EXPECT_TRUE(progress.isEmpty());
+}
+
 TEST_F(PresenterRunTest, OperationStartReportsProgressAndMovesTheOperationIndex)
 {
     QSignalSpy inProgress(presenter.get(), &DataPresenter::installActionInProgressChanged);

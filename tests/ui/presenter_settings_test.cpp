@@ -227,6 +227,55 @@ TEST_F(PresenterSettingsTest, LocationsTakeFileAddressesAndPlainPaths)
     EXPECT_EQ(fake.LastArguments("SaveEulaAs"), QVariantList{"/tmp/licence.txt"});
 }
 
+// A folder that already holds files is refused before the installer is
+// asked, naming a few of them, so that another one can be chosen; a new or
+// empty folder, one holding only the user logs an earlier installation
+// left, and the current location go to the installer.
+TEST_F(PresenterSettingsTest, AFolderHoldingFilesIsRefusedBeforeTheInstallerIsAsked)
+{
+    TempTree tree;
+    fake.answers.installationLocation = tree.MakeDir("current");
+    tree.WriteFile("current/kept.txt", "the product's");
+    tree.WriteFile("notes/todo.txt", "the user's");
+    tree.WriteFile("many/.hidden", "x");
+    for (const char* name : {"many/a", "many/b", "many/c"}) {
+        tree.WriteFile(name, "x");
+    }
+    tree.MakeDir("empty");
+    tree.WriteFile("logged/logs/zolva.log", "an earlier installation's");
+    tree.WriteFile("loglike/logs", "a file of the user's named so");
+    const struct {
+        const char* folder;
+        bool refused;
+        const char* named;
+    } cases[] = {
+        {"notes", true, "'todo.txt'"},
+        {"many", true, "'.hidden', 'a', 'b', ..."},
+        {"loglike", true, "'logs'"},
+        {"empty", false, ""},
+        {"new/folder", false, ""},
+        {"logged", false, ""},
+        {"current", false, ""},
+    };
+    QSignalSpy processed(presenter.get(), &DataPresenter::installationLocationProcessed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        processed.clear();
+        const int asked = fake.CallCount("SetInstallationLocation");
+        const QString path = tree.Join(c.folder);
+        presenter->SetInstallationLocation(path);
+        EXPECT_EQ(fake.CallCount("SetInstallationLocation"), asked + (c.refused ? 0 : 1));
+        ASSERT_EQ(processed.size(), c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(processed.first().at(0).value<SetLocationStatus>(), SetLocationStatus::FailedDirectoryHoldsFiles);
+            EXPECT_EQ(processed.first().at(1).toString(), tree.Join("current"));
+            EXPECT_EQ(processed.first().at(2).toString(), path);
+            EXPECT_EQ(processed.first().at(3).toString(), c.named);
+        }
+    }
+    EXPECT_EQ(ReadFile(tree.Join("notes/todo.txt")), "the user's");
+}
+
 TEST_F(PresenterSettingsTest, FileDialogStartsInTheNearestExistingFolder)
 {
     TempTree tree;

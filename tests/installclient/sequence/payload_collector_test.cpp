@@ -2,6 +2,7 @@
 
 #include "installclient/sequence/payload_data.h"
 
+#include "core/log/log.h"
 #include "stat/single_register.h"
 #include "tests/installclient/sequence/collector_test_support.h"
 #include "tests/support/read_only_folder.h"
@@ -226,6 +227,34 @@ TEST_F(CollectorTest, EachRetryIsToldWithItsFileTryAndWait)
     EXPECT_TRUE(events.failedUrls.isEmpty());
     EXPECT_EQ(events.done, QList<ExecutionStatus>{ExecutionStatus::Success});
     EXPECT_EQ(Gets(), QStringList({"/r", "/r", "/r"}));
+}
+
+// A payload's download brings no more than the size its manifest lists:
+// a server that sends a longer body without telling its length is cut off
+// there, for a file to fetch and for a cached copy that failed its check.
+TEST_F(CollectorTest, ADownloadStopsAtTheListedSize)
+{
+    const QByteArray endless = SeededContent(8 * 1024 * 1024, 3);
+    server.Serve("/f", endless);
+    server.AddFault("/f", HttpFault::Make(HttpFault::Kind::WholeWithoutLength));
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached copy" : "new file");
+        Core::Log::ClearUserInterfaceErrors();
+        const QString name = cached ? "cached/f" : "new/f";
+        if (cached) {
+            cache.WriteFile(name, Flipped(good));
+        }
+        PayloadData entry = Entry(name, "/f", Testing::HexSha256(good));
+        entry.size = good.size();
+        PayloadCollector collector(manager.get());
+        PayloadEvents events(collector);
+        collector.Start({entry});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !events.failedUrls.isEmpty(); }, 30000));
+        EXPECT_EQ(events.failedUrls, QStringList{entry.url});
+        EXPECT_TRUE(Core::Log::GetUserInterfaceErrors().contains(
+            QString("[DownloadFailedTooLong|Host[127.0.0.1:%1]|Bytes[4096]]").arg(server.Port())));
+        EXPECT_FALSE(QFileInfo::exists(entry.destination));
+    }
 }
 
 TEST_F(CollectorTest, ADownloadFailureIsReportedOncePerEpisode)

@@ -329,5 +329,59 @@ TEST_F(GuiWalk, ModifyAddsAndRemovesComponentsAndRepairBringsBackADeletedFile)
     CompareWithReferences(repair.shots, "repair");
 }
 
+// The same installation, modification and removal by keyboard only: each
+// control is reached with Tab from where the focus is (past disabled
+// controls, never stopping on the window's buttons after a page change)
+// and used with Space; the focus frames show in the screenshots.
+TEST_F(GuiWalk, InstallModifyAndRemoveByKeyboardOnly)
+{
+    const QMap<QString, QString> keys{{"ZOLVA_GUI_WALK_KEYS", "1"}};
+    const WalkRun install = Walk("install", InstallArguments(), {}, keys);
+    ASSERT_EQ(install.run.exitCode, 0) << Describe(install);
+    QStringList registered = RegisteredComponents(package);
+    ASSERT_TRUE(registered.contains(docsId) && !registered.contains(samplesId)) << registered.join(' ').toStdString();
+    CompareWithReferences(install.shots, "install-by-keyboard");
+
+    QMap<QString, QString> modifying = keys;
+    modifying.insert("ZOLVA_GUI_WALK_ADD", samplesId);
+    modifying.insert("ZOLVA_GUI_WALK_DROP", docsId);
+    const WalkRun modify = Walk("modify", {}, {}, modifying);
+    ASSERT_EQ(modify.run.exitCode, 0) << Describe(modify);
+    registered = RegisteredComponents(package);
+    EXPECT_TRUE(registered.contains(samplesId)) << registered.join(' ').toStdString();
+    EXPECT_FALSE(registered.contains(docsId)) << registered.join(' ').toStdString();
+    CompareWithReferences(modify.shots, "modify-by-keyboard");
+
+    const WalkRun remove = Walk("remove", {}, {}, keys);
+    ASSERT_EQ(remove.run.exitCode, 0) << Describe(remove);
+    EXPECT_EQ(InstalledBelow(installDir), QStringList());
+    EXPECT_EQ(RegisteredComponents(package), QStringList());
+    CompareWithReferences(remove.shots, "remove-by-keyboard");
+}
+
+// A folder that holds a file of the user's is refused, by keyboard, where
+// the location is chosen, before anything runs; the folder chosen next
+// takes the installation and the user's folder stays as it was.
+TEST_F(GuiWalk, AFolderHoldingTheUsersFilesIsRefusedWhereTheLocationIsChosen)
+{
+    const QString refused = QDir(installRoot.path()).filePath("projects");
+    const QString chosen = QDir(installRoot.path()).filePath("studio-chosen");
+    WriteFileAt(refused + "/notes.txt", "the user's");
+    const WalkRun walk = Walk("location", InstallArguments(), {},
+                              {{"ZOLVA_GUI_WALK_KEYS", "1"},
+                               {"ZOLVA_GUI_WALK_REFUSED", refused},
+                               {"ZOLVA_GUI_WALK_CHOSEN", chosen}});
+    ASSERT_EQ(walk.run.exitCode, 0) << Describe(walk);
+    EXPECT_EQ(FilesBelow(refused), QStringList{"notes.txt"});
+    EXPECT_EQ(ReadFile(refused + "/notes.txt"), "the user's");
+    const QMap<QString, QByteArray> coreFiles = InstalledFiles(coreId);
+    ASSERT_FALSE(coreFiles.isEmpty());
+    for (auto file = coreFiles.cbegin(); file != coreFiles.cend(); ++file) {
+        EXPECT_EQ(ReadFile(QDir(chosen).filePath(file.key())), file.value()) << file.key().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(installDir)) << "nothing went to the default folder";
+    CompareWithReferences(walk.shots, "location-by-keyboard");
+}
+
 } // namespace
 } // namespace ZolvaInstaller::Testing

@@ -73,6 +73,9 @@ Item {
                   right: Texts.bytesPerSecond.arg("200 KB"), percent: 50 },
                 { tag: "download without a speed", emit: () => installerData.downloadProgressChanged("3 MB", "3 MB", "", 100),
                   left: Texts.downloaded + " " + Texts.portionFormat.arg("3 MB").arg("3 MB"), right: "", percent: 100 },
+                // A payload still missing: no total the bytes have reached.
+                { tag: "a payload still missing", emit: () => installerData.downloadProgressChanged("3 MB", "", "", 99),
+                  left: Texts.downloaded + " 3 MB", right: "", percent: 99 },
                 { tag: "verifying", emit: () => installerData.integrityCheckProgressChanged("payload.cup", 40),
                   left: Texts.verifyingFile.arg("payload.cup"), right: "40%", percent: 40 },
                 { tag: "verified", emit: () => installerData.integrityCheckProgressChanged("payload.cup", 100),

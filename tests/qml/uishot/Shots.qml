@@ -151,6 +151,14 @@ QtObject {
         // --- Pages.
         // A product to install opens the welcome page.
         { name: "welcome", samples: [header, margin] },
+        // The licence accepted by the keyboard, Tab on to Customize: its
+        // frame shows in the colour of its text.
+        { name: "welcome-customize-focused",
+          show: function (window) {
+              installerData.EulaAccepted = true
+              window.content.item.modeSelection.customizeButton.forceActiveFocus(Qt.TabFocusReason)
+          },
+          samples: [header, margin] },
         { name: "dashboard", before: function () { installerExecutor.IsProductSpecified = false },
           samples: [header, margin] },
         { name: "failure-page",
@@ -186,6 +194,20 @@ QtObject {
               const error = window.content.item.errorList.itemAt(1)
               error.forceActiveFocus()
               error.currentLink = 1
+          },
+          samples: [header, { name: "background", x: 30, y: 360, colour: "#0068B5", page: true }] },
+        // An action started from the installed products failed: the way
+        // back to them beside Quit, with the keyboard on it.
+        { name: "failure-page-from-installed-products",
+          before: function () {
+              installerExecutor.IsProductSpecified = false
+              installerData.CurrentMode = InstallMode.Modify
+              testSupport.setUserErrors("The modification did not complete.",
+                                        ["The payload <b>debugger-2025.1.cup</b> could not be downloaded."])
+          },
+          show: function (window) {
+              window.keyboardControl = true
+              window.actionCompleted(installerData.CurrentProduct, InstallMode.Modify, ExecutionStatus.Fail)
           },
           samples: [header, { name: "background", x: 30, y: 360, colour: "#0068B5", page: true }] },
         { name: "prerequisites-after-loading-critical",
@@ -275,6 +297,16 @@ QtObject {
               window.loadPageContent(InstallerPage.Prerequisites)
           },
           samples: [header] },
+        // The same check reached by the keyboard: Tab passed over the
+        // disabled way forward to the re-check button, which is framed.
+        { name: "prerequisites-recheck-focused",
+          before: function () { testSupport.setStartupPrerequisites(["Disk space"], ["Old system"]) },
+          show: function (window) {
+              walkTo(window, InstallMode.Install, InstallerPage.Components)
+              window.keyboardControl = true
+              window.loadPageContent(InstallerPage.Prerequisites)
+          },
+          samples: [header] },
         progress("progress-install", InstallMode.Install, InstallerPage.Install),
         progress("progress-remove", InstallMode.Remove, InstallerPage.Remove),
         progress("progress-modify", InstallMode.Modify, InstallerPage.Modify),
@@ -355,6 +387,15 @@ QtObject {
           show: function (window) {
               window.loadPageContent(InstallerPage.Components)
               window.footer.item.locationChangeRequested(true)
+          } },
+        // A folder that already holds files is refused where the location
+        // is chosen, naming some of them.
+        { name: "popup-location-holds-files",
+          show: function (window) {
+              window.loadPageContent(InstallerPage.Components)
+              installerData.installationLocationProcessed(SetLocationStatus.FailedDirectoryHoldsFiles,
+                                                          "/opt/zolva/studio-2025.1", "/home/builder/projects",
+                                                          "'notes.txt', 'report.odt', 'src', ...")
           } },
         { name: "popup-licence",
           before: function () {

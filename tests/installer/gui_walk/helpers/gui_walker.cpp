@@ -5,12 +5,17 @@
 // installer's command line and these variables:
 //
 //   ZOLVA_GUI_WALK              install | cancel | retry | remove | modify | repair
+//                               | location
 //                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
 //                               holds a payload of the running installation
 //   ZOLVA_GUI_WALK_ADD          modify: the name of the component to add
 //   ZOLVA_GUI_WALK_DROP         modify: the name of the component to remove
+//   ZOLVA_GUI_WALK_REFUSED      location: a folder that holds the user's files
+//   ZOLVA_GUI_WALK_CHOSEN       location: the folder chosen instead
+//   ZOLVA_GUI_WALK_KEYS         "1": the walk uses the keyboard only (Tab to
+//                               each control, Space to use it)
 //   ZOLVA_GUI_WALK_VOLATILE     a regular expression of run-specific text
 //                               (the test folder's paths) besides sizes and
 //                               versions, masked in every screenshot
@@ -39,6 +44,11 @@ namespace {
 namespace Names {
 const QString licence = "I accept the terms of the License Agreement";
 const QString continueButton = "Continue";
+const QString customize = "Customize";
+const QString change = "Change";
+const QString specifyInstallDir = "Specify the installation folder";
+// "Cannot set requested target location: The folder already holds files (%1); ..."
+const QRegularExpression holdsFiles(R"(^Cannot set requested target location: The folder already holds files \('notes\.txt'\))");
 const QString consent = "I consent to the collection of my information";
 const QString install = "Install";
 const QString close = "Close";
@@ -100,6 +110,38 @@ void StartInstallation(WindowDriver& walk)
     walk.Shot("consent-given");
     walk.Click(Names::install, button);
     walk.WaitForPage("ProgressOverview");
+}
+
+// A custom installation whose first chosen folder holds the user's files:
+// the window refuses it where the location is chosen, names the file, and
+// takes the folder chosen next.
+void LocationWalk(WindowDriver& walk)
+{
+    walk.WaitForPage("WelcomePage");
+    walk.Press(Names::licence, Qt::Key_Space, int(QAccessible::CheckBox));
+    walk.Click(Names::customize, button);
+    walk.WaitForPage("CustomizeComponents");
+    walk.Click(Names::change, int(QAccessible::Link));
+    walk.Control(Names::specifyInstallDir);
+    walk.Enter(Variable("ZOLVA_GUI_WALK_REFUSED"));
+    walk.WaitFor([&] { return walk.Shows(Names::holdsFiles); }, "the folder to be refused");
+    walk.Shot("location-refused");
+    // Return closes the warning; the folder can be given again.
+    walk.Key(Qt::Key_Return);
+    walk.WaitFor([&] { return !walk.Shows(Names::holdsFiles); }, "the warning to close");
+    walk.Enter(Variable("ZOLVA_GUI_WALK_CHOSEN"));
+    walk.WaitFor([&] { return !walk.HasControl(Names::specifyInstallDir); }, "the folder to be taken");
+    walk.Shot("location-chosen");
+    walk.Click(Names::next, button);
+    walk.WaitForPage("SoftwareImprovementProgram");
+    walk.Press(Names::consent, Qt::Key_Space, int(QAccessible::RadioButton));
+    walk.Click(Names::install, button);
+    walk.WaitForPage("ProgressOverview");
+    walk.Control(Names::toDashboard, button);
+    walk.Shot("installed");
+    walk.Click(Names::toDashboard, button);
+    WaitForDashboard(walk);
+    walk.Close(Names::close);
 }
 
 void InstallWalk(WindowDriver& walk)
@@ -287,7 +329,8 @@ protected:
 private:
     void Walk()
     {
-        WindowDriver walk(QDir(Variable("ZOLVA_GUI_WALK_SHOTS")), RunSpecificText());
+        WindowDriver walk(QDir(Variable("ZOLVA_GUI_WALK_SHOTS")), RunSpecificText(),
+                          Variable("ZOLVA_GUI_WALK_KEYS") == "1");
         if (name == "install") {
             InstallWalk(walk);
         } else if (name == "cancel") {
@@ -300,6 +343,8 @@ private:
             ModifyWalk(walk);
         } else if (name == "repair") {
             RepairWalk(walk);
+        } else if (name == "location") {
+            LocationWalk(walk);
         } else {
             walk.Fail("no walk is named \"" + name + "\"");
         }

@@ -90,8 +90,8 @@ bool DrawsProgress(const QQuickItem& item)
 
 } // namespace
 
-WindowDriver::WindowDriver(const QDir& shots, const QRegularExpression& runSpecific)
-    : shots(shots), runSpecific(runSpecific)
+WindowDriver::WindowDriver(const QDir& shots, const QRegularExpression& runSpecific, bool keyboardOnly)
+    : shots(shots), runSpecific(runSpecific), keyboardOnly(keyboardOnly)
 {
 }
 
@@ -162,6 +162,11 @@ QQuickItem* WindowDriver::Control(const QString& name, int role)
 
 void WindowDriver::Click(const QString& name, int role)
 {
+    if (keyboardOnly) {
+        TabTo(name, role);
+        QTest::keyClick(&Window(), Qt::Key_Space);
+        return;
+    }
     QQuickItem* control = Control(name, role);
     const QPointF middle = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
     QTest::mouseClick(&Window(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
@@ -173,8 +178,61 @@ void WindowDriver::Close(const QString& name)
     WaitFor([] { return MainWindow() == nullptr; }, "the main window to close");
 }
 
+void WindowDriver::Key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(&Window(), Qt::Key(key), modifiers);
+}
+
+void WindowDriver::Enter(const QString& text)
+{
+    step = "typing " + text;
+    QQuickItem* field = Window().activeFocusItem();
+    if (!field || !field->property("text").isValid()) {
+        Fail("no field has the keyboard focus to type into");
+    }
+    QTest::keyClick(&Window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&Window(), Qt::Key_Delete);
+    for (const QChar character : text) {
+        QTest::keyClick(&Window(), character.toLatin1());
+    }
+    WaitFor([&] { return field->property("text").toString() == text; }, "the field to hold " + text);
+    QTest::keyClick(&Window(), Qt::Key_Return);
+}
+
+void WindowDriver::TabTo(const QString& name, int role)
+{
+    QQuickItem* control = Control(name, role);
+    // A row of a drop-down list is highlighted in the list that has the
+    // focus; any other control takes the focus itself.
+    const bool row = AccessibleRole(control) == int(QAccessible::ListItem);
+    const auto reached = [&] {
+        QQuickItem* focused = Window().activeFocusItem();
+        if (!row) {
+            return focused == control;
+        }
+        const QVariant highlighted = focused ? focused->property("highlightedIndex") : QVariant();
+        return highlighted.isValid() && highlighted == control->property("index");
+    };
+    // Every control of a page, its footer and the window's buttons is
+    // passed twice at most before the round would begin again.
+    constexpr int tabLimit = 120;
+    for (int press = 0; press < tabLimit && !reached(); ++press) {
+        QTest::keyClick(&Window(), Qt::Key_Tab);
+    }
+    if (!reached()) {
+        QQuickItem* focused = Window().activeFocusItem();
+        Fail("Tab never reaches \"" + name + "\" (the focus is on " +
+             (focused ? AccessibleName(focused) + " " + focused->metaObject()->className() : QString("nothing")) + ")");
+    }
+}
+
 void WindowDriver::Press(const QString& name, int key, int role)
 {
+    if (keyboardOnly) {
+        TabTo(name, role);
+        QTest::keyClick(&Window(), Qt::Key(key));
+        return;
+    }
     QQuickItem* control = Control(name, role);
     control->forceActiveFocus(Qt::TabFocusReason);
     WaitFor([control] { return control->hasActiveFocus(); }, "the focus on \"" + name + "\"");

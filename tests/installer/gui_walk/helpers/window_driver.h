@@ -16,7 +16,10 @@ namespace ZolvaInstaller::Testing {
 // Drives the installer's main window of this process the way a user does:
 // it finds controls by their accessible names, clicks them with synthesized
 // mouse events, presses synthesized keys on them, waits for what the window
-// shows and saves a screenshot of each step into the shot folder.
+// shows and saves a screenshot of each step into the shot folder. Driving
+// by keyboard only, it reaches each control with Tab as a user would (a
+// row of an open drop-down list with Tab inside the list) and uses it with
+// the Space key instead of a click.
 //
 // A step that cannot be done (a control that never shows, a page that never
 // comes) saves a screenshot named "<step>-failed", prints the reason and
@@ -28,7 +31,7 @@ public:
 
     // `runSpecific` matches the texts of a run that differ between runs
     // (paths, sizes, versions): the saved masks cover them.
-    WindowDriver(const QDir& shots, const QRegularExpression& runSpecific);
+    WindowDriver(const QDir& shots, const QRegularExpression& runSpecific, bool keyboardOnly = false);
 
     // The main window once it shows (null before).
     static QQuickWindow* MainWindow();
@@ -44,14 +47,23 @@ public:
     // Whether an item whose accessible name matches `name` is shown.
     bool Shows(const QRegularExpression& name) const;
 
-    // A left click in the middle of the control.
+    // A left click in the middle of the control; by keyboard only, Tab to
+    // it and Space.
     void Click(const QString& name, int role = -1);
     // Clicks the button that ends the run and waits until the main window
     // has closed.
     void Close(const QString& name);
-    // Gives the control the keyboard focus as the Tab key would and presses
-    // the key.
+    // Gives the control the keyboard focus as the Tab key would (by keyboard
+    // only, with Tab) and presses the key.
     void Press(const QString& name, int key, int role = -1);
+    // Presses the key where the keyboard focus is.
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Replaces the text of the field that has the keyboard focus with
+    // `text`, as typed, and presses Return.
+    void Enter(const QString& text);
+    // Presses Tab until the control has the keyboard focus (a row of the open
+    // drop-down list that has the focus: until it is highlighted).
+    void TabTo(const QString& name, int role = -1);
 
     // Once the window has settled (every popup open, no picture loading, busy
     // indicators faded in): "<number>-<name>.png" at the window's size and
@@ -68,6 +80,7 @@ private:
 
     QDir shots;
     QRegularExpression runSpecific;
+    bool keyboardOnly;
     int number = 0;
     QString step = "start";
 };
