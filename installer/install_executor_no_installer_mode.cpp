@@ -11,7 +11,7 @@
 #include "installer/console_texts.h"
 #include "installer/self_removal.h"
 #include "installer/self_removal_check.h"
-#include "installer/signed_database_locations.h"
+#include "installer/signed_state_locations.h"
 #include "installclient/package/self_removal_mark.h"
 #include "installclient/package/self_remover.h"
 #include "core/core_constants.h"
@@ -127,7 +127,7 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
     // manifests give: the lock every installer over that state takes.
     variables->SetVariable(Core::payloadVariableName, Core::Utils::ApplicationStartupPath());
     variables->SetVariable(Core::installerLocationVariableName, Core::Utils::ApplicationStartupPath());
-    const SignedDatabaseLocations signedLocations(*manifest, *variables);
+    const SignedStateLocations signedLocations(*manifest, *variables);
     const QString database = properties.value(SelfRemover::databaseToCheckKey);
     const QString stateFolder = signedLocations.StateFolderOf(database);
     if (stateFolder.isEmpty()) {
@@ -161,10 +161,27 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
                         "taken): nothing is removed.");
         return error;
     }
-    const SelfRemovalCheck check(Core::Utils::ApplicationStartupPath(), installerId,
-                                 QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    SelfRemovalCheck check(Core::Utils::ApplicationStartupPath(), installerId,
+                           QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    check.UseSignedLocations(signedLocations.InstallerCaches(), signedLocations.InstancesFolders(),
+                             signedLocations.BackEndFolders(), stateFolder, signedLocations.DatabaseNameIn(stateFolder));
     if (const QString refusal = check.Refusal(properties); !refusal.isEmpty()) {
         Log::LogWarning(QString("<InstallExecutorSelfRemove> Nothing is removed: %1.").arg(refusal));
+        return error;
+    }
+    // Every location it is handed is checked before anything is written:
+    // a copy handed nothing it may take writes not even its mark.
+    bool anyAccepted = false;
+    for (auto location = locations.cbegin(); location != locations.cend() && !anyAccepted; ++location) {
+        anyAccepted = check.LocationRefusal(location.key(), location.value(), database).isEmpty();
+    }
+    if (!anyAccepted) {
+        for (auto location = locations.cbegin(); location != locations.cend(); ++location) {
+            Log::LogWarning(QString("<InstallExecutorSelfRemove> '%1': '%2' stays: %3.")
+                                .arg(location.key(), location.value(),
+                                     check.LocationRefusal(location.key(), location.value(), database)));
+        }
+        Log::LogWarning("<InstallExecutorSelfRemove> Nothing is removed: no location handed in is the installer's.");
         return error;
     }
     // Before anything goes, the mark that this removal began; it goes last,
@@ -187,13 +204,15 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
         }
         removedAll = Remove(location.key(), location.value()) && removedAll;
     }
-    if (!RemoveSelfRemovalMark(installerId, markError)) {
-        Log::LogWarning(QString("<InstallExecutorSelfRemove> %1.").arg(markError));
-        removedAll = false;
-    }
+    // Before the mark goes: a removal cut short here still has its mark, and
+    // the next run's lock makes the folder again for the removal it finishes.
     if (locations.contains("stowkeeperDataBaseLocation") && !QFileInfo::exists(database) &&
         QDir::cleanPath(QFileInfo(database).absolutePath()) == stateFolder) {
         RemoveStateFolder(database, stateFolder);
+    }
+    if (!RemoveSelfRemovalMark(installerId, markError)) {
+        Log::LogWarning(QString("<InstallExecutorSelfRemove> %1.").arg(markError));
+        removedAll = false;
     }
     return static_cast<int>(removedAll ? Core::ReturnCode::Success : Core::ReturnCode::Error);
 }
@@ -201,10 +220,11 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
 void InstallExecutorNoInstallerMode::RemoveStateFolder(const QString& database, const QString& folder)
 {
     // The database went with this removal: the locks beside it guard
-    // nothing any more. The installer's goes as this copy lets it go; the
-    // back end's is left by runs that are all over (each ran under the
-    // installer's lock this copy holds). Then the folder goes when empty,
-    // with the empty folders above it, by the removal of a location gone.
+    // nothing any more. The installer's loses its name while this copy still
+    // holds it (until it ends); the back end's is left by runs that are all
+    // over (each ran under the installer's lock this copy holds). Then the
+    // folder goes when empty, with the empty folders above it, by the
+    // removal of a location gone.
     const QString backEndLock = Core::IO::JoinPath(folder, Core::stowkeeperLockFileName);
     if (QFileInfo(backEndLock).isFile() && !QFileInfo(backEndLock).isSymLink() && QFile::remove(backEndLock)) {
         Log::LogInfo(QString("<InstallExecutorSelfRemove> Removed the back end's lock file '%1'.").arg(backEndLock));

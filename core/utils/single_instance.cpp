@@ -301,9 +301,6 @@ void SingleInstance::RemoveLockFile()
     if (StillNamed(lockDescriptor, path) && unlink(QFile::encodeName(path).constData()) == 0) {
         Log::LogInfo(QString("<SingleInstance> Removed the lock file '%1'.").arg(path));
     }
-    flock(lockDescriptor, LOCK_UN);
-    close(lockDescriptor);
-    lockDescriptor = -1;
 }
 
 namespace ApplicationInstance {

@@ -52,9 +52,10 @@ public:
     // folder is released first (the state it guarded is not this one).
     void PlaceIn(const QString& folder);
     // Removes the lock file while this object holds it (a removal of the
-    // state it guards takes the folder too), then releases the lock. A
-    // process that opened the file before finds, once it holds the lock,
-    // that its file has no name any more and tries again (see EnsureSingle).
+    // state it guards takes the folder too); the lock on the file without a
+    // name stays held until Release. A process that opened the file before
+    // finds, once it holds the lock, that its file has no name any more and
+    // tries again (see EnsureSingle).
     void RemoveLockFile();
 
     QString GetLockFilePath();

@@ -296,8 +296,9 @@ TEST(SingleInstance, APlacedLockExcludesAcrossRuntimeFoldersAndSurvivesItsRemova
     EXPECT_FALSE(second.EnsureSingle());
 
     first.RemoveLockFile();
-    EXPECT_FALSE(first.IsHeld());
+    EXPECT_TRUE(first.IsHeld()) << "held until released, on a file without a name";
     EXPECT_FALSE(IsPresent(QDir(state).filePath(lockName)));
+    first.Release();
     ASSERT_TRUE(second.EnsureSingle());
     EXPECT_FALSE(third.EnsureSingle()) << "the new file excludes as the old one did";
     EXPECT_FALSE(first.EnsureSingle());

@@ -1,4 +1,4 @@
-#include "installer/signed_database_locations.h"
+#include "installer/signed_state_locations.h"
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
@@ -17,7 +17,7 @@
 
 namespace ZolvaInstaller::InstallClient {
 
-SignedDatabaseLocations::SignedDatabaseLocations(const DataModel::InstallerManifest& installer,
+SignedStateLocations::SignedStateLocations(const DataModel::InstallerManifest& installer,
                                                  MetaVariables::MetaVariablesManager& variables)
 {
     const QList<std::shared_ptr<DataModel::Manifest>> packages = installer.GetPackages();
@@ -27,27 +27,47 @@ SignedDatabaseLocations::SignedDatabaseLocations(const DataModel::InstallerManif
         error = QStringLiteral("the installer's manifest names no back end");
         return;
     }
+    const auto add = [](QStringList& list, const QString& path) {
+        const QString cleaned = path.isEmpty() ? QString() : QDir::cleanPath(Core::IO::GetAbsolutePath(path));
+        if (!cleaned.isEmpty() && !list.contains(cleaned)) {
+            list << cleaned;
+        }
+    };
+    try {
+        for (const bool perMachine : {false, true}) {
+            const DataModel::RoleDependentData<QString> caches = installer.GetInstallerCacheLocation();
+            const QString cacheRoot =
+                MetaVariables::Render(perMachine ? caches.GetPerMachine() : caches.GetCurrent(), variables);
+            if (!cacheRoot.isEmpty()) {
+                add(installerCaches, Core::IO::JoinPath(cacheRoot, installer.GetId()));
+                add(instancesFolders, Core::IO::JoinPath(cacheRoot, Core::installerInstancesFolderName));
+            }
+        }
+    } catch (const Core::CoreException& exception) {
+        installerCaches.clear();
+        instancesFolders.clear();
+        error = QStringLiteral("the installer's cache location cannot be resolved: %1").arg(exception.GetReason());
+    }
     try {
         for (const bool perMachine : {false, true}) {
             const DataModel::RoleDependentData<QString> folders = configured->GetInstallationDirectory().GetPath();
             const QString folder =
                 MetaVariables::Render(perMachine ? folders.GetPerMachine() : folders.GetCurrent(), variables);
+            add(backEndFolders, folder);
             const auto backEnd = ManifestLoader::FromFileChecked<DataModel::StowkeeperManifest>(
                 Core::IO::JoinPath(folder, Core::stowkeeperManifestFileName));
             const DataModel::RoleDependentData<QString> databases = backEnd->GetDatabaseLocation();
-            const QString database = QDir::cleanPath(Core::IO::GetAbsolutePath(
-                MetaVariables::Render(perMachine ? databases.GetPerMachine() : databases.GetCurrent(), variables)));
-            if (!database.isEmpty() && !defaults.contains(database)) {
-                defaults << database;
-            }
+            add(defaults,
+                MetaVariables::Render(perMachine ? databases.GetPerMachine() : databases.GetCurrent(), variables));
         }
     } catch (const Core::CoreException& exception) {
         defaults.clear();
+        backEndFolders.clear();
         error = QStringLiteral("the back end's signed manifest cannot be read: %1").arg(exception.GetReason());
     }
 }
 
-QString SignedDatabaseLocations::StateFolderOf(const QString& database) const
+QString SignedStateLocations::StateFolderOf(const QString& database) const
 {
     if (database.isEmpty() || !QDir::isAbsolutePath(database)) {
         return QString();
@@ -70,6 +90,16 @@ QString SignedDatabaseLocations::StateFolderOf(const QString& database) const
             } catch (const Core::CoreException&) {
                 return QString();
             }
+        }
+    }
+    return QString();
+}
+
+QString SignedStateLocations::DatabaseNameIn(const QString& stateFolder) const
+{
+    for (const QString& known : defaults) {
+        if (QFileInfo(known).absolutePath() == QDir::cleanPath(stateFolder)) {
+            return QFileInfo(known).fileName();
         }
     }
     return QString();
