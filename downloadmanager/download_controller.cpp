@@ -503,6 +503,10 @@ void DownloadController::ExternalCancel()
     Log::LogInfo("Get external cancel.");
     StopRetryDownloadTimer();
     StopDownload(NetResponse{RC_CANCELED, {}}, false);
+    if (checkReply) {
+        // A connection check in progress is not waited for either.
+        checkReply->abort();
+    }
 }
 
 void DownloadController::Shutdown()

@@ -2,6 +2,7 @@
 
 #include "core/commandline/credential_mask.h"
 #include "core/io/file_operations.h"
+#include "core/io/file_queries.h"
 #include "core/log/log.h"
 #include "downloadmanager/download_controller.h"
 #include "downloadmanager/proxy_settings.h"
@@ -11,7 +12,9 @@
 #include "downloadmanager/url_replacer.h"
 #include "downloadmanager/url_text.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -19,6 +22,11 @@
 #include <QNetworkRequest>
 #include <QThread>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -52,6 +60,22 @@ QString EnvironmentNoProxy()
         }
     }
     return {};
+}
+
+// "The folder '<folder>' cannot be written: <reason>." for the nearest
+// existing folder of `path` when this user may not write in it or enter
+// it; empty otherwise.
+QString UnwritableFolderText(const QString& path)
+{
+    if (path.isEmpty()) {
+        return {};
+    }
+    const QString folder = IO::GetExistingDir(QFileInfo(path).absolutePath());
+    if (folder.isEmpty() || ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0) {
+        return {};
+    }
+    return QString("The folder '%1' cannot be written: %2.")
+        .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace
@@ -130,8 +154,19 @@ IReplyRequest* DownloadManager::GetRequest(const QString& url, const QMap<QStrin
 ReplyRequestFile* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
 {
     auto* handle = new ReplyRequestFile;
+    if (abandoned.load()) {
+        Log::LogInfo(QString("<GetFileAsync>: '%1' is not requested: the transfers are abandoned.")
+                         .arg(UrlForLog(URLReplacer::instance().GetReplacedUrl(job.url))));
+        emit handle->finishedInternalQueued(NetResponse{RC_CANCELED, {}});
+        return handle;
+    }
     if (job.path.isEmpty() || (QFileInfo::exists(job.path) && !overwrite) || !handle->Open(job.path)) {
         Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(job.path).absoluteFilePath()));
+        // The text above guesses; a folder the user may not write in (or
+        // enter) is the reason itself.
+        if (const QString reason = UnwritableFolderText(job.path); !reason.isEmpty()) {
+            Log::LogUserInterfaceError(reason);
+        }
         emit handle->finishedInternalQueued(NetResponse{RC_FILE_SYSTEM_ERROR, {}});
         return handle;
     }
@@ -145,6 +180,12 @@ ReplyRequestFile* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
     connect(reply, &QNetworkReply::errorOccurred, handle, &ReplyRequestFile::downloadFailed, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::readyRead, handle, &ReplyRequestFile::downloadFileReadyRead, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::finished, handle, &ReplyRequestFile::downloadFileFinished, Qt::QueuedConnection);
+    // Delivered in the handle's thread; a call that came between the check
+    // above and this connection is caught by the second check.
+    connect(this, &DownloadManager::abandonTransfers, handle, &ReplyRequestFile::Cancel);
+    if (abandoned.load()) {
+        handle->Cancel();
+    }
     return handle;
 }
 
@@ -175,10 +216,15 @@ ReplyJobsDownload* DownloadManager::GetFilesAsync(const QList<Job>& jobs)
     // A batch whose handle or manager goes away ends.
     connect(handle, &QObject::destroyed, controller, &DownloadController::Shutdown);
     connect(this, &DownloadManager::releaseDownloads, controller, &DownloadController::Shutdown);
+    connect(this, &DownloadManager::abandonTransfers, controller, &DownloadController::ExternalCancel);
 
     downloadThreads.removeAll(QPointer<QThread>());
     downloadThreads.append(thread);
     thread->start(QThread::InheritPriority);
+    if (abandoned.load()) {
+        // After its start, in its thread.
+        QMetaObject::invokeMethod(controller, &DownloadController::ExternalCancel, Qt::QueuedConnection);
+    }
     return handle;
 }
 
@@ -208,6 +254,14 @@ NetResponse DownloadManager::GetFile(const Job& job, bool overwrite)
     loop.exec();
     handle->deleteLater();
     return result;
+}
+
+void DownloadManager::AbandonTransfers()
+{
+    if (!abandoned.exchange(true)) {
+        Log::LogInfo("DownloadManager: the transfers in progress are abandoned, and every later one.");
+    }
+    emit abandonTransfers();
 }
 
 void DownloadManager::SetUseSystemProxy(bool use)

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <atomic>
+
 class QThread;
 
 namespace ZolvaInstaller::Core::DownloadManager {
@@ -44,6 +46,7 @@ public:
     void ResetProxy() override;
     void SetReplaceUrl(const QString& from, const QString& to) override;
     void SetDownloadRetryAttempts(qint8 attempts) override;
+    void AbandonTransfers() override;
 
     qint8 GetDownloadRetryAttempts() const { return retryAttempts; }
     // Delay before a failed multi-file download is retried, and between its
@@ -61,6 +64,8 @@ public:
 signals:
     // Tells the running multi-file downloads to end (the manager goes away).
     void releaseDownloads();
+    // Tells the transfers in progress to end cancelled (AbandonTransfers).
+    void abandonTransfers();
 
 private:
     void setUseEnviromentProxySettings(bool use);
@@ -73,6 +78,7 @@ private:
     int transferTimeoutMs = 30000;
     int connectionCheckTimeoutMs = CheckInternetConnectionTimeout;
     QList<QPointer<QThread>> downloadThreads;
+    std::atomic<bool> abandoned{false};
 };
 
 } // namespace ZolvaInstaller::Core::DownloadManager

@@ -52,6 +52,11 @@ public:
     virtual void SetReplaceUrl(const QString& from, const QString& to) = 0;
     // How often a failed multi-file download is tried again (at most 10).
     virtual void SetDownloadRetryAttempts(qint8 attempts) = 0;
+    // Ends the single-file and multi-file downloads in progress, and every
+    // one asked for afterwards, with RC_CANCELED: for a run that ends, so
+    // that no transfer is waited for. Safe from any thread; each transfer
+    // ends in its own thread.
+    virtual void AbandonTransfers() = 0;
 };
 
 } // namespace ZolvaInstaller::Core::DownloadManager

@@ -244,6 +244,7 @@ int InstallExecutorSilent::Run()
     connect(facade, &IInstaller::PayloadDownloaded, this, &InstallExecutorSilent::PayloadDownloaded);
     connect(facade, &IInstaller::DownloadRetryScheduled, this, &InstallExecutorSilent::DownloadRetryScheduled);
     connect(facade, &IInstaller::DownloadsStarted, this, &InstallExecutorSilent::DownloadsStarted);
+    connect(facade, &IInstaller::DownloadEnded, this, &InstallExecutorSilent::DownloadEnded);
     connect(facade, &IInstaller::PrerequisitesChecked, this, &InstallExecutorSilent::CheckPrerequisitesResponse);
     connect(facade, &IInstaller::LoadProductUnifiedPackagesComplete, this,
             &InstallExecutorSilent::LoadProductUnifiedPackagesComplete);
@@ -394,6 +395,13 @@ void InstallExecutorSilent::DownloadsStarted(const QStringList& urls)
     waitNotice->start(waitCheckMs);
 }
 
+void InstallExecutorSilent::DownloadEnded(const QString& url)
+{
+    waitedFor.removeAll(url);
+    lastData.start();
+    silenceTold = false;
+}
+
 void InstallExecutorSilent::TellWhatIsWaitedFor()
 {
     if (completed || waitedFor.isEmpty()) {
@@ -406,7 +414,9 @@ void InstallExecutorSilent::TellWhatIsWaitedFor()
     silenceTold = true;
     const QUrl url(Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(waitedFor.first()));
     const QString server = url.port() > 0 ? QString("%1:%2").arg(url.host()).arg(url.port()) : url.host();
-    const QString file = url.fileName();
+    // The path on the server: the file name alone would not tell one
+    // component's manifest from another's.
+    const QString file = url.path().mid(url.path().startsWith('/') ? 1 : 0);
     Print(ConsoleTexts::DownloadWaiting, server.isEmpty() ? url.toString() : server,
           file.isEmpty() ? url.toString() : file);
 }
@@ -450,6 +460,11 @@ void InstallExecutorSilent::FailDuringInstallation()
 void InstallExecutorSilent::LoadProductUnifiedPackagesComplete(bool ok)
 {
     Log::LogInfo("Load product unified packages completed.");
+    if (completed) {
+        // Cancelled while loading: the transfers were abandoned, which is
+        // no failure to tell.
+        return;
+    }
     if (!ok) {
         // A load that knows its reason says it (with the failure's other
         // reasons); the general line is for one that does not.
@@ -676,6 +691,9 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
     cancelRequested = true;
     if (!installationStarted) {
         Print(Strings::SilentMessageRunCancelling);
+        // A manifest, signature or update being fetched is not waited for:
+        // the process ends once its threads have let go of them.
+        installer->AbandonTransfers();
         Complete(cancel);
         return;
     }

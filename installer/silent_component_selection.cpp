@@ -5,6 +5,7 @@
 #include "core/utils/console_writer.h"
 #include "datamodel/enum_texts.h"
 #include "installclient/facade/i_installer.h"
+#include "installer/console_print.h"
 #include "installer/install_executor_silent.h"
 #include "installer/user_visible_strings.h"
 
@@ -87,6 +88,13 @@ bool InstallExecutorSilent::SetComponentsToInstall()
     default:
         Log::LogError("<Installer> Selection components value is incorrect");
         return false;
+    }
+    if (!selection.excludedComponents.isEmpty()) {
+        // After "all" or "default" an id with "-" is taken and does nothing:
+        // the user reads that those components are not left out.
+        Log::LogWarning(QString("<Installer> Components marked for exclusion are not excluded: %1")
+                            .arg(selection.excludedComponents.join(' ')));
+        Print(InstallerStrings::SilentMessageExclusionsNotApplied, selection.excludedComponents.join(' '));
     }
     if (!selected && !notFound.isEmpty()) {
         QString text = InstallerStrings::Translate(InstallerStrings::SilentMessageFailSelectComponentsList);

@@ -56,6 +56,8 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSelectComponents]");
     static constexpr const char* SilentMessageFailSelectComponentsList =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSelectComponentsList|Reason[%1]]");
+    static constexpr const char* SilentMessageExclusionsNotApplied =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageExclusionsNotApplied|Components[%1]]");
     static constexpr const char* SilentMessageCheckUpdateStarted =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCheckUpdateStarted]");
     static constexpr const char* SilentMessageCheckUpdateFailed =

@@ -70,6 +70,9 @@ Rectangle {
         case SetLocationStatus.FailedRelativePath: reason = Texts.relativePath; break
         case SetLocationStatus.FailedDirectoryHoldsFiles:
             reason = Texts.directoryHoldsFiles.arg(restrictedSymbols !== undefined ? restrictedSymbols : "")
+            // Refused before the installation began: the button that asked
+            // for it may be used again.
+            installerExecutor.ReleaseUserActionLock()
             break
         }
         warningEncountered(Texts.cannotSetTargetLocation.arg(reason), requested)

@@ -100,6 +100,10 @@
         <translation>These components were not found: %1</translation>
     </message>
     <message>
+        <source>[SilentMessageExclusionsNotApplied|Components[%1]]</source>
+        <translation>Not left out: %1. After all or default, an id written with "-" leaves no component out; to leave components out, give the list of the components to select instead.</translation>
+    </message>
+    <message>
         <source>[SilentMessageCheckUpdateStarted]</source>
         <translation>Checking for updates...</translation>
     </message>

@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>[CommandLineHelpTextParamComponents]</source>
-        <translation>The components, as component ids separated by ":" (no blanks, no commas). A list of ids alone selects exactly those components. The word all selects every component, the word default the product's default ones; after either, +id adds a component and -id leaves one out (default:+zolva.docs, all:-zolva.samples). In a modify the value is the whole new selection: installed components it does not select are removed.</translation>
+        <translation>The components, as component ids separated by ":" (no blanks, no commas). A list of ids alone selects exactly those components. The word all selects every component, the word default the product's default ones; after either, +id adds a component (default:+zolva.docs); -id is taken but leaves no component out (to leave components out, list the ones to select). In a modify the value is the whole new selection: installed components it does not select are removed.</translation>
     </message>
     <message>
         <source>[CommandLineHelpTextParamConfig]</source>
@@ -221,7 +221,7 @@
     </message>
     <message>
         <source>[CommandLineHelpTextParamSilent]</source>
-        <translation>Installs without a user interface.</translation>
+        <translation>Installs without a user interface (-c and --cli do the same).</translation>
     </message>
     <message>
         <source>[CommandLineHelpTextParamZolvaSWImprovementProgramConsent]</source>

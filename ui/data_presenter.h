@@ -374,6 +374,10 @@ private:
     // neither moves the pages on nor starts the installation.
     void FollowLocationChange();
     void LogPageSequence() const;
+    // Refuses `path` when it is an existing folder holding files of its own
+    // (the user logs of an earlier installation aside): says so as a refused
+    // installation location, the folder before it being `previous`.
+    bool RefusedForHoldingFiles(const QString& path, const QString& previous);
     QString LocalPath(const QString& value) const;
     // A file link this presenter handed out, or the current product's local
     // getting-started guide.

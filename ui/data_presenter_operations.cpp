@@ -361,22 +361,30 @@ void DataPresenter::SetInstallationLocation(const QString& value)
     // where the product puts one ends it. The current location is left to
     // the installer, which keeps it.
     const QString previous = QDir::cleanPath(GetInstallationLocation());
-    if (const QStringList entries = EntriesOfItsOwn(path);
-        !entries.isEmpty() && QDir::cleanPath(path) != previous) {
-        QStringList named;
-        for (const QString& entry : entries.mid(0, namedEntries)) {
-            named << QString("'%1'").arg(entry);
-        }
-        if (entries.size() > namedEntries) {
-            named << QStringLiteral("...");
-        }
-        Log::LogWarning(QString("Cannot change installation directory to '%1', because it already holds files: %2.")
-                            .arg(path, entries.join(", ")));
-        emit installationLocationProcessed(SetLocationStatus::FailedDirectoryHoldsFiles, previous,
-                                           QDir::cleanPath(path), named.join(", "));
+    if (QDir::cleanPath(path) != previous && RefusedForHoldingFiles(path, previous)) {
         return;
     }
     Ask("SetInstallationLocation", [&path](IInstaller& target) { target.SetInstallationLocation(path); });
+}
+
+bool DataPresenter::RefusedForHoldingFiles(const QString& path, const QString& previous)
+{
+    const QStringList entries = EntriesOfItsOwn(path);
+    if (entries.isEmpty()) {
+        return false;
+    }
+    QStringList named;
+    for (const QString& entry : entries.mid(0, namedEntries)) {
+        named << QString("'%1'").arg(entry);
+    }
+    if (entries.size() > namedEntries) {
+        named << QStringLiteral("...");
+    }
+    Log::LogWarning(QString("The installation directory '%1' is refused, because it already holds files: %2.")
+                        .arg(path, entries.join(", ")));
+    emit installationLocationProcessed(SetLocationStatus::FailedDirectoryHoldsFiles, previous, QDir::cleanPath(path),
+                                       named.join(", "));
+    return true;
 }
 
 void DataPresenter::SetDownloadLocation(const QString& value)

@@ -4,10 +4,13 @@
 #include "ui/guarded_call.h"
 #include "ui/prerequisites_controller.h"
 
+#include <QDir>
+
 #include <utility>
 
 namespace ZolvaInstaller::InstallClient::UI {
 
+using Core::InstallMode;
 using Core::Log;
 using Sequence = DataModel::PreRequisiteSequence;
 
@@ -40,6 +43,15 @@ void DataPresenter::CheckPrerequisitesAfterComponentSelection()
 
 void DataPresenter::CheckPrerequisitesBeforeInstall()
 {
+    // The folder an installation goes into (the default one, which a
+    // recommended installation does not show) holds files of its own: it is
+    // refused before the run, as a chosen one is, and another can be chosen.
+    if (GetCurrentMode() == InstallMode::Install && !IsInstallDirLocked()) {
+        const QString location = QDir::cleanPath(GetInstallationLocation());
+        if (!location.isEmpty() && RefusedForHoldingFiles(location, location)) {
+            return;
+        }
+    }
     emit costlyActionStarted();
     GuardedCall(owner, "CheckPrerequisitesBeforeInstall", [this] { StartChecklist({Sequence::beforeInstall}); });
 }

@@ -166,6 +166,10 @@ public:
     virtual void CheckPrerequisitesBeforeInstall() = 0;
     virtual void CheckPrerequisitesAfterLoading() = 0;
     virtual void StartRollback() = 0;
+    // Ends every download in progress (manifests, signature files,
+    // payloads, updates) and every later one as cancelled, for a run that
+    // ends before its installation began: nothing is waited for.
+    virtual void AbandonTransfers() = 0;
     virtual void CheckInternetConnection(const QString& url) = 0;
     virtual bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) = 0;
     virtual Core::InstallMode GetInstallMode() = 0;
@@ -290,6 +294,9 @@ signals:
     void PayloadDownloadFailed(const QString& url);
     // Downloads of these addresses (as the manifests give them) have begun.
     void DownloadsStarted(const QStringList& urls);
+    // The download of a file the installer needs besides the payloads (a
+    // manifest, a signature file) has ended, either way.
+    void DownloadEnded(const QString& url);
     // The download of `url` failed and is tried again in `delayMs`: try
     // `attempt` of `attempts`.
     void DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);

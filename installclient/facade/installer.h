@@ -155,6 +155,7 @@ public:
     void CheckPrerequisitesBeforeInstall() override;
     void CheckPrerequisitesAfterLoading() override;
     void StartRollback() override;
+    void AbandonTransfers() override;
     void CheckInternetConnection(const QString& url) override;
     bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) override;
     Core::InstallMode GetInstallMode() override { return installMode; }

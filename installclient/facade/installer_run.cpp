@@ -229,6 +229,11 @@ void Installer::StartRollback()
     strategy->Stop();
 }
 
+void Installer::AbandonTransfers()
+{
+    downloadManager->AbandonTransfers();
+}
+
 void Installer::ResumeInstallation()
 {
     Log::LogInfo("Installer resume installation");

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -52,7 +53,7 @@ bool FileReceiver::ReceiveFile(const QString& localPath, const QString& url,
     }
     emit DownloadStarted(url);
     Log::LogInfo(QString("Start downloading '%1' to '%2'.").arg(url, localPath));
-    return ProcessResponse(downloadManager->GetFile(Download::Job{url, localPath}, true), url);
+    return ProcessResponse(downloadManager->GetFile(Download::Job{url, localPath}, true), {url});
 }
 
 bool FileReceiver::ReceiveFiles(const std::list<FileReceiveInfo>& files)
@@ -70,18 +71,27 @@ bool FileReceiver::ReceiveFiles(const std::list<FileReceiveInfo>& files)
         Log::LogInfo("All requested files are available offline. Nothing to download.");
         return true;
     }
-    return ProcessResponse(downloadManager->GetFiles(jobs), QString());
+    QStringList urls;
+    for (const Download::Job& job : std::as_const(jobs)) {
+        urls << job.url;
+        emit DownloadStarted(job.url);
+    }
+    return ProcessResponse(downloadManager->GetFiles(jobs), urls);
 }
 
-bool FileReceiver::ProcessResponse(const Download::NetResponse& response, const QString& url)
+bool FileReceiver::ProcessResponse(const Download::NetResponse& response, const QStringList& urls)
 {
     if (response.code == Download::RC_OK) {
         Log::LogInfo("The file is downloaded.");
-        emit Downloaded(url);
+        for (const QString& url : urls) {
+            emit Downloaded(url);
+        }
         return true;
     }
     Log::LogInfo(QString("File download error with the response code %1.").arg(static_cast<int>(response.code)));
-    emit DownloadError(url, response.code);
+    for (const QString& url : urls) {
+        emit DownloadError(url, response.code);
+    }
     return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include "installclient/package/i_file_receiver.h"
 
+#include <QStringList>
+
 namespace ZolvaInstaller::Core::DownloadManager {
 class IDownloadManager;
 struct NetResponse;
@@ -22,7 +24,8 @@ public:
     bool ReceiveFiles(const std::list<FileReceiveInfo>& files) override;
 
 private:
-    bool ProcessResponse(const Core::DownloadManager::NetResponse& response, const QString& url);
+    // Tells the end of the downloads of `urls`.
+    bool ProcessResponse(const Core::DownloadManager::NetResponse& response, const QStringList& urls);
 
     Core::DownloadManager::IDownloadManager* downloadManager;
 };

@@ -36,6 +36,7 @@ public:
     virtual bool ReceiveFiles(const std::list<FileReceiveInfo>& files) = 0;
 
 signals:
+    // Each file that has to be downloaded, before its download, and its end.
     void DownloadStarted(QString url);
     void Downloaded(QString url);
     void DownloadError(QString url, ZolvaInstaller::Core::DownloadManager::ResponseCode responseCode);

@@ -1,5 +1,7 @@
 #include "downloadmanager/download_controller.h"
 #include "downloadmanager/i_reply_request.h"
+#include "downloadmanager/reply_jobs_download.h"
+#include "downloadmanager/reply_request_file.h"
 #include "tests/downloadmanager/download_manager_test_support.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/small_tmpfs.h"
@@ -248,6 +250,57 @@ TEST_F(SingleRequestTest, GetFilesWaitsForTheBatch)
         RC_OK);
     EXPECT_EQ(ReadFile(target.Join("a")), a);
     EXPECT_EQ(ReadFile(target.Join("b")), b);
+}
+
+} // namespace
+
+namespace {
+
+// Abandoning ends a stalled single-file transfer and a stalled batch at
+// once, cancelled, well before their own time-outs; a transfer asked for
+// afterwards ends cancelled without reaching the server.
+TEST_F(SingleRequestTest, AbandonedTransfersEndCancelledAndLaterOnesNeverStart)
+{
+    server.Serve("/single.bin", PatternContent(100));
+    server.Serve("/batch.bin", PatternContent(100));
+    server.AddFault("/single.bin", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders));
+    server.AddFault("/batch.bin", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("GET"));
+    const auto asked = [this](const char* path) {
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto& request : server.Requests("GET")) {
+                    if (request.target == path) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000);
+    };
+
+    std::unique_ptr<IReplyRequest> single(
+        manager->GetFileAsync(Job{server.Url("/single.bin"), target.Join("single.bin")}, true));
+    QSignalSpy singleEnded(single.get(), &IReplyRequest::finished);
+    std::unique_ptr<ReplyJobsDownload> batch(
+        manager->GetFilesAsync({Job{server.Url("/batch.bin"), target.Join("batch.bin")}}));
+    QSignalSpy batchEnded(batch.get(), &ReplyJobsDownload::finished);
+    ASSERT_TRUE(asked("/single.bin"));
+    ASSERT_TRUE(asked("/batch.bin"));
+
+    manager->AbandonTransfers();
+    // Below the 10 s a stalled single file waits by itself.
+    ASSERT_TRUE(singleEnded.wait(5000));
+    EXPECT_EQ(singleEnded.at(0).at(0).value<NetResponse>().code, RC_CANCELED);
+    ASSERT_TRUE(batchEnded.count() > 0 || batchEnded.wait(5000));
+    EXPECT_EQ(batchEnded.at(0).at(0).value<NetResponse>().code, RC_CANCELED);
+    EXPECT_EQ(QDir(target.Path()).entryList(QDir::Files), QStringList()) << "nothing partial stays";
+
+    server.ClearRequests();
+    server.Serve("/later.bin", PatternContent(100));
+    EXPECT_EQ(manager->GetFile(Job{server.Url("/later.bin"), target.Join("later.bin")}, true).code, RC_CANCELED);
+    EXPECT_EQ(manager->GetFiles({Job{server.Url("/later.bin"), target.Join("later.bin")}}).code, RC_CANCELED);
+    EXPECT_TRUE(server.Requests("GET").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target.Join("later.bin")));
 }
 
 } // namespace

@@ -128,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         // How --components is written: its separator, its words, and what a
         // modify does with what it does not name; an example of each action.
         ModeCase{"HelpNamesTheComponentsSeparator", {"--help"}, 0, "component ids separated by \":\" (no blanks"},
-        ModeCase{"HelpNamesTheComponentsWords", {"--help"}, 0, "+id adds a component and -id leaves one out"},
+        ModeCase{"HelpNamesTheComponentsWords", {"--help"}, 0, "+id adds a component (default:+zolva.docs)"},
+        ModeCase{"HelpSaysThatMinusIdLeavesNothingOut", {"--help"}, 0, "-id is taken but leaves no component out"},
+        ModeCase{"HelpNamesTheCliOption", {"--help"}, 0, "Installs without a user interface (-c and --cli do the same)."},
         ModeCase{"HelpSaysWhatAModifyRemoves", {"--help"}, 0, "installed components it does not select are removed"},
         ModeCase{"HelpHasAnInstallExample", {"--help"}, 0, " --silent --action install --product-id "},
         ModeCase{"HelpHasAModifyExample", {"--help"}, 0, " --silent --action modify --product-id "},

@@ -444,6 +444,35 @@ TEST_F(SilentCycle, AnUnprivilegedUserInstallsIntoTheirOwnDatabaseAndCaches)
     EXPECT_FALSE(IsPresent(package.UnifiedPackagesCacheFolder(TestPackage::Role::PerMachine)));
 }
 
+// A component's folder of the package that the user cannot read: the
+// install fails, saying that this folder cannot be written (where the file
+// it needs had to be fetched to), not only a general line, and nothing is
+// installed.
+TEST_F(SilentCycle, AnUnreadableFolderOfThePackageIsNamedAsTheReason)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "taking another user needs root";
+    }
+    constexpr unsigned nobody = 65534;
+    ASSERT_EQ(QProcess::execute("chown", {"-R", QString("%1:%1").arg(nobody), package.Root()}), 0);
+    const QString unreadable = package.UnifiedPackageFolder(docsId);
+    ASSERT_TRUE(QFile::setPermissions(unreadable, QFile::WriteOwner));
+    runs.RunAs(nobody, nobody);
+    const ReachableBuildFiles reachable(package);
+
+    const SilentRunResult install =
+        runs.Run(runs.ActionArguments("install", productId, productVersion, installDir),
+                 reachable.Adjust(runs.Environment()));
+    QFile::setPermissions(unreadable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string told = install.standardOutput.toStdString() + install.standardError.toStdString();
+    EXPECT_EQ(install.exitCode, 1) << told;
+    EXPECT_FALSE(install.standardError.contains("The product's packages could not be loaded")) << told;
+    EXPECT_TRUE(install.standardError.contains(QString("The folder '%1' cannot be written: Permission denied.")
+                                                   .arg(QDir::toNativeSeparators(unreadable))))
+        << told;
+    EXPECT_EQ(Installed(), QStringList()) << told;
+}
+
 // Entries below `root` (itself included) that users other than their owner
 // may change: writable by group or others, links aside.
 QStringList WritableByOthers(const QString& root)

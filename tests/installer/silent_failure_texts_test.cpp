@@ -186,7 +186,7 @@ TEST_F(SilentFailureTexts, AStalledServerIsNamedWhileWaitedForAndCtrlCEndsTheRun
     const std::unique_ptr<QProcess> installer = runs.Start(InstallArguments(), logs);
     ASSERT_TRUE(installer->waitForStarted());
     QByteArray seen;
-    const QRegularExpression waiting("Waiting for [^ ]+ to send docs\\.tgz\\.\\.\\.");
+    const QRegularExpression waiting("Waiting for [^ ]+ to send package/[^ ]*/docs\\.tgz\\.\\.\\.");
     WaitUntil(
         [&] {
             installer->waitForReadyRead(100);
@@ -205,6 +205,22 @@ TEST_F(SilentFailureTexts, AStalledServerIsNamedWhileWaitedForAndCtrlCEndsTheRun
     EXPECT_EQ(run.exitCode, 2) << told;
     EXPECT_EQ(Installed(), QStringList()) << told;
     AwaitSelfRemovals({logs});
+}
+
+// After "all", an id written with "-" is taken and leaves nothing out: the
+// run installs every component and says that this one was not left out.
+TEST_F(SilentFailureTexts, AnIdWithMinusAfterAllIsToldThatItLeavesNothingOut)
+{
+    QStringList arguments = InstallArguments();
+    arguments << "--components" << "all:-" + samplesId;
+    const SilentRunResult install = runs.Run(arguments);
+    EXPECT_EQ(install.exitCode, 0) << Told(install);
+    EXPECT_TRUE(install.standardOutput.contains(QString("Not left out: %1. After all or default, an id written with "
+                                                        "\"-\" leaves no component out")
+                                                    .arg(samplesId)))
+        << Told(install);
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+    AwaitSelfRemovals({install.logFolder});
 }
 
 } // namespace

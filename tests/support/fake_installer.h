@@ -264,6 +264,8 @@ public:
     void CheckPrerequisitesBeforeInstall() override;
     void CheckPrerequisitesAfterLoading() override;
     void StartRollback() override;
+    // Nothing is downloaded here.
+    void AbandonTransfers() override {}
     void CheckInternetConnection(const QString& url) override;
     bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) override;
     Core::InstallMode GetInstallMode() override;

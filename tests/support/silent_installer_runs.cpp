@@ -1,6 +1,7 @@
 #include "tests/support/silent_installer_runs.h"
 
 #include "tests/support/backend_inspection.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -110,7 +111,12 @@ std::unique_ptr<QProcess> SilentInstallerRuns::StartIn(const QStringList& argume
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(package.Root());
-    if (user || fileSizeLimit || ownProcessGroup || !ignoredSignals.isEmpty()) {
+    if (terminal) {
+        if (user || fileSizeLimit || ownProcessGroup || !ignoredSignals.isEmpty()) {
+            throw std::logic_error("a run on a terminal takes no other start options");
+        }
+        terminal->Attach(*process);
+    } else if (user || fileSizeLimit || ownProcessGroup || !ignoredSignals.isEmpty()) {
         const std::optional<std::pair<unsigned, unsigned>> ids = user;
         const std::optional<qint64> limit = fileSizeLimit;
         const bool ownGroup = ownProcessGroup;

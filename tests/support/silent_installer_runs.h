@@ -15,6 +15,8 @@ class QProcess;
 
 namespace ZolvaInstaller::Testing {
 
+class PseudoTerminal;
+
 // The last line every installer run writes into its main log.
 QString InstallerClosingLine(int code);
 
@@ -57,6 +59,11 @@ public:
     // sends on Ctrl-C.
     void RunInOwnProcessGroup() { ownProcessGroup = true; }
 
+    // Later runs start on this terminal (its Ctrl-C reaches them, their
+    // output is read from it; not with the other start options). Not
+    // owned: it must outlive the runs.
+    void RunOnTerminal(const PseudoTerminal& runTerminal) { terminal = &runTerminal; }
+
     // Later runs start with these signals ignored, as under nohup (SIGHUP)
     // or as a script's "cmd &" (SIGINT).
     void IgnoreAtStart(const QList<int>& signalNumbers) { ignoredSignals = signalNumbers; }
@@ -84,6 +91,7 @@ private:
     QString userName;
     std::optional<std::pair<unsigned, unsigned>> user;
     bool ownProcessGroup = false;
+    const PseudoTerminal* terminal = nullptr;
     QList<int> ignoredSignals;
     std::optional<qint64> fileSizeLimit;
     mutable int runs = 0;

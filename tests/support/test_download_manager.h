@@ -81,6 +81,12 @@ public:
             target->SetDownloadRetryAttempts(attempts);
         }
     }
+    void AbandonTransfers() override
+    {
+        if (target) {
+            target->AbandonTransfers();
+        }
+    }
 
 protected:
     bool connected = false;

@@ -1,5 +1,7 @@
 #include "tests/ui/presenter_fixture.h"
 
+#include "tests/support/temp_tree.h"
+
 #include <QThread>
 
 namespace ZolvaInstaller::InstallClient::UI::Testing {
@@ -181,6 +183,50 @@ TEST_F(PresenterPrerequisitesTest, AfterLoadingResultsSetTheFlagAndFailTheList)
     EXPECT_EQ(failed.at(0), (QVariantList{true, false}));
     EXPECT_TRUE(presenter->AreAfterLoadingPrerequisitesPresent());
     EXPECT_FALSE(presenter->IsListPrerequisitesEmpty());
+}
+
+// The folder an installation goes into holds a file of the user's (the
+// default one, which a recommended installation does not show): the check
+// before installing refuses it as a chosen folder is refused, and nothing
+// is checked or started. A modification keeps its folder, which holds its
+// files; an empty or missing folder is checked as before.
+TEST_F(PresenterPrerequisitesTest, TheCheckBeforeInstallingRefusesAFolderThatHoldsFiles)
+{
+    TempTree tree;
+    tree.WriteFile("studio/notes.txt", "the user's");
+    tree.MakeDir("empty");
+    const struct {
+        const char* name;
+        InstallMode mode;
+        QString location;
+        bool locked;
+        bool refused;
+    } cases[] = {
+        {"installing into a folder with a file", InstallMode::Install, tree.Join("studio"), false, true},
+        {"a locked folder", InstallMode::Install, tree.Join("studio"), true, false},
+        {"modifying", InstallMode::Modify, tree.Join("studio"), false, false},
+        {"an empty folder", InstallMode::Install, tree.Join("empty"), false, false},
+        {"a new folder", InstallMode::Install, tree.Join("new"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.SetMode(c.mode);
+        fake.answers.installationLocation = c.location;
+        fake.answers.installDirLocked = c.locked;
+        QSignalSpy processed(presenter.get(), &DataPresenter::installationLocationProcessed);
+        QSignalSpy busy(presenter.get(), &DataPresenter::costlyActionStarted);
+        const int checks = fake.CallCount("CheckPrerequisites");
+        presenter->CheckPrerequisitesBeforeInstall();
+        DeliverQueued();
+        EXPECT_EQ(processed.count(), c.refused ? 1 : 0);
+        EXPECT_EQ(busy.count(), c.refused ? 0 : 1) << "a refusal leaves the window usable";
+        EXPECT_EQ(fake.CallCount("CheckPrerequisites") > checks, !c.refused);
+        if (c.refused && !processed.isEmpty()) {
+            EXPECT_EQ(processed.first().at(0).value<SetLocationStatus>(), SetLocationStatus::FailedDirectoryHoldsFiles);
+            EXPECT_EQ(processed.first().at(2).toString(), c.location);
+            EXPECT_EQ(processed.first().at(3).toString(), "'notes.txt'");
+        }
+    }
 }
 
 // A new location after the checks before installing: the installer checks

@@ -385,7 +385,8 @@ const InvokableRow invokables[] = {
     {"RecheckPrerequisites()", "CheckPrerequisites"},
     {"CheckPrerequisites()", "CheckPrerequisites"},
     {"CheckPrerequisitesAfterComponentSelection()", "CheckPrerequisites"},
-    {"CheckPrerequisitesBeforeInstall()", "CheckPrerequisites"},
+    // It asks for the mode first: a folder that holds files is refused in an installation.
+    {"CheckPrerequisitesBeforeInstall()", "CheckPrerequisites", {}, 2},
     // Locations, files and texts.
     {"GetFileDialogDefaultFolder()", "GetActiveProductInstallationLocation"},
     {"GetUserHomeFolder()", nullptr,

@@ -141,7 +141,9 @@ TEST_F(FileReceiverTest, ReceiveFilesFetchesTheMissingAndDamagedOnesInOneDownloa
     EXPECT_EQ(manager.filesCalls.first(), (QList<Job>{{damagedUrl, damaged}, {missingUrl, missing}}));
     EXPECT_EQ(Testing::ReadFile(damaged), "repaired");
     EXPECT_EQ(Testing::ReadFile(missing), "fetched");
-    EXPECT_EQ(events, QStringList{"downloaded "}) << "a multi-file download names no URL";
+    // Each file fetched is told before and after the one download.
+    EXPECT_EQ(events, (QStringList{"started " + damagedUrl, "started " + missingUrl, "downloaded " + damagedUrl,
+                                   "downloaded " + missingUrl}));
 }
 
 TEST_F(FileReceiverTest, ReceiveFilesReportsAFailedDownload)
@@ -151,8 +153,9 @@ TEST_F(FileReceiverTest, ReceiveFilesReportsAFailedDownload)
 
     EXPECT_FALSE(receiver.ReceiveFiles({{tree.Join("gone.json"), server.Url("/gone.json"), {Sha256Of("x")}}}));
 
-    ASSERT_EQ(events.size(), 1);
-    EXPECT_TRUE(events.first().startsWith("error  ")) << events.first().toStdString();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events.first(), "started " + server.Url("/gone.json"));
+    EXPECT_TRUE(events.last().startsWith("error " + server.Url("/gone.json"))) << events.last().toStdString();
 }
 
 TEST_F(FileReceiverTest, AnEmptyOrRelativeLocalPathIsRefusedBeforeAnythingIsFetched)

@@ -383,5 +383,23 @@ TEST_F(GuiWalk, AFolderHoldingTheUsersFilesIsRefusedWhereTheLocationIsChosen)
     CompareWithReferences(walk.shots, "location-by-keyboard");
 }
 
+// A recommended installation into a folder that holds a file of the user's
+// is refused, by keyboard, when Install is pressed: nothing runs, the file
+// is named, the page stays usable, and quitting leaves the machine as it
+// was.
+TEST_F(GuiWalk, ARecommendedInstallationIntoAFolderHoldingTheUsersFilesIsRefusedBeforeItRuns)
+{
+    WriteFileAt(installDir + "/notes.txt", "the user's");
+    const QString before = Machine(package, installDir);
+    const WalkRun walk = Walk("default-folder", InstallArguments(), {}, {{"ZOLVA_GUI_WALK_KEYS", "1"}});
+    ASSERT_EQ(walk.run.exitCode, 2) << Describe(walk);
+    EXPECT_EQ(Machine(package, installDir), before);
+    EXPECT_EQ(FilesBelow(installDir), QStringList{"notes.txt"});
+    EXPECT_EQ(ReadFile(installDir + "/notes.txt"), "the user's");
+    EXPECT_FALSE(InstallerLogTexts({walk.logs}).join('\n').contains("Sequence execution"))
+        << "the back end never ran";
+    CompareWithReferences(walk.shots, "default-folder-by-keyboard");
+}
+
 } // namespace
 } // namespace ZolvaInstaller::Testing

@@ -183,13 +183,22 @@ Item {
                 { tag: "symbols", status: SetLocationStatus.NotAllowedSymbolsInPath, symbols: "<>",
                   reason: Texts.restrictedSymbolsInPath.arg("<>") },
                 { tag: "anything else", status: SetLocationStatus.FailedInternalError, reason: Texts.internalError },
+                // Refused before the installation began: the button that
+                // asked may be used again.
+                { tag: "holding files", status: SetLocationStatus.FailedDirectoryHoldsFiles, symbols: "'notes.txt'",
+                  reason: Texts.directoryHoldsFiles.arg("'notes.txt'"), releasesLock: true },
             ]
         }
         function test_aLocationAnswerClosesThePopupOrWarns(data) {
             const item = footer("FooterForComponentsSelection")
             const popup = spy(item, "locationChangeRequested")
             const warning = spy(item, "warningEncountered")
+            verify(installerExecutor.AcquireUserActionLock("Yopa->forward"))
             item.reportLocation(data.status, "/opt/zolva", data.symbols)
+            if (data.releasesLock) {
+                compare(installerExecutor.lockHolder, "")
+            }
+            installerExecutor.ReleaseUserActionLock()
             if (data.reason === undefined) {
                 compare(popup.count, 1)
                 compare(popup.signalArguments[0][0], false)

@@ -5,7 +5,7 @@
 // installer's command line and these variables:
 //
 //   ZOLVA_GUI_WALK              install | cancel | retry | remove | modify | repair
-//                               | location
+//                               | location | default-folder
 //                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
@@ -142,6 +142,26 @@ void LocationWalk(WindowDriver& walk)
     walk.Click(Names::toDashboard, button);
     WaitForDashboard(walk);
     walk.Close(Names::close);
+}
+
+// A recommended installation whose folder (the default one, not shown to
+// change) holds a file of the user's: Install is refused before anything
+// runs, naming the file; the user then quits.
+void DefaultFolderWalk(WindowDriver& walk)
+{
+    walk.WaitForPage("WelcomePage");
+    walk.Press(Names::licence, Qt::Key_Space, int(QAccessible::CheckBox));
+    walk.Click(Names::continueButton, button);
+    walk.WaitForPage("SoftwareImprovementProgram");
+    walk.Press(Names::consent, Qt::Key_Space, int(QAccessible::RadioButton));
+    walk.Click(Names::install, button);
+    walk.WaitFor([&] { return walk.Shows(Names::holdsFiles); }, "the folder to be refused");
+    walk.Shot("default-folder-refused");
+    walk.Key(Qt::Key_Return);
+    walk.WaitFor([&] { return !walk.Shows(Names::holdsFiles); }, "the warning to close");
+    walk.Shot("still-on-the-page");
+    walk.Click(Names::close, button);
+    walk.Close(Names::quit);
 }
 
 void InstallWalk(WindowDriver& walk)
@@ -345,6 +365,8 @@ private:
             RepairWalk(walk);
         } else if (name == "location") {
             LocationWalk(walk);
+        } else if (name == "default-folder") {
+            DefaultFolderWalk(walk);
         } else {
             walk.Fail("no walk is named \"" + name + "\"");
         }
