@@ -204,9 +204,10 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
         }
         removedAll = Remove(location.key(), location.value()) && removedAll;
     }
-    // Before the mark goes: a removal cut short here still has its mark, and
+    // Once the database is gone (this removal or one it finishes took it),
+    // before the mark goes: a removal cut short here still has its mark, and
     // the next run's lock makes the folder again for the removal it finishes.
-    if (locations.contains("stowkeeperDataBaseLocation") && !QFileInfo::exists(database) &&
+    if (!QFileInfo::exists(database) && !QFileInfo(database).isSymLink() &&
         QDir::cleanPath(QFileInfo(database).absolutePath()) == stateFolder) {
         RemoveStateFolder(database, stateFolder);
     }
