@@ -244,7 +244,9 @@ int InstallExecutorSilent::Run()
     connect(facade, &IInstaller::PayloadDownloaded, this, &InstallExecutorSilent::PayloadDownloaded);
     connect(facade, &IInstaller::DownloadRetryScheduled, this, &InstallExecutorSilent::DownloadRetryScheduled);
     connect(facade, &IInstaller::DownloadsStarted, this, &InstallExecutorSilent::DownloadsStarted);
-    connect(facade, &IInstaller::DownloadEnded, this, &InstallExecutorSilent::DownloadEnded);
+    connect(facade, &IInstaller::FileFetchStarted, this,
+            [this](const QString& url) { DownloadsStarted(QStringList{url}); });
+    connect(facade, &IInstaller::FileFetchEnded, this, &InstallExecutorSilent::FileFetchEnded);
     connect(facade, &IInstaller::PrerequisitesChecked, this, &InstallExecutorSilent::CheckPrerequisitesResponse);
     connect(facade, &IInstaller::LoadProductUnifiedPackagesComplete, this,
             &InstallExecutorSilent::LoadProductUnifiedPackagesComplete);
@@ -395,7 +397,7 @@ void InstallExecutorSilent::DownloadsStarted(const QStringList& urls)
     waitNotice->start(waitCheckMs);
 }
 
-void InstallExecutorSilent::DownloadEnded(const QString& url)
+void InstallExecutorSilent::FileFetchEnded(const QString& url)
 {
     waitedFor.removeAll(url);
     lastData.start();

@@ -71,7 +71,7 @@ public slots:
     void PayloadDownloaded(const QString& url, qint64 bytes);
     void DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);
     void DownloadsStarted(const QStringList& urls);
-    void DownloadEnded(const QString& url);
+    void FileFetchEnded(const QString& url);
     void TellWhatIsWaitedFor();
     void CancelOnSignal(int signalNumber);
 

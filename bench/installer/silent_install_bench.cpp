@@ -5,10 +5,14 @@
 // - install against `sha256sum -c` of the archives plus `tar -xzf` of the tgz
 //   and `bsdtar -xf` of the zip and cup archives, and against the same with
 //   `openssl dgst -sha256` as the hasher (goal 1.15 against the latter);
-// - removal against `rm -rf` of the reference's tree (goal 1.2).
+// - removal against `rm -rf` of the reference's tree (goal 1.2);
+// - repair with every tenth file deleted against `sha256sum -c` of the
+//   installed files and the archives plus extraction without overwriting
+//   (`bsdtar -xkf`, `tar --skip-old-files -xzf`; goal 1).
 // Rounds alternate (ZOLVA_BENCH_PAIRS, default 9); ZOLVA_BENCH_DIR chooses
-// the folder (default: the temporary folder); ZOLVA_BENCH_LOGS keeps the
-// logs of the last install and removal.
+// the folder of the reference and TMPDIR the package's (default: the
+// temporary folder; /dev/shm for a run on tmpfs); ZOLVA_BENCH_LOGS keeps the
+// logs of the last install, removal and repair.
 
 #include "bench/support/alternating_pairs.h"
 #include "bench/support/comparison.h"
@@ -95,9 +99,17 @@ struct Product {
         QMap<QString, QList<TestFile>> extra{{coreId, Files("core", files * 2 / 5, 1)},
                                              {docsId, Files("docs", files * 2 / 5, 2)},
                                              {pluginsId, Files("plugins", files / 5, 3)}};
-        for (const QList<TestFile>& list : std::as_const(extra)) {
-            for (const TestFile& file : list) {
+        qsizetype count = 0;
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+            for (const TestFile& file : it.value()) {
                 fileBytes += file.content.size();
+                if (count++ % 10 == 0) {
+                    damaged.append(file.name);
+                    // The cup's members lie below the folder it maps to the
+                    // installation folder; the reference unpacks them as
+                    // they are.
+                    damagedInReference.append(it.key() == pluginsId ? "root/" + file.name : file.name);
+                }
             }
         }
         // Nothing listens there: every payload comes from the package itself.
@@ -187,6 +199,55 @@ struct Product {
         return Bench::Seconds([this] { Run("rm -rf " + Quoted(reference)); });
     }
 
+    // Every tenth file of the tree goes.
+    static void Damage(const QString& tree, const QList<QString>& paths)
+    {
+        for (const QString& path : paths) {
+            if (!QFile::remove(QDir(tree).filePath(path))) {
+                throw std::runtime_error("cannot delete " + path.toStdString());
+            }
+        }
+    }
+
+    double RepairOurs() const
+    {
+        Damage(installDir, damaged);
+        return Bench::Seconds([this] {
+            const SilentRunResult run = runs->Run(runs->ActionArguments("repair", productId, productVersion));
+            if (run.exitCode != 0) {
+                Fail("the repair failed", run);
+            }
+            KeepLogs(run, "repair");
+        });
+    }
+
+    // The sums of the installed files and of the archives, written once
+    // from the reference's tree.
+    void WriteReferenceSums()
+    {
+        if (!referenceSums.isEmpty()) {
+            return;
+        }
+        referenceSums = work.filePath("installed.sha256");
+        Run("cd " + Quoted(reference) + " && find . -type f -print0 | sort -z | xargs -0 sha256sum > " +
+            Quoted(referenceSums) + " && cat " + Quoted(work.filePath("archives.sha256")) + " >> " +
+            Quoted(referenceSums));
+    }
+
+    // The reference's repair: every file checked (the deleted ones skipped)
+    // and the archives unpacked without overwriting what is there.
+    double RepairReference()
+    {
+        WriteReferenceSums();
+        Damage(reference, damagedInReference);
+        const std::string out = Quoted(reference);
+        const std::string command = "cd " + out + " && sha256sum --quiet --ignore-missing -c " +
+                                    Quoted(referenceSums) + " && bsdtar -xkf " + Quoted(archives[0]) +
+                                    " && tar --skip-old-files -xzf " + Quoted(archives[1]) + " && bsdtar -xkf " +
+                                    Quoted(archives[2]);
+        return Bench::Seconds([&] { Run(command); });
+    }
+
     // With ZOLVA_BENCH_LOGS set, the logs of the last run of each kind are
     // copied there, for a look at where the time went.
     static void KeepLogs(const SilentRunResult& run, const QString& kind)
@@ -207,6 +268,9 @@ struct Product {
     QString reference;
     QList<QString> archives;
     QList<QString> expected;
+    QList<QString> damaged;             // every tenth file, in the installation
+    QList<QString> damagedInReference;  // the same files in the reference's tree
+    QString referenceSums;
     qint64 fileBytes = 0;
     qint64 archiveBytes = 0;
 };
@@ -258,6 +322,15 @@ void BM_SilentInstallAndRemove(benchmark::State& state)
                 product.InstallReference(true);
                 return product.RemoveReference();
             });
+        // Both trees stay installed for the repairs; each repair round
+        // deletes what the round before put back.
+        product.InstallOurs();
+        product.InstallReference(true);
+        Bench::RunAlternatingPairs(
+            "silent repair of 10% deleted / sha256sum -c + extraction without overwrite", pairs, 1.0,
+            [&] { return product.RepairOurs(); }, [&] { return product.RepairReference(); });
+        product.RemoveOurs();
+        product.RemoveReference();
     }
 }
 

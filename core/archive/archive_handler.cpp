@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <archive_entry.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -196,6 +198,24 @@ qint64 ArchiveHandler::GetUncompressedSize(const QString& archivePath)
         }
     }
     return total;
+}
+
+QList<ArchiveFileSize> ArchiveHandler::GetFileSizes(const QString& archivePath)
+{
+    FileArchiveIterator entries(archivePath);
+    QList<ArchiveFileSize> files;
+    while (entries.Next()) {
+        if (entries.GetFileType() != AE_IFREG || archive_entry_hardlink(entries.GetEntry())) {
+            continue;
+        }
+        const qint64 size = entries.GetSize();
+        if (size < 0) {
+            throw CoreException(QString("Entry '%2' of '%1' claims %3 bytes")
+                                    .arg(archivePath, entries.GetPathName(), QString::number(size)));
+        }
+        files.append({entries.GetPathName(), size});
+    }
+    return files;
 }
 
 void ArchiveHandler::Interrupt()

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include <filesystem>
@@ -50,10 +51,9 @@ QString Under(const QString& folder, const QString& relative)
     return folder.endsWith('/') ? folder + relative : folder + '/' + relative;
 }
 
-QString WithoutLinksAbove(const QString& path)
+QString WithoutLinksAbove(const QString& path, QHash<QString, QString>* resolvedFolders)
 {
     const fs::path absolute = NativePath(QFileInfo(path).absoluteFilePath()).lexically_normal();
-    std::error_code error;
     fs::path last = absolute.filename();
     fs::path folder = absolute.parent_path();
     if (last.empty()) {  // a trailing separator
@@ -63,7 +63,18 @@ QString WithoutLinksAbove(const QString& path)
     if (last.empty()) {
         return FromNative(absolute);  // the root
     }
+    const QString folderText = FromNative(folder);
+    if (resolvedFolders) {
+        const auto known = resolvedFolders->constFind(folderText);
+        if (known != resolvedFolders->cend()) {
+            return known->isEmpty() ? path : FromNative(NativePath(*known) / last);
+        }
+    }
+    std::error_code error;
     const fs::path resolved = fs::weakly_canonical(folder, error);
+    if (resolvedFolders) {
+        resolvedFolders->insert(folderText, error ? QString() : FromNative(resolved));
+    }
     return error ? path : FromNative(resolved / last);
 }
 

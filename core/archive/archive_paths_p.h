@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -16,8 +17,9 @@ QString Under(const QString& folder, const QString& relative);
 
 // The absolute path with the links in its folders resolved. The last segment
 // stays as it is, so a link there is replaced by a write rather than
-// followed.
-QString WithoutLinksAbove(const QString& path);
+// followed. With `resolvedFolders`, a folder resolved before is taken from
+// there and a new one is noted there: for many paths in a few folders.
+QString WithoutLinksAbove(const QString& path, QHash<QString, QString>* resolvedFolders = nullptr);
 
 // The folder's canonical path (links resolved); the path itself when it
 // does not exist.

@@ -10,9 +10,11 @@ namespace ZolvaInstaller::Core::Archive {
 
 namespace {
 
-// At most this much data waits for the hashing thread; the writer waits
-// beyond it.
-constexpr std::size_t kQueuedBytesLimit = 32 * 1024 * 1024;
+// The hashing thread is woken once this much data (at most the bound of
+// the queue) or this many pieces of work wait, or when the results are
+// wanted.
+constexpr std::size_t kBatchBytes = 1024 * 1024;
+constexpr std::size_t kBatchItems = 256;
 
 // The SHA-256 of one file's data in turn; empty when it cannot be made.
 class DataDigest {
@@ -62,7 +64,11 @@ private:
 
 } // namespace
 
-BackgroundDigests::BackgroundDigests() : worker([this] { Serve(); }) {}
+BackgroundDigests::BackgroundDigests(std::size_t queuedBytesLimit)
+    : queuedBytesLimit(std::max<std::size_t>(queuedBytesLimit, 1)),
+      batchBytes(std::min(kBatchBytes, this->queuedBytesLimit)), worker([this] { Serve(); })
+{
+}
 
 BackgroundDigests::~BackgroundDigests()
 {
@@ -70,7 +76,7 @@ BackgroundDigests::~BackgroundDigests()
         const std::lock_guard guard(lock);
         stopping = true;
     }
-    changed.notify_all();
+    workWaiting.notify_all();
     worker.join();
 }
 
@@ -93,57 +99,84 @@ void BackgroundDigests::Finish(la_int64_t size, bool keep)
 const std::vector<QByteArray>& BackgroundDigests::Results()
 {
     std::unique_lock guard(lock);
-    changed.wait(guard, [this] { return finished == begun; });
+    resultsWanted = true;
+    workWaiting.notify_all();
+    progressed.wait(guard, [this] { return finished == begun; });
+    resultsWanted = false;
     return results;
+}
+
+bool BackgroundDigests::WorthAWake() const
+{
+    return !queue.empty() &&
+           (stopping || resultsWanted || queue.size() >= kBatchItems || queuedBytes >= batchBytes);
 }
 
 void BackgroundDigests::Queue(Work work)
 {
     std::unique_lock guard(lock);
-    changed.wait(guard, [this] { return queuedBytes < kQueuedBytesLimit; });
+    progressed.wait(guard, [this] { return queuedBytes < queuedBytesLimit; });
+    const bool worthBefore = WorthAWake();
     queuedBytes += std::size_t(work.data.size());
     queue.push_back(std::move(work));
+    // The hashing thread sleeps until a batch is worth its wake-up: many
+    // small files then cost a few wake-ups instead of several each.
+    const bool wake = !worthBefore && WorthAWake();
     guard.unlock();
-    changed.notify_all();
+    if (wake) {
+        workWaiting.notify_all();
+    }
 }
 
 void BackgroundDigests::Serve()
 {
     std::unique_ptr<DataDigest> current;
+    std::unique_lock guard(lock);
     for (;;) {
-        std::unique_lock guard(lock);
-        changed.wait(guard, [this] { return stopping || !queue.empty(); });
+        workWaiting.wait(guard, [this] { return WorthAWake() || (stopping && queue.empty()); });
         if (queue.empty()) {
             return; // stopping, and nothing is left
         }
-        Work work = std::move(queue.front());
-        queue.pop_front();
-        queuedBytes -= std::size_t(work.data.size());
-        guard.unlock();
-        changed.notify_all();
+        // Once awake, the thread hashes all there is.
+        while (!queue.empty()) {
+            Work work = std::move(queue.front());
+            queue.pop_front();
+            const bool wasFull = queuedBytes >= queuedBytesLimit;
+            queuedBytes -= std::size_t(work.data.size());
+            const bool roomAgain = wasFull && queuedBytes < queuedBytesLimit;
+            guard.unlock();
+            if (roomAgain) {
+                progressed.notify_all();
+            }
 
-        QByteArray digest;
-        switch (work.kind) {
-        case Work::Kind::Begin:
-            current = std::make_unique<DataDigest>();
-            continue;
-        case Work::Kind::Data:
-            if (current) {
-                current->Add(work.data.constData(), size_t(work.data.size()), work.offset);
+            QByteArray digest;
+            bool result = false;
+            switch (work.kind) {
+            case Work::Kind::Begin:
+                current = std::make_unique<DataDigest>();
+                break;
+            case Work::Kind::Data:
+                if (current) {
+                    current->Add(work.data.constData(), size_t(work.data.size()), work.offset);
+                }
+                break;
+            case Work::Kind::Finish:
+                if (current && work.keep) {
+                    digest = current->Finish(work.offset);
+                }
+                current.reset();
+                result = true;
+                break;
             }
-            continue;
-        case Work::Kind::Finish:
-            if (current && work.keep) {
-                digest = current->Finish(work.offset);
+            guard.lock();
+            if (result) {
+                results.push_back(std::move(digest));
+                ++finished;
+                if (resultsWanted && queue.empty()) {
+                    progressed.notify_all();
+                }
             }
-            current.reset();
-            break;
         }
-        guard.lock();
-        results.push_back(std::move(digest));
-        ++finished;
-        guard.unlock();
-        changed.notify_all();
     }
 }
 

@@ -21,7 +21,9 @@ namespace ZolvaInstaller::Core::Archive {
 // Used from one thread; Results waits for the hashing thread.
 class BackgroundDigests {
 public:
-    BackgroundDigests();
+    // At most `queuedBytesLimit` bytes of data wait for the hashing thread;
+    // beyond it the writer waits.
+    explicit BackgroundDigests(std::size_t queuedBytesLimit = 32 * 1024 * 1024);
     ~BackgroundDigests();
     BackgroundDigests(const BackgroundDigests&) = delete;
     BackgroundDigests& operator=(const BackgroundDigests&) = delete;
@@ -46,12 +48,19 @@ private:
     };
     void Queue(Work work);
     void Serve();
+    // Whether what waits is worth waking the hashing thread for (under the
+    // lock).
+    bool WorthAWake() const;
 
+    const std::size_t queuedBytesLimit;
+    const std::size_t batchBytes;
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable workWaiting; // the hashing thread waits on it
+    std::condition_variable progressed;  // the writer waits on it: for room, for the results
     std::deque<Work> queue;
     std::size_t queuedBytes = 0;
     bool stopping = false;
+    bool resultsWanted = false;
     std::size_t begun = 0;
     // Written by the hashing thread; read after Results has waited.
     std::vector<QByteArray> results;

@@ -7,6 +7,7 @@
 #include "core/archive/creation_record_p.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "core/platform/thread_working_folder.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -36,8 +37,8 @@ constexpr std::size_t kNoDigest = std::size_t(-1);
 // lists, file flags and the other attributes (capabilities, trusted and
 // security labels) are not; existing files are replaced. libarchive refuses
 // to write through a link and any path with "..". Names reach it as absolute
-// paths under the destination, so absolute names cannot be refused by flag:
-// TargetFor refuses them.
+// paths or relative to the destination (the working folder then), so absolute
+// names cannot be refused by flag: TargetFor refuses them.
 constexpr int extractFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_XATTR |
                              ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
 
@@ -164,6 +165,9 @@ DiskExtraction::DiskExtraction(QMap<QString, QString> filter, const QString& des
 
 void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
 {
+    // Declared before the writer: the writer sets the folders' modes and
+    // times when it is freed, by the names it was given.
+    std::optional<Platform::ThreadWorkingFolder> inDestination;
     const std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
     if (!writer) {
         throw CoreException("archive_write_disk_new failed");
@@ -187,6 +191,15 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
     });
     const bool filtered = !filter.isEmpty();
     FileArchiveIterator entries(archivePath);
+    // libarchive is given the names below the destination relative to it,
+    // from a working folder there (the destination's own path, without
+    // links): its look for links then covers the folders below the
+    // destination instead of every folder from the root, once per entry.
+    if (!withoutDestination) {
+        inDestination.emplace(canonicalBase);
+    }
+    namesRelative = inDestination && inDestination->Active();
+    const auto absoluteAgain = qScopeGuard([this] { namesRelative = false; });
     // A filtered pass stops reading once every requested entry is written.
     while (!(filtered && filter.isEmpty()) && !stopped && entries.Next()) {
         if (notifier && notifier->isInterrupted()) {
@@ -210,13 +223,15 @@ DiskExtraction::Target DiskExtraction::TargetFor(const ArchiveIterator& entry, c
                                                  const QString& mapped) const
 {
     if (!mapped.isEmpty()) {
-        return {mapped, WithoutLinksAbove(mapped)};
+        const QString onDisk = WithoutLinksAbove(mapped, &resolvedFolders);
+        return {mapped, onDisk, onDisk};
     }
     const std::optional<QString> relative = RelativeInside(name);
     if (!relative || (relative->isEmpty() && entry.GetFileType() != AE_IFDIR)) {
         Refuse(QString("Entry '%1' does not name a path inside the destination directory").arg(name));
     }
-    return {base.absoluteFilePath(name), Under(canonicalBase, *relative)};
+    const QString onDisk = Under(canonicalBase, *relative);
+    return {base.absoluteFilePath(name), onDisk, namesRelative ? *relative : onDisk};
 }
 
 QString DiskExtraction::HardlinkTargetFor(const QString& name, const QString& link) const
@@ -273,7 +288,7 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
         return;
     }
     Log::LogDebug("Extraction of '{}' to '{}'.", name, target.listed);
-    archive_entry_set_pathname(clone.get(), target.onDisk.toUtf8().constData());
+    archive_entry_set_pathname(clone.get(), target.forWriter.toUtf8().constData());
     KeepSafeMetadata(clone.get());
 
     record.Expect(target.onDisk);

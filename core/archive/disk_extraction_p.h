@@ -61,7 +61,8 @@ public:
 private:
     struct Target {
         QString listed;  // as reported to the caller
-        QString onDisk;  // what is handed to libarchive: no links above it
+        QString onDisk;  // absolute, no links above it
+        QString forWriter;  // what libarchive is given: onDisk, or relative to the working folder
     };
 
     Target TargetFor(const ArchiveIterator& entry, const QString& name, const QString& mapped) const;
@@ -90,6 +91,13 @@ private:
     BackgroundDigests* hashing = nullptr;
     std::function<bool(const QString& name)> beforeWrite;
     bool stopped = false;
+    // Whether libarchive is given names relative to the destination, the
+    // extracting thread's working folder during the pass.
+    bool namesRelative = false;
+    // The folders of mapped targets with their links resolved, by folder:
+    // each resolved once in a pass. A link the pass itself writes is then
+    // never resolved away: libarchive refuses a later target through it.
+    mutable QHash<QString, QString> resolvedFolders;
     QList<PendingDigest> pendingDigests;
 };
 

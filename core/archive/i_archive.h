@@ -31,6 +31,13 @@ struct WrittenFileDigest {
     QString sha256;
 };
 
+// A regular file among an archive's entries: its name as the archive gives
+// it and the size its header claims.
+struct ArchiveFileSize {
+    QString name;
+    qint64 size = 0;
+};
+
 class IArchive : public QObject {
     Q_OBJECT
 
@@ -84,6 +91,11 @@ public:
     // cannot be read to its end, and for sizes whose sum does not fit (or
     // that are negative), as hostile headers can claim.
     virtual qint64 GetUncompressedSize(const QString& archivePath) = 0;
+    // The regular files among the entries (not folders, links or hard
+    // links), in archive order, read from the headers alone; throws
+    // CoreException for an archive that cannot be read to its end and for a
+    // negative size.
+    virtual QList<ArchiveFileSize> GetFileSizes(const QString& archivePath) = 0;
 
 signals:
     void ProgressChanged(const QString& currentEntry, unsigned int size);

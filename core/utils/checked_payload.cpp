@@ -1,6 +1,7 @@
 #include "core/utils/checked_payload.h"
 
 #include "core/log/log.h"
+#include "core/utils/verified_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -141,10 +142,21 @@ std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path,
         return nullptr;
     }
     if (IsOwnedAlone(status)) {
+        // A file that passed this check earlier in the run (the back end
+        // checks each payload before it starts) and is unchanged since is
+        // not hashed again.
+        if (check && VerifiedFiles::IsKnownGood(path, algorithm, expected, status)) {
+            ChecksumDetail::LogPassedEarlier(path);
+            return Passed(std::move(payload));
+        }
+        const VerifiedFiles::Snapshot before = VerifiedFiles::Describe(status);
         QFile file;
         if (check && (!file.open(opened, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) ||
                       !ChecksumDetail::VerifyChosenOpenFile(file, path, algorithm, expected))) {
             return nullptr;
+        }
+        if (check) {
+            VerifiedFiles::Remember(path, algorithm, expected, before);
         }
         return Passed(std::move(payload));
     }

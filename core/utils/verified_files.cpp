@@ -119,6 +119,19 @@ bool VerifiedFiles::IsKnownGood(const QString& path, ChecksumAlgorithm algorithm
     return found != state.files.cend() && SameFile(found->file, now);
 }
 
+bool VerifiedFiles::IsKnownGood(const QString& path, ChecksumAlgorithm algorithm, const QString& expected,
+                                const struct stat& opened)
+{
+    VerifiedState& state = State();
+    if (!state.enabled) {
+        return false;
+    }
+    const Snapshot now = Describe(opened);
+    const std::lock_guard guard(state.lock);
+    const auto found = state.files.constFind(Key(path, algorithm, expected));
+    return found != state.files.cend() && SameFile(found->file, now);
+}
+
 void VerifiedFiles::Remember(const QString& path, ChecksumAlgorithm algorithm, const QString& expected,
                              const Snapshot& before)
 {

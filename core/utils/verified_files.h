@@ -37,6 +37,10 @@ public:
     // Whether `path` passed a check against this value earlier and has not
     // changed since.
     static bool IsKnownGood(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
+    // The same for the file with this status (of an open descriptor), which
+    // is then what passed, unchanged.
+    static bool IsKnownGood(const QString& path, ChecksumAlgorithm algorithm, const QString& expected,
+                            const struct stat& opened);
 
     // What a check is about to hash; give the result to Remember.
     struct Snapshot {

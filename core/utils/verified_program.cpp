@@ -240,6 +240,17 @@ std::unique_ptr<VerifiedProgram::Launch> VerifiedProgram::RunIn(QProcess& proces
                     GiveUp(report, kStarterGone);
                 }
                 break;
+            case Separation::Detached:
+                ::setsid();
+                switch (::fork()) {
+                case -1:
+                    GiveUp(report, errno);
+                case 0:
+                    break; // runs the file below
+                default:
+                    ::_exit(0);
+                }
+                break;
             }
             struct stat now;
             if (::fstat(descriptor, &now) != 0 || !VerifiedFiles::Describes(checked, now)) {

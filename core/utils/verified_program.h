@@ -81,6 +81,12 @@ public:
         // A child whose starter is gone before it could ask for that exits
         // with code 127 before it runs anything.
         OwnSessionEndingWithStarter,
+        // Not this process's child at all: the started process makes a
+        // session of its own, hands the file to a child of its own that runs
+        // it, and ends at once with code 0. The program runs on after this
+        // process has ended; Launch::Failure still tells whether it came to
+        // run the checked file.
+        Detached,
     };
 
     // Makes `process`, when started, run this file with the process's

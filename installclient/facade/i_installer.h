@@ -295,8 +295,10 @@ signals:
     // Downloads of these addresses (as the manifests give them) have begun.
     void DownloadsStarted(const QStringList& urls);
     // The download of a file the installer needs besides the payloads (a
-    // manifest, a signature file) has ended, either way.
-    void DownloadEnded(const QString& url);
+    // manifest, a signature file, a file fetched before the run) begins, and
+    // has ended either way.
+    void FileFetchStarted(const QString& url);
+    void FileFetchEnded(const QString& url);
     // The download of `url` failed and is tried again in `delayMs`: try
     // `attempt` of `attempts`.
     void DownloadRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);

@@ -43,13 +43,12 @@ Installer::Installer(const QString& installerManifestPath, QObject* parent)
     fileReceiver = std::make_unique<FileReceiver>(downloadManager.get());
     // The receiver fetches in the thread that loads the manifests; whoever
     // tells the user about waits hears of it in its own thread.
-    connect(
-        fileReceiver.get(), &IFileReceiver::DownloadStarted, this,
-        [this](const QString& url) { emit DownloadsStarted({url}); }, Qt::DirectConnection);
-    connect(fileReceiver.get(), &IFileReceiver::Downloaded, this, &IInstaller::DownloadEnded, Qt::DirectConnection);
+    connect(fileReceiver.get(), &IFileReceiver::DownloadStarted, this, &IInstaller::FileFetchStarted,
+            Qt::DirectConnection);
+    connect(fileReceiver.get(), &IFileReceiver::Downloaded, this, &IInstaller::FileFetchEnded, Qt::DirectConnection);
     connect(
         fileReceiver.get(), &IFileReceiver::DownloadError, this,
-        [this](const QString& url) { emit DownloadEnded(url); }, Qt::DirectConnection);
+        [this](const QString& url) { emit FileFetchEnded(url); }, Qt::DirectConnection);
     userTechnicalDirs = std::make_unique<UserTechnicalDirs>();
 
     qRegisterMetaType<Index>("Index");

@@ -5,6 +5,8 @@
 #include "datamodel/payload/payload.h"
 #include "installclient/package/contained_path.h"
 
+#include <algorithm>
+
 namespace ZolvaInstaller::InstallClient {
 
 ManifestData ManifestData::FromPayloads(const QList<DataModel::Payload>& payloads, const QString& path)
@@ -18,10 +20,12 @@ ManifestData ManifestData::FromPayloads(const QList<DataModel::Payload>& payload
             data.url = payload.GetUrl();
             data.fileName = name;
             data.checkSums = payload.GetCheckSums();
+            data.size = std::max<qint64>(payload.GetSize(), 0);
         } else if (name.endsWith(signatureExtension)) {
             data.signatureUrl = payload.GetUrl();
             data.signatureFileName = name;
             data.signatureCheckSums = payload.GetCheckSums();
+            data.signatureSize = std::max<qint64>(payload.GetSize(), 0);
         }
     }
     return data;

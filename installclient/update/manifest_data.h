@@ -22,8 +22,10 @@ struct ManifestData {
     QString signatureFileName;
     QList<DataModel::CheckSum> signatureCheckSums;
     QString path;
-    // The size the reference lists for the manifest file; 0 when none.
+    // The sizes the reference lists for the manifest file and for its
+    // signature; 0 when none.
     qint64 size = 0;
+    qint64 signatureSize = 0;
 
     // Fills the fields from a reference's payloads, in payload order, later
     // matches replacing earlier ones: a name ending in ".json" gives the

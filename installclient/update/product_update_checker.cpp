@@ -13,6 +13,7 @@
 #include "downloadmanager/reply_request_file.h"
 #include "installclient/package/manifest_wrapper.h"
 #include "installclient/package/package.h"
+#include "manifestloader/manifest_file_loading.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -290,12 +291,23 @@ void ProductUpdateChecker::AddProductChannel(Product* product)
     }
 }
 
+Core::DownloadManager::TransferBounds ProductUpdateChecker::FetchBounds(qint64 listedSize, qint64 ceiling) const
+{
+    Core::DownloadManager::TransferBounds bounds =
+        Core::DownloadManager::TransferBounds::ForExpectedSize(listedSize > 0 ? listedSize : ceiling);
+    bounds.minimumBytes = updatePaceBytes;
+    bounds.windowMs = updatePaceWindowMs;
+    return bounds;
+}
+
 void ProductUpdateChecker::AddDownloadJob(QHash<QString, ManifestData>& manifests, const ManifestData& data)
 {
     manifests.insert(data.url, data);
     const QString file = data.ManifestFile();
     if (!IsValidCopy(file, data.checkSums, true)) {
-        downloadJobs.append(Job{data.url, file});
+        // Nothing longer than the listed size, or than any manifest that
+        // could be loaded, is written.
+        downloadJobs.append(Job{data.url, file, FetchBounds(data.size, ManifestFileLoading::maxManifestFileSize)});
         Log::LogInfo(QString("Add download job for '%1'").arg(data.url));
         Core::IO::RemoveFile(file);
     }
@@ -309,7 +321,7 @@ void ProductUpdateChecker::AddDownloadJob(QHash<QString, ManifestData>& manifest
         return;
     }
     if (!IsValidCopy(signature, data.signatureCheckSums, false)) {
-        downloadJobs.append(Job{data.signatureUrl, signature});
+        downloadJobs.append(Job{data.signatureUrl, signature, FetchBounds(data.signatureSize, signatureFetchLimit)});
         Log::LogInfo(QString("Add download job for '%1'").arg(data.signatureUrl));
         Core::IO::RemoveFile(signature);
     }

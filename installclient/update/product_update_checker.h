@@ -5,6 +5,7 @@
 #include "downloadmanager/download_fwd.h"
 #include "downloadmanager/job.h"
 #include "downloadmanager/net_response.h"
+#include "downloadmanager/transfer_bounds.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/installerstate/execution_status.h"
 #include "installclient/package/product.h"
@@ -31,6 +32,7 @@ class UnifiedPackageManifest;
 
 namespace ZolvaInstaller::Core::Utils {
 class SingleInstance;
+class VerifiedProgram;
 }
 
 namespace ZolvaInstaller::InstallClient {
@@ -61,9 +63,15 @@ public:
     ~ProductUpdateChecker() override;
 
     bool GetCheckForUpdateInProgress() const { return checkInProgress; }
-    // The least the bootstrapper's download must gain in every window before
-    // it counts as stalled and is cut off.
+    // The least every download of the checker (the manifests and
+    // signatures of a check, the bootstrapper's archive) must gain in every
+    // window before it counts as stalled and is cut off.
     void SetUpdateDownloadPace(qint64 minimumBytes, int windowMs);
+
+    // The most bytes a check fetches for a signature whose size its
+    // reference does not list; a signature with its certificates takes a
+    // few kilobytes.
+    static constexpr qint64 signatureFetchLimit = qint64(1) << 20;
 
 signals:
     void CheckForProductUpdateInProgressChanged();
@@ -113,6 +121,10 @@ private:
     void SetCheckForUpdateInProgress(bool value);
     bool IsCancelled(const QString& text) const;
     void AddDownloadJob(QHash<QString, ManifestData>& manifests, const ManifestData& data);
+    // The bounds of one fetch of a check: no longer than the listed size
+    // (else `ceiling`), at the checker's pace, within the time a file of
+    // that size is given.
+    Core::DownloadManager::TransferBounds FetchBounds(qint64 listedSize, qint64 ceiling) const;
     void AddProductChannel(Product* product);
     // Emits `download` when jobs wait, else `analysis` when there is
     // anything to analyse, else ends the check with no update.
@@ -147,7 +159,11 @@ private:
     void FailUpdateDownload();
     // The bootstrapper executable and its command line.
     std::pair<QString, QStringList> GetUpdateArguments(const QList<QString>& arguments) const;
-    ExecutionStatus RunBootstrapper(const QString& executable, const QStringList& arguments, bool syncMode);
+    // Runs the checked file (`executable` is its name for the log and the
+    // program's first argument): waits for it in sync mode, else leaves it
+    // running on its own.
+    ExecutionStatus RunBootstrapper(const Core::Utils::VerifiedProgram& program, const QString& executable,
+                                    const QStringList& arguments, bool syncMode);
 
     Core::DownloadManager::IDownloadManager* downloadManager;
     Core::Utils::SingleInstance* singleInstance;

@@ -16,9 +16,9 @@
 #include "core/utils/checksum_verification.h"
 #include "core/utils/file_remover.h"
 #include "core/utils/platform_info.h"
-#include "core/utils/process_launcher.h"
 #include "core/utils/signature_check.h"
 #include "core/utils/single_instance.h"
+#include "core/utils/verified_program.h"
 #include "datamodel/documents/bootstrapper_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "downloadmanager/i_download_manager.h"
@@ -104,14 +104,17 @@ void RemoveArchive(const QString& archiveFile, const char* warning)
     }
 }
 
-// Whether the executable is the one the signed bootstrapper manifest lists
-// under its file name; logs why not.
-bool IsListedExecutable(const DataModel::BootstrapperManifest& manifest, const QString& executable)
+// The executable the signed bootstrapper manifest lists under its file name,
+// opened and checked once: what starts is the file that was checked, never
+// what the path names by then. Null, logged, when it is not listed or does
+// not match.
+std::shared_ptr<const Core::Utils::VerifiedProgram> ListedExecutable(const DataModel::BootstrapperManifest& manifest,
+                                                                     const QString& executable)
 {
     const QFileInfo info(executable);
     if (info.isSymLink() || !info.isFile()) {
         Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> '%1' is not a regular file.").arg(executable));
-        return false;
+        return nullptr;
     }
     for (const DataModel::Payload& payload : manifest.GetPayloads()) {
         if (payload.GetFileName() != info.fileName()) {
@@ -121,13 +124,13 @@ bool IsListedExecutable(const DataModel::BootstrapperManifest& manifest, const Q
             Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> the bootstrapper manifest lists no checksum "
                                   "for '%1'.")
                               .arg(info.fileName()));
-            return false;
+            return nullptr;
         }
-        return Core::Utils::VerifyFileChecksum(executable, payload.GetCheckSums());
+        return Core::Utils::VerifiedProgram::Open(executable, payload.GetCheckSums());
     }
     Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> the bootstrapper manifest has no payload '%1'.")
                       .arg(info.fileName()));
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -389,34 +392,54 @@ ExecutionStatus ProductUpdateChecker::InstallUpdate(QStringList arguments, bool 
                      .arg(executable, Core::CommandLine::MaskedArgumentLine(commandLine), syncMode ? "sync" : "async"));
 
     ExecutionStatus result = ExecutionStatus::Fail;
-    if (!IsListedExecutable(*manifest, executable)) {
+    const std::shared_ptr<const Core::Utils::VerifiedProgram> program = ListedExecutable(*manifest, executable);
+    if (!program) {
         Log::LogError(
             QString("<ProductUpdateChecker::InstallUpdate> bootstrapper's executable checksum is invalid: '%1'.")
                 .arg(executable));
     } else {
-        result = RunBootstrapper(executable, commandLine, syncMode);
+        result = RunBootstrapper(*program, executable, commandLine, syncMode);
     }
     updateLaunched = false;
     return result;
 }
 
-ExecutionStatus ProductUpdateChecker::RunBootstrapper(const QString& executable, const QStringList& arguments,
+ExecutionStatus ProductUpdateChecker::RunBootstrapper(const Core::Utils::VerifiedProgram& program,
+                                                      const QString& executable, const QStringList& arguments,
                                                       bool syncMode)
 {
+    using Separation = Core::Utils::VerifiedProgram::Separation;
+    // It keeps this process's standard streams, as a program started from
+    // a terminal does.
+    QProcess process;
+    process.setProgram(executable);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // The bootstrapper, and the installer it starts, take the lock while it
+    // runs in sync mode; a detached one is not lent it.
+    if (syncMode && singleInstance) {
+        singleInstance->Release();
+    }
+    const std::unique_ptr<Core::Utils::VerifiedProgram::Launch> launch =
+        program.RunIn(process, syncMode ? Separation::None : Separation::Detached);
+    process.start(QIODevice::ReadWrite);
+    const QString failure = launch->Failure();
+    const bool finished = process.waitForFinished(-1);
+    if (syncMode && singleInstance) {
+        singleInstance->EnsureSingle();
+    }
+    const int exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (!failure.isEmpty() || process.error() == QProcess::FailedToStart) {
+        Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> failed to launch: %1")
+                          .arg(failure.isEmpty() ? process.errorString() : failure));
+        return ExecutionStatus::Fail;
+    }
     if (syncMode) {
-        // The bootstrapper, and the installer it starts, take the lock while
-        // it runs.
-        if (singleInstance) {
-            singleInstance->Release();
-        }
-        const int exitCode = Core::Utils::LaunchProcess(executable, arguments, true, false);
-        if (singleInstance) {
-            singleInstance->EnsureSingle();
-        }
         Log::LogInfo(QString("<ProductUpdateChecker::InstallUpdate> finished with the result %1").arg(exitCode));
         return exitCode == 0 ? ExecutionStatus::Success : ExecutionStatus::Fail;
     }
-    if (QProcess::startDetached(executable, arguments, QString())) {
+    if (exitCode == 0) {
         Log::LogInfo("<ProductUpdateChecker::InstallUpdate> successfully launched, now we should exit");
         return ExecutionStatus::Success;
     }

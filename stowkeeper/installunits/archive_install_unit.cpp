@@ -206,10 +206,14 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     const auto noteEntry = [&](const QString& name) {
         const QString relative = RelativeEntryPath(name);
         if (!relative.isEmpty()) {
-            folderModes.Note(folder + '/' + relative);
-            record->NoteTarget(folder, folder + '/' + relative);
-            installed.append({name, folder + '/' + relative, QString()});
-            targets.insert(folder + '/' + relative);
+            const QString target = folder + '/' + relative;
+            // Only what is there already can be a folder whose mode the
+            // extraction must leave; the journal has just looked.
+            if (record->NoteTarget(folder, target)) {
+                folderModes.Note(target);
+            }
+            installed.append({name, target, QString()});
+            targets.insert(target);
         }
     };
     const auto undo = [&](const QString& reason) {
@@ -314,9 +318,19 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         SaveInstalledEntries(installedFile, installed);
         // The folders this install made, for a removal that leaves the
         // ones that were there before.
+        // The recorded states tell which targets are folders now; a path
+        // the record does not hold is looked at.
+        QHash<QString, bool> isFolder;
+        for (const InstalledEntry& entry : std::as_const(installed)) {
+            isFolder.insert(entry.target, entry.state == QLatin1String("D"));
+        }
         QList<QString> madeFolders;
         for (const QString& path : record->Created()) {
-            if (IsBelow(folder, path) && IsFolder(path)) {
+            if (!IsBelow(folder, path)) {
+                continue;
+            }
+            const auto known = isFolder.constFind(path);
+            if (known != isFolder.cend() ? *known : IsFolder(path)) {
                 madeFolders.append(path);
             }
         }

@@ -113,13 +113,11 @@ std::optional<QSet<QString>> LoadCreatedFolders(const QString& file)
     return folders;
 }
 
-QString CurrentState(const QString& path)
+namespace {
+
+// The state of what the status (of lstat) describes at the path.
+QString StateOf(const QString& path, const QByteArray& native, const struct stat& status)
 {
-    struct stat status;
-    const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &status) != 0) {
-        return QString();
-    }
     if (S_ISDIR(status.st_mode)) {
         return QStringLiteral("D");
     }
@@ -136,6 +134,18 @@ QString CurrentState(const QString& path)
         }
     }
     return QString();
+}
+
+} // namespace
+
+QString CurrentState(const QString& path)
+{
+    struct stat status;
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &status) != 0) {
+        return QString();
+    }
+    return StateOf(path, native, status);
 }
 
 int CurrentMode(const QString& path)
@@ -168,7 +178,8 @@ void RecordCurrentStates(QList<InstalledEntry>& entries,
     QMap<std::pair<dev_t, ino_t>, QString> firstTargetOf;
     for (InstalledEntry& entry : entries) {
         struct stat status;
-        const bool found = ::lstat(QFile::encodeName(entry.target).constData(), &status) == 0;
+        const QByteArray native = QFile::encodeName(entry.target);
+        const bool found = ::lstat(native.constData(), &status) == 0;
         const bool regular = found && S_ISREG(status.st_mode);
         entry.mode = found && (regular || S_ISDIR(status.st_mode)) ? int(status.st_mode & 07777) : -1;
         entry.owner = found ? qint64(status.st_uid) : -1;
@@ -187,7 +198,7 @@ void RecordCurrentStates(QList<InstalledEntry>& entries,
                 continue;
             }
         }
-        entry.state = CurrentState(entry.target);
+        entry.state = found ? StateOf(entry.target, native, status) : QString();
     }
     entries.removeIf([](const InstalledEntry& entry) { return entry.state.isEmpty(); });
 }

@@ -7,11 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+
+#include <dirent.h>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -45,17 +51,70 @@ bool IsEmptyFolder(const QString& path)
     return fs::is_directory(fs::symlink_status(native, error)) && !error && fs::is_empty(native, error) && !error;
 }
 
+// From this many targets in one folder on, reading the folder once costs
+// less than asking for each temporary name.
+constexpr qsizetype kTargetsWorthAListing = 4;
+
+bool IsFileOrLink(const QString& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fs::path(QFile::encodeName(path).toStdString()), error);
+    return !error && fs::exists(status) && !fs::is_directory(status);
+}
+
+// The names in the folder that end in ".tmp"; nothing when the folder cannot
+// be read (each name is then asked for).
+std::optional<QSet<QString>> TemporaryNamesIn(const QString& folder)
+{
+    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+    if (listing == nullptr) {
+        return std::nullopt;
+    }
+    QSet<QString> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::size_t length = std::strlen(entry->d_name);
+        if (length > 4 && std::strcmp(entry->d_name + length - 4, ".tmp") == 0) {
+            names.insert(QFile::decodeName(entry->d_name));
+        }
+    }
+    const bool complete = errno == 0;
+    ::closedir(listing);
+    if (!complete) {
+        return std::nullopt;
+    }
+    return names;
+}
+
 } // namespace
 
 QList<QString> LeftTemporaries(const QList<QString>& targets)
 {
+    // The targets by their folder: a folder that holds several of them is
+    // read once instead of asking for each temporary name.
+    QHash<QString, QList<qsizetype>> byFolder;
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const qsizetype slash = targets.at(i).lastIndexOf('/');
+        byFolder[slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : targets.at(i).left(slash)].append(
+            i);
+    }
+    QList<bool> found(targets.size(), false);
+    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
+        const std::optional<QSet<QString>> names =
+            it.value().size() >= kTargetsWorthAListing ? TemporaryNamesIn(it.key()) : std::nullopt;
+        for (const qsizetype i : it.value()) {
+            const QString temporary = Core::IO::GetTmpFileName(targets.at(i));
+            // Only a listed name is looked at: a folder's listing says what
+            // kind of entry it is only on some file systems.
+            if (!names || names->contains(temporary.mid(temporary.lastIndexOf('/') + 1))) {
+                found[i] = IsFileOrLink(temporary);
+            }
+        }
+    }
     QList<QString> left;
-    for (const QString& target : targets) {
-        const QString temporary = Core::IO::GetTmpFileName(target);
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(fs::path(QFile::encodeName(temporary).toStdString()), error);
-        if (!error && fs::exists(status) && !fs::is_directory(status)) {
-            left.append(temporary);
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        if (found.at(i)) {
+            left.append(Core::IO::GetTmpFileName(targets.at(i)));
         }
     }
     return left;

@@ -7,12 +7,15 @@
 #include "tests/core/archive_test_support.h"
 #include "tests/support/temp_tree.h"
 
+#include <QStringList>
+
 #include <archive_entry.h>
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace archive_reader_test {
 
@@ -239,6 +242,36 @@ TEST(ArchiveReading, UncompressedSizeSumsEntriesAndThrowsForBrokenArchives)
     EXPECT_THROW(handler->GetUncompressedSize(hostileDir + "damaged_second_header.tar.gz"), CoreException);
     EXPECT_THROW(handler->GetUncompressedSize(hostileDir + "truncated_member_data.tar.gz"), CoreException);
     EXPECT_THROW(handler->GetUncompressedSize(tree.Join("missing.zip")), CoreException);
+}
+
+// What a space check counts before anything is unpacked: the regular files
+// with their sizes, never a folder or a link (a hard link's data is its
+// target's), and an archive that cannot be read to its end is an error.
+TEST(ArchiveReading, FileSizesListTheRegularFilesFromTheHeadersAlone)
+{
+    Testing::TempTree tree;
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    for (const auto& [format, filter] : {std::pair{"zip", ""}, std::pair{"ustar", "gzip"}}) {
+        SCOPED_TRACE(format);
+        const QString path = tree.Join(QString("sizes.") + format);
+        QList<Testing::ArchiveMember> members = {{"ten", Kind::File, QByteArray(10, 'x'), {}},
+                                                 {"folder/", Kind::Directory, {}, {}},
+                                                 {"folder/empty", Kind::File, {}, {}},
+                                                 {"folder/link", Kind::Symlink, {}, "../ten"}};
+        if (QString(format) != "zip") {
+            members.append({"folder/again", Kind::Hardlink, {}, "ten"}); // zip has no hard links
+        }
+        members.append({"folder/twenty", Kind::File, QByteArray(20, 'y'), {}});
+        Testing::WriteArchive(path, format, filter, members);
+        QStringList listed;
+        for (const ArchiveFileSize& file : handler->GetFileSizes(path)) {
+            listed << QString("%1=%2").arg(file.name).arg(file.size);
+        }
+        EXPECT_EQ(listed, (QStringList{"ten=10", "folder/empty=0", "folder/twenty=20"}));
+    }
+    EXPECT_THROW(handler->GetFileSizes(hostileDir + "damaged_second_header.tar.gz"), CoreException);
+    EXPECT_THROW(handler->GetFileSizes(hostileDir + "truncated_member_data.tar.gz"), CoreException);
+    EXPECT_THROW(handler->GetFileSizes(tree.Join("missing.zip")), CoreException);
 }
 
 TEST(ArchiveReading, UncompressedSizeRefusesClaimsThatDoNotAddUp)

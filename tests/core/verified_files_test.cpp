@@ -1,5 +1,6 @@
 #include "core/utils/verified_files.h"
 
+#include "core/utils/checked_payload.h"
 #include "core/utils/checksum_verification.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
@@ -104,6 +105,41 @@ TEST_F(VerifiedFilesTest, AChangedFileIsHashedAgain)
         EXPECT_EQ(Check(path, reused), change.secondPasses);
         EXPECT_EQ(reused, change.secondReused);
     }
+}
+
+struct Sha256Entry {
+    QString value;
+    ChecksumAlgorithm GetAlgorithm() const { return ChecksumAlgorithm::Sha256; }
+    QString GetValue() const { return value; }
+};
+
+// A payload opened for use after a check by path is not hashed again while
+// the file it opened is the one that passed; the opened payload's own pass
+// answers a later check by path.
+TEST_F(VerifiedFilesTest, AnOpenedPayloadTakesAnEarlierPassOfTheSameFile)
+{
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        VerifiedFiles::Forget();
+        const QString path = temp.WriteFile("payload.bin", kGood);
+        bool reused = true;
+        ASSERT_TRUE(Check(path, reused));
+        change.apply(temp, path);
+        const qsizetype mark = Mark();
+        const auto payload = Core::Utils::CheckedPayload::Open(path, QList<Sha256Entry>{{Sha256(kGood)}});
+        EXPECT_EQ(payload != nullptr, change.secondPasses);
+        EXPECT_EQ(LevelSince(mark, "DEBUG").filter("passed this check earlier in this run").size() == 1,
+                  change.secondReused);
+        if (payload) {
+            EXPECT_EQ(Testing::ReadFile(payload->ReadPath()), kGood);
+        }
+    }
+    VerifiedFiles::Forget();
+    const QString path = temp.WriteFile("opened-first.bin", kGood);
+    ASSERT_NE(Core::Utils::CheckedPayload::Open(path, QList<Sha256Entry>{{Sha256(kGood)}}), nullptr);
+    bool reused = false;
+    EXPECT_TRUE(Check(path, reused));
+    EXPECT_TRUE(reused) << "the opened payload's pass is remembered";
 }
 
 TEST_F(VerifiedFilesTest, FailedChecksFreshFilesAndOtherValuesAreNotRemembered)

@@ -8,10 +8,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace verified_program_test {
 
@@ -132,6 +136,49 @@ TEST_F(VerifiedProgramTest, AStartRunsTheCheckedBytesOrNothing)
             EXPECT_EQ(outcome.failure, "the program file changed after its check");
             EXPECT_EQ(outcome.exitCode, 127);
             EXPECT_EQ(outcome.output, QString());
+        }
+        QFile::remove(path);
+    }
+}
+
+// A detached start: the process started ends at once with code 0, and the
+// checked program runs on as no child of this process; a file changed after
+// its check still never runs, and the launch says why.
+TEST_F(VerifiedProgramTest, ADetachedStartRunsTheCheckedBytesApartFromThisProcess)
+{
+    // It writes into a named pipe, which this test reads to its end.
+    const QByteArray detached = "#!/bin/sh\necho \"$1 $GREETING $PPID\" > \"$2\"\n";
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        VerifiedProgram::Forget();
+        const QString path = WriteProgram("program", detached);
+        const QString marker = temp.Join(QString("marker-%1").arg(&change - kChanges));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
+        const std::shared_ptr<const VerifiedProgram> program = VerifiedProgram::Open(path, SumsOf(detached));
+        ASSERT_TRUE(program);
+        change.apply(temp, path);
+        QProcess process;
+        process.setProgram(path);
+        process.setArguments({"checked", marker});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("GREETING", "hello");
+        process.setProcessEnvironment(environment);
+        const std::unique_ptr<VerifiedProgram::Launch> launch =
+            program->RunIn(process, VerifiedProgram::Separation::Detached);
+        process.start();
+        const QString failure = launch->Failure();
+        ASSERT_TRUE(process.waitForFinished(-1));
+        EXPECT_EQ(process.exitCode(), 0) << "the started process only hands the file on";
+        if (change.runs) {
+            EXPECT_EQ(failure, QString());
+            QFile written(marker);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly)); // returns once the program opens it
+            const QStringList words = QString::fromUtf8(written.readAll()).trimmed().split(' ');
+            ASSERT_EQ(words.size(), 3) << words.join(' ').toStdString();
+            EXPECT_EQ(words.mid(0, 2), (QStringList{"checked", "hello"}));
+            EXPECT_NE(words[2].toLongLong(), qint64(::getpid())) << "not a child of this process";
+        } else {
+            EXPECT_EQ(failure, "the program file changed after its check");
         }
         QFile::remove(path);
     }

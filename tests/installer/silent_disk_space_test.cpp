@@ -25,14 +25,28 @@ namespace {
 using namespace OfflineProduct;
 
 // How the product tells what it needs: declared installation sizes, or none
-// at all (then what its archives take is the least it needs).
-enum class Sizes { declared, undeclared };
+// at all. Then what its archives take is the least it needs: their own bytes
+// while they are still to download, and the files they hold, each in whole
+// blocks, when the package carries them (a few tiny files: their archives
+// would fit many times, their blocks do not).
+enum class Sizes { declared, undeclared, undeclaredInThePackage };
 
 // Each component says it puts 24 KiB into the installation folder.
 TestPackageDescription Sized(TestPackageDescription description)
 {
     for (TestUnifiedPackage& unified : description.packages) {
         unified.installSize = 24 * 1024;
+    }
+    return description;
+}
+
+// The product as it is: no component declares an installation size.
+TestPackageDescription Unsized(TestPackageDescription description)
+{
+    for (const TestUnifiedPackage& unified : description.packages) {
+        if (unified.installSize != 0) {
+            throw std::logic_error("the product declares an installation size");
+        }
     }
     return description;
 }
@@ -46,23 +60,21 @@ TestPackageDescription UnsizedWithALargeArchive(const QString& serverUrl)
     for (char& byte : noise) {
         byte = char(generator.bounded(256));
     }
-    TestPackageDescription description = Description(serverUrl, {{coreId, {TestFile{"data/noise.bin", noise}}}});
-    for (const TestUnifiedPackage& unified : description.packages) {
-        if (unified.installSize != 0) {
-            throw std::logic_error("the product declares an installation size");
-        }
-    }
-    return description;
+    return Unsized(Description(serverUrl, {{coreId, {TestFile{"data/noise.bin", noise}}}}));
 }
 
 class SilentDiskSpace : public ::testing::Test {
 protected:
     explicit SilentDiskSpace(Sizes sizes = Sizes::declared)
-        : package(sizes == Sizes::declared ? Sized(Description(server.Url(""))) : UnsizedWithALargeArchive(server.Url(""))),
+        : package(sizes == Sizes::declared    ? Sized(Description(server.Url("")))
+                  : sizes == Sizes::undeclared ? UnsizedWithALargeArchive(server.Url(""))
+                                               : Unsized(Description(server.Url("")))),
           runs(package)
     {
         ServePackageFolder(server, package);
-        RemovePayloadsFromPackage(package);
+        if (sizes != Sizes::undeclaredInThePackage) {
+            RemovePayloadsFromPackage(package);
+        }
     }
 
     SilentRunResult Install(const QString& folder) const
@@ -155,9 +167,18 @@ TEST_P(SilentDiskSpaceOnASmallVolume, ALocationOnAVolumeTooSmallIsRefusedBeforeT
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SilentDiskSpaceOnASmallVolume, ::testing::Values(Sizes::declared, Sizes::undeclared),
+INSTANTIATE_TEST_SUITE_P(Sizes, SilentDiskSpaceOnASmallVolume,
+                         ::testing::Values(Sizes::declared, Sizes::undeclared, Sizes::undeclaredInThePackage),
                          [](const ::testing::TestParamInfo<Sizes>& info) {
-                             return info.param == Sizes::declared ? "Declared" : "UndeclaredArchivesCount";
+                             switch (info.param) {
+                             case Sizes::declared:
+                                 return "Declared";
+                             case Sizes::undeclared:
+                                 return "UndeclaredArchivesCount";
+                             case Sizes::undeclaredInThePackage:
+                                 break;
+                             }
+                             return "UndeclaredFilesInThePackageCountInWholeBlocks";
                          });
 
 } // namespace

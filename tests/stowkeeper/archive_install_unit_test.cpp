@@ -252,6 +252,31 @@ TEST_P(ArchiveFormatTest, RemovalTakesTheCopiesACutShortRunLeftBesideItsFiles)
     EXPECT_EQ(ReadFile(unrelated), "not a copy of a package file");
 }
 
+// A folder of many package files is read once for the copies: files and
+// links at a package file's temporary name go, a folder there and a file at
+// another temporary name are the user's and stay.
+TEST_P(ArchiveFormatTest, RemovalFindsTheCopiesInAFolderOfManyFiles)
+{
+    QList<Member> members;
+    for (int i = 0; i < 8; ++i) {
+        members.append(File(QString("share/f%1.txt").arg(i), QByteArray::number(i)));
+    }
+    const QString archive = WriteArchiveFile(members, GetParam());
+    UnitFor(archive)->Install(Parameters());
+    WriteFileAt(installDir + "/share/f1.txt.tmp", "1");
+    ASSERT_TRUE(QFile::link("elsewhere", installDir + "/share/f5.txt.tmp"));
+    WriteFileAt(installDir + "/share/f6.txt.tmp/inside", "a folder of the user's");
+    WriteFileAt(installDir + "/share/user.txt.tmp", "not a copy of a package file");
+
+    UnitFor(archive)->Uninstall(Parameters());
+    EXPECT_FALSE(IsPresent(installDir + "/share/f1.txt.tmp"));
+    EXPECT_FALSE(IsPresent(installDir + "/share/f5.txt.tmp"));
+    EXPECT_EQ(ReadFile(installDir + "/share/f6.txt.tmp/inside"), "a folder of the user's");
+    EXPECT_EQ(ReadFile(installDir + "/share/user.txt.tmp"), "not a copy of a package file");
+    EXPECT_EQ(QDir(installDir + "/share").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList({"f6.txt.tmp", "user.txt.tmp"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveFormatTest, ::testing::Values(Format::Tgz, Format::Zip),
                          [](const auto& info) { return info.param == Format::Tgz ? "tgz" : "zip"; });
 

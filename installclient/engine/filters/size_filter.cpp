@@ -2,17 +2,20 @@
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
+#include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/manifest_reference.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "installclient/engine/filters/unpacked_files.h"
 #include "installclient/engine/graph_walk.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <bit>
@@ -340,24 +343,69 @@ void SizeFilter::CountUndeclaredInstallation(ComponentNode* node, const DataMode
 {
     const DataModel::ManifestType type = manifest.GetType();
     // Only what is added: space freed by a removal is not guessed.
-    if (!node->IsSelected() || node->IsInstalled() || manifest.GetInstallationDirectorySize() > 0 || !manifest.GetAdditionalDirectorySizes().isEmpty() ||
-        (type != DataModel::ManifestType::zip && type != DataModel::ManifestType::tgz)) {
+    if (!node->IsSelected() || node->IsInstalled() || manifest.GetInstallationDirectorySize() > 0 ||
+        !manifest.GetAdditionalDirectorySizes().isEmpty() ||
+        (type != DataModel::ManifestType::zip && type != DataModel::ManifestType::tgz &&
+         type != DataModel::ManifestType::cup)) {
         return;
     }
-    // An archive unpacks all of itself into the installation folder: what
-    // it unpacks takes at least the archive's own bytes there.
-    qint64 archives = 0;
+    const QString installationFolder = QString("[%1]").arg(Core::installDirVariableName);
+    const QString objectId = manifest.GetObjectId();
     for (const DataModel::Payload& payload : manifest.GetPayloads()) {
         const qint64 size = std::max<qint64>(payload.GetSize(), 0);
-        archives = size > std::numeric_limits<qint64>::max() - archives ? std::numeric_limits<qint64>::max()
-                                                                         : archives + size;
-    }
-    if (archives > 0) {
-        Log::LogInfo(QString("<SizeFilter> Component %1 declares no installation size; at least the %2 bytes of its "
-                             "archives are counted for its installation folder")
-                         .arg(manifest.GetObjectId())
-                         .arg(archives));
-        CountFolderSize(node, QString("[%1]").arg(Core::installDirVariableName), archives, true);
+        const QString name = payload.GetFileName();
+        // The archive at hand before the run: in the package, or kept from
+        // an earlier run.
+        QString archive;
+        for (const QString& candidate :
+             {Core::IO::JoinPath(node->GetPayloadDirPath(), name),
+              unifiedCacheFolder.isEmpty() ? QString() : Core::IO::JoinPath(unifiedCacheFolder, objectId, name),
+              downloadFolder.isEmpty() ? QString() : Core::IO::JoinPath(downloadFolder, objectId, name)}) {
+            if (archive.isEmpty() && !candidate.isEmpty() && Present(candidate, size)) {
+                archive = candidate;
+            }
+        }
+        UnpackedFiles unpacked;
+        if (!archive.isEmpty()) {
+            try {
+                unpacked = ReadUnpackedFiles(type, archive, installationFolder);
+            } catch (const Core::CoreException& exception) {
+                Log::LogWarning(QString("<SizeFilter> Cannot read what '%1' unpacks: %2")
+                                    .arg(archive, exception.GetReason()));
+                unpacked = {};
+                archive.clear();
+            }
+        }
+        if (archive.isEmpty()) {
+            // Still to download: a zip or tgz archive unpacks all of itself
+            // into the installation folder, which takes at least the
+            // archive's own bytes there. Where a cup's files go its file
+            // list tells, which is inside the archive.
+            if (type == DataModel::ManifestType::cup || size == 0) {
+                continue;
+            }
+            unpacked.sizesByFolder[installationFolder] = {size};
+        }
+        for (auto folder = unpacked.sizesByFolder.cbegin(); folder != unpacked.sizesByFolder.cend(); ++folder) {
+            const QString resolved = ResolveFolder(node, folder.key());
+            const qint64 blockSize = QStorageInfo(Core::IO::GetExistingDir(resolved)).blockSize();
+            const qint64 least = BlocksTaken(folder.value(), blockSize);
+            if (least <= 0) {
+                continue;
+            }
+            Log::LogInfo(QString("<SizeFilter> Component %1 declares no installation size; at least %2 bytes "
+                                 "(%3 files of '%4' in blocks of %5 bytes) are counted for '%6'")
+                             .arg(objectId)
+                             .arg(least)
+                             .arg(folder.value().size())
+                             .arg(archive.isEmpty() ? name : archive)
+                             .arg(blockSize > 0 ? blockSize : 4096)
+                             .arg(resolved));
+            qint64& counted = folderSizes[resolved];
+            counted = least > std::numeric_limits<qint64>::max() - std::max<qint64>(counted, 0)
+                          ? std::numeric_limits<qint64>::max()
+                          : counted + least;
+        }
     }
 }
 
@@ -416,6 +464,11 @@ void SizeFilter::CountFolderSize(ComponentNode* node, const QString& folder, qin
             return;
         }
     }
+    folderSizes[ResolveFolder(node, folder)] += counted;
+}
+
+QString SizeFilter::ResolveFolder(ComponentNode* node, const QString& folder) const
+{
     if (!node || !node->metaVariables) {
         throw Core::CoreException("Can't resolve installation path, because metavariables manager is nullptr.");
     }
@@ -424,7 +477,7 @@ void SizeFilter::CountFolderSize(ComponentNode* node, const QString& folder, qin
     if (!ok) {
         throw Core::CoreException(QString("Can't resolve installation path: %1").arg(folder));
     }
-    folderSizes[resolved] += counted;
+    return resolved;
 }
 
 qint64 SizeFilter::UpdateInstallerCacheSize(bool countFolders)

@@ -65,9 +65,16 @@ private:
     // at all). Throws Core::CoreException for a folder that cannot be
     // resolved.
     void CountFolderSize(ComponentNode* node, const QString& folder, qint64 size, bool installation);
-    // A zip or tgz component whose manifest declares no installation size
-    // still needs at least its archives' bytes in its installation folder;
-    // counted for the folders only, the sizes shown stay as declared.
+    // The folder text resolved through the node's variables. Throws
+    // Core::CoreException for a text that cannot be resolved.
+    QString ResolveFolder(ComponentNode* node, const QString& folder) const;
+    // A zip, tgz or cup component whose manifest declares no installation
+    // size still needs room for what it unpacks. Where its archive is at
+    // hand (in the package, or kept from an earlier run) that is the files
+    // its headers (and a cup's file list) name, each in whole blocks of its
+    // folder's volume; an archive still to download counts its own bytes in
+    // the installation folder. Counted for the folders only, the sizes shown
+    // stay as declared.
     void CountUndeclaredInstallation(ComponentNode* node, const DataModel::UnifiedPackageManifest& manifest);
     void AddTotals(ComponentNode* node, ComponentGraph* target, qint64& logReserve) const;
     void UpdateBootstrapperSize();

@@ -1,4 +1,5 @@
 #include "installclient/engine/filters/size_filter.h"
+#include "installclient/engine/filters/unpacked_files.h"
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
@@ -7,13 +8,23 @@
 #include "installclient/engine/dependency_builder.h"
 #include "installclient/engine/selection.h"
 #include "metavariables/meta_variables_manager.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/graph_notation.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/test_package.h"
+#include "tests/support/test_signer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
 
 namespace ZolvaInstaller::InstallClient {
 namespace {
@@ -31,6 +42,28 @@ DataModel::Payload MakePayload(const QString& name, qint64 size, bool cache = fa
     payload.SetSize(size);
     payload.SetCache(cache);
     return payload;
+}
+
+// A zip, tgz or cup payload's archive as a package carries it.
+void WriteAtHand(const QString& path, const Testing::TestPayload& payload)
+{
+    QList<Testing::ArchiveMember> members;
+    for (const Testing::TestFile& file : payload.files) {
+        members.append({file.name, Testing::ArchiveMember::Kind::File, file.content, {}});
+    }
+    switch (payload.kind) {
+    case Testing::PayloadKind::Zip:
+        Testing::WriteArchive(path, "zip", "", members);
+        break;
+    case Testing::PayloadKind::Tgz:
+        Testing::WriteArchive(path, "pax", "gzip", members);
+        break;
+    case Testing::PayloadKind::Cup:
+        Testing::WriteCupArchive(path, payload);
+        break;
+    default:
+        FAIL() << "not an archive";
+    }
 }
 
 class SizeFilterTest : public Testing::LogLinesTest {
@@ -214,42 +247,109 @@ TEST_F(SizeFilterTest, FolderCountingFollowsSelectionAndInstallationAndReservesL
     EXPECT_EQ(graph.installationSize, 1000 + 1000 - 1000);
 }
 
-// A zip or tgz component that declares no installation size still needs at
-// least its archives' bytes in its installation folder; the sizes shown stay
-// as the manifests declare them.
-TEST_F(SizeFilterTest, AnArchiveWithoutADeclaredSizeNeedsAtLeastItsOwnBytesInItsFolder)
+// A zip, tgz or cup component that declares no installation size still
+// needs room for what it unpacks: with its archive at hand, each file its
+// headers (a cup: its file list) name in whole blocks of the folder's
+// volume; still to download, a zip or tgz archive's own bytes. The sizes
+// shown stay as the manifests declare them.
+TEST_F(SizeFilterTest, AnArchiveWithoutADeclaredSizeNeedsRoomForWhatItUnpacksInWholeBlocks)
 {
+    Testing::TrustTestRoot(); // the cup's file list is signed by the test PKI
+    const qint64 block = QStorageInfo(tree.Path()).blockSize();
+    ASSERT_GT(block, 0);
+    const QString install = tree.Join("install");
+    const QString plugins = tree.Join("plugins");
+    using Testing::TestFile;
+    using Testing::TestPayload;
+    // Ten bytes, nothing and a block and one: one, none and two blocks.
+    const QList<TestFile> files = {{"bin/tool", QByteArray(10, 'x')},
+                                   {"share/empty", {}},
+                                   {"share/large", QByteArray(block + 1, 'y')}};
+    TestFile unlisted{"lib/extra", QByteArray(5, 'z')};
+    TestFile missing{"lib/missing", QByteArray(7, 'm')};
+    missing.inArchive = false;
+    const TestPayload cup =
+        TestPayload::Cup("plugins.cup",
+                         {{"root/" + files[0].name, files[0].content}, {"root/" + files[2].name, files[2].content},
+                          {"lib/" + unlisted.name, unlisted.content}, missing},
+                         {{"root", "[InstallDir]"}, {"lib", plugins}});
     const struct {
         const char* what;
         DataModel::ManifestType type;
+        std::optional<TestPayload> atHand; // in the package's payload folder
         qint64 declared;
         bool selected;
-        qint64 folderBytes;
+        qint64 installBytes;
+        qint64 pluginsBytes;
     } cases[] = {
-        {"zip, nothing declared", DataModel::ManifestType::zip, 0, true, 300 + 4000},
-        {"tgz, nothing declared", DataModel::ManifestType::tgz, 0, true, 300 + 4000},
-        {"zip with a declared size", DataModel::ManifestType::zip, 50, true, 50},
-        {"an executable installs elsewhere", DataModel::ManifestType::exe, 0, true, 0},
-        {"not selected", DataModel::ManifestType::zip, 0, false, 0},
+        {"zip to download", DataModel::ManifestType::zip, std::nullopt, 0, true, 2 * block, 0},
+        {"tgz to download", DataModel::ManifestType::tgz, std::nullopt, 0, true, 2 * block, 0},
+        {"cup to download: its file list is inside", DataModel::ManifestType::cup, std::nullopt, 0, true, 0, 0},
+        {"zip in the package", DataModel::ManifestType::zip, TestPayload::Zip("one.zip", files), 0, true, 3 * block, 0},
+        {"tgz in the package", DataModel::ManifestType::tgz, TestPayload::Tgz("one.zip", files), 0, true, 3 * block, 0},
+        // The listed files in their mapped folders; a listed file the
+        // archive lacks counts nothing.
+        {"cup in the package", DataModel::ManifestType::cup, cup, 0, true, 3 * block, block},
+        {"zip with a declared size", DataModel::ManifestType::zip, TestPayload::Zip("one.zip", files), 50, true, 50, 0},
+        {"an executable installs elsewhere", DataModel::ManifestType::exe, std::nullopt, 0, true, 0, 0},
+        {"not selected", DataModel::ManifestType::zip, TestPayload::Zip("one.zip", files), 0, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryGraph package("P(product): A rec");
         DataModel::UnifiedPackageManifest& manifest = package.Manifest("A");
         manifest.SetType(c.type);
-        manifest.PushBackPayload(MakePayload("one.zip", 300));
-        manifest.PushBackPayload(MakePayload("two.zip", 4000));
+        const QString payloads = tree.MakeDir(QString("payloads-%1").arg(&c - cases));
+        qint64 copied = 0; // a payload in the package is copied to the download folder
+        if (c.atHand) {
+            const QString path = QDir(payloads).filePath(c.atHand->fileName);
+            WriteAtHand(path, *c.atHand);
+            copied = QFileInfo(path).size();
+            manifest.PushBackPayload(MakePayload(c.atHand->fileName, copied));
+        } else {
+            manifest.PushBackPayload(MakePayload("one.zip", 300));
+            manifest.PushBackPayload(MakePayload("two.zip", 4000));
+        }
         InstallSize(package, "A", c.declared);
         ComponentGraph graph = Built(package);
         package.Node("A")->selectionState = c.selected ? 1 : 0;
-        const QString install = tree.Join("install");
-        package.Node("A")->metaVariables->SetVariable(Core::installDirVariableName, install);
-        package.Node("P")->metaVariables->SetVariable(Core::installDirVariableName, install);
+        for (const char* node : {"A", "P"}) {
+            package.Node(node)->metaVariables->SetVariable(Core::installDirVariableName, install);
+            package.Node(node)->metaVariables->SetVariable(Core::payloadVariableName, payloads);
+        }
 
         SizeFilter filter = Filter(graph, InstallMode::Install, tree.Join("download"));
         const QHash<QString, qint64> folders = filter.GetInstallationDirectoriesSizes();
-        EXPECT_EQ(folders.value(install), c.folderBytes);
-        EXPECT_EQ(package.Node("A")->installationSizeOwn, c.declared) << "shown as declared";
+        EXPECT_EQ(folders.value(install), c.installBytes);
+        EXPECT_EQ(folders.value(plugins), c.pluginsBytes) << LevelSince(0, "WARNING").join('\n').toStdString();
+        EXPECT_EQ(package.Node("A")->installationSizeOwn, c.declared + copied) << "shown as declared";
+    }
+}
+
+TEST(BlocksTakenTest, EachFileWithDataTakesWholeBlocksAndTheSumSaturates)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    const struct {
+        QList<qint64> sizes;
+        qint64 blockSize;
+        qint64 taken;
+    } cases[] = {
+        {{}, 4096, 0},
+        {{0, 0}, 4096, 0},
+        {{1, 4096, 4097}, 4096, 4 * 4096},
+        {{1, 512}, 512, 2 * 512},
+        {{10}, 0, 4096}, // a volume that tells no block size
+        {{largest}, 4096, largest},
+        {{largest / 2, largest / 2}, 4096, largest},
+        {{-5, 3}, 4096, 4096},
+    };
+    for (const auto& c : cases) {
+        QStringList sizes;
+        for (const qint64 size : c.sizes) {
+            sizes << QString::number(size);
+        }
+        SCOPED_TRACE(QString("%1 in blocks of %2").arg(sizes.join(' ')).arg(c.blockSize).toStdString());
+        EXPECT_EQ(BlocksTaken(c.sizes, c.blockSize), c.taken);
     }
 }
 

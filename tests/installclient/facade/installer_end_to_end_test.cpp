@@ -122,7 +122,9 @@ struct RunSpies {
 
 class InstallerEndToEndTest : public LogLinesTest {
 protected:
-    InstallerEndToEndTest()
+    // The package `describe` gives for the payloads' address.
+    explicit InstallerEndToEndTest(TestPackageDescription (*describe)(const QString& payloadUrl) = Studio)
+        : package(describe(server.Url("/pkg")))
     {
         // This process and the back-end runs it starts share the package's
         // environment: its HOME and runtime folder, the test root trusted.
@@ -252,7 +254,7 @@ protected:
     QString UserLogName(const QString& mode) const { return QString("%1.%2.log").arg(mode, productObjectId); }
 
     HttpTestServer server;
-    TestPackage package{Studio(server.Url("/pkg"))};
+    TestPackage package;
     EnvironmentGuard environment;
 };
 
@@ -403,6 +405,93 @@ TEST_F(InstallerEndToEndTest, ARollbackDuringAHeldDownloadUndoesWhatWasInstalled
     EXPECT_EQ(SnapshotTree(package.Home() + "/apps"), before);
     EXPECT_FALSE(QFileInfo::exists(InstallDir() + "/bin/studio"));
     EXPECT_TRUE(Components().isEmpty()) << Components().join('\n').toStdString();
+}
+
+const QString samplesId = "zolva.studio.samples";
+
+// The studio with two optional components: its documentation and samples.
+TestPackageDescription StudioWithChoices(const QString& payloadUrl)
+{
+    TestPackageDescription description = Studio(payloadUrl);
+    description.packages.append(ZipComponent(samplesId, "samples.zip", {{"samples/hello.c", "int main() {}\n", false}}));
+    TestUnifiedPackage& product = description.packages.first();
+    product.dependencies.last().type = "optional"; // the documentation
+    TestDependency samples;
+    samples.id = samplesId;
+    samples.type = "optional";
+    product.dependencies.append(samples);
+    description.contentManifests.first().packages.append(samplesId);
+    return description;
+}
+
+class InstallerModifyTest : public InstallerEndToEndTest {
+protected:
+    InstallerModifyTest() : InstallerEndToEndTest(StudioWithChoices) {}
+
+    // Selects exactly these components and runs the checks.
+    static void Choose(Installer& installer, const QList<QString>& ids)
+    {
+        QList<QString> notSelected;
+        ASSERT_TRUE(installer.SelectComponentsByList(ids, notSelected)) << notSelected.join(' ').toStdString();
+        QSignalSpy checked(&installer, &IInstaller::PrerequisitesChecked);
+        installer.CheckPrerequisitesBeforeInstall();
+        ASSERT_TRUE(checked.wait(runTimeoutMs));
+        EXPECT_TRUE(installer.GetCriticalPrerequisites().isEmpty());
+    }
+};
+
+// A modify that drops the documentation and adds the samples, whose
+// download fails. The facade reports the file, and the front end rolls the
+// run back as the silent installer does; nothing installed is lost: the
+// documentation keeps its files and rows, nothing of the samples is there.
+TEST_F(InstallerModifyTest, AModifyWhoseAddedDownloadFailsKeepsWhatItWouldHaveRemoved)
+{
+    {
+        const auto installer = MakeInstaller();
+        RunSpies spies(*installer);
+        Activate(*installer, InstallMode::Install);
+        Choose(*installer, {coreId, docsId});
+        const qsizetype mark = Mark();
+        installer->StartInstallation();
+        ASSERT_EQ(AwaitEnd(spies), ExecutionStatus::Success) << LevelSince(mark, "ERROR").join('\n').toStdString();
+        ASSERT_EQ(Components(), (QStringList{productId, coreId, docsId}));
+    }
+    const TreeSnapshot installed = SnapshotTree(InstallDir());
+    const QStringList rows = SqliteRows(Database(), "SELECT * FROM component ORDER BY id");
+    ASSERT_TRUE(QFileInfo(InstallDir() + "/docs/guide.txt").isFile());
+    HttpFault missing = HttpFault::Make(HttpFault::Kind::Status);
+    missing.status = 404;
+    server.AddFault(PayloadRoute(samplesId, "samples.zip"), missing);
+
+    const auto installer = MakeInstaller();
+    RunSpies spies(*installer);
+    Activate(*installer, InstallMode::Modify);
+    Choose(*installer, {coreId, samplesId});
+    QStringList failedDownloads;
+    QObject::connect(installer.get(), &IInstaller::PayloadDownloadFailed, installer.get(), [&](const QString& url) {
+        failedDownloads.append(url);
+        installer->StartRollback();
+    });
+    const qsizetype mark = Mark();
+    installer->StartInstallation();
+    const ExecutionStatus status = AwaitEnd(spies);
+
+    EXPECT_EQ(status, ExecutionStatus::Rollback) << LevelSince(mark, "ERROR").join('\n').toStdString();
+    ASSERT_EQ(failedDownloads.size(), 1);
+    EXPECT_TRUE(failedDownloads.first().endsWith("/samples.zip")) << failedDownloads.first().toStdString();
+    EXPECT_FALSE(LevelSince(mark, "ERROR").filter("samples.zip").isEmpty());
+    EXPECT_EQ(Components(), (QStringList{productId, coreId, docsId}));
+    EXPECT_EQ(SqliteRows(Database(), "SELECT * FROM component ORDER BY id"), rows);
+    EXPECT_FALSE(QFileInfo::exists(InstallDir() + "/samples"));
+    // The installation folder as it was, the logs the runs keep aside.
+    TreeSnapshot after = SnapshotTree(InstallDir());
+    TreeSnapshot before = installed;
+    for (TreeSnapshot* tree : {&after, &before}) {
+        for (auto entry = tree->begin(); entry != tree->end();) {
+            entry = entry.key().startsWith("logs") ? tree->erase(entry) : std::next(entry);
+        }
+    }
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(InstallerEndToEndTest, WhatWouldPullTheRunFromUnderItIsRefusedUntilItHasEnded)

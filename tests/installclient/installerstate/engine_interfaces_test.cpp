@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 namespace ZolvaInstaller::InstallClient::InstallerState {
@@ -107,9 +108,19 @@ TEST(EngineInterfacesTest, AStrategyRunsOnItsWorkerByNameAndItsSignalsArriveQueu
     EXPECT_EQ(receiver.operationIds, (QStringList{"install zolva.compiler", "install zolva.suite"}));
     EXPECT_EQ(receiver.status, ExecutionStatus::SuccessWithFail);
 
+    // Handed back through a promise, whose hand-over the thread sanitizer
+    // sees (a blocking queued call waits inside Qt, and its arguments lie on
+    // this thread's stack).
     QThread* home = QThread::currentThread();
+    std::promise<void> movedBack;
     QMetaObject::invokeMethod(
-        strategy, [strategy, home] { strategy->moveToThread(home); }, Qt::BlockingQueuedConnection);
+        strategy,
+        [strategy, home, &movedBack] {
+            strategy->moveToThread(home);
+            movedBack.set_value();
+        },
+        Qt::QueuedConnection);
+    movedBack.get_future().wait();
     worker.quit();
     worker.wait();
 }

@@ -24,7 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace ZolvaInstaller::InstallClient::InstallerState {
 namespace {
@@ -113,10 +116,24 @@ private:
     Record& record;
 };
 
+// Held while an executor counts itself in or out. A strategy on a worker
+// thread deletes its executor there, possibly after its last signal; the
+// worker's end that orders this before the test's next look is inside Qt,
+// where the thread sanitizer cannot see it.
+std::mutex executorCount;
+
 class FakeExecutor final : public ISequenceExecutor {
 public:
-    explicit FakeExecutor(Record& record) : record(record) { ++record.executorsAlive; }
-    ~FakeExecutor() override { --record.executorsAlive; }
+    explicit FakeExecutor(Record& record) : record(record)
+    {
+        const std::lock_guard hold(executorCount);
+        ++record.executorsAlive;
+    }
+    ~FakeExecutor() override
+    {
+        const std::lock_guard hold(executorCount);
+        --record.executorsAlive;
+    }
     void Run() override
     {
         NoteLock(record, "run");
@@ -291,7 +308,10 @@ TEST_F(InstallStrategyTest, ExecuteOnAWorkerWhileTheComponentsAreQueried)
     };
     for (const auto& kind : strategies) {
         SCOPED_TRACE(kind.name);
-        record = Record{};
+        {
+            const std::lock_guard hold(executorCount); // the last kind's executor is gone
+            record = Record{};
+        }
         // Two components whose install conditions fail: the filter deselects
         // and disables them while this thread reads them.
         Testing::MemoryGraph conditioned("P(product): A req; B rec; C rec");
@@ -313,10 +333,18 @@ TEST_F(InstallStrategyTest, ExecuteOnAWorkerWhileTheComponentsAreQueried)
                          [&](ExecutionStatus) { done = true; }, Qt::DirectConnection);
         // Started by the thread's own signal: nothing is handed over in a
         // posted event, whose hand-over the sanitizer cannot see inside Qt.
+        // The run waits until this thread is querying, so that the two
+        // overlap however the threads are scheduled.
+        std::promise<void> querying;
+        const std::shared_future<void> queryingStarted = querying.get_future().share();
+        QObject::connect(
+            &worker, &QThread::started, strategy.get(), [queryingStarted] { queryingStarted.wait(); },
+            Qt::DirectConnection);
         QObject::connect(&worker, &QThread::started, strategy.get(), &IInstallStrategy::Execute,
                          Qt::DirectConnection);
         worker.start();
         qint64 queries = 0;
+        bool runLetGo = false;
         while (!done) {
             const auto hold = LockGraph(&queried);
             for (const ComponentEdge& edge : queried.root->children) {
@@ -325,12 +353,14 @@ TEST_F(InstallStrategyTest, ExecuteOnAWorkerWhileTheComponentsAreQueried)
             const MarksReset marksReset(queried.pool);
             DFS(queried.root, [&](ComponentNode* node) { queries += node->IsSelected(); });
             ++queries;
+            if (!std::exchange(runLetGo, true)) {
+                querying.set_value(); // one round done: the run may go
+            }
             std::this_thread::yield();
         }
         worker.quit();
         worker.wait();
         // The strategy's thread has ended: nothing of it runs any more.
-        EXPECT_GT(queries, 0);
         EXPECT_EQ(record.executorsRun, 1);
         EXPECT_EQ(conditioned.Node("B")->IsDisabled(), kind.filters) << "the filter ran on the worker";
         EXPECT_EQ(conditioned.Node("C")->IsSelected(), !kind.filters);

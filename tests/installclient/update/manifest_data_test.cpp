@@ -79,3 +79,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PayloadCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The sizes bound the fetches of a check: those listed are kept, one not
+// listed (or not a size) is 0.
+TEST(ManifestDataSizesTest, TheListedSizesOfTheManifestAndItsSignatureAreKept)
+{
+    const struct {
+        const char* name;
+        qint64 manifestSize;
+        qint64 signatureSize;
+        qint64 keptManifest;
+        qint64 keptSignature;
+    } cases[] = {
+        {"both listed", 796, 2439, 796, 2439},
+        {"none listed", 0, 0, 0, 0},
+        {"negative", -1, -5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataModel::Payload manifest = PayloadOf("c.json", "http://h/c.json");
+        manifest.SetSize(c.manifestSize);
+        DataModel::Payload signature = PayloadOf("c.json.sig", "http://h/c.json.sig");
+        signature.SetSize(c.signatureSize);
+        const ManifestData data = ManifestData::FromPayloads({manifest, signature}, "/srv/channel1");
+        EXPECT_EQ(data.size, c.keptManifest);
+        EXPECT_EQ(data.signatureSize, c.keptSignature);
+    }
+}
+
+} // namespace

@@ -2,8 +2,14 @@
 // test server: what it fetches, which newer version it chooses and what it
 // reports.
 #include "tests/installclient/update/update_check_fixture.h"
+#include "tests/support/wait_until.h"
+
+#include <QFileInfo>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ZolvaInstaller;
 using InstallClient::ExecutionStatus;
@@ -193,6 +199,88 @@ INSTANTIATE_TEST_SUITE_P(Channels, DamagedChannelTest,
                                            DamageCase{"TruncatedWithChecksums", true, true},
                                            DamageCase{"TruncatedSignatureOnly", true, false}),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// A channel manifest or signature whose fetch breaks its bounds is cut off
+// before it is written whole, and the check ends without the update it
+// would have offered. A manifest may be as long as its include lists it, else
+// as long as any manifest that loads; a signature 1 MiB; and each must keep
+// the checker's pace (a byte every 200 ms would hold the check for minutes).
+struct FetchBoundsCase {
+    const char* name;
+    bool sizeListed;        // the include lists the channel manifest's size
+    qint64 manifestPadding; // bytes served beyond the channel manifest
+    qint64 signatureBytes;  // > 0: the signature served this long instead
+    bool drip;              // the manifest comes a byte every 200 ms
+    const char* cutOffLine; // how the download layer's error starts: "{url}" the file's, "{size}" the listed size
+};
+
+class FetchBoundsTest : public Testing::UpdateCheckTest, public ::testing::WithParamInterface<FetchBoundsCase> {};
+
+TEST_P(FetchBoundsTest, IsCutOffAtItsBoundAndTheCheckEndsWithoutTheUpdate)
+{
+    const FetchBoundsCase& c = GetParam();
+    const TestServedManifest package = PublishPackage("/packages/2.0.json", {Offered("2.0")});
+    const TestServedManifest channel = PublishChannel("/channel.json", {Entry("2.0", package)});
+    if (c.manifestPadding > 0) {
+        server.Serve(channel.path.toUtf8(), channel.content + QByteArray(c.manifestPadding, ' '));
+    }
+    if (c.signatureBytes > 0) {
+        server.Serve(QUrl(channel.signatureUrl).path().toUtf8(), QByteArray(c.signatureBytes, 'x'));
+    }
+    if (c.drip) {
+        server.AddFault(channel.path.toUtf8(),
+                        Testing::HttpFault::Make(Testing::HttpFault::Kind::Drip, 1, 200).ForMethod("GET"));
+    }
+    // Listed checksums would let the manifest in without its signature.
+    TestReference include = ChannelInclude(channel, {}, c.signatureBytes == 0);
+    if (c.sizeListed) {
+        include.size = channel.content.size();
+    }
+    InstallProduct("installed", "1.0", {include});
+    // A slow server gets one second to send a kilobyte.
+    checker->SetUpdateDownloadPace(1024, 1000);
+    const qsizetype mark = Mark();
+
+    const CheckOutcome outcome = RunCheck();
+    server.ClearFaults();
+
+    // The check ends without the update; whether as a failure depends on
+    // how the download as a whole ended (the other file may have come).
+    EXPECT_TRUE(outcome.status == ExecutionStatus::Success || outcome.status == ExecutionStatus::Fail)
+        << outcome.events.join('\n').toStdString();
+    EXPECT_TRUE(outcome.result.isEmpty());
+    EXPECT_EQ(outcome.events.contains("connection error"), outcome.status == ExecutionStatus::Fail)
+        << outcome.events.join('\n').toStdString();
+    const QString cutOff = "ERROR " + QString(c.cutOffLine)
+                                          .replace("{url}", c.signatureBytes > 0 ? channel.signatureUrl : channel.url)
+                                          .replace("{size}", QString::number(channel.content.size()));
+    const QStringList lines = LinesSince(mark);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(cutOff); }))
+        << cutOff.toStdString() << "\n" << lines.join('\n').toStdString();
+    // Nothing of the file cut off is kept, nor anything longer than a bound.
+    const QString cutOffFile = c.signatureBytes > 0 ? "channel.json.sig" : "channel.json";
+    EXPECT_TRUE(Testing::FilesNamed(LogFolder(), cutOffFile).isEmpty());
+    // The part of it goes with the download that was cut off, once that
+    // has ended on its own thread.
+    EXPECT_TRUE(Testing::WaitUntil([&] { return Testing::FilesNamed(LogFolder(), "*.part").isEmpty(); }, 30000))
+        << Testing::FilesNamed(LogFolder(), "*.part").join('\n').toStdString();
+    for (const QString& file : Testing::FilesNamed(LogFolder(), "channel.json*")) {
+        EXPECT_LE(QFileInfo(file).size(), channel.content.size() + channel.signature.size()) << file.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fetches, FetchBoundsTest,
+    ::testing::Values(FetchBoundsCase{"ListedSizeServedLonger", true, 8 * 1024 * 1024, 0, false,
+                                      "Download file '{url}' is longer than the [{size}] bytes allowed"},
+                      FetchBoundsCase{"UnlistedSizeOfThreeHundredMiB", false, 300 * 1024 * 1024, 0, false,
+                                      "Download file '{url}' is longer than the [67108864] bytes allowed"},
+                      FetchBoundsCase{"SignatureOfTwoMiB", true, 0, 2 * 1024 * 1024, false,
+                                      "Download file '{url}' is longer than the [1048576] bytes allowed"},
+                      FetchBoundsCase{"Dripping", true, 0, 0, true,
+                                      "Download file '{url}' gained less than [1024] bytes in [1000] ms, the "
+                                      "transfer is cut off at"}),
+    [](const ::testing::TestParamInfo<FetchBoundsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProductUpdateCheckTest, NewerProductWithoutBootstrapperIsNoUpdate)
 {

@@ -100,6 +100,26 @@ TEST_F(AsyncInstallTest, StartsTheBootstrapperDetached)
         "MESSAGE <ProductUpdateChecker::InstallUpdate> successfully launched, now we should exit"));
 }
 
+// The bootstrapper that starts is the file whose checksum was checked, run
+// from the descriptor the check read, never opened again by its path (where
+// another file could lie by then): a script run so is named by its
+// descriptor, not by its path in the update folder.
+TEST_F(AsyncInstallTest, TheBootstrapperRunsFromTheCheckedFileNotFromItsPath)
+{
+    PublishUpdate(Bundle(), {});
+    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    Testing::EnvironmentOverride exitCode("EXIT_CODE", "0");
+    for (const bool syncMode : {true, false}) {
+        SCOPED_TRACE(syncMode ? "sync" : "detached");
+        QFile::remove(Marker());
+        EXPECT_EQ(checker->InstallUpdate({"A"}, syncMode), ExecutionStatus::Success);
+        ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
+        const QString name = QString::fromUtf8(Testing::ReadFile(Marker() + ".name")).trimmed();
+        EXPECT_TRUE(name.startsWith("/dev/fd/") || name.startsWith("/proc/self/fd/")) << name.toStdString();
+        EXPECT_FALSE(name.contains(executableInBundle)) << name.toStdString();
+    }
+}
+
 // Bundles whose bootstrapper must not start.
 struct Unverified {
     const char* name;

@@ -35,7 +35,8 @@ inline ArchiveMember LinkMember(const QString& name, const QString& target)
 // bootstrapper archive served from the test server, and a check that has
 // recorded that update. The archive's bootstrapper is a script that writes
 // its arguments, one a line, to a marker file, notes whether it could take
-// the installer lock of this test and exits with $EXIT_CODE.
+// the installer lock of this test, writes the name it was started by (its
+// $0) to the marker file's ".name" and exits with $EXIT_CODE.
 class UpdateLaunchTest : public UpdateCheckTest {
 protected:
     static constexpr const char* archivePath = "/archives/bootstrapper.tar.gz";
@@ -66,6 +67,7 @@ protected:
     {
         return QString("#!/bin/sh\n"
                        "if flock -n -x '%1' true; then echo free > '%2.lock'; else echo held > '%2.lock'; fi\n"
+                       "printf '%s\\n' \"$0\" > '%2.name'\n"
                        "printf '%s\\n' \"$@\" > '%2.part'\n"
                        "mv '%2.part' '%2'\n"
                        "exit \"${EXIT_CODE:-0}\"\n")

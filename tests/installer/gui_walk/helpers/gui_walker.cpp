@@ -112,6 +112,33 @@ void StartInstallation(WindowDriver& walk)
     walk.WaitForPage("ProgressOverview");
 }
 
+// The installation's result, then the installed products it leads to.
+void InstalledToTheDashboard(WindowDriver& walk)
+{
+    walk.Control(Names::toDashboard, button);
+    walk.Shot("installed");
+    walk.Click(Names::toDashboard, button);
+    WaitForDashboard(walk);
+}
+
+// The consent page: consent (by key), then Install.
+void ConsentAndInstall(WindowDriver& walk)
+{
+    walk.WaitForPage("SoftwareImprovementProgram");
+    walk.Press(Names::consent, Qt::Key_Space, int(QAccessible::RadioButton));
+    walk.Click(Names::install, button);
+}
+
+// The warning that refuses a folder holding the user's file, shot, then
+// closed with Return.
+void SeeTheFolderRefused(WindowDriver& walk, const QString& shot)
+{
+    walk.WaitFor([&] { return walk.Shows(Names::holdsFiles); }, "the folder to be refused");
+    walk.Shot(shot);
+    walk.Key(Qt::Key_Return);
+    walk.WaitFor([&] { return !walk.Shows(Names::holdsFiles); }, "the warning to close");
+}
+
 // A custom installation whose first chosen folder holds the user's files:
 // the window refuses it where the location is chosen, names the file, and
 // takes the folder chosen next.
@@ -124,23 +151,15 @@ void LocationWalk(WindowDriver& walk)
     walk.Click(Names::change, int(QAccessible::Link));
     walk.Control(Names::specifyInstallDir);
     walk.Enter(Variable("ZOLVA_GUI_WALK_REFUSED"));
-    walk.WaitFor([&] { return walk.Shows(Names::holdsFiles); }, "the folder to be refused");
-    walk.Shot("location-refused");
-    // Return closes the warning; the folder can be given again.
-    walk.Key(Qt::Key_Return);
-    walk.WaitFor([&] { return !walk.Shows(Names::holdsFiles); }, "the warning to close");
+    // Once the warning is closed, the folder can be given again.
+    SeeTheFolderRefused(walk, "location-refused");
     walk.Enter(Variable("ZOLVA_GUI_WALK_CHOSEN"));
     walk.WaitFor([&] { return !walk.HasControl(Names::specifyInstallDir); }, "the folder to be taken");
     walk.Shot("location-chosen");
     walk.Click(Names::next, button);
-    walk.WaitForPage("SoftwareImprovementProgram");
-    walk.Press(Names::consent, Qt::Key_Space, int(QAccessible::RadioButton));
-    walk.Click(Names::install, button);
+    ConsentAndInstall(walk);
     walk.WaitForPage("ProgressOverview");
-    walk.Control(Names::toDashboard, button);
-    walk.Shot("installed");
-    walk.Click(Names::toDashboard, button);
-    WaitForDashboard(walk);
+    InstalledToTheDashboard(walk);
     walk.Close(Names::close);
 }
 
@@ -152,13 +171,8 @@ void DefaultFolderWalk(WindowDriver& walk)
     walk.WaitForPage("WelcomePage");
     walk.Press(Names::licence, Qt::Key_Space, int(QAccessible::CheckBox));
     walk.Click(Names::continueButton, button);
-    walk.WaitForPage("SoftwareImprovementProgram");
-    walk.Press(Names::consent, Qt::Key_Space, int(QAccessible::RadioButton));
-    walk.Click(Names::install, button);
-    walk.WaitFor([&] { return walk.Shows(Names::holdsFiles); }, "the folder to be refused");
-    walk.Shot("default-folder-refused");
-    walk.Key(Qt::Key_Return);
-    walk.WaitFor([&] { return !walk.Shows(Names::holdsFiles); }, "the warning to close");
+    ConsentAndInstall(walk);
+    SeeTheFolderRefused(walk, "default-folder-refused");
     walk.Shot("still-on-the-page");
     walk.Click(Names::close, button);
     walk.Close(Names::quit);
@@ -167,10 +181,7 @@ void DefaultFolderWalk(WindowDriver& walk)
 void InstallWalk(WindowDriver& walk)
 {
     StartInstallation(walk);
-    walk.Control(Names::toDashboard, button);
-    walk.Shot("installed");
-    walk.Click(Names::toDashboard, button);
-    WaitForDashboard(walk);
+    InstalledToTheDashboard(walk);
     walk.Shot("dashboard");
     walk.Close(Names::close);
 }
@@ -201,10 +212,7 @@ void RetryWalk(WindowDriver& walk)
     StartInstallation(walk);
     walk.WaitFor([&] { return walk.Shows(Names::retryWaiting); }, "the retry to be told");
     walk.Shot("retrying");
-    walk.Control(Names::toDashboard, button);
-    walk.Shot("installed");
-    walk.Click(Names::toDashboard, button);
-    WaitForDashboard(walk);
+    InstalledToTheDashboard(walk);
     walk.Close(Names::close);
 }
 
