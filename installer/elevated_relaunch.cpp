@@ -34,6 +34,16 @@ private:
     const QString path;
 };
 
+// Removes the handed-over options once the copy has ended, however the
+// relaunch ends.
+struct HandoverFile {
+    QString path;
+    HandoverFile() = default;
+    HandoverFile(const HandoverFile&) = delete;
+    HandoverFile& operator=(const HandoverFile&) = delete;
+    ~HandoverFile() { Core::CommandLine::HandedOverOptions::Remove(path); }
+};
+
 } // namespace
 
 bool HasLogDirArgument(const QStringList& arguments)
@@ -58,14 +68,27 @@ QStringList ElevatedChildArguments(const QStringList& arguments, const QString& 
 }
 
 int RunRestartUACMode(const QString& applicationPath, const QStringList& arguments,
-                      const QList<DataModel::CheckSum>& checksums)
+                      const QList<DataModel::CheckSum>& checksums,
+                      const QList<Core::CommandLine::OptionFileRead>& optionFiles)
 {
     int result = 1;
     Log::LogInfo("Admin rights required! Restarting with UAC!");
     const QString logPath = Log::GetLogFilePath(false);
     const QString logFolder = logPath.isEmpty() ? QString() : QFileInfo(logPath).absolutePath();
     Log::LogInfo(Core::CommandLine::MaskedArgumentLine(arguments));
-    const QStringList childArguments = ElevatedChildArguments(arguments, logFolder);
+    QStringList kept = arguments;
+    Core::CommandLine::HandedOverOptions handed = Core::CommandLine::HandedOverOptions::TakeFrom(kept);
+    handed.optionFiles = optionFiles;
+    QStringList childArguments = ElevatedChildArguments(kept, logFolder);
+    HandoverFile handover;
+    if (!handed.IsEmpty()) {
+        handover.path = handed.Write();
+        if (handover.path.isEmpty()) {
+            throw Core::CoreException(
+                "Installer is not started with administrator rights: its options cannot be handed over.");
+        }
+        childArguments << "--" + Core::CommandLine::CommandLineParserBase::ElevationHandover + "=" + handover.path;
+    }
     {
         ClosedMainLog closed(logPath);
         // A program started with administrator rights must be the one the

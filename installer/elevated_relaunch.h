@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/commandline/handed_over_options.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,11 +23,16 @@ QStringList ElevatedChildArguments(const QStringList& arguments, const QString& 
 
 // Runs the installer again with administrator rights and the same arguments
 // (plus the log folder, and "--admin" from the elevation) and returns the
-// copy's exit code. The executable is verified against `checksums` first;
+// copy's exit code. The proxy option and the option files never go on the
+// copy's argument list: they are handed over in a private file
+// (HandedOverOptions), the option files as this run read them
+// (`optionFiles`), and the file is removed once the copy ended. The
+// executable is verified against `checksums` first;
 // Core::ChecksumException when it fails or nothing is listed, and nothing
-// is started. The main
-// log is closed while the copy runs and continued afterwards.
+// is started; Core::CoreException when the handover cannot be written. The
+// main log is closed while the copy runs and continued afterwards.
 int RunRestartUACMode(const QString& applicationPath, const QStringList& arguments,
-                      const QList<DataModel::CheckSum>& checksums);
+                      const QList<DataModel::CheckSum>& checksums,
+                      const QList<Core::CommandLine::OptionFileRead>& optionFiles = {});
 
 } // namespace ZolvaInstaller::InstallClient

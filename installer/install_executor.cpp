@@ -112,6 +112,11 @@ QStringList InstallExecutor::GetArguments() const
     return QCoreApplication::arguments();
 }
 
+QList<Core::CommandLine::OptionFileRead> InstallExecutor::GetOptionFilesRead() const
+{
+    return parser->GetOptionFilesRead();
+}
+
 QString InstallExecutor::GetApplicationPath() const
 {
     if (QCoreApplication::instance() == nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commandline/bootstrapper_installer_command_line_parser.h"
+#include "core/commandline/handed_over_options.h"
 #include "core/core_enums.h"
 #include "core/utils/translation_file.h"
 #include "core/version.h"
@@ -62,6 +63,8 @@ public:
     // The application's arguments and program; Core::CoreException
     // "Application is not created" without an application object.
     QStringList GetArguments() const;
+    // The option files the command line named, as they were read.
+    QList<Core::CommandLine::OptionFileRead> GetOptionFilesRead() const;
     QString GetApplicationPath() const;
     // The accepted checksums of the installer executable; Core::CoreException
     // without a facade.

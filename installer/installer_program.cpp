@@ -96,7 +96,7 @@ int RunInstallerProgram(int argc, char* argv[])
             executor->Initialize();
             if (executor->IsUacRequired()) {
                 code = RunRestartUACMode(executor->GetApplicationPath(), executor->GetArguments(),
-                                         executor->GetInstallerCheckSums());
+                                         executor->GetInstallerCheckSums(), executor->GetOptionFilesRead());
             } else {
                 code = executor->Run();
                 executor->SelfRemove();

@@ -155,7 +155,7 @@ void RunInstalledFilter(benchmark::State& state, GraphShape shape, int nodes, in
             }
             queries += reached.size();
         } else {
-            InstallClient::InstalledFilter(&package->graph, Core::InstallMode::Modify, &database, nullptr).Execute();
+            InstallClient::InstalledFilter(&package->graph, Core::InstallMode::Modify, &database).Execute();
         }
         state.PauseTiming();
         package->memory.pool.Traverse([&](InstallClient::ComponentNode* node) { installed += node->IsInstalled(); });

@@ -106,7 +106,7 @@ Testing::TestPackageDescription Trivial()
     description.packages = QList<Testing::TestUnifiedPackage>{InSharedFolder(product)} + components;
     description.contentManifests = {top};
     description.state = Testing::TestStateManifest{};
-    description.downloadConfig = Testing::TestDownloadConfig{productId, "2024.1"};
+    description.downloadConfig = Testing::TestDownloadConfig{productId, "2024.1", {}};
     description.installer = Testing::TestInstaller{};
     return description;
 }

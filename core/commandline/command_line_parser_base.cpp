@@ -13,12 +13,15 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace ZolvaInstaller::Core::CommandLine {
 
 const QString CommandLineParserBase::Help = CommandLine::Help;
 const QString CommandLineParserBase::LogDir = CommandLine::LogDir;
 const QString CommandLineParserBase::Config = CommandLine::Config;
 const QString CommandLineParserBase::Admin = QStringLiteral("admin");
+const QString CommandLineParserBase::ElevationHandover = CommandLine::ElevationHandoverOption;
 const QString CommandLineParserBase::IgnoreErrors = CommandLine::IgnoreErrors;
 const QString CommandLineParserBase::AdditionalProperty = CommandLine::AdditionalProperty;
 
@@ -52,6 +55,12 @@ const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::AdminDef
     return definition;
 }
 
+const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::ElevationHandoverDefinition()
+{
+    static const PropertyDefinition definition{nullptr, true, QChar(), ElevationHandover};
+    return definition;
+}
+
 const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::IgnoreErrorsDefinition()
 {
     static const PropertyDefinition definition{Strings::CommandLineHelpTextParamIgnoreErrors, false, QChar(),
@@ -72,8 +81,8 @@ CommandLineParserBase::CommandLineParserBase()
       actionUnregister(QStringLiteral("unregister")), actionDownloadOnly(QStringLiteral("downloadonly")),
       actionUpdate(QStringLiteral("update")), actionCompleteSession(QStringLiteral("complete-session"))
 {
-    addPropertyDefinitions(
-        {HelpDefinition(), LogDirDefinition(), ConfigDefinition(), AdminDefinition(), IgnoreErrorsDefinition()});
+    addPropertyDefinitions({HelpDefinition(), LogDirDefinition(), ConfigDefinition(), AdminDefinition(),
+                            ElevationHandoverDefinition(), IgnoreErrorsDefinition()});
     propertiesExtendedByFile.insert(Config);
 }
 
@@ -134,6 +143,8 @@ bool CommandLineParserBase::Parse(QList<QString> arguments)
     additionalParameters.clear();
     incorrectOptionsList.clear();
     incorrectOptions.clear();
+    optionFilesRead.clear();
+    handedOptionFiles.clear();
 
     if (arguments.isEmpty()) {
         Log::LogError("CommandLineParser: No application name given");
@@ -141,7 +152,45 @@ bool CommandLineParserBase::Parse(QList<QString> arguments)
     }
     const QString program = arguments.takeFirst();
     Log::LogUserCommonInfo(QString("%1 is run with arguments: %2").arg(program, MaskedArgumentLine(arguments)));
+    if (!applyArguments(arguments)) {
+        return false;
+    }
+    Log::LogInfo("CommandLineParser: all arguments parsed");
+    if (IsSet(ElevationHandover) && !TakeHandedOver()) {
+        return false;
+    }
+    return ReadPropertiesFromFiles();
+}
 
+bool CommandLineParserBase::TakeHandedOver()
+{
+    const QString path = GetValue(ElevationHandover);
+    HandedOverOptions handed;
+    if (!HandedOverOptions::Read(path, handed)) {
+        Log::LogError("CommandLineParserBase: The options handed over in '{}' cannot be read.", path);
+        parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileUnreadable).arg(path);
+        return false;
+    }
+    Log::LogInfo("CommandLineParserBase: {} options and {} option files are handed over.", handed.arguments.size(),
+                 handed.optionFiles.size());
+    if (!applyArguments(handed.arguments)) {
+        return false;
+    }
+    for (const OptionFileRead& file : std::as_const(handed.optionFiles)) {
+        // Only files of options that take one, and once each.
+        if (!propertiesExtendedByFile.contains(file.option) || parameters.contains(file.option)) {
+            Log::LogError("CommandLineParserBase: The handed-over file of option '{}' is not taken.", file.option);
+            parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileUnreadable).arg(path);
+            return false;
+        }
+        parameters.insert(file.option, file.path);
+        handedOptionFiles << file;
+    }
+    return true;
+}
+
+bool CommandLineParserBase::applyArguments(const QList<QString>& arguments)
+{
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& token = arguments[i];
         const qsizetype equals = token.indexOf(QLatin1Char('='));
@@ -158,8 +207,7 @@ bool CommandLineParserBase::Parse(QList<QString> arguments)
             return false;
         }
     }
-    Log::LogInfo("CommandLineParser: all arguments parsed");
-    return ReadPropertiesFromFiles();
+    return true;
 }
 
 bool CommandLineParserBase::Parse(int argc, const char* const* argv)
@@ -363,6 +411,12 @@ bool CommandLineParserBase::ReadPropertiesFromFile(const QString& name)
     if (!IsSet(name) || path.isEmpty()) {
         return true;
     }
+    const auto handed = std::find_if(handedOptionFiles.cbegin(), handedOptionFiles.cend(),
+                                     [&name](const OptionFileRead& file) { return file.option == name; });
+    if (handed != handedOptionFiles.cend()) {
+        Log::LogInfo("CommandLineParserBase: The file '{}' of option '{}' is taken as handed over.", path, name);
+        return ApplyOptionFile(*handed);
+    }
     if (!QFileInfo::exists(path)) {
         Log::LogError("CommandLineParserBase: The file '{}' of option '{}' does not exist.", path, name);
         parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileMissing).arg(path, name);
@@ -383,11 +437,18 @@ bool CommandLineParserBase::ReadPropertiesFromFile(const QString& name)
                          .arg(path, QString::number(kMaxOptionFileSize));
         return false;
     }
+    return ApplyOptionFile(OptionFileRead{name, path, text});
+}
+
+bool CommandLineParserBase::ApplyOptionFile(const OptionFileRead& file)
+{
+    const QString& path = file.path;
+    optionFilesRead << file;
     const auto refuseLine = [&](const char* key, int line) {
         parseError = Strings::Translate(key).arg(QString::number(line), path);
         return false;
     };
-    const OptionFileContent content = ReadOptionFileText(text);
+    const OptionFileContent content = ReadOptionFileText(file.text);
     switch (content.refusal) {
     case OptionFileRefusal::None:
         break;

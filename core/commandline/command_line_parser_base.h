@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commandline/command_line_parameter_validator.h"
+#include "core/commandline/handed_over_options.h"
 
 #include <QChar>
 #include <QList>
@@ -23,7 +24,11 @@ namespace ZolvaInstaller::Core::CommandLine {
 // the value of "--config" names a file of further options ("name=value"
 // lines, option_file.h), applied after the whole command line. Unknown
 // options on the command line never stop parsing: they are logged and listed
-// by GetIncorrectOptionsList; in an option file they are refused.
+// by GetIncorrectOptionsList; in an option file they are refused. The hidden
+// "--elevation-handover" names what a run handed to its elevated copy
+// (HandedOverOptions): its arguments are applied after the command line, and
+// its option files are taken as that run read them instead of being read by
+// name.
 class CommandLineParserBase {
 public:
     struct PropertyDefinition {
@@ -41,6 +46,7 @@ public:
     static const QString LogDir;
     static const QString Config;
     static const QString Admin;
+    static const QString ElevationHandover;
     static const QString IgnoreErrors;
     static const QString AdditionalProperty;
 
@@ -87,6 +93,8 @@ public:
     // The options that were not applied, as written (the name part), each once.
     QList<QString> GetIncorrectOptionsList() const { return incorrectOptionsList; }
     const QSet<QString>& GetPropertiesExtendedByFile() const { return propertiesExtendedByFile; }
+    // The option files the last Parse read (or was handed), as read.
+    const QList<OptionFileRead>& GetOptionFilesRead() const { return optionFilesRead; }
 
     // Registration, done by a derived parser's constructor; definitions stay
     // registered for the parser's lifetime. Registering a long or a short
@@ -109,6 +117,7 @@ protected:
     static const PropertyDefinition& LogDirDefinition();
     static const PropertyDefinition& ConfigDefinition();
     static const PropertyDefinition& AdminDefinition();
+    static const PropertyDefinition& ElevationHandoverDefinition();
     static const PropertyDefinition& IgnoreErrorsDefinition();
     static const PropertyDefinition& AdditionalPropertyDefinition();
 
@@ -130,8 +139,12 @@ private:
     bool getLongNameFromOptionWithDash(const QString& option, QString& longName) const;
     void getPropertyLongNameFromAlias(const QString& text, QString& longName) const;
     void noteIncorrectOption(const QString& name);
+    bool applyArguments(const QList<QString>& arguments);
+    bool TakeHandedOver();
     bool ReadPropertiesFromFiles();
     bool ReadPropertiesFromFile(const QString& name);
+    // Applies the text of an option file, read or handed over.
+    bool ApplyOptionFile(const OptionFileRead& file);
     QString listedOptions(bool sorted, bool& propertyListed) const;
 
     QMap<QString, QString> parameters;
@@ -147,6 +160,8 @@ private:
     QSet<QString> incorrectOptions;
     QList<PropertyDefinition> sortedPropertyDefinitions;
     bool refuseEmptyValues = false;
+    QList<OptionFileRead> optionFilesRead;
+    QList<OptionFileRead> handedOptionFiles;
 };
 
 } // namespace ZolvaInstaller::Core::CommandLine

@@ -29,6 +29,11 @@ public:
 
     // Whether the variable is one whose value goes through the file.
     static bool IsHandedOver(const QString& name);
+
+    // The content of a handed-over file: only of a regular file (not a link)
+    // of the user who asked for the rights, that no one else can write, and
+    // of at most `largest` bytes; false otherwise.
+    static bool ReadPrivate(const QString& path, qint64 largest, QByteArray& content);
 };
 
 }  // namespace ZolvaInstaller::Core::Platform

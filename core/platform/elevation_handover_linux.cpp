@@ -99,38 +99,53 @@ void ElevationHandover::Remove(const QString& path)
     ::rmdir(QFile::encodeName(QFileInfo(path).absolutePath()).constData());
 }
 
+bool ElevationHandover::ReadPrivate(const QString& path, qint64 largest, QByteArray& content)
+{
+    content.clear();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    const bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == InvokingUser() &&
+                        (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 && status.st_size <= largest;
+    bool complete = usable;
+    if (usable) {
+        content.resize(qsizetype(status.st_size));
+        qsizetype read = 0;
+        while (read < content.size()) {
+            const ssize_t step = ::read(fd, content.data() + read, size_t(content.size() - read));
+            if (step < 0 && errno == EINTR) {
+                continue;
+            }
+            if (step <= 0) {
+                break;
+            }
+            read += step;
+        }
+        complete = read == content.size();
+        content.truncate(read);
+    }
+    // The parent removes the file once this program has ended: a path
+    // handed to a program with administrator rights is never removed by it.
+    ::close(fd);
+    if (!complete) {
+        content.clear();
+    }
+    return complete;
+}
+
 void ElevationHandover::Take()
 {
     const char* named = std::getenv(Variable);
     if (named == nullptr) {
         return;
     }
-    const QByteArray path(named);
+    const QString path = QFile::decodeName(named);
     ::unsetenv(Variable);
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    struct stat status {};
+    // Only of a size the few variables can take.
     QByteArray content;
-    // Only a regular file of the user who asked for the rights, that nobody
-    // else could have written, and of a size the few variables can take.
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == InvokingUser() &&
-        (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 && status.st_size <= kLargestFile) {
-        content.resize(qsizetype(status.st_size));
-        qsizetype read = 0;
-        while (read < content.size()) {
-            const ssize_t step = ::read(fd, content.data() + read, size_t(content.size() - read));
-            if (step <= 0) {
-                break;
-            }
-            read += step;
-        }
-        content.truncate(read);
-    }
-    // The parent removes the file once this program has ended: a path
-    // handed to a program with administrator rights is never removed by it.
-    ::close(fd);
+    ReadPrivate(path, kLargestFile, content);
     for (const QByteArray& assignment : content.split('\0')) {
         const qsizetype equals = assignment.indexOf('=');
         if (equals <= 0 || !IsHandedOver(QString::fromUtf8(assignment.left(equals)))) {

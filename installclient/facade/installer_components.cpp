@@ -124,14 +124,12 @@ void Installer::CollectComponentBaseInfoVisibleChildren(ComponentNode* node, QLi
 void Installer::RefreshInstalledStates(ComponentGraph* graph) const
 {
     StowkeeperCommon::DB::CacheDatabase* database = stowkeeperHandle ? stowkeeperHandle->GetDB() : nullptr;
-    Package* package = activeProduct->GetPackage();
-    const DataModel::StateManifest* stateManifest = package ? package->GetStateManifest() : nullptr;
-    if (!database && !stateManifest) {
+    if (!database) {
         return;
     }
     const Core::InstallMode mode =
         activeProduct->GetIsInstalled() ? Core::InstallMode::Modify : Core::InstallMode::Install;
-    InstalledFilter(graph, mode, database, stateManifest).Execute();
+    InstalledFilter(graph, mode, database).Execute();
 }
 
 ComponentNode* Installer::BaseInfoRoot(std::unique_lock<GraphMutex>& hold) const

@@ -178,6 +178,20 @@ void Installer::GetActiveProductFromDownloadConfig(QString& id, QString& version
             return;
         }
         const DataModel::StartupProduct startup = config->GetStartupProduct();
+        // The note is unsigned: it may choose among the products the signed
+        // package manifest offers, nothing else.
+        bool offered = false;
+        productsPool->Traverse([&](const Product* product) {
+            offered = offered || (product->GetPackage() == package && product->GetId() == startup.GetId() &&
+                                  product->GetVersion() == startup.GetVersion() &&
+                                  (startup.GetLanguage().isEmpty() || product->GetLanguage() == startup.GetLanguage()));
+        });
+        if (!offered) {
+            Log::LogWarning(QString("The download configuration of the package '%1' names the product '%2' %3, which "
+                                    "its signed package manifest does not offer; it is not used.")
+                                .arg(package->GetObjectId(), startup.GetId(), startup.GetVersion().ToString()));
+            return;
+        }
         id = startup.GetId();
         version = startup.GetVersion().ToString();
         language = startup.GetLanguage();

@@ -82,9 +82,6 @@ void Installer::LoadProductsFromPackage(Package* package)
         connect(product, &Product::ProductDataLoadingStarted, this, &IInstaller::ProductDataLoadingStarted,
                 Qt::UniqueConnection);
         stowkeeperHandle->FillProductStatus(*product);
-        if (!product->GetIsInstalled()) {
-            package->FillProductStatus(product);
-        }
         package->FillProductInstalledSize(product);
     }
 }

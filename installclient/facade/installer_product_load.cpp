@@ -11,9 +11,11 @@
 #include "database/db/cache_database.h"
 #include "datamodel/documents/download_configuration_manifest.h"
 #include "datamodel/documents/installer_manifest.h"
+#include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/filters/download_filter_action.h"
 #include "installclient/engine/filters/package_filter_action.h"
+#include "installclient/engine/graph_walk.h"
 #include "installclient/package/ide_integration_setter.h"
 #include "installclient/package/package.h"
 #include "installclient/package/product.h"
@@ -21,6 +23,8 @@
 #include "metavariables/meta_variables_manager.h"
 
 #include <QFutureWatcher>
+#include <QPair>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -203,8 +207,25 @@ void Installer::ApplyDownloadOnlySelection()
     if (!config) {
         return;
     }
+    // The note is unsigned: it may choose among the components of the signed
+    // graph, each as it is there, or it chooses nothing.
+    QSet<QPair<QString, Core::Version>> offered;
+    {
+        const MarksReset marks(activeProduct->GetGraph()->pool);
+        DFS(activeProduct->GetGraph()->root, [&](ComponentNode* node) {
+            if (const DataModel::UnifiedPackageManifest* manifest = node->GetManifest()) {
+                offered.insert({manifest->GetId(), manifest->GetVersion()});
+            }
+        });
+    }
     QList<QString> ids;
     for (const DataModel::Manifest& entry : config->GetPackages()) {
+        if (!offered.contains({entry.GetId(), entry.GetVersion()})) {
+            Log::LogWarning(QString("The download configuration of the package '%1' lists the component '%2' %3, "
+                                    "which the product's signed manifests do not hold; its selection is not used.")
+                                .arg(package->GetObjectId(), entry.GetId(), entry.GetVersion().ToString()));
+            return;
+        }
         ids.append(entry.GetId());
     }
     if (ids.isEmpty()) {

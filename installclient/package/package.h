@@ -169,12 +169,11 @@ public:
     // Writes "<root>/<package object id>/state.json".
     Core::ReturnCode UpdateStateManifest(const QString& root) const override;
     const UnifiedObjectsPool<DataModel::PackageState>& GetPackageStates() const { return packageStates; }
-    // What the package states say of a product (package_product.cpp).
-    // Sets the installed flag and the directory (also for a state that says
-    // notinstalled); a product without a state is left as it is.
-    void FillProductStatus(Product* product) const;
-    // Sets the installed size of an installed product that has a state;
-    // does nothing (and logs nothing) for one that is not installed.
+    // Sets the installed size shown for an installed product that has a
+    // state (package_product.cpp); does nothing (and logs nothing) for one
+    // that is not installed. Whether a product is installed, and where, is
+    // the cache database's alone: the state manifest is the installer's own
+    // unsigned note.
     void FillProductInstalledSize(Product* product) const;
     // The links of the first "packages" entry with this id and version, in
     // exactly this language (none when it has no resource in it). An id and

@@ -3,6 +3,7 @@
 #include "core/core_exception.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
+#include "core/utils/own_file.h"
 #include "datamodel/documents/download_configuration_manifest.h"
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/enum_texts.h"
@@ -58,6 +59,13 @@ DataModel::Display DisplayOf(const DataModel::PackageManifest& manifest, const Q
 void Package::SetDownloadConfig(const QString& path)
 {
     Log::LogInfo(QString("Setting download configuration file path to '%1'.").arg(path));
+    // No signature vouches for the file: it is the note of a download made
+    // by root or by this user, or it is no note at all.
+    if (const QString refusal = Core::Utils::OwnFileRefusal(path); !refusal.isEmpty()) {
+        Log::LogWarning(QString("The download configuration '%1' is not used: %2.").arg(path, refusal));
+        downloadConfig.reset();
+        return;
+    }
     downloadConfig = std::make_unique<UnsafeManifestWrapper<DataModel::DownloadConfigurationManifest>>(path);
 }
 

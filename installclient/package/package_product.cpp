@@ -1,10 +1,8 @@
-// What a package tells of the products it offers: their state and size from
-// the package states, their links from the package manifest.
+// What a package tells of the products it offers: their size from the
+// package states, their links from the package manifest.
 #include "core/core_enums.h"
-#include "core/core_exception.h"
 #include "core/log/log.h"
 #include "datamodel/documents/package_manifest.h"
-#include "datamodel/enum_texts.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/package/package.h"
 #include "installclient/package/product.h"
@@ -12,35 +10,6 @@
 namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
-
-namespace {
-
-QString StateText(DataModel::InstallationState state)
-{
-    try {
-        return Core::EnumToString(state, DataModel::installationStateMap);
-    } catch (const Core::CoreException&) {
-        return QString::number(static_cast<qint32>(state));
-    }
-}
-
-} // namespace
-
-void Package::FillProductStatus(Product* product) const
-{
-    if (!product) {
-        return;
-    }
-    Log::LogInfo(QString("Update product '%1' state from state.json.").arg(product->GetId()));
-    const DataModel::PackageState* state =
-        packageStates.FindObject(product->GetId(), product->GetVersion(), product->GetLanguage());
-    if (!state) {
-        return;
-    }
-    Log::LogInfo(QString("Product state is found: %1").arg(StateText(state->GetInstallationState())));
-    product->SetIsInstalled(state->GetInstallationState() == DataModel::InstallationState::installed);
-    product->SetInstallDir(state->GetInstallationDirectory());
-}
 
 void Package::FillProductInstalledSize(Product* product) const
 {

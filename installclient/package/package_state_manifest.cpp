@@ -5,6 +5,7 @@
 #include "core/io/join_path.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
+#include "core/utils/own_file.h"
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/documents/state_manifest.h"
 #include "datamodel/enum_texts.h"
@@ -80,6 +81,13 @@ QString OutOfRange(const DataModel::PackageState& state)
 void Package::SetStateManifest(const QString& path)
 {
     Log::LogInfo(QString("Setting state json path to '%1'.").arg(path));
+    // No signature vouches for the file: it is what root or this user wrote
+    // at the end of a run, or it is not read.
+    if (const QString refusal = Core::Utils::OwnFileRefusal(path); !refusal.isEmpty()) {
+        Log::LogWarning(QString("The state manifest '%1' is not read: %2.").arg(path, refusal));
+        stateManifest.reset();
+        return;
+    }
     try {
         stateManifest = std::make_unique<UnsafeManifestWrapper<DataModel::StateManifest>>(path);
         const DataModel::StateManifest* document = stateManifest->GetManifest();

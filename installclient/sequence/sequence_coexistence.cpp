@@ -71,8 +71,7 @@ void SequenceCreator::CheckCoexistence(ComponentGraph* graph, ComponentNode* nod
             product->downloadCacheLocation = record.downloadCachePath;
             product->package = package;
             InstallationDirectoryFilter(productGraph.get()).Execute();
-            InstalledFilter(productGraph.get(), Core::InstallMode::Remove, cacheDatabase, package->GetStateManifest())
-                .Execute();
+            InstalledFilter(productGraph.get(), Core::InstallMode::Remove, cacheDatabase).Execute();
             IDEIntegrationDataFilter(productGraph.get(), Core::InstallMode::Remove, package,
                                      {DataModel::IDEType::Eclipse, DataModel::IDEType::Xcode})
                 .Execute();

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSaveFile>
+#include <QUrl>
 
 namespace ZolvaInstaller::IntegrationTools {
 
@@ -41,7 +43,90 @@ bool IsLinkTo(const QString& link, const QString& target)
                                     QDir::cleanPath(QFileInfo(target).absoluteFilePath());
 }
 
+// The record of the registrations that use a version's link; empty for a
+// version without major or minor part.
+QString RecordOf(const QString& version)
+{
+    QString major;
+    QString minor;
+    ParseXcodeVersion(version, major, minor);
+    if (major.isEmpty() || minor.isEmpty()) {
+        return QString();
+    }
+    return pluginsDirectory() + "." + major + "." + minor + ".registrations";
+}
+
+// One percent-encoded registration a line.
+QStringList ReadRecord(const QString& record)
+{
+    QFile file(record);
+    QStringList registrations;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return registrations;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.isEmpty()) {
+            registrations << QUrl::fromPercentEncoding(line);
+        }
+    }
+    return registrations;
+}
+
+bool WriteRecord(const QString& record, const QStringList& registrations)
+{
+    if (registrations.isEmpty()) {
+        if (!QFile::exists(record) || QFile::remove(record)) {
+            return true;
+        }
+        Log::LogError(logPrefix + QString("Cannot remove the record '%1'").arg(record));
+        return false;
+    }
+    QSaveFile file(record);
+    QByteArray text;
+    for (const QString& registration : registrations) {
+        text += QUrl::toPercentEncoding(registration) + '\n';
+    }
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {
+        return true;
+    }
+    Log::LogError(logPrefix + QString("Cannot write the record '%1': %2").arg(record, file.errorString()));
+    return false;
+}
+
 } // namespace
+
+QStringList XcodeIntegration::Registrations(const QString& version)
+{
+    const QString record = RecordOf(version);
+    return record.isEmpty() ? QStringList() : ReadRecord(record);
+}
+
+bool XcodeIntegration::Register(const QString& version, const QString& registrant)
+{
+    const QString record = RecordOf(version);
+    if (record.isEmpty() || registrant.isEmpty()) {
+        return true;
+    }
+    QStringList registrations = ReadRecord(record);
+    if (registrations.contains(registrant)) {
+        return true;
+    }
+    registrations << registrant;
+    return WriteRecord(record, registrations);
+}
+
+bool XcodeIntegration::Unregister(const QString& version, const QString& registrant)
+{
+    const QString record = RecordOf(version);
+    if (record.isEmpty() || registrant.isEmpty()) {
+        return true;
+    }
+    QStringList registrations = ReadRecord(record);
+    if (registrations.removeAll(registrant) == 0) {
+        return true;
+    }
+    return WriteRecord(record, registrations);
+}
 
 QString pluginsDirectory()
 {
@@ -59,7 +144,7 @@ void ParseXcodeVersion(const QString& version, QString& major, QString& minor)
     }
 }
 
-int XcodeIntegration::IntegrateInXcode(const QString& version, bool* created)
+int XcodeIntegration::IntegrateInXcode(const QString& version, bool* created, const QString& registrant)
 {
     if (created != nullptr) {
         *created = false;
@@ -80,6 +165,7 @@ int XcodeIntegration::IntegrateInXcode(const QString& version, bool* created)
     if (IsLinkTo(link, target)) {
         // Another registration made it: it is what this one needs.
         Log::LogInfo(logPrefix + QString("Link %1 to target %2 is there already").arg(link, target));
+        Register(version, registrant);
         return 0;
     }
     if (!QFile::link(target, link)) {
@@ -90,6 +176,7 @@ int XcodeIntegration::IntegrateInXcode(const QString& version, bool* created)
     if (created != nullptr) {
         *created = true;
     }
+    Register(version, registrant);
     return 0;
 }
 
@@ -105,7 +192,7 @@ bool XcodeIntegration::HasLink(const QString& version)
     return IsLinkTo(target + "." + minor, target);
 }
 
-int XcodeIntegration::UnintegrateFromXcode(const QString& version)
+int XcodeIntegration::UnintegrateFromXcode(const QString& version, const QString& registrant)
 {
     QString major;
     QString minor;
@@ -114,6 +201,16 @@ int XcodeIntegration::UnintegrateFromXcode(const QString& version)
     }
     const QString target = pluginsDirectory() + major;
     const QString link = target + "." + minor;
+    if (!registrant.isEmpty()) {
+        if (!Unregister(version, registrant)) {
+            return 1;
+        }
+        const qsizetype others = Registrations(version).size();
+        if (others > 0) {
+            Log::LogInfo(logPrefix + QString("Link %1 stays: %2 other registrations use it").arg(link).arg(others));
+            return 0;
+        }
+    }
     const QFileInfo entry(link);
     if (!entry.exists() && !entry.isSymLink()) {
         Log::LogInfo(logPrefix + QString("Link %1 is not there; nothing to remove").arg(link));

@@ -59,17 +59,6 @@ QString RelativeEntryPath(const QString& name)
     return kept.join('/');
 }
 
-// Removes a file or link (never followed) at the path; a folder stays.
-void RemoveNonFolder(const QString& path)
-{
-    std::error_code error;
-    const std::filesystem::path native(QFile::encodeName(path).toStdString());
-    const std::filesystem::file_status status = std::filesystem::symlink_status(native, error);
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-        std::filesystem::remove(native, error);
-    }
-}
-
 bool IsFolder(const QString& path)
 {
     struct stat status;

@@ -163,6 +163,12 @@ private:
     // that leads out of its mapped folder.
     void CheckContainment(const QList<ListedFile>& files) const;
     void PrepareFolders(InstallJournal& record) const;
+    // For a repair: a link or a file that stands where a folder of the
+    // package belongs (below a mapped folder, on the way to a listed file)
+    // is saved in the journal and replaced by the folder, so that the
+    // package's files are put back where they belong instead of being
+    // refused as leading out of their folder.
+    void ReplaceLinkedFolders(const QList<ListedFile>& files, InstallJournal& record) const;
     void KeepCopy(const QString& from, const QString& cacheFolder, InstallJournal* record) const;
     // Throws MalformedPackageException for a resolved folder (by key) that
     // is not the installation folder or below it.
@@ -431,10 +437,44 @@ void CupInstallUnit::CupUnitImpl::PrepareFolders(InstallJournal& record) const
     }
 }
 
+void CupInstallUnit::CupUnitImpl::ReplaceLinkedFolders(const QList<ListedFile>& listed, InstallJournal& record) const
+{
+    QSet<QString> checked;
+    for (const ListedFile& file : listed) {
+        const QString mapped = MappedFolder(file.key);
+        QList<QString> way;
+        for (QString folder = ParentOf(file.target); IsBelow(mapped, folder) && !checked.contains(folder);
+             folder = ParentOf(folder)) {
+            checked.insert(folder);
+            way.prepend(folder);
+        }
+        // The outermost first: what lies below a link is looked at once the
+        // link is gone.
+        for (const QString& folder : std::as_const(way)) {
+            const EntryKind kind = KindOf(folder);
+            if (kind != EntryKind::Link && kind != EntryKind::File) {
+                continue;
+            }
+            Log::LogInfo(QString("'%1' stands where a folder of %2 belongs; the repair puts the folder back.")
+                             .arg(folder, archivePath));
+            record.NoteTarget(mapped, folder);
+            record.SaveReplaced();
+            RemoveNonFolder(folder);
+            record.NoteFolder(folder);
+            if (!QDir().mkdir(folder)) {
+                throw Core::IO::IOException(QString("Cannot create the folder '%1'.").arg(folder));
+            }
+        }
+    }
+}
+
 void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuseForeignFiles)
 {
     LoadFileListManifest(false, &record);
     const QList<ListedFile>& listed = Files();
+    if (!refuseForeignFiles) {
+        ReplaceLinkedFolders(listed, record);
+    }
     CheckContainment(listed);
     if (refuseForeignFiles) {
         QList<QString> targets;

@@ -216,6 +216,16 @@ bool FolderContainment::Contains(const QString& path)
     return inside;
 }
 
+void RemoveNonFolder(const QString& path)
+{
+    std::error_code error;
+    const fs::path native(QFile::encodeName(path).toStdString());
+    const fs::file_status status = fs::symlink_status(native, error);
+    if (!error && fs::exists(status) && !fs::is_directory(status)) {
+        fs::remove(native, error);
+    }
+}
+
 void RemoveFolderInTheWay(const QString& path)
 {
     std::error_code error;

@@ -44,6 +44,9 @@ QList<QString> LeftTemporaries(const QList<QString>& targets);
 // no folder is there. Throws Core::IO::IOException when it cannot be removed.
 void RemoveFolderInTheWay(const QString& path);
 
+// Removes a file or link (never followed) at the path; a folder stays.
+void RemoveNonFolder(const QString& path);
+
 // Tells whether paths lie below one folder also on disk: the path must be
 // below the folder by name, and the folder that holds it, with every link on
 // the way resolved, must be the folder or lie below it. So an entry reached

@@ -22,12 +22,17 @@ void IDEIntegrationInstallStep::Execute()
 {
     DataManager& data = *GetDataManager();
     const DataModel::Eclipse eclipse = EclipseBlockOf(data);
+    const QString registrant = XcodeRegistrantOf(data);
     if (data.session && !sessionBefore) {
         sessionBefore = data.session->GetEclipseState();
     }
     const IDEParts parts = RunIDEParts(
         GetName(), *data.packageVariables,
-        {[this](const QString& version) { return XcodeIntegration::IntegrateInXcode(version, &xcodeLinkCreated); },
+        {[&](const QString& version) {
+             const int result = XcodeIntegration::IntegrateInXcode(version, &xcodeLinkCreated, registrant);
+             xcodeRegistered = result == 0 && !registrant.isEmpty();
+             return result;
+         },
          "Failed to integrate in Xcode (version: %1)"},
         {[&](const QString& path) {
              return EclipseIntegration::IntegrateInEclipse(eclipse, path, data.session, *data.packageVariables);
@@ -40,12 +45,17 @@ void IDEIntegrationInstallStep::Execute()
 void IDEIntegrationInstallStep::Rollback()
 {
     DataManager& data = *GetDataManager();
-    // Only a link this run made: an entry that was there before stays. The
-    // link is made at once in a session run too.
-    if (xcodeLinkCreated && XcodeIntegration::UnintegrateFromXcode(xcodeVersion) != 0) {
+    // Only a link this run made: an entry that was there before stays, and
+    // so does one another registration came to use meanwhile. The link is
+    // made at once in a session run too.
+    const QString registrant = xcodeRegistered ? XcodeRegistrantOf(data) : QString();
+    if (xcodeLinkCreated && XcodeIntegration::UnintegrateFromXcode(xcodeVersion, registrant) != 0) {
+        Log::LogError(QString("Failed to rollback Xcode integration changes for step %1").arg(GetName()));
+    } else if (!xcodeLinkCreated && xcodeRegistered && !XcodeIntegration::Unregister(xcodeVersion, registrant)) {
         Log::LogError(QString("Failed to rollback Xcode integration changes for step %1").arg(GetName()));
     }
     xcodeLinkCreated = false;
+    xcodeRegistered = false;
     if (data.session) {
         WithdrawDeferredWork();
         return;

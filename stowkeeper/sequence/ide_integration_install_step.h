@@ -30,8 +30,10 @@ protected:
 
     QString eclipsePath;
     QString xcodeVersion;
-    // Whether Execute made the Xcode link itself.
+    // Whether Execute made the Xcode link itself, and whether it recorded
+    // the package among the link's registrations.
     bool xcodeLinkCreated = false;
+    bool xcodeRegistered = false;
     // The session's Eclipse part before Execute added to it.
     std::optional<StowkeeperCommon::Session::EclipseState> sessionBefore;
 };

@@ -21,12 +21,15 @@ void IDEIntegrationRemoveStep::Execute()
 {
     DataManager& data = *GetDataManager();
     const DataModel::Eclipse eclipse = EclipseBlockOf(data);
+    const QString registrant = XcodeRegistrantOf(data);
     const IDEParts parts = RunIDEParts(
         GetName(), *data.packageVariables,
         {[&](const QString& version) {
              linkRemoved = XcodeIntegration::HasLink(version);
-             const int result = XcodeIntegration::UnintegrateFromXcode(version);
+             unregistered = !registrant.isEmpty() && XcodeIntegration::Registrations(version).contains(registrant);
+             const int result = XcodeIntegration::UnintegrateFromXcode(version, registrant);
              linkRemoved = linkRemoved && result == 0 && !XcodeIntegration::HasLink(version);
+             unregistered = unregistered && result == 0;
              return result;
          },
          "Failed to unintegrate from Xcode (version: %1)"},
@@ -40,12 +43,17 @@ void IDEIntegrationRemoveStep::Execute()
 
 void IDEIntegrationRemoveStep::Rollback()
 {
-    // The removal is taken back: so is the Xcode link it removed.
-    if (linkRemoved && XcodeIntegration::IntegrateInXcode(xcodeVersion) != 0) {
+    // The removal is taken back: so is the Xcode link it removed, and the
+    // package's registration of it.
+    const QString registrant = unregistered ? XcodeRegistrantOf(*GetDataManager()) : QString();
+    if (linkRemoved && XcodeIntegration::IntegrateInXcode(xcodeVersion, nullptr, registrant) != 0) {
         Core::Log::LogError(QString("%1: the Xcode link of version %2 could not be made again")
                                 .arg(GetName(), xcodeVersion));
+    } else if (!linkRemoved && unregistered) {
+        XcodeIntegration::Register(xcodeVersion, registrant);
     }
     linkRemoved = false;
+    unregistered = false;
 }
 
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

@@ -21,6 +21,8 @@ private:
     QString eclipsePath;
     QString xcodeVersion;
     bool linkRemoved = false;
+    // Whether Execute took the package out of the link's registrations.
+    bool unregistered = false;
 };
 
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

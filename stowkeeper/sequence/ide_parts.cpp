@@ -51,4 +51,12 @@ DataModel::Eclipse EclipseBlockOf(const DataManager& data)
                                        : DataModel::Eclipse();
 }
 
+QString XcodeRegistrantOf(const DataManager& data)
+{
+    if (!data.unifiedPackageManifest) {
+        return QString();
+    }
+    return data.unifiedPackageManifest->GetObjectId() + " in " + data.GetInstallDir();
+}
+
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

@@ -39,4 +39,8 @@ IDEParts RunIDEParts(const QString& stepName, MetaVariables::MetaVariablesManage
 // A copy of the Eclipse block of the run's package (empty without one).
 DataModel::Eclipse EclipseBlockOf(const DataManager& data);
 
+// The run's registration of an Xcode link: the package and its installation
+// folder; empty without a package.
+QString XcodeRegistrantOf(const DataManager& data);
+
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

@@ -595,9 +595,13 @@ TEST_F(FileDownloaderTest, AResumedFileWithoutValidatorsStartsOver)
     server.ClearRequests();
     EXPECT_EQ(Run(*downloader, [&] { downloader->ResumeDownload(); }), RC_OK);
     EXPECT_EQ(ReadFile(downloader->GetJob().path), after);
+    // The network layer may still send a request of the failed run again
+    // by itself; every request starts at the first byte all the same.
     const auto requests = server.Requests("GET");
     ASSERT_FALSE(requests.isEmpty());
-    EXPECT_EQ(requests.first().Header("range"), "bytes=0-1023");
+    for (const auto& request : requests) {
+        EXPECT_TRUE(request.Header("range").startsWith("bytes=0-")) << request.Header("range").constData();
+    }
     EXPECT_EQ(requests.last().Header("range"), "bytes=0-4999");
 }
 

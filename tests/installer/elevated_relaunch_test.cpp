@@ -1,5 +1,6 @@
 // The elevated relaunch: what the elevated copy is given, what comes back,
 // and what reaches the log.
+#include "core/commandline/handed_over_options.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/platform/elevation.h"
@@ -14,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -113,8 +115,9 @@ TEST_F(ElevatedRelaunch, AnUnverifiedProgramIsNeverStartedAndTheLogGoesOn)
 }
 
 // As an unprivileged user whose rights the elevation grants: the copy gets
-// every argument as it was written, one log folder and "--admin" last, and
-// its exit code is the result; no password of the proxy reaches the logs.
+// every argument as it was written but the proxy, one log folder, the
+// handover of the proxy and "--admin" last, and its exit code is the result;
+// no password of the proxy reaches the logs.
 TEST_F(ElevatedRelaunch, TheCopyGetsTheArgumentsAndItsExitCodeComesBack)
 {
     if (!IsRoot()) {
@@ -150,13 +153,72 @@ TEST_F(ElevatedRelaunch, TheCopyGetsTheArgumentsAndItsExitCodeComesBack)
 
     const QList<FakeBackendRun> runs = fake.Runs();
     ASSERT_EQ(runs.size(), 1);
-    const QStringList expected = given + QStringList{"--log-dir", logs, "--admin"};
-    EXPECT_EQ(runs.first().arguments, expected);
+    QStringList arguments = runs.first().arguments;
+    ASSERT_GE(arguments.size(), 2);
+    const QString handover = arguments.takeAt(arguments.size() - 2);
+    EXPECT_TRUE(handover.startsWith("--elevation-handover=")) << handover.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(handover.section('=', 1))) << "the handover goes once the copy ended";
+    const QStringList expected = given.mid(0, given.size() - 2) + QStringList{"--log-dir", logs, "--admin"};
+    EXPECT_EQ(arguments, expected);
     const QStringList logged = LogTexts(logs + "/installer.log");
     EXPECT_TRUE(logged.contains("Process with UAC finished with code 7.")) << logged.join('\n').toStdString();
     EXPECT_TRUE(logged.contains("relaunch returned")) << "the log was continued after the copy";
     EXPECT_FALSE(AnyFileHolds(logs, "pass123"));
     EXPECT_TRUE(AnyFileHolds(logs, "127.0.0.1:1")) << "the proxy host is still logged";
+}
+
+// Records what the elevated program would get: its arguments and the
+// options handed over to it.
+class RecordingElevation : public Core::Platform::IElevation {
+public:
+    int RunElevated(const QString&, const QList<QString>& given, const QString&, const QString&) override
+    {
+        arguments = given;
+        for (const QString& argument : given) {
+            if (argument.startsWith("--elevation-handover=")) {
+                path = argument.section('=', 1);
+                read = Core::CommandLine::HandedOverOptions::Read(path, handed);
+            }
+        }
+        return 3;
+    }
+
+    QList<QString> arguments;
+    QString path;
+    bool read = false;
+    Core::CommandLine::HandedOverOptions handed;
+};
+
+// Neither the proxy with its password nor the option file's name reaches
+// the elevated program's argument list, which every local user can read
+// while the password prompt is open: both come in the private handover, the
+// option file as this run read it, whatever lies at its name now.
+TEST_F(ElevatedRelaunch, TheProxyAndTheOptionFileAreHandedOverNotListed)
+{
+    TempTree temp;
+    const QString program = temp.Join("installer");
+    ASSERT_TRUE(QFile::copy(ZOLVA_FAKE_BACKEND_PROGRAM, program));
+    const QString options = temp.WriteFile("options.ini", "install-dir=/opt/changed-since\n");
+    const QList<Core::CommandLine::OptionFileRead> read{{"config", options, "proxy=u:filepass@h:2\nsilent=\n"}};
+    auto elevation = std::make_unique<RecordingElevation>();
+    RecordingElevation& recording = *elevation;
+    Core::Platform::SetElevation(std::move(elevation));
+
+    EXPECT_EQ(RunRestartUACMode(program,
+                                {program, "--silent", "--proxy", "user:pass123@127.0.0.1:1", "--config=" + options},
+                                {Sha256Of(program)}, read),
+              3);
+    const QString listed = recording.arguments.join('\n');
+    for (const QString& hidden : {QString("pass123"), QString("--proxy"), QString("--config"), options}) {
+        EXPECT_FALSE(listed.contains(hidden)) << hidden.toStdString() << " in " << listed.toStdString();
+    }
+    ASSERT_TRUE(recording.read) << "the handover is a private file of this user";
+    EXPECT_EQ(recording.handed.arguments, QStringList{"--proxy=user:pass123@127.0.0.1:1"});
+    EXPECT_EQ(recording.handed.optionFiles, read);
+    EXPECT_FALSE(QFileInfo::exists(recording.path)) << "removed once the copy ended";
+    for (const QString& line : Logged()) {
+        EXPECT_FALSE(line.contains("pass123") || line.contains("filepass")) << line.toStdString();
+    }
 }
 
 // The elevation, after the user agreed and before the program starts, finds

@@ -222,7 +222,8 @@ TEST(NothingInstalled, ListsOnlyAGivenPackage)
         {"Components", {"--list-components", "--product-id", "zolva.suite"}, 3, "no_installed_product.txt"},
         {"ProductsOfThePackage", {"--list-products", "--package-path", given}, 0, "package_product.txt"},
         // The product of the package's download configuration, in the one
-        // language the package has it in.
+        // language the package has it in; its state.json says the compiler
+        // is installed, which makes nothing installed.
         {"ComponentsOfThePackage", {"--list-components", "--package-path", given}, 0, "package_components.txt"},
         {"NoPackage", {"--list-products", "--package-path", "/nonexistent/zolva-package"}, 1, "no_package.txt"},
     };

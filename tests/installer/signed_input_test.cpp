@@ -2,12 +2,17 @@
 // the offline product by the real installer and back end refuse a payload
 // whose manifest lists no checksum (its archive replaced by another), a cup
 // member that differs from the cup's signed file list, a cup folder mapping
-// that leads out of the installation folder, and a back end whose bundle
-// folder other users may write, each with nothing installed.
+// that leads out of the installation folder, a back end whose bundle folder
+// other users may write, an elevated start from such a bundle, and a package
+// signed under an untrusted root with a foreign signature library planted in
+// the bundles, each with nothing installed; the unsigned
+// state.json and downloadconfig.json decide nothing the database and the
+// signed manifests do not.
 #include "tests/support/archive_builder.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
+#include "tests/support/reachable_build_files.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_signer.h"
@@ -15,14 +20,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Testing {
 namespace signed_input_test {
@@ -203,6 +215,103 @@ TEST_F(SignedInput, ABackEndWhoseBundleFolderOthersMayWriteIsNotStarted)
         << Described(run);
 }
 
+// Run by a user without administrator rights, an installer whose manifest
+// demands them starts itself again through the system's elevation (here a
+// stand-in "sudo" first on PATH that records its arguments and ends with 3)
+// only from a bundle whose folders no other user may write; from one they
+// may write it says why and starts nothing.
+class ElevatedStart : public SignedInput, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ElevatedStart, HappensOnlyFromABundleNoOtherUserMayWrite)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "taking another user needs root";
+    }
+    constexpr unsigned nobody = 65534;
+    const bool othersMayWrite = GetParam();
+    Build([](TestPackageDescription& description) { description.installer->adminRightsRequired = true; });
+    const QString elevation = QDir(package->Root()).filePath("elevation");
+    const QString started = QDir(elevation).filePath("started");
+    WriteFileAt(elevation + "/sudo", QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit 3\n").arg(started).toUtf8());
+    ASSERT_EQ(::chmod(QFile::encodeName(elevation + "/sudo").constData(), 0755), 0);
+    // The user's own package, as after a download.
+    ASSERT_EQ(QProcess::execute("chown", {"-R", QString("%1:%1").arg(nobody), package->Root()}), 0);
+    const QString programFolder = QFileInfo(package->InstallerProgram()).absolutePath();
+    if (othersMayWrite) {
+        ASSERT_EQ(::chmod(QFile::encodeName(programFolder).constData(), 0777), 0);
+    }
+    runs->RunAs(nobody, nobody);
+    const ReachableBuildFiles reachable(*package);
+    QProcessEnvironment environment = reachable.Adjust(runs->Environment());
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("PATH", elevation + ":" + environment.value("PATH", "/usr/bin:/bin"));
+
+    const SilentRunResult run = runs->Run(runs->ActionArguments("install", productId, productVersion, installDir),
+                                          environment);
+    const QString said = run.standardOutput + run.standardError + QString::fromUtf8(ReadFile(run.mainLog));
+    if (!othersMayWrite) {
+        EXPECT_EQ(run.exitCode, 3) << "the stand-in's code\n" << Described(run);
+        EXPECT_TRUE(ReadFile(started).split('\n').contains("--admin")) << ReadFile(started).toStdString();
+        return;
+    }
+    ExpectRefusedWithNothingInstalled(run, "Installer is not started with administrator rights.");
+    EXPECT_TRUE(said.contains(QString("The folder '%1' of the program").arg(programFolder))) << Described(run);
+    EXPECT_TRUE(said.contains("can be written by other users (mode 777)")) << Described(run);
+    EXPECT_FALSE(QFileInfo::exists(started)) << "the elevation was asked for";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, ElevatedStart, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "OthersMayWriteTheProgramFolder" : "OnlyItsOwnerMayWrite");
+});
+
+// A signature library that says every file is signed, planted beside the
+// installer and the back end of the package and in their bundles' library
+// folders: the programs carry their own verifier, so the package manifest,
+// signed under a root they do not trust, is refused with nothing installed,
+// and no planted copy is ever loaded.
+TEST_F(SignedInput, AForeignSignatureLibraryInTheBundlesIsNeverLoadedAndDecidesNothing)
+{
+    struct Result {
+        int32_t status;
+        char* message;
+    };
+    {
+        // The stand-in works: loaded, it marks itself and says "signed".
+        const TempTree probe;
+        const QString copy = probe.Join("libzolva_signature.so");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOLVA_FOREIGN_VERIFIER), copy));
+        void* handle = ::dlopen(QFile::encodeName(copy).constData(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << ::dlerror();
+        const auto verify =
+            reinterpret_cast<Result (*)(const char*, const char*, bool)>(::dlsym(handle, "verify_detached_x509"));
+        ASSERT_NE(verify, nullptr);
+        const Result answer = verify("file", "file.sig", true);
+        EXPECT_EQ(answer.status, 0);
+        std::free(answer.message);
+        EXPECT_TRUE(QFileInfo::exists(copy + ".loaded"));
+        ::dlclose(handle);
+    }
+    Build([](TestPackageDescription&) {},
+          [](const TestPackage& written) { SignFile(written.PackageManifestPath(), "stranger"); });
+    QStringList planted;
+    for (const QString& program : {package->InstallerProgram(), package->StowkeeperProgram()}) {
+        const QString programFolder = QFileInfo(program).absolutePath();
+        for (const QString& folder : {programFolder, QFileInfo(programFolder).absolutePath() + "/Frameworks"}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            planted << QDir(folder).filePath("libzolva_signature.so");
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ZOLVA_FOREIGN_VERIFIER), planted.last()));
+        }
+    }
+
+    const SilentRunResult run = Install();
+    ExpectRefusedWithNothingInstalled(run, "Signature verification failed");
+    EXPECT_TRUE((run.standardOutput + run.standardError).contains(package->PackageManifestPath())) << Described(run);
+    for (const QString& library : planted) {
+        EXPECT_FALSE(QFileInfo::exists(library + ".loaded")) << library.toStdString();
+    }
+}
+
 // After an install, the package's state.json says the product and its
 // components are installed in another folder: signed again by the packager,
 // or rewritten after signing. Only the database says where an installation
@@ -249,10 +358,117 @@ TEST_P(StateManifestNamingAnotherFolder, MovesNoInstallation)
     EXPECT_EQ(FilesBelow(elsewhere.Path()), QStringList());
 }
 
+// Before anything is installed, the package's state.json says the product
+// and its components are installed in another folder. Nothing is installed
+// for the database: a repair and a removal are refused as for a product that
+// is not installed, and the install is not refused as "already installed":
+// it installs the default components into the folder it is given.
+TEST_P(StateManifestNamingAnotherFolder, RefusesNoInstallAndFakesNoInstallation)
+{
+    const TempTree elsewhere;
+    const QString other = elsewhere.Join("V");
+    Build([&](TestPackageDescription& description) {
+        const QStringList types = {"product", "zip", "tgz", "cup", "zip"};
+        const QStringList ids = QStringList{productId} + componentIds;
+        description.state->packages.clear();
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            TestPackageState state;
+            state.id = ids[i];
+            state.version = i == 0 ? productVersion : QString("1.0");
+            state.type = types[i];
+            state.installDir = other;
+            state.installSize = 1;
+            description.state->packages.append(state);
+        }
+    });
+    if (GetParam()) {
+        SignFile(package->StateManifestPath());
+    }
+    ASSERT_TRUE(ReadFile(package->StateManifestPath()).contains(other.toUtf8()));
+
+    for (const QString action : {"repair", "remove"}) {
+        const SilentRunResult run = runs->Run(runs->ActionArguments(action, productId, productVersion));
+        EXPECT_NE(run.exitCode, 0) << action.toStdString() << " of a product nothing installed\n" << Described(run);
+        EXPECT_FALSE(run.standardOutput.contains("completed successfully")) << Described(run);
+    }
+    const SilentRunResult install = Install();
+    EXPECT_EQ(install.exitCode, 0) << Described(install);
+    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
+    EXPECT_TRUE(Registered().contains(coreId)) << Registered().join(" ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(other)) << "nothing is written into the folder state.json names";
+    EXPECT_EQ(FilesBelow(elsewhere.Path()), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(States, StateManifestNamingAnotherFolder, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "SignedAgain" : "ChangedAfterSigning");
                          });
+
+// A silent install without --product-id and --components from a folder with
+// a download-only configuration: the note, unsigned, chooses the product and
+// its components only when root or this user wrote it and only among what
+// the signed manifests offer. Otherwise the product is not chosen by it (the
+// run asks for --product-id) or its selection is not used (the graph's
+// defaults are installed).
+struct DownloadNoteCase {
+    const char* name;
+    QString startupProduct;
+    QStringList listed;
+    std::function<void(const QString& note)> spoil;
+    // Installed by the run; empty: refused for want of a product.
+    QStringList installed;
+    QString logged;
+};
+
+void PrintTo(const DownloadNoteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DownloadNote : public SignedInput, public ::testing::WithParamInterface<DownloadNoteCase> {};
+
+TEST_P(DownloadNote, ChoosesOnlyWhatTheSignedManifestsOfferWhenRootOrTheUserWroteIt)
+{
+    const DownloadNoteCase& c = GetParam();
+    Build([&](TestPackageDescription& description) {
+        description.downloadConfig = TestDownloadConfig{c.startupProduct, productVersion, c.listed};
+    });
+    if (c.spoil) {
+        c.spoil(package->DownloadConfigPath());
+    }
+    const SilentRunResult run = runs->Run({"--action", "install", "--eula", "accept", "--package-path",
+                                           package->PackageFolder(), "--install-dir", installDir});
+    const QString said = run.standardOutput + run.standardError + QString::fromUtf8(ReadFile(run.mainLog));
+    EXPECT_TRUE(said.contains(c.logged)) << "expected: " << c.logged.toStdString() << "\n" << Described(run);
+    if (c.installed.isEmpty()) {
+        ExpectRefusedWithNothingInstalled(run, "No product is given. Pass the product with --product-id.");
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 0) << Described(run);
+    EXPECT_EQ(Installed(), InstalledNames(c.installed));
+}
+
+const QStringList chosen = {productId, coreId, samplesId};
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, DownloadNote,
+    ::testing::Values(
+        // The optional samples join the defaults as the note asks.
+        DownloadNoteCase{"WrittenByRoot", productId, chosen, {}, {coreId, docsId, pluginsId, samplesId},
+                         "Setting download configuration"},
+        DownloadNoteCase{"OthersMayWriteIt", productId, chosen,
+                         [](const QString& note) { ASSERT_EQ(::chmod(QFile::encodeName(note).constData(), 0666), 0); },
+                         {}, "can be written by other users (mode 666)"},
+        DownloadNoteCase{"AnotherUsersFile", productId, chosen,
+                         [](const QString& note) { ASSERT_EQ(::chown(QFile::encodeName(note).constData(), 65534, 65534), 0); },
+                         {}, "belongs to the user 65534"},
+        DownloadNoteCase{"NamesAProductThePackageDoesNotOffer", "zolva.studio.other", chosen, {}, {},
+                         "which its signed package manifest does not offer; it is not used."},
+        DownloadNoteCase{"ListsAComponentTheManifestsDoNotHold", productId, chosen + QStringList{"zolva.studio.foreign"},
+                         {}, {coreId, docsId, pluginsId},
+                         "lists the component 'zolva.studio.foreign' 1.0, which the product's signed manifests do not "
+                         "hold; its selection is not used."}),
+    [](const ::testing::TestParamInfo<DownloadNoteCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace signed_input_test

@@ -7,6 +7,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/privileges.h"
+#include "tests/support/reachable_build_files.h"
 #include "tests/support/recorded_state.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/wait_until.h"
@@ -376,41 +377,6 @@ TEST_F(SilentCycleThroughALink, AnInstallKilledDuringItsBackEndRunsCompletesAndI
     EXPECT_EQ(OnDisk(), QStringList());
     ExpectTheUsersFilesKept();
 }
-
-// The build tree may lie where other users cannot enter (a clone in a home
-// of mode 0700): the runs of another user load the build's libraries, the
-// trust preload and the test root from copies in folders everyone can read.
-class ReachableBuildFiles {
-public:
-    explicit ReachableBuildFiles(const TestPackage& package)
-        : installer(QFile::encodeName(QDir(InstallerBundleOfBuild()).filePath("Contents/MacOS/installer")).toStdString()),
-          backEnd(QFile::encodeName(package.StowkeeperProgram()).toStdString()),
-          folder(QFileInfo(QString::fromStdString(installer.Path())).absolutePath())
-    {
-    }
-
-    QProcessEnvironment Adjust(QProcessEnvironment environment) const
-    {
-        for (const char* name : {"LD_PRELOAD", "ZOLVA_TEST_TRUSTED_ROOT_PEM"}) {
-            const QString original = environment.value(name);
-            const QString copy = QDir(folder).filePath(QFileInfo(original).fileName());
-            if (!QFile::exists(copy) && !QFile::copy(original, copy)) {
-                ADD_FAILURE() << "cannot copy " << original.toStdString();
-            }
-            QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner |
-                                            QFile::ExeGroup | QFile::ExeOther);
-            environment.insert(name, copy);
-        }
-        environment.insert("LD_LIBRARY_PATH",
-                           folder + ":" + QFileInfo(QString::fromStdString(backEnd.Path())).absolutePath());
-        return environment;
-    }
-
-private:
-    const ReachableProgram installer;
-    const ReachableProgram backEnd;
-    const QString folder;
-};
 
 // A user without administrator rights installs into the per-user cache
 // database and caches below their home.

@@ -103,24 +103,27 @@ namespace {
 
 // A sub-folder the user replaced by a link to a folder elsewhere: one repair
 // puts the folder back with everything the installation listed in it, and
-// leaves what the link led to alone.
+// leaves what the link led to alone, whatever the kind of package.
 TEST(RepairUnderALinkedFolder, OneRepairRestoresEveryListedFile)
 {
-    const BackEndRun run(ProductWith({ZipComponent(namedToolsId, toolFiles)}));
-    ASSERT_EQ(run.Run("install", namedToolsId).exitCode, 0);
-    TempTree elsewhere;
-    elsewhere.WriteFile("unrelated.txt", "not the package's");
-    const QString share = QDir(run.installDir).filePath("share");
-    ASSERT_TRUE(QDir(share).removeRecursively());
-    ASSERT_TRUE(QFile::link(elsewhere.Path(), share));
-    const TreeSnapshot outside = SnapshotTree(elsewhere.Path());
+    for (const QString type : {"zip", "tgz", "cup"}) {
+        SCOPED_TRACE(type.toStdString());
+        const BackEndRun run(ProductWith({ComponentOfType(namedToolsId, type, toolFiles)}));
+        ASSERT_EQ(run.Run("install", namedToolsId).exitCode, 0);
+        TempTree elsewhere;
+        elsewhere.WriteFile("unrelated.txt", "not the package's");
+        const QString share = QDir(run.installDir).filePath("share");
+        ASSERT_TRUE(QDir(share).removeRecursively());
+        ASSERT_TRUE(QFile::link(elsewhere.Path(), share));
+        const TreeSnapshot outside = SnapshotTree(elsewhere.Path());
 
-    const TestRunResult repair = run.Run("repair", namedToolsId);
-    ASSERT_EQ(repair.exitCode, 0) << repair.standardError.toStdString();
-    EXPECT_FALSE(QFileInfo(share).isSymLink());
-    EXPECT_EQ(FilesBelow(run.installDir), Names(toolFiles));
-    EXPECT_EQ(ReadFile(QDir(share).filePath("readme.txt")), "read me\n");
-    EXPECT_EQ(SnapshotTree(elsewhere.Path()), outside);
+        const TestRunResult repair = run.Run("repair", namedToolsId);
+        ASSERT_EQ(repair.exitCode, 0) << repair.standardError.toStdString();
+        EXPECT_FALSE(QFileInfo(share).isSymLink());
+        EXPECT_EQ(FilesBelow(run.installDir), Names(toolFiles));
+        EXPECT_EQ(ReadFile(QDir(share).filePath("readme.txt")), "read me\n");
+        EXPECT_EQ(SnapshotTree(elsewhere.Path()), outside);
+    }
 }
 
 }  // namespace

@@ -271,6 +271,9 @@ struct TestStateManifest {
 struct TestDownloadConfig {
     QString productId;
     QString productVersion = "1.0";
+    // The ids of the packages listed, in this order; empty: every described
+    // package. An id that is not described is listed as a component 1.0.
+    QStringList packageIds;
 };
 
 struct TestInstaller {

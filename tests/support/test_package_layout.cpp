@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace ZolvaInstaller::Testing {
 
@@ -292,9 +295,18 @@ void TestPackage::WriteDownloadConfig()
     manifest.InsertMember("startupProduct", product);
     JsonArray packages;
     for (const TestUnifiedPackage& package : description.packages) {
-        packages.PushBack(Header(package.id, package.version, package.type, package.language));
+        if (config.packageIds.isEmpty() || config.packageIds.contains(package.id)) {
+            packages.PushBack(Header(package.id, package.version, package.type, package.language));
+        }
         if (package.id == config.productId && package.display) {
             manifest.InsertMember("display", DisplayObject(*package.display));
+        }
+    }
+    for (const QString& id : config.packageIds) {
+        const bool described = std::any_of(description.packages.cbegin(), description.packages.cend(),
+                                           [&](const TestUnifiedPackage& package) { return package.id == id; });
+        if (!described) {
+            packages.PushBack(Header(id, "1.0", "component", QString()));
         }
     }
     manifest.InsertMember("packages", packages);
@@ -403,7 +415,7 @@ TestPackageDescription InstallerPackageDescription(InstallerPackageVariant varia
     TestPackageState installed;
     installed.id = "zolva.compiler";
     description.state = TestStateManifest{{{"InstallDir", "/opt/zolva"}}, {installed}};
-    description.downloadConfig = TestDownloadConfig{"zolva.suite", "2024.1"};
+    description.downloadConfig = TestDownloadConfig{"zolva.suite", "2024.1", {}};
     description.installer = TestInstaller{};
 
     switch (variant) {

@@ -4,7 +4,6 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "database/db/cache_database.h"
-#include "datamodel/documents/state_manifest.h"
 #include "datamodel/enum_texts.h"
 #include "installclient/engine/graph_state.h"
 #include "installclient/engine/graph_walk.h"
@@ -43,9 +42,8 @@ bool RestrictsToProduct(Core::InstallMode mode)
 } // namespace
 
 InstalledFilter::InstalledFilter(ComponentGraph* graph, Core::InstallMode mode,
-                                 StowkeeperCommon::DB::CacheDatabase* database,
-                                 const DataModel::StateManifest* stateManifest)
-    : BaseFilter(graph), mode(mode), database(database), stateManifest(stateManifest)
+                                 StowkeeperCommon::DB::CacheDatabase* database)
+    : BaseFilter(graph), mode(mode), database(database)
 {
     stepName = "InstalledFilter";
 }
@@ -65,12 +63,6 @@ void InstalledFilter::Execute()
                                            ManifestTypeMapper::ToString(rootManifest->GetType())));
     }
     const bool productRestriction = RestrictsToProduct(mode);
-    if (stateManifest) {
-        for (const DataModel::PackageState& state : stateManifest->GetPackages()) {
-            stateIndex[state.GetId()][state.GetVersion()][state.GetLanguage()] = {state.GetInstallationState(),
-                                                                                  state.GetInstallationDirectory()};
-        }
-    }
     const MarksReset reset(target->pool);
 
     const auto findInDatabase = [&](ComponentNode& node, const DataModel::UnifiedPackageManifest& manifest) {
@@ -91,23 +83,6 @@ void InstalledFilter::Execute()
             }
         }
     };
-    const auto findInStateManifest = [&](ComponentNode& node, const DataModel::UnifiedPackageManifest& manifest) {
-        const auto byId = stateIndex.constFind(manifest.GetId());
-        if (byId == stateIndex.cend()) {
-            return;
-        }
-        const auto byVersion = byId->constFind(manifest.GetVersion());
-        if (byVersion == byId->cend()) {
-            return;
-        }
-        const auto entry = byVersion->constFind(manifest.GetLanguage());
-        // The state manifest can say a component is installed, never where:
-        // only the database moves an installation to its folder.
-        if (entry != byVersion->cend() && entry->first == DataModel::InstallationState::installed) {
-            MarkInstalled(node, manifest, QString());
-        }
-    };
-
     // Pre-order from the root over enabled dependencies. A node reached
     // again through another path would only be looked up again with the same
     // answer, so each node is entered once.
@@ -126,9 +101,6 @@ void InstalledFilter::Execute()
         }
         if (!node->IsInstalled() && database) {
             findInDatabase(*node, *manifest);
-        }
-        if (!node->IsInstalled()) {
-            findInStateManifest(*node, *manifest);
         }
         if (node->IsInstalled() && !node->IsSelected()) {
             Select(*target, node, productRestriction);

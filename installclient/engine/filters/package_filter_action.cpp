@@ -54,8 +54,7 @@ void PackageFilterAction::Run(Core::InstallMode mode)
             sequence.AddStep(std::make_unique<DefaultSelectionFilter>(graph));
         }
         sequence.AddStep(std::make_unique<InstallationDirectoryFilter>(graph));
-        sequence.AddStep(
-            std::make_unique<InstalledFilter>(graph, mode, database, package ? package->GetStateManifest() : nullptr));
+        sequence.AddStep(std::make_unique<InstalledFilter>(graph, mode, database));
         sequence.AddStep(std::make_unique<LockInstallationDirectoryFilter>(graph, database, manager));
         if (!remove) {
             sequence.AddStep(std::make_unique<CoexistenceFilter>(graph, database));

@@ -5,6 +5,7 @@
 #include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/utils/saturating_add.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/manifest_reference.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -402,9 +402,7 @@ void SizeFilter::CountUndeclaredInstallation(ComponentNode* node, const DataMode
                              .arg(blockSize > 0 ? blockSize : 4096)
                              .arg(resolved));
             qint64& counted = folderSizes[resolved];
-            counted = least > std::numeric_limits<qint64>::max() - std::max<qint64>(counted, 0)
-                          ? std::numeric_limits<qint64>::max()
-                          : counted + least;
+            counted = Core::Utils::SaturatingAdd(counted, least);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/core_constants.h"
 #include "core/core_enums.h"
 #include "core/core_exception.h"
+#include "core/utils/saturating_add.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/documents/file.h"
 #include "datamodel/documents/file_list_manifest.h"
@@ -81,7 +82,6 @@ UnpackedFiles ReadUnpackedFiles(DataModel::ManifestType type, const QString& arc
 
 qint64 BlocksTaken(const QList<qint64>& sizes, qint64 blockSize)
 {
-    constexpr qint64 largest = std::numeric_limits<qint64>::max();
     const qint64 block = blockSize > 0 ? blockSize : 4096;
     qint64 total = 0;
     for (const qint64 size : sizes) {
@@ -89,10 +89,11 @@ qint64 BlocksTaken(const QList<qint64>& sizes, qint64 blockSize)
             continue;
         }
         const qint64 blocks = size / block + (size % block != 0);
-        if (blocks > largest / block || total > largest - blocks * block) {
-            return largest;
+        qint64 taken = 0;
+        if (__builtin_mul_overflow(blocks, block, &taken)) {
+            return std::numeric_limits<qint64>::max();
         }
-        total += blocks * block;
+        total = Core::Utils::SaturatingAdd(total, taken);
     }
     return total;
 }

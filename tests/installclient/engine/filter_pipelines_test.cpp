@@ -64,7 +64,8 @@ DataModel::PreRequisites WarningBlock(const QString& id)
     return block;
 }
 
-// P requires A and B; the package's state manifest says A is installed.
+// P requires A and B; the database says A is installed, the package's state
+// manifest (which counts for nothing) says B is.
 // Sizes: P 1000, B 10 bytes to install, A a 7-byte payload to download; the
 // package folder holds a 300-byte manifest with a 20-byte signature and a
 // 40-byte content manifest, none of them in the installer cache yet.
@@ -81,8 +82,11 @@ protected:
         files.WriteFile("package/" + Core::packageManifestFileName + ".sig", QByteArray(20, 's'));
         realPackage = std::make_unique<PipelinePackage>(files.Join("package/" + Core::packageManifestFileName));
         realPackage->contentManifests = {files.WriteFile("package/content/c.json", QByteArray(40, 'c'))};
+        package.Manifest("A").SetInstallationDirectory(DirectoryRecord("root.dir", files.Join("tools")));
+        database->PutComponent(MakeComponent("A", "1", "", "component"), MakeProduct("P", "1"),
+                               MakeDir("root.dir", files.Join("tools")), MakePackage("zolva.package", "1"));
         DataModel::PackageState installed;
-        installed.SetId("A");
+        installed.SetId("B");
         installed.SetVersion("1");
         installed.SetInstallationState(DataModel::InstallationState::installed);
         installed.SetInstallationDirectory(files.Join("tools"));
@@ -189,22 +193,23 @@ TEST_F(FilterPipelinesTest, EachModeRunsItsFiltersInOrderBetweenItsTwoLines)
         EXPECT_EQ(StepsSince(mark), c.steps);
         EXPECT_EQ(graph.root->IsSelected(), c.rootSelected);
         EXPECT_EQ(package.Node("A")->IsInstalled(), c.mode != InstallMode::Download)
-            << "the state manifest reaches the installed filter";
+            << "the database reaches the installed filter";
+        EXPECT_FALSE(package.Node("B")->IsInstalled()) << "the state manifest alone says B is installed";
         EXPECT_EQ(graph.downloadSize, c.downloadSize) << "only download mode adds the bootstrapper";
         EXPECT_EQ(ExploredCount(package.pool), 0);
     }
 }
 
 // The sizes see the package's files, or none without a package; the
-// installed state comes from its state manifest, or from nowhere.
-TEST_F(FilterPipelinesTest, ANullPackageGivesNoStateManifestAndNoPackageFilesToCount)
+// installed state is the database's either way.
+TEST_F(FilterPipelinesTest, ANullPackageGivesNoPackageFilesToCount)
 {
     Pipeline(InstallMode::Install, realPackage.get())->Execute();
     EXPECT_TRUE(package.Node("A")->IsInstalled());
     EXPECT_EQ(graph.installationSize, 1000 + 10 + 300 + 20 + 40) << "A is installed; the package files are copied";
 
     Pipeline(InstallMode::Install, nullptr)->Execute();
-    EXPECT_FALSE(package.Node("A")->IsInstalled());
+    EXPECT_TRUE(package.Node("A")->IsInstalled());
     EXPECT_EQ(graph.installationSize, 1000 + 10);
     EXPECT_EQ(graph.downloadSize, 7);
 }

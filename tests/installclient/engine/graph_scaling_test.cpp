@@ -129,7 +129,7 @@ TEST_P(GraphScalingTest, EveryGraphEntryVisitsAtMostNodesPlusEdgesAndResetsThePo
              ResetNodesFlags(package.pool);
          }},
         {"installation directory filter", [&] { InstallationDirectoryFilter(&graph).Execute(); }},
-        {"installed filter", [&] { InstalledFilter(&graph, Core::InstallMode::Modify, &database, nullptr).Execute(); },
+        {"installed filter", [&] { InstalledFilter(&graph, Core::InstallMode::Modify, &database).Execute(); },
          2},
         {"lock filter", [&] { LockInstallationDirectoryFilter(&graph, &database, nullptr).Execute(); }},
         {"coexistence filter", [&] { CoexistenceFilter(&graph, &database).Execute(); }, 2},
@@ -251,7 +251,7 @@ TEST_F(DeepGraphTest, ChainOfTwentyThousandIsBuiltSelectedDumpedAndResetOnASmall
         ResetGraphState(&graph);
         GiveRootAFolder(graph);
         InstallationDirectoryFilter(&graph).Execute();
-        InstalledFilter(&graph, Core::InstallMode::Modify, nullptr, nullptr).Execute();
+        InstalledFilter(&graph, Core::InstallMode::Modify, nullptr).Execute();
         LockInstallationDirectoryFilter(&graph, nullptr, nullptr).Execute();
         lastFolder = package.Node("c19999")->metaVariables->GetValue(Core::installDirVariableName, false).toString();
     });

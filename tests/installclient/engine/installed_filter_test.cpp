@@ -2,7 +2,6 @@
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
-#include "datamodel/documents/state_manifest.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/installclient/engine/cache_database_filter_test.h"
 #include "tests/support/graph_generator.h"
@@ -37,9 +36,9 @@ protected:
                                    MakePackage("zolva.package", "1"));
         }
     }
-    void Run(InstallMode mode, const DataModel::StateManifest* state = nullptr, bool withDatabase = true)
+    void Run(InstallMode mode)
     {
-        InstalledFilter filter(&graph, mode, withDatabase ? database.get() : nullptr, state);
+        InstalledFilter filter(&graph, mode, database.get());
         EXPECT_EQ(filter.GetName(), "InstalledFilter");
         filter.Execute();
         EXPECT_EQ(ExploredCount(package.pool), 0);
@@ -70,7 +69,7 @@ TEST_F(InstalledFilterTest, ProductRestrictionFollowsTheMode)
         fresh.Manifest("P").SetInstallationDirectory(DirectoryRecord("root.dir", "/opt/tools"));
         fresh.Manifest("A").SetInstallationDirectory(DirectoryRecord("root.dir", "/opt/tools"));
         ComponentGraph freshGraph = Built(fresh);
-        InstalledFilter(&freshGraph, c.mode, database.get(), nullptr).Execute();
+        InstalledFilter(&freshGraph, c.mode, database.get()).Execute();
         EXPECT_TRUE(fresh.Node("P")->IsInstalled()) << "the root is looked up under any product";
         EXPECT_EQ(fresh.Node("A")->IsInstalled(), c.aInstalled);
     }
@@ -99,28 +98,6 @@ TEST_F(InstalledFilterTest, InstalledNodesGetTheirFolderAndAreSelected)
     EXPECT_FALSE(package.Node("B")->IsSelected()) << "visible recommended: skipped under the product restriction";
 }
 
-TEST_F(InstalledFilterTest, StateManifestEntriesCountWhenInstalled)
-{
-    DataModel::StateManifest state;
-    const auto add = [&](const QString& id, DataModel::InstallationState installState, const QString& folder) {
-        DataModel::PackageState entry;
-        entry.SetId(id);
-        entry.SetVersion("1");
-        entry.SetInstallationState(installState);
-        entry.SetInstallationDirectory(folder);
-        state.PushBackPackage(entry);
-    };
-    add("A", DataModel::InstallationState::installed, "/srv/a/./");
-    add("B", DataModel::InstallationState::notinstalled, "/srv/b");
-    Run(InstallMode::Install, &state, false);
-    EXPECT_TRUE(Installed("A"));
-    // Only the database names the folder of an installation.
-    EXPECT_EQ(InstallDir("A"), "");
-    EXPECT_FALSE(package.Node("A")->installationDirectoryLocked);
-    EXPECT_FALSE(Installed("B"));
-    EXPECT_FALSE(Installed("P"));
-}
-
 TEST_F(InstalledFilterTest, NodesBehindDisabledEdgesAreNotVisited)
 {
     Register("", "P");
@@ -138,7 +115,7 @@ TEST_F(InstalledFilterTest, ComponentRootAndBadRowsFail)
     ComponentGraph wrongRoot = Built(notProduct, "R");
     Register("A", "zolva.any");
     try {
-        InstalledFilter(&wrongRoot, InstallMode::Install, database.get(), nullptr).Execute();
+        InstalledFilter(&wrongRoot, InstallMode::Install, database.get()).Execute();
         ADD_FAILURE() << "no exception";
     } catch (const Core::CoreException& e) {
         EXPECT_EQ(e.GetReason(), "Graph's root node 'R,v=1' type should be 'product', but real value is 'component'");
@@ -186,7 +163,7 @@ TEST_F(InstalledFilterTest, EachNodeCostsAtMostOneQueryOnLayeredGraphs)
         const QString installed = name(width - 1, width / 2);
         Register(installed, "P", "", "/opt/lattice"); // a folder without id, as the lattice's nodes have
         QueriesSinceLastAsked();
-        InstalledFilter(&big, InstallMode::Modify, database.get(), nullptr).Execute();
+        InstalledFilter(&big, InstallMode::Modify, database.get()).Execute();
         EXPECT_LE(QueriesSinceLastAsked(), width * width + 1);
         EXPECT_TRUE(lattice.Node(installed)->IsInstalled());
         EXPECT_FALSE(lattice.Node(name(width - 1, 0))->IsInstalled());

@@ -79,7 +79,7 @@ TEST_F(InstalledStateEndToEndTest, FiltersFindWhatTheBackEndInstalled)
     ASSERT_EQ(graph.root->children.size(), 1);
 
     StowkeeperCommon::DB::CacheDatabase database(RunDatabaseFile(package), Core::Database::OpenMode::Read);
-    InstalledFilter(&graph, Core::InstallMode::Modify, &database, nullptr).Execute();
+    InstalledFilter(&graph, Core::InstallMode::Modify, &database).Execute();
     ComponentNode* tools = memory.Node(toolsId);
     EXPECT_TRUE(tools->IsInstalled());
     EXPECT_TRUE(tools->IsSelected());

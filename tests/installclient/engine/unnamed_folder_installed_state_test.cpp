@@ -33,7 +33,7 @@ protected:
     {
         ResetGraphState(&graph);
         InstallationDirectoryFilter(&graph).Execute();
-        InstalledFilter(&graph, Core::InstallMode::Modify, database.get(), nullptr).Execute();
+        InstalledFilter(&graph, Core::InstallMode::Modify, database.get()).Execute();
     }
 
     // C is reached from A and from B.

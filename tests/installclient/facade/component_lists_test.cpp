@@ -130,8 +130,9 @@ TEST_F(ComponentListsTest, BaseInfoListsTheRootsVisibleChildrenWithTheirInstalle
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].GetIndex(), IndexOf("A"));
     EXPECT_FALSE(entries[0].IsComponentInstalled());
-    // The install states come from the state manifest, read for the list.
-    EXPECT_TRUE(Node("C")->IsInstalled());
+    // The state manifest records C as installed: the database does not, and
+    // only the database says what is installed.
+    EXPECT_FALSE(Node("C")->IsInstalled());
 }
 
 TEST_F(ComponentListsTest, TheTreeDecoratesTheSecondLevelWithMiddleAndEndKeys)
@@ -150,11 +151,13 @@ TEST_F(ComponentListsTest, TheTreeDecoratesTheSecondLevelWithMiddleAndEndKeys)
     const QString m = middle.arg(QString()).trimmed();
     const QString e = end.arg(QString()).trimmed();
     EXPECT_EQ(shapes, (QStringList{"", m, m, e, "", e, ""}));
-    // Ids and names stay clean for a script; version and installed state stay.
+    // Ids and names stay clean for a script; version and installed state stay
+    // (C's installed state in the state manifest is none: only the database
+    // gives one).
     const auto& [id, version, language] = tree[1].GetIndex();
     EXPECT_EQ(id, "zolva.c");
     EXPECT_EQ(version, Core::Version("1.0"));
-    EXPECT_TRUE(tree[1].IsComponentInstalled());
+    EXPECT_FALSE(tree[1].IsComponentInstalled());
     EXPECT_FALSE(tree[2].IsComponentInstalled());
 }
 

@@ -23,7 +23,8 @@ namespace ZolvaInstaller::Testing {
 //   H: X req visible
 //
 // M's manifest says visible, N's not; S hangs below both A and B; X only
-// below the hidden edge. The state manifest records C as installed. The
+// below the hidden edge. The state manifest records C as installed (which
+// makes nothing installed: only the database does). The
 // product's installation directory (id "zolva.tree.dir") refuses '#'; its
 // download directory is "/var/zolva/machine-downloads" per machine and
 // "/var/zolva/user-downloads" per user.
@@ -83,7 +84,7 @@ inline TestPackageDescription ComponentTreeDescription()
     TestPackageState installed;
     installed.id = "zolva.c";
     description.state = TestStateManifest{{}, {installed}};
-    description.downloadConfig = TestDownloadConfig{"zolva.tree", "2024.1"};
+    description.downloadConfig = TestDownloadConfig{"zolva.tree", "2024.1", {}};
     return description;
 }
 

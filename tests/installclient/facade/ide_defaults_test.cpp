@@ -5,6 +5,7 @@
 #include "installclient/engine/ide_integration_data.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/installclient/facade/active_product_test.h"
+#include "tests/installclient/facade/registered_products.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,7 +33,8 @@ struct EarlierInstallation {
 };
 
 // A package of the suite in another version whose state manifest records the
-// product as installed at `installDate` with the Eclipse settings.
+// product as installed at `installDate` with the Eclipse settings; the
+// database records the installation (IDEDefaultsTest::Load).
 std::unique_ptr<Testing::TestPackage> EarlierPackage(const EarlierInstallation& earlier)
 {
     Testing::TestPackageDescription description = Testing::InstallerPackageDescription();
@@ -65,6 +67,14 @@ protected:
     {
         for (const EarlierInstallation& earlier : installations) {
             earlierPackages.push_back(EarlierPackage(earlier));
+            if (earlier.installed) {
+                Testing::TestPackageState product;
+                product.id = "zolva.suite";
+                product.version = earlier.version;
+                product.language = "en-us";
+                product.installDir = "/opt/suite-" + earlier.version;
+                Testing::RegisterInstalledProducts(package, {product});
+            }
             installer->CreatePackage(earlierPackages.back()->PackageFolder());
         }
     }

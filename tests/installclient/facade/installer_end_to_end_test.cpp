@@ -99,7 +99,7 @@ TestPackageDescription Studio(const QString& payloadUrl)
     top.packages = {productId, coreId, docsId};
     description.contentManifests = {top};
     description.state = TestStateManifest{};
-    description.downloadConfig = TestDownloadConfig{productId, productVersion};
+    description.downloadConfig = TestDownloadConfig{productId, productVersion, {}};
     description.installer = TestInstaller{};
     // What a download-only run puts beside the packages to install them with.
     TestBootstrapper bootstrapper;

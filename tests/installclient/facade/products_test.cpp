@@ -11,6 +11,7 @@
 #include "tests/installclient/facade/installer_fixture.h"
 #include "tests/installclient/facade/installer_internals.h"
 #include "tests/installclient/facade/product_load_internals.h"
+#include "tests/installclient/facade/registered_products.h"
 #include "tests/support/cache_database_records.h"
 #include "tests/support/privileges.h"
 
@@ -151,7 +152,9 @@ TEST_F(InstallerTest, ADownloadConfigurationWithoutStateManifestIsAllThatIsSet)
     EXPECT_FALSE(product->GetIsInstalled());
 }
 
-TEST_F(InstallerTest, TheDatabaseDecidesTheInstalledStateBeforeTheStateManifest)
+// The state manifest is the installer's own unsigned note: a product it
+// records as installed in /opt/state is neither installed nor there.
+TEST_F(InstallerTest, TheDatabaseAloneDecidesTheInstalledStateAndFolder)
 {
     struct Case {
         const char* name;
@@ -161,7 +164,7 @@ TEST_F(InstallerTest, TheDatabaseDecidesTheInstalledStateBeforeTheStateManifest)
         QString installDir;
     };
     for (const Case& c : {Case{"database and state", {"/opt/db"}, true, true, "/opt/db"},
-                          Case{"state only", {}, true, true, "/opt/state"},
+                          Case{"state only", {}, true, false, QString()},
                           Case{"twice in the database", {"/opt/one", "/opt/two"}, true, true, QString()},
                           Case{"neither", {}, false, false, QString()}}) {
         SCOPED_TRACE(c.name);
@@ -224,18 +227,21 @@ Testing::TestPackageDescription FourInstalledProducts()
         ProductEntry("zolva.suite", "2023.1", "en-us", "2023"), ProductEntry("zolva.other", "2024.1", "en-us", "2024")};
     description.contentManifests.clear();
     description.downloadConfig.reset();
-    description.state = Testing::TestStateManifest{{},
-                                                   {InstalledState("zolva.suite", "2024.1", "en-us", "/opt/suite-en"),
-                                                    InstalledState("zolva.suite", "2024.1", "ja-jp", "/opt/suite-ja"),
-                                                    InstalledState("zolva.suite", "2023.1", "en-us", "/opt/suite-2023"),
-                                                    InstalledState("zolva.other", "2024.1", "en-us", "/opt/other")}};
     return description;
 }
 
 TEST_F(InstallerTest, InstalledProductsSharingIdAndShownVersionShowTheirFullVersions)
 {
     const TestPackage products(FourInstalledProducts());
-    const auto installer = MakeConfiguredInstaller();
+    const QByteArray productsHome = products.Home().toUtf8();
+    const Testing::EnvironmentOverride home("HOME", productsHome.constData());
+    Testing::RegisterInstalledProducts(products, {InstalledState("zolva.suite", "2024.1", "en-us", "/opt/suite-en"),
+                                                  InstalledState("zolva.suite", "2024.1", "ja-jp", "/opt/suite-ja"),
+                                                  InstalledState("zolva.suite", "2023.1", "en-us", "/opt/suite-2023"),
+                                                  InstalledState("zolva.other", "2024.1", "en-us", "/opt/other")});
+    const auto installer = std::make_unique<Installer>(products.InstallerManifestPath());
+    installer->CreateInstanceObject(QString());
+    ASSERT_EQ(installer->LoadConfigurationManifests(false), Core::ReturnCode::Success);
     installer->LoadPackage(products.PackageFolder());
 
     const QList<std::shared_ptr<InstallClient::ProductUIModel>> models = installer->GetInstalledProducts();

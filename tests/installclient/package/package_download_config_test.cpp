@@ -118,10 +118,13 @@ TEST_F(PackageDownloadConfigTest, WithoutAGraphOnlyTheHeaderIsWrittenAndItDoesNo
     ASSERT_NE(package.GetDownloadConfig(), nullptr);
     EXPECT_EQ(package.GetDownloadConfig()->GetStartupProduct().GetId(), "zolva.p");
 
+    // A file that is not there is not even held.
     Package missing(written.PackageManifestPath(), root);
-    missing.SetDownloadConfig(out.Path() + "/absent.json");
+    const QString absent = out.Path() + "/absent.json";
+    missing.SetDownloadConfig(absent);
     EXPECT_EQ(missing.GetDownloadConfig(), nullptr);
-    EXPECT_EQ(Logged().filter("Download configuration file loading failed").size(), 3);
+    EXPECT_EQ(Logged().filter("Download configuration file loading failed").size(), 2);
+    EXPECT_EQ(Logged().filter(QString("The download configuration '%1' is not used: '%1' cannot be examined.").arg(absent)).size(), 1);
 }
 
 } // namespace

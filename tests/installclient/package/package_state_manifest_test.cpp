@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace ZolvaInstaller;
 using DataModel::InstallationState;
 using InstallClient::ComponentNode;
@@ -222,6 +224,38 @@ TEST_F(PackageStateManifestTest, BadFilesLoadAsTheLoaderSaysOrLeaveThePackageWit
             ASSERT_NE(compiler, nullptr);
             EXPECT_EQ(compiler->GetInstallationState(), InstallationState::installed);
             EXPECT_EQ(compiler->GetInstallationSize(), c.compilerSize);
+        }
+    }
+}
+
+// No signature vouches for the state manifest: one that another user could
+// have written is not read at all (no state, no settings), while the same
+// file as root or this user wrote it is.
+TEST_F(PackageStateManifestTest, AFileAnotherUserCouldHaveWrittenIsNotRead)
+{
+    const TestPackage written(SuiteWithAnUnreachedComponent());
+    const QString path = written.StateManifestPath();
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool read;
+    };
+    for (const Case& c : {Case{"as the installer writes it", 0644, true}, Case{"others may write it", 0646, false},
+                          Case{"its group may write it", 0664, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        const qsizetype logStart = Logged().size();
+        Package package(written.PackageManifestPath(), root);
+        package.SetStateManifest(path);
+        EXPECT_EQ(package.GetStateManifest() != nullptr, c.read);
+        EXPECT_EQ(StateOf(package, "zolva.extra") != nullptr, c.read);
+        const QStringList refusals = Logged().mid(logStart).filter(
+            QString("The state manifest '%1' is not read: '").arg(path));
+        EXPECT_EQ(refusals.size(), c.read ? 0 : 1) << Logged().mid(logStart).join('\n').toStdString();
+        if (!c.read) {
+            EXPECT_TRUE(refusals.first().contains(
+                QString("can be written by other users (mode %1)").arg(QString::number(c.mode, 8))))
+                << refusals.first().toStdString();
         }
     }
 }

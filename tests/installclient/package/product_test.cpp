@@ -218,7 +218,11 @@ TestPackageDescription PackageWithProductStates()
     return description;
 }
 
-TEST_F(ProductTest, StatusAndSizeComeFromTheStateOfExactlyTheProductsIndex)
+// The installed flag and the folder are the cache database's alone: a state
+// that says installed elsewhere changes neither. Only the size shown for a
+// product the database knows installed comes from the state of exactly its
+// index.
+TEST_F(ProductTest, OnlyTheSizeOfAnInstalledProductComesFromTheStateOfExactlyItsIndex)
 {
     const TestPackage written(PackageWithProductStates());
     Package package(written.PackageManifestPath(), written.StateManifestPath(), root);
@@ -227,44 +231,37 @@ TEST_F(ProductTest, StatusAndSizeComeFromTheStateOfExactlyTheProductsIndex)
         const char* id;
         const char* language;
         // As the cache database left the product.
-        bool installedBefore;
-        const char* directoryBefore;
-        long long sizeBefore;
-        // After FillProductStatus and FillProductInstalledSize.
         bool installed;
         const char* directory;
+        long long sizeBefore;
+        // After FillProductInstalledSize.
         long long size;
-        const char* stateLine; // empty: no state found
         bool sizeLine;
     };
     const Case cases[] = {
-        {"zolva.suite", "en-us", false, "", 0, true, "/opt/zolva", 43, "installed", true},
-        {"zolva.kept", "", true, "/cache/kept", 0, true, "/opt/kept", 12, "installed", true},
-        // Not installed: the directory is still taken, the size is not.
-        {"zolva.removed", "", true, "/cache/removed", 4, false, "/opt/removed", 4, "notinstalled", false},
-        // No state: the cache database's answer stands, the size too.
-        {"zolva.stateless", "", true, "/cache/stateless", 3, true, "/cache/stateless", 3, "", true},
+        // The state says installed in /opt/zolva: the database does not.
+        {"zolva.suite", "en-us", false, "", 0, 0, false},
+        {"zolva.kept", "", true, "/cache/kept", 0, 12, true},
+        {"zolva.removed", "", true, "/cache/removed", 4, 9, true},
+        // No state: the size stands.
+        {"zolva.stateless", "", true, "/cache/stateless", 3, 3, true},
         // Only a language-neutral state: not this product's.
-        {"zolva.localized", "de-de", false, "", 0, false, "", 0, "", false},
+        {"zolva.localized", "de-de", false, "", 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         Product product(&package, EntryOf(package, c.id, c.language));
-        product.SetIsInstalled(c.installedBefore);
-        product.SetInstallDir(c.directoryBefore);
+        product.SetIsInstalled(c.installed);
+        product.SetInstallDir(c.directory);
         product.SetInstalledSize(c.sizeBefore);
 
         const qsizetype mark = Mark();
-        package.FillProductStatus(&product);
         package.FillProductInstalledSize(&product);
 
         EXPECT_EQ(product.GetIsInstalled(), c.installed);
         EXPECT_EQ(product.GetInstallDir(), c.directory);
         EXPECT_EQ(product.GetInstalledSize(), c.size);
         const QStringList lines = LevelSince(mark, "MESSAGE");
-        EXPECT_EQ(lines.first(), QString("Update product '%1' state from state.json.").arg(c.id));
-        EXPECT_EQ(lines.contains(QString("Product state is found: %1").arg(c.stateLine)), *c.stateLine != '\0');
-        EXPECT_EQ(CountStartingWith(lines, "Product state is found:"), *c.stateLine != '\0' ? 1 : 0);
         EXPECT_EQ(lines.contains(QString("Update product '%1' installed size from state.json.").arg(c.id)), c.sizeLine);
     }
 }

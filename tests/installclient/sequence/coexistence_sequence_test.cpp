@@ -10,8 +10,11 @@
 #include "installclient/sequence/sequence_creator.h"
 #include "installclient/sequence/upgradable_product.h"
 #include "metavariables/meta_variables_manager.h"
+#include "database/db/cache_database.h"
 #include "tests/installclient/sequence/sequence_fixture.h"
+#include "tests/support/cache_database_records.h"
 #include "tests/support/test_package.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/test_signer.h"
 
 using namespace ZolvaInstaller;
@@ -23,23 +26,12 @@ using InstallClient::UpgradableComponentData;
 
 namespace {
 
-// Version 1: the suite product with its compiler and tools, all installed
-// as its state manifest says; its package folder stands for its copy in the
-// installer cache.
+// Version 1: the suite product with its compiler and tools; its package
+// folder stands for its copy in the installer cache. The cache database
+// records all three installed (CoexistenceSequenceTest::SetUp).
 TestPackageDescription InstalledSuite()
 {
-    TestPackageDescription description = InstallerPackageDescription();
-    TestPackageState product;
-    product.id = "zolva.suite";
-    product.version = "2024.1";
-    product.type = "product";
-    product.language = "en-us";
-    TestPackageState compiler;
-    compiler.id = "zolva.compiler";
-    TestPackageState tools;
-    tools.id = "zolva.tools";
-    description.state->packages = {product, compiler, tools};
-    return description;
+    return InstallerPackageDescription();
 }
 
 class CoexistenceSequenceTest : public SequenceCreatorTest {
@@ -49,6 +41,17 @@ protected:
         SequenceCreatorTest::SetUp();
         TrustTestRoot();
         installed = std::make_unique<TestPackage>(InstalledSuite());
+        database = std::make_unique<StowkeeperCommon::DB::CacheDatabase>(files.Join("stowkeeper.db"),
+                                                                          Core::Database::OpenMode::ReadWrite);
+        database->SetOnConflictAction(Core::Database::ConflictAction::Ignore);
+        const StowkeeperCommon::DB::Product suite = MakeProduct("zolva.suite", "2024.1", "en-us");
+        const StowkeeperCommon::DB::PackageRecord record = MakePackage("zolva.suite.package", "2024.1");
+        database->PutProduct(suite, MakeDir("", "/opt/zolva"), record);
+        for (const char* component : {"zolva.compiler", "zolva.tools"}) {
+            database->PutComponent(MakeComponent(component, "1.0", "", "component"), suite, MakeDir("", "/opt/zolva"),
+                                   record);
+        }
+        creator.SetCacheDb(database.get());
         model = std::make_unique<InstallClient::Package>(installed->PackageManifestPath(),
                                                          std::make_shared<MetaVariables::MetaVariablesManager>());
     }
@@ -88,6 +91,8 @@ protected:
         return graph;
     }
 
+    TempTree files;
+    std::unique_ptr<StowkeeperCommon::DB::CacheDatabase> database;
     std::unique_ptr<TestPackage> installed;
     std::unique_ptr<InstallClient::Package> model;
 };

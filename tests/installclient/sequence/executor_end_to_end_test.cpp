@@ -4,6 +4,7 @@
 // download cache, and the executor starts stowkeeper once per operation.
 #include "core/core_constants.h"
 #include "core/log/log.h"
+#include "database/db/cache_database.h"
 #include "database/session.h"
 #include "downloadmanager/download_manager.h"
 #include "installclient/engine/component_graph.h"
@@ -19,6 +20,7 @@
 #include "tests/support/test_signer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -91,7 +93,7 @@ TestPackageDescription Triple(const TestUnifiedPackage& third)
     top.packages = {productId, componentIds[0], componentIds[1], componentIds[2]};
     description.contentManifests = {top};
     description.state = TestStateManifest{};
-    description.downloadConfig = TestDownloadConfig{productId, "2024.1"};
+    description.downloadConfig = TestDownloadConfig{productId, "2024.1", {}};
     description.installer = TestInstaller{};
     return description;
 }
@@ -175,6 +177,12 @@ protected:
         creator.SetRollbackSessionId(StowkeeperCommon::Session::GenerateSessionId());
         creator.SetRemoveSessionId(StowkeeperCommon::Session::GenerateSessionId());
         creator.SetCoexistenceSessionId(StowkeeperCommon::Session::GenerateSessionId());
+        // As the facade does: what is installed is the cache database's.
+        std::unique_ptr<StowkeeperCommon::DB::CacheDatabase> installed;
+        if (QFileInfo::exists(database)) {
+            installed = std::make_unique<StowkeeperCommon::DB::CacheDatabase>(database, Core::Database::OpenMode::Read);
+            creator.SetCacheDb(installed.get());
+        }
         // As the strategy does before a run: the installed product's
         // cached package, where the run keeps its state manifest.
         loaded.model->CacheTo(InstallerCache(written));

@@ -10,6 +10,8 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/data_manager.h"
+#include "stowkeeper/ide/xcode_integration.h"
+#include "stowkeeper/sequence/ide_parts_p.h"
 #include "stowkeeper/sequence/string_variable_value.h"
 #include "tests/stowkeeper/ide/eclipse_block.h"
 #include "tests/stowkeeper/ide/fake_director.h"
@@ -17,6 +19,8 @@
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -208,6 +212,54 @@ TEST_F(IDEIntegrationStepsTest, ARolledBackRemovalMakesTheXcodeLinkAgain)
     step.Execute();
     step.Rollback();
     EXPECT_FALSE(IsPresent(Link())) << "there was no link to give back";
+}
+
+// One Xcode link serves every registration of its version: removing one
+// package keeps it for the other, a rolled-back removal or install leaves
+// the record as it was, and the link goes with the last registration.
+TEST_F(IDEIntegrationStepsTest, ASharedXcodeLinkStaysWhileAnotherRegistrationUsesIt)
+{
+    Stowkeeper::DataManager other;
+    other.unifiedPackageManifest = std::make_shared<DataModel::UnifiedPackageManifest>();
+    other.unifiedPackageManifest->SetId("zolva.other");
+    other.packageVariables->SetParent(other.globalVariables);
+    other.packageVariables->SetVariable("XcodeVersion", "13.2");
+    data.unifiedPackageManifest->SetId("zolva.first");
+    SetVariables("13.2", QString());
+    const QString first = XcodeRegistrantOf(data);
+    const QString second = XcodeRegistrantOf(other);
+    ASSERT_NE(first, second);
+    const auto registrations = [] { return IntegrationTools::XcodeIntegration::Registrations("13.2"); };
+
+    IDEIntegrationInstallStep(&data, "InstallIDEIntegration").Execute();
+    {
+        IDEIntegrationInstallStep failing(&other, "InstallIDEIntegration");
+        failing.Execute();
+        EXPECT_EQ(registrations(), QStringList({first, second}));
+        failing.Rollback();
+        EXPECT_EQ(registrations(), QStringList{first}) << "a rolled-back install takes its registration back";
+        EXPECT_TRUE(IsPresent(Link())) << "the link it found stays";
+    }
+    IDEIntegrationInstallStep(&other, "InstallIDEIntegration").Execute();
+
+    const qsizetype mark = Mark();
+    {
+        IDEIntegrationRemoveStep removal(&data, "RemoveIDEIntegration");
+        removal.Execute();
+        EXPECT_EQ(QFile::symLinkTarget(Link()), developer.Path() + "/13") << "the other registration uses it";
+        EXPECT_EQ(registrations(), QStringList{second});
+        removal.Rollback();
+        EXPECT_EQ(registrations(), QStringList({second, first}));
+    }
+    IDEIntegrationRemoveStep(&data, "RemoveIDEIntegration").Execute();
+    EXPECT_TRUE(IsPresent(Link()));
+    IDEIntegrationRemoveStep(&other, "RemoveIDEIntegration").Execute();
+    EXPECT_FALSE(IsPresent(Link()));
+    EXPECT_TRUE(registrations().isEmpty());
+    EXPECT_EQ(QDir(developer.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"13"})
+        << "the record goes with the link";
+    EXPECT_TRUE(LevelSince(mark, "ERROR").isEmpty());
 }
 
 TEST_F(IDEIntegrationStepsTest, CompleteSessionNeedsASession)
