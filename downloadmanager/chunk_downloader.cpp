@@ -1,17 +1,16 @@
 #include "downloadmanager/chunk_downloader.h"
 
-#include "core/io/own_file.h"
 #include "core/log/log.h"
 #include "downloadmanager/download_failure_text.h"
+#include "downloadmanager/open_partial_file.h"
 #include "downloadmanager/url_text.h"
 
-#include <QFile>
 #include <QMutex>
 #include <QNetworkReply>
 
 #include <vector>
 
-#include <fcntl.h>
+#include <cerrno>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Core::DownloadManager {
@@ -27,6 +26,24 @@ QString SaveFailedText(const QString& path, bool diskSpace)
     return text;
 }
 
+// Writes all of `data` at `offset`; what was written (less than `count`
+// when the file system refused the rest).
+qint64 WriteAt(int descriptor, const char* data, qint64 count, quint64 offset)
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t put = ::pwrite(descriptor, data + done, size_t(count - done), off_t(offset + quint64(done)));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            break;
+        }
+        done += put;
+    }
+    return done;
+}
+
 RangeAnswer AnswerOf(QNetworkReply* transfer)
 {
     RangeAnswer answer;
@@ -40,7 +57,7 @@ RangeAnswer AnswerOf(QNetworkReply* transfer)
 } // namespace
 
 ChunkDownloader::ChunkDownloader(const QString& url, const QString& path, quint64 start, quint64 end, quint64 fileSize)
-    : url(url), path(path), file(std::make_shared<QFile>(path)), fileMutex(std::make_shared<QMutex>())
+    : url(url), path(path), fileMutex(std::make_shared<QMutex>())
 {
     question.start = start;
     question.end = end;
@@ -89,11 +106,12 @@ void ChunkDownloader::AbortTransfer()
     transfer->disconnect(this);
     transfer->abort();
     transfer->deleteLater();
+}
+
+void ChunkDownloader::SetPartFile(std::shared_ptr<OpenPartialFile> file)
+{
     QMutexLocker lock(fileMutex.get());
-    if (opened) {
-        file->close();
-        opened = false;
-    }
+    partFile = std::move(file);
 }
 
 QString ChunkDownloader::Describe() const
@@ -161,29 +179,16 @@ void ChunkDownloader::DataAvailable()
         return;
     }
     QMutexLocker lock(fileMutex.get());
-    if (!opened) {
-        // The part file this download made: never through a link at its
-        // name, never another user's file or one with other names.
-        const int descriptor = IO::OpenOwnFile(path, O_RDWR);
-        if (descriptor >= 0 && !file->open(descriptor, QIODevice::ReadWrite | QIODevice::Unbuffered,
-                                           QFileDevice::AutoCloseHandle)) {
-            ::close(descriptor);
-        }
-        if (file->isOpen()) {
-            if (file->seek(qint64(question.start))) {
-                opened = true;
-            } else {
-                file->close();
-            }
-        }
-        if (!opened) {
-            lock.unlock();
-            failure = RC_FILE_SYSTEM_ERROR;
-            Log::LogError(QString("Download file '%1' open/seek file error.").arg(path));
-            Log::LogUserInterfaceError(SaveFailedText(path, true));
-            emit ChunkDownloadCompleted(RC_FILE_SYSTEM_ERROR);
-            return;
-        }
+    // The part file the download made, through its descriptor: never
+    // opened again by its name, which may lead elsewhere by now.
+    const std::shared_ptr<OpenPartialFile> file = partFile;
+    if (!file) {
+        lock.unlock();
+        failure = RC_FILE_SYSTEM_ERROR;
+        Log::LogError(QString("Download file '%1' open/seek file error.").arg(path));
+        Log::LogUserInterfaceError(SaveFailedText(path, true));
+        emit ChunkDownloadCompleted(RC_FILE_SYSTEM_ERROR);
+        return;
     }
     if (!digest && written == 0 && question.start == 0 &&
         (streaming || (question.end + 1 == question.fileSize && Length() <= inlineDigestLimit))) {
@@ -207,7 +212,7 @@ void ChunkDownloader::DataAvailable()
                            : QString("the answer is longer than the range"));
             return;
         }
-        const qint64 done = file->write(piece.data(), count);
+        const qint64 done = WriteAt(file->Descriptor(), piece.data(), count, question.start + written);
         if (done != count) {
             lock.unlock();
             failure = RC_FILE_SYSTEM_ERROR;
@@ -241,13 +246,6 @@ void ChunkDownloader::DataTransferCompleted()
         return;
     }
     reply = nullptr;
-    {
-        QMutexLocker lock(fileMutex.get());
-        if (opened) {
-            file->close();
-            opened = false;
-        }
-    }
     transfer->deleteLater();
     if (failure != RC_OK) {
         // Already reported.

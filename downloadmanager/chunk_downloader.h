@@ -12,11 +12,12 @@
 #include <functional>
 #include <memory>
 
-class QFile;
 class QMutex;
 class QNetworkReply;
 
 namespace ZolvaInstaller::Core::DownloadManager {
+
+class OpenPartialFile;
 
 // One byte range of a file being downloaded: it writes the data of its range
 // request at the range's own offset of the (pre-sized) partial file. Only an
@@ -35,8 +36,8 @@ public:
     // lets the range go on; any other code fails it with that code.
     using AnswerHandler = std::function<ResponseCode(const RangeVerdict& verdict, const FileValidator& answered)>;
 
-    // `path` is the file written to; `fileSize` the size of the whole file
-    // (RangeQuestion::unknownSize for a first request).
+    // `path` names the file written to, for messages; `fileSize` the size
+    // of the whole file (RangeQuestion::unknownSize for a first request).
     ChunkDownloader(const QString& url, const QString& path, quint64 start, quint64 end, quint64 fileSize);
     ~ChunkDownloader() override;
 
@@ -61,6 +62,9 @@ public:
     void SetValidator(const FileValidator& validator) { question.validator = validator; }
     const FileValidator& GetValidator() const { return question.validator; }
     void SetAnswerHandler(AnswerHandler handler) { answerHandler = std::move(handler); }
+    // The open part file the range writes to, at its own offset; a range
+    // that gets data without one fails.
+    void SetPartFile(std::shared_ptr<OpenPartialFile> file);
     // The most bytes a streamed answer (one of unknown length) may bring; a
     // longer one fails the range.
     void SetStreamLimit(quint64 bytes) { streamLimit = bytes; }
@@ -98,8 +102,7 @@ private:
 
     QString url;
     QString path;
-    std::shared_ptr<QFile> file;
-    bool opened = false;
+    std::shared_ptr<OpenPartialFile> partFile;
     std::shared_ptr<QMutex> fileMutex;
     RangeQuestion question;
     bool empty = false;

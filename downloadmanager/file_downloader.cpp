@@ -1,14 +1,13 @@
 #include "downloadmanager/file_downloader.h"
 
-#include "core/io/file_operations.h"
 #include "core/log/log.h"
 #include "downloadmanager/chunk_downloader.h"
+#include "downloadmanager/open_partial_file.h"
 #include "downloadmanager/partial_file.h"
 #include "downloadmanager/reply_request_file.h"
 #include "downloadmanager/url_replacer.h"
 #include "downloadmanager/url_text.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -36,8 +35,8 @@ QString FileDownloader::PartialPath(const QString& path)
 FileDownloader::~FileDownloader()
 {
     ClearChunks();
-    if (!downloaded && executed) {
-        QFile::remove(partialPath);
+    if (!downloaded && executed && partFile) {
+        partFile->Remove();
     }
 }
 
@@ -160,6 +159,7 @@ std::shared_ptr<ChunkDownloader> FileDownloader::MakeChunk(quint64 start, quint6
 {
     auto chunk = std::make_shared<ChunkDownloader>(loggedUrl, partialPath, start, end, fileSize);
     chunk->SetValidator(validator);
+    chunk->SetPartFile(partFile);
     if (job.bounds.LimitsLength()) {
         chunk->SetStreamLimit(quint64(job.bounds.maxBytes));
     }
@@ -175,16 +175,22 @@ bool FileDownloader::PreparePartialFile()
         Log::LogUserInterfaceError(FileSaveFailedText(job.path));
         return false;
     }
-    QFile file;
     const quint64 size = IsSizeKnown() ? fileSize : 0;
-    const bool prepared =
-        IO::CreatePathAndOpenFile(&file, partialPath, QIODevice::WriteOnly) && file.resize(qint64(size));
-    file.close();
-    if (!prepared) {
-        Log::LogError(QString("Download file '%1' resize error.").arg(job.path));
+    QString error;
+    // A file that starts over is made again in the folder of the one before.
+    partFile = partFile ? partFile->Renewed(size, error) : OpenPartialFile::Create(target, size, error);
+    if (!partFile) {
+        Log::LogError(QString("Download file '%1' resize error: %2").arg(job.path, error));
         Log::LogUserInterfaceError(FileSaveFailedText(job.path));
+        return false;
     }
-    return prepared;
+    // Every range writes through this one descriptor, the ranges made
+    // before the file (the first one of a file of unknown size) included.
+    QMutexLocker lock(&chunksMutex);
+    for (const auto& chunk : chunks) {
+        chunk->SetPartFile(partFile);
+    }
+    return true;
 }
 
 void FileDownloader::Execute()
@@ -436,7 +442,7 @@ void FileDownloader::StartOver()
 bool FileDownloader::CompleteTarget()
 {
     QString error;
-    if (!PartialFile::Replace(partialPath, target, error)) {
+    if (!partFile || !partFile->Replace(error)) {
         Log::LogError(
             QString("Download file '%1': '%2' cannot replace '%3': %4").arg(loggedUrl, partialPath, job.path, error));
         Log::LogUserInterfaceError(FileSaveFailedText(job.path));
@@ -532,7 +538,7 @@ void FileDownloader::ResumeDownload()
     // Before the size was known, a streamed file, or a file missing its
     // partial file: everything again.
     const bool streamed = std::any_of(pending.cbegin(), pending.cend(), [](const auto& c) { return c->IsStreaming(); });
-    if (!split || !IsSizeKnown() || streamed || !QFile::exists(partialPath)) {
+    if (!split || !IsSizeKnown() || streamed || !partFile || !partFile->IsInPlace()) {
         Execute();
         return;
     }

@@ -19,6 +19,7 @@ class QNetworkAccessManager;
 namespace ZolvaInstaller::Core::DownloadManager {
 
 class ChunkDownloader;
+class OpenPartialFile;
 
 // Gives the access manager for the next request; called once per request.
 using ManagerProvider = std::function<QNetworkAccessManager&()>;
@@ -126,6 +127,9 @@ private:
     QString loggedUrl;
     QString target;
     QString partialPath;
+    // The part file of the current attempt, made by PreparePartialFile; the
+    // ranges write through it.
+    std::shared_ptr<OpenPartialFile> partFile;
     FileValidator validator;
     int restarts = 0;
     // The file changed on the server (or names no version, `wholeOnly`): its

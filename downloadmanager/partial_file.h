@@ -15,11 +15,9 @@ namespace PartialFile {
 QString TargetOf(const QString& path);
 QString PathFor(const QString& target);
 // False for a target that exists and is not a regular file (a device, a
-// folder): a rename would put a file in its place.
+// folder): a rename would put a file in its place. The part file itself is
+// an OpenPartialFile.
 bool IsReplaceable(const QString& target);
-// Renames `partial` over `target` in one step; on failure the partial file
-// is removed and `error` tells why.
-bool Replace(const QString& partial, const QString& target, QString& error);
 
 } // namespace PartialFile
 

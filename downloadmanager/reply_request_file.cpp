@@ -1,12 +1,15 @@
 #include "downloadmanager/reply_request_file.h"
 
-#include "core/io/file_operations.h"
 #include "core/log/log.h"
 #include "downloadmanager/download_failure_text.h"
+#include "downloadmanager/open_partial_file.h"
 #include "downloadmanager/partial_file.h"
 #include "downloadmanager/url_text.h"
 
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -19,21 +22,33 @@ QString FileSaveFailedText(const QString& path)
 
 ReplyRequestFile::~ReplyRequestFile()
 {
-    if (!done && !target.isEmpty()) {
+    if (!done && partFile) {
         file.close();
-        QFile::remove(partial);
+        partFile->Remove();
     }
 }
 
 bool ReplyRequestFile::Open(const QString& path)
 {
     target = PartialFile::TargetOf(path);
-    partial = PartialFile::PathFor(target);
-    if (PartialFile::IsReplaceable(target) && IO::CreatePathAndOpenFile(&file, partial, QIODevice::WriteOnly)) {
+    QString error;
+    if (PartialFile::IsReplaceable(target)) {
+        partFile = OpenPartialFile::Create(target, 0, error);
+    }
+    const int descriptor = partFile ? ::fcntl(partFile->Descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    file.setFileName(PartialFile::PathFor(target));
+    if (descriptor >= 0 && file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         return true;
     }
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    Log::LogWarning("Fail to open file: [{0}]", error.isEmpty() ? PartialFile::PathFor(target) : error);
+    if (partFile) {
+        partFile->Remove();
+        partFile.reset();
+    }
     target.clear();
-    partial.clear();
     return false;
 }
 
@@ -42,11 +57,13 @@ void ReplyRequestFile::Complete(NetResponse& response)
     done = true;
     if (response.code != RC_OK) {
         file.close();
-        QFile::remove(partial);
+        if (partFile) {
+            partFile->Remove();
+        }
         return;
     }
     QString error;
-    if (!PartialFile::Replace(partial, target, error)) {
+    if (!partFile || !partFile->Replace(error)) {
         Log::LogInfo("Download manager: the downloaded file cannot replace [{0}]: {1}", target, error);
         Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(target).absoluteFilePath()));
         response.code = RC_FILE_SYSTEM_ERROR;

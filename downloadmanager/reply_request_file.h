@@ -7,7 +7,11 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <memory>
+
 namespace ZolvaInstaller::Core::DownloadManager {
+
+class OpenPartialFile;
 
 // The handle of a single-file download: the answer is written block by
 // block as it arrives to "<target>.part", which replaces the target once the
@@ -54,8 +58,9 @@ private:
     void Complete(NetResponse& response);
 
     QString target;
-    // The partial file's name (the file is used through its descriptor).
-    QString partial;
+    // The partial file, made through its folder and written through its
+    // descriptor (which `file` holds a copy of).
+    std::shared_ptr<OpenPartialFile> partFile;
     QFile file;
     bool done = false;
     bool writeError = false;

@@ -2,6 +2,7 @@
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
+#include "core/io/cache_folder_lock.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
@@ -251,6 +252,16 @@ void PackageProcessor::Execute()
         Log::LogWarning(
             QString("%1 real action has no implementation.").arg(GetRealActionName(dataManager->realAction)));
         return;
+    }
+    // An install reads its payloads from the package's folder in the
+    // download cache: held shared for the run, so that a removal by another
+    // instance leaves it while this run uses it.
+    Core::IO::CacheFolderLock downloadCacheLock;
+    const QString downloadCache = dataManager->packageData.GetDownloadCachePath();
+    if (dataManager->requestedAction == RequestedAction::Install && !downloadCache.isEmpty() &&
+        dataManager->unifiedPackageManifest) {
+        downloadCacheLock = Core::IO::CacheFolderLock::Share(
+            Core::IO::JoinPath(downloadCache, dataManager->unifiedPackageManifest->GetObjectId()));
     }
     const std::unique_ptr<Core::Sequence::IAction> action = factory->second(dataManager.get(), database.get());
     action->Execute();

@@ -8,6 +8,7 @@
 #include "core/platform/child_subreaper.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
+#include "core/platform/private_temp_folder.h"
 #include "core/utils/translation_file.h"
 #include "core/utils/verified_files.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
@@ -20,6 +21,8 @@
 #include "stowkeeper/utils/standard_error_writer.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 
@@ -52,7 +55,18 @@ bool ApplyLogDir(const StowkeeperCommandLineParser& parser)
     if (!parser.IsSet(StowkeeperCommandLineParser::LogDir)) {
         return true;
     }
-    logNamingPolicy.SetLogDir(parser.GetValue(StowkeeperCommandLineParser::LogDir));
+    const QString folder =
+        QDir::cleanPath(QFileInfo(parser.GetValue(StowkeeperCommandLineParser::LogDir)).absoluteFilePath());
+    // Logs go only to a folder of this user that nobody else can write: in
+    // a shared folder others could plant a link at a log's name, or read
+    // what the run logs.
+    if (!Core::Platform::EnsurePrivateFolder(folder)) {
+        Log::LogWarning(QString("<Stowkeeper> The log folder '%1' is not a private folder of this user, the default "
+                                "log folder is used.")
+                            .arg(folder));
+        return true;
+    }
+    logNamingPolicy.SetLogDir(folder);
     if (Log::UpdateLocation(logNamingPolicy)) {
         return false;
     }

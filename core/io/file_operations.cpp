@@ -11,34 +11,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
 namespace ZolvaInstaller::Core::IO {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-fs::path NativePath(const QString& path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
-}
-
-bool IsEmptyDirectory(const QString& path)
-{
-    return QDir(path).isEmpty();
-}
 
 enum class EntryKind { Missing, Directory, Other, Unreachable };
 
@@ -190,71 +175,80 @@ QString ReasonOf(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A fresh name beside `destination` for a file that is renamed over it once
-// it is complete.
-fs::path StagingPathFor(const QString& destination)
+QString CleanAbsolute(const QString& path)
 {
-    return NativePath(destination + "." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".part");
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// rename(2) replaces an existing destination in one step. Across volumes the
-// file is first copied next to the destination and then renamed over it.
-bool RenameReplacing(const QString& source, const QString& destination)
+// Copies the entry `name` of `from` to `newName` in `to` (replacing what
+// is there in one step) and removes the original: a move across volumes.
+bool MoveAcrossVolumes(const FolderHandle& from, const QByteArray& name, const FolderEntry& moved,
+                       const FolderHandle& to, const QByteArray& newName)
 {
-    std::error_code error;
-    fs::rename(NativePath(source), NativePath(destination), error);
-    if (!error) {
-        return true;
+    bool placed = false;
+    if (moved.IsLink()) {
+        const std::optional<QByteArray> linkTarget = from.LinkTarget(name);
+        placed = linkTarget && to.PlaceLink(*linkTarget, newName);
+    } else {
+        const int file = from.OpenFile(name, O_RDONLY | O_NONBLOCK);
+        struct stat status;
+        placed = file >= 0 && ::fstat(file, &status) == 0 && status.st_dev == moved.device &&
+                 status.st_ino == moved.inode && to.PlaceCopy(file, newName, moved.mode, true, false);
+        if (file >= 0) {
+            ::close(file);
+        }
     }
-    if (error != std::errc::cross_device_link) {
-        return false;
+    if (placed && !from.Remove(name)) {
+        Log::LogWarning("The moved file {} could not be removed from its old place", from.PathOf(name));
     }
-    const fs::path staging = StagingPathFor(destination);
-    fs::copy(NativePath(source), staging, fs::copy_options::copy_symlinks, error);
-    if (!error) {
-        fs::rename(staging, NativePath(destination), error);
-    }
-    if (error) {
-        fs::remove(staging, error);
-        return false;
-    }
-    fs::remove(NativePath(source), error);
-    return true;
+    return placed;
 }
 
 } // namespace
 
 bool MoveFileEntry(const QString& source, const QString& destination)
 {
-    const QFileInfo from(source);
-    if (!from.isSymLink()) {
-        if (!from.exists()) {
-            Log::LogWarning("Path to move from doesn't exist: {}, skip it.", source);
-            return false;
-        }
-        if (!from.isFile()) {
-            Log::LogWarning("Path to move from is directory: {}, skip it.", source);
-            return false;
-        }
-    }
-    const QFileInfo to(destination);
-    if (to.isSymLink()) {
-        Log::LogWarning("File path {} is symlink, remove it before move of {}", destination, source);
-    } else if (to.exists()) {
-        if (!to.isFile()) {
-            Log::LogWarning("Path to move to is directory: {}, skip it.", destination);
-            return false;
-        }
-        Log::LogWarning("File path {} exists, remove it before move of {}", destination, source);
-    }
-    QDir().mkpath(to.absolutePath());
-    // The rename replaces an existing destination (or the link itself) in one
-    // step, so a failed move never loses the file that was there.
-    if (!RenameReplacing(source, destination)) {
-        Log::LogWarning("Failed to move file from {} to {}", source, destination);
+    // Both folders are opened once, and what is checked in them is what is
+    // moved: a folder swapped for a link after that never takes the file
+    // elsewhere.
+    const QString from = CleanAbsolute(source);
+    const QString to = CleanAbsolute(destination);
+    const FolderHandle sourceFolder = FolderHandle::OpenAsNamed(QFileInfo(from).path());
+    const QByteArray sourceName = LastSegmentOf(from);
+    const std::optional<FolderEntry> moved = sourceFolder.Entry(sourceName);
+    if (!moved) {
+        Log::LogWarning("Path to move from doesn't exist: {}, skip it.", source);
         return false;
     }
-    return true;
+    if (!moved->IsRegular() && !moved->IsLink()) {
+        Log::LogWarning("Path to move from is directory: {}, skip it.", source);
+        return false;
+    }
+    const FolderHandle targetFolder = FolderHandle::OpenAsNamedOrCreate(QFileInfo(to).path(), 0777);
+    if (!targetFolder.IsOpen()) {
+        Log::LogWarning("Failed to move file from {} to {}: {}", source, destination, ReasonOf(errno));
+        return false;
+    }
+    const QByteArray targetName = LastSegmentOf(to);
+    if (const std::optional<FolderEntry> existing = targetFolder.Entry(targetName)) {
+        if (existing->IsLink()) {
+            Log::LogWarning("File path {} is symlink, remove it before move of {}", destination, source);
+        } else if (!existing->IsRegular()) {
+            Log::LogWarning("Path to move to is directory: {}, skip it.", destination);
+            return false;
+        } else {
+            Log::LogWarning("File path {} exists, remove it before move of {}", destination, source);
+        }
+    }
+    FolderHandle::NotifyListed(targetFolder.Path());
+    // The rename replaces an existing destination (or the link itself) in one
+    // step, so a failed move never loses the file that was there.
+    if (sourceFolder.Rename(sourceName, targetFolder, targetName) ||
+        (errno == EXDEV && MoveAcrossVolumes(sourceFolder, sourceName, *moved, targetFolder, targetName))) {
+        return true;
+    }
+    Log::LogWarning("Failed to move file from {} to {}: {}", source, destination, ReasonOf(errno));
+    return false;
 }
 
 QList<QString> RemoveFSEntries(const QList<QString>& paths)
@@ -336,28 +330,34 @@ QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folde
 void RemoveFile(const QString& path)
 {
     const QString removed = QString("<RemoveFile>: file '%1' is removed.").arg(path);
-    if (QFile::remove(path)) {
-        Log::LogInfo(removed);
+    // The entry is looked at and removed through its open folder, so the
+    // file removed is the one looked at, wherever the folder is moved to.
+    const QString absolute = CleanAbsolute(path);
+    const FolderHandle folder = FolderHandle::OpenAsNamed(QFileInfo(absolute).path());
+    const QByteArray name = LastSegmentOf(absolute);
+    FolderHandle::NotifyListed(folder.Path());
+    const std::optional<FolderEntry> entry = folder.Entry(name);
+    if (!entry && (errno == ENOENT || errno == ENOTDIR)) {
+        Log::LogWarning(QString("<RemoveFile>: %1 does not exist.").arg(path));
         return;
     }
-    // Retry with the owner's write bit only; a file is never left writable
-    // for others, and its mode is restored when the retry fails too.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isSymLink()) {
-        const QFileDevice::Permissions original = QFile::permissions(path);
-        const QFileDevice::Permissions retry = original | QFileDevice::WriteOwner;
-        if (QFile::setPermissions(path, retry)) {
-            if (QFile::remove(path)) {
+    if (entry && !entry->IsFolder()) {
+        if (folder.Remove(name)) {
+            Log::LogInfo(removed);
+            return;
+        }
+        // Retry with the owner's write bit only; a file is never left
+        // writable for others, and its mode is restored when the retry fails
+        // too. The mode goes to this very entry, never to a link's target.
+        if (entry->IsRegular() && folder.SetMode(name, entry->mode | S_IWUSR)) {
+            if (folder.Remove(name)) {
                 Log::LogInfo(removed);
                 return;
             }
-            QFile::setPermissions(path, original);
+            folder.SetMode(name, entry->mode);
         }
     }
-    if (QFile::exists(path) || QFileInfo(path).isSymLink()) {
-        throw IOException(QString("<RemoveFile>: file '%1' cannot be deleted.").arg(path));
-    }
-    Log::LogWarning(QString("<RemoveFile>: %1 does not exist.").arg(path));
+    throw IOException(QString("<RemoveFile>: file '%1' cannot be deleted.").arg(path));
 }
 
 namespace {
@@ -421,47 +421,54 @@ void RemoveEmptyDirectoriesDown(const QString& directory)
 
 void RemoveEmptyDirectoriesUp(const QString& path, const QString& stopAt)
 {
-    const QString stop = stopAt.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(stopAt).absoluteFilePath());
+    const QString stop = stopAt.isEmpty() ? QString() : CleanAbsolute(stopAt);
     QString current = path;
+    if (!QFileInfo::exists(current)) {
+        Log::LogWarning(
+            QString("<RemoveEmptyDirectoriesUp>: path '%1' does not exist. Try to find first existing directory.")
+                .arg(current));
+        current = GetExistingDir(current);
+        if (current.isEmpty()) {
+            Log::LogWarning(
+                QString("<RemoveEmptyDirectoriesUp>: could not find any directories from the path '%1' on the system.")
+                    .arg(path));
+            return;
+        }
+    }
+    current = CleanAbsolute(current);
+    // Each folder is entered through the folder above it, which is reached
+    // from the one removed by "..": the folders removed are the ones that
+    // were looked at, and a folder on the way swapped for a link ends the
+    // walk instead of leading it elsewhere.
+    FolderHandle parent = FolderHandle::OpenAsNamed(QFileInfo(current).path());
     for (;;) {
-        if (!QFileInfo::exists(current)) {
-            Log::LogWarning(QString("<RemoveEmptyDirectoriesUp>: path '%1' does not exist. Try to find first existing "
-                                    "directory.")
-                                .arg(current));
-            current = GetExistingDir(current);
-            if (current.isEmpty()) {
-                Log::LogWarning(
-                    QString("<RemoveEmptyDirectoriesUp>: could not find any directories from the path '%1' on the "
-                            "system.")
-                        .arg(path));
-                return;
-            }
+        if (!stop.isEmpty() && current != stop && !current.startsWith(stop == "/" ? stop : stop + "/")) {
+            Log::LogInfo(QString("<RemoveEmptyDirectoriesUp>: '%1' is outside '%2', stop.").arg(current, stop));
+            return;
         }
-        if (!stop.isEmpty()) {
-            const QString cleaned = QDir::cleanPath(QFileInfo(current).absoluteFilePath());
-            if (cleaned != stop && !cleaned.startsWith(stop == "/" ? stop : stop + "/")) {
-                Log::LogInfo(QString("<RemoveEmptyDirectoriesUp>: '%1' is outside '%2', stop.").arg(current, stop));
-                return;
-            }
+        if (current == "/") {
+            return;
         }
-        if (!QFileInfo(current).isDir()) {
+        const QByteArray name = LastSegmentOf(current);
+        const std::optional<FolderEntry> entry = parent.Entry(name);
+        if (!entry || !entry->IsFolder()) {
             Log::LogWarning(QString("<RemoveEmptyDirectoriesUp>: path '%1' is not a directory.").arg(current));
             return;
         }
-        if (!IsEmptyDirectory(current)) {
+        const std::optional<QList<FolderEntry>> entries = parent.Child(*entry).List();
+        if (!entries || !entries->isEmpty()) {
             Log::LogWarning(QString("<RemoveEmptyDirectoriesUp>: directory '%1' is not empty.").arg(current));
             return;
         }
-        if (QDir().rmdir(current)) {
-            Log::LogInfo(QString("<RemoveEmptyDirectoriesUp>: directory '%1' is removed.").arg(current));
-        } else {
+        FolderHandle::NotifyListed(current);
+        if (!parent.RemoveFolder(name)) {
             Log::LogWarning(QString("<RemoveEmptyDirectoriesUp>: failed to remove directory '%1'.").arg(current));
-        }
-        QDir parent(current);
-        if (!parent.cdUp()) {
             return;
         }
-        current = parent.absolutePath();
+        Log::LogInfo(QString("<RemoveEmptyDirectoriesUp>: directory '%1' is removed.").arg(current));
+        current = QFileInfo(current).path();
+        FolderHandle above = parent.Parent();
+        parent = std::move(above);
     }
 }
 
@@ -480,8 +487,10 @@ QString Reason()
 // afterwards, which is what keeps many small copies fast. The destination
 // being the source itself (the same file under another name or through a
 // linked folder) is refused with nothing changed.
-void CopyOneFile(const QString& source, const QString& destination, bool overwrite, bool syncEach,
-                 DurableWrites& durable)
+// The file placed, as it was met in its folder right after (empty when
+// nothing was copied).
+std::optional<FolderEntry> CopyOneFile(const QString& source, const QString& destination, bool overwrite,
+                                       bool syncEach, DurableWrites& durable)
 {
     Log::LogInfo(QString("<CopyFileQ>: start copying '%1' -> '%2', overwrite flag: %3")
                      .arg(source, destination, overwrite ? "yes" : "no"));
@@ -491,7 +500,7 @@ void CopyOneFile(const QString& source, const QString& destination, bool overwri
     const QByteArray targetName = LastSegmentOf(targetPath);
     if (!overwrite && (target.exists() || target.isSymLink())) {
         Log::LogInfo("<CopyFileQ>: destination file exists. No need to overwrite.");
-        return;
+        return std::nullopt;
     }
     const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (from < 0) {
@@ -523,6 +532,7 @@ void CopyOneFile(const QString& source, const QString& destination, bool overwri
         throw IOException(QString("<CopyFileQ>: copying of '%1' to '%2' failed: %3")
                               .arg(QFileInfo(source).absolutePath(), targetFolder, Reason()));
     }
+    const std::optional<FolderEntry> placed = folder.Entry(targetName);
     if (syncEach) {
         if (!folder.Sync()) {
             Log::LogWarning(QString("<CopyFileQ>: the folder '%1' could not be synced.").arg(targetFolder));
@@ -531,6 +541,20 @@ void CopyOneFile(const QString& source, const QString& destination, bool overwri
         durable.NoteFile(targetPath);
     }
     Log::LogInfo(QString("<CopyFileQ>: copying '%1' -> '%2' - done.").arg(source, destination));
+    return placed;
+}
+
+// Takes back a copy this run placed: only while the entry at its name is
+// still the file that was placed, whatever its folder became since.
+void RemovePlacedCopy(const QString& path, const FolderEntry& placed)
+{
+    const QString folderPath = QFileInfo(path).path();
+    FolderHandle::NotifyListed(folderPath);
+    const FolderHandle folder = FolderHandle::OpenAsNamed(folderPath);
+    const std::optional<FolderEntry> entry = folder.Entry(placed.name);
+    if (!entry || !entry->IsSameAs(placed) || !folder.Remove(placed.name)) {
+        Log::LogWarning(QString("Unable to remove %1").arg(path));
+    }
 }
 
 } // namespace
@@ -550,8 +574,9 @@ void CopyFileQ(const QString& source, const QString& destination, bool overwrite
 void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool transactional)
 {
     Log::LogInfo(QString("Start copying set of files. Transaction: %1.").arg(transactional ? 1 : 0));
-    // Destinations this call wrote itself; only these are rolled back.
-    QList<QString> written;
+    // Destinations this call wrote itself, with what it put there; only
+    // these are rolled back.
+    QList<std::pair<QString, FolderEntry>> written;
     DurableWrites durable;
     for (const FileCopyData& file : files) {
         try {
@@ -561,10 +586,9 @@ void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool t
                 }
                 throw FileNotFoundException(QString("Source file is missing '%1'.").arg(file.source), file.source);
             }
-            const bool existedBefore = QFileInfo::exists(file.destination);
-            CopyOneFile(file.source, file.destination, false, false, durable);
-            if (!existedBefore) {
-                written.append(file.destination);
+            if (const std::optional<FolderEntry> placed =
+                    CopyOneFile(file.source, file.destination, false, false, durable)) {
+                written.append({CleanAbsolute(file.destination), *placed});
             }
         } catch (const CoreException& e) {
             Log::LogError("Files copying failed.");
@@ -574,9 +598,7 @@ void CopyFiles(const QList<FileCopyData>& files, bool skipMissingSources, bool t
             if (&file != &files.front()) {
                 Log::LogInfo("Files copy failed. Rolling back.");
                 for (auto it = written.crbegin(); it != written.crend(); ++it) {
-                    if (!QFile::remove(*it)) {
-                        Log::LogWarning(QString("Unable to remove %1").arg(*it));
-                    }
+                    RemovePlacedCopy(it->first, it->second);
                 }
             }
             throw CoreException("Files copying failed");

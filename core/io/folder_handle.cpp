@@ -158,6 +158,29 @@ FolderHandle FolderHandle::Open(const QString& path)
     return FolderHandle(folder, clean);
 }
 
+FolderHandle FolderHandle::OpenAsNamed(const QString& path)
+{
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return Failure();
+    }
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const int folder = ::open(QFile::encodeName(clean).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return Failure();
+    }
+    return FolderHandle(folder, clean);
+}
+
+FolderHandle FolderHandle::OpenAsNamedOrCreate(const QString& path, mode_t mode)
+{
+    FolderHandle handle = OpenAsNamed(path);
+    if (!handle.IsOpen() && errno == ENOENT) {
+        handle = OpenOrCreate(path, mode);
+    }
+    return handle;
+}
+
 FolderHandle FolderHandle::OpenOrCreate(const QString& path, mode_t mode, QList<QString>* created)
 {
     FolderHandle handle = Open(path);
@@ -208,6 +231,18 @@ std::optional<FolderEntry> FolderHandle::Self() const
         return std::nullopt;
     }
     return EntryFrom(QByteArray("."), status);
+}
+
+FolderHandle FolderHandle::Parent() const
+{
+    if (!Usable()) {
+        return Failure();
+    }
+    const int parent = ::openat(descriptor, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        return Failure();
+    }
+    return FolderHandle(parent, QFileInfo(path).path());
 }
 
 FolderHandle FolderHandle::Child(const QByteArray& name) const

@@ -51,10 +51,17 @@ public:
     // link to one; the folders above it are reached as the system resolves
     // them.
     static FolderHandle Open(const QString& path);
+    // The folder at `path` as the system resolves the whole path, a link at
+    // its end included: the folder something was made in by that name. What
+    // is done through the handle afterwards stays in that folder.
+    static FolderHandle OpenAsNamed(const QString& path);
     // The same, creating the missing folders of `path` with `mode` (less the
     // file-creation mask) first; `created` gets the folders it made,
     // outermost first.
     static FolderHandle OpenOrCreate(const QString& path, mode_t mode, QList<QString>* created = nullptr);
+    // An existing folder as OpenAsNamed opens it; a missing one made as
+    // OpenOrCreate makes it.
+    static FolderHandle OpenAsNamedOrCreate(const QString& path, mode_t mode);
 
     bool IsOpen() const { return descriptor >= 0; }
     int Descriptor() const { return descriptor; }
@@ -64,6 +71,9 @@ public:
     // What the open folder is.
     std::optional<FolderEntry> Self() const;
 
+    // The folder that holds this one (through ".."), named by the parent of
+    // this one's path.
+    FolderHandle Parent() const;
     // The sub-folder `name`, never through a link.
     FolderHandle Child(const QByteArray& name) const;
     // The sub-folder that `entry` listed, refused when another one has
@@ -105,9 +115,11 @@ public:
     // The same for a new link with the text `linkTarget`.
     bool PlaceLink(const QByteArray& linkTarget, const QByteArray& name) const;
 
-    // Called by tree walks after a folder was listed and before any of its
-    // entries is used, with the folder's path; for tests that change the
-    // tree at that moment. Not for production use.
+    // Called with a folder's path where a change of the tree would matter:
+    // by tree walks after a folder was listed and before any of its entries
+    // is used, by single-entry operations once the folder of their entry is
+    // open, and by a rollback before it looks again at what it made. For
+    // tests that change the tree at that moment. Not for production use.
     static void SetListedHook(std::function<void(const QString&)> hook);
     static void NotifyListed(const QString& folderPath);
 

@@ -3,18 +3,20 @@
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
 #include "core/io/file_queries.h"
+#include "core/io/folder_handle.h"
+#include "core/log/descriptor_sink.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,94 +34,54 @@ QByteArray Native(const QString& path)
     return QFile::encodeName(path);
 }
 
-// Creates the file only when no file (or link) has its name; errno tells
-// why not.
-bool CreateExclusively(const QString& path)
+// Opens an existing log for appending, or makes it: only a regular file of
+// this user with one name, never through a link at the name (nor a pipe,
+// which would block). -1 with `errorText` set otherwise.
+int OpenForAppending(const QString& path, QString& errorText)
 {
-    const int descriptor = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int descriptor =
+        ::open(Native(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0) {
-        return false;
-    }
-    ::close(descriptor);
-    return true;
-}
-
-// Copies the file to a new file `to` (never replacing one: errno is EEXIST
-// then) and removes `from`: a rename across file systems. A copy that fails
-// is removed again, errno telling why.
-bool CopyAcrossFileSystems(const QString& from, const QString& to)
-{
-    const int source = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (source < 0) {
-        return false;
+        errorText = QString("Failed to open log file %1. %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
     }
     struct stat status {};
-    const int target = ::fstat(source, &status) == 0
-                           ? ::open(Native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                                    status.st_mode & 0777)
-                           : -1;
-    if (target < 0) {
-        const int reason = errno;
-        ::close(source);
-        errno = reason;
-        return false;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+        status.st_nlink != 1) {
+        ::close(descriptor);
+        errorText = QString("The log file %1 is not a regular file of this user with one name.").arg(path);
+        return -1;
     }
-    bool copied = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            copied = false;
-            break;
-        }
-        for (ssize_t done = 0; copied && done < got;) {
-            const ssize_t put = ::write(target, buffer + done, size_t(got - done));
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            copied = put > 0;
-            done += put > 0 ? put : 0;
-        }
-        if (!copied) {
-            break;
-        }
-    }
-    const int reason = copied ? 0 : (errno != 0 ? errno : EIO);
-    copied = ::close(target) == 0 && copied;
-    ::close(source);
-    if (!copied) {
-        ::unlink(Native(to).constData());
-        errno = reason != 0 ? reason : EIO;
-        return false;
-    }
-    ::unlink(Native(from).constData());
-    return true;
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
 }
 
-// Renames without ever replacing a file that has the new name (errno is
-// EEXIST then), also where the file system cannot rename that way and
-// across file systems (by a copy).
-bool RenameWithoutReplacing(const QString& from, const QString& to)
+// Renames the open file `from` to `to` without ever replacing a file that
+// has the new name (errno is EEXIST then), also where the file system
+// cannot rename that way; across file systems the sink copies the file
+// through its descriptor and removes the old name. Only the sink's own file
+// is moved: a name that holds another file by now is left alone.
+bool RenameOpenFile(DescriptorSink& sink, const QString& from, const QString& to)
 {
-    if (::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno == EXDEV) {
-        return CopyAcrossFileSystems(from, to);
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
+    const QByteArray source = Native(from);
+    const QByteArray target = Native(to);
+    if (!sink.IsAt(source.constData())) {
+        errno = ESTALE;
         return false;
     }
-    if (::link(Native(from).constData(), Native(to).constData()) != 0) {
-        return errno == EXDEV && CopyAcrossFileSystems(from, to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        return true;
     }
-    ::unlink(Native(from).constData());
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return true;
+        }
+    }
+    if (errno != EXDEV || !sink.CopyInto(target.constData())) {
+        return false;
+    }
+    ::unlink(source.constData());
     return true;
 }
 
@@ -208,62 +170,79 @@ bool Logger::Open(const QString& requestedPath, QString& errorText, Opening open
         return false;
     }
     QString filePath = QDir::toNativeSeparators(canonicalFolder + "/" + QFileInfo(requestedPath).fileName());
+    int descriptor = -1;
     if (opening == Opening::CreateNew) {
         // Runs that start at the same moment invent the same name: each
         // takes a file of its own, never one another run writes.
         const QString wanted = filePath;
-        int number = 0;
-        while (!CreateExclusively(filePath = NumberedPath(wanted, number))) {
-            if (errno != EEXIST || ++number == kMaxNumberedNames) {
+        for (int number = 0;; ++number) {
+            filePath = NumberedPath(wanted, number);
+            descriptor = ::open(Native(filePath).constData(),
+                                O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (descriptor >= 0) {
+                break;
+            }
+            if (errno != EEXIST || number + 1 == kMaxNumberedNames) {
                 errorText = QString("Failed to create log file %1. %2")
                                 .arg(filePath, QString::fromLocal8Bit(std::strerror(errno)));
                 return false;
             }
         }
-    }
-    std::shared_ptr<spdlog::logger> created;
-    try {
-        const std::string libraryName = filePath.toStdString();
-        if (spdlog::get(libraryName)) {
+    } else {
+        if (spdlog::get(filePath.toStdString())) {
             errorText = QString("Logger for file path %1 exists already.").arg(filePath);
             return false;
         }
-        // The library opens with fopen, which leaves the file open in every
-        // program this process starts: closed there at once instead.
-        spdlog::file_event_handlers handlers;
-        handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) {
-            if (file) {
-                ::fcntl(::fileno(file), F_SETFD, FD_CLOEXEC);
-            }
-        };
-        created = spdlog::basic_logger_mt(libraryName, libraryName, false, handlers);
+        descriptor = OpenForAppending(filePath, errorText);
+        if (descriptor < 0) {
+            return false;
+        }
+    }
+    // The file is written through this one descriptor for as long as it is
+    // open, wherever its name goes.
+    std::shared_ptr<spdlog::logger> created;
+    try {
+        const std::string libraryName = filePath.toStdString();
+        auto sink = std::make_shared<DescriptorSink>(descriptor);
+        descriptor = -1;
+        created = std::make_shared<spdlog::logger>(libraryName, std::move(sink));
+        spdlog::initialize_logger(created);
     } catch (const std::exception& e) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
         errorText = QString("Exception opening log file %1. %2").arg(filePath, QString::fromUtf8(e.what()));
         return false;
-    } catch (...) {
-        errorText = QString("Unknown exception opening log file %1").arg(filePath);
-        return false;
     }
-    std::lock_guard guard(memberLock);
-    fileLogger = std::move(created);
-    path = filePath;
+    QString replacedName;
+    {
+        std::lock_guard guard(memberLock);
+        fileLogger = std::move(created);
+        path = filePath;
+        replacedName = std::exchange(registeredName, filePath);
+    }
+    if (!replacedName.isEmpty() && replacedName != filePath) {
+        spdlog::drop(replacedName.toStdString());
+    }
     return true;
 }
 
 void Logger::Close()
 {
     std::shared_ptr<spdlog::logger> closing;
-    QString closingPath;
+    QString closingName;
     {
         std::lock_guard guard(memberLock);
         closing.swap(fileLogger);
-        closingPath = path;
+        closingName = std::exchange(registeredName, QString());
     }
     if (closing) {
         closing->flush();
     }
     closing.reset();
-    spdlog::drop(closingPath.toStdString());
+    if (!closingName.isEmpty()) {
+        spdlog::drop(closingName.toStdString());
+    }
 }
 
 void Logger::Flush()
@@ -309,31 +288,64 @@ bool Logger::MoveTo(const QString& newPath, bool verbose, Opening opening)
     if (verbose) {
         WriteRaw(info, QString("Logger: Moving log file from %1 to %2").arg(currentPath, newPath));
     }
-    Close();
-    bool moved = MoveLogFile(oldFile, newFile, errorText);
-    for (int number = 1; !moved && opening == Opening::CreateNew && errno == EEXIST && number < kMaxNumberedNames;
-         ++number) {
-        newFile = NumberedPath(wanted, number);
-        moved = MoveLogFile(oldFile, newFile, errorText);
-    }
-    if (moved && Open(newFile, errorText)) {
-        if (verbose) {
-            WriteRaw(info, QString("Logger: Log file moved to %1").arg(GetLogFilePath()));
+    // The open file itself is renamed, and written on through the same
+    // descriptor: it is never opened again by its new name.
+    const std::shared_ptr<spdlog::logger> current = CurrentFileLogger();
+    const std::shared_ptr<DescriptorSink> sink =
+        current && !current->sinks().empty() ? std::dynamic_pointer_cast<DescriptorSink>(current->sinks().front())
+                                             : nullptr;
+    bool moved = false;
+    if (!sink) {
+        errorText = QString("The log file %1 is not open").arg(currentPath);
+        errno = 0;
+    } else {
+        moved = MoveOpenFile(*sink, oldFile, newFile, errorText);
+        for (int number = 1; !moved && opening == Opening::CreateNew && errno == EEXIST && number < kMaxNumberedNames;
+             ++number) {
+            newFile = NumberedPath(wanted, number);
+            moved = MoveOpenFile(*sink, oldFile, newFile, errorText);
         }
-        return true;
     }
-    const QString failure = QString("Logger: Failed to move log file. %1").arg(errorText);
-    if (moved) {
-        QFile::rename(newFile, oldFile);
+    if (!moved) {
+        if (verbose) {
+            WriteRaw(err, QString("Logger: Failed to move log file. %1").arg(errorText));
+        }
+        return false;
     }
-    QString reopenError;
-    if (Open(oldFile, reopenError) && verbose) {
-        WriteRaw(err, failure);
+    const QString canonicalFolder = QFileInfo(QFileInfo(newFile).absolutePath()).canonicalFilePath();
+    TakeName(current, canonicalFolder.isEmpty() ? newFile : canonicalFolder + "/" + QFileInfo(newFile).fileName());
+    if (verbose) {
+        WriteRaw(info, QString("Logger: Log file moved to %1").arg(GetLogFilePath()));
     }
-    return false;
+    return true;
 }
 
-bool Logger::MoveLogFile(const QString& from, const QString& to, QString& errorText)
+void Logger::TakeName(const std::shared_ptr<spdlog::logger>& current, const QString& newPath)
+{
+    // The library knows loggers by the path of their file: the renamed file
+    // goes on under its new name, through the same sink.
+    std::shared_ptr<spdlog::logger> renamed;
+    try {
+        renamed = current->clone(newPath.toStdString());
+        spdlog::register_logger(renamed);
+    } catch (const std::exception&) {
+        renamed.reset();
+    }
+    QString oldName;
+    {
+        std::lock_guard guard(memberLock);
+        path = newPath;
+        if (renamed && fileLogger == current) {
+            fileLogger = renamed;
+            oldName = std::exchange(registeredName, newPath);
+        }
+    }
+    if (!oldName.isEmpty()) {
+        spdlog::drop(oldName.toStdString());
+    }
+}
+
+bool Logger::MoveOpenFile(DescriptorSink& sink, const QString& from, const QString& to, QString& errorText)
 {
     const QString folder = QFileInfo(to).absolutePath();
     if (IO::IsPathMaliciousRecursive(folder) || !IO::CreateProtectedDirectory(folder, false)) {
@@ -345,7 +357,8 @@ bool Logger::MoveLogFile(const QString& from, const QString& to, QString& errorT
         errno = 0;
         return false;
     }
-    if (RenameWithoutReplacing(from, to)) {
+    if (RenameOpenFile(sink, from, to)) {
+        IO::FolderHandle::NotifyListed(folder);
         return true;
     }
     const int reason = errno;

@@ -13,6 +13,8 @@ class logger;
 
 namespace ZolvaInstaller::Core {
 
+class DescriptorSink;
+
 // One open log file: the logging facade's main, user and thread logs are
 // each a Logger held by a shared pointer. Lines are appended; the file can
 // be moved to another folder while the program runs.
@@ -42,7 +44,6 @@ public:
     // name gives way to the next free one, otherwise the move fails.
     bool MoveTo(const QString& newPath, bool verbose, Opening opening = Opening::AppendToExisting);
 
-    static bool MoveLogFile(const QString& from, const QString& to, QString& errorText);
     // The name a new log takes when the ones before it are taken.
     static QString NumberedPath(const QString& path, int number);
     static bool ValidateLogDirectory(const QString& folder, QString& errorText);
@@ -67,10 +68,17 @@ public:
 
 private:
     std::shared_ptr<spdlog::logger> CurrentFileLogger() const;
+    // Renames the open file of `sink` from `from` to `to` (never replacing
+    // a file); errno is EEXIST when the name is taken.
+    static bool MoveOpenFile(DescriptorSink& sink, const QString& from, const QString& to, QString& errorText);
+    // The file of `current` goes on under `newPath`.
+    void TakeName(const std::shared_ptr<spdlog::logger>& current, const QString& newPath);
 
     const QString name;
-    mutable std::mutex memberLock;  // guards path and fileLogger
+    mutable std::mutex memberLock;  // guards path, registeredName and fileLogger
     QString path;
+    // The name the logging library knows the file's logger by.
+    QString registeredName;
     std::shared_ptr<spdlog::logger> fileLogger;
 };
 

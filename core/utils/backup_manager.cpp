@@ -1,5 +1,6 @@
 #include "core/utils/backup_manager.h"
 
+#include "core/io/folder_handle.h"
 #include "core/io/relative_path.h"
 #include "core/log/log.h"
 #include "core/utils/job_thread.h"
@@ -10,16 +11,36 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+
 namespace ZolvaInstaller::Core::Utils {
 
 namespace {
 
 const QString prefix = QStringLiteral("<BackupManager>: ");
 
+// The text a link saved in a backup gets: where it points, relative to the
+// link's own folder.
+QString SavedLinkTarget(const IO::FolderHandle& folder, const QByteArray& name)
+{
+    const std::optional<QByteArray> text = folder.LinkTarget(name);
+    if (!text) {
+        return QString();
+    }
+    const QString target = QFile::decodeName(*text);
+    const QString absolute = QDir::cleanPath(target.startsWith('/') ? target : folder.Path() + "/" + target);
+    return QDir(folder.Path()).relativeFilePath(absolute);
+}
+
 // Fills the lists of a content selection: regular files with the folders
 // that hold them, and links with their targets written relative to the
 // link's own folder. Look-ups go through sets, so that big trees are
-// selected in linear time.
+// selected in linear time. Folders are read through open handles, each
+// entered from the one above it without following a link.
 class ContentSelection {
 public:
     ContentSelection(QList<QString>& files, QList<QString>& folders, QMap<QString, QString>& links)
@@ -28,16 +49,16 @@ public:
     {
     }
 
-    // `info` describes `relative` inside the directory and is a regular
-    // file or a link.
-    void AddEntry(const QString& relative, const QFileInfo& info)
+    // `entry`, met in `folder`, is `relative` inside the directory and is
+    // a regular file or a link.
+    void AddEntry(const QString& relative, const IO::FolderHandle& folder, const IO::FolderEntry& entry)
     {
         if (knownFiles.contains(relative)) {
             Log::LogWarning(prefix + "Duplicated content entry '{}', skipping backup", relative);
             return;
         }
-        if (info.isSymLink()) {
-            links.insert(relative, QDir(info.absolutePath()).relativeFilePath(info.symLinkTarget()));
+        if (entry.IsLink()) {
+            links.insert(relative, SavedLinkTarget(folder, entry.name));
             return;
         }
         files.append(relative);
@@ -48,26 +69,56 @@ public:
         }
     }
 
-    // Every file, link and (empty) folder below `root`/`relativeFolder`,
-    // hidden entries and links to nothing left out.
-    void AddWholeDir(const QString& root, const QString& relativeFolder)
+    // Every file, link and (empty) folder below `folder` (which is
+    // `relativeFolder` inside the directory), hidden entries and links to
+    // nothing left out. False when a folder of the tree cannot be read or
+    // is no longer the folder that was listed (a link took its place).
+    bool AddWholeDir(const IO::FolderHandle& folder, const QString& relativeFolder)
     {
-        const QFileInfoList entries =
-            QDir(root + "/" + relativeFolder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-        if (entries.isEmpty() && !relativeFolder.isEmpty()) {
-            AddFolder(relativeFolder);
+        std::optional<QList<IO::FolderEntry>> entries = folder.List();
+        if (!entries) {
+            Log::LogError(prefix + "Cannot read the folder '{}'", folder.Path());
+            return false;
         }
-        for (const QFileInfo& entry : entries) {
-            const QString relative =
-                relativeFolder.isEmpty() ? entry.fileName() : relativeFolder + "/" + entry.fileName();
-            if (entry.isFile() || entry.isSymLink()) {
-                AddEntry(relative, entry);
-            } else if (entry.isDir()) {
-                AddWholeDir(root, relative);
+        IO::FolderHandle::NotifyListed(folder.Path());
+        // In name order, case aside, as the lists were always made.
+        std::sort(entries->begin(), entries->end(), [](const IO::FolderEntry& a, const IO::FolderEntry& b) {
+            const int order = QFile::decodeName(a.name).compare(QFile::decodeName(b.name), Qt::CaseInsensitive);
+            return order != 0 ? order < 0 : a.name < b.name;
+        });
+        bool empty = true;
+        for (const IO::FolderEntry& entry : *entries) {
+            if (entry.name.startsWith('.')) {
+                continue;
+            }
+            const QString relative = relativeFolder.isEmpty() ? QFile::decodeName(entry.name)
+                                                              : relativeFolder + "/" + QFile::decodeName(entry.name);
+            struct stat status;
+            if (entry.IsLink() && ::fstatat(folder.Descriptor(), entry.name.constData(), &status, 0) != 0) {
+                continue; // a link to nothing
+            }
+            if (entry.IsRegular() || entry.IsLink()) {
+                empty = false;
+                AddEntry(relative, folder, entry);
+            } else if (entry.IsFolder()) {
+                empty = false;
+                const IO::FolderHandle sub = folder.Child(entry);
+                if (!sub.IsOpen()) {
+                    Log::LogError(prefix + "The folder '{}' cannot be entered: {}", folder.PathOf(entry.name),
+                                  QString::fromLocal8Bit(std::strerror(errno)));
+                    return false;
+                }
+                if (!AddWholeDir(sub, relative)) {
+                    return false;
+                }
             } else {
-                Log::LogWarning(prefix + "Unrecognized entity '{}', skipping backup", entry.filePath());
+                Log::LogWarning(prefix + "Unrecognized entity '{}', skipping backup", folder.PathOf(entry.name));
             }
         }
+        if (empty && !relativeFolder.isEmpty()) {
+            AddFolder(relativeFolder);
+        }
+        return true;
     }
 
 private:
@@ -331,11 +382,16 @@ ReturnCode BackupManager::fetchContent(QList<QString>& selected, QList<QString>&
         Log::LogError(prefix + "Directory '{}' does not exist", directory.absolutePath());
         return ReturnCode::Error;
     }
+    const IO::FolderHandle top = IO::FolderHandle::Open(directory.absolutePath());
+    if (!top.IsOpen()) {
+        Log::LogError(prefix + "Directory '{}' cannot be opened: {}", directory.absolutePath(),
+                      QString::fromLocal8Bit(std::strerror(errno)));
+        return ReturnCode::Error;
+    }
     ContentSelection selection(selected, folders, foundLinks);
     if (entries.isEmpty()) {
         Log::LogWarning(prefix + "Backup File List is Empty");
-        selection.AddWholeDir(directory.path(), QString());
-        return ReturnCode::Success;
+        return selection.AddWholeDir(top, QString()) ? ReturnCode::Success : ReturnCode::Error;
     }
     for (const QString& given : entries) {
         const QString entry = QDir::cleanPath(QDir::fromNativeSeparators(given));
@@ -343,12 +399,21 @@ ReturnCode BackupManager::fetchContent(QList<QString>& selected, QList<QString>&
             Log::LogWarning(prefix + "Content entry '{}' out of directory, skipping backup", given);
             continue;
         }
-        const QFileInfo info(directory, entry);
-        if (!info.isFile() && !info.isSymLink()) {
+        const QString parent = QFileInfo(entry).path();
+        const IO::FolderHandle folder = top.Below(parent);
+        if (!folder.IsOpen() && errno != ENOENT) {
+            // A link or a file where a folder of the entry was: what it
+            // leads to is no content of the directory.
+            Log::LogError(prefix + "The folder of the entry '{}' cannot be entered: {}", given,
+                          QString::fromLocal8Bit(std::strerror(errno)));
+            return ReturnCode::Error;
+        }
+        const std::optional<IO::FolderEntry> found = folder.Entry(IO::LastSegmentOf(entry));
+        if (!found || (!found->IsRegular() && !found->IsLink())) {
             Log::LogWarning(prefix + "Entry '{}' is not a file and not a symlink, skipping backup", given);
             continue;
         }
-        selection.AddEntry(entry, info);
+        selection.AddEntry(entry, folder, *found);
     }
     return ReturnCode::Success;
 }

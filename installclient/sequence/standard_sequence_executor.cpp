@@ -2,6 +2,7 @@
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
+#include "core/io/cache_folder_lock.h"
 #include "core/io/cache_folder_record.h"
 #include "core/log/log.h"
 #include "core/user_visible_strings_base.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -51,13 +53,15 @@ const QString integrityFailure =
 // makes are recorded as made by it, with the names it puts there, so that a
 // later removal takes those and nothing else; and the partial files that
 // ended runs left in the package folders this run fills go (the names this
-// run fetches stay, whatever they are called).
-void PrepareCacheFolders(const QList<PackageAssemblyData>& packages)
+// run fetches stay, whatever they are called). The folders are held shared
+// for the run: a removal by another instance leaves them while it lasts.
+std::vector<Core::IO::CacheFolderLock> PrepareCacheFolders(const QList<PackageAssemblyData>& packages)
 {
+    std::vector<Core::IO::CacheFolderLock> locks;
     // Only under the installer's lock: no other run of the user is making
     // or sweeping these folders then.
     if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
-        return;
+        return locks;
     }
     for (const PackageAssemblyData& package : packages) {
         if (package.downloadOnly || package.location.isEmpty()) {
@@ -73,7 +77,9 @@ void PrepareCacheFolders(const QList<PackageAssemblyData>& packages)
         if (!QFileInfo::exists(root)) {
             Core::IO::CacheFolderRecord::Make(root);
         }
+        locks.push_back(Core::IO::CacheFolderLock::Share(root));
         Core::IO::CacheFolderRecord::Make(package.location, names);
+        locks.push_back(Core::IO::CacheFolderLock::Share(package.location));
     }
     for (const PackageAssemblyData& package : packages) {
         QSet<QString> fetched{Core::manifestFileName, Core::Utils::Signature::GetFileName(Core::manifestFileName)};
@@ -84,6 +90,7 @@ void PrepareCacheFolders(const QList<PackageAssemblyData>& packages)
         }
         Operations::RemoveLeftPartialFiles(package.location, fetched);
     }
+    return locks;
 }
 
 QString StatusName(ExecutionStatus status)
@@ -197,7 +204,7 @@ void StandardSequenceExecutor::Run()
     if (finishReported) {
         return;
     }
-    PrepareCacheFolders(sequence->assemblyData);
+    cacheLocks = PrepareCacheFolders(sequence->assemblyData);
     packageCollector->Start(sequence->assemblyData);
     Schedule(NextStep::Execute);
 }

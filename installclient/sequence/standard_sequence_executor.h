@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/io/cache_folder_lock.h"
 #include "downloadmanager/download_fwd.h"
 #include "installclient/enumerations.h"
 #include "installclient/installerstate/i_sequence_creator.h"
@@ -119,6 +120,9 @@ private:
     // The operations in sequence order, not owned.
     std::vector<Operations::IOperation*> order;
     std::size_t currentIndex = 0;
+    // The download-cache folders this run fills and installs from, held
+    // shared for the run.
+    std::vector<Core::IO::CacheFolderLock> cacheLocks;
     // What the rollback, once begun, says it does (one text for all of it).
     std::optional<QString> rollbackText;
     // Set before the call of Execute or Rollback (the operation may report

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -179,6 +180,10 @@ private:
     // files this one lists; empty without a cache folder.
     QString TargetsListFile() const;
     void SaveTargetsList(InstallJournal& record);
+    // Writes the folders of the mapped folders that the install made (the
+    // mapped folders themselves included) to `file`, for a removal that
+    // leaves the ones that were there before.
+    void SaveMadeFolders(const InstallJournal& record, const QString& file, bool installedBefore) const;
     // Target -> the entry with its mode as installed, from the record kept
     // beside the targets list; empty when there is none.
     QHash<QString, InstalledEntry> RecordedModes() const;
@@ -640,11 +645,14 @@ void CupInstallUnit::CupUnitImpl::SaveTargetsList(InstallJournal& record)
     }
     const QString folder = CleanAbsolutePath(QFileInfo(list).path());
     const QString modes = InstalledEntriesFileOf(CleanAbsolutePath(list));
+    const QString madeFolders = CreatedFoldersFileOf(CleanAbsolutePath(list));
     record.NoteFolder(folder);
-    record.NoteTarget(folder, CleanAbsolutePath(list));
+    const bool installedBefore = record.NoteTarget(folder, CleanAbsolutePath(list));
     record.NoteTarget(folder, modes);
+    record.NoteTarget(folder, madeFolders);
     record.SaveReplaced();
     targets.SaveToFile(list);
+    SaveMadeFolders(record, madeFolders, installedBefore);
     // The content is checked against the signed file list; only the modes
     // and owners are kept, for a repair to give back.
     QList<InstalledEntry> installed;
@@ -661,6 +669,30 @@ void CupInstallUnit::CupUnitImpl::SaveTargetsList(InstallJournal& record)
     }
     installed.removeIf([](const InstalledEntry& entry) { return entry.mode < 0; });
     SaveInstalledEntries(modes, installed);
+}
+
+void CupInstallUnit::CupUnitImpl::SaveMadeFolders(const InstallJournal& record, const QString& file,
+                                                  bool installedBefore) const
+{
+    // A repair adds what it made to what the first install made; an install
+    // of an older kind kept no such record, and its removal takes every
+    // empty folder as it always did.
+    std::optional<QSet<QString>> made = LoadCreatedFolders(file);
+    if (!made && installedBefore) {
+        return;
+    }
+    QSet<QString> folders = made.value_or(QSet<QString>());
+    for (const QString& path : record.Created()) {
+        const bool mapped = std::any_of(mappedFolders.cbegin(), mappedFolders.cend(), [&](const QString& folder) {
+            return folder == path || IsBelow(folder, path);
+        });
+        if (mapped && KindOf(path) == EntryKind::Folder) {
+            folders.insert(path);
+        }
+    }
+    QList<QString> sorted(folders.cbegin(), folders.cend());
+    std::sort(sorted.begin(), sorted.end());
+    SaveCreatedFolders(file, sorted);
 }
 
 QHash<QString, InstalledEntry> CupInstallUnit::CupUnitImpl::RecordedModes() const
@@ -761,10 +793,18 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
         left += Core::IO::RemoveFSEntries(entries, folder);
         removed += entries;
     }
-    RemoveEmptyFolders(mappedFolders.values(), removed, true);
+    // Only folders the install made go, once empty, the mapped folders
+    // included; without a record of them (an older install) every empty one
+    // does.
+    const std::optional<QSet<QString>> made =
+        targetsList.isEmpty() ? std::nullopt : LoadCreatedFolders(CreatedFoldersFileOf(targetsList));
+    RemoveEmptyFolders(mappedFolders.values(), removed, true, made ? &*made : nullptr);
     ThrowIfAnyRemains(left);
-    for (const QString& kept : {targetsList, targetsList.isEmpty() ? QString() : InstalledEntriesFileOf(targetsList)}) {
-        if (!kept.isEmpty() && QFileInfo::exists(kept) && !QFile::remove(kept)) {
+    if (targetsList.isEmpty()) {
+        return;
+    }
+    for (const QString& kept : {targetsList, InstalledEntriesFileOf(targetsList), CreatedFoldersFileOf(targetsList)}) {
+        if (QFileInfo::exists(kept) && !QFile::remove(kept)) {
             Log::LogWarning(QString("Failed to remove %1").arg(kept));
         }
     }

@@ -1,5 +1,6 @@
 #include "stowkeeper/sequence/remove_download_cache_step.h"
 
+#include "core/io/cache_folder_lock.h"
 #include "core/io/cache_folder_record.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
@@ -72,6 +73,13 @@ void RemoveDownloadCacheStep::Execute()
         Log::LogWarning(QString("'%1' is not a directory. Will not be removed.").arg(folder));
         return;
     }
+    // A run of another instance that installs from the same folder holds it
+    // shared for as long as it reads it: then the folder stays.
+    const Core::IO::CacheFolderLock lock = Core::IO::CacheFolderLock::ForRemoval(folder);
+    if (!lock.IsHeld()) {
+        Log::LogInfo(QString("'%1' is in use by another run; it stays.").arg(folder));
+        return;
+    }
     // The download cache may be a folder of the user's (their downloads, the
     // offline package itself): only what a run made there goes.
     Log::LogInfo(QString("Removing package'a download cache dir: '%1'").arg(folder));
@@ -83,7 +91,8 @@ void RemoveDownloadCacheStep::Execute()
         Log::LogWarning(QString("Unable to remove package'a download cache dir '%1'.").arg(folder));
     }
     Log::LogInfo(QString("Try to remove download cache dir if it is empty '%1'.").arg(downloadCache));
-    if (Core::IO::CacheFolderRecord::Remove(downloadCache)) {
+    const Core::IO::CacheFolderLock rootLock = Core::IO::CacheFolderLock::ForRemoval(downloadCache);
+    if (rootLock.IsHeld() && Core::IO::CacheFolderRecord::Remove(downloadCache)) {
         Log::LogInfo(QString("'%1' is removed.").arg(downloadCache));
     }
 }

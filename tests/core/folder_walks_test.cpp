@@ -47,14 +47,8 @@ public:
 // takes its name). 0 when done.
 int SwapForLink(const QString& victim, const QString& linkTarget)
 {
-    return Testing::RunAsUser(helperUser, helperUser, [&] {
-        const QByteArray from = QFile::encodeName(victim);
-        const QByteArray aside = from + ".aside";
-        if (::rename(from.constData(), aside.constData()) != 0) {
-            return 2;
-        }
-        return ::symlink(QFile::encodeName(linkTarget).constData(), from.constData()) == 0 ? 0 : 3;
-    });
+    return Testing::SwapFolderForLink(helperUser, QFile::encodeName(victim).toStdString(),
+                                      QFile::encodeName(linkTarget).toStdString());
 }
 
 // A folder of root's, with two files, that no walk must touch.
@@ -186,6 +180,113 @@ TEST_F(FolderWalks, EmptyFoldersBelowALinkedTopStay)
     EXPECT_FALSE(Testing::IsPresent(tree.Join("tree/gone")));
     EXPECT_TRUE(QFileInfo(tree.Join("tree/kept/link")).isSymLink());
     EXPECT_TRUE(QFileInfo(tree.Join("real/empty/deeper")).isDir());
+}
+
+// Single-entry operations: the folder of the entry is swapped for a link
+// between the moment the operation looked at it and the moment it acts.
+
+// A folder of the helper's, `user/etc`, that the helper swaps for a link to
+// the outside folder when an operation reaches the folder `seam` (the hook
+// names it; `user/etc` itself unless told otherwise).
+class SwappedAtTheSeam {
+public:
+    SwappedAtTheSeam(const TempTree& tree, const QString& outsideFolder, const QString& seam = QString())
+        : victim(tree.Join("user/etc")), seam(seam.isEmpty() ? victim : seam),
+          hook([this, outsideFolder](const QString& folder) {
+              if (folder == this->seam && swapped < 0) {
+                  swapped = SwapForLink(victim, outsideFolder);
+              }
+          })
+    {
+        UserFolder(tree, "user");
+        tree.MakeDir("user/etc");
+        GiveToHelper(victim);
+    }
+    const QString victim;
+    const QString seam;
+    int swapped = -1;
+
+private:
+    ListedHook hook;
+};
+
+TEST_F(FolderWalks, AMoveIntoAFolderSwappedForALinkLandsInTheFolderThatWasChecked)
+{
+    const Outside outside(tree);
+    SwappedAtTheSeam seam(tree, outside.folder);
+    const QString source = tree.WriteFile("staging/system.conf", "new content");
+
+    EXPECT_TRUE(Core::IO::MoveFileEntry(source, tree.Join("user/etc/system.conf")));
+    ASSERT_EQ(seam.swapped, 0);
+    EXPECT_EQ(Testing::SnapshotTree(outside.folder), outside.snapshot) << "the link's target is untouched";
+    EXPECT_EQ(Testing::ReadFile(tree.Join("user/etc.aside/system.conf")), "new content");
+}
+
+TEST_F(FolderWalks, ARemovalInAFolderSwappedForALinkLeavesTheTargetsFileAlone)
+{
+    const Outside outside(tree);
+    SwappedAtTheSeam seam(tree, outside.folder);
+    tree.WriteFile("user/etc/system.conf", "the user's");
+
+    Core::IO::RemoveFile(tree.Join("user/etc/system.conf"));
+    ASSERT_EQ(seam.swapped, 0);
+    EXPECT_EQ(Testing::SnapshotTree(outside.folder), outside.snapshot) << "the link's target is untouched";
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("user/etc.aside/system.conf"))) << "the file looked at is removed";
+}
+
+TEST_F(FolderWalks, EmptyFoldersRemovedUpwardsStayInTheTreeWhenAFolderOnTheWayBecomesALink)
+{
+    tree.MakeDir("outside/logs");
+    const Outside outside(tree);
+    // The parent of the folder removed is swapped once that folder was found
+    // empty: the walk goes on in the folder it had open and stops at the link.
+    SwappedAtTheSeam seam(tree, outside.folder, tree.Join("user/etc/logs"));
+    tree.MakeDir("user/etc/logs");
+
+    Core::IO::RemoveEmptyDirectoriesUp(tree.Join("user/etc/logs"), tree.Join("user"));
+    ASSERT_EQ(seam.swapped, 0);
+    EXPECT_EQ(Testing::SnapshotTree(outside.folder), outside.snapshot) << "outside/logs is still there";
+    EXPECT_TRUE(QFileInfo(seam.victim).isSymLink());
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("user/etc.aside/logs"))) << "the folder looked at is removed";
+    EXPECT_TRUE(QFileInfo(tree.Join("user")).isDir()) << "the walk stopped at the link";
+}
+
+TEST_F(FolderWalks, ARolledBackCopyIntoAFolderSwappedForALinkRemovesNothingOfTheTarget)
+{
+    const Outside outside(tree);
+    SwappedAtTheSeam seam(tree, outside.folder);
+    const QString first = tree.WriteFile("staging/system.conf", "copied");
+
+    const QList<Core::IO::FileCopyData> files = {{first, tree.Join("user/etc/system.conf")},
+                                                 {tree.Join("staging/missing"), tree.Join("user/etc/other.conf")}};
+    EXPECT_THROW(Core::IO::CopyFiles(files, false, true), Core::CoreException);
+    ASSERT_EQ(seam.swapped, 0);
+    EXPECT_EQ(Testing::SnapshotTree(outside.folder), outside.snapshot) << "the link's target is untouched";
+    EXPECT_EQ(Testing::ReadFile(tree.Join("user/etc.aside/system.conf")), "copied")
+        << "the copy is no longer at the name it was made at: it stays";
+}
+
+TEST_F(FolderWalks, ABackupListingOfAFolderSwappedForALinkSelectsNothingOfItsTarget)
+{
+    const Outside outside(tree);
+    const QString live = UserFolder(tree, "live");
+    tree.WriteFile("live/etc/app.conf", "x");
+    tree.WriteFile("live/bin/tool", "t");
+    GiveToHelper(tree.Join("live/etc"));
+    int swapped = -1;
+    const ListedHook hook([&](const QString& folder) {
+        if (folder == live && swapped < 0) {
+            swapped = SwapForLink(tree.Join("live/etc"), outside.folder);
+        }
+    });
+    Core::Utils::BackupManager backup(live, {});
+    EXPECT_EQ(backup.CreateBackup(tree.Join("backup")), Core::ReturnCode::Error);
+    ASSERT_EQ(swapped, 0);
+    for (const QString& listed : backup.GetBackupFileList()) {
+        EXPECT_FALSE(listed.startsWith("etc/")) << listed.toStdString();
+    }
+    EXPECT_FALSE(Testing::IsPresent(tree.Join("backup/etc/system.conf")));
+    EXPECT_EQ(Testing::SnapshotTree(outside.folder), outside.snapshot);
 }
 
 // Copies with overwrite: the destination stays itself until its

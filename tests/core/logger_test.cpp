@@ -1,6 +1,7 @@
 #include "core/log/logger.h"
 
 #include "core/core_exception.h"
+#include "core/io/folder_handle.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
@@ -8,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Testing;
@@ -97,6 +101,56 @@ TEST_F(LoggerTest, MoveOntoAnExistingFileFailsAndReopensWhereItWas)
     // Onto its own path is refused the same way; a quiet move leaves no trace.
     EXPECT_FALSE(logger.MoveTo(logger.GetLogFilePath(), false));
     EXPECT_EQ(LogTexts(logger.GetLogFilePath()).size(), 3);
+}
+
+// The file is written through the descriptor it was opened with: a move
+// renames that file, and a link put at the new name right after the rename
+// leads no line elsewhere.
+TEST_F(LoggerTest, AMovedLogIsWrittenThroughTheFileItRenamed)
+{
+    const QString precious = temp.WriteFile("precious.conf", "root's\n");
+    Logger logger("main", temp.Join("a/log.txt"));
+    logger.Write(Logger::info, "before the move");
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(logger.GetLogFilePath()).constData(), &before), 0);
+    temp.MakeDir("b");
+    const QString moved = Canonical("b/moved.txt");
+    int swapped = -1;
+    IO::FolderHandle::SetListedHook([&](const QString& folder) {
+        if (folder == temp.Join("b") && swapped < 0) {
+            swapped = ::rename(QFile::encodeName(moved).constData(), QFile::encodeName(moved + ".aside").constData()) ||
+                      ::symlink(QFile::encodeName(precious).constData(), QFile::encodeName(moved).constData());
+        }
+    });
+    const bool done = logger.MoveTo(temp.Join("b/moved.txt"), true);
+    IO::FolderHandle::SetListedHook({});
+    ASSERT_TRUE(done);
+    ASSERT_EQ(swapped, 0);
+    logger.Write(Logger::info, "after the move");
+    logger.Flush();
+
+    EXPECT_EQ(ReadFile(precious), "root's\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(moved + ".aside").constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the open file itself was renamed";
+    EXPECT_EQ(LogTexts(moved + ".aside").first(), "before the move");
+    EXPECT_EQ(LogTexts(moved + ".aside").last(), "after the move");
+}
+
+// An existing log is appended to only when it is a regular file of this
+// user with one name; a link at the name is never followed.
+TEST_F(LoggerTest, AppendingRefusesALinkOrAFileWithAnotherName)
+{
+    const QString precious = temp.WriteFile("precious.conf", "root's\n");
+    ASSERT_TRUE(QFile::link(precious, temp.Join("linked.log")));
+    ASSERT_EQ(::link(QFile::encodeName(precious).constData(), QFile::encodeName(temp.Join("second.log")).constData()),
+              0);
+    for (const char* name : {"linked.log", "second.log"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(Logger("", temp.Join(name)), CoreException);
+    }
+    EXPECT_EQ(ReadFile(precious), "root's\n");
+    EXPECT_TRUE(QFileInfo(temp.Join("linked.log")).isSymLink());
 }
 
 TEST_F(LoggerTest, ValidateLogDirectoryChecksInOrder)

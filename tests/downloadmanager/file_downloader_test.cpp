@@ -1,14 +1,17 @@
+#include "core/io/folder_handle.h"
 #include "downloadmanager/chunk_downloader.h"
 #include "downloadmanager/file_downloader.h"
 #include "downloadmanager/network_access_manager.h"
 #include "tests/downloadmanager/download_test_support.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +19,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -182,6 +187,41 @@ TEST_F(FileDownloaderTest, AWholeSmallFileArrivesWithItsDigest)
         EXPECT_EQ(response.sha256, c.hashed ? QCryptographicHash::hash(content, QCryptographicHash::Sha256) : QByteArray())
             << c.name;
     }
+}
+
+// The download's folder belongs to another user, who swaps it for a link
+// to a folder of root's once the part file is made: every range still
+// writes the file that was made, which is renamed in the folder it was made
+// in; nothing of the link's target changes.
+TEST_F(FileDownloaderTest, RangesWriteThePartFileThatWasMadeWhenItsFolderBecomesALink)
+{
+    if (!ZolvaInstaller::Testing::IsRoot()) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    constexpr unsigned helperUser = 47012;
+    ZolvaInstaller::Testing::MakeWorldUsable(QFile::encodeName(target.Path()).constData());
+    const QString folder = target.MakeDir("out");
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), helperUser, helperUser), 0);
+    target.WriteFile("outside/f.bin", "root's file");
+    target.WriteFile("outside/f.bin.part", QByteArray(4096, 'r'));
+    const ZolvaInstaller::Testing::TreeSnapshot outside = ZolvaInstaller::Testing::SnapshotTree(target.Join("outside"));
+    int swapped = -1;
+    ZolvaInstaller::Core::IO::FolderHandle::SetListedHook([&](const QString& made) {
+        if (made == folder && swapped < 0) {
+            swapped = ZolvaInstaller::Testing::SwapFolderForLink(helperUser, QFile::encodeName(folder).toStdString(),
+                                                                 target.Join("outside").toStdString());
+        }
+    });
+    const auto clearHook = qScopeGuard([] { ZolvaInstaller::Core::IO::FolderHandle::SetListedHook({}); });
+
+    const QByteArray content = PatternContent(4096);
+    server.Serve("/f.bin", content);
+    auto downloader = Make("/f.bin", 4096);
+    EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_OK);
+    ASSERT_EQ(swapped, 0);
+    EXPECT_EQ(RangesRequested().size(), 4);
+    EXPECT_EQ(ZolvaInstaller::Testing::SnapshotTree(target.Join("outside")), outside) << "the link's target is untouched";
+    EXPECT_EQ(ReadFile(target.Join("out.aside/f.bin")), content);
 }
 
 TEST_F(FileDownloaderTest, EmptyFileIsCreatedWithoutRequest)

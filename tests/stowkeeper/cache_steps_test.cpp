@@ -1,4 +1,5 @@
 // The package's folder in the unified-packages cache and its download cache.
+#include "core/io/cache_folder_lock.h"
 #include "core/io/cache_folder_record.h"
 #include "core/sequence/execution_sequence.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
@@ -9,6 +10,9 @@
 #include "tests/stowkeeper/step_test_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
@@ -174,6 +178,48 @@ TEST_F(RemoveDownloadCacheStepTest, AFolderAnotherInstanceStillNamesStays)
     RemoveDownloadCacheStep(&data, "RemoveDownloadCache").Execute();
     EXPECT_TRUE(LinesSince(mark).contains("MESSAGE Download cache path is shared between instances. Cannot be removed"));
     EXPECT_EQ(ReadFile(downloads + "/zolva.tool,v=1.0/tool.zip"), "zip");
+}
+
+// A run of another instance installing from the folder holds it shared
+// (another process here): the folder stays while that run lasts, and goes
+// with the next removal once it ended.
+TEST_F(RemoveDownloadCacheStepTest, AFolderAnotherRunHoldsStaysWhileThatRunLasts)
+{
+    RegistrationRecords("zolva.tool", "zolva.suite", "/opt/a", downloads).PutInto(tree.Join("stk/cache.db"));
+    const QString folder = downloads + "/zolva.tool,v=1.0";
+    int toOther[2];
+    int fromOther[2];
+    ASSERT_EQ(::pipe(toOther), 0);
+    ASSERT_EQ(::pipe(fromOther), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::close(toOther[1]);
+        ::close(fromOther[0]);
+        const Core::IO::CacheFolderLock lock = Core::IO::CacheFolderLock::Share(folder);
+        char byte = lock.IsHeld() ? 'y' : 'n';
+        const bool told = ::write(fromOther[1], &byte, 1) == 1;
+        const bool released = ::read(toOther[0], &byte, 1) >= 0; // until the test lets it end
+        ::_exit(told && released ? 0 : 1);
+    }
+    ASSERT_GT(other, 0);
+    char held = 0;
+    ASSERT_EQ(::read(fromOther[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+
+    const qsizetype mark = Mark();
+    RemoveDownloadCacheStep(&data, "RemoveDownloadCache").Execute();
+    EXPECT_TRUE(LinesSince(mark).contains(QString("MESSAGE '%1' is in use by another run; it stays.").arg(folder)));
+    EXPECT_EQ(ReadFile(folder + "/tool.zip"), "zip");
+
+    ::close(toOther[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(toOther[0]);
+    ::close(fromOther[0]);
+    ::close(fromOther[1]);
+    RemoveDownloadCacheStep(&data, "RemoveDownloadCache").Execute();
+    EXPECT_FALSE(IsPresent(downloads));
 }
 
 TEST_F(RemoveDownloadCacheStepTest, WithoutADownloadCachePathNothingHappens)

@@ -321,6 +321,31 @@ TEST_F(CupUnitTest, RemovalDeletesTheListedFilesAndTheFoldersThatBecameEmpty)
     EXPECT_TRUE(IsPresent(tree.Join("outside/secret")));
 }
 
+TEST_F(CupUnitTest, RemovalLeavesTheFoldersThatWereThereBeforeTheInstall)
+{
+    // An installation folder that was there, holding an empty "bin" of its
+    // own, as /usr/local does.
+    QFile::remove(installDir + "/user.txt");
+    tree.MakeDir("install/bin");
+    WriteCup(sampleFiles);
+    ASSERT_TRUE(Succeeds([&] { Unit()->Install({}); }));
+    // A repair that makes a folder again adds it to what the install made.
+    ASSERT_TRUE(QDir(installDir + "/lib").removeRecursively());
+    ASSERT_TRUE(Succeeds([&] { Unit()->Repair({}); }));
+    ASSERT_TRUE(IsPresent(installDir + "/lib/libx.so"));
+
+    ASSERT_TRUE(Succeeds([&] { Unit()->Uninstall({}); }));
+    EXPECT_TRUE(QFileInfo(installDir).isDir()) << "the installation folder was there before";
+    EXPECT_EQ(SnapshotTree(installDir).keys(), QStringList({"bin"}));
+    EXPECT_EQ(QDir(cacheFolder).entryList({"filelist-*"}, QDir::Files), QStringList()) << "no record is left";
+
+    // A folder the install made goes with it, the installation folder too.
+    ASSERT_TRUE(QDir(installDir).removeRecursively());
+    ASSERT_TRUE(Succeeds([&] { Unit()->Install({}); }));
+    ASSERT_TRUE(Succeeds([&] { Unit()->Uninstall({}); }));
+    EXPECT_FALSE(IsPresent(installDir));
+}
+
 // A removal takes the list the install kept in the package's cache folder:
 // the archive it is about to remove is neither hashed nor opened for it, so a
 // damaged archive changes nothing of the removal.

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -162,18 +163,28 @@ TEST_F(PackageProcessorTest, AnUnusableLogDirLeavesTheLogBelowTheManifestPrefix)
     QDir(userFolder).removeRecursively();
     const QString file = QDir(run.package.Root()).filePath("not-a-folder");
     WriteFileAt(file, "x");
-    std::unique_ptr<QProcess> process = run.Start(
-        run.Arguments("install", toolsId, [&](StowkeeperCommandLineBuilder& builder) { builder.SetLogDir(file); }),
-        {{"USER", user}});
-    const TestRunResult install = BackEndRun::Finish(*process);
-    EXPECT_EQ(install.exitCode, 0) << install.standardError.toStdString();
-    const QStringList logs = BackEndLogFiles(QDir(userFolder).filePath("stowkeeper"));
-    EXPECT_EQ(logs.size(), 1) << BackEndLogFiles(userFolder).join(' ').toStdString();
-    EXPECT_EQ(BackEndLogFiles(run.package.LogFolder()), QStringList());
-    if (!logs.isEmpty()) {
-        EXPECT_EQ(LastLoggedText(logs.last()), closingLineOk);
+    // A folder others may write to is no log folder either: others could
+    // plant a link at a log's name there.
+    const QString shared = QDir(run.package.Root()).filePath("shared-logs");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+    for (const QString& unusable : {file, shared}) {
+        SCOPED_TRACE(unusable.toStdString());
+        std::unique_ptr<QProcess> process = run.Start(
+            run.Arguments("install", toolsId,
+                          [&](StowkeeperCommandLineBuilder& builder) { builder.SetLogDir(unusable); }),
+            {{"USER", user}});
+        const TestRunResult install = BackEndRun::Finish(*process);
+        EXPECT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+        const QStringList logs = BackEndLogFiles(QDir(userFolder).filePath("stowkeeper"));
+        EXPECT_EQ(logs.size(), 1) << BackEndLogFiles(userFolder).join(' ').toStdString();
+        EXPECT_EQ(BackEndLogFiles(run.package.LogFolder()), QStringList());
+        if (!logs.isEmpty()) {
+            EXPECT_EQ(LastLoggedText(logs.last()), closingLineOk);
+        }
+        EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QDir(userFolder).removeRecursively();
     }
-    QDir(userFolder).removeRecursively();
 }
 
 } // namespace

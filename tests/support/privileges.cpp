@@ -58,6 +58,17 @@ int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int SwapFolderForLink(unsigned uid, const std::string& victim, const std::string& linkTarget)
+{
+    return RunAsUser(uid, uid, [&] {
+        const std::string aside = victim + ".aside";
+        if (rename(victim.c_str(), aside.c_str()) != 0) {
+            return 2;
+        }
+        return symlink(linkTarget.c_str(), victim.c_str()) == 0 ? 0 : 3;
+    });
+}
+
 void MakeWorldUsable(const char* path)
 {
     chmod(path, 0777);

@@ -19,6 +19,11 @@ int RunUnprivileged(const std::function<int()>& body);
 // Returns as RunUnprivileged does.
 int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body);
 
+// As the user `uid` (group the same), in a child process: moves the folder
+// `victim` aside (to "<victim>.aside") and puts a link to `linkTarget` in
+// its place, as another user does who owns the folder above. 0 when done.
+int SwapFolderForLink(unsigned uid, const std::string& victim, const std::string& linkTarget);
+
 // Gives everyone access to a test folder so that an unprivileged child can
 // work in it.
 void MakeWorldUsable(const char* path);
