@@ -437,6 +437,7 @@ void DownloadController::StopRetryDownloadTimer()
 
 void DownloadController::ResumeDownload()
 {
+    emit Resumed();
     if (shuttingDown || completed) {
         return;
     }

@@ -76,6 +76,9 @@ signals:
     // A failed file makes the batch wait `delayMs` before it tries again:
     // `attempt` of `attempts` tries in all is the next.
     void RetryScheduled(Core::DownloadManager::Job job, int attempt, int attempts, int delayMs);
+    // A resume was taken (whether or not there was anything to resume): the
+    // results reported after it are the resumed run's.
+    void Resumed();
 
 public slots:
     void StartDownload();

@@ -208,6 +208,7 @@ ReplyJobsDownload* DownloadManager::GetFilesAsync(const QList<Job>& jobs)
     connect(controller, &DownloadController::OnProgress, handle, &ReplyJobsDownload::onProgress);
     connect(controller, &DownloadController::Finished, handle, &ReplyJobsDownload::finished);
     connect(controller, &DownloadController::RetryScheduled, handle, &ReplyJobsDownload::onRetryScheduled);
+    connect(controller, &DownloadController::Resumed, handle, &ReplyJobsDownload::resumed);
     // Quit is thread-safe and called at once, so the thread ends even while
     // the caller's thread waits for it.
     connect(controller, &DownloadController::DownloadComplete, thread, &QThread::quit, Qt::DirectConnection);

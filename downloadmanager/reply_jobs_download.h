@@ -24,6 +24,11 @@ signals:
     // A failed file makes the batch wait `delayMs` before it tries again:
     // `attempt` of `attempts` tries in all is the next.
     void onRetryScheduled(Core::DownloadManager::Job job, int attempt, int attempts, int delayMs);
+    // The batch has taken a resumeDownload: every onJobComplete after this
+    // one belongs to the resumed run, every one before it to the run that
+    // stopped (a file cancelled by that stop may report after the holder
+    // asked to resume).
+    void resumed();
     void cancelDownload();
     void resumeDownload();
 };

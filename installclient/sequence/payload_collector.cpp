@@ -142,6 +142,9 @@ void PayloadCollector::StartDownload(bool stopWhenSuppressed)
     connect(reply.get(), &ReplyJobsDownload::onJobComplete, this, &PayloadCollector::DownloadJobDone);
     connect(reply.get(), &ReplyJobsDownload::onProgress, this, &PayloadCollector::DownloadProgress);
     connect(reply.get(), &ReplyJobsDownload::finished, this, &PayloadCollector::DownloadFinished);
+    // Failures reported before the batch took the resume are the stopped
+    // run's (its files cancelled by the stop): they are no new failure.
+    connect(reply.get(), &ReplyJobsDownload::resumed, this, [this] { failedUrl.clear(); });
     connect(reply.get(), &ReplyJobsDownload::onRetryScheduled, this,
             [this](const Job& job, int attempt, int attempts, int delayMs) {
                 Log::LogInfo(QString("<PayloadCollector>: the download of '%1' is tried again in %2 ms (%3 of %4).")
@@ -269,14 +272,13 @@ void PayloadCollector::FinishStop()
 
 void PayloadCollector::Resume()
 {
-    // failedUrl and the download belong to the collector's thread.
+    // The download belongs to the collector's thread.
     RunInThreadOf(this, [this] { ResumeHere(); });
 }
 
 void PayloadCollector::ResumeHere()
 {
     Log::LogInfo("<PayloadCollector>: resume.");
-    failedUrl.clear();
     if (!stopped && reply) {
         emit reply->resumeDownload();
         return;

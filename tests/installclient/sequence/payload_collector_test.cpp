@@ -3,12 +3,15 @@
 #include "installclient/sequence/payload_data.h"
 
 #include "core/log/log.h"
+#include "downloadmanager/reply_jobs_download.h"
 #include "stat/single_register.h"
 #include "tests/installclient/sequence/collector_test_support.h"
 #include "tests/support/read_only_folder.h"
+#include "tests/support/test_download_manager.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -279,6 +283,53 @@ TEST_F(CollectorTest, ADownloadFailureIsReportedOncePerEpisode)
     EXPECT_TRUE(events.results.isEmpty());
     EXPECT_TRUE(events.done.isEmpty());
     EXPECT_GT(Gets().size(), getsBefore) << "the resumed batch asks again";
+}
+
+// A multi-file download the test drives: the handle answers whatever the
+// test emits on it, in the order it emits it.
+class DrivenDownloadManager final : public Testing::TestDownloadManager {
+public:
+    ReplyJobsDownload* GetFilesAsync(const QList<Job>& jobs) override
+    {
+        asked = jobs;
+        handle = new ReplyJobsDownload;
+        QObject::connect(handle, &ReplyJobsDownload::resumeDownload, handle, [this] { ++resumeRequests; });
+        return handle;
+    }
+
+    QList<Job> asked;
+    QPointer<ReplyJobsDownload> handle; // the collector owns it
+    int resumeRequests = 0;
+};
+
+// A file that the stop of a failed batch cancelled may report after the
+// user asked to resume (the two cross between the threads): that report is
+// the stopped run's and no new failure. What the batch reports once it has
+// taken the resume counts again.
+TEST_F(CollectorTest, AFailureOfTheStoppedRunThatCrossesTheResumeIsNoNewFailure)
+{
+    using Core::DownloadManager::NetResponse;
+    using Core::DownloadManager::RC_RESOURCE_NOT_EXIST;
+    DrivenDownloadManager driven;
+    PayloadCollector collector(&driven);
+    PayloadEvents events(collector);
+    collector.Start({Entry("a", "/a", Testing::HexSha256(good)), Entry("b", "/b", Testing::HexSha256(good))});
+    ASSERT_TRUE(driven.handle);
+    ASSERT_EQ(driven.asked.size(), 2);
+    const auto& [jobA, jobB] = std::pair(driven.asked.at(0), driven.asked.at(1));
+
+    emit driven.handle->onJobComplete(jobA, NetResponse{RC_RESOURCE_NOT_EXIST, {}});
+    ASSERT_EQ(events.failedUrls, QStringList{jobA.url});
+
+    collector.Resume();
+    ASSERT_EQ(driven.resumeRequests, 1);
+    emit driven.handle->onJobComplete(jobB, NetResponse{RC_RESOURCE_NOT_EXIST, {}}); // the stop's cancel of b
+    EXPECT_EQ(events.failedUrls, QStringList{jobA.url}) << "the stopped run's report is no new failure";
+
+    emit driven.handle->resumed();
+    emit driven.handle->onJobComplete(jobB, NetResponse{RC_RESOURCE_NOT_EXIST, {}});
+    EXPECT_EQ(events.failedUrls, (QStringList{jobA.url, jobB.url})) << "the resumed run's failure is told";
+    EXPECT_TRUE(events.done.isEmpty());
 }
 
 // Files to download while the internet is suppressed: nothing is requested.
