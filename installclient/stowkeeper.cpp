@@ -81,8 +81,13 @@ QString Stowkeeper::GetDatabaseFilePath() const
 
 void Stowkeeper::FillProductStatus(Product& product)
 {
+    CacheDatabase* database = GetDB();
+    if (!database) {
+        product.SetIsInstalled(false);
+        return;
+    }
     StowkeeperCommon::PackageStatus status;
-    StowkeeperCommon::GetPackageInstallStatusFromCacheDatabase(*db, product.GetId(), product.GetVersion().ToString(),
+    StowkeeperCommon::GetPackageInstallStatusFromCacheDatabase(*database, product.GetId(), product.GetVersion().ToString(),
                                                                product.GetLanguage(), status);
     product.SetIsInstalled(status.isInstalled);
     if (status.states.size() > 1) {
@@ -143,27 +148,45 @@ void Stowkeeper::CreateInstance(bool perMachine)
         QDir(ForRole(manifest->GetUnifiedPackagesCacheLocation(), perMachine)));
 }
 
+void Stowkeeper::FailDatabaseLocation(const QString& folder) const
+{
+    Log::LogUserInterfaceError(QString("Stowkeeper database location can't be created.\nFailed to create location "
+                                       "to store stowkeeper database file %1.")
+                                   .arg(folder));
+    throw Core::CoreException("Failed to create stowkeeper database location.");
+}
+
 void Stowkeeper::PrepareDatabase()
 {
     const QString location = instance->GetDatabaseFile();
-    const QString dbFile = location.isEmpty()
-                               ? QString()
-                               : Core::IO::GetAbsolutePath(MetaVariables::Render(location, *metaVariablesManager));
-    const QString dbFolder = dbFile.isEmpty() ? QString() : QFileInfo(dbFile).absolutePath();
-    if (dbFile.isEmpty() || Core::IO::IsPathMaliciousRecursive(dbFile) ||
-        !Core::IO::CreateProtectedDirectory(dbFolder, false)) {
-        Log::LogUserInterfaceError(QString("Stowkeeper database location can't be created.\nFailed to create location "
-                                           "to store stowkeeper database file %1.")
-                                       .arg(dbFolder));
-        throw Core::CoreException("Failed to create stowkeeper database location.");
+    dbFile = location.isEmpty() ? QString()
+                                : Core::IO::GetAbsolutePath(MetaVariables::Render(location, *metaVariablesManager));
+    if (dbFile.isEmpty() || Core::IO::IsPathMaliciousRecursive(dbFile)) {
+        FailDatabaseLocation(dbFile.isEmpty() ? QString() : QFileInfo(dbFile).absolutePath());
     }
+}
+
+StowkeeperCommon::DB::CacheDatabase* Stowkeeper::GetDB() const
+{
+    if (!db && QFileInfo::exists(dbFile)) {
+        db = std::make_unique<CacheDatabase>(dbFile, Core::Database::OpenMode::Read);
+    }
+    return db.get();
+}
+
+StowkeeperCommon::DB::CacheDatabase* Stowkeeper::CreateDB()
+{
     if (!QFileInfo::exists(dbFile)) {
+        const QString dbFolder = QFileInfo(dbFile).absolutePath();
+        if (!Core::IO::CreateProtectedDirectory(dbFolder, false)) {
+            FailDatabaseLocation(dbFolder);
+        }
         // A ReadWrite opening writes the schema into the new file.
         CacheDatabase creator(dbFile, Core::Database::OpenMode::ReadWrite);
         creator.Open();
         creator.Close();
     }
-    db = std::make_unique<CacheDatabase>(dbFile, Core::Database::OpenMode::Read);
+    return GetDB();
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -27,8 +27,9 @@ class Product;
 // The installer's view of its back end: the back end's own signed manifest,
 // its executable with the checksums it must match, and the installation
 // cache database of the current instance, opened for reading (the back end
-// alone writes it). Construction verifies all of it; no handle exists for a
-// back end that fails.
+// alone writes it). Construction verifies all of it and writes nothing: a
+// machine where nothing was installed has no database until a run that
+// changes something makes it. No handle exists for a back end that fails.
 class Stowkeeper {
 public:
     // `configuredManifest` is the back-end entry of the installer manifest;
@@ -37,10 +38,9 @@ public:
     // variant of the role this process runs in. The variables manager is not
     // owned and must outlive the handle. Throws Core::CoreException (a
     // manifest that cannot be loaded or lists no executable with checksums,
-    // an executable that fails its checksum, a database folder that cannot
-    // be made; the reason is recorded as a user-interface error first), the
-    // exception of MetaVariables::Render for an unresolved location, and the
-    // database's exceptions.
+    // an executable that fails its checksum, an unusable database location;
+    // the reason is recorded as a user-interface error first), and the
+    // exception of MetaVariables::Render for an unresolved location.
     Stowkeeper(DataModel::StowkeeperManifest* configuredManifest,
                MetaVariables::MetaVariablesManager* metaVariablesManager, const QString& instanceId, bool perMachine);
     virtual ~Stowkeeper();
@@ -55,15 +55,23 @@ public:
     // manifest gives them (variables not resolved).
     QString GetUnifiedPackagesCachePath() const;
     QString GetDatabaseFilePath() const;
-    // Owned by the handle.
-    StowkeeperCommon::DB::CacheDatabase* GetDB() const { return db.get(); }
+    // The database once its file exists (made by a run of this installer or
+    // of another one), nullptr before: nothing is installed then. Owned by
+    // the handle; once given, the same object stays for the handle's life.
+    StowkeeperCommon::DB::CacheDatabase* GetDB() const;
+    // The database for a run that changes something: its folder and file
+    // (with the schema) are made when missing. Throws Core::CoreException
+    // (recorded as a user-interface error first) and the database's
+    // exceptions.
+    StowkeeperCommon::DB::CacheDatabase* CreateDB();
     DataModel::StowkeeperManifest* GetManifest() const { return manifest.get(); }
     Core::Utils::StowkeeperInstance* GetStowkeeperInstance() const { return instance.get(); }
 
     // Sets whether the product is installed and, when the database records
     // it exactly once, its installation directory. A product recorded more
     // than once keeps its directory; an error line says how often it was
-    // found. The database's exceptions pass on.
+    // found. Without a database nothing is installed. The database's
+    // exceptions pass on.
     void FillProductStatus(Product& product);
 
 private:
@@ -72,11 +80,14 @@ private:
     void LoadManifest();
     void VerifyExecutable() const;
     void CreateInstance(bool perMachine);
+    // Resolves and checks the database's location; makes nothing.
     void PrepareDatabase();
+    [[noreturn]] void FailDatabaseLocation(const QString& folder) const;
 
     std::unique_ptr<DataModel::StowkeeperManifest> manifest;
     MetaVariables::MetaVariablesManager* metaVariablesManager;
-    std::unique_ptr<StowkeeperCommon::DB::CacheDatabase> db;
+    QString dbFile;
+    mutable std::unique_ptr<StowkeeperCommon::DB::CacheDatabase> db;
     QString stowkeeperLocation;
     QList<DataModel::CheckSum> stowkeeperCheckSums;
     QString installDir;

@@ -11,6 +11,7 @@
 #include "installer/console_texts.h"
 #include "installer/self_removal.h"
 #include "installer/self_removal_check.h"
+#include "installer/signed_state_locations.h"
 #include "installclient/package/self_removal_mark.h"
 #include "installclient/package/self_remover.h"
 #include "core/core_constants.h"
@@ -23,11 +24,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <memory>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -108,8 +112,43 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
         return static_cast<int>(Core::ReturnCode::Success);
     }
     constexpr int error = static_cast<int>(Core::ReturnCode::Error);
+    std::unique_ptr<DataModel::InstallerManifest> manifest;
+    try {
+        manifest = ManifestLoader::FromFileChecked<DataModel::InstallerManifest>(
+            Core::IO::JoinPath(Core::Utils::ApplicationStartupPath(), Core::installerManifestFileName));
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(QString("<InstallExecutorSelfRemove> The installer's own manifest cannot be read (%1): "
+                                "nothing is removed.")
+                            .arg(exception.GetReason()));
+        return error;
+    }
+    const QString installerId = manifest->GetId();
+    // The database to check, and with it the lock, must be one the signed
+    // manifests give: the lock every installer over that state takes.
+    variables->SetVariable(Core::payloadVariableName, Core::Utils::ApplicationStartupPath());
+    variables->SetVariable(Core::installerLocationVariableName, Core::Utils::ApplicationStartupPath());
+    const SignedStateLocations signedLocations(*manifest, *variables);
+    const QString database = properties.value(SelfRemover::databaseToCheckKey);
+    const QString stateFolder = signedLocations.StateFolderOf(database);
+    if (stateFolder.isEmpty()) {
+        Log::LogWarning(QString("<InstallExecutorSelfRemove> Nothing is removed: the cache database '%1' is none "
+                                "that this installer's back end keeps%2.")
+                            .arg(database, signedLocations.Error().isEmpty() ? QString()
+                                                                             : " (" + signedLocations.Error() + ")"));
+        return error;
+    }
+    // The removal takes that folder last, after its mark: without it nothing
+    // was installed here, or a removal is complete. (The lock is not made
+    // there for nothing.)
+    if (!QFileInfo(stateFolder).isDir() || QFileInfo(stateFolder).isSymLink()) {
+        Log::LogWarning(QString("<InstallExecutorSelfRemove> Nothing is removed: the back end's folder '%1' does not "
+                                "exist, so nothing is installed here.")
+                            .arg(stateFolder));
+        return error;
+    }
     // The installer that started this copy holds the lock until it ends;
     // one that holds it longer, or any other installer, is at work.
+    Core::Utils::ApplicationInstance::PlaceInstallerLock(stateFolder);
     Core::Utils::SingleInstance& lock = Core::Utils::ApplicationInstance::InstallerInstance();
     bool locked = lock.EnsureSingle();
     if (!locked) {
@@ -122,24 +161,29 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
                         "taken): nothing is removed.");
         return error;
     }
-    QString installerId;
-    try {
-        installerId = ManifestLoader::FromFileChecked<DataModel::InstallerManifest>(
-                          Core::IO::JoinPath(Core::Utils::ApplicationStartupPath(), Core::installerManifestFileName))
-                          ->GetId();
-    } catch (const Core::CoreException& exception) {
-        Log::LogWarning(QString("<InstallExecutorSelfRemove> The installer's own manifest cannot be read (%1): "
-                                "nothing is removed.")
-                            .arg(exception.GetReason()));
-        return error;
-    }
-    const SelfRemovalCheck check(Core::Utils::ApplicationStartupPath(), installerId,
-                                 QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    SelfRemovalCheck check(Core::Utils::ApplicationStartupPath(), installerId,
+                           QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    check.UseSignedLocations(signedLocations.InstallerCaches(), signedLocations.InstancesFolders(),
+                             signedLocations.BackEndFolders(), stateFolder, signedLocations.DatabaseNameIn(stateFolder));
     if (const QString refusal = check.Refusal(properties); !refusal.isEmpty()) {
         Log::LogWarning(QString("<InstallExecutorSelfRemove> Nothing is removed: %1.").arg(refusal));
         return error;
     }
-    const QString database = properties.value(SelfRemover::databaseToCheckKey);
+    // Every location it is handed is checked before anything is written:
+    // a copy handed nothing it may take writes not even its mark.
+    bool anyAccepted = false;
+    for (auto location = locations.cbegin(); location != locations.cend() && !anyAccepted; ++location) {
+        anyAccepted = check.LocationRefusal(location.key(), location.value(), database).isEmpty();
+    }
+    if (!anyAccepted) {
+        for (auto location = locations.cbegin(); location != locations.cend(); ++location) {
+            Log::LogWarning(QString("<InstallExecutorSelfRemove> '%1': '%2' stays: %3.")
+                                .arg(location.key(), location.value(),
+                                     check.LocationRefusal(location.key(), location.value(), database)));
+        }
+        Log::LogWarning("<InstallExecutorSelfRemove> Nothing is removed: no location handed in is the installer's.");
+        return error;
+    }
     // Before anything goes, the mark that this removal began; it goes last,
     // so a removal cut short anywhere is finished by the next run.
     QString markError;
@@ -160,11 +204,34 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
         }
         removedAll = Remove(location.key(), location.value()) && removedAll;
     }
+    // Once the database is gone (this removal or one it finishes took it),
+    // before the mark goes: a removal cut short here still has its mark, and
+    // the next run's lock makes the folder again for the removal it finishes.
+    if (!QFileInfo::exists(database) && !QFileInfo(database).isSymLink() &&
+        QDir::cleanPath(QFileInfo(database).absolutePath()) == stateFolder) {
+        RemoveStateFolder(database, stateFolder);
+    }
     if (!RemoveSelfRemovalMark(installerId, markError)) {
         Log::LogWarning(QString("<InstallExecutorSelfRemove> %1.").arg(markError));
         removedAll = false;
     }
     return static_cast<int>(removedAll ? Core::ReturnCode::Success : Core::ReturnCode::Error);
+}
+
+void InstallExecutorNoInstallerMode::RemoveStateFolder(const QString& database, const QString& folder)
+{
+    // The database went with this removal: the locks beside it guard
+    // nothing any more. The installer's loses its name while this copy still
+    // holds it (until it ends); the back end's is left by runs that are all
+    // over (each ran under the installer's lock this copy holds). Then the
+    // folder goes when empty, with the empty folders above it, by the
+    // removal of a location gone.
+    const QString backEndLock = Core::IO::JoinPath(folder, Core::stowkeeperLockFileName);
+    if (QFileInfo(backEndLock).isFile() && !QFileInfo(backEndLock).isSymLink() && QFile::remove(backEndLock)) {
+        Log::LogInfo(QString("<InstallExecutorSelfRemove> Removed the back end's lock file '%1'.").arg(backEndLock));
+    }
+    Core::Utils::ApplicationInstance::InstallerInstance().RemoveLockFile();
+    Remove("stowkeeperDataBaseLocation", database);
 }
 
 int InstallExecutorNoInstallerMode::RunDetectDisplayMode()

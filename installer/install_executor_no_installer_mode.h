@@ -35,6 +35,9 @@ public:
     // Removes one location given under `name`; true when nothing that should
     // have gone stayed behind.
     bool Remove(const QString& name, const QString& path);
+    // Once the database is gone: the lock files beside it and, when then
+    // empty, its folder.
+    void RemoveStateFolder(const QString& database, const QString& folder);
 
     // The longest wait for the installer that started this copy to end and
     // give up its lock.

@@ -16,9 +16,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <optional>
 
 namespace ZolvaInstaller::InstallClient {
@@ -239,13 +241,43 @@ bool SelfRemoval::Remove(const QString& name, const QString& path)
         }
     }
     if (QFileInfo(root).isDir() && !QFileInfo(root).isSymLink()) {
-        Core::IO::RemoveEmptyDirectoriesDown(root);
+        // A location without a list is ours whole.
+        if (entries.isEmpty()) {
+            Core::IO::RemoveEmptyDirectoriesDown(root);
+        } else {
+            RemoveFoldersEmptiedBy(root, entries);
+        }
     }
     // What holds a program's folder is not the program's, even when empty.
     if (!programFolder) {
         RemoveEmptyParents(root);
     }
     return blocked.isEmpty() && !refusedEntries;
+}
+
+void SelfRemoval::RemoveFoldersEmptiedBy(const QString& root, const QStringList& entries) const
+{
+    // The folders on the way to each listed entry, the root included: only
+    // those this removal emptied go. An empty folder that held nothing
+    // listed (another program's, the user's) stays, and so does every folder
+    // above it.
+    QSet<QString> held{root};
+    for (const QString& entry : entries) {
+        for (QString folder = QFileInfo(entry).absolutePath(); folder.startsWith(root + "/");
+             folder = QFileInfo(folder).absolutePath()) {
+            held.insert(folder);
+        }
+    }
+    QStringList deepestFirst(held.cbegin(), held.cend());
+    std::sort(deepestFirst.begin(), deepestFirst.end(),
+              [](const QString& left, const QString& right) { return left.count('/') > right.count('/'); });
+    for (const QString& folder : std::as_const(deepestFirst)) {
+        const QFileInfo info(folder);
+        // rmdir takes only an empty folder and never a link.
+        if (info.isDir() && !info.isSymLink() && QDir().rmdir(folder)) {
+            Log::LogInfo(QString("<InstallExecutorSelfRemove> Empty folder '%1' is removed.").arg(folder));
+        }
+    }
 }
 
 void SelfRemoval::RemoveEmptyParents(const QString& path) const

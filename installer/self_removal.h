@@ -23,7 +23,8 @@ const QStringList& SelfRemovalLocationNames();
 // SelfRemovalLocationNames, or when LocationRemovalRefusal refuses its path
 // (the effective home and HOME both protected). A folder that holds a signed
 // file list ("filelist.json") loses exactly the listed files, the list and
-// its signature; the folders of the installer and the back end are skipped
+// its signature, and of its folders only those the listed entries were in
+// that became empty; the folders of the installer and the back end are skipped
 // without one, since they may lie among unrelated programs; every other
 // location goes whole. Links are removed, never followed: a listed file
 // reached through a linked folder, or outside the location, is refused.
@@ -59,6 +60,9 @@ private:
     // Why the path must not go whatever its name; empty when it may.
     QString Protection(const QString& path) const;
     void RemoveEmptyParents(const QString& path) const;
+    // The folders on the way to the listed entries that this removal left
+    // empty, deepest first.
+    void RemoveFoldersEmptiedBy(const QString& root, const QStringList& entries) const;
 
     MetaVariables::MetaVariablesManager& variables;
     const QString ownFolder;

@@ -2,6 +2,7 @@
 
 #include <QMultiMap>
 #include <QString>
+#include <QStringList>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -21,6 +22,15 @@ public:
     // `applicationCache`: the cache folder of this application.
     SelfRemovalCheck(QString ownFolder, QString installerId, QString applicationCache);
 
+    // What the installer's signed manifests give (SignedStateLocations): the
+    // installer's cache and instances folders and the back end's folders,
+    // which locations of those names must be, path for path; and the folder
+    // of the default database, below which every instance's database is
+    // found and read again, whatever the command line names. Without them a
+    // location of those names is refused.
+    void UseSignedLocations(QStringList installerCaches, QStringList instancesFolders, QStringList backEndFolders,
+                            QString stateFolder, QString databaseName);
+
     // Empty when the removal may go on; otherwise why nothing is removed.
     QString Refusal(const QMultiMap<QString, QString>& properties) const;
 
@@ -30,8 +40,17 @@ public:
 private:
     // Why the database keeps everything: it refers to this installer, or
     // holds any record when `recordsMatter`; empty when it lets them go.
-    QString DatabaseRefusal(const QString& database, bool recordsMatter) const;
+    // `mustExist`: a missing database refuses too, unless the mark of this
+    // installer's self-removal names it (that removal took it).
+    QString DatabaseRefusal(const QString& database, bool recordsMatter, bool mustExist = false) const;
+    // The instance databases below the state folder.
+    QStringList InstanceDatabases() const;
 
+    QStringList installerCaches;
+    QStringList instancesFolders;
+    QStringList backEndFolders;
+    QString stateFolder;
+    QString databaseName;
     QString ownFolder;
     QString installerId;
     QString applicationCache;

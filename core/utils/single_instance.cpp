@@ -1,6 +1,7 @@
 #include "core/utils/single_instance.h"
 
 #include "core/core_constants.h"
+#include "core/io/file_operations.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/process_search.h"
@@ -77,11 +78,16 @@ LockStatus StatusOfOpenFailure(int error)
     return error == EACCES || error == EPERM || error == EROFS ? LockStatus::NoPermission : LockStatus::OtherFailure;
 }
 
-// The open lock file, or -1 with errno set, or unsafeLockFile.
+// The open lock file, or -1 with errno set, or unsafeLockFile. The folder is
+// made when missing.
 int OpenLockFile(const QString& path)
 {
     if (!QDir::isAbsolutePath(path)) {
         return unsafeLockFile;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink() && !IO::CreateProtectedDirectory(folder, false)) {
+        Log::LogWarning(QString("<SingleInstance> The folder '%1' of the lock file cannot be made.").arg(folder));
     }
     const int descriptor =
         open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -97,6 +103,47 @@ int OpenLockFile(const QString& path)
     return descriptor;
 }
 
+// Whether the locked descriptor is still the file at the path: a holder that
+// removed the file (RemoveLockFile) lets go of a file without a name, and
+// the lock on it guards nothing.
+bool StillNamed(int descriptor, const QString& path)
+{
+    struct stat locked;
+    struct stat named;
+    return fstat(descriptor, &locked) == 0 && lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+}
+
+// flock on the file at the path, opened anew while the file it locked lost
+// its name meanwhile. Returns the locked descriptor, or -1 (errno from
+// flock, EWOULDBLOCK for a holder), or unsafeLockFile, or -3 for an open
+// failure (errno from open).
+constexpr int openFailure = -3;
+int LockNamedFile(const QString& path)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int descriptor = OpenLockFile(path);
+        if (descriptor == unsafeLockFile) {
+            return unsafeLockFile;
+        }
+        if (descriptor < 0) {
+            return openFailure;
+        }
+        if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            close(descriptor);
+            errno = error;
+            return -1;
+        }
+        if (StillNamed(descriptor, path)) {
+            return descriptor;
+        }
+        close(descriptor);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 void LogUnsafe(const QString& path)
 {
     Log::LogError(QString("<SingleInstance> The lock file '%1' is not a regular file of this user in a folder of its "
@@ -108,7 +155,12 @@ void LogUnsafe(const QString& path)
 } // namespace
 
 SingleInstance::SingleInstance(const QString& lockFileName)
-    : path(IO::JoinPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), lockFileName))
+    : SingleInstance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), lockFileName)
+{
+}
+
+SingleInstance::SingleInstance(const QString& folder, const QString& lockFileName)
+    : lockFileName(lockFileName), path(folder.isEmpty() ? QString() : IO::JoinPath(folder, lockFileName))
 {
 }
 
@@ -117,23 +169,49 @@ SingleInstance::~SingleInstance()
     Release();
 }
 
+QString SingleInstance::GetLockFilePath()
+{
+    const std::lock_guard<std::mutex> guard(mutex);
+    return path;
+}
+
+void SingleInstance::PlaceIn(const QString& folder)
+{
+    const QString placed = folder.isEmpty() ? QString() : IO::JoinPath(folder, lockFileName);
+    const std::lock_guard<std::mutex> guard(mutex);
+    if (placed == path) {
+        return;
+    }
+    if (lockDescriptor >= 0) {
+        Log::LogInfo(QString("<SingleInstance> The lock '%1' is given up for '%2'.").arg(path, placed));
+        flock(lockDescriptor, LOCK_UN);
+        close(lockDescriptor);
+        lockDescriptor = -1;
+    }
+    path = placed;
+}
+
 bool SingleInstance::EnsureSingle()
 {
     const std::lock_guard<std::mutex> guard(mutex);
     if (lockDescriptor >= 0) {
         return true;
     }
+    if (path.isEmpty()) {
+        Log::LogError("<SingleInstance> The lock has no folder yet (the state it guards is not known): the check for "
+                      "another running instance cannot be made, and this one does not go on.");
+        return false;
+    }
     LockStatus status = LockStatus::Taken;
-    const int descriptor = OpenLockFile(path);
+    const int descriptor = LockNamedFile(path);
     if (descriptor == unsafeLockFile) {
         LogUnsafe(path);
         return false;
     }
-    if (descriptor < 0) {
+    if (descriptor == openFailure) {
         status = StatusOfOpenFailure(errno);
-    } else if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    } else if (descriptor < 0) {
         status = errno == EWOULDBLOCK ? LockStatus::HeldByAnother : LockStatus::OtherFailure;
-        close(descriptor);
     } else {
         lockDescriptor = descriptor;
         WriteHolder(descriptor);
@@ -175,16 +253,15 @@ bool SingleInstance::EnsureSingleWithin(std::chrono::milliseconds timeout)
         if (lockDescriptor >= 0) {
             return true;
         }
-        const int descriptor = OpenLockFile(path);
-        while (descriptor >= 0) {
-            if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        while (!path.isEmpty()) {
+            const int descriptor = LockNamedFile(path);
+            if (descriptor >= 0) {
                 lockDescriptor = descriptor;
                 WriteHolder(descriptor);
                 Log::LogInfo(QString("<SingleInstance> lockFile: '%1' is locked").arg(path));
                 return true;
             }
-            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-                close(descriptor);
+            if (descriptor != -1 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
                 break;
             }
             // The holder gives the lock up by ending or releasing it, of
@@ -214,12 +291,29 @@ void SingleInstance::Release()
     }
 }
 
+void SingleInstance::RemoveLockFile()
+{
+    const std::lock_guard<std::mutex> guard(mutex);
+    if (lockDescriptor < 0) {
+        return;
+    }
+    // Only the file this object locked, by its name as it is now.
+    if (StillNamed(lockDescriptor, path) && unlink(QFile::encodeName(path).constData()) == 0) {
+        Log::LogInfo(QString("<SingleInstance> Removed the lock file '%1'.").arg(path));
+    }
+}
+
 namespace ApplicationInstance {
 
 SingleInstance& InstallerInstance()
 {
-    static SingleInstance instance(installerLockFileName);
+    static SingleInstance instance(QString(), installerLockFileName);
     return instance;
+}
+
+void PlaceInstallerLock(const QString& folder)
+{
+    InstallerInstance().PlaceIn(folder);
 }
 
 }  // namespace ApplicationInstance

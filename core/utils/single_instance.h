@@ -7,8 +7,11 @@
 
 namespace ZolvaInstaller::Core::Utils {
 
-// Keeps a second copy of a program from running for the same user at the
-// same time, through a lock file in the user's runtime folder.
+// Keeps a second copy of a program from running at the same time, through a
+// lock file in a folder: the user's runtime folder, or the folder of the
+// state the copies share (the installer's lock lies beside the back end's
+// database, so that every session, terminal, service or scheduled run over
+// that state meets the same lock whatever its runtime folder).
 //
 // The lock is the operating system's exclusive lock on that file, held
 // through an open descriptor: the system drops it the moment the holder
@@ -22,15 +25,21 @@ namespace ZolvaInstaller::Core::Utils {
 // itself, so one of them takes the lock and the other sees it held.
 class SingleInstance {
 public:
+    // In the user's runtime folder.
     explicit SingleInstance(const QString& lockFileName);
+    // In `folder` (made when the lock is first taken); an empty folder
+    // leaves the lock without a place, and every attempt is refused until
+    // PlaceIn gives it one.
+    SingleInstance(const QString& folder, const QString& lockFileName);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // True when this object holds the lock (or the lock file cannot be
-    // opened at all); false when another process holds it, and when the
-    // lock path is relative (no runtime folder) or names a link or anything
-    // but a regular file of this user, which is never opened for writing.
+    // opened at all); false when another process holds it, when the lock has
+    // no place, and when the lock path is relative (no runtime folder) or
+    // names a link or anything but a regular file of this user, which is
+    // never opened for writing.
     bool EnsureSingle();
     // EnsureSingle, asked again until it holds or `timeout` has passed
     // (another process that ends within it lets this one go on).
@@ -39,19 +48,31 @@ public:
     // let the caller go on without a lock file.
     bool IsHeld();
     void Release();
+    // Puts the lock file into `folder` from now on. A lock held in another
+    // folder is released first (the state it guarded is not this one).
+    void PlaceIn(const QString& folder);
+    // Removes the lock file while this object holds it (a removal of the
+    // state it guards takes the folder too); the lock on the file without a
+    // name stays held until Release. A process that opened the file before
+    // finds, once it holds the lock, that its file has no name any more and
+    // tries again (see EnsureSingle).
+    void RemoveLockFile();
 
-    QString GetLockFilePath() const { return path; }
+    QString GetLockFilePath();
 
 private:
-    const QString path;
-    std::mutex mutex;        // guards lockDescriptor
+    const QString lockFileName;
+    QString path;
+    std::mutex mutex;        // guards path and lockDescriptor
     int lockDescriptor = -1; // open and locked while this object holds the lock
 };
 
 namespace ApplicationInstance {
-// The installer's process-wide lock, named installerLockFileName, in the
-// runtime folder as it is when first asked for.
+// The installer's process-wide lock, named installerLockFileName. It has no
+// place until the installer knows the back end's database: it lies in the
+// folder of the default instance's database (PlaceInstallerLock).
 SingleInstance& InstallerInstance();
+void PlaceInstallerLock(const QString& folder);
 } // namespace ApplicationInstance
 
 }  // namespace ZolvaInstaller::Core::Utils

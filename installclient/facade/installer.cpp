@@ -94,8 +94,10 @@ Installer::~Installer()
     workerThread.quit();
     workerThread.wait();
     // A location made for a run that never started (a refused install, a
-    // window closed before installing) leaves no empty folder behind.
-    if (!installationRunStarted) {
+    // window closed before installing) or whose runs all failed or were
+    // cancelled, and rolled back, leaves no empty folder behind. A folder
+    // something stayed in is kept.
+    if (!installationRunStarted || !installationRunSucceeded) {
         locationFolders.RemoveEmpty();
     }
 }

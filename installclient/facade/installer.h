@@ -289,9 +289,11 @@ private:
     QString packagePath;
     QString downloadCacheLocation;
     // Folders made for installation locations; the empty ones go when the
-    // location is given up or the facade ends without having started a run.
+    // location is given up or the facade ends without a run that succeeded
+    // (a failed or cancelled first install rolled back into an empty folder).
     LocationFolders locationFolders;
     bool installationRunStarted = false;
+    bool installationRunSucceeded = false;
     // A before-install check has answered: a new installation location
     // makes it run again, so that its result follows the location.
     bool beforeInstallChecked = false;
@@ -454,6 +456,12 @@ public:
     // Reads the consent file while the status is still Unknown, so that a
     // choice made in this run wins over the stored one.
     void LoadYopaConsentStatusFile();
+    // Takes the temporary files that consent writes killed before their
+    // rename left; writes nothing.
+    void RemoveAbandonedYopaConsentTemporaries() const;
+    // The consent answer of a run whose end was cut short, saved by the
+    // rerun that finishes it.
+    void SaveCutShortRunConsent();
     // How the statistics tell the maker's network from the outside: the
     // system's name look-ups unless another probe is handed in.
     void SetStatisticsSourceProbe(const Core::Stat::SourceProbe& probe) { statisticsSourceProbe = probe; }

@@ -254,6 +254,22 @@ void Installer::LoadYopaConsentStatusFile()
     Log::Instance().Message(Log::info, false, line);
 }
 
+void Installer::RemoveAbandonedYopaConsentTemporaries() const
+{
+    const QString path = YopaFilePath();
+    if (path.isEmpty()) {
+        return;
+    }
+    const QFileInfo file(path);
+    const int folderDescriptor =
+        ::open(QFile::encodeName(file.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderDescriptor < 0) {
+        return;
+    }
+    RemoveLeftTemporaries(folderDescriptor, file.path(), QFile::encodeName(file.fileName()));
+    ::close(folderDescriptor);
+}
+
 void Installer::SaveYopaConsentStatusFile()
 {
     if (!yopaConsentStatusModified) {

@@ -35,6 +35,23 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
     if (mode != Core::InstallMode::Install && mode != Core::InstallMode::Remove) {
         return false;
     }
+    bool databaseResolved = false;
+    const QString database = BackEndDatabaseFile(databaseResolved);
+    const bool databaseExists = databaseResolved && QFileInfo::exists(database);
+    // A mark counts only when it names this installer's folder and database.
+    const QString installerFolder =
+        metaVariables ? Core::IO::GetAbsolutePath(metaVariables->GetValue(Core::installerLocationVariableName).toString())
+                      : QString();
+    const bool marked = databaseResolved && installerManifest && !installerFolder.isEmpty() &&
+                        IsSelfRemovalMarked(installerManifest->GetId(), installerFolder, database);
+    // Every run that changes something makes the database before its first
+    // step, and only a self-removal (which leaves its mark) takes it: without
+    // either, no run was ever cut short here, and a refused command writes
+    // nothing (not even the lock).
+    if (!databaseExists && !marked) {
+        Log::LogInfo("<Installer> There is no cache database: no earlier run is left to finish.");
+        return false;
+    }
     if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
         Log::LogInfo("<Installer> Another installer holds the lock: what an earlier run left stays.");
         return false;
@@ -45,29 +62,21 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
     Operations::RemoveStaleSessionFiles(StowkeeperCommon::Session::StableFolder());
     // A back end killed while it replaced the shared manifest: its next
     // write would take the temporary file, but no back end runs now.
-    bool databaseResolved = false;
-    const QString database = BackEndDatabaseFile(databaseResolved);
-    if (databaseResolved) {
-        Core::IO::AtomicFile::RemoveAbandonedTemporaries(
-            Core::IO::JoinPath(QFileInfo(database).path(), Core::sharedManifestFileName));
-    }
-    // Killed before (or while) its end saved the consent answer, as the end
-    // of an install and of a removal does: saved now, which also takes the
-    // temporary file of a write that was cut short (nothing is written when
-    // the file holds an answer and none was given).
-    if (yopaConsentStatus == YopaConsentStatus::Unknown) {
-        LoadYopaConsentStatusFile();
-    }
-    SaveYopaConsentStatusFile();
+    Core::IO::AtomicFile::RemoveAbandonedTemporaries(
+        Core::IO::JoinPath(QFileInfo(database).path(), Core::sharedManifestFileName));
     if (mode == Core::InstallMode::Install) {
+        // The product is registered: an install ended its work here and was
+        // killed before (or while) its end saved the consent answer.
+        SaveCutShortRunConsent();
         return true;
     }
-    bool empty = false;
+    bool empty = !databaseExists;
     try {
-        empty = BackEndDatabaseIsEmpty();
+        empty = empty || BackEndDatabaseIsEmpty();
     } catch (const Core::CoreException& exception) {
         Log::LogWarning(QString("<Installer> The cache database cannot tell what is registered: %1")
                             .arg(exception.GetReason()));
+        RemoveAbandonedYopaConsentTemporaries();
         return false;
     }
     // Only where this installer installed and then removed every product:
@@ -85,19 +94,28 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
         });
     }
     const bool removedLast = QFileInfo(cache).isDir() && !cachedPackageLoaded;
-    // A mark counts only when it names this installer's folder and database.
-    const QString installerFolder =
-        metaVariables ? Core::IO::GetAbsolutePath(metaVariables->GetValue(Core::installerLocationVariableName).toString())
-                      : QString();
-    const bool marked = databaseResolved && !installerFolder.isEmpty() &&
-                        IsSelfRemovalMarked(installerManifest->GetId(), installerFolder, database);
     if (!empty || cache.isEmpty() || !(removedLast || marked)) {
+        // A removal refused with nothing left to finish gives no answer to
+        // save.
+        RemoveAbandonedYopaConsentTemporaries();
         return false;
     }
     Log::LogInfo("<Installer> Nothing is registered any more: a removal cut short before its end is finished.");
+    SaveCutShortRunConsent();
     // The end of a removal sweeps the download caches that nothing claims.
     RemoveUnclaimedDownloadCaches(false);
     return true;
+}
+
+void Installer::SaveCutShortRunConsent()
+{
+    // Saved as the end of the run would have: the answer given to this run,
+    // else the stored one (no answer stored is "No"). This also takes the
+    // temporary file of a write that was cut short.
+    if (yopaConsentStatus == YopaConsentStatus::Unknown) {
+        LoadYopaConsentStatusFile();
+    }
+    SaveYopaConsentStatusFile();
 }
 
 } // namespace ZolvaInstaller::InstallClient

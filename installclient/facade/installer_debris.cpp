@@ -50,7 +50,7 @@ void Installer::RemoveUnclaimedDownloadCaches(bool keepActiveProduct)
     const QString downloadCache = GetDownloadCacheLocation();
     // A download-only run's folder holds what the user asked for, not a
     // cache, even when both are the same folder.
-    if (!database || downloadCache.isEmpty() || QDir(downloadCache) == QDir(GetDownloadLocation()) ||
+    if (downloadCache.isEmpty() || QDir(downloadCache) == QDir(GetDownloadLocation()) ||
         !Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
         return;
     }
@@ -73,7 +73,8 @@ void Installer::RemoveUnclaimedDownloadCaches(bool keepActiveProduct)
             return true;
         }
         try {
-            if (!database->GetComponentStateByObjectId(id, version, language).isEmpty()) {
+            // Without a database (a self-removal took it) nothing here claims it.
+            if (database && !database->GetComponentStateByObjectId(id, version, language).isEmpty()) {
                 return true;
             }
         } catch (const Core::CoreException& exception) {

@@ -9,6 +9,7 @@
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
+#include "core/utils/single_instance.h"
 #include "core/utils/user_identity.h"
 #include "datamodel/documents/installer_manifest.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
@@ -157,6 +158,10 @@ Core::ReturnCode Installer::LoadConfigurationManifests(bool perMachine)
     const QString database = metaVariables->ResolveAllNames(ByRole(backEnd->GetDatabaseLocation(), perMachine));
     locationInstances = std::make_unique<Core::Utils::LocationInstances>(QDir(installerCacheRoot));
     locationInstances->InitializeStowkeeperInstances(QDir(packagesCache), QFileInfo(database));
+    // One lock for every run over this state, whatever its runtime folder:
+    // beside the default instance's database, which holds the other
+    // instances' databases below it.
+    Core::Utils::ApplicationInstance::PlaceInstallerLock(QFileInfo(Core::IO::GetAbsolutePath(database)).absolutePath());
 
     emit InitializeDirectorySetter(locationInstances.get(), currentInstance.get());
     return Core::ReturnCode::Success;

@@ -146,8 +146,6 @@ void Installer::ApplyFilters(Product& product, InstallMode mode, PreRequisiteMan
     Package* package = product.GetPackage();
     Require(package, "<Installer>: Cannot get active product's package, it is null.");
     Require(stowkeeperHandle != nullptr, "<Installer>: Cannot get stowkeeper, it is null.");
-    StowkeeperCommon::DB::CacheDatabase* database = stowkeeperHandle->GetDB();
-    Require(database, "<Installer>: Cannot get stowkeeper's database, it is null.");
     Require(installerManifest != nullptr, "<Installer>: Cannot get installer manifest, it is null.");
     Require(metaVariables != nullptr, "<Installer>: Cannot get metaVariablesManager, it is null.");
 
@@ -160,6 +158,10 @@ void Installer::ApplyFilters(Product& product, InstallMode mode, PreRequisiteMan
     case InstallMode::Repair:
     case InstallMode::Remove: {
         Require(currentInstance != nullptr, "<Installer>: Cannot get current instance, it is null.");
+        // The first run that changes something makes the database; a listing
+        // or a refused command never gets here.
+        StowkeeperCommon::DB::CacheDatabase* database = stowkeeperHandle->CreateDB();
+        Require(database, "<Installer>: Cannot get stowkeeper's database, it is null.");
         const QString installerCache = AbsoluteRendered(
             Core::IO::JoinPath(MetaVariables::Render(currentInstance->GetInstallerCacheDir(), *metaVariables),
                                installerManifest->GetId(), packageId),

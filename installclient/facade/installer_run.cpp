@@ -82,7 +82,8 @@ void Installer::StartInstallation()
     }
 
     if (const QString refusal = DownloadCacheRefusal(); !refusal.isEmpty()) {
-        Log::LogUserError(refusal);
+        // The reason of the failure, for the console and the window alike.
+        Log::LogUserInterfaceError(refusal);
         emit installationCompleted(ExecutionStatus::Fail);
         return;
     }
@@ -176,6 +177,7 @@ void Installer::FinishRun(ExecutionStatus status)
     // The run filled the cache folders of the packages it removed as well;
     // one whose package no longer was registered stays unless it goes here.
     if (status == ExecutionStatus::Success || status == ExecutionStatus::SuccessWithFail) {
+        installationRunSucceeded = true;
         RemoveUnclaimedDownloadCaches(false);
     }
     emit installationCompleted(status);

@@ -122,7 +122,6 @@ SelfRemover Installer::GetSelfRemover()
     const DataModel::StowkeeperManifest* backEndManifest = stowkeeperHandle ? stowkeeperHandle->GetManifest() : nullptr;
     const std::pair<bool, const char*> checks[] = {
         {stowkeeperHandle != nullptr, "Failed to get stowkeeper object"},
-        {stowkeeperHandle && stowkeeperHandle->GetDB(), "Failed to get current stowkeeper database"},
         {metaVariables != nullptr, "Failed to get meta variables manager object"},
         {installerManifest != nullptr, "Failed to get installer manifest"},
         {backEndManifest != nullptr, "Failed to get stowkeeper manifest"},
@@ -144,8 +143,18 @@ SelfRemover Installer::GetSelfRemover()
 
     StowkeeperCommon::DB::CacheDatabase* database = stowkeeperHandle->GetDB();
     const QString installerId = installerManifest->GetId();
+    bool databaseResolved = false;
+    const QString databaseFile = BackEndDatabaseFile(databaseResolved);
+    // Only a self-removal takes the database, and it leaves its mark naming
+    // it: a database gone without that mark is no empty one.
+    const bool databaseTaken =
+        !database && databaseResolved && IsSelfRemovalMarked(installerId, installerLocation, databaseFile);
+    if (!database && !databaseTaken) {
+        Log::LogError("Failed to get current stowkeeper database");
+        return remover;
+    }
     StowkeeperCommon::InstanceSet others(locationInstances.get(), currentInstance.get());
-    const bool referencedHere = !database->GetPackagesByInstallerId(installerId).isEmpty();
+    const bool referencedHere = database && !database->GetPackagesByInstallerId(installerId).isEmpty();
     if (referencedHere) {
         Log::LogInfo("Found a reference to Installer in the current database");
     }
@@ -153,7 +162,7 @@ SelfRemover Installer::GetSelfRemover()
     if (referencedElsewhere) {
         Log::LogInfo("Found a reference to Installer between other databases");
     }
-    const bool databaseEmpty = BackEndDatabaseIsEmpty();
+    const bool databaseEmpty = databaseTaken || BackEndDatabaseIsEmpty();
     if (!databaseEmpty) {
         Log::LogInfo("Found a reference to Stowkeeper in the current databse");
     }
@@ -170,8 +179,6 @@ SelfRemover Installer::GetSelfRemover()
                                                                : payloads.first().GetCheckSums());
     remover.SetWorkingDirectory(installerLocation);
     // The removing copy reads it again once it holds the installer's lock.
-    bool databaseResolved = false;
-    const QString databaseFile = BackEndDatabaseFile(databaseResolved);
     if (databaseResolved) {
         remover.SetDataBaseToCheck(databaseFile);
     }

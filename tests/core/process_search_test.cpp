@@ -272,6 +272,44 @@ TEST(SingleInstance, ALinkOrAnotherUsersFileAtTheLocksNameIsNeverWritten)
     EXPECT_TRUE(QFileInfo(QDir(work).filePath(lockName)).isSymLink());
 }
 
+// A lock placed beside the state it guards: without a place every attempt
+// is refused (never a relative path); placed, its folder is made; objects
+// placed in one folder exclude each other whatever runtime folder their
+// process has; and a holder that removes the file (the state went) lets the
+// next taker lock a new file there, which excludes the others again.
+TEST(SingleInstance, APlacedLockExcludesAcrossRuntimeFoldersAndSurvivesItsRemoval)
+{
+    TempTree temp;
+    const QString lockName = ".zolva_test_lock_" + QUuid::createUuid().toString(QUuid::Id128);
+    Utils::SingleInstance unplaced(QString(), lockName);
+    EXPECT_FALSE(unplaced.EnsureSingle());
+    EXPECT_TRUE(unplaced.GetLockFilePath().isEmpty());
+
+    const QString state = temp.Join("state/stowkeeper");
+    Utils::SingleInstance first(QString(), lockName);
+    first.PlaceIn(state);
+    ASSERT_TRUE(first.EnsureSingle());
+    EXPECT_TRUE(QFileInfo(QDir(state).filePath(lockName)).isFile());
+
+    Utils::SingleInstance second(state, lockName);
+    Utils::SingleInstance third(state, lockName);
+    EXPECT_FALSE(second.EnsureSingle());
+
+    first.RemoveLockFile();
+    EXPECT_TRUE(first.IsHeld()) << "held until released, on a file without a name";
+    EXPECT_FALSE(IsPresent(QDir(state).filePath(lockName)));
+    first.Release();
+    ASSERT_TRUE(second.EnsureSingle());
+    EXPECT_FALSE(third.EnsureSingle()) << "the new file excludes as the old one did";
+    EXPECT_FALSE(first.EnsureSingle());
+
+    // Placed elsewhere, a held lock is let go: the state it guarded is not
+    // the new one.
+    second.PlaceIn(temp.Join("other"));
+    EXPECT_FALSE(second.IsHeld());
+    EXPECT_TRUE(third.EnsureSingle());
+}
+
 TEST(SingleInstance, LockFileThatCannotBeWrittenBypassesTheCheck)
 {
     // With no room for file content (as on a full disk) the lock file cannot

@@ -99,13 +99,29 @@ protected:
     std::shared_ptr<DataModel::StowkeeperManifest> configured;
 };
 
-TEST_F(StowkeeperHandleTest, AMissingDatabaseIsCreatedWithItsSchemaAndOpenedOnlyForReading)
+TEST_F(StowkeeperHandleTest, AMissingDatabaseIsMadeOnlyForARunAndOpenedOnlyForReading)
 {
     const QString database = written.DatabaseFile(CurrentRole());
-    ASSERT_FALSE(IsPresent(database));
+    ASSERT_FALSE(IsPresent(QFileInfo(database).absolutePath()));
 
     const auto handle = Create();
 
+    // A handle alone writes nothing: nothing is installed yet.
+    EXPECT_FALSE(IsPresent(QFileInfo(database).absolutePath()));
+    EXPECT_EQ(handle->GetDB(), nullptr);
+    DataModel::UnifiedPackageManifest manifest;
+    manifest.SetId("zolva.suite");
+    manifest.SetVersion("2024.1");
+    manifest.SetType(DataModel::ManifestType::product);
+    InstallClient::Product product(nullptr, &manifest);
+    product.SetIsInstalled(true);
+    handle->FillProductStatus(product);
+    EXPECT_FALSE(product.GetIsInstalled());
+
+    StowkeeperCommon::DB::CacheDatabase* const made = handle->CreateDB();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(handle->GetDB(), made);
+    EXPECT_EQ(handle->CreateDB(), made);
     EXPECT_EQ(SqliteTables(database), "component component_owner install_dir option package");
     EXPECT_THROW(handle->GetDB()->PutInstallDir(StowkeeperCommon::DB::InstallDir("d", "/opt/d", 0)),
                  Core::CoreException);
@@ -129,7 +145,7 @@ TEST_F(StowkeeperHandleTest, AMissingDatabaseIsCreatedWithItsSchemaAndOpenedOnly
 TEST_F(StowkeeperHandleTest, AnExistingDatabaseIsNeitherCreatedNorOpened)
 {
     const QString database = written.DatabaseFile(CurrentRole());
-    Create().reset();
+    Create()->CreateDB();
     ASSERT_TRUE(IsPresent(database));
     const QByteArray before = ReadFile(database);
     QFile file(database);
@@ -139,6 +155,8 @@ TEST_F(StowkeeperHandleTest, AnExistingDatabaseIsNeitherCreatedNorOpened)
     file.close();
 
     const auto handle = Create();
+    ASSERT_NE(handle->GetDB(), nullptr);
+    EXPECT_EQ(handle->CreateDB(), handle->GetDB());
 
     EXPECT_EQ(QFileInfo(database).lastModified().toSecsSinceEpoch(), past.toSecsSinceEpoch());
     EXPECT_EQ(ReadFile(database), before);
@@ -149,6 +167,7 @@ TEST_F(StowkeeperHandleTest, AnInstanceKeepsItsOwnDatabaseAndABadInstanceIdIsRef
 {
     const QString defaultDatabase = written.DatabaseFile(CurrentRole());
     const auto handle = Create("second");
+    handle->CreateDB();
     const QString instanceDatabase = QFileInfo(defaultDatabase).absolutePath() + "/" +
                                      Core::installerInstancesFolderName + "/second/" +
                                      QFileInfo(defaultDatabase).fileName();
@@ -247,15 +266,17 @@ TEST_F(StowkeeperHandleTest, ABackEndThatCannotBeTrustedLeavesNoHandleAndSaysWhy
     }
 }
 
-TEST_F(StowkeeperHandleTest, ADatabaseFolderThatCannotBeMadeOrAnUnknownVariableLeavesNoHandle)
+TEST_F(StowkeeperHandleTest, ADatabaseFolderThatCannotBeMadeFailsTheRunAndAnUnknownVariableLeavesNoHandle)
 {
     // The home is a file: no folder can be made below it.
     const QString file = written.Root() + "/home-is-a-file";
     WriteFileAt(file, "x");
     variables.SetVariable(Core::userHomeVariableName, file);
+    const auto handle = Create();
+    EXPECT_EQ(handle->GetDB(), nullptr);
     try {
-        Create();
-        ADD_FAILURE() << "construction succeeded";
+        handle->CreateDB();
+        ADD_FAILURE() << "the database was made";
     } catch (const Core::CoreException& exception) {
         EXPECT_EQ(exception.GetReason(), "Failed to create stowkeeper database location.");
     }

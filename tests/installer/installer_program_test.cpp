@@ -1,6 +1,7 @@
 // The installer program as a user starts it, laid out beside a signed test
 // package: the run mode its command line selects, help, probes, the log
 // folder and its exit codes.
+#include "database/db/cache_database.h"
 #include "installer/install_executor_gui.h"
 #include "tests/installer/installer_runs.h"
 #include "tests/installer/virtual_display.h"
@@ -421,9 +422,10 @@ TEST_F(InstallerLayout, SelfRemovalWaitsForTheLockAndTakesExactlyTheSignedList)
     WriteFileAt(folder + "/mine.txt", "the user's");
     const QString database = package.DatabaseFile(TestPackage::Role::PerMachine);
 
-    // The installer that started the copy still holds the lock.
-    const QString lockFile = QDir(package.RuntimeFolder()).filePath(".installer_lock_file");
-    QDir().mkpath(package.RuntimeFolder());
+    // The installer that started the copy still holds the lock, beside the
+    // database the signed manifests give.
+    const QString lockFile = QDir(QFileInfo(database).absolutePath()).filePath(".installer_lock_file");
+    QDir().mkpath(QFileInfo(database).absolutePath());
     const int held = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -482,17 +484,81 @@ TEST_F(InstallerLayout, SelfRemovalRefusesWhatItMustNotTouch)
         // No database to look at again.
         {{"installerLocation=" + package.InstallerFolder()}, package.InstallerFolder()},
     };
+    // The installers' lock beside the database counts by its presence: each
+    // copy that holds it writes its process id there.
+    const auto snapshot = [](const QString& root) {
+        TreeSnapshot tree = SnapshotTree(root);
+        for (auto entry = tree.begin(); entry != tree.end(); ++entry) {
+            if (QFileInfo(entry.key()).fileName() == ".installer_lock_file") {
+                entry.value() = "lock";
+            }
+        }
+        return tree;
+    };
     for (const auto& one : cases) {
         QStringList arguments{"--self-remove"};
         for (const QString& property : one.properties) {
             arguments << "--property" << property;
         }
-        const TreeSnapshot before = SnapshotTree(one.folder);
+        const TreeSnapshot before = snapshot(one.folder);
         const TestRunResult run = RunWithLogs(package, arguments);
         EXPECT_EQ(run.exitCode, 1) << one.properties.join(' ').toStdString();
-        EXPECT_EQ(SnapshotTree(one.folder), before) << one.properties.join(' ').toStdString();
+        EXPECT_EQ(snapshot(one.folder), before) << one.properties.join(' ').toStdString();
     }
     EXPECT_TRUE(QFile::exists(home + "/marker"));
+    // On a machine where nothing was installed, not even the lock is made.
+    EXPECT_FALSE(IsPresent(QFileInfo(package.DatabaseFile(TestPackage::Role::PerMachine)).absolutePath()));
+
+    // Where the back end's database is, each location a copy is handed must
+    // be the one the installer's and the back end's signed manifests give,
+    // path for path: folders of the user's that only end in the right name
+    // stay, and so does everything of the user's, whatever the name; a
+    // database that does not exist keeps the back end.
+    const QString signedDatabase = package.DatabaseFile(TestPackage::Role::PerMachine);
+    const QString otherDatabase = home + "/none/stowkeeper.db";
+    StowkeeperCommon::DB::CacheDatabase(signedDatabase, Core::Database::OpenMode::ReadWrite).Open();
+    // The install that made the database took the lock beside it.
+    WriteFileAt(QFileInfo(signedDatabase).absolutePath() + "/.installer_lock_file", "");
+    for (const char* file : {"work/instances/notes.txt", "Documents/zolva.installer/letter.txt", "shared.json"}) {
+        WriteFileAt(home + "/" + file, "the user's");
+    }
+    const QString checked = "checkDataBaseLocation=" + signedDatabase;
+    const struct {
+        const char* name;
+        QStringList properties;
+        bool databaseMissing;
+    } hostile[] = {
+        {"instances elsewhere", {checked, "instancesLocation=" + home + "/work/instances"}, false},
+        {"instances elsewhere, another database",
+         {"checkDataBaseLocation=" + otherDatabase, "instancesLocation=" + home + "/work/instances"},
+         false},
+        {"installer cache elsewhere", {checked, "installerCacheLocation=" + home + "/Documents/zolva.installer"}, false},
+        {"database elsewhere", {"checkDataBaseLocation=" + otherDatabase, "stowkeeperDataBaseLocation=" + otherDatabase},
+         false},
+        {"shared manifest elsewhere", {checked, "stowkeeperSharedManifestLocation=" + home + "/shared.json"}, false},
+        {"back end without a database", {checked, "stowkeeperLocation=" + package.StowkeeperFolder()}, true},
+    };
+    const QString databaseContent = QString::fromLatin1(ReadFile(signedDatabase).toHex());
+    for (const auto& one : hostile) {
+        SCOPED_TRACE(one.name);
+        if (one.databaseMissing) {
+            ASSERT_TRUE(QFile::rename(signedDatabase, signedDatabase + ".aside"));
+        }
+        const TreeSnapshot homeBefore = snapshot(home);
+        const TreeSnapshot backEndBefore = snapshot(package.StowkeeperFolder());
+        QStringList arguments{"--self-remove"};
+        for (const QString& property : one.properties) {
+            arguments << "--property" << property;
+        }
+        const TestRunResult run = RunWithLogs(package, arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(snapshot(home), homeBefore);
+        EXPECT_EQ(snapshot(package.StowkeeperFolder()), backEndBefore);
+        if (one.databaseMissing) {
+            ASSERT_TRUE(QFile::rename(signedDatabase + ".aside", signedDatabase));
+        }
+    }
+    EXPECT_EQ(QString::fromLatin1(ReadFile(signedDatabase).toHex()), databaseContent);
     EXPECT_EQ(
         RunWithLogs(package, {"--self-remove", "--help", "--property", "installerCacheLocation=" + folder}).exitCode,
         0);

@@ -272,8 +272,8 @@ TEST_F(PackagingGuide, AMissingPayloadIsReportedAsMissingAndLeavesWhatTheGuideSa
     EXPECT_TRUE(output.contains("its manifest gives no address to download it from")) << Described("install", output);
     EXPECT_FALSE(output.contains("Checksum of file")) << Described("install", output);
     EXPECT_FALSE(output.contains("storage device")) << Described("install", output);
-    // The folder the run made stays, with nothing in it but its logs.
-    EXPECT_TRUE(QFileInfo(QDir(Work()).filePath("notes")).isDir());
+    // Nothing of the failed first install stays, the folder it made included.
+    EXPECT_FALSE(QFileInfo::exists(QDir(Work()).filePath("notes")));
     EXPECT_EQ(InstalledFiles(), QStringList());
 }
 

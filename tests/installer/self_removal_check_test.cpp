@@ -6,6 +6,8 @@
 #include "tests/support/cache_database_records.h"
 #include "tests/support/temp_tree.h"
 
+#include <QDir>
+
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -27,7 +29,10 @@ TEST(SelfRemovalCheck, TheDatabaseReadAgainDecides)
         bool backEndGoes;
         bool refused;
     } cases[] = {
-        {"no database any more", nullptr, true, false},
+        // Nothing says the back end is no longer used (and no removal of
+        // this installer's took the database): it stays.
+        {"no database any more, the back end would go", nullptr, true, true},
+        {"no database any more, the back end stays", nullptr, false, false},
         {"an empty database", [](const QString& path) { Database(path, Core::Database::OpenMode::ReadWrite).Open(); },
          true, false},
         {"a package of this installer again",
@@ -97,6 +102,65 @@ TEST(SelfRemovalCheck, OtherInstancesDatabasesAreReadAgainToo)
     EXPECT_TRUE(refused(others, true));
     EXPECT_FALSE(refused(others, false));
     EXPECT_FALSE(refused(temp.Join("gone/stowkeeper.db"), true));
+}
+
+// An instance's database that the command line does not name (one
+// installed into while the copy waited for the lock) is found below the
+// default database's folder and read again as well.
+TEST(SelfRemovalCheck, InstanceDatabasesAreFoundWithoutBeingNamed)
+{
+    TempTree temp;
+    const QString state = temp.MakeDir("stowkeeper");
+    const QString current = QDir(state).filePath("stowkeeper.db");
+    Database(current, Core::Database::OpenMode::ReadWrite).Open();
+    const QString unnamed = QDir(state).filePath("instances/second/stowkeeper.db");
+    SelfRemovalCheck check(temp.Join("installer"), "zolva.installer", temp.Join("cache/Zolva/installer"));
+    check.UseSignedLocations({}, {}, {}, state, "stowkeeper.db");
+    const QMultiMap<QString, QString> installerGoes{{SelfRemover::databaseToCheckKey, current},
+                                                    {"installerLocation", temp.Join("installer")}};
+    QMultiMap<QString, QString> programGoes = installerGoes;
+    programGoes.insert("stowkeeperLocation", temp.Join("stowkeeper-program"));
+    EXPECT_EQ(check.Refusal(installerGoes), QString());
+
+    Database(unnamed, Core::Database::OpenMode::ReadWrite)
+        .PutPackage(MakePackage("zolva.other.package", "1.0", "zolva.other.installer"));
+    EXPECT_EQ(check.Refusal(installerGoes), QString()) << "another installer's records keep only the back end";
+    EXPECT_NE(check.Refusal(programGoes), QString());
+
+    Database(unnamed, Core::Database::OpenMode::ReadWrite)
+        .PutPackage(MakePackage("zolva.suite.package", "2024.1", "zolva.installer"));
+    EXPECT_NE(check.Refusal(installerGoes), QString());
+}
+
+// The installer's cache, its instances folder and the back end's folder are
+// the ones the signed manifests give, path for path; a folder of the user's
+// that only ends in the same name stays.
+TEST(SelfRemovalCheck, LocationsAreTheSignedOnesPathForPath)
+{
+    SelfRemovalCheck check("/opt/zolva/installer", "zolva.installer", "/home/ann/.cache/Zolva/installer");
+    check.UseSignedLocations({"/home/ann/zolva/installer/cache/zolva.installer"},
+                             {"/home/ann/zolva/installer/cache/instances"}, {"/opt/zolva/stowkeeper"},
+                             "/home/ann/zolva/stowkeeper", "stowkeeper.db");
+    const QString database = "/home/ann/zolva/stowkeeper/stowkeeper.db";
+    const struct {
+        const char* key;
+        const char* path;
+        bool refused;
+    } cases[] = {
+        {"installerCacheLocation", "/home/ann/zolva/installer/cache/zolva.installer", false},
+        {"installerCacheLocation", "/home/ann/zolva/installer/cache/./zolva.installer", false},
+        {"installerCacheLocation", "/home/ann/Documents/zolva.installer", true},
+        {"instancesLocation", "/home/ann/zolva/installer/cache/instances", false},
+        {"instancesLocation", "/home/ann/work/instances", true},
+        {"stowkeeperLocation", "/home/ann/tools/stowkeeper", true},
+        {"stowkeeperDataBaseLocation", "/home/ann/none/stowkeeper.db", true},
+        {"stowkeeperSharedManifestLocation", "/home/ann/shared.json", true},
+        {"installerLocation", "/home/ann/.local/bin", true},
+    };
+    for (const auto& one : cases) {
+        EXPECT_EQ(!check.LocationRefusal(one.key, one.path, database).isEmpty(), one.refused)
+            << one.key << " " << one.path;
+    }
 }
 
 } // namespace

@@ -41,6 +41,9 @@ std::string Describe(const SilentRunResult& run)
 
 class SelfRemovalEndToEnd : public ::testing::Test {
 public:
+    std::unique_ptr<QProcess> StartHeldInstall();
+    void LetHeldInstallEnd(QProcess& first) const;
+
     QStringList InstallArguments() const
     {
         return runs.ActionArguments("install", productId, productVersion, installDir);
@@ -145,6 +148,9 @@ TEST_P(SelfRemovalRefusal, LeavesTheInstallerAndTheBackEndWhole)
     EXPECT_EQ(run.closingLine, InstallerClosingLine(GetParam().code));
     EXPECT_FALSE(run.selfRemovalStarted) << Describe(run);
     EXPECT_EQ(ProgramFolders(), before);
+    // Nothing of a first install that failed or was refused stays, the
+    // folder made for it included.
+    EXPECT_FALSE(IsPresent(installDir)) << FilesBelow(installDir).join(", ").toStdString();
     ExpectAnInstallSucceeds();
 }
 
@@ -238,17 +244,22 @@ INSTANTIATE_TEST_SUITE_P(
 // refused by the lock and removes nothing; the first then ends as if it
 // had been alone. The first one's back end is held (stopped at its first
 // log line) until the second has ended.
-TEST_F(SelfRemovalEndToEnd, ASecondInstallerRefusedByTheLockRemovesNothing)
+// An install whose back end stops itself at its first log line, and stays
+// stopped until LetHeldInstallEnd; null (with the failure recorded) when its
+// back end never ran.
+std::unique_ptr<QProcess> SelfRemovalEndToEnd::StartHeldInstall()
 {
-    const QString before = ProgramFolders();
     QProcessEnvironment held = runs.Environment();
     held.insert("LD_PRELOAD", held.value("LD_PRELOAD") + " " + ZOLVA_FAULT_SHIM_LIBRARY);
     held.insert("ZOLVA_FAULT_KILL_AT", "1");
     held.insert("ZOLVA_FAULT_PATH", "/stk.");
     held.insert("ZOLVA_FAULT_STOP", "1");
     QString firstLogs;
-    const std::unique_ptr<QProcess> first = runs.Start(InstallArguments(), held, firstLogs);
-    ASSERT_TRUE(first->waitForStarted());
+    std::unique_ptr<QProcess> first = runs.Start(InstallArguments(), held, firstLogs);
+    if (!first->waitForStarted()) {
+        ADD_FAILURE() << "the first installer did not start";
+        return nullptr;
+    }
     const auto stoppedBackEnd = [&] {
         for (const qint64 id : RunningBackEnds(package)) {
             if (IsStopped(id)) {
@@ -257,8 +268,35 @@ TEST_F(SelfRemovalEndToEnd, ASecondInstallerRefusedByTheLockRemovesNothing)
         }
         return false;
     };
-    ASSERT_TRUE(WaitUntil([&] { return stoppedBackEnd() || first->state() == QProcess::NotRunning; }, 120000));
-    ASSERT_TRUE(stoppedBackEnd()) << "the first installer's back end never ran";
+    WaitUntil([&] { return stoppedBackEnd() || first->state() == QProcess::NotRunning; }, 120000);
+    if (!stoppedBackEnd()) {
+        ADD_FAILURE() << "the first installer's back end never ran";
+        return nullptr;
+    }
+    return first;
+}
+
+// Every back-end run of the held installer stops once; each goes on, and
+// the installer ends.
+void SelfRemovalEndToEnd::LetHeldInstallEnd(QProcess& first) const
+{
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const qint64 id : RunningBackEnds(package)) {
+                if (IsStopped(id)) {
+                    ::kill(pid_t(id), SIGCONT);
+                }
+            }
+            return first.state() == QProcess::NotRunning;
+        },
+        300000));
+}
+
+TEST_F(SelfRemovalEndToEnd, ASecondInstallerRefusedByTheLockRemovesNothing)
+{
+    const QString before = ProgramFolders();
+    const std::unique_ptr<QProcess> first = StartHeldInstall();
+    ASSERT_TRUE(first);
 
     const SilentRunResult second = Install();
     EXPECT_EQ(second.exitCode, 1) << Describe(second);
@@ -267,17 +305,7 @@ TEST_F(SelfRemovalEndToEnd, ASecondInstallerRefusedByTheLockRemovesNothing)
     EXPECT_FALSE(second.selfRemovalStarted) << Describe(second);
     EXPECT_EQ(ProgramFolders(), before);
 
-    // Every back-end run of the first installer stops once; each goes on.
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            for (const qint64 id : RunningBackEnds(package)) {
-                if (IsStopped(id)) {
-                    ::kill(pid_t(id), SIGCONT);
-                }
-            }
-            return first->state() == QProcess::NotRunning;
-        },
-        300000));
+    LetHeldInstallEnd(*first);
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0) << first->readAllStandardOutput().toStdString();
     EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
@@ -289,6 +317,36 @@ TEST_F(SelfRemovalEndToEnd, ASecondInstallerRefusedByTheLockRemovesNothing)
     }
     EXPECT_EQ(Registered(), DefaultRegistration());
     EXPECT_EQ(ProgramFolders(), before);
+}
+
+// The lock lies beside the state it guards, not in a runtime folder: a
+// second installer of another session (its own runtime and temporary
+// folders, as under sudo, cron or a service) over the same state is refused
+// while the first works, and the first ends as if it had been alone.
+TEST_F(SelfRemovalEndToEnd, ASecondInstallerWithAnotherRuntimeFolderIsRefused)
+{
+    const std::unique_ptr<QProcess> first = StartHeldInstall();
+    ASSERT_TRUE(first);
+
+    QProcessEnvironment elsewhere = runs.Environment();
+    const QString runtime = QDir(package.Root()).filePath("other-session/runtime");
+    const QString temporary = QDir(package.Root()).filePath("other-session/tmp");
+    ASSERT_TRUE(QDir().mkpath(runtime) && QDir().mkpath(temporary));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    elsewhere.insert("XDG_RUNTIME_DIR", runtime);
+    elsewhere.insert("TMPDIR", temporary);
+    ASSERT_NE(elsewhere.value("XDG_RUNTIME_DIR"), runs.Environment().value("XDG_RUNTIME_DIR"));
+    const SilentRunResult second = runs.Run(InstallArguments(), elsewhere);
+    EXPECT_EQ(second.exitCode, 1) << Describe(second);
+    EXPECT_TRUE((second.standardOutput + second.standardError).contains("Another installer is running"))
+        << Describe(second);
+    EXPECT_EQ(FilesBelow(runtime), QStringList()) << "no lock of its own in its runtime folder";
+
+    LetHeldInstallEnd(*first);
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0) << first->readAllStandardOutput().toStdString();
+    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
+    EXPECT_EQ(Registered(), DefaultRegistration());
 }
 
 // Removing the last product takes the installer's and the back end's listed
@@ -327,6 +385,10 @@ TEST_F(SelfRemovalEndToEnd, RemovingTheLastProductTakesOnlyTheInstallersOwn)
     EXPECT_FALSE(IsPresent(installerCache));
     EXPECT_FALSE(IsPresent(database));
     EXPECT_FALSE(IsPresent(QFileInfo(database).absolutePath() + "/shared.json"));
+    // The locks beside the database went with it: they keep no folder.
+    for (const char* lock : {".installer_lock_file", ".stowkeeper_lock_file"}) {
+        EXPECT_FALSE(IsPresent(QFileInfo(database).absolutePath() + "/" + lock)) << lock;
+    }
     EXPECT_TRUE(QFileInfo(package.Root()).isDir());
     for (const QString& file : {besideInstaller, cacheOfTheName, handedIn}) {
         EXPECT_EQ(ReadFile(file), "the user's") << file.toStdString();

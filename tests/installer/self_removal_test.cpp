@@ -134,10 +134,12 @@ TEST_F(SelfRemovalTest, ABackEndFolderACutShortRemovalLeftIsFinishedByItsList)
         {"another program's list", false, {"bin/tool"}, "signer", false},
         {"no list", false, {}, "signer", false},
     };
-    const InstallClient::SelfRemovalCheck check(temp.Join("running-copy"), "zolva.installer", temp.Join("cache"));
+    InstallClient::SelfRemovalCheck check(temp.Join("running-copy"), "zolva.installer", temp.Join("cache"));
     for (const Case& one : cases) {
         SCOPED_TRACE(one.name);
         const QString folder = temp.MakeDir(QString("apps/%1").arg(one.name));
+        // The folder the installer's signed manifest names for its back end.
+        check.UseSignedLocations({}, {}, {folder}, temp.Join("state"), "stowkeeper.db");
         temp.WriteFile(QString("apps/%1/Stowkeeper.app/Contents/MacOS/stowkeeper").arg(one.name), "program");
         temp.WriteFile(QString("apps/%1/notes.txt").arg(one.name), "the user's");
         if (one.manifest) {
@@ -157,6 +159,30 @@ TEST_F(SelfRemovalTest, ABackEndFolderACutShortRemovalLeftIsFinishedByItsList)
         EXPECT_TRUE(removal->Remove("stowkeeperLocation", folder));
         EXPECT_EQ(SnapshotTree(folder).keys(), QStringList({"notes.txt"}));
     }
+}
+
+// Of the folders of a listed location, only those that held listed entries
+// and that this removal emptied go: another program's empty folder stays,
+// and so does every folder that holds it.
+TEST_F(SelfRemovalTest, OnlyFoldersThisRemovalEmptiedGo)
+{
+    const QString program = temp.MakeDir("apps/zolva");
+    temp.WriteFile("apps/zolva/bin/tool", "ours");
+    temp.WriteFile("apps/zolva/lib/deep/libz.so", "ours");
+    temp.MakeDir("apps/zolva/plugins");
+    temp.MakeDir("apps/zolva/share/other/empty");
+    temp.WriteFile("apps/zolva/share/readme", "ours");
+    WriteFileList(program, {"bin/tool", "lib/deep/libz.so", "share/readme"}, {});
+
+    EXPECT_TRUE(removal->Remove("installerLocation", program));
+    EXPECT_EQ(SnapshotTree(program).keys(), QStringList({"plugins", "share", "share/other", "share/other/empty"}));
+
+    // Without such a folder, the emptied location itself goes.
+    const QString backEnd = temp.MakeDir("apps/stowkeeper");
+    temp.WriteFile("apps/stowkeeper/bin/stowkeeper", "ours");
+    WriteFileList(backEnd, {"bin/stowkeeper"}, {});
+    EXPECT_TRUE(removal->Remove("stowkeeperLocation", backEnd));
+    EXPECT_FALSE(IsPresent(backEnd));
 }
 
 TEST_F(SelfRemovalTest, NoLinkIsFollowed)

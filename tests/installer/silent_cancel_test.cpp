@@ -125,6 +125,8 @@ TEST_F(SilentCancel, CtrlCDuringTheFirstExtractionRollsBackAndTheSameInstallThen
     EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "no back-end run is left behind";
     EXPECT_EQ(Installed(), QStringList());
     EXPECT_EQ(Registered(), QStringList());
+    // The folder the run made for the installation goes with it.
+    EXPECT_FALSE(IsPresent(installDir)) << FilesBelow(installDir).join(", ").toStdString();
     EXPECT_FALSE(texts.join('\n').contains("<SelfRemove> Started installer")) << "a cancelled run keeps its installer";
     ASSERT_TRUE(AwaitSelfRemovals({logs}));
 

@@ -266,6 +266,11 @@ TEST_F(SilentCycle, ThePackageFolderAsTheDownloadCacheIsRefusedAndKeptWhole)
         EXPECT_NE(refused.exitCode, 0) << Describe(refused);
         ASSERT_FALSE(refused.mainLog.isEmpty()) << Describe(refused);
         EXPECT_TRUE(ReadFile(refused.mainLog).contains("is, holds or lies in the package folder")) << Describe(refused);
+        // The user is told why, not only that the run failed.
+        EXPECT_TRUE(refused.standardError.contains(
+            QString("The download cache '%1' is, holds or lies in the package folder '%2'.")
+                .arg(cache, package.PackageFolder())))
+            << Describe(refused);
         EXPECT_EQ(SnapshotTree(package.PackageFolder()), whole);
         EXPECT_EQ(Installed(), QStringList());
     }

@@ -17,7 +17,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <cstdio>
@@ -61,20 +60,7 @@ QString Owner(Role role)
     return role == Role::PerMachine ? "machine" : "user";
 }
 
-QStringList Tables(const QString& database)
-{
-    QProcess sqlite;
-    sqlite.start("sqlite3", {database, ".tables"});
-    if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0) {
-        return {"sqlite3 failed: " + QString::fromUtf8(sqlite.readAllStandardError())};
-    }
-    QStringList tables = QString::fromUtf8(sqlite.readAllStandardOutput()).split(QRegularExpression("\\s+"));
-    tables.removeAll(QString());
-    tables.sort();
-    return tables;
-}
-
-TEST_F(InstallerTest, ConfigurationFixesTheFourCachesForTheRoleOfThisProcessAndCreatesTheDatabase)
+TEST_F(InstallerTest, ConfigurationFixesTheFourCachesForTheRoleOfThisProcessAndWritesNoDatabase)
 {
     const Role role = Testing::IsRoot() ? Role::PerMachine : Role::PerUser;
     const QString owner = Owner(role);
@@ -107,9 +93,9 @@ TEST_F(InstallerTest, ConfigurationFixesTheFourCachesForTheRoleOfThisProcessAndC
     EXPECT_EQ(backEnd.database, package.DatabaseFile(role));
     EXPECT_EQ(backEnd.packagesCache, package.UnifiedPackagesCacheFolder(role));
 
-    // The missing database was created with its schema, not as an empty file.
-    EXPECT_EQ(Tables(package.DatabaseFile(role)),
-              (QStringList{"component", "component_owner", "install_dir", "option", "package"}));
+    // The configuration writes nothing: the database is made by the first
+    // run that changes something.
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(package.DatabaseFile(role)).path()));
     EXPECT_EQ(installer->GetStowkeeperVersion().ToString(), "1.0.0.1");
 }
 
@@ -172,8 +158,7 @@ TEST_F(InstallerTest, WithoutAdministratorRightsTheCachesArePerUserUnlessPerMach
                                "downloadCache=" + probed.Home() + "/" + owner + "/installer/downloads",
                                "database=" + probed.DatabaseFile(role),
                                "packagesCache=" + probed.UnifiedPackagesCacheFolder(role)}));
-        EXPECT_EQ(Tables(probed.DatabaseFile(role)),
-                  (QStringList{"component", "component_owner", "install_dir", "option", "package"}));
+        EXPECT_FALSE(QFileInfo::exists(probed.DatabaseFile(role)));
     }
 }
 

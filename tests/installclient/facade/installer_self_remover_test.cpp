@@ -43,6 +43,9 @@ protected:
         database = package.DatabaseFile(Testing::IsRoot() ? Role::PerMachine : Role::PerUser);
         QDir().mkpath(QFileInfo(database).path());
         Testing::WriteFileAt(QFileInfo(database).path() + "/shared.json", "{}");
+        // The database the installs made (and the removals emptied).
+        StowkeeperCommon::DB::CacheDatabase made(database, Core::Database::OpenMode::ReadWrite);
+        made.Open();
     }
 
     // A configured facade that runs from the sandbox installer folder.

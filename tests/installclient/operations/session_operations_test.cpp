@@ -5,6 +5,7 @@
 #include "installclient/operations/session_operations.h"
 #include "tests/installclient/operations/fake_backend_operation.h"
 #include "tests/support/environment_guard.h"
+#include "tests/support/placed_installer_lock.h"
 #include "tests/support/privileges.h"
 
 #include <QDir>
@@ -64,6 +65,7 @@ TEST_F(PrepareOperationTest, TheLeftoverFileTheBackEndSavedIsDeletedAndItsNeighb
 // of file and nothing a link leads to.
 TEST_F(PrepareOperationTest, DebrisOfEndedRunsGoesAndEverythingElseStays)
 {
+    Testing::PlaceInstallerLockInRuntimeFolder();
     const QString own = StowkeeperCommon::Session::GenerateSessionId();
     const qint64 first = StowkeeperCommon::Session::FirstSessionNumberOfThisProcess();
     ASSERT_GT(first, 0);

@@ -8,6 +8,7 @@
 #include "metavariables/meta_variables_manager.h"
 #include "tests/installclient/package/package_fixture.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/placed_installer_lock.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
@@ -121,6 +122,7 @@ TEST_F(PackageCacheTest, ADamagedCopyIsReplacedAndAMatchingOneIsLeftAlone)
 // next copy removes them, and only those of the cache's folders.
 TEST_F(PackageCacheTest, PartialFilesOfACopyCutShortAreRemovedByTheNext)
 {
+    Testing::PlaceInstallerLockInRuntimeFolder();
     const TestPackage written(InstallerPackageDescription());
     const auto package = Loaded(written);
     const QString copy = out.Path() + "/copy";

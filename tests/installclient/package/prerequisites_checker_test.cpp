@@ -9,6 +9,7 @@
 #include "tests/prerequisites/fake_volumes.h"
 #include "tests/support/graph_notation.h"
 #include "tests/support/log_lines_test.h"
+#include "tests/support/placed_installer_lock.h"
 #include "tests/support/prerequisite_blocks.h"
 #include "tests/support/read_only_folder.h"
 #include "tests/support/temp_tree.h"
@@ -63,6 +64,7 @@ protected:
     void SetUp() override
     {
         LogLinesTest::SetUp();
+        Testing::PlaceInstallerLockInRuntimeFolder();
         BuildDependenciesFrom(graph, graph.root);
         Select(graph, graph.root, false);
         DataModel::CustomPreRequisite check = Testing::ExpressionCheck(

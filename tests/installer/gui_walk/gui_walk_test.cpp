@@ -130,7 +130,7 @@ QString Machine(const TestPackage& package, const QString& installDir)
 {
     static const QRegularExpression kept(
         "(^|/)logs?/|\\.log$|^(machine|user)$|^(machine|user)/installer(/downloads(/.*)?)?$|^zolva(/yopa)?$|"
-        "^(machine|user)/stowkeeper(/\\.stowkeeper_lock_file|/stowkeeper-scratch)?$|^\\.local(/share(/zolva(/"
+        "^(machine|user)/stowkeeper(/\\.stowkeeper_lock_file|/\\.installer_lock_file|/stowkeeper-scratch)?$|^\\.local(/share(/zolva(/"
         "sessions)?)?)?$|"
         "^\\.cache(/Zolva(/installer(/.*)?)?)?$|^(machine|user)/installer/cache(/.*)?$|^(machine|user)/stowkeeper/"
         "(shared\\.json|stowkeeper\\.db)$");

@@ -7,11 +7,13 @@
 // With --hold it then waits until its standard input closes, keeping what
 // the check took (the installer lock).
 #include "core/log/log.h"
+#include "core/utils/single_instance.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/require_admin_rights.h"
 #include "prerequisites/require_no_other_install.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cstdio>
@@ -36,6 +38,10 @@ int main(int argc, char** argv)
     if (arguments.first() == "admin-rights") {
         kind = std::make_unique<PreRequisiteRequireAdminRights>(PreRequisiteMessages(), true);
     } else if (arguments.first() == "installer-lock") {
+        // The installer places its lock beside its state; this probe, with
+        // no state of its own, in its runtime folder.
+        Core::Utils::ApplicationInstance::PlaceInstallerLock(
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
         kind = std::make_unique<PreRequisiteRequireNoOtherZolvaInstall>(PreRequisiteMessages());
     } else {
         return 2;
