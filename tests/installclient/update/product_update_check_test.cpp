@@ -54,6 +54,35 @@ TEST_F(ProductUpdateCheckTest, ProductsSharingAChannelFetchItOnceIntoOneFolder)
     }
 }
 
+// Whoever tells the user about waits hears of every file of a check as it
+// is asked for and once it has ended, also of one the server refuses: none
+// is left waited for after the check.
+TEST_F(ProductUpdateCheckTest, EveryFetchOfACheckIsToldAsItStartsAndEnds)
+{
+    const TestServedManifest package = PublishPackage("/packages/2.0.json", {Offered("2.0")});
+    const TestServedManifest channel = PublishChannel("/channels/main.json", {Entry("2.0", package)});
+    server.AddFault("/packages/2.0.json.sig", Testing::HttpFault::WithStatus(404).ForMethod("GET"));
+    InstallProduct("installed", "1.0", {ChannelInclude(channel)});
+    QStringList started;
+    QStringList ended;
+    QObject::connect(checker.get(), &InstallClient::ProductUpdateChecker::FetchStarted,
+                     [&started](const QString& url) { started << url; });
+    QObject::connect(checker.get(), &InstallClient::ProductUpdateChecker::FetchEnded, [&](const QString& url) {
+        EXPECT_TRUE(started.contains(url)) << url.toStdString() << " ended before it started";
+        ended << url;
+    });
+
+    const CheckOutcome outcome = RunCheck();
+
+    ASSERT_FALSE(outcome.events.isEmpty());
+    std::sort(started.begin(), started.end());
+    started.removeDuplicates();
+    EXPECT_EQ(started, (QStringList{channel.url, channel.signatureUrl, package.url, package.signatureUrl}));
+    for (const QString& url : std::as_const(started)) {
+        EXPECT_TRUE(ended.contains(url)) << url.toStdString() << " is still told as waited for";
+    }
+}
+
 // One channel entry: a published package manifest of package "zolva.pkg"
 // (or another id or type) offering products of "zolva.product".
 struct Published {
