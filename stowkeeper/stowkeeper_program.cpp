@@ -3,6 +3,7 @@
 #include "core/commandline/credential_mask.h"
 #include "core/core_enums.h"
 #include "core/core_exception.h"
+#include "core/io/replaceable_path.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
 #include "core/platform/child_subreaper.h"
@@ -22,12 +23,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 
 #include <iostream>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Stowkeeper {
 
@@ -57,6 +62,35 @@ struct LogDirOutcome {
     bool refused = false;
 };
 
+// The folder itself, or the nearest folder above it that exists.
+QString NearestExisting(const QString& folder)
+{
+    QString at = folder;
+    struct stat status {};
+    while (at != QLatin1String("/") && ::lstat(QFile::encodeName(at).constData(), &status) != 0) {
+        at = QFileInfo(at).path();
+    }
+    return at;
+}
+
+// Why the folder is no log folder; empty when it is one. Logs go only to a
+// folder of this user that nobody else can write, reached through folders
+// nobody else can change: in a shared folder others could plant a link at
+// a log's name or read what the run logs, and a folder on the way that
+// another user owns may be swapped for a link to any folder once checked.
+QString LogFolderRefusal(const QString& folder)
+{
+    // Looked at before anything is made there.
+    if (QString reason = Core::IO::ReasonPathIsReplaceable(NearestExisting(folder), ::geteuid());
+        !reason.isEmpty()) {
+        return reason;
+    }
+    if (!Core::Platform::EnsurePrivateFolder(folder)) {
+        return QStringLiteral("it is not a private folder of this user");
+    }
+    return Core::IO::ReasonPathIsReplaceable(folder, ::geteuid());
+}
+
 // Moves the log to the folder of "log-dir".
 LogDirOutcome ApplyLogDir(const StowkeeperCommandLineParser& parser)
 {
@@ -65,12 +99,8 @@ LogDirOutcome ApplyLogDir(const StowkeeperCommandLineParser& parser)
     }
     const QString folder =
         QDir::cleanPath(QFileInfo(parser.GetValue(StowkeeperCommandLineParser::LogDir)).absoluteFilePath());
-    // Logs go only to a folder of this user that nobody else can write: in
-    // a shared folder others could plant a link at a log's name, or read
-    // what the run logs.
-    if (!Core::Platform::EnsurePrivateFolder(folder)) {
-        const QString text = QString("The log folder '%1' is not a private folder of this user; it is not used.")
-                                 .arg(folder);
+    if (const QString reason = LogFolderRefusal(folder); !reason.isEmpty()) {
+        const QString text = QString("The log folder '%1' is not used: %2.").arg(folder, reason);
         Log::LogWarning(QString("<Stowkeeper> %1").arg(text));
         StandardErrorWriter::Message(text, false);
         return {true, true};

@@ -7,6 +7,7 @@
 #include "tests/stowkeeper/backend_run_support.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/privileges.h"
+#include "tests/support/process_state.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,6 +216,45 @@ TEST_F(SeamsAsRootTest, ALogFolderOfAnotherUserGetsNoLogAndTheRunTellsWhereItLog
               QStringList())
         << "the run put nothing into the user's folder";
     EXPECT_EQ(named.removeDuplicates(), 0) << "each run has a log of its own";
+}
+
+// The log folder a root run is given does not exist yet, in a folder of
+// another user's: root makes it its own, and the user, once the run has
+// checked it, puts a link to a folder of root's in its place. No log goes
+// there.
+TEST_F(SeamsAsRootTest, ALogFolderInAnotherUsersFolderSwappedAfterItsCheckGetsNoLog)
+{
+    const BackEndRun run(ProductWith({ZipComponent(seamToolsId, toolFiles)}));
+    const QString home = shared.MakeDir("user-home");
+    GiveToOtherUser(home);
+    const QString logs = QDir(home).filePath("logs");
+    const QString rootsFolder = shared.MakeDir("roots-folder");
+    ::chmod(Native(rootsFolder).constData(), 0700);
+
+    const std::unique_ptr<QProcess> install =
+        run.Start(run.Arguments("install", seamToolsId,
+                                [&](Core::CommandLine::StowkeeperCommandLineBuilder& builder) { builder.SetLogDir(logs); }),
+                  {{"LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY},
+                   {"ZOLVA_FAULT_TEXT", "Moving log file"},
+                   {"ZOLVA_FAULT_KILL_AT", "1"},
+                   {"ZOLVA_FAULT_STOP", "1"}});
+    // The first move of the log, into the folder if the run took it.
+    ASSERT_TRUE(WaitUntilStopped(*install));
+    const bool made = QFileInfo(logs).isDir();
+    const int swapped =
+        made ? SwapFolderForLink(otherUser, Native(logs).toStdString(), Native(rootsFolder).toStdString()) : 0;
+    ::kill(pid_t(install->processId()), SIGCONT);
+    ASSERT_EQ(swapped, 0);
+    const TestRunResult result = BackEndRun::Finish(*install);
+
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    EXPECT_EQ(QDir(rootsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList())
+        << "no log in root's folder";
+    const QString log = NamedLogFile(result.standardError);
+    ASSERT_FALSE(log.isEmpty()) << result.standardError.toStdString();
+    EXPECT_FALSE(log.startsWith(home + '/')) << log.toStdString();
+    EXPECT_EQ(LastLoggedText(log), "<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE 0 <<<");
 }
 
 // The folder of the database, where the back end replaces the shared
