@@ -24,29 +24,13 @@ QString NearestExisting(const QString& folder)
     return at;
 }
 
-// Why another user could change the folder where the missing log folder is
-// to be made, or the way to it; empty when none can. A folder that keeps its
-// entries to their owners (the sticky bit, as the shared temporary folder)
-// is sound here: what is made in it is this user's.
-QString ReasonFolderForNewEntriesIsReplaceable(const QString& folder)
-{
-    struct stat status {};
-    const bool stickyOfOurs = ::lstat(QFile::encodeName(folder).constData(), &status) == 0 &&
-                              S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0 &&
-                              (status.st_uid == 0 || status.st_uid == ::geteuid());
-    if (stickyOfOurs && folder != QLatin1String("/")) {
-        return IO::ReasonPathIsReplaceable(QFileInfo(folder).path(), ::geteuid());
-    }
-    return IO::ReasonPathIsReplaceable(folder, ::geteuid());
-}
-
 } // namespace
 
 QString LogFolderRefusal(const QString& folder)
 {
     const QString nearest = NearestExisting(folder);
     const QString reason = nearest == folder ? IO::ReasonPathIsReplaceable(folder, ::geteuid())
-                                             : ReasonFolderForNewEntriesIsReplaceable(nearest);
+                                             : IO::ReasonFolderForNewEntriesIsReplaceable(nearest, ::geteuid());
     if (!reason.isEmpty()) {
         return reason;
     }

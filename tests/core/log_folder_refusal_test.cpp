@@ -40,6 +40,9 @@ TEST(LogFolderRefusal, TakesOnlyAFolderNobodyElseCanChangeOrReach)
     ASSERT_EQ(::chmod(Native(shared).constData(), 0777), 0);
     const QString sticky = tree.MakeDir("sticky");
     ASSERT_EQ(::chmod(Native(sticky).constData(), 01777), 0);
+    // As a file system of its own mounted in the shared temporary folder.
+    const QString inner = tree.MakeDir("sticky/inner");
+    ASSERT_EQ(::chmod(Native(inner).constData(), 01777), 0);
     const QString planted = tree.MakeDir("sticky/planted");
     ASSERT_EQ(::chown(Native(planted).constData(), otherUser, otherUser), 0);
     ASSERT_EQ(::symlink(Native(own).constData(), Native(tree.Join("others/link")).constData()), 0);
@@ -53,6 +56,7 @@ TEST(LogFolderRefusal, TakesOnlyAFolderNobodyElseCanChangeOrReach)
         {"an existing folder of its own", own, true},
         {"a new folder below one of its own", own + "/new/logs", true},
         {"a new folder in a sticky shared folder", sticky + "/new", true},
+        {"a new folder in a sticky folder in a sticky folder", inner + "/new/logs", true},
         {"a folder of another user", others, false},
         {"a new folder below another user's", others + "/logs", false},
         {"a new folder below another user's in a sticky folder", planted + "/logs", false},
