@@ -84,9 +84,23 @@ void ChunkDownloader::SetReply(QNetworkReply* transfer)
     }
     reply = transfer;
     answerChecked = false;
+    readAheadBounded = false;
     written = 0;
     digest.reset();
     failure = RC_OK;
+    if (transfer && question.fileSize != RangeQuestion::unknownSize) {
+        // A range of a file whose size is known is bounded from its request on.
+        BoundReadAhead(transfer);
+    }
+}
+
+void ChunkDownloader::BoundReadAhead(QNetworkReply* transfer)
+{
+    if (readAheadBounded || (!streaming && Length() <= quint64(readAheadLimit))) {
+        return;
+    }
+    readAheadBounded = true;
+    transfer->setReadBufferSize(readAheadLimit);
 }
 
 QByteArray ChunkDownloader::WholeFileSha256() const
@@ -178,6 +192,8 @@ void ChunkDownloader::DataAvailable()
         transfer->skip(transfer->bytesAvailable());
         return;
     }
+    // The first range of a file learns its length from the answer.
+    BoundReadAhead(transfer);
     QMutexLocker lock(fileMutex.get());
     // The part file the download made, through its descriptor: never
     // opened again by its name, which may lead elsewhere by now.

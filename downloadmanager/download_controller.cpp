@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -61,8 +62,11 @@ DownloadController::DownloadController(const QList<Job>& jobs, unsigned char att
     // Two different files for one target would overwrite each other; the
     // later job is refused.
     QHash<QString, QString> urlOfTarget;
+    // The jobs taken so far, by URL and target (what makes two jobs the same).
+    QSet<std::pair<QString, QString>> taken;
+    taken.reserve(jobs.size());
     for (const Job& job : jobs) {
-        if (this->jobs.contains(job)) {
+        if (taken.contains({job.url, job.path})) {
             Log::LogWarning(QString("DownloadManager: duplicate job [%1] to [%2] is fetched once")
                                 .arg(LoggedUrl(job.url), job.path));
             continue;
@@ -79,6 +83,7 @@ DownloadController::DownloadController(const QList<Job>& jobs, unsigned char att
             }
             urlOfTarget.insert(target, job.url);
         }
+        taken.insert({job.url, job.path});
         this->jobs.append(job);
     }
     managerProvider = [this]() -> QNetworkAccessManager& { return GetNetworkAccessManager(); };

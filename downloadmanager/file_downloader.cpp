@@ -375,8 +375,7 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
     Log::LogInfo(QString("Download file chunk of '%1', range '%2'.").arg(loggedUrl, QString::fromLatin1(range)));
 
     QNetworkReply* reply = managerProvider().get(request);
-    // Bounded: the network layer reads ahead at most this much of a range.
-    reply->setReadBufferSize(qint64(256 * 1024));
+    // The range bounds how far the network layer reads ahead of it.
     chunk->SetReply(reply);
     chunk->disconnect(this);
     connect(reply, &QNetworkReply::readyRead, chunk.get(), &ChunkDownloader::DataAvailable);

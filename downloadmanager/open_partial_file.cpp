@@ -57,11 +57,17 @@ std::shared_ptr<OpenPartialFile> OpenPartialFile::MakeIn(IO::FolderHandle folder
                                                          quint64 size, QString& error)
 {
     const QByteArray partName = targetName + ".part";
-    if (!folder.Remove(partName) && errno != ENOENT) {
-        error = QString("'%1' cannot be replaced: %2").arg(folder.PathOf(partName), SystemReason());
-        return nullptr;
+    constexpr int flags = O_RDWR | O_CREAT | O_EXCL;
+    int descriptor = folder.OpenFile(partName, flags, 0666);
+    if (descriptor < 0 && errno == EEXIST) {
+        // The name is taken (an earlier run's part file, a link): whatever
+        // has it loses it, and the part file is made new.
+        if (!folder.Remove(partName) && errno != ENOENT) {
+            error = QString("'%1' cannot be replaced: %2").arg(folder.PathOf(partName), SystemReason());
+            return nullptr;
+        }
+        descriptor = folder.OpenFile(partName, flags, 0666);
     }
-    const int descriptor = folder.OpenFile(partName, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (descriptor < 0) {
         error = QString("'%1' cannot be created: %2").arg(folder.PathOf(partName), SystemReason());
         return nullptr;

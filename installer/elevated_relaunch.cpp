@@ -69,7 +69,8 @@ QStringList ElevatedChildArguments(const QStringList& arguments, const QString& 
 
 int RunRestartUACMode(const QString& applicationPath, const QStringList& arguments,
                       const QList<DataModel::CheckSum>& checksums,
-                      const QList<Core::CommandLine::OptionFileRead>& optionFiles)
+                      const QList<Core::CommandLine::OptionFileRead>& optionFiles,
+                      const QStringList& handedArguments)
 {
     int result = 1;
     Log::LogInfo("Admin rights required! Restarting with UAC!");
@@ -79,6 +80,8 @@ int RunRestartUACMode(const QString& applicationPath, const QStringList& argumen
     QStringList kept = arguments;
     Core::CommandLine::HandedOverOptions handed = Core::CommandLine::HandedOverOptions::TakeFrom(kept);
     handed.optionFiles = optionFiles;
+    // Applied after the command line by this run, so by the copy too.
+    handed.arguments << handedArguments;
     QStringList childArguments = ElevatedChildArguments(kept, logFolder);
     HandoverFile handover;
     if (!handed.IsEmpty()) {

@@ -26,13 +26,16 @@ QStringList ElevatedChildArguments(const QStringList& arguments, const QString& 
 // copy's exit code. The proxy option and the option files never go on the
 // copy's argument list: they are handed over in a private file
 // (HandedOverOptions), the option files as this run read them
-// (`optionFiles`), and the file is removed once the copy ended. The
+// (`optionFiles`), after the arguments this run was handed itself
+// (`handedArguments`: a product update's proxy), and the file is removed
+// once the copy ended. The
 // executable is verified against `checksums` first;
 // Core::ChecksumException when it fails or nothing is listed, and nothing
 // is started; Core::CoreException when the handover cannot be written. The
 // main log is closed while the copy runs and continued afterwards.
 int RunRestartUACMode(const QString& applicationPath, const QStringList& arguments,
                       const QList<DataModel::CheckSum>& checksums,
-                      const QList<Core::CommandLine::OptionFileRead>& optionFiles = {});
+                      const QList<Core::CommandLine::OptionFileRead>& optionFiles = {},
+                      const QStringList& handedArguments = {});
 
 } // namespace ZolvaInstaller::InstallClient

@@ -117,6 +117,11 @@ QList<Core::CommandLine::OptionFileRead> InstallExecutor::GetOptionFilesRead() c
     return parser->GetOptionFilesRead();
 }
 
+QStringList InstallExecutor::GetHandedOverArguments() const
+{
+    return parser->GetHandedOverArguments();
+}
+
 QString InstallExecutor::GetApplicationPath() const
 {
     if (QCoreApplication::instance() == nullptr) {

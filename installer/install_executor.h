@@ -65,6 +65,8 @@ public:
     QStringList GetArguments() const;
     // The option files the command line named, as they were read.
     QList<Core::CommandLine::OptionFileRead> GetOptionFilesRead() const;
+    // The arguments the run was handed in a handover file (an update's proxy).
+    QStringList GetHandedOverArguments() const;
     QString GetApplicationPath() const;
     // The accepted checksums of the installer executable; Core::CoreException
     // without a facade.

@@ -96,7 +96,8 @@ int RunInstallerProgram(int argc, char* argv[])
             executor->Initialize();
             if (executor->IsUacRequired()) {
                 code = RunRestartUACMode(executor->GetApplicationPath(), executor->GetArguments(),
-                                         executor->GetInstallerCheckSums(), executor->GetOptionFilesRead());
+                                         executor->GetInstallerCheckSums(), executor->GetOptionFilesRead(),
+                                         executor->GetHandedOverArguments());
             } else {
                 code = executor->Run();
                 executor->SelfRemove();

@@ -28,6 +28,10 @@ QStringList FailureDetails(const Core::CoreException& failure)
     if (const auto* sequence = dynamic_cast<const Core::Sequence::SequenceFailedException*>(&failure)) {
         cause = &sequence->GetStepFailure();
         lines << QString("Step %1 failed: %2").arg(sequence->GetStepName(), cause->GetReason());
+        for (const Core::Sequence::SequenceFailedException::RollbackFailure& rollback :
+             sequence->GetRollbackFailures()) {
+            lines << QString("Rolling back step %1 failed: %2").arg(rollback.stepName, rollback.reason);
+        }
     }
     if (IsBusyDatabase(*cause)) {
         lines << QStringLiteral(

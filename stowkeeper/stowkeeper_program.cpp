@@ -3,6 +3,7 @@
 #include "core/commandline/credential_mask.h"
 #include "core/core_enums.h"
 #include "core/core_exception.h"
+#include "core/io/replaceable_path.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
 #include "core/platform/child_subreaper.h"
@@ -22,12 +23,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 
 #include <iostream>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Stowkeeper {
 
@@ -48,30 +53,65 @@ void LogClosingLine(int code)
     Log::LogInfo(QString("<Stowkeeper> >>> THE STOWKEEPER FINISHED WITH CODE %1 <<<").arg(code));
 }
 
-// Moves the log to the folder of "log-dir". Returns whether the log folder is
-// still to be chosen (no usable folder given).
-bool ApplyLogDir(const StowkeeperCommandLineParser& parser)
+// What became of the folder of "log-dir".
+struct LogDirOutcome {
+    // No usable folder given: the log folder is still to be chosen.
+    bool chooseLogFolder = true;
+    // A folder was given and not used: the log is elsewhere, and the caller
+    // is told where.
+    bool refused = false;
+};
+
+// The folder itself, or the nearest folder above it that exists.
+QString NearestExisting(const QString& folder)
+{
+    QString at = folder;
+    struct stat status {};
+    while (at != QLatin1String("/") && ::lstat(QFile::encodeName(at).constData(), &status) != 0) {
+        at = QFileInfo(at).path();
+    }
+    return at;
+}
+
+// Why the folder is no log folder; empty when it is one. Logs go only to a
+// folder of this user that nobody else can write, reached through folders
+// nobody else can change: in a shared folder others could plant a link at
+// a log's name or read what the run logs, and a folder on the way that
+// another user owns may be swapped for a link to any folder once checked.
+QString LogFolderRefusal(const QString& folder)
+{
+    // Looked at before anything is made there.
+    if (QString reason = Core::IO::ReasonPathIsReplaceable(NearestExisting(folder), ::geteuid());
+        !reason.isEmpty()) {
+        return reason;
+    }
+    if (!Core::Platform::EnsurePrivateFolder(folder)) {
+        return QStringLiteral("it is not a private folder of this user");
+    }
+    return Core::IO::ReasonPathIsReplaceable(folder, ::geteuid());
+}
+
+// Moves the log to the folder of "log-dir".
+LogDirOutcome ApplyLogDir(const StowkeeperCommandLineParser& parser)
 {
     if (!parser.IsSet(StowkeeperCommandLineParser::LogDir)) {
-        return true;
+        return {};
     }
     const QString folder =
         QDir::cleanPath(QFileInfo(parser.GetValue(StowkeeperCommandLineParser::LogDir)).absoluteFilePath());
-    // Logs go only to a folder of this user that nobody else can write: in
-    // a shared folder others could plant a link at a log's name, or read
-    // what the run logs.
-    if (!Core::Platform::EnsurePrivateFolder(folder)) {
-        Log::LogWarning(QString("<Stowkeeper> The log folder '%1' is not a private folder of this user, the default "
-                                "log folder is used.")
-                            .arg(folder));
-        return true;
+    if (const QString reason = LogFolderRefusal(folder); !reason.isEmpty()) {
+        const QString text = QString("The log folder '%1' is not used: %2.").arg(folder, reason);
+        Log::LogWarning(QString("<Stowkeeper> %1").arg(text));
+        StandardErrorWriter::Message(text, false);
+        return {true, true};
     }
     logNamingPolicy.SetLogDir(folder);
     if (Log::UpdateLocation(logNamingPolicy)) {
-        return false;
+        return {false, false};
     }
     logNamingPolicy.SetLogDir(QString());
-    return true;
+    StandardErrorWriter::Message(QString("The log could not be moved into the log folder '%1'.").arg(folder), false);
+    return {true, true};
 }
 
 int PrintHelp(const StowkeeperCommandLineParser& parser, const QString& programPath)
@@ -104,7 +144,7 @@ void RunPackageOperation(const StowkeeperCommandLineParser& parser, bool chooseL
 // Steps from the translation to the package operation; every failure is an
 // exception for the caller.
 int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& parser,
-                   std::unique_ptr<Core::Utils::TranslationFile>& translation)
+                   std::unique_ptr<Core::Utils::TranslationFile>& translation, LogDirOutcome& logDir)
 {
     translation = std::make_unique<Core::Utils::TranslationFile>();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -122,7 +162,7 @@ int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& pa
         }
         return invalidCommandLine;
     }
-    const bool chooseLogFolder = ApplyLogDir(parser);
+    logDir = ApplyLogDir(parser);
     if (parser.IsSet(StowkeeperCommandLineParser::Help)) {
         return PrintHelp(parser, programPath);
     }
@@ -140,7 +180,7 @@ int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& pa
         StandardErrorWriter::Message(QString("Command line arguments validation error: %1").arg(error), true);
         return invalidCommandLine;
     }
-    RunPackageOperation(parser, chooseLogFolder);
+    RunPackageOperation(parser, logDir.chooseLogFolder);
     return success;
 }
 
@@ -176,8 +216,9 @@ int RunProgram(int argc, char* argv[])
     {
         StowkeeperCommandLineParser parser;
         std::unique_ptr<Core::Utils::TranslationFile> translation;
+        LogDirOutcome logDir;
         try {
-            code = RunCommandLine(arguments, parser, translation);
+            code = RunCommandLine(arguments, parser, translation, logDir);
         } catch (const Core::CoreException& exception) {
             StandardErrorWriter::Message(QString("Error: %1").arg(exception.GetReason()), true);
             for (const QString& line : FailureDetails(exception)) {
@@ -189,6 +230,10 @@ int RunProgram(int argc, char* argv[])
             code = failure;
         }
         translation.reset();
+        // A failure names the log file already.
+        if (logDir.refused && code == success) {
+            StandardErrorWriter::Message(QString("The log file is '%1'.").arg(Log::GetLogFilePath(false)), false);
+        }
         LogClosingLine(code);
         Log::CloseLogFile(false);
     }

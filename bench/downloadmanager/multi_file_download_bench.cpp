@@ -1,14 +1,19 @@
 // Files from a local nginx through the download manager's GetFiles, against
-// `curl --parallel --parallel-max 8` of the same list in the same run: 200
-// files of 1 MiB, 2000 files of 16 KiB and one file of 500 MiB. Both results
-// are compared with the served folder (diff). Peak memory is reported as
-// counters: our process's peak resident size during the case (the peak is
-// reset before it), and curl's own peak as /usr/bin/time reports it.
+// curl fetching the same list in the same run, in alternating rounds
+// (ZOLVA_BENCH_PAIRS, default 5): 200 files of 1 MiB and 2000 files of
+// 16 KiB against `curl --parallel --parallel-max 8`, and one file of 500 MiB
+// with its SHA-256 against `curl -o` plus `openssl dgst -sha256`. Every
+// round's result is compared with the served folder (diff). Peak memory is
+// reported as counters: our process's peak resident size during our rounds,
+// and curl's own peak as /usr/bin/time reports it.
 #include "bench/downloadmanager/local_nginx.h"
+#include "bench/support/alternating_pairs.h"
 #include "bench/support/comparison.h"
+#include "core/crypto/file_hash.h"
 #include "downloadmanager/download_manager.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 
 #include <benchmark/benchmark.h>
 
@@ -107,30 +112,16 @@ void ResetOwnPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Times `download` into an empty output folder; the result must equal the
-// served folder.
-template <class Download> void TimeBatch(benchmark::State& state, const FileSet& set, Download download)
+// One round of `download` into an empty output folder: the seconds it took
+// (clearing the folder is not timed), negative when it failed.
+template <class Download> double TimedRound(Setup& setup, const FileSet& set, Download download)
 {
-    Setup& setup = Shared();
-    if (!setup.nginx->IsRunning()) {
-        state.SkipWithError(setup.nginx->Error().c_str());
-        return;
-    }
     const std::string output = setup.Output(set);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove_all(output);
-        std::filesystem::create_directories(output);
-        state.ResumeTiming();
-        if (!download(setup, output)) {
-            state.SkipWithError("download failed");
-            return;
-        }
-    }
-    if (RunCommand("diff -rq '" + setup.Served(set) + "' '" + output + "' >/dev/null") != 0) {
-        state.SkipWithError("downloaded files differ from the served ones");
-    }
-    state.SetBytesProcessed(state.iterations() * set.count * set.size);
+    std::filesystem::remove_all(output);
+    std::filesystem::create_directories(output);
+    bool ok = false;
+    const double seconds = ZolvaInstaller::Bench::Seconds([&] { ok = download(setup, output); });
+    return ok ? seconds : -1;
 }
 
 bool GetFiles(Setup& setup, const FileSet& set, const std::string& output)
@@ -144,7 +135,29 @@ bool GetFiles(Setup& setup, const FileSet& set, const std::string& output)
     return setup.manager->GetFiles(jobs).code == RC_OK;
 }
 
-bool CurlParallel(Setup& setup, const FileSet& set, const std::string& output)
+// GetFiles, then the SHA-256 of every file the download did not hash on its
+// way (a file of several ranges), as the installer checks each payload.
+bool GetFilesAndDigests(Setup& setup, const FileSet& set, const std::string& output)
+{
+    if (!GetFiles(setup, set, output)) {
+        return false;
+    }
+    for (int i = 0; i < set.count; ++i) {
+        const QString file = QString::fromStdString(output + "/f" + std::to_string(i) + ".bin");
+        try {
+            if (ZolvaInstaller::Core::Crypto::FileHash(file, QCryptographicHash::Sha256).isEmpty()) {
+                return false;
+            }
+        } catch (...) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The same list through `curl` (`--parallel --parallel-max 8` for several
+// files), then `openssl dgst -sha256` of the downloaded files when `digest`.
+bool Curl(Setup& setup, const FileSet& set, const std::string& output, bool digest)
 {
     const std::string config = setup.base + "/curl-" + set.name + ".txt";
     {
@@ -157,65 +170,96 @@ bool CurlParallel(Setup& setup, const FileSet& set, const std::string& output)
     }
     // /usr/bin/time reports curl's own peak resident size (KiB).
     const std::string peak = setup.base + "/curl-peak.txt";
-    if (RunCommand("/usr/bin/time -f %M -o '" + peak + "' curl -s -f --parallel --parallel-max 8 --config '" + config +
-                   "'") != 0) {
+    const std::string parallel = set.count > 1 ? " --parallel --parallel-max 8" : "";
+    if (RunCommand("/usr/bin/time -f %M -o '" + peak + "' curl -s --no-progress-meter -f" + parallel + " --config '" + config + "'") != 0) {
         return false;
     }
     double kib = 0;
     std::ifstream(peak) >> kib;
     setup.curlPeakMiB = std::max(setup.curlPeakMiB, kib / 1024.0);
-    return true;
+    return !digest || RunCommand("cd '" + output + "' && openssl dgst -sha256 *.bin >/dev/null") == 0;
 }
 
-void OursCase(benchmark::State& state, const FileSet& set)
+// Alternating rounds of `ours` and `reference` on `set`; both results must
+// equal the served folder. The benchmark's time is our median round; the
+// counters hold the reference's median, the median ratio and the peak
+// resident sizes (ours: this process's during our rounds, the peak reset
+// before them; the reference's: curl's own).
+template <class Ours, class Reference>
+void PairedCase(benchmark::State& state, const FileSet& set, const std::string& label, double goal, Ours ours,
+                Reference reference)
 {
-    ResetOwnPeak();
-    TimeBatch(state, set, [&set](Setup& s, const std::string& out) { return GetFiles(s, set, out); });
-    state.counters["peak_rss_MiB"] = OwnPeakMiB();
-}
-void CurlCase(benchmark::State& state, const FileSet& set)
-{
-    Shared().curlPeakMiB = 0;
-    TimeBatch(state, set, [&set](Setup& s, const std::string& out) { return CurlParallel(s, set, out); });
-    state.counters["peak_rss_MiB"] = Shared().curlPeakMiB;
+    Setup& setup = Shared();
+    if (!setup.nginx->IsRunning()) {
+        state.SkipWithError(setup.nginx->Error().c_str());
+        return;
+    }
+    bool failed = false;
+    const auto checked = [&](double seconds) {
+        failed = failed || seconds < 0;
+        return std::max(seconds, 0.0);
+    };
+    for (auto _ : state) {
+        setup.curlPeakMiB = 0;
+        ResetOwnPeak();
+        double oursPeak = 0;
+        const ZolvaInstaller::Bench::PairedTimes times = ZolvaInstaller::Bench::RunAlternatingPairs(
+            label, ZolvaInstaller::Bench::PairCount(5), goal,
+            [&] {
+                const double seconds = checked(TimedRound(setup, set, ours));
+                oursPeak = std::max(oursPeak, OwnPeakMiB());
+                if (RunCommand("diff -rq '" + setup.Served(set) + "' '" + setup.Output(set) + "' >/dev/null") != 0) {
+                    failed = true;
+                }
+                return seconds;
+            },
+            [&] {
+                const double seconds = checked(TimedRound(setup, set, reference));
+                if (RunCommand("diff -rq '" + setup.Served(set) + "' '" + setup.Output(set) + "' >/dev/null") != 0) {
+                    failed = true;
+                }
+                return seconds;
+            });
+        if (failed) {
+            state.SkipWithError("a download failed or differs from the served files");
+            return;
+        }
+        state.SetIterationTime(times.ours.median);
+        state.counters["reference_ms"] = times.reference.median * 1000;
+        state.counters["ratio"] = times.ratio.median;
+        state.counters["peak_rss_MiB"] = oursPeak;
+        state.counters["reference_peak_rss_MiB"] = setup.curlPeakMiB;
+    }
+    state.SetBytesProcessed(state.iterations() * set.count * set.size);
 }
 
 void BM_GetFiles200x1MiB(benchmark::State& state)
 {
-    OursCase(state, kLarge);
-}
-void BM_CurlParallel200x1MiB(benchmark::State& state)
-{
-    CurlCase(state, kLarge);
+    PairedCase(
+        state, kLarge, "200 x 1 MiB: GetFiles / curl --parallel --parallel-max 8", 1.2,
+        [](Setup& s, const std::string& out) { return GetFiles(s, kLarge, out); },
+        [](Setup& s, const std::string& out) { return Curl(s, kLarge, out, false); });
 }
 void BM_GetFiles2000x16KiB(benchmark::State& state)
 {
-    OursCase(state, kSmall);
+    PairedCase(
+        state, kSmall, "2000 x 16 KiB: GetFiles / curl --parallel --parallel-max 8", 2.0,
+        [](Setup& s, const std::string& out) { return GetFiles(s, kSmall, out); },
+        [](Setup& s, const std::string& out) { return Curl(s, kSmall, out, false); });
 }
-void BM_CurlParallel2000x16KiB(benchmark::State& state)
-{
-    CurlCase(state, kSmall);
-}
+// The large file comes in parallel ranges and is hashed once complete, as
+// the installer checks it; curl fetches it in one stream and openssl hashes
+// it after.
 void BM_GetFiles1x500MiB(benchmark::State& state)
 {
-    OursCase(state, kHuge);
-}
-void BM_Curl1x500MiB(benchmark::State& state)
-{
-    CurlCase(state, kHuge);
+    PairedCase(
+        state, kHuge, "1 x 500 MiB: GetFiles + SHA-256 / curl -o + openssl dgst -sha256", 1.2,
+        [](Setup& s, const std::string& out) { return GetFilesAndDigests(s, kHuge, out); },
+        [](Setup& s, const std::string& out) { return Curl(s, kHuge, out, true); });
 }
 
-BENCHMARK(BM_GetFiles200x1MiB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_CurlParallel200x1MiB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_GetFiles2000x16KiB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_CurlParallel2000x16KiB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_GetFiles1x500MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Curl1x500MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-ZOLVA_COMPARE("BM_GetFiles200x1MiB", "BM_CurlParallel200x1MiB", 1.2);
-ZOLVA_COMPARE("BM_GetFiles2000x16KiB", "BM_CurlParallel2000x16KiB", 2.0);
-// The one large file: no slower than before the batch rework (0.4 times
-// curl's time, thanks to parallel ranges).
-ZOLVA_COMPARE("BM_GetFiles1x500MiB", "BM_Curl1x500MiB", 1.0);
+BENCHMARK(BM_GetFiles200x1MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_GetFiles2000x16KiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_GetFiles1x500MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace

@@ -12,7 +12,8 @@
 // Rounds alternate (ZOLVA_BENCH_PAIRS, default 9); ZOLVA_BENCH_DIR chooses
 // the folder of the reference and TMPDIR the package's (default: the
 // temporary folder; /dev/shm for a run on tmpfs); ZOLVA_BENCH_LOGS keeps the
-// logs of the last install, removal and repair.
+// logs of the last install, removal and repair; ZOLVA_BENCH_ONLY (a
+// comma-separated list of "install", "remove", "repair") runs only those.
 
 #include "bench/support/alternating_pairs.h"
 #include "bench/support/comparison.h"
@@ -281,6 +282,14 @@ Product& Shared()
     return product;
 }
 
+// Whether the comparison `kind` is to run: all of them unless
+// ZOLVA_BENCH_ONLY names some.
+bool Chosen(const QString& kind)
+{
+    const QString only = qEnvironmentVariable("ZOLVA_BENCH_ONLY");
+    return only.isEmpty() || only.split(',', Qt::SkipEmptyParts).contains(kind);
+}
+
 void Report(benchmark::State& state, const Bench::PairedTimes& times)
 {
     state.counters["ours_s"] = times.ours.median;
@@ -300,37 +309,43 @@ void BM_SilentInstallAndRemove(benchmark::State& state)
             product.RemoveOurs();
             return seconds;
         };
-        const Bench::PairedTimes sha256sum = Bench::RunAlternatingPairs(
-            "silent install / sha256sum + tar + bsdtar", pairs, 0, installOurs, [&] {
-                const double seconds = product.InstallReference(false);
+        if (Chosen("install")) {
+            const Bench::PairedTimes sha256sum = Bench::RunAlternatingPairs(
+                "silent install / sha256sum + tar + bsdtar", pairs, 0, installOurs, [&] {
+                    const double seconds = product.InstallReference(false);
+                    product.RemoveReference();
+                    return seconds;
+                });
+            Report(state, sha256sum);
+            Bench::RunAlternatingPairs("silent install / openssl dgst + tar + bsdtar", pairs, 1.15, installOurs, [&] {
+                const double seconds = product.InstallReference(true);
                 product.RemoveReference();
                 return seconds;
             });
-        Report(state, sha256sum);
-        Bench::RunAlternatingPairs("silent install / openssl dgst + tar + bsdtar", pairs, 1.15, installOurs, [&] {
-            const double seconds = product.InstallReference(true);
+        }
+        if (Chosen("remove")) {
+            Bench::RunAlternatingPairs(
+                "silent remove / rm -rf", pairs, 1.2,
+                [&] {
+                    product.InstallOurs();
+                    return product.RemoveOurs();
+                },
+                [&] {
+                    product.InstallReference(true);
+                    return product.RemoveReference();
+                });
+        }
+        if (Chosen("repair")) {
+            // Both trees stay installed for the repairs; each repair round
+            // deletes what the round before put back.
+            product.InstallOurs();
+            product.InstallReference(true);
+            Bench::RunAlternatingPairs(
+                "silent repair of 10% deleted / sha256sum -c + extraction without overwrite", pairs, 1.0,
+                [&] { return product.RepairOurs(); }, [&] { return product.RepairReference(); });
+            product.RemoveOurs();
             product.RemoveReference();
-            return seconds;
-        });
-        Bench::RunAlternatingPairs(
-            "silent remove / rm -rf", pairs, 1.2,
-            [&] {
-                product.InstallOurs();
-                return product.RemoveOurs();
-            },
-            [&] {
-                product.InstallReference(true);
-                return product.RemoveReference();
-            });
-        // Both trees stay installed for the repairs; each repair round
-        // deletes what the round before put back.
-        product.InstallOurs();
-        product.InstallReference(true);
-        Bench::RunAlternatingPairs(
-            "silent repair of 10% deleted / sha256sum -c + extraction without overwrite", pairs, 1.0,
-            [&] { return product.RepairOurs(); }, [&] { return product.RepairReference(); });
-        product.RemoveOurs();
-        product.RemoveReference();
+        }
     }
 }
 

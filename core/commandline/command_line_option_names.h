@@ -28,6 +28,7 @@ inline const QString InstallerCache = QStringLiteral("installer-cache");
 inline const QString AdditionalProperty = QStringLiteral("property");
 inline const QString Config = QStringLiteral("config");
 inline const QString ElevationHandoverOption = QStringLiteral("elevation-handover");
+inline const QString UpdateHandoverOption = QStringLiteral("update-handover");
 inline const QString Silent = QStringLiteral("silent");
 inline const QString CLI = QStringLiteral("cli");
 inline const QString SelfRemove = QStringLiteral("self-remove");

@@ -22,6 +22,7 @@ const QString CommandLineParserBase::LogDir = CommandLine::LogDir;
 const QString CommandLineParserBase::Config = CommandLine::Config;
 const QString CommandLineParserBase::Admin = QStringLiteral("admin");
 const QString CommandLineParserBase::ElevationHandover = CommandLine::ElevationHandoverOption;
+const QString CommandLineParserBase::UpdateHandover = CommandLine::UpdateHandoverOption;
 const QString CommandLineParserBase::IgnoreErrors = CommandLine::IgnoreErrors;
 const QString CommandLineParserBase::AdditionalProperty = CommandLine::AdditionalProperty;
 
@@ -61,6 +62,12 @@ const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::Elevatio
     return definition;
 }
 
+const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::UpdateHandoverDefinition()
+{
+    static const PropertyDefinition definition{nullptr, true, QChar(), UpdateHandover};
+    return definition;
+}
+
 const CommandLineParserBase::PropertyDefinition& CommandLineParserBase::IgnoreErrorsDefinition()
 {
     static const PropertyDefinition definition{Strings::CommandLineHelpTextParamIgnoreErrors, false, QChar(),
@@ -82,7 +89,7 @@ CommandLineParserBase::CommandLineParserBase()
       actionUpdate(QStringLiteral("update")), actionCompleteSession(QStringLiteral("complete-session"))
 {
     addPropertyDefinitions({HelpDefinition(), LogDirDefinition(), ConfigDefinition(), AdminDefinition(),
-                            ElevationHandoverDefinition(), IgnoreErrorsDefinition()});
+                            ElevationHandoverDefinition(), UpdateHandoverDefinition(), IgnoreErrorsDefinition()});
     propertiesExtendedByFile.insert(Config);
 }
 
@@ -145,6 +152,7 @@ bool CommandLineParserBase::Parse(QList<QString> arguments)
     incorrectOptions.clear();
     optionFilesRead.clear();
     handedOptionFiles.clear();
+    handedArguments.clear();
 
     if (arguments.isEmpty()) {
         Log::LogError("CommandLineParser: No application name given");
@@ -156,17 +164,25 @@ bool CommandLineParserBase::Parse(QList<QString> arguments)
         return false;
     }
     Log::LogInfo("CommandLineParser: all arguments parsed");
-    if (IsSet(ElevationHandover) && !TakeHandedOver()) {
-        return false;
+    // An update's handover goes first: it is taken (and removed) even when
+    // the other one is refused.
+    for (const QString& handover : {UpdateHandover, ElevationHandover}) {
+        if (IsSet(handover) && !TakeHandedOver(handover)) {
+            return false;
+        }
     }
     return ReadPropertiesFromFiles();
 }
 
-bool CommandLineParserBase::TakeHandedOver()
+bool CommandLineParserBase::TakeHandedOver(const QString& option)
 {
-    const QString path = GetValue(ElevationHandover);
+    const QString path = GetValue(option);
     HandedOverOptions handed;
-    if (!HandedOverOptions::Read(path, handed)) {
+    // An elevated copy's parent removes the file once the copy ended; a
+    // product update outlives its starter and takes the file itself.
+    const bool read =
+        option == UpdateHandover ? HandedOverOptions::Take(path, handed) : HandedOverOptions::Read(path, handed);
+    if (!read) {
         Log::LogError("CommandLineParserBase: The options handed over in '{}' cannot be read.", path);
         parseError = Strings::Translate(Strings::CommandLineErrorStepParsingOptionFileUnreadable).arg(path);
         return false;
@@ -176,6 +192,7 @@ bool CommandLineParserBase::TakeHandedOver()
     if (!applyArguments(handed.arguments)) {
         return false;
     }
+    handedArguments << handed.arguments;
     for (const OptionFileRead& file : std::as_const(handed.optionFiles)) {
         // Only files of options that take one, and once each.
         if (!propertiesExtendedByFile.contains(file.option) || parameters.contains(file.option)) {

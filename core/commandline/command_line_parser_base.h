@@ -9,6 +9,7 @@
 #include <QMultiMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace ZolvaInstaller::Core::CommandLine {
 
@@ -28,7 +29,8 @@ namespace ZolvaInstaller::Core::CommandLine {
 // "--elevation-handover" names what a run handed to its elevated copy
 // (HandedOverOptions): its arguments are applied after the command line, and
 // its option files are taken as that run read them instead of being read by
-// name.
+// name. The hidden "--update-handover" names the same for a product update
+// a run started; the update removes that file once it has read it.
 class CommandLineParserBase {
 public:
     struct PropertyDefinition {
@@ -47,6 +49,7 @@ public:
     static const QString Config;
     static const QString Admin;
     static const QString ElevationHandover;
+    static const QString UpdateHandover;
     static const QString IgnoreErrors;
     static const QString AdditionalProperty;
 
@@ -95,6 +98,9 @@ public:
     const QSet<QString>& GetPropertiesExtendedByFile() const { return propertiesExtendedByFile; }
     // The option files the last Parse read (or was handed), as read.
     const QList<OptionFileRead>& GetOptionFilesRead() const { return optionFilesRead; }
+    // The arguments the last Parse was handed in a handover file, in the
+    // order applied: a run that starts its own copy hands them on.
+    const QStringList& GetHandedOverArguments() const { return handedArguments; }
 
     // Registration, done by a derived parser's constructor; definitions stay
     // registered for the parser's lifetime. Registering a long or a short
@@ -118,6 +124,7 @@ protected:
     static const PropertyDefinition& ConfigDefinition();
     static const PropertyDefinition& AdminDefinition();
     static const PropertyDefinition& ElevationHandoverDefinition();
+    static const PropertyDefinition& UpdateHandoverDefinition();
     static const PropertyDefinition& IgnoreErrorsDefinition();
     static const PropertyDefinition& AdditionalPropertyDefinition();
 
@@ -140,7 +147,9 @@ private:
     void getPropertyLongNameFromAlias(const QString& text, QString& longName) const;
     void noteIncorrectOption(const QString& name);
     bool applyArguments(const QList<QString>& arguments);
-    bool TakeHandedOver();
+    // Applies the handover named by `option` (ElevationHandover or
+    // UpdateHandover).
+    bool TakeHandedOver(const QString& option);
     bool ReadPropertiesFromFiles();
     bool ReadPropertiesFromFile(const QString& name);
     // Applies the text of an option file, read or handed over.
@@ -162,6 +171,7 @@ private:
     bool refuseEmptyValues = false;
     QList<OptionFileRead> optionFilesRead;
     QList<OptionFileRead> handedOptionFiles;
+    QStringList handedArguments;
 };
 
 } // namespace ZolvaInstaller::Core::CommandLine

@@ -28,13 +28,13 @@ QString OptionOf(const QString& argument)
 HandedOverOptions HandedOverOptions::TakeFrom(QStringList& arguments)
 {
     const QString proxy = "--proxy";
-    const QString config = "--" + Config;
+    const QStringList taken{proxy, "--" + Config, "--" + ElevationHandoverOption, "--" + UpdateHandoverOption};
     HandedOverOptions handed;
     QStringList kept;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         const QString option = OptionOf(argument);
-        if (option != proxy && option != config) {
+        if (!taken.contains(option)) {
             kept << argument;
             continue;
         }
@@ -68,9 +68,18 @@ bool HandedOverOptions::Read(const QString& path, HandedOverOptions& options)
 {
     options = {};
     QByteArray content;
-    if (!Platform::ElevationHandover::ReadPrivate(path, largestHandover, content)) {
-        return false;
-    }
+    return Platform::ElevationHandover::ReadPrivate(path, largestHandover, content) && Parse(content, options);
+}
+
+bool HandedOverOptions::Take(const QString& path, HandedOverOptions& options)
+{
+    options = {};
+    QByteArray content;
+    return Platform::ElevationHandover::TakePrivate(path, largestHandover, content) && Parse(content, options);
+}
+
+bool HandedOverOptions::Parse(const QByteArray& content, HandedOverOptions& options)
+{
     // Each entry ends with a NUL.
     const QList<QByteArray> entries = content.split('\0');
     for (qsizetype i = 0; i + 1 < entries.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "core/io/cache_folder_record.h"
 
 #include "core/io/atomic_file.h"
+#include "core/io/deferred_release.h"
 #include "core/io/file_operations.h"
 #include "core/log/log.h"
 
@@ -176,6 +177,8 @@ bool CacheFolderRecord::Remove(const QString& folder)
             removed.append(holderPath);
         }
     }
+    // A cached archive is large: its blocks are given back off this thread.
+    const DeferredRelease release(removed);
     const QList<QString> left = RemoveFSEntries(removed, path);
     for (const QString& entry : left) {
         Log::LogWarning(QString("'%1' of the cache folder '%2' could not be removed.").arg(entry, path));

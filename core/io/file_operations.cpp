@@ -529,8 +529,7 @@ std::optional<FolderEntry> CopyOneFile(const QString& source, const QString& des
         throw IOException(QString("<CopyFileQ>: '%1' is a folder; nothing is copied.").arg(destination));
     }
     if (!folder.PlaceCopy(from, targetName, status.st_mode & 07777, overwrite, syncEach)) {
-        throw IOException(QString("<CopyFileQ>: copying of '%1' to '%2' failed: %3")
-                              .arg(QFileInfo(source).absolutePath(), targetFolder, Reason()));
+        throw IOException(QString("<CopyFileQ>: copying of '%1' to '%2' failed: %3").arg(source, targetPath, Reason()));
     }
     const std::optional<FolderEntry> placed = folder.Entry(targetName);
     if (syncEach) {

@@ -20,6 +20,10 @@ const char* const kHandedOver[] = {"http_proxy", "https_proxy", "all_proxy", "HT
 
 constexpr qint64 kLargestFile = 64 * 1024;
 
+// Write makes "<temporary folder>/zolva-elevation-XXXXXX/environment".
+constexpr char kFolderPrefix[] = "zolva-elevation-";
+constexpr char kFileName[] = "environment";
+
 bool WriteAll(int fd, const QByteArray& bytes)
 {
     qsizetype written = 0;
@@ -52,6 +56,45 @@ uid_t InvokingUser()
     return ::getuid();
 }
 
+// Whether the opened entry is of `owner`, of the type `type` (S_IFREG,
+// S_IFDIR) and writable by no one else; `status` receives what fstat said.
+bool PrivateEntry(int fd, uid_t owner, mode_t type, struct stat& status)
+{
+    return ::fstat(fd, &status) == 0 && (status.st_mode & S_IFMT) == type && status.st_uid == owner &&
+           (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Reads the whole opened file if it is a private regular file of `owner` of
+// at most `largest` bytes; closes it.
+bool ReadPrivateFile(int fd, uid_t owner, qint64 largest, QByteArray& content)
+{
+    content.clear();
+    struct stat status {};
+    const bool usable = PrivateEntry(fd, owner, S_IFREG, status) && status.st_size <= largest;
+    bool complete = usable;
+    if (usable) {
+        content.resize(qsizetype(status.st_size));
+        qsizetype read = 0;
+        while (read < content.size()) {
+            const ssize_t step = ::read(fd, content.data() + read, size_t(content.size() - read));
+            if (step < 0 && errno == EINTR) {
+                continue;
+            }
+            if (step <= 0) {
+                break;
+            }
+            read += step;
+        }
+        complete = read == content.size();
+        content.truncate(read);
+    }
+    ::close(fd);
+    if (!complete) {
+        content.clear();
+    }
+    return complete;
+}
+
 }  // namespace
 
 bool ElevationHandover::IsHandedOver(const QString& name)
@@ -66,11 +109,11 @@ bool ElevationHandover::IsHandedOver(const QString& name)
 
 QString ElevationHandover::Write(const QList<QString>& assignments)
 {
-    QByteArray folderPattern = QFile::encodeName(QDir::tempPath()) + "/zolva-elevation-XXXXXX";
+    QByteArray folderPattern = QFile::encodeName(QDir::tempPath()) + "/" + kFolderPrefix + "XXXXXX";
     if (::mkdtemp(folderPattern.data()) == nullptr) {
         return QString();
     }
-    const QByteArray path = folderPattern + "/environment";
+    const QByteArray path = folderPattern + "/" + kFileName;
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         ::rmdir(folderPattern.constData());
@@ -106,33 +149,51 @@ bool ElevationHandover::ReadPrivate(const QString& path, qint64 largest, QByteAr
     if (fd < 0) {
         return false;
     }
-    struct stat status {};
-    const bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == InvokingUser() &&
-                        (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 && status.st_size <= largest;
-    bool complete = usable;
-    if (usable) {
-        content.resize(qsizetype(status.st_size));
-        qsizetype read = 0;
-        while (read < content.size()) {
-            const ssize_t step = ::read(fd, content.data() + read, size_t(content.size() - read));
-            if (step < 0 && errno == EINTR) {
-                continue;
-            }
-            if (step <= 0) {
-                break;
-            }
-            read += step;
-        }
-        complete = read == content.size();
-        content.truncate(read);
-    }
     // The parent removes the file once this program has ended: a path
     // handed to a program with administrator rights is never removed by it.
-    ::close(fd);
-    if (!complete) {
-        content.clear();
+    return ReadPrivateFile(fd, InvokingUser(), largest, content);
+}
+
+bool ElevationHandover::TakePrivate(const QString& path, qint64 largest, QByteArray& content)
+{
+    content.clear();
+    const QFileInfo named(path);
+    const QByteArray folderPath = QFile::encodeName(named.absolutePath());
+    const QByteArray fileName = QFile::encodeName(named.fileName());
+    // Only what Write made is ever removed: a mistyped path naming a file of
+    // the user's own is refused, not deleted.
+    if (fileName != kFileName || !QFileInfo(named.absolutePath()).fileName().startsWith(QLatin1String(kFolderPrefix))) {
+        return false;
     }
-    return complete;
+    // The file is read and removed through its opened folder: a folder put
+    // at its name meanwhile is neither read nor emptied.
+    const int folder = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        return false;
+    }
+    struct stat folderStatus {};
+    const uid_t self = ::geteuid();
+    int fd = -1;
+    if (PrivateEntry(folder, self, S_IFDIR, folderStatus)) {
+        fd = ::openat(folder, fileName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        ::close(folder);
+        return false;
+    }
+    const bool read = ReadPrivateFile(fd, self, largest, content);
+    if (read) {
+        ::unlinkat(folder, fileName.constData(), 0);
+        // Only an empty folder goes, and never one that is not the one
+        // opened (rmdir does not follow a link put at its name).
+        struct stat now {};
+        if (::lstat(folderPath.constData(), &now) == 0 && now.st_dev == folderStatus.st_dev &&
+            now.st_ino == folderStatus.st_ino) {
+            ::rmdir(folderPath.constData());
+        }
+    }
+    ::close(folder);
+    return read;
 }
 
 void ElevationHandover::Take()

@@ -59,7 +59,7 @@ void ExecutionSequence::Execute()
     }
     Log::LogInfo("End execution sequence");
     if (rollback) {
-        RollBackFrom(rollbackStart);
+        RollBackFrom(rollbackStart, *firstFailure);
         throw *firstFailure;
     }
     if (failed) {
@@ -67,13 +67,16 @@ void ExecutionSequence::Execute()
     }
 }
 
-void ExecutionSequence::RollBackFrom(size_t failedStep)
+void ExecutionSequence::RollBackFrom(size_t failedStep, SequenceFailedException& failure)
 {
     Log::LogInfo("Steps execution failed. Begin rollback sequence.");
     for (size_t index = failedStep + 1; index-- > 0;) {
         try {
             Log::LogInfo(QString("Rolling back step %1: %2.").arg(QString::number(index), steps[index]->GetName()));
             steps[index]->Rollback();
+        } catch (const CoreException& e) {
+            Log::LogError(QString("Rolling back step %1 failed: %2").arg(QString::number(index), e.GetReason()));
+            failure.AddRollbackFailure(steps[index]->GetName(), e.GetReason());
         } catch (...) {
             Log::LogError(
                 QString(

@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -22,9 +23,19 @@ public:
     const QString& GetStepName() const { return stepName; }
     const CoreException& GetStepFailure() const { return *stepFailure; }
 
+    // A step whose rollback failed afterwards, and why: what it changed may
+    // be left as it is.
+    struct RollbackFailure {
+        QString stepName;
+        QString reason;
+    };
+    void AddRollbackFailure(const QString& name, const QString& reason) { rollbackFailures.append({name, reason}); }
+    const QList<RollbackFailure>& GetRollbackFailures() const { return rollbackFailures; }
+
 private:
     QString stepName;
     std::shared_ptr<const CoreException> stepFailure;
+    QList<RollbackFailure> rollbackFailures;
 };
 
 } // namespace ZolvaInstaller::Core::Sequence

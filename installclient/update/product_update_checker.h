@@ -30,6 +30,10 @@ class PackageManifest;
 class UnifiedPackageManifest;
 } // namespace ZolvaInstaller::DataModel
 
+namespace ZolvaInstaller::Core::CommandLine {
+struct HandedOverOptions;
+}
+
 namespace ZolvaInstaller::Core::Utils {
 class SingleInstance;
 class VerifiedProgram;
@@ -166,9 +170,12 @@ private:
     std::pair<QString, QStringList> GetUpdateArguments(const QList<QString>& arguments) const;
     // Runs the checked file (`executable` is its name for the log and the
     // program's first argument): waits for it in sync mode, else leaves it
-    // running on its own.
+    // running on its own. What is `handed` goes in a private file named by
+    // "--update-handover": a detached bootstrapper that runs removes it
+    // once read; this process removes it in every other case.
     ExecutionStatus RunBootstrapper(const Core::Utils::VerifiedProgram& program, const QString& executable,
-                                    const QStringList& arguments, bool syncMode);
+                                    QStringList arguments, const Core::CommandLine::HandedOverOptions& handed,
+                                    bool syncMode);
 
     Core::DownloadManager::IDownloadManager* downloadManager;
     Core::Utils::SingleInstance* singleInstance;

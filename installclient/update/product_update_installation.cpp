@@ -6,6 +6,7 @@
 #include "core/archive/i_archive.h"
 #include "core/commandline/command_line_option_names.h"
 #include "core/commandline/credential_mask.h"
+#include "core/commandline/handed_over_options.h"
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
@@ -392,6 +393,9 @@ ExecutionStatus ProductUpdateChecker::InstallUpdate(QStringList arguments, bool 
     Log::LogInfo("<ProductUpdateChecker::InstallUpdate> Install update");
     auto [executable, commandLine] = GetUpdateArguments(arguments);
     executable = QFileInfo(executable).absoluteFilePath();
+    // The bootstrapper's command line can be read by every local user: the
+    // proxy, with its password, goes in a private file instead.
+    const Core::CommandLine::HandedOverOptions handed = Core::CommandLine::HandedOverOptions::TakeFrom(commandLine);
     Log::LogInfo(QString("<ProductUpdateChecker::InstallUpdate> launching '%1' with arguments '%2' in %3 mode")
                      .arg(executable, Core::CommandLine::MaskedArgumentLine(commandLine), syncMode ? "sync" : "async"));
 
@@ -402,17 +406,32 @@ ExecutionStatus ProductUpdateChecker::InstallUpdate(QStringList arguments, bool 
             QString("<ProductUpdateChecker::InstallUpdate> bootstrapper's executable checksum is invalid: '%1'.")
                 .arg(executable));
     } else {
-        result = RunBootstrapper(*program, executable, commandLine, syncMode);
+        result = RunBootstrapper(*program, executable, commandLine, handed, syncMode);
     }
     updateLaunched = false;
     return result;
 }
 
 ExecutionStatus ProductUpdateChecker::RunBootstrapper(const Core::Utils::VerifiedProgram& program,
-                                                      const QString& executable, const QStringList& arguments,
+                                                      const QString& executable, QStringList arguments,
+                                                      const Core::CommandLine::HandedOverOptions& handed,
                                                       bool syncMode)
 {
     using Separation = Core::Utils::VerifiedProgram::Separation;
+    using Core::CommandLine::HandedOverOptions;
+    QString handover;
+    if (!handed.IsEmpty()) {
+        handover = handed.Write();
+        if (handover.isEmpty()) {
+            Log::LogError("<ProductUpdateChecker::InstallUpdate> the options of the update cannot be handed over: "
+                          "it is not started.");
+            return ExecutionStatus::Fail;
+        }
+        arguments << "--" + Core::CommandLine::UpdateHandoverOption + "=" + handover;
+        Log::LogInfo(QString("<ProductUpdateChecker::InstallUpdate> %1 options are handed over in '%2'.")
+                         .arg(handed.arguments.size())
+                         .arg(handover));
+    }
     // It keeps this process's standard streams, as a program started from
     // a terminal does.
     QProcess process;
@@ -434,6 +453,12 @@ ExecutionStatus ProductUpdateChecker::RunBootstrapper(const Core::Utils::Verifie
         singleInstance->EnsureSingle();
     }
     const int exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    // A detached bootstrapper that came to run takes the handover itself
+    // (it outlives this process); otherwise nothing will read it any more.
+    const bool detachedAndRunning = !syncMode && failure.isEmpty() && exitCode == 0;
+    if (!detachedAndRunning) {
+        HandedOverOptions::Remove(handover);
+    }
     if (!failure.isEmpty() || process.error() == QProcess::FailedToStart) {
         Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> failed to launch: %1")
                           .arg(failure.isEmpty() ? process.errorString() : failure));

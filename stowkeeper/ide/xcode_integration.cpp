@@ -22,6 +22,11 @@ namespace {
 
 const QString logPrefix = QStringLiteral("<IDEIntegration><Xcode>: ");
 
+// Stands in a record for a registration that made or used the link before
+// registrations were recorded: no record names that product, so the first
+// removal that finds itself unrecorded takes this entry out.
+const QString earlierRegistration = QStringLiteral("(registered before registrations were recorded)");
+
 // Major and minor of the version, or false (with the error line) when
 // either is missing.
 bool SplitVersion(const QString& version, QString& major, QString& minor)
@@ -93,6 +98,23 @@ bool WriteRecord(const QString& record, const QStringList& registrations)
     return false;
 }
 
+// Adds the non-empty registrants the version's record does not hold yet.
+bool AddToRecord(const QString& version, const QStringList& registrants)
+{
+    const QString record = RecordOf(version);
+    if (record.isEmpty()) {
+        return true;
+    }
+    QStringList registrations = ReadRecord(record);
+    const qsizetype before = registrations.size();
+    for (const QString& registrant : registrants) {
+        if (!registrant.isEmpty() && !registrations.contains(registrant)) {
+            registrations << registrant;
+        }
+    }
+    return registrations.size() == before || WriteRecord(record, registrations);
+}
+
 } // namespace
 
 QStringList XcodeIntegration::Registrations(const QString& version)
@@ -103,16 +125,19 @@ QStringList XcodeIntegration::Registrations(const QString& version)
 
 bool XcodeIntegration::Register(const QString& version, const QString& registrant)
 {
-    const QString record = RecordOf(version);
-    if (record.isEmpty() || registrant.isEmpty()) {
-        return true;
+    return AddToRecord(version, {registrant});
+}
+
+QString XcodeIntegration::RegistrationTakenBy(const QString& version, const QString& registrant)
+{
+    if (registrant.isEmpty()) {
+        return QString();
     }
-    QStringList registrations = ReadRecord(record);
+    const QStringList registrations = Registrations(version);
     if (registrations.contains(registrant)) {
-        return true;
+        return registrant;
     }
-    registrations << registrant;
-    return WriteRecord(record, registrations);
+    return registrations.contains(earlierRegistration) ? earlierRegistration : QString();
 }
 
 bool XcodeIntegration::Unregister(const QString& version, const QString& registrant)
@@ -162,21 +187,36 @@ int XcodeIntegration::IntegrateInXcode(const QString& version, bool* created, co
         return 1;
     }
     const QString link = target + "." + minor;
-    if (IsLinkTo(link, target)) {
-        // Another registration made it: it is what this one needs.
+    const QString record = RecordOf(version);
+    const bool there = IsLinkTo(link, target);
+    QStringList registrants;
+    if (there) {
+        // Another registration made it: it is what this one needs. Without
+        // a record it was made for a product that no record names, which
+        // still uses it.
         Log::LogInfo(logPrefix + QString("Link %1 to target %2 is there already").arg(link, target));
-        Register(version, registrant);
-        return 0;
-    }
-    if (!QFile::link(target, link)) {
+        if (!registrant.isEmpty() && !QFileInfo(record).exists() && !QFileInfo(record).isSymLink()) {
+            registrants << earlierRegistration;
+        }
+    } else if (!QFile::link(target, link)) {
         StandardErrorWriter::Message(logPrefix + QString("Failed to create link %1 to target %2").arg(link, target), true);
         return 1;
+    } else {
+        Log::LogInfo(logPrefix + QString("Created link %1 to target %2").arg(link, target));
     }
-    Log::LogInfo(logPrefix + QString("Created link %1 to target %2").arg(link, target));
+    // An unrecorded registration would lose the link to another product's
+    // removal: a link made for it goes again.
+    if (!AddToRecord(version, registrants << registrant)) {
+        StandardErrorWriter::Message(
+            logPrefix + QString("Failed to record the registration of link %1 in '%2'").arg(link, record), true);
+        if (!there) {
+            QFile::remove(link);
+        }
+        return 1;
+    }
     if (created != nullptr) {
-        *created = true;
+        *created = !there;
     }
-    Register(version, registrant);
     return 0;
 }
 
@@ -202,7 +242,10 @@ int XcodeIntegration::UnintegrateFromXcode(const QString& version, const QString
     const QString target = pluginsDirectory() + major;
     const QString link = target + "." + minor;
     if (!registrant.isEmpty()) {
-        if (!Unregister(version, registrant)) {
+        // A product installed before registrations were recorded is not
+        // named: it takes the entry that stands for it.
+        const QString taken = RegistrationTakenBy(version, registrant);
+        if (!taken.isEmpty() && !Unregister(version, taken)) {
             return 1;
         }
         const qsizetype others = Registrations(version).size();

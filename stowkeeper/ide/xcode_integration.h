@@ -20,14 +20,18 @@ void ParseXcodeVersion(const QString& version, QString& major, QString& minor);
 // registration of that version: the registrations that use it (a text each,
 // the package and its installation folder) are kept in a record beside it,
 // ".<major>.<minor>.registrations", and the link goes with the last of them.
+// A link of ours found without a record was made before registrations were
+// recorded: the record then gets an entry that stands for that registration,
+// which the first removal of a product the record does not name takes out.
 // Results are 0 or 1; nothing throws.
 class XcodeIntegration {
 public:
     // 1 when the version has no major or minor part, the major folder does
-    // not exist, or the link cannot be made; 0 when it is made or is there
-    // already (another registration's). `created`, when given, tells
-    // whether this call made the link. On success a non-empty `registrant`
-    // is added to the link's record.
+    // not exist, the link cannot be made, or a non-empty `registrant`
+    // cannot be added to the link's record (a link this call made is then
+    // removed again); 0 when it is made or is there already (another
+    // registration's) and the registrant is recorded. `created`, when
+    // given, tells whether this call made the link.
     static int IntegrateInXcode(const QString& version, bool* created = nullptr, const QString& registrant = {});
     // Whether the version's link is there and is one this installer makes.
     static bool HasLink(const QString& version);
@@ -35,9 +39,10 @@ public:
     // link to the major folder: an entry of that name that is anything else
     // was not made here and is left as it is (logged). A link that is gone
     // counts as removed. 1 when the version has no major or minor part or
-    // the link cannot be removed. A non-empty `registrant` is taken out of
-    // the link's record first, and the link stays (0) while another
-    // registration is recorded.
+    // the link cannot be removed. A non-empty `registrant` (or, when the
+    // record does not name it, the entry of an earlier registration) is
+    // taken out of the link's record first, and the link stays (0) while
+    // another registration is recorded.
     static int UnintegrateFromXcode(const QString& version, const QString& registrant = {});
 
     // The registrations recorded for the version's link.
@@ -46,6 +51,10 @@ public:
     // the record cannot be written (logged).
     static bool Register(const QString& version, const QString& registrant);
     static bool Unregister(const QString& version, const QString& registrant);
+    // The entry of the record that a removal of `registrant` takes out: the
+    // registrant, else the entry of an earlier registration when there is
+    // one; empty when it takes out none.
+    static QString RegistrationTakenBy(const QString& version, const QString& registrant);
 };
 
 } // namespace ZolvaInstaller::IntegrationTools

@@ -2,6 +2,7 @@
 
 #include "core/core_enums.h"
 #include "core/io/file_operations.h"
+#include "core/io/folder_handle.h"
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
 #include "core/utils/backup_manager.h"
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -180,27 +183,44 @@ void WriteCreatedFile(const QString& file, const QList<QString>& paths, const QH
     ReplaceWhole(file, CreatedLines(paths, 0, anchors, lastAnchor));
 }
 
-// Removes the files and links among `created` newest first, skipping what
-// `reachable` refuses; the folders among them are added to `folders`.
-// Returns the paths that could not be removed. `what` names the removal in
-// the log ("Rollback", say).
-QList<QString> RemoveCreatedFiles(const QList<QString>& created, const std::function<bool(const QString&)>& reachable,
+// The folder that holds `path`, opened from `anchor` (as named) one folder
+// at a time without following a link: a folder on the way that was swapped
+// for a link since leads nowhere, and what is done through the handle stays
+// in the folder that was reached, wherever it is moved to afterwards.
+Core::IO::FolderHandle HoldingFolder(const QString& anchor, const QString& path)
+{
+    const QString parent = ParentOrEmpty(path);
+    const Core::IO::FolderHandle top = Core::IO::FolderHandle::OpenAsNamed(anchor);
+    return top.Below(parent == anchor ? QString() : QDir(anchor).relativeFilePath(parent));
+}
+
+// Removes the files and links among `created` newest first, each through
+// the folder `holding` opens for it; the folders among them are added to
+// `folders`. Returns the paths that could not be removed. `what` names the
+// removal in the log ("Rollback", say).
+QList<QString> RemoveCreatedFiles(const QList<QString>& created,
+                                  const std::function<Core::IO::FolderHandle(const QString&)>& holding,
                                   QList<QString>& folders, const QString& what)
 {
     QList<QString> failures;
     for (auto it = created.crbegin(); it != created.crend(); ++it) {
-        const EntryKind kind = KindOf(*it);
-        if (kind == EntryKind::Missing || !reachable(*it)) {
+        const Core::IO::FolderHandle folder = holding(*it);
+        const QByteArray name = Core::IO::LastSegmentOf(*it);
+        const std::optional<Core::IO::FolderEntry> entry = folder.Entry(name);
+        if (!entry) {
+            if (!folder.IsOpen() && errno != ENOENT) {
+                Core::Log::LogWarning(QString("%1 leaves '%2': a folder on its way is no longer a folder (%3).")
+                                          .arg(what, *it, QString::fromLocal8Bit(std::strerror(errno))));
+            }
             continue;
         }
-        if (kind == EntryKind::Folder) {
+        if (entry->IsFolder()) {
             folders.append(*it);
             continue;
         }
-        std::error_code error;
-        if (!fs::remove(fs::path(QFile::encodeName(*it).toStdString()), error) || error) {
-            Core::Log::LogError(QString("%1 cannot remove '%2': %3")
-                                    .arg(what, *it, QString::fromLocal8Bit(error.message().c_str())));
+        if (!folder.Remove(name)) {
+            Core::Log::LogError(
+                QString("%1 cannot remove '%2': %3").arg(what, *it, QString::fromLocal8Bit(std::strerror(errno))));
             failures.append(*it);
         } else {
             Core::Log::LogInfo(QString("%1 removed '%2'.").arg(what, *it));
@@ -209,14 +229,18 @@ QList<QString> RemoveCreatedFiles(const QList<QString>& created, const std::func
     return failures;
 }
 
-// Removes the folders that are empty, deepest first.
-void RemoveEmptyFoldersDeepestFirst(QList<QString> folders, const QString& what)
+// Removes the folders that are empty, deepest first, each through the
+// folder `holding` opens for it.
+void RemoveEmptyFoldersDeepestFirst(QList<QString> folders,
+                                    const std::function<Core::IO::FolderHandle(const QString&)>& holding,
+                                    const QString& what)
 {
     std::stable_sort(folders.begin(), folders.end(),
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& folder : std::as_const(folders)) {
-        if (!QDir().rmdir(folder)) {
-            Core::Log::LogWarning(QString("%1 leaves folder '%2': it is not empty.").arg(what, folder));
+        if (!holding(folder).RemoveFolder(Core::IO::LastSegmentOf(folder))) {
+            Core::Log::LogWarning(QString("%1 leaves folder '%2': %3.")
+                                      .arg(what, folder, QString::fromLocal8Bit(std::strerror(errno))));
         }
     }
 }
@@ -434,7 +458,7 @@ void InstallJournal::Save(bool evenUnchanged)
                 QString("Cannot write down the backup of the entries that the installation replaces in '%1'.")
                     .arg(folder));
         }
-        backups.push_back(std::move(backup));
+        backups.push_back({folder, std::move(backup)});
         toSave.remove(folder);
     }
     if (createdList) {
@@ -488,32 +512,33 @@ void InstallJournal::RestoreLeftBackup(const QString& backupFolder,
 
 void InstallJournal::Undo()
 {
-    // An entry is reached only through folders: never through a link that
-    // appeared where the installation created or replaced something.
-    const auto reachable = [this](const QString& path) {
-        for (QString parent = ParentOrEmpty(path); !parent.isEmpty(); parent = ParentOrEmpty(parent)) {
-            if (!noted.contains(parent) && !replacedSet.contains(parent) && !existingFolders.contains(parent)) {
-                return true;
-            }
-            if (KindOf(parent) != EntryKind::Folder) {
-                return false;
-            }
+    // An entry is reached only through folders, from the nearest folder
+    // above it that the installation neither made nor looked at: never
+    // through a link that appeared where it created or replaced something.
+    const auto holding = [this](const QString& path) {
+        QString anchor = ParentOrEmpty(path);
+        while (!anchor.isEmpty() &&
+               (noted.contains(anchor) || replacedSet.contains(anchor) || existingFolders.contains(anchor))) {
+            anchor = ParentOrEmpty(anchor);
         }
-        return true;
+        return HoldingFolder(anchor.isEmpty() ? QStringLiteral("/") : anchor, path);
     };
 
     QList<QString> folders;
-    QList<QString> failures = RemoveCreatedFiles(created, reachable, folders, QStringLiteral("Rollback"));
+    QList<QString> failures = RemoveCreatedFiles(created, holding, folders, QStringLiteral("Rollback"));
     // A folder in place of a replaced entry must go before it comes back.
     for (const QString& path : std::as_const(replaced)) {
-        if (KindOf(path) == EntryKind::Folder && reachable(path)) {
+        const std::optional<Core::IO::FolderEntry> entry = holding(path).Entry(Core::IO::LastSegmentOf(path));
+        if (entry && entry->IsFolder()) {
             folders.append(path);
         }
     }
-    RemoveEmptyFoldersDeepestFirst(folders, QStringLiteral("Rollback"));
-    for (const auto& backup : backups) {
-        if (backup->Restore() != Core::ReturnCode::Success) {
-            failures.append(backup->GetBackupFileList());
+    RemoveEmptyFoldersDeepestFirst(folders, holding, QStringLiteral("Rollback"));
+    for (const SavedEntries& saved : backups) {
+        if (saved.backup->Restore() != Core::ReturnCode::Success) {
+            for (const QString& entry : saved.backup->GetBackupFileList()) {
+                failures.append(QDir(saved.folder).filePath(entry));
+            }
         }
     }
 

@@ -109,7 +109,12 @@ private:
     std::unique_ptr<QTemporaryDir> backupRoot;
     // The list of created paths, open for adding, in WriteCreatedAsNoted mode.
     std::unique_ptr<QFile> createdList;
-    std::vector<std::unique_ptr<Core::Utils::BackupManager>> backups;
+    // Each backup with the folder it saved entries of.
+    struct SavedEntries {
+        QString folder;
+        std::unique_ptr<Core::Utils::BackupManager> backup;
+    };
+    std::vector<SavedEntries> backups;
 };
 
 } // namespace ZolvaInstaller::InstallUnits

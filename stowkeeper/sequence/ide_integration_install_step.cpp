@@ -1,5 +1,6 @@
 #include "stowkeeper/sequence/ide_integration_install_step.h"
 
+#include "core/core_exception.h"
 #include "core/log/log.h"
 #include "datamodel/ide/eclipse.h"
 #include "stowkeeper/data_manager.h"
@@ -26,11 +27,13 @@ void IDEIntegrationInstallStep::Execute()
     if (data.session && !sessionBefore) {
         sessionBefore = data.session->GetEclipseState();
     }
+    bool xcodeIntegrated = false;
     const IDEParts parts = RunIDEParts(
         GetName(), *data.packageVariables,
         {[&](const QString& version) {
              const int result = XcodeIntegration::IntegrateInXcode(version, &xcodeLinkCreated, registrant);
              xcodeRegistered = result == 0 && !registrant.isEmpty();
+             xcodeIntegrated = result == 0;
              return result;
          },
          "Failed to integrate in Xcode (version: %1)"},
@@ -40,6 +43,11 @@ void IDEIntegrationInstallStep::Execute()
          "Failed to integrate in Eclipse (path: %1)"});
     xcodeVersion = parts.xcodeVersion;
     eclipsePath = parts.eclipsePath;
+    // Asked for and not made, the Xcode integration fails the run: exit 0
+    // would tell that the package is integrated.
+    if (!xcodeVersion.isEmpty() && !xcodeIntegrated) {
+        throw Core::IDEIntegrationErrorException(QString("Failed to integrate in Xcode (version: %1)").arg(xcodeVersion));
+    }
 }
 
 void IDEIntegrationInstallStep::Rollback()

@@ -12,7 +12,10 @@ namespace ZolvaInstaller::Stowkeeper::Sequence {
 // Integrates the package into the IDEs the run's variables name: Xcode by
 // "XcodeVersion", then Eclipse by "EclipsePath" with the package's Eclipse
 // block (deferred into the session when the run has one). A failed
-// integration is logged; the step itself never fails.
+// integration is logged; a failed Xcode integration then fails the step
+// (Core::IDEIntegrationErrorException) once the Eclipse part has run, so
+// that the run is rolled back and says so. A failed Eclipse integration
+// leaves the step successful.
 class IDEIntegrationInstallStep : public BaseSequenceStep {
 public:
     IDEIntegrationInstallStep(DataManager* dataManager, const QString& name);

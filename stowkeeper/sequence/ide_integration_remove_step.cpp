@@ -26,10 +26,12 @@ void IDEIntegrationRemoveStep::Execute()
         GetName(), *data.packageVariables,
         {[&](const QString& version) {
              linkRemoved = XcodeIntegration::HasLink(version);
-             unregistered = !registrant.isEmpty() && XcodeIntegration::Registrations(version).contains(registrant);
+             takenRegistration = XcodeIntegration::RegistrationTakenBy(version, registrant);
              const int result = XcodeIntegration::UnintegrateFromXcode(version, registrant);
              linkRemoved = linkRemoved && result == 0 && !XcodeIntegration::HasLink(version);
-             unregistered = unregistered && result == 0;
+             if (result != 0) {
+                 takenRegistration.clear();
+             }
              return result;
          },
          "Failed to unintegrate from Xcode (version: %1)"},
@@ -44,16 +46,15 @@ void IDEIntegrationRemoveStep::Execute()
 void IDEIntegrationRemoveStep::Rollback()
 {
     // The removal is taken back: so is the Xcode link it removed, and the
-    // package's registration of it.
-    const QString registrant = unregistered ? XcodeRegistrantOf(*GetDataManager()) : QString();
-    if (linkRemoved && XcodeIntegration::IntegrateInXcode(xcodeVersion, nullptr, registrant) != 0) {
+    // entry it took out of the link's record.
+    if (linkRemoved && XcodeIntegration::IntegrateInXcode(xcodeVersion, nullptr, takenRegistration) != 0) {
         Core::Log::LogError(QString("%1: the Xcode link of version %2 could not be made again")
                                 .arg(GetName(), xcodeVersion));
-    } else if (!linkRemoved && unregistered) {
-        XcodeIntegration::Register(xcodeVersion, registrant);
+    } else if (!linkRemoved && !takenRegistration.isEmpty()) {
+        XcodeIntegration::Register(xcodeVersion, takenRegistration);
     }
     linkRemoved = false;
-    unregistered = false;
+    takenRegistration.clear();
 }
 
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

@@ -21,8 +21,9 @@ private:
     QString eclipsePath;
     QString xcodeVersion;
     bool linkRemoved = false;
-    // Whether Execute took the package out of the link's registrations.
-    bool unregistered = false;
+    // The entry Execute took out of the link's record (the package's, or
+    // that of a registration from before records); empty for none.
+    QString takenRegistration;
 };
 
 } // namespace ZolvaInstaller::Stowkeeper::Sequence

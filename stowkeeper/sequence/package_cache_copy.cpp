@@ -38,8 +38,14 @@ void PackageCacheCopy::Copy(const QString& sourceFolder, const QString& targetFo
             Log::LogInfo(QString("'%1' is already the cached file.").arg(destination));
             continue;
         }
+        // A file there already stays when the copies are undone: the copy
+        // replaces it with the same package's file.
+        const QFileInfo existing(destination);
+        const bool made = !existing.exists() && !existing.isSymLink();
         Core::IO::CopyFileQ(source, destination, true, durable);
-        copied.append(destination);
+        if (made) {
+            copied.append(destination);
+        }
     }
     if (!durable.Commit()) {
         Log::LogWarning(QString("The package cache '%1' may not survive a crash of the machine.").arg(targetFolder));

@@ -6,8 +6,9 @@
 namespace ZolvaInstaller::Stowkeeper::Sequence {
 
 // Copies files of a package from its source folder into its cache folder and
-// takes back exactly what it copied: the cache folder may hold files that
-// other steps wrote (the units' file lists) and still need.
+// takes back exactly the files it made: the cache folder may hold files that
+// other steps wrote (the units' file lists) and still need, and the files of
+// another installation of the package, which its removal and repair read.
 class PackageCacheCopy {
 public:
     PackageCacheCopy() = default;
@@ -15,12 +16,14 @@ public:
     // Names are relative to both folders and must stay inside them: an
     // absolute name, one with a ".." part or an empty one is refused with
     // CoreException before anything is copied. Each file replaces an existing
-    // one. A failing copy throws the copy's exception; the files copied
-    // before it stay recorded for Undo.
+    // one in one step (the package's own file again), and the replacement is
+    // no file this copy made. A failing copy throws the copy's exception and
+    // leaves what was at its name; the files made before it stay recorded for
+    // Undo.
     void Copy(const QString& sourceFolder, const QString& targetFolder, const QList<QString>& names);
 
-    // Deletes the files this object copied, in reverse order, then the
-    // target folder when that left it empty. Returns false when a copied
+    // Deletes the files this object made, in reverse order, then the target
+    // folder when that left it empty. Returns false when a copied
     // file could not be deleted. Never throws.
     bool Undo();
 

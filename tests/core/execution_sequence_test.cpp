@@ -26,6 +26,8 @@ public:
         bool rollbackOnFailure = false;
         bool failOnIgnoredRollback = false;
         bool rollbackThrows = false;
+        // Core: the rollback throws an exception of the family.
+        Failure rollbackFailure = Failure::None;
     };
 
     RecordingStep(Setup setup, QStringList& journal) : setup(std::move(setup)), journal(journal) {}
@@ -46,6 +48,9 @@ public:
         journal.append("rollback " + setup.name);
         if (setup.rollbackThrows) {
             throw std::runtime_error("rollback broke");
+        }
+        if (setup.rollbackFailure == Failure::Core) {
+            throw LogicErrorException(setup.name + " cannot be undone");
         }
     }
     QString GetName() const override { return setup.name; }
@@ -193,4 +198,27 @@ TEST_F(ExecutionSequenceTest, FailureCarriesTheFirstFailedStepAndItsException)
             EXPECT_NE(dynamic_cast<const LogicErrorException*>(&e.GetStepFailure()), nullptr);
         }
     }
+}
+
+// A rollback that fails is logged with its reason and travels with the
+// failure, so that the run can say what may be left as it is; the steps
+// below it are still rolled back.
+TEST_F(ExecutionSequenceTest, ARollbackThatFailsTravelsWithTheFailure)
+{
+    Add({"prepare"});
+    Add({"extract", Failure::None, false, false, false, Failure::Core});
+    Add({"act", Failure::Core, true});
+    try {
+        sequence.Execute();
+        ADD_FAILURE() << "the sequence succeeded";
+    } catch (const SequenceFailedException& e) {
+        EXPECT_EQ(e.GetStepName(), "act");
+        ASSERT_EQ(e.GetRollbackFailures().size(), 1);
+        EXPECT_EQ(e.GetRollbackFailures().first().stepName, "extract");
+        EXPECT_EQ(e.GetRollbackFailures().first().reason, "extract cannot be undone");
+    }
+    EXPECT_EQ(journal, QStringList({"execute prepare", "execute extract", "execute act", "rollback act",
+                                    "rollback extract", "rollback prepare"}));
+    EXPECT_TRUE(Logged().contains(
+        "Rolling back step 1 failed: extract cannot be undone"));
 }

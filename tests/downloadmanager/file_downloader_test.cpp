@@ -2,6 +2,8 @@
 #include "downloadmanager/chunk_downloader.h"
 #include "downloadmanager/file_downloader.h"
 #include "downloadmanager/network_access_manager.h"
+#include "downloadmanager/open_partial_file.h"
+#include "downloadmanager/range_answer.h"
 #include "tests/downloadmanager/download_test_support.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/log_test_support.h"
@@ -11,6 +13,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -186,6 +191,63 @@ TEST_F(FileDownloaderTest, AWholeSmallFileArrivesWithItsDigest)
         EXPECT_EQ(ReadFile(downloader->GetJob().path), content) << c.name;
         EXPECT_EQ(response.sha256, c.hashed ? QCryptographicHash::hash(content, QCryptographicHash::Sha256) : QByteArray())
             << c.name;
+    }
+}
+
+// A range's transfer is held to a bounded read-ahead only when the range
+// holds more than the limit, or an amount the answer does not tell: from its
+// request on when the file's size is known, from its first data when the
+// answer tells it. A smaller range is never held back.
+TEST_F(FileDownloaderTest, OnlyALargeRangeBoundsItsReadAhead)
+{
+    const qint64 limit = ChunkDownloader::readAheadLimit;
+    const struct {
+        const char* name;
+        qint64 size;
+        bool sizeKnown;
+        qint64 boundAtRequest;
+        qint64 boundAtFirstData;
+    } cases[] = {
+        {"small, size learnt", 16 * 1024, false, 0, 0},
+        {"small, size known", 16 * 1024, true, 0, 0},
+        {"at the limit, size learnt", limit, false, 0, 0},
+        {"above the limit, size learnt", limit + 1, false, 0, limit},
+        {"large, size known", qint64(MiB), true, limit, limit},
+    };
+    for (const auto& c : cases) {
+        const QByteArray path = "/" + QByteArray(c.name).replace(", ", "-").replace(' ', '-');
+        const QByteArray content = PatternContent(c.size);
+        server.Serve(path, content);
+        const quint64 end = c.sizeKnown ? quint64(c.size) - 1 : FileDownloader::defaultChunkSize - 1;
+        const QString written = target.Join("out" + QString::fromLatin1(path));
+        ChunkDownloader chunk(server.Url(QString::fromLatin1(path)), written, 0, end,
+                              c.sizeKnown ? quint64(c.size) : FileDownloader::unknownSize);
+        QString error;
+        const std::shared_ptr<OpenPartialFile> part = OpenPartialFile::Create(written, quint64(c.size), error);
+        ASSERT_TRUE(part) << c.name << ": " << error.toStdString();
+        chunk.SetPartFile(part);
+        chunk.SetAnswerHandler([](const RangeVerdict&, const FileValidator&) { return RC_OK; });
+
+        QNetworkRequest request(QUrl(server.Url(QString::fromLatin1(path))));
+        request.setRawHeader("Range", "bytes=0-" + QByteArray::number(end));
+        QNetworkReply* reply = manager.get(request);
+        chunk.SetReply(reply);
+        EXPECT_EQ(reply->readBufferSize(), c.boundAtRequest) << c.name;
+        qint64 boundAtFirstData = -1;
+        QObject::connect(reply, &QNetworkReply::readyRead, &chunk, &ChunkDownloader::DataAvailable);
+        QObject::connect(reply, &QNetworkReply::readyRead, &chunk, [&] {
+            if (boundAtFirstData < 0) {
+                boundAtFirstData = reply->readBufferSize();
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::finished, &chunk, &ChunkDownloader::DataTransferCompleted);
+        std::optional<ResponseCode> completed;
+        QObject::connect(&chunk, &ChunkDownloader::ChunkDownloadCompleted, &chunk,
+                         [&](ResponseCode code) { completed = code; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completed.has_value(); }, 30000)) << c.name;
+        EXPECT_EQ(*completed, RC_OK) << c.name;
+        EXPECT_EQ(boundAtFirstData, c.boundAtFirstData) << c.name;
+        EXPECT_EQ(ReadFile(part->Path()), content) << c.name;
     }
 }
 

@@ -221,6 +221,30 @@ TEST_F(ElevatedRelaunch, TheProxyAndTheOptionFileAreHandedOverNotListed)
     }
 }
 
+// A product update that needs administrator rights was handed its proxy
+// and has removed that handover already: the copy gets the proxy in a
+// handover of its own, never the update's spent one.
+TEST_F(ElevatedRelaunch, AnUpdateHandsItsHandedOverProxyOnToItsCopy)
+{
+    TempTree temp;
+    const QString program = temp.Join("installer");
+    ASSERT_TRUE(QFile::copy(ZOLVA_FAKE_BACKEND_PROGRAM, program));
+    auto elevation = std::make_unique<RecordingElevation>();
+    RecordingElevation& recording = *elevation;
+    Core::Platform::SetElevation(std::move(elevation));
+    const QString spent = temp.Join("zolva-elevation-spent/environment");
+
+    EXPECT_EQ(RunRestartUACMode(program, {program, "--silent", "--update-handover=" + spent}, {Sha256Of(program)}, {},
+                                {"--proxy=user:pass123@127.0.0.1:1"}),
+              3);
+    const QString listed = recording.arguments.join('\n');
+    EXPECT_FALSE(listed.contains("update-handover")) << listed.toStdString();
+    EXPECT_FALSE(listed.contains("pass123")) << listed.toStdString();
+    ASSERT_TRUE(recording.read);
+    EXPECT_NE(recording.path, spent);
+    EXPECT_EQ(recording.handed.arguments, QStringList{"--proxy=user:pass123@127.0.0.1:1"});
+}
+
 // The elevation, after the user agreed and before the program starts, finds
 // another program at the verified one's name.
 class SwappingElevation : public DirectElevation {

@@ -1,10 +1,12 @@
 // The installer program as a user starts it, laid out beside a signed test
 // package: the run mode its command line selects, help, probes, the log
 // folder and its exit codes.
+#include "core/commandline/handed_over_options.h"
 #include "database/db/cache_database.h"
 #include "installer/install_executor_gui.h"
 #include "tests/installer/installer_runs.h"
 #include "tests/installer/virtual_display.h"
+#include "tests/support/environment_override.h"
 #include "tests/support/file_list_writer.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
@@ -255,6 +257,44 @@ TEST_F(InstallerProgram, NoProxyPasswordReachesTheLog)
     const QString refusedLog = AllLogText(defaultLogs.folder);
     EXPECT_TRUE(refusedLog.contains("--frobnicate")) << refusedLog.toStdString();
     EXPECT_FALSE(refusedLog.contains("pass123"));
+}
+
+// A product update is started detached and outlives the run that started
+// it: the update itself takes the proxy from the handover file named on its
+// command line and removes the file and its folder; a handover it cannot
+// trust refuses the command line and stays.
+TEST_F(InstallerProgram, AnUpdateTakesTheHandedOverProxyAndRemovesTheFile)
+{
+    const TempTree folders;
+    QProcessEnvironment environment = package->InstallerEnvironment();
+    environment.insert("TMPDIR", folders.MakeDir("tmp"));
+    Core::CommandLine::HandedOverOptions handed;
+    handed.arguments = {"--proxy=corp/alice:pass123@127.0.0.1:1"};
+    const auto write = [&] {
+        const EnvironmentOverride temporary("TMPDIR", QFile::encodeName(environment.value("TMPDIR")).constData());
+        return handed.Write();
+    };
+
+    const QString taken = write();
+    ASSERT_FALSE(taken.isEmpty());
+    const QString logs = folders.Join("logs");
+    const TestRunResult run =
+        package->RunInstaller({"--help", "--log-dir", logs, "--update-handover=" + taken}, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_FALSE(IsPresent(taken));
+    EXPECT_FALSE(IsPresent(QFileInfo(taken).absolutePath()));
+    const QString logged = AllLogText(logs);
+    EXPECT_TRUE(logged.contains("1 options and 0 option files are handed over.")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("127.0.0.1:1")) << "the proxy was applied";
+    EXPECT_FALSE(logged.contains("pass123"));
+
+    const QString refused = write();
+    ASSERT_EQ(chmod(QFile::encodeName(refused).constData(), 0606), 0);
+    const TestRunResult refusedRun = package->RunInstaller(
+        {"--help", "--log-dir", folders.Join("refused"), "--update-handover=" + refused}, environment);
+    EXPECT_EQ(refusedRun.exitCode, 3);
+    EXPECT_TRUE(IsPresent(refused)) << "a file the update cannot trust is not its to remove";
+    Core::CommandLine::HandedOverOptions::Remove(refused);
 }
 
 class InstallerLayout : public ::testing::Test {

@@ -128,7 +128,10 @@ public:
 
     // Starts a run in the background with further environment variables;
     // "LD_PRELOAD" is added to the preloads the package's runs have.
-    std::unique_ptr<QProcess> Start(const QStringList& arguments, const QMap<QString, QString>& extra) const
+    // `childSetup`, when given, runs in the child before the program starts
+    // (to set a resource limit, say).
+    std::unique_ptr<QProcess> Start(const QStringList& arguments, const QMap<QString, QString>& extra,
+                                    const std::function<void()>& childSetup = {}) const
     {
         QProcessEnvironment environment = package.Environment();
         for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
@@ -139,6 +142,9 @@ public:
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
         process->setWorkingDirectory(package.Root());
+        if (childSetup) {
+            process->setChildProcessModifier(childSetup);
+        }
         process->start(package.StowkeeperProgram(), arguments);
         EXPECT_TRUE(process->waitForStarted(60000));
         return process;

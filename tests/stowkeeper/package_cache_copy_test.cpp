@@ -77,4 +77,19 @@ TEST_F(PackageCacheCopyTest, AFailedCopyKeepsWhatItCopiedForUndo)
     EXPECT_FALSE(IsPresent(target));
 }
 
+// The cache folder holds the files of an installation of the package for
+// another product: the copy replaces them, and its undo leaves them.
+TEST_F(PackageCacheCopyTest, UndoLeavesTheFilesThatWereThereBefore)
+{
+    tree.WriteFile("cache/zolva.pkg,v=1.0/manifest.json", "{}");
+    tree.WriteFile("cache/zolva.pkg,v=1.0/manifest.json.sig", "sig");
+    PackageCacheCopy copy;
+    copy.Copy(tree.Join("source"), target, {"manifest.json", "manifest.json.sig", "payloads/data.zip"});
+    EXPECT_EQ(copy.Copied(), QList<QString>{target + "/payloads/data.zip"});
+
+    EXPECT_TRUE(copy.Undo());
+    EXPECT_EQ(SnapshotTree(target).keys(), (QStringList{"manifest.json", "manifest.json.sig"}));
+    EXPECT_EQ(ReadFile(target + "/manifest.json.sig"), "sig");
+}
+
 } // namespace

@@ -17,6 +17,9 @@
                            after the log announced the registration"
      ZOLVA_FAULT_STOP      set (to anything): stop with SIGSTOP instead, so a
                            test can change the world before it sends SIGCONT
+     ZOLVA_FAULT_REMOVE    set (to anything): remove() counts as well, as the
+                           unlink it makes inside the C library does not pass
+                           through here (std::filesystem::remove calls it)
      ZOLVA_FAULT_COUNTER   a file that all processes with these settings count
                            in (one byte appended per counted call): the N-th
                            call of the whole group of processes (a program and
@@ -45,6 +48,7 @@ static const char* pathPart = NULL;
 static const char* dataPart = NULL;
 static const char* armPart = NULL;
 static int stopInstead = 0;
+static int countRemove = 0;
 static const char* counterPath = NULL;
 static int counter = -1;
 static int armed = 0;
@@ -93,6 +97,7 @@ static void ReadSettings(void)
     dataPart = getenv("ZOLVA_FAULT_TEXT");
     armPart = getenv("ZOLVA_FAULT_ARM_TEXT");
     stopInstead = getenv("ZOLVA_FAULT_STOP") != NULL;
+    countRemove = getenv("ZOLVA_FAULT_REMOVE") != NULL;
     counterPath = getenv("ZOLVA_FAULT_COUNTER");
     armed = armPart == NULL;
 }
@@ -306,4 +311,14 @@ int unlinkat(int folder, const char* path, int flags)
     NEXT(unlinkat);
     Count(WatchedAt(folder, path));
     return next(folder, path, flags);
+}
+
+int remove(const char* path)
+{
+    NEXT(remove);
+    ReadSettings();
+    if (countRemove) {
+        Count(Watched(path));
+    }
+    return next(path);
 }

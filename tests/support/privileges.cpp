@@ -1,6 +1,7 @@
 #include "tests/support/privileges.h"
 
 #include <grp.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,13 +32,13 @@ int RunUnprivileged(const std::function<int()>& body)
     return RunAsUser(uid, gid, body);
 }
 
-int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body)
+namespace {
+
+// A child that takes the user and runs `body`; -1 when none could be made.
+pid_t ForkAsUser(unsigned uid, unsigned gid, const std::function<int()>& body)
 {
     std::fflush(nullptr);
     const pid_t child = fork();
-    if (child < 0) {
-        return -1;
-    }
     if (child == 0) {
         if (IsRoot()) {
             if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
@@ -52,10 +53,45 @@ int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body)
         std::fflush(nullptr);
         _exit(result);
     }
+    return child;
+}
+
+int WaitForChild(pid_t child)
+{
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body)
+{
+    const pid_t child = ForkAsUser(uid, gid, body);
+    return child < 0 ? -1 : WaitForChild(child);
+}
+
+UserProcess::UserProcess(unsigned uid, unsigned gid, const std::function<int()>& body)
+    : pid(ForkAsUser(uid, gid, body))
+{
+}
+
+UserProcess::~UserProcess()
+{
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        WaitForChild(pid);
+    }
+}
+
+int UserProcess::Wait()
+{
+    if (pid > 0) {
+        status = WaitForChild(pid);
+        pid = -1;
+    }
+    return status;
 }
 
 int SwapFolderForLink(unsigned uid, const std::string& victim, const std::string& linkTarget)

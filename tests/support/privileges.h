@@ -19,6 +19,25 @@ int RunUnprivileged(const std::function<int()>& body);
 // Returns as RunUnprivileged does.
 int RunAsUser(unsigned uid, unsigned gid, const std::function<int()>& body);
 
+// As RunAsUser, but without waiting: the child runs `body` beside the
+// caller; Wait() for its end (the object ends a child still running).
+class UserProcess {
+public:
+    UserProcess(unsigned uid, unsigned gid, const std::function<int()>& body);
+    // Ends a child still running (SIGKILL) and reaps it.
+    ~UserProcess();
+    UserProcess(const UserProcess&) = delete;
+    UserProcess& operator=(const UserProcess&) = delete;
+
+    bool Started() const { return pid > 0; }
+    // Waits for the child to end; its exit status as RunAsUser returns it.
+    int Wait();
+
+private:
+    int pid = -1;
+    int status = -1;
+};
+
 // As the user `uid` (group the same), in a child process: moves the folder
 // `victim` aside (to "<victim>.aside") and puts a link to `linkTarget` in
 // its place, as another user does who owns the folder above. 0 when done.

@@ -1,8 +1,12 @@
 // Starting a downloaded update's bootstrapper: its command line, the
 // installer lock while it runs, its exit code, and the checks that keep an
 // unverified bootstrapper from starting.
+#include "core/commandline/handed_over_options.h"
 #include "tests/installclient/update/update_launch_fixture.h"
 #include "tests/support/wait_until.h"
+
+#include <QDir>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -58,11 +62,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SyncRun{"NoLockNothingReleased", {}, "0", false, ExecutionStatus::Success}),
     [](const ::testing::TestParamInfo<SyncRun>& info) { return std::string(info.param.name); });
 
-class UpdateProxyLaunchTest : public Testing::UpdateLaunchTest {};
+class UpdateProxyLaunchTest : public Testing::UpdateLaunchTest {
+protected:
+    // What the bootstrapper was handed, read from its copy of the handover.
+    Core::CommandLine::HandedOverOptions Handed() const
+    {
+        Core::CommandLine::HandedOverOptions handed;
+        EXPECT_TRUE(Core::CommandLine::HandedOverOptions::Read(Marker() + ".handed", handed));
+        QFile::remove(Marker() + ".handed");
+        return handed;
+    }
+};
 
-// The update gets the proxy as it was given; its launch line shows it
-// without the password, in whatever form the user part and password came.
-TEST_F(UpdateProxyLaunchTest, TheLaunchLineHidesTheProxyPassword)
+// The bootstrapper's command line, which every local user can read, never
+// holds the proxy: the bootstrapper gets it as it was given in a private
+// file named by "--update-handover". Waited for, the file goes once the
+// bootstrapper ended; detached, it is left for the bootstrapper to take.
+TEST_F(UpdateProxyLaunchTest, TheProxyIsHandedOverNotListed)
 {
     PublishUpdate(Bundle(), {});
     ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
@@ -70,14 +86,52 @@ TEST_F(UpdateProxyLaunchTest, TheLaunchLineHidesTheProxyPassword)
     const QStringList forms[] = {{"--proxy", "corp/alice:pw9@h:1"},
                                  {"--proxy", "http://corp/alice:pw9@h:1"},
                                  {"--proxy", "http://u://pw9@h:1"},
-                                 {"--proxy=http://corp/alice:pw9@h:1"}};
-    for (const QStringList& proxy : forms) {
+                                 {"--PROXY=http://corp/alice:pw9@h:1"}};
+    for (const bool syncMode : {true, false}) {
+        for (const QStringList& proxy : forms) {
+            SCOPED_TRACE((syncMode ? "sync " : "detached ") + proxy.join(' ').toStdString());
+            QFile::remove(Marker());
+            const qsizetype mark = Mark();
+            EXPECT_EQ(checker->InstallUpdate(QStringList{"--silent"} + proxy, syncMode), ExecutionStatus::Success);
+            ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
+
+            const QStringList listed = MarkerLines();
+            EXPECT_TRUE(listed.filter("pw9").isEmpty()) << listed.join(' ').toStdString();
+            EXPECT_TRUE(listed.filter("proxy", Qt::CaseInsensitive).isEmpty()) << listed.join(' ').toStdString();
+            const QStringList handovers = listed.filter(QRegularExpression("^--update-handover="));
+            ASSERT_EQ(handovers.size(), 1) << listed.join(' ').toStdString();
+            EXPECT_EQ(listed.first(), "--silent");
+            const QString path = handovers.first().section('=', 1);
+            EXPECT_EQ(Handed().arguments, QStringList{"--proxy=" + proxy.join('=').section('=', 1)})
+                << "handed over unchanged";
+            EXPECT_EQ(Testing::IsPresent(path), !syncMode);
+            Core::CommandLine::HandedOverOptions::Remove(path);
+
+            const QStringList lines = LinesSince(mark);
+            ASSERT_FALSE(lines.filter("launching").isEmpty());
+            EXPECT_TRUE(lines.filter("pw9").isEmpty()) << lines.join('\n').toStdString();
+        }
+    }
+}
+
+// A bootstrapper that cannot be run (its interpreter is missing) leaves no
+// handover behind, waited for or detached.
+TEST_F(UpdateProxyLaunchTest, AHandoverOfABootstrapperThatDoesNotRunIsRemoved)
+{
+    interpreter = scratch.Join("no-such-shell");
+    PublishUpdate(Bundle(), {});
+    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    const Testing::TempTree temporary;
+    Testing::EnvironmentOverride temporaryFolder("TMPDIR", QFile::encodeName(temporary.Path()).constData());
+    for (const bool syncMode : {true, false}) {
+        SCOPED_TRACE(syncMode ? "sync" : "detached");
         const qsizetype mark = Mark();
-        EXPECT_EQ(checker->InstallUpdate(proxy, true), ExecutionStatus::Success);
-        EXPECT_EQ(MarkerLines().mid(0, proxy.size()), proxy) << "the bootstrapper gets the value unchanged";
-        const QStringList lines = LinesSince(mark);
-        ASSERT_FALSE(lines.filter("launching").isEmpty());
-        EXPECT_TRUE(lines.filter("pw9").isEmpty()) << lines.join('\n').toStdString();
+        EXPECT_EQ(checker->InstallUpdate({"--proxy", "corp/alice:pw9@h:1"}, syncMode), ExecutionStatus::Fail);
+        EXPECT_FALSE(LevelSince(mark, "ERROR").filter("failed to launch").isEmpty());
+        EXPECT_FALSE(LinesSince(mark).filter("options are handed over in '" + temporary.Path()).isEmpty())
+            << "the handover was written where this test looks";
+        EXPECT_TRUE(QDir(temporary.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        EXPECT_FALSE(Testing::IsPresent(Marker()));
     }
 }
 

@@ -33,10 +33,12 @@ inline ArchiveMember LinkMember(const QString& name, const QString& target)
 
 // An installed product "zolva.product" 1.0 whose channel offers 2.0 with a
 // bootstrapper archive served from the test server, and a check that has
-// recorded that update. The archive's bootstrapper is a script that writes
-// its arguments, one a line, to a marker file, notes whether it could take
-// the installer lock of this test, writes the name it was started by (its
-// $0) to the marker file's ".name" and exits with $EXIT_CODE.
+// recorded that update. The archive's bootstrapper is a script (run by
+// `interpreter`) that writes its arguments, one a line, to a marker file,
+// notes whether it could take the installer lock of this test, writes the
+// name it was started by (its $0) to the marker file's ".name", copies the
+// file its "--update-handover=" names to the marker file's ".handed" (before
+// the marker appears) and exits with $EXIT_CODE.
 class UpdateLaunchTest : public UpdateCheckTest {
 protected:
     static constexpr const char* archivePath = "/archives/bootstrapper.tar.gz";
@@ -65,13 +67,15 @@ protected:
 
     QByteArray Script() const
     {
-        return QString("#!/bin/sh\n"
+        return QString("#!%3\n"
                        "if flock -n -x '%1' true; then echo free > '%2.lock'; else echo held > '%2.lock'; fi\n"
                        "printf '%s\\n' \"$0\" > '%2.name'\n"
+                       "for a in \"$@\"; do case \"$a\" in --update-handover=*) cp \"${a#*=}\" '%2.handed';; "
+                       "esac; done\n"
                        "printf '%s\\n' \"$@\" > '%2.part'\n"
                        "mv '%2.part' '%2'\n"
                        "exit \"${EXIT_CODE:-0}\"\n")
-            .arg(lock->GetLockFilePath(), Marker())
+            .arg(lock->GetLockFilePath(), Marker(), interpreter)
             .toUtf8();
     }
 
@@ -197,6 +201,7 @@ protected:
     }
 
     TempTree scratch;
+    QString interpreter = "/bin/sh";
     std::unique_ptr<Core::Utils::SingleInstance> lock;
     TestServedManifest package;
     InstallClient::Index installed;

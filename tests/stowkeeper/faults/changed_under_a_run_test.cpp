@@ -4,7 +4,7 @@
 // Nothing outside what the run owns may change, and what it installs is
 // what it checked.
 #include "core/io/cache_folder_record.h"
-#include "tests/stowkeeper/backend_run_support.h"
+#include "tests/stowkeeper/faults/changed_under_a_run.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/privileges.h"
 #include "tests/support/process_state.h"
@@ -13,78 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <unistd.h>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 
 namespace {
-
-const QString changedToolsId = "zolva.changed.tools";
-constexpr unsigned helperUser = 47013;
-
-// Incompressible bytes, so that the archive's later members are read from
-// the file well after its first member was written.
-QByteArray NoiseBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(size);
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator.generate() & 0xff);
-    }
-    return bytes;
-}
-
-const QList<TestFile> largeFiles = {{"data/first.bin", NoiseBytes(700 * 1024), false},
-                                    {"data/second.bin", NoiseBytes(700 * 1024), false}};
-
-void GiveToHelper(const QString& path)
-{
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), helperUser, helperUser), 0) << path.toStdString();
-}
-
-class ChangedUnderARunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!IsRoot()) {
-            GTEST_SKIP() << "needs root to act as another user";
-        }
-        // The helper reaches the package folder.
-        for (QString folder = run.package.UnifiedPackageFolder(changedToolsId); folder.startsWith(run.package.Root());
-             folder = QFileInfo(folder).path()) {
-            ::chmod(QFile::encodeName(folder).constData(), 0755);
-        }
-    }
-
-    // Starts the back end stopped before its first change of a file whose
-    // path holds `pathPart`; false when it ended without getting there.
-    std::unique_ptr<QProcess> StartStoppedAt(const QString& action, const QString& pathPart)
-    {
-        std::unique_ptr<QProcess> process = run.Start(run.Arguments(action, changedToolsId),
-                                                      {{"LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY},
-                                                       {"ZOLVA_FAULT_PATH", pathPart},
-                                                       {"ZOLVA_FAULT_KILL_AT", "1"},
-                                                       {"ZOLVA_FAULT_STOP", "1"}});
-        if (!WaitUntilStopped(*process)) {
-            ADD_FAILURE() << "the run never reached " << pathPart.toStdString();
-        }
-        return process;
-    }
-
-    static TestRunResult Continue(QProcess& process)
-    {
-        ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
-        return BackEndRun::Finish(process);
-    }
-
-    BackEndRun run{ProductWith({ZipComponent(changedToolsId, toolFiles + largeFiles)})};
-};
 
 // The payload belongs to another user, who rewrites it once the run has
 // checked it and begun to extract: the bytes installed are the ones checked.
@@ -96,7 +31,7 @@ TEST_F(ChangedUnderARunTest, APayloadRewrittenDuringTheExtractionInstallsTheChec
     const std::unique_ptr<QProcess> install = StartStoppedAt("install", run.installDir);
     ASSERT_TRUE(IsStopped(install->processId()));
 
-    const int rewritten = RunAsUser(helperUser, helperUser, [&] {
+    const int rewritten = RunAsUser(changingUser, changingUser, [&] {
         QFile file(payload);
         if (!file.open(QIODevice::ReadWrite) || !file.seek(size / 3)) {
             return 2;
@@ -144,7 +79,7 @@ TEST_F(ChangedUnderARunTest, ACacheFolderSwappedForALinkDuringItsRemovalLeavesTh
     ASSERT_EQ(run.Run("install", changedToolsId).exitCode, 0);
     const std::unique_ptr<QProcess> removal = StartStoppedAt("remove", "cache-first.bin");
     ASSERT_TRUE(IsStopped(removal->processId()));
-    ASSERT_EQ(SwapFolderForLink(helperUser, QFile::encodeName(QDir(cache).filePath("user/second")).toStdString(),
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(QDir(cache).filePath("user/second")).toStdString(),
                                 QFile::encodeName(outside).toStdString()),
               0);
     const TestRunResult result = Continue(*removal);

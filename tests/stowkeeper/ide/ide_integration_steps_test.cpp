@@ -91,12 +91,14 @@ TEST_F(IDEIntegrationStepsTest, WithoutVariablesBothIDEsAreSkipped)
     EXPECT_TRUE(director.Calls().isEmpty());
 }
 
+// The Eclipse part still runs; then the step fails, so that the run is
+// rolled back instead of ending 0 without the Xcode integration it asked for.
 TEST_F(IDEIntegrationStepsTest, AFailedXcodePartDoesNotStopTheEclipsePart)
 {
     SetVariables("13", director.Executable());
     IDEIntegrationInstallStep step(&data, "InstallIDEIntegration");
     const qsizetype mark = Mark();
-    EXPECT_NO_THROW(step.Execute());
+    EXPECT_THROW(step.Execute(), Core::IDEIntegrationErrorException);
     EXPECT_EQ(LevelSince(mark, "ERROR"),
               (QStringList{"<IDEIntegration><Xcode>: Cannot separate major or minor part of Xcode version 13",
                            "Failed to integrate in Xcode (version: 13)"}));

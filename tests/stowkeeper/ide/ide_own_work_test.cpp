@@ -6,6 +6,7 @@
 #include "stowkeeper/sequence/ide_integration_remove_step.h"
 #include "stowkeeper/sequence/ide_integration_repair_step.h"
 
+#include "core/core_exception.h"
 #include "database/session.h"
 #include "datamodel/documents/session/action_install.h"
 #include "datamodel/package/unified_package_manifest.h"
@@ -72,6 +73,17 @@ protected:
     QString Link() const { return developer.Path() + "/13.2"; }
     bool HadEntry() const { return GetParam().before != Before::Nothing; }
 
+    // Runs an install or repair step: an entry of someone else's at the
+    // link's name keeps the link from being made, which fails the step.
+    void Integrate(IDEIntegrationInstallStep& step) const
+    {
+        if (HadEntry()) {
+            EXPECT_THROW(step.Execute(), Core::IDEIntegrationErrorException);
+        } else {
+            EXPECT_NO_THROW(step.Execute());
+        }
+    }
+
     // A session that an earlier run of the session deferred work to.
     std::shared_ptr<StowkeeperCommon::Session> SessionWithEarlierWork() const
     {
@@ -104,7 +116,7 @@ protected:
 TEST_P(IDEOwnWorkTest, RollbackWithoutSessionUndoesOnlyThisRun)
 {
     IDEIntegrationInstallStep step(&data, "InstallIDEIntegration");
-    step.Execute();
+    Integrate(step);
     EXPECT_EQ(QFileInfo(Link()).isSymLink(), GetParam().before != Before::Folder);
     EXPECT_EQ(director.Roots(), (QStringList{"user.plugin/3.0.0", "p.one/1.0.0"}));
     step.Rollback();
@@ -117,7 +129,7 @@ TEST_P(IDEOwnWorkTest, RollbackOfASessionRunTakesBackOnlyItsOwnDeferredWork)
     data.session = SessionWithEarlierWork();
     const StowkeeperCommon::Session::EclipseState earlier = data.session->GetEclipseState();
     IDEIntegrationInstallStep step(&data, "InstallIDEIntegration");
-    step.Execute();
+    Integrate(step);
     ASSERT_EQ(data.session->GetEclipseInstallActions().size(), 2);
     step.Rollback();
     ExpectDeveloperFolderAsBefore();
@@ -132,7 +144,7 @@ TEST_P(IDEOwnWorkTest, RepairRollbackTakesBackItsDeferredWork)
 {
     data.session = SessionWithEarlierWork();
     IDEIntegrationRepairStep step(&data, "RepairIDEIntegration");
-    step.Execute();
+    Integrate(step);
     step.Rollback();
     ASSERT_EQ(data.session->GetEclipseInstallActions().size(), 1);
     EXPECT_EQ(data.session->GetEclipseInstallActions()[0].GetId(), "earlier.plugin");
@@ -149,7 +161,8 @@ TEST_P(IDEOwnWorkTest, RemovalLeavesWhatTheBackEndDidNotMake)
 
 TEST_P(IDEOwnWorkTest, InstallThenRemoveLeavesTheFoldersAsBefore)
 {
-    IDEIntegrationInstallStep(&data, "InstallIDEIntegration").Execute();
+    IDEIntegrationInstallStep install(&data, "InstallIDEIntegration");
+    Integrate(install);
     IDEIntegrationRemoveStep(&data, "RemoveIDEIntegration").Execute();
     ExpectDeveloperFolderAsBefore();
     EXPECT_EQ(director.Roots(), QStringList{"user.plugin/3.0.0"});

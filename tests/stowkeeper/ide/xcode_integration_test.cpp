@@ -63,6 +63,42 @@ TEST_F(XcodeIntegrationTest, LinksTheMinorVersionToTheMajorFolder)
                                   .arg(Dev("13.2"), Dev("13"))));
 }
 
+// A registration that cannot be recorded would lose the link to another
+// product's removal: it fails, and a link it made goes again; a link
+// another registration made stays.
+TEST_F(XcodeIntegrationTest, ARegistrationThatCannotBeRecordedFails)
+{
+    developer.MakeDir(".13.2.registrations"); // no file can be written there
+    const qsizetype mark = Mark();
+    bool created = true;
+    EXPECT_EQ(XcodeIntegration::IntegrateInXcode("13.2", &created, "first in /opt/first"), 1);
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(IsPresent(Dev("13.2"))) << "the link this call made is gone";
+    EXPECT_FALSE(LevelSince(mark, "ERROR").filter("Failed to record the registration of link " + Dev("13.2")).isEmpty());
+
+    ASSERT_TRUE(QFile::link(Dev("13"), Dev("13.2")));
+    EXPECT_EQ(XcodeIntegration::IntegrateInXcode("13.2", &created, "first in /opt/first"), 1);
+    EXPECT_TRUE(XcodeIntegration::HasLink("13.2")) << "a link this call did not make stays";
+}
+
+// A link made before registrations were recorded has no record: the
+// product it was made for is not named, and still uses it. The first removal
+// that finds itself unnamed stands for that product.
+TEST_F(XcodeIntegrationTest, ALinkFromBeforeRecordsStaysForItsUnnamedRegistration)
+{
+    ASSERT_EQ(XcodeIntegration::IntegrateInXcode("13.2"), 0); // as a back end without records made it
+    ASSERT_EQ(XcodeIntegration::IntegrateInXcode("13.2", nullptr, "second in /opt/second"), 0);
+    EXPECT_EQ(XcodeIntegration::Registrations("13.2").size(), 2);
+
+    EXPECT_EQ(XcodeIntegration::UnintegrateFromXcode("13.2", "second in /opt/second"), 0);
+    EXPECT_TRUE(XcodeIntegration::HasLink("13.2")) << "the earlier product still uses it";
+    EXPECT_EQ(XcodeIntegration::RegistrationTakenBy("13.2", "earlier in /opt/earlier"),
+              XcodeIntegration::Registrations("13.2").value(0));
+    EXPECT_EQ(XcodeIntegration::UnintegrateFromXcode("13.2", "earlier in /opt/earlier"), 0);
+    EXPECT_FALSE(IsPresent(Dev("13.2")));
+    EXPECT_FALSE(IsPresent(Dev(".13.2.registrations")));
+}
+
 TEST_F(XcodeIntegrationTest, VersionsWithoutMajorOrMinorTouchNothing)
 {
     const TreeSnapshot before = SnapshotTree(developer.Path());

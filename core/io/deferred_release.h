@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace ZolvaInstaller::Core::IO {
+
+// Large files about to be removed, held open while their names go and
+// closed on a thread of their own. The file system gives a file's blocks
+// back when its last reference closes, not when its name goes: for a large
+// file that takes milliseconds per ten megabytes (tmpfs frees each page,
+// ext4 each extent and its journal records). With the file held, removing
+// its name is as quick as for a small one, and the blocks are given back
+// while the caller goes on. The name is gone as soon as the caller removed
+// it: a process killed after that leaves nothing behind, the system closes
+// what it held.
+//
+// Only regular files of at least `minimumBytes` are held, through a path
+// descriptor (never opened for reading, no link at the end of their path
+// followed); anything else is left alone and removed as the caller removes
+// it.
+class DeferredRelease {
+public:
+    static constexpr off_t defaultMinimumBytes = 1024 * 1024;
+
+    explicit DeferredRelease(const QList<QString>& paths, off_t minimumBytes = defaultMinimumBytes);
+    // Hands what is held to the closing thread.
+    ~DeferredRelease();
+    DeferredRelease(const DeferredRelease&) = delete;
+    DeferredRelease& operator=(const DeferredRelease&) = delete;
+
+    // How many files are held.
+    qsizetype HeldCount() const { return held.size(); }
+
+    // Returns once every file handed to the closing thread so far is closed.
+    static void WaitForReleases();
+
+private:
+    QList<int> held;
+};
+
+} // namespace ZolvaInstaller::Core::IO

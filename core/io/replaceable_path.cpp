@@ -1,0 +1,82 @@
+#include "core/io/replaceable_path.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace ZolvaInstaller::Core::IO {
+
+namespace {
+
+// "/", "/a", "/a/b", ... up to the cleaned absolute path itself.
+QStringList EntriesFromRoot(const QString& absolutePath)
+{
+    QStringList entries{"/"};
+    QString prefix;
+    for (const QString& part : absolutePath.split('/', Qt::SkipEmptyParts)) {
+        prefix += "/" + part;
+        entries.append(prefix);
+    }
+    return entries;
+}
+
+bool IsTrustedOwner(uid_t owner, uid_t trustedUser)
+{
+    return owner == trustedUser || owner == 0;
+}
+
+QString ReasonAlong(const QString& absolutePath, uid_t trustedUser)
+{
+    const QStringList entries = EntriesFromRoot(absolutePath);
+    QList<struct stat> states;
+    for (const QString& entry : entries) {
+        struct stat state {};
+        if (lstat(QFile::encodeName(entry).constData(), &state) != 0) {
+            return QString("'%1' cannot be examined: %2").arg(entry, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        states.append(state);
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const struct stat& state = states[i];
+        if (!IsTrustedOwner(state.st_uid, trustedUser)) {
+            return QString("'%1' is owned by user %2").arg(entries[i]).arg(state.st_uid);
+        }
+        if (S_ISLNK(state.st_mode) || (state.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+            continue;
+        }
+        const bool last = i + 1 == entries.size();
+        const bool stickyOverTrustedEntry = S_ISDIR(state.st_mode) && (state.st_mode & S_ISVTX) != 0 && !last &&
+                                            IsTrustedOwner(states[i + 1].st_uid, trustedUser);
+        if (!stickyOverTrustedEntry) {
+            return QString("'%1' is writable by group or others").arg(entries[i]);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString ReasonPathIsReplaceable(const QString& path, uid_t trustedUser)
+{
+    if (path.isEmpty()) {
+        return QStringLiteral("the path is empty");
+    }
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString reason = ReasonAlong(absolute, trustedUser);
+    if (!reason.isEmpty()) {
+        return reason;
+    }
+    const QString target = QFileInfo(absolute).canonicalFilePath();
+    if (target.isEmpty()) {
+        return QString("'%1' leads nowhere").arg(absolute);
+    }
+    return target == absolute ? QString() : ReasonAlong(target, trustedUser);
+}
+
+} // namespace ZolvaInstaller::Core::IO

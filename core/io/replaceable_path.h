@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace ZolvaInstaller::Core::IO {
+
+// Why someone other than `trustedUser` (and the system administrator) could
+// replace the entry at `path`, or a folder on the way to it, after it was
+// checked; empty when nobody else can. Looked at along the path as given and
+// along the path it leads to: the entry and every folder above it must be
+// owned by `trustedUser` or by root, and none may be writable by group or
+// others, except a folder with the sticky bit whose entry below it is owned
+// by `trustedUser` or root (others can then neither rename nor delete that
+// entry). Links are followed; their own permission bits mean nothing, but
+// their owner counts. A path that cannot be examined is refused.
+QString ReasonPathIsReplaceable(const QString& path, uid_t trustedUser);
+
+} // namespace ZolvaInstaller::Core::IO
