@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,10 +39,19 @@ enum class Outcome {
     NamedFailure // the install fails, naming the file it could not save
 };
 
+// Where the fault library stops the installer.
+enum class Seam {
+    // As it logs that it hands the archive's download over, before the
+    // download begins.
+    DownloadRequested,
+    // At its N-th change of the part file, counted after a write holding
+    // `armText` when that is given.
+    PartFileChange,
+};
+
 struct PlantCase {
     const char* name;
-    // Where the installer stops (fault_shim.c): its N-th change of the part
-    // file, counted after a write holding `armText` when that is given.
+    Seam seam;
     const char* killAt;
     const char* armText;
     // The server drops the first answer for the archive after so many
@@ -49,6 +59,11 @@ struct PlantCase {
     qint64 dropAfter;
     Outcome outcome;
 };
+
+void PrintTo(const PlantCase& plant, std::ostream* out)
+{
+    *out << plant.name;
+}
 
 std::string Describe(const TestRunResult& run)
 {
@@ -99,7 +114,12 @@ TEST_P(PartFileLink, NothingIsWrittenThroughALinkPlantedAtThePartFile)
 
     QProcessEnvironment environment = runs.Environment();
     environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
-    environment.insert("ZOLVA_FAULT_PATH", partFile);
+    if (plant.seam == Seam::DownloadRequested) {
+        environment.insert("ZOLVA_FAULT_PATH", package.LogFolder());
+        environment.insert("ZOLVA_FAULT_TEXT", QString("download '%1' to '").arg(server.Url("/package/" + package.PayloadUrlPath(coreId, "core.zip"))));
+    } else {
+        environment.insert("ZOLVA_FAULT_PATH", partFile);
+    }
     environment.insert("ZOLVA_FAULT_KILL_AT", plant.killAt);
     environment.insert("ZOLVA_FAULT_STOP", "1");
     if (plant.armText != nullptr) {
@@ -112,6 +132,7 @@ TEST_P(PartFileLink, NothingIsWrittenThroughALinkPlantedAtThePartFile)
     ASSERT_TRUE(installer->waitForStarted());
     ASSERT_TRUE(WaitUntilStopped(*installer)) << "the installer never reached the part file";
 
+    EXPECT_EQ(IsPresent(partFile), plant.seam == Seam::PartFileChange) << "the part file is made at the seam's moment";
     // Whatever has the part file's name now (nothing, or the file the
     // download made) gives it up to the user's link.
     const int planted = RunAsUser(helperUser, helperUser, [&] {
@@ -154,13 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Before the download makes its part file: the name is taken from
         // the link, and the file is made new.
-        PlantCase{"AsThePartFileIsMade", "1", nullptr, 0, Outcome::FreshFile},
+        PlantCase{"BeforeThePartFileIsMade", Seam::DownloadRequested, "1", nullptr, 0, Outcome::FreshFile},
         // Once it is made (as it gets its size): the download writes on
         // into the file it made, which no longer has the name.
-        PlantCase{"AfterThePartFileWasMade", "2", nullptr, 0, Outcome::NamedFailure},
+        PlantCase{"AfterThePartFileWasMade", Seam::PartFileChange, "1", nullptr, 0, Outcome::NamedFailure},
         // The first answer breaks off; as the download is tried again and
         // writes its first bytes, the name is the link's.
-        PlantCase{"AsTheDownloadIsTriedAgain", "1", "Resume download file: '", 100, Outcome::NamedFailure}),
+        PlantCase{"AsTheDownloadIsTriedAgain", Seam::PartFileChange, "1", "Resume download file: '", 100,
+                  Outcome::NamedFailure}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
