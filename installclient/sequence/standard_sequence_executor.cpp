@@ -78,8 +78,7 @@ std::vector<Core::IO::CacheFolderLock> PrepareCacheFolders(const QList<PackageAs
         if (alone.IsHeld()) {
             Operations::RemoveLeftPartialFiles(package.location, fetched);
         } else if (QFileInfo(package.location).isDir()) {
-            Log::LogInfo(
-                QString("'%1' is in use by another run; the partial files there stay.").arg(package.location));
+            Log::LogInfo(QString("'%1' is in use by another run; the partial files there stay.").arg(package.location));
         }
     }
     for (const PackageAssemblyData& package : packages) {

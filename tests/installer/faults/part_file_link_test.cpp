@@ -116,7 +116,8 @@ TEST_P(PartFileLink, NothingIsWrittenThroughALinkPlantedAtThePartFile)
     environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
     if (plant.seam == Seam::DownloadRequested) {
         environment.insert("ZOLVA_FAULT_PATH", package.LogFolder());
-        environment.insert("ZOLVA_FAULT_TEXT", QString("download '%1' to '").arg(server.Url("/package/" + package.PayloadUrlPath(coreId, "core.zip"))));
+        const QString url = server.Url("/package/" + package.PayloadUrlPath(coreId, "core.zip"));
+        environment.insert("ZOLVA_FAULT_TEXT", QString("download '%1' to '").arg(url));
     } else {
         environment.insert("ZOLVA_FAULT_PATH", partFile);
     }
@@ -130,7 +131,7 @@ TEST_P(PartFileLink, NothingIsWrittenThroughALinkPlantedAtThePartFile)
         runs.ActionArguments("install", productId, productVersion, installDir) + QStringList{"--download-cache", cache},
         environment, logs);
     ASSERT_TRUE(installer->waitForStarted());
-    ASSERT_TRUE(WaitUntilStopped(*installer)) << "the installer never reached the part file";
+    ASSERT_TRUE(WaitUntilStopped(*installer)) << "the installer never reached the moment";
 
     EXPECT_EQ(IsPresent(partFile), plant.seam == Seam::PartFileChange) << "the part file is made at the seam's moment";
     // Whatever has the part file's name now (nothing, or the file the

@@ -94,21 +94,29 @@ protected:
     // installer started; the processes of the run count together.
     void StartHeldInstall(const QMap<QString, QString>& fault, HeldInstall& held) const
     {
-        QProcessEnvironment environment = secondRuns.Environment();
+        StartHeldInstall(fault, held, secondRuns, second, InstallArguments(secondRuns, secondInstallDir));
+    }
+
+    // The same for a run of the package with these arguments.
+    static void StartHeldInstall(const QMap<QString, QString>& fault, HeldInstall& held,
+                                 const SilentInstallerRuns& runs, const TestPackage& package,
+                                 const QStringList& arguments)
+    {
+        QProcessEnvironment environment = runs.Environment();
         environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
         environment.insert("ZOLVA_FAULT_KILL_AT", "1");
         environment.insert("ZOLVA_FAULT_STOP", "1");
-        environment.insert("ZOLVA_FAULT_COUNTER", QDir(second.Root()).filePath("fault-counter"));
+        environment.insert("ZOLVA_FAULT_COUNTER", QDir(package.Root()).filePath("fault-counter"));
         for (auto setting = fault.cbegin(); setting != fault.cend(); ++setting) {
             environment.insert(setting.key(), setting.value());
         }
-        held.installer = secondRuns.Start(InstallArguments(secondRuns, secondInstallDir), environment, held.logFolder);
+        held.installer = runs.Start(arguments, environment, held.logFolder);
         if (!held.installer->waitForStarted()) {
             return;
         }
         WaitUntil(
             [&] {
-                QList<qint64> processes = RunningBackEnds(second);
+                QList<qint64> processes = RunningBackEnds(package);
                 processes.prepend(held.installer->processId());
                 for (const qint64 process : processes) {
                     if (IsStopped(process)) {
@@ -176,8 +184,7 @@ protected:
     // left in the cache.
     void ExpectTheLastRemovalEmptiesTheCache() const
     {
-        const SilentRunResult removal =
-            secondRuns.Run(secondRuns.ActionArguments("remove", productId, productVersion));
+        const SilentRunResult removal = secondRuns.Run(secondRuns.ActionArguments("remove", productId, productVersion));
         ASSERT_EQ(removal.exitCode, 0) << Describe(removal);
         EXPECT_EQ(FilesBelow(cache), QStringList());
     }
@@ -268,6 +275,48 @@ TEST_F(SharedDownloadCache, ACopyHeldInTheCacheIsNoLeftoverToTheOtherStatesRemov
     ExpectTheSecondStatesInstall(Continue(held));
     ExpectThePayloadsCached();
     ExpectTheLastRemovalEmptiesTheCache();
+}
+
+// Two instances of one state share the cache as well, but the installer's
+// lock lets one of their runs work at a time: a removal in the default
+// instance while the other instance installs is refused and removes
+// nothing. The install goes on; the removal after it leaves what the other
+// instance registered, and the other instance's removal takes the rest.
+TEST_F(SharedDownloadCache, TwoInstancesOfOneStateTakeTurnsAndTheRemovalLeavesTheOthersCache)
+{
+    const SilentRunResult firstInstall = firstRuns.Run(InstallArguments(firstRuns, firstInstallDir));
+    ASSERT_EQ(firstInstall.exitCode, 0) << Describe(firstInstall);
+    const QStringList otherInstance{"--instance", "second"};
+    const QString otherInstallDir = QDir(first.Root()).filePath("install-second");
+    const auto installed = [](const QString& folder) {
+        return FilesBelow(folder).filter(QRegularExpression("^(?!logs/)"));
+    };
+
+    HeldInstall held;
+    StartHeldInstall({{"ZOLVA_FAULT_PATH", otherInstallDir + "/"}}, held, firstRuns, first,
+                     InstallArguments(firstRuns, otherInstallDir, otherInstance));
+    ASSERT_NE(held.stopped, 0) << "the other instance's install never reached its installation folder";
+
+    const QStringList removal = firstRuns.ActionArguments("remove", productId, productVersion);
+    const SilentRunResult refused = firstRuns.Run(removal);
+    EXPECT_EQ(refused.exitCode, 1) << Describe(refused);
+    EXPECT_TRUE(refused.standardError.contains("Another installer is running")) << Describe(refused);
+    EXPECT_EQ(installed(firstInstallDir), InstalledNames(installedIds)) << "nothing is removed";
+    ExpectThePayloadsCached();
+
+    const TestRunResult other = Continue(held);
+    ASSERT_EQ(other.exitCode, 0) << Describe(other);
+    EXPECT_EQ(installed(otherInstallDir), InstalledNames(installedIds));
+
+    const SilentRunResult removed = firstRuns.Run(removal);
+    ASSERT_EQ(removed.exitCode, 0) << Describe(removed);
+    EXPECT_EQ(installed(firstInstallDir), QStringList());
+    ExpectThePayloadsCached();
+
+    const SilentRunResult last = firstRuns.Run(removal + otherInstance);
+    ASSERT_EQ(last.exitCode, 0) << Describe(last);
+    EXPECT_EQ(installed(otherInstallDir), QStringList());
+    EXPECT_EQ(FilesBelow(cache), QStringList());
 }
 
 } // namespace
