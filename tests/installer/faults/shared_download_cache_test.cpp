@@ -260,10 +260,10 @@ TEST_F(SharedDownloadCache, ACopyHeldInTheCacheIsNoLeftoverToTheOtherStatesRemov
     ASSERT_EQ(firstInstall.exitCode, 0) << Describe(firstInstall);
     const QString product = QDir(cache).filePath(second.ObjectId(productId));
 
-    // The copy is written under a hidden name beside its target, and synced
-    // before the rename.
+    // The copy is written under a hidden name beside its target; it is
+    // held as its content is copied in.
     HeldInstall held;
-    StartHeldInstall({{"ZOLVA_FAULT_PATH", product + "/.manifest.json.sig."}}, held);
+    StartHeldInstall({{"ZOLVA_FAULT_PATH", product + "/.manifest.json.sig."}, {"ZOLVA_FAULT_COPY", "1"}}, held);
     ASSERT_NE(held.stopped, 0) << "the second install never copied the signature";
     ASSERT_EQ(held.stopped, held.installer->processId()) << "the installer is the one held";
     const QStringList copies = QDir(product).entryList({".manifest.json.sig.*.part"}, QDir::Files | QDir::Hidden);
