@@ -14,13 +14,16 @@ namespace ZolvaInstaller::Core::DownloadManager {
 // range of the download writes through that descriptor, and the finished
 // file is renamed over the target in that folder. A folder on the way
 // swapped for a link, or the part file's name given to another file, while
-// the download runs changes nothing of where its bytes go.
+// the download runs changes nothing of where its bytes go. The file is held
+// under an exclusive lock (flock) from its making until it is closed, so runs
+// sharing a folder never take each other's part file.
 class OpenPartialFile {
 public:
     // Makes the missing folders of `target` and a new part file of `size`
     // bytes beside it; whatever had the part file's name loses it first (a
-    // link is never followed). Empty, with `error` telling why, when that
-    // fails.
+    // link is never followed), unless it is the part file another run holds
+    // locked: that one stays as it is. Empty, with `error` telling why (and
+    // naming the file), when that fails.
     static std::shared_ptr<OpenPartialFile> Create(const QString& target, quint64 size, QString& error);
     // A new part file of `size` bytes for the same target, made in the
     // folder this one was made in (not looked up again by its path), for a
