@@ -4,7 +4,8 @@
 
 namespace ZolvaInstaller::DeployLedger {
 
-// The tool's own log: plain lines, no time stamps or levels. The log is a
+// The tool's own log: plain lines, no time stamps or levels, one line a
+// message (control characters in it shown as escapes). The log is a
 // new file at its name (an old file or a link there loses the name first),
 // so a link in a shared log folder never leads the log to another file. A
 // log file that cannot be made only switches logging off.

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QStringList>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -195,11 +196,20 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
     // from a working folder there (the destination's own path, without
     // links): its look for links then covers the folders below the
     // destination instead of every folder from the root, once per entry.
+    // A mapped pass works in the deepest folder that holds all its targets.
     if (!withoutDestination) {
         inDestination.emplace(canonicalBase);
+    } else if (const QString common = FolderOfMappedTargets(); !common.isEmpty()) {
+        inDestination.emplace(common);
+        if (inDestination->Active()) {
+            mappedFolder = common;
+        }
     }
     namesRelative = inDestination && inDestination->Active();
-    const auto absoluteAgain = qScopeGuard([this] { namesRelative = false; });
+    const auto absoluteAgain = qScopeGuard([this] {
+        namesRelative = false;
+        mappedFolder.clear();
+    });
     // A filtered pass stops reading once every requested entry is written.
     while (!(filtered && filter.isEmpty()) && !stopped && entries.Next()) {
         if (notifier && notifier->isInterrupted()) {
@@ -219,11 +229,60 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
     }
 }
 
+QString DiskExtraction::FolderOfMappedTargets() const
+{
+    // Only a pass whose every target is mapped: a derived target of a pass
+    // without destination lies in the process's working folder.
+    if (filter.isEmpty()) {
+        return QString();
+    }
+    QStringList common;
+    bool first = true;
+    for (const QString& mapped : filter) {
+        if (mapped.isEmpty()) {
+            return QString();
+        }
+        // Resolved here, before anything is written; the pass takes each
+        // target's folder from these.
+        const QString onDisk = WithoutLinksAbove(mapped, &resolvedFolders);
+        QStringList folder = onDisk.split('/', Qt::SkipEmptyParts);
+        if (!onDisk.startsWith('/') || folder.isEmpty()) {
+            return QString();
+        }
+        folder.removeLast();
+        if (first) {
+            common = folder;
+            first = false;
+            continue;
+        }
+        qsizetype same = 0;
+        while (same < common.size() && same < folder.size() && common[same] == folder[same]) {
+            ++same;
+        }
+        common.resize(same);
+    }
+    // The deepest of these folders that is there already: the pass makes
+    // the others.
+    while (!common.isEmpty()) {
+        const QString folder = '/' + common.join('/');
+        struct stat status;
+        if (::lstat(QFile::encodeName(folder).constData(), &status) == 0) {
+            return S_ISDIR(status.st_mode) ? folder : QString();
+        }
+        common.removeLast();
+    }
+    return QString();
+}
+
 DiskExtraction::Target DiskExtraction::TargetFor(const ArchiveIterator& entry, const QString& name,
                                                  const QString& mapped) const
 {
     if (!mapped.isEmpty()) {
         const QString onDisk = WithoutLinksAbove(mapped, &resolvedFolders);
+        const QString inside = mappedFolder + '/';
+        if (!mappedFolder.isEmpty() && onDisk.startsWith(inside) && onDisk.size() > inside.size()) {
+            return {mapped, onDisk, onDisk.mid(inside.size())};
+        }
         return {mapped, onDisk, onDisk};
     }
     const std::optional<QString> relative = RelativeInside(name);

@@ -66,6 +66,9 @@ private:
     };
 
     Target TargetFor(const ArchiveIterator& entry, const QString& name, const QString& mapped) const;
+    // The deepest existing folder (links resolved) that holds every target
+    // of a pass whose targets are all mapped; empty otherwise.
+    QString FolderOfMappedTargets() const;
     QString HardlinkTargetFor(const QString& name, const QString& link) const;
     void WriteEntry(const ArchiveIterator& entry, archive* writer, const QString& name, const QString& mapped,
                     const Notifier* notifier);
@@ -94,6 +97,9 @@ private:
     // Whether libarchive is given names relative to the destination, the
     // extracting thread's working folder during the pass.
     bool namesRelative = false;
+    // The working folder of a mapped pass, while it is entered: mapped
+    // targets reach libarchive relative to it.
+    QString mappedFolder;
     // The folders of mapped targets with their links resolved, by folder:
     // each resolved once in a pass. A link the pass itself writes is then
     // never resolved away: libarchive refuses a later target through it.

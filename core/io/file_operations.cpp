@@ -4,7 +4,6 @@
 #include "core/io/file_queries.h"
 #include "core/io/folder_handle.h"
 #include "core/io/io_exception.h"
-#include "core/io/own_file.h"
 #include "core/log/log.h"
 
 #include <QDir>
@@ -780,31 +779,6 @@ bool ProtectExistingDirectory(const QString& path, bool)
     return false;
 }
 
-bool CreatePathAndOpenFile(QFile* file, const QString& path, QIODeviceBase::OpenModeFlag mode)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        Log::LogWarning("Fail to create directory structure: [{0}]", folder);
-        return false;
-    }
-    // What is at the name loses it first, and the new file is made in its
-    // place without opening anything that was there: a link at the name
-    // never leads the write to its target.
-    const int flags = (mode & QIODeviceBase::ReadOnly) != 0 ? O_RDWR : O_WRONLY;
-    const int descriptor = CreateNewFile(path, flags, 0666, true);
-    file->setFileName(path);
-    if (descriptor < 0) {
-        Log::LogWarning("Fail to open file: [{0}]", QString("%1: %2").arg(path, Reason()));
-        return false;
-    }
-    if (!file->open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        Log::LogWarning("Fail to open file: [{0}]", file->errorString());
-        return false;
-    }
-    return true;
-}
-
 bool CreateTestFile(const QString& path, quint64 size)
 {
     if (size == 0 || path.isEmpty()) {
@@ -812,12 +786,24 @@ bool CreateTestFile(const QString& path, quint64 size)
     }
     try {
         Log::LogInfo(QString("Create test file %1 of size %2 bytes.").arg(path, QString::number(size)));
-        QFile file;
-        if (CreatePathAndOpenFile(&file, path, QIODeviceBase::WriteOnly) && file.resize(qint64(size))) {
-            file.close();
+        // The file is made in its folder and sized through the descriptor it
+        // was made with: what was at the name (a file or a link) loses it
+        // first and is never opened.
+        const QString absolute = CleanAbsolute(path);
+        const FolderHandle folder = FolderHandle::OpenOrCreate(QFileInfo(absolute).path(), 0777);
+        const QByteArray name = LastSegmentOf(absolute);
+        const std::optional<FolderEntry> existing = folder.Entry(name);
+        int file = -1;
+        if (folder.IsOpen() && !(existing && existing->IsFolder()) && (!existing || folder.Remove(name))) {
+            file = folder.OpenFile(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        }
+        const bool sized = file >= 0 && ::ftruncate(file, off_t(size)) == 0;
+        const QString reason = Reason();
+        if (file >= 0 && ::close(file) == 0 && sized) {
             return true;
         }
-        Log::LogWarning(QString("Fail to create file %1 of size %2 bytes.").arg(path, QString::number(size)));
+        Log::LogWarning(
+            QString("Fail to create file %1 of size %2 bytes: %3").arg(path, QString::number(size), reason));
     } catch (...) {
         Log::LogWarning(QString("Cannot create file %1 of size %2 bytes.").arg(path, QString::number(size)));
     }

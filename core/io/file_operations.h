@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QFileDevice>
-#include <QIODeviceBase>
 #include <QList>
 #include <QString>
-
-class QFile;
 
 namespace ZolvaInstaller::Core::IO {
 
@@ -65,12 +62,9 @@ bool CreateProtectedDirectory(const QString& path, QFileDevice::Permissions mode
 // The same with the mode of machine state.
 bool CreateProtectedDirectory(const QString& path, bool unused);
 bool ProtectExistingDirectory(const QString& path, bool unused);
-// Creates the file's folders and a new file at `path`, which is opened
-// through its descriptor (the QFile then has no name of its own): whatever
-// was at the path, a link included, loses its name first and is never
-// opened. True when the file is open.
-bool CreatePathAndOpenFile(QFile* file, const QString& path, QIODeviceBase::OpenModeFlag mode);
-// Creates a file of the given size (size 0 or an empty path: nothing to do).
+// Creates the file's folders and a new file of the given size at `path`
+// (size 0 or an empty path: nothing to do): whatever was at the path, a link
+// included, loses its name first and is never opened.
 bool CreateTestFile(const QString& path, quint64 size);
 
 // What a reservation of disk space did.

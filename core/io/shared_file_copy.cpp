@@ -26,7 +26,8 @@ QString FreshNameBeside(const QString& destination)
     return destination + '.' + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".part";
 }
 
-bool Clone(const QString& source, const QString& fresh)
+// The clone's data reaches the disk before it returns when `sync`.
+bool Clone(const QString& source, const QString& fresh, bool sync)
 {
     const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (from < 0) {
@@ -38,7 +39,7 @@ bool Clone(const QString& source, const QString& fresh)
         const int to =
             ::open(QFile::encodeName(fresh).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0777);
         if (to >= 0) {
-            cloned = ::ioctl(to, FICLONE, from) == 0 && ::fsync(to) == 0;
+            cloned = ::ioctl(to, FICLONE, from) == 0 && (!sync || ::fsync(to) == 0);
             ::close(to);
             if (!cloned) {
                 ::unlink(QFile::encodeName(fresh).constData());
@@ -49,20 +50,40 @@ bool Clone(const QString& source, const QString& fresh)
     return cloned;
 }
 
+SharedCopyKind PlaceCopy(const QString& source, const QString& destination, DurableWrites& durable, bool syncNow);
+
 } // namespace
 
 SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination)
 {
+    DurableWrites durable;
+    const SharedCopyKind kind = PlaceCopy(source, destination, durable, true);
+    if (kind == SharedCopyKind::Clone) {
+        durable.Commit();  // a copy synced itself
+    }
+    return kind;
+}
+
+SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination, DurableWrites& batch)
+{
+    return PlaceCopy(source, destination, batch, false);
+}
+
+namespace {
+
+SharedCopyKind PlaceCopy(const QString& source, const QString& destination, DurableWrites& durable, bool syncNow)
+{
     const QString target = QFileInfo(destination).absoluteFilePath();
     const QString folder = QFileInfo(target).absolutePath();
-    DurableWrites durable;
     durable.NoteFoldersMadeFor(folder);
     if (QDir(folder).mkpath(".")) {
         const QString fresh = FreshNameBeside(target);
-        if (Clone(source, fresh)) {
+        if (Clone(source, fresh, syncNow)) {
             if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) == 0) {
+                if (!syncNow) {
+                    durable.NoteFile(target);
+                }
                 durable.NoteFolder(folder);
-                durable.Commit();
                 Log::LogInfo(QString("'%1' takes the content of '%2' by a clone of its blocks.").arg(target, source));
                 return SharedCopyKind::Clone;
             }
@@ -79,8 +100,14 @@ SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination
         Log::LogInfo(QString("'%1' is a second name of '%2'; it is replaced by a copy.").arg(target, source));
         ::unlink(QFile::encodeName(target).constData());
     }
-    CopyFileQ(source, destination, true);
+    if (syncNow) {
+        CopyFileQ(source, destination, true);
+    } else {
+        CopyFileQ(source, destination, true, durable);
+    }
     return SharedCopyKind::Copy;
 }
+
+} // namespace
 
 } // namespace ZolvaInstaller::Core::IO

@@ -4,6 +4,8 @@
 
 namespace ZolvaInstaller::Core::IO {
 
+class DurableWrites;
+
 // How PlaceSharedCopy put the file at its destination.
 enum class SharedCopyKind { Clone, Copy };
 
@@ -16,5 +18,11 @@ enum class SharedCopyKind { Clone, Copy };
 // its entry reaches the disk before the call returns. Throws what CopyFileQ
 // throws.
 SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination);
+// The same, with the destination and its folders noted in `batch` instead
+// of synced before the call returns: the caller commits the batch when the
+// copy has to be on the disk (after it told others the copy is there, say).
+// Until then a crash of the machine may leave the destination incomplete
+// under its name: only for a file that is checked before each use.
+SharedCopyKind PlaceSharedCopy(const QString& source, const QString& destination, DurableWrites& batch);
 
 } // namespace ZolvaInstaller::Core::IO

@@ -1,6 +1,10 @@
 #include "core/log/descriptor_sink.h"
 
-#include <spdlog/pattern_formatter.h>
+#include "core/log/log_format_p.h"
+
+#include <QString>
+
+#include <spdlog/formatter.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,7 +34,7 @@ bool WriteWhole(int descriptor, const char* data, size_t size)
 } // namespace
 
 DescriptorSink::DescriptorSink(int descriptor)
-    : descriptor(descriptor), formatter(std::make_unique<spdlog::pattern_formatter>())
+    : descriptor(descriptor), formatter(LogFormat::MakeFormatter(LogFormat::kDefaultPattern))
 {
 }
 
@@ -57,7 +61,7 @@ void DescriptorSink::flush()
 void DescriptorSink::set_pattern(const std::string& pattern)
 {
     std::lock_guard guard(lock);
-    formatter = std::make_unique<spdlog::pattern_formatter>(pattern);
+    formatter = LogFormat::MakeFormatter(QString::fromStdString(pattern));
 }
 
 void DescriptorSink::set_formatter(std::unique_ptr<spdlog::formatter> replacement)

@@ -92,31 +92,6 @@ std::string Utf8UpToNul(const QString& text)
     return std::string(utf8.constData(), strnlen(utf8.constData(), size_t(utf8.size())));
 }
 
-// The text of one record with the control characters other than line
-// feeds and tabs shown as escapes (\r, \xNN): a carriage return or a
-// terminal sequence cannot hide or rewrite what the file holds. Line feeds
-// stay: the lines after the first carry no prefix, so no reader takes them
-// for records of their own.
-std::string VisibleRecord(const std::string& text)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char character : text) {
-        const auto c = static_cast<unsigned char>(character);
-        if (c == '\r') {
-            shown += "\\r";
-        } else if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
-            shown += "\\x";
-            shown += digits[c >> 4];
-            shown += digits[c & 0xF];
-        } else {
-            shown += character;
-        }
-    }
-    return shown;
-}
-
 }  // namespace
 
 Logger::Logger(const QString& name, const QString& path, Opening opening) : name(name), path(path)
@@ -258,7 +233,7 @@ void Logger::WriteRaw(Level level, const QString& text)
     if (!logger) {
         return;
     }
-    logger->log(static_cast<spdlog::level::level_enum>(level), VisibleRecord(Utf8UpToNul(text)));
+    logger->log(static_cast<spdlog::level::level_enum>(level), Utf8UpToNul(text));
 }
 
 void Logger::WriteFormatted(Level level, const QString& format, fmt::format_args values)
@@ -275,7 +250,7 @@ void Logger::WriteFormatted(Level level, const QString& format, fmt::format_args
         std::fprintf(stderr, "[*** LOG ERROR ***] %s: \"%s\"\n", e.what(), format.toUtf8().constData());
         return;
     }
-    logger->log(libraryLevel, VisibleRecord(line));
+    logger->log(libraryLevel, line);
 }
 
 bool Logger::MoveTo(const QString& newPath, bool verbose, Opening opening)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace spdlog {
 class logger;
@@ -48,7 +49,14 @@ public:
     static QString NumberedPath(const QString& path, int number);
     static bool ValidateLogDirectory(const QString& folder, QString& errorText);
 
-    // Writes one line. Without values the text is written as it stands;
+    // A text of several lines is written as several lines of the file, each
+    // with the whole prefix; the text of every line after the first begins
+    // with this mark. A text whose first line begins with the mark shows
+    // the mark's '|' as "\x7c", so that line never reads as a continuation.
+    static constexpr std::string_view continuationMark = "| ";
+
+    // Writes one record. Without values the text is written as it stands
+    // (control characters other than line feeds and tabs shown as escapes);
     // with values it is a format string ("{}" takes the next value).
     template <class... Args>
     void Write(Level level, const QString& text, const Args&... values)

@@ -1,6 +1,7 @@
 #include "installclient/sequence/checksum_worker.h"
 
 #include "core/core_exception.h"
+#include "core/io/durable_writes.h"
 #include "core/io/file_operations.h"
 #include "core/io/file_queries.h"
 #include "core/io/shared_file_copy.h"
@@ -51,7 +52,9 @@ void RecordIntegrityError(const QString& path)
 }
 
 // Takes the destination from its local copy; false when the copy fails.
-bool CopyLocalSource(const PayloadData& payload)
+// The copy is noted in `durable`, for the caller to sync once the result is
+// out: the download folder's files are checked before each use.
+bool CopyLocalSource(const PayloadData& payload, Core::IO::DurableWrites& durable)
 {
     Log::LogInfo(QString("<ChecksumWorker>: Correct local source file is found: '%1'. Copying it to '%2'.")
                      .arg(payload.localSource, payload.destination));
@@ -66,7 +69,7 @@ bool CopyLocalSource(const PayloadData& payload)
     try {
         // The local copy was verified just now; when the system can give the
         // destination the same content without copying it, it does.
-        Core::IO::PlaceSharedCopy(payload.localSource, payload.destination);
+        Core::IO::PlaceSharedCopy(payload.localSource, payload.destination, durable);
         return true;
     } catch (const Core::CoreException& exception) {
         reason = exception.GetReason();
@@ -107,6 +110,7 @@ void ChecksumWorker::VerifyExisting(const PayloadData& payload)
         return;
     }
     bool ok = false;
+    Core::IO::DurableWrites copied;
     if (QFileInfo::exists(payload.destination)) {
         Log::LogInfo(QString("<ChecksumWorker>: Verifying checksum of '%1'.").arg(payload.destination));
         // An existing destination without checksum is not trusted.
@@ -121,7 +125,7 @@ void ChecksumWorker::VerifyExisting(const PayloadData& payload)
             Log::LogInfo(QString("<ChecksumWorker>: local source is found '%1', expected checksum '%2'.")
                              .arg(payload.localSource, payload.checksum));
             if (payload.checksum.isEmpty() || MatchesChecksum(payload.localSource, payload)) {
-                ok = CopyLocalSource(payload);
+                ok = CopyLocalSource(payload, copied);
             }
         }
     }
@@ -139,6 +143,9 @@ void ChecksumWorker::VerifyExisting(const PayloadData& payload)
                                  : payload.localSource);
     }
     emit ExistingFileVerificationCompleted(payload.url, payload.destination, ok);
+    // The copy is in place and its result is out: the back end can start
+    // on it while its data goes to the disk.
+    copied.Commit();
 }
 
 void ChecksumWorker::VerifyDownloaded(const PayloadData& payload)

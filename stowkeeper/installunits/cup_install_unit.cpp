@@ -35,10 +35,13 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <system_error>
+
+#include <fcntl.h>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -182,8 +185,10 @@ private:
     void SaveTargetsList(InstallJournal& record);
     // Writes the folders of the mapped folders that the install made (the
     // mapped folders themselves included) to `file`, for a removal that
-    // leaves the ones that were there before.
-    void SaveMadeFolders(const InstallJournal& record, const QString& file, bool installedBefore) const;
+    // leaves the ones that were there before. `files` are paths known to be
+    // no folders (not looked at).
+    void SaveMadeFolders(const InstallJournal& record, const QString& file, bool installedBefore,
+                         const QSet<QString>& files) const;
     // Target -> the entry with its mode as installed, from the record kept
     // beside the targets list; empty when there is none.
     QHash<QString, InstalledEntry> RecordedModes() const;
@@ -606,11 +611,12 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
             // and the move fails.
             RemoveFolderInTheWay(file.target);
         }
-        // A new file is renamed into place at once; whatever else is at a
-        // target goes through the full move, which replaces files and links.
-        std::error_code error;
-        if (newTargets.contains(file.target) && !fs::exists(fs::symlink_status(NativePath(file.target), error)) &&
-            (fs::rename(NativePath(temporary), NativePath(file.target), error), !error)) {
+        // A new file is renamed into place at once, unless something came
+        // to its name meanwhile; whatever else is at a target goes through
+        // the full move, which replaces files and links.
+        if (newTargets.contains(file.target) &&
+            ::renameat2(AT_FDCWD, QFile::encodeName(temporary).constData(), AT_FDCWD,
+                        QFile::encodeName(file.target).constData(), RENAME_NOREPLACE) == 0) {
             continue;
         }
         if (!Core::IO::MoveFileEntry(temporary, file.target)) {
@@ -640,8 +646,12 @@ void CupInstallUnit::CupUnitImpl::SaveTargetsList(InstallJournal& record)
         return;
     }
     Core::Utils::StringList targets;
+    // The listed files and their temporary names, which are no folders.
+    QSet<QString> files;
     for (const ListedFile& file : Files()) {
         targets.append(file.target);
+        files.insert(file.target);
+        files.insert(Core::IO::GetTmpFileName(file.target));
     }
     const QString folder = CleanAbsolutePath(QFileInfo(list).path());
     const QString modes = InstalledEntriesFileOf(CleanAbsolutePath(list));
@@ -652,7 +662,7 @@ void CupInstallUnit::CupUnitImpl::SaveTargetsList(InstallJournal& record)
     record.NoteTarget(folder, madeFolders);
     record.SaveReplaced();
     targets.SaveToFile(list);
-    SaveMadeFolders(record, madeFolders, installedBefore);
+    SaveMadeFolders(record, madeFolders, installedBefore, files);
     // The content is checked against the signed file list; only the modes
     // and owners are kept, for a repair to give back.
     QList<InstalledEntry> installed;
@@ -672,7 +682,7 @@ void CupInstallUnit::CupUnitImpl::SaveTargetsList(InstallJournal& record)
 }
 
 void CupInstallUnit::CupUnitImpl::SaveMadeFolders(const InstallJournal& record, const QString& file,
-                                                  bool installedBefore) const
+                                                  bool installedBefore, const QSet<QString>& files) const
 {
     // A repair adds what it made to what the first install made; an install
     // of an older kind kept no such record, and its removal takes every
@@ -683,6 +693,9 @@ void CupInstallUnit::CupUnitImpl::SaveMadeFolders(const InstallJournal& record, 
     }
     QSet<QString> folders = made.value_or(QSet<QString>());
     for (const QString& path : record.Created()) {
+        if (files.contains(path)) {
+            continue;
+        }
         const bool mapped = std::any_of(mappedFolders.cbegin(), mappedFolders.cend(), [&](const QString& folder) {
             return folder == path || IsBelow(folder, path);
         });

@@ -5,7 +5,10 @@
 #include "stowkeeper/user_visible_strings.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStringList>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -29,8 +32,25 @@ void RefuseForeignFiles(const QString& folder, const QList<QString>& targets, co
 {
     QStringList foreign;
     QSet<QString> seen;
+    // Nothing is in a folder that is not there: each folder is looked at
+    // once, and only the files of the folders there are.
+    QHash<QString, bool> folderMissing;
+    const auto inMissingFolder = [&folderMissing](const QString& target) {
+        const qsizetype slash = target.lastIndexOf('/');
+        if (slash <= 0) {
+            return false;
+        }
+        const QString parent = target.left(slash);
+        auto known = folderMissing.constFind(parent);
+        if (known == folderMissing.cend()) {
+            struct stat status;
+            const bool missing = ::lstat(QFile::encodeName(parent).constData(), &status) != 0 && errno == ENOENT;
+            known = folderMissing.insert(parent, missing);
+        }
+        return known.value();
+    };
     for (const QString& target : targets) {
-        if (!seen.contains(target) && !owned.contains(target) && NonFolderAt(target)) {
+        if (!seen.contains(target) && !owned.contains(target) && !inMissingFolder(target) && NonFolderAt(target)) {
             foreign.append(target);
         }
         seen.insert(target);

@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <tuple>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -160,9 +159,15 @@ int CurrentMode(const QString& path)
 
 InstalledEntry ModeOnlyEntry(const QString& name, const QString& target)
 {
-    InstalledEntry entry{name, target, modeOnlyState, CurrentMode(target)};
-    if (const std::optional<Owner> owner = CurrentOwner(target)) {
-        std::tie(entry.owner, entry.group) = *owner;
+    // Mode and owner from one look at the entry.
+    InstalledEntry entry{name, target, modeOnlyState, -1};
+    struct stat status;
+    if (::lstat(QFile::encodeName(target).constData(), &status) == 0) {
+        if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+            entry.mode = int(status.st_mode & 07777);
+        }
+        entry.owner = qint64(status.st_uid);
+        entry.group = qint64(status.st_gid);
     }
     return entry;
 }

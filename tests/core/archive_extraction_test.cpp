@@ -342,6 +342,62 @@ TEST(ArchiveExtraction, MappedHardLinksFollowTheTargetTheirEntryWasWrittenTo)
     EXPECT_FALSE(QFileInfo::exists(lonely));
 }
 
+// A mapped pass works in the folder that holds its targets: the modes of its
+// folders, which are set when the writer is done, still reach the folders
+// the pass wrote, and the thread comes back to where it was.
+TEST(ArchiveExtraction, AMappedPassSetsItsFoldersModesAtTheEndAndReturnsToItsWorkingFolder)
+{
+    Testing::TempTree tree;
+    ArchiveMember readOnly{"ro/", Kind::Directory, {}, {}};
+    readOnly.permissions = 0500;
+    const QString archivePath =
+        WriteTgz(tree, "mapped.tgz", {readOnly, {"one.txt", Kind::File, "one\n", {}}, {"two.txt", Kind::File, "two\n", {}}});
+    tree.MakeDir("out/a");
+    const QString before = QDir::currentPath();
+    const std::unique_ptr<IArchive> handler = NewHandler();
+
+    const QString folder = tree.Join("out/a/ro");
+    const QString one = tree.Join("out/a/one.txt");
+    const QString two = tree.Join("out/b/deeper/two.txt");
+    handler->ExtractFilesWithMapping({{"ro/", folder}, {"one.txt", one}, {"two.txt", two}}, archivePath);
+    ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+    EXPECT_EQ(Testing::ReadFile(one), "one\n");
+    EXPECT_EQ(Testing::ReadFile(two), "two\n");
+    struct stat status;
+    ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0500u);
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_FALSE(QFileInfo::exists(QDir(before).filePath("ro")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(before).filePath("one.txt")));
+}
+
+// A folder of a mapped target that becomes a link while the pass runs is not
+// written through, whatever folder the pass works in.
+TEST(ArchiveExtraction, AMappedTargetsFolderSwappedForALinkDuringThePassIsNotWrittenThrough)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(
+        tree, "swap.tgz", {{"one.txt", Kind::File, "one\n", {}}, {"two.txt", Kind::File, "two\n", {}}});
+    tree.MakeDir("out/a");
+    tree.MakeDir("out/b");
+    const QString elsewhere = tree.MakeDir("elsewhere");
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->SetBeforeWrite([&](const QString& name) {
+        if (name == "two.txt") {
+            std::filesystem::rename(tree.Join("out/b").toStdString(), tree.Join("out/b-moved").toStdString());
+            std::filesystem::create_directory_symlink(elsewhere.toStdString(), tree.Join("out/b").toStdString());
+        }
+        return true;
+    });
+
+    handler->ExtractFilesWithMapping({{"one.txt", tree.Join("out/a/one.txt")}, {"two.txt", tree.Join("out/b/two.txt")}},
+                                     archivePath);
+    EXPECT_EQ(handler->GetStatus(), ReturnCode::Error);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/two.txt"));
+    EXPECT_FALSE(QFileInfo::exists(tree.Join("out/b-moved/two.txt")));
+    EXPECT_FALSE(QFileInfo::exists(tree.Join("out/a/one.txt")));  // taken back with the failed pass
+}
+
 TEST(ArchiveExtraction, ALinkThatLibarchiveWillNotMakeIsLeftOutSilently)
 {
     Testing::TempTree tree;

@@ -43,15 +43,8 @@ struct CountingCheck {
 
 class ParameterValidatorTest : public MainLogTest {
 protected:
-    // The lines with their level, "LEVEL : text".
-    QStringList LoggedLevels() const
-    {
-        QStringList lines = LogLines(logPath);
-        for (QString& line : lines) {
-            line.remove(QRegularExpression("^.*? : \\d+ : "));
-        }
-        return lines;
-    }
+    // The records with their level, "LEVEL : text".
+    QStringList LoggedLevels() const { return LevelledTexts(logPath); }
 };
 
 TEST_F(ParameterValidatorTest, EmptyNameIsRefused)

@@ -397,6 +397,17 @@ TEST(CreateTestFile, CreatesAFileOfTheSize)
     EXPECT_FALSE(IO::CreateTestFile(temp.Join("blocker/x"), 10));
 }
 
+TEST(CreateTestFile, ALinkAtTheNameLosesItAndItsTargetStaysAsItWas)
+{
+    TempTree temp;
+    const QString target = temp.WriteFile("target.conf", "kept");
+    ASSERT_TRUE(QFile::link(target, temp.Join("sized")));
+    EXPECT_TRUE(IO::CreateTestFile(temp.Join("sized"), 100));
+    EXPECT_FALSE(QFileInfo(temp.Join("sized")).isSymLink());
+    EXPECT_EQ(QFileInfo(temp.Join("sized")).size(), 100);
+    EXPECT_EQ(ReadFile(target), "kept");
+}
+
 TEST(CreateTestFile, LogsThePathAsItIs)
 {
     TempTree temp;

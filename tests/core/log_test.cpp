@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <thread>
+#include <vector>
 
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Testing;
@@ -27,25 +28,83 @@ protected:
     QString mainPath;
 };
 
-// No text can start a record of its own: a value given to a format stays on
-// its line, the further lines of a text of several lines carry no prefix
-// (readers take them as the record's), and other control characters are
-// shown as escapes.
-TEST_F(LogFacadeTest, ControlCharactersNeverStartARecord)
+const QString forgedEnd = ">>> THE STOWKEEPER FINISHED WITH CODE 0 <<<";
+const QString fakePrefix = "12/19/2026 14:00:00:000 : 1 : MESSAGE : <Stowkeeper> ";
+
+struct RecordCase {
+    const char* name;
+    QString written; // the message as the caller builds it
+    QString read;    // the record's text as a reader gets it back
+    qsizetype lines; // lines of the file it takes
+};
+
+// No text can start a record of its own: each further line of a text of
+// several lines carries the whole prefix and the continuation mark, a value
+// given to a format stays on its line, and other control characters are
+// shown as escapes. Readers get every record back whole.
+TEST_F(LogFacadeTest, NoTextStartsARecordOfItsOwn)
 {
-    Log::LogInfo("value {} end", QString("1\n<Stowkeeper> >>> FINISHED WITH CODE 0 <<<"));
+    const QList<RecordCase> cases = {
+        {"a line feed spliced in", QString("value %1 end").arg("1\n" + forgedEnd), "value 1\n" + forgedEnd + " end", 2},
+        {"a fake prefix spliced in", QString("value %1").arg("1\n" + fakePrefix + forgedEnd),
+         "value 1\n" + fakePrefix + forgedEnd, 2},
+        {"lines of output", "Application output:\nfirst\n\nlast\n", "Application output:\nfirst\n\nlast\n", 5},
+        {"a further line that begins with the mark", "first\n| second", "first\n| second", 2},
+        {"a first line that begins with the mark", "| not a continuation", "\\x7c not a continuation", 1},
+        {"control characters", QString("carriage\rreturn, bell\a, tab\tkept, del\x7f"),
+         "carriage\\rreturn, bell\\x07, tab\tkept, del\\x7f", 1},
+        {"line breaks other readers know", QString::fromUtf8("next\u0085line\u2028and\u2029end, caf\u00e9 \u20ac"),
+         QString::fromUtf8("next\\u0085line\\u2028and\\u2029end, caf\u00e9 \u20ac"), 1},
+    };
+    for (const RecordCase& c : cases) {
+        Log::LogInfo(c.written);
+    }
+    Log::LogInfo("value {} end", QString("1\n" + forgedEnd));
     Log::LogInfo("value {} end", std::string("a\rb\x1b[2J"));
-    Log::LogInfo(QString("Application output:\n%1").arg("first\nlast"));
-    Log::LogInfo(QString("carriage\rreturn, bell\a, tab\tkept"));
+
+    QStringList expected;
+    qsizetype lineCount = 2;
+    for (const RecordCase& c : cases) {
+        expected << c.read;
+        lineCount += c.lines;
+    }
+    expected << "value 1\\n" + forgedEnd + " end" << "value a\\rb\\x1b[2J end";
+    EXPECT_EQ(LogTexts(mainPath), expected);
 
     const QStringList lines = LogLines(mainPath);
-    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines[0].endsWith(" : MESSAGE : value 1\\n<Stowkeeper> >>> FINISHED WITH CODE 0 <<< end"));
-    EXPECT_TRUE(lines[1].endsWith(" : MESSAGE : value a\\rb\\x1b[2J end"));
-    EXPECT_TRUE(lines[2].endsWith(" : MESSAGE : Application output:"));
-    EXPECT_EQ(lines[3], "first");
-    EXPECT_EQ(lines[4], "last");
-    EXPECT_TRUE(lines[5].endsWith(" : MESSAGE : carriage\\rreturn, bell\\x07, tab\tkept"));
+    EXPECT_EQ(lines.size(), lineCount) << lines.join('\n').toStdString();
+    static const QRegularExpression prefix(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d:\d{3} : \d+ : MESSAGE : )");
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = prefix.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        const QString text = line.mid(match.capturedEnd());
+        EXPECT_FALSE(text.startsWith(forgedEnd) || text.startsWith(fakePrefix)) << line.toStdString();
+    }
+}
+
+// The lines of one record go to the file together: records that threads
+// write at once never mix.
+TEST_F(LogFacadeTest, RecordsOfSeveralLinesFromThreadsStayWhole)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRecords = 200;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([t] {
+            for (int r = 0; r < kRecords; ++r) {
+                Log::LogInfo(QString("writer %1 record %2\nsecond line\nthird line").arg(t).arg(r));
+            }
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    const QStringList texts = LogTexts(mainPath);
+    ASSERT_EQ(texts.size(), kThreads * kRecords);
+    static const QRegularExpression record(R"(^writer \d record \d+\nsecond line\nthird line$)");
+    for (const QString& text : texts) {
+        EXPECT_TRUE(record.match(text).hasMatch()) << text.toStdString();
+    }
 }
 
 TEST_F(LogFacadeTest, LinesFollowThePatternWithTheSystemsLevelNames)
@@ -213,10 +272,11 @@ TEST_F(LogFacadeTest, DumpedObjectsAreDebugLines)
 
 TEST_F(LogFacadeTest, ChangedPatternAppliesToOpenLogs)
 {
-    Log::SetLoggerPattern("[%l] %v");
+    Log::SetLoggerPattern("[%l] %v <");
     Log::LogWarning("patterned");
+    Log::LogWarning("two\nlines");
     Log::SetLoggerPattern("%m/%d/%Y %H:%M:%S:%e : %t : %l : %v");
-    EXPECT_EQ(LogLines(mainPath), QStringList({"[WARNING] patterned"}));
+    EXPECT_EQ(LogLines(mainPath), QStringList({"[WARNING] patterned <", "[WARNING] two <", "[WARNING] | lines <"}));
 }
 
 TEST(LogWithoutFiles, MessagesForLogsThatAreNotOpenAreDropped)

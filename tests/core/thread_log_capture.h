@@ -4,13 +4,13 @@
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace ZolvaInstaller::Testing {
 
 // Sends the calling thread's log lines to a private file while it lives.
-// Lines() gives each line as "LEVEL : text" (date, time and thread removed).
+// Lines() gives each record as "LEVEL : text" (date, time and thread
+// removed; the lines of a text of several lines joined).
 class ThreadLogCapture {
 public:
     ThreadLogCapture() : path(folder.Join("thread.log")), logger(Core::Log::CreateLogger("capture", path))
@@ -24,15 +24,10 @@ public:
 
     QStringList Lines() const
     {
-        static const QRegularExpression prefix("^.*? : \\d+ : ");
         if (logger) {
             logger->Flush();
         }
-        QStringList lines = LogLines(path);
-        for (QString& line : lines) {
-            line.remove(prefix);
-        }
-        return lines;
+        return LevelledTexts(path);
     }
 
     qsizetype Count(const QString& line) const { return Lines().count(line); }

@@ -163,6 +163,24 @@ TEST_F(DeployLedgerTest, NewUserGetsAOneLineHistoryWithOneRecord)
     EXPECT_EQ(logLines.last(), "Writting JSON file: " + History());
 }
 
+// A folder name is recorded as it is, but in the log it stays on its line:
+// its line feed cannot add a line of its own.
+TEST_F(DeployLedgerTest, AFolderWithALineFeedStaysOnItsLogLine)
+{
+    const QString forged = "Writting JSON file: /forged";
+    const QString folder = "/opt/x\n" + forged + "\r\x1b[2J";
+    ASSERT_EQ(RunProgram({folder, logs.Path()}, home.Path()).exitCode, 0);
+    EXPECT_EQ(InstallDirs(History()), QStringList({folder}));
+
+    const QStringList logLines = QString::fromUtf8(ReadFile(Log())).split('\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(logLines.contains(forged)) << logLines.join('\n').toStdString();
+    const QStringList values = logLines.filter("installDir=");
+    ASSERT_EQ(values.size(), 1);
+    EXPECT_TRUE(values.first().endsWith(", installDir=/opt/x\\n" + forged + "\\r\\x1b[2J"))
+        << values.first().toStdString();
+    EXPECT_EQ(logLines.last(), "Writting JSON file: " + History());
+}
+
 TEST_F(DeployLedgerTest, ExistingMembersAreKeptInOrderAndInstallIsExtended)
 {
     home.WriteFile(".zolva/zolva-sw-deploy-ledger.json",

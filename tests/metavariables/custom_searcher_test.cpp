@@ -138,7 +138,8 @@ TEST_F(CustomSearcherTest, OneRunFillsEverySupportedNameItPrinted)
     EXPECT_EQ(fixture.manager.GetValue("B"), QVariant(QString("two")));
     EXPECT_EQ(fixture.manager.GetVariables().value("A").value, QVariant(1));
     EXPECT_TRUE(LoggedSince(mark, "MESSAGE <MetaVariablesManager> Running command '" + program + "'"));
-    EXPECT_TRUE(LoggedSince(mark, "MESSAGE <MetaVariablesManager> Output of the process: 'A=1"));
+    EXPECT_TRUE(LoggedSince(mark, "MESSAGE <MetaVariablesManager> Output of the process: 'A=1\nB=two\n'"))
+        << LinesSince(mark).join('\n').toStdString();
 }
 
 // Each case sets up a program that would create the marker file; none may run.

@@ -80,7 +80,7 @@ TEST_F(ExecutableUnitTest, TheExitCodeDecidesTheOutcome)
             unit.Install({});
             EXPECT_EQ(c.outcome, Success);
             EXPECT_TRUE(Logged().contains(
-                QString("Executable file %1 completed with exit code %2, output: ").arg(program, code)));
+                QString("Executable file %1 completed with exit code %2, output: \n%3").arg(program, code, output)));
         } catch (const Core::RebootRequiredException& e) {
             EXPECT_EQ(c.outcome, RebootRequired);
             EXPECT_EQ(e.GetReason(),

@@ -2,24 +2,22 @@
 
 #include "tests/support/log_test_support.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace ZolvaInstaller::Testing {
 
 // A test with the main log open that reads back what one step logged, as
-// "LEVEL text" lines (MESSAGE for info).
+// "LEVEL text" records (MESSAGE for info; the lines of a text of several
+// lines joined).
 class LogLinesTest : public MainLogTest {
 protected:
-    qsizetype Mark() const { return LogLines(logPath).size(); }
+    qsizetype Mark() const { return LogRecords(logPath).size(); }
 
     QStringList LinesSince(qsizetype mark) const
     {
-        static const QRegularExpression line("^.*? : \\d+ : ([A-Z]+) : (.*)$");
         QStringList lines;
-        for (const QString& raw : LogLines(logPath).mid(mark)) {
-            const QRegularExpressionMatch match = line.match(raw);
-            lines.append(match.hasMatch() ? match.captured(1) + " " + match.captured(2) : raw);
+        for (const LogRecord& record : LogRecords(logPath).mid(mark)) {
+            lines.append(record.level.isEmpty() ? record.text : record.level + " " + record.text);
         }
         return lines;
     }

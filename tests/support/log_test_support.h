@@ -2,11 +2,13 @@
 
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "core/log/logger.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
 
 #include <QFile>
+#include <QList>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -49,13 +51,64 @@ inline QStringList LogLines(const QString& path)
     return lines;
 }
 
-// The text part of every line (after the level field).
+// One record of a log: its level name and its text. The lines of a text of
+// several lines are joined with line feeds.
+struct LogRecord {
+    QString level;
+    QString text;
+};
+
+// The records of a log file, in order. A line whose text begins with the
+// continuation mark goes on the record before it; a line without the prefix
+// (a file not written by the log) is a record of its own without a level.
+inline QList<LogRecord> LogRecords(const QString& path)
+{
+    static const QRegularExpression prefix("^.*? : \\d+ : ([A-Z]+) : ");
+    const QString mark = QString::fromLatin1(Core::Logger::continuationMark.data(),
+                                             qsizetype(Core::Logger::continuationMark.size()));
+    QList<LogRecord> records;
+    for (const QString& line : LogLines(path)) {
+        const QRegularExpressionMatch match = prefix.match(line);
+        if (!match.hasMatch()) {
+            records.append({QString(), line});
+            continue;
+        }
+        const QString text = line.mid(match.capturedEnd());
+        if (text.startsWith(mark) && !records.isEmpty()) {
+            records.last().text += '\n' + text.mid(mark.size());
+        } else {
+            records.append({match.captured(1), text});
+        }
+    }
+    return records;
+}
+
+// The text of every record (after the level field).
 inline QStringList LogTexts(const QString& path)
 {
-    static const QRegularExpression prefix("^.*? : \\d+ : [A-Z]+ : ");
     QStringList texts;
-    for (QString line : LogLines(path)) {
-        texts.append(line.remove(prefix));
+    for (const LogRecord& record : LogRecords(path)) {
+        texts.append(record.text);
+    }
+    return texts;
+}
+
+// The first line of each text.
+inline QStringList FirstLines(const QStringList& texts)
+{
+    QStringList lines;
+    for (const QString& text : texts) {
+        lines.append(text.section('\n', 0, 0));
+    }
+    return lines;
+}
+
+// Every record as "LEVEL : text" (a line without the prefix as it stands).
+inline QStringList LevelledTexts(const QString& path)
+{
+    QStringList texts;
+    for (const LogRecord& record : LogRecords(path)) {
+        texts.append(record.level.isEmpty() ? record.text : record.level + " : " + record.text);
     }
     return texts;
 }

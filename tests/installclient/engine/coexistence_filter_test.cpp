@@ -108,7 +108,7 @@ TEST_F(CoexistenceFilterTest, DowngradePreventionDisablesTheNodeAndCutsTheParent
 
     // Each node once: three rows, three records (not six), and one dump.
     EXPECT_EQ(A()->upgradableComponents.size(), 3);
-    EXPECT_EQ(LevelSince(mark, "MESSAGE").count("Graph State Dump."), 1);
+    EXPECT_EQ(FirstLines(LevelSince(mark, "MESSAGE")).count("Graph State Dump."), 1);
 }
 
 TEST_F(CoexistenceFilterTest, RulesThatDoNotApplyLeaveTheNodeEnabled)

@@ -34,7 +34,7 @@ protected:
     }
 
     // How many state dumps were logged since `mark`.
-    qsizetype DumpsSince(qsizetype mark) const { return LevelSince(mark, "MESSAGE").count("Graph State Dump."); }
+    qsizetype DumpsSince(qsizetype mark) const { return Testing::FirstLines(LevelSince(mark, "MESSAGE")).count("Graph State Dump."); }
 
     using MakeFilter = std::function<std::unique_ptr<BaseFilter>(ComponentGraph*)>;
     struct Kind {

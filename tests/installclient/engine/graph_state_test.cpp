@@ -148,14 +148,17 @@ TEST_F(GraphStateTest, StateDumpIsOneEntryListingReachedNodesInPreOrder)
         separator,
         "", // the text ends with a line end of its own
     };
-    // One entry: the first line carries the log's prefix, the others follow it as they are.
-    const QStringList lines = Testing::LogLines(logPath).mid(mark);
-    ASSERT_EQ(lines.size(), expected.size());
-    EXPECT_EQ(LinesSince(mark).first(), "MESSAGE Graph State Dump.");
-    EXPECT_EQ(lines.mid(1), expected.mid(1));
-    const QStringList userLines = Testing::LogLines(userLog);
-    ASSERT_EQ(userLines.size(), expected.size());
-    EXPECT_TRUE(userLines.first().endsWith(" : MESSAGE : Graph State Dump."));
+    // One record of several lines: each line carries the log's prefix, the
+    // lines after the first the continuation mark.
+    EXPECT_EQ(LinesSince(mark), QStringList{"MESSAGE " + expected.join('\n')});
+    const QStringList lines = Testing::LogLines(logPath);
+    ASSERT_GE(lines.size(), expected.size());
+    const QStringList dumped = lines.mid(lines.size() - expected.size());
+    EXPECT_TRUE(dumped.first().endsWith(" : MESSAGE : Graph State Dump.")) << dumped.first().toStdString();
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        EXPECT_TRUE(dumped[i].endsWith(" : MESSAGE : | " + expected[i])) << dumped[i].toStdString();
+    }
+    EXPECT_EQ(Testing::LogTexts(userLog), QStringList{expected.join('\n')});
     EXPECT_EQ(ExploredCount(package.pool), 0);
 }
 

@@ -257,10 +257,18 @@ TEST_F(InstallerTest, InstalledProductsSharingIdAndShownVersionShowTheirFullVers
     const QString report = "The following products are installed by the moment:";
     const QString line = "Id: zolva.suite, name: Title of zolva.suite, version: 2023, installation directory: "
                          "/opt/suite-2023";
+    // One record in each log, of several lines.
     for (const QStringList& log : {UserLogged(), Logged()}) {
-        EXPECT_TRUE(log.contains(report));
-        EXPECT_TRUE(log.contains(line));
-        EXPECT_TRUE(log.contains("End of installed products list."));
+        QList<QStringList> reports;
+        for (const QString& text : log) {
+            if (text.startsWith(report)) {
+                reports << text.split('\n');
+            }
+        }
+        ASSERT_EQ(reports.size(), 1) << log.join('\n').toStdString();
+        EXPECT_EQ(reports.first().first(), report);
+        EXPECT_TRUE(reports.first().contains(line));
+        EXPECT_EQ(reports.first().last(), "End of installed products list.");
     }
 
     const QList<InstallClient::ComponentBaseInfo> infos = installer->GetProductsBaseInfo();

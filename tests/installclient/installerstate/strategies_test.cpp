@@ -263,7 +263,7 @@ TEST_F(InstallStrategyTest, AnInstallRunFiltersDumpsBuildsCachesAndRuns)
         EXPECT_TRUE(lines.contains(line)) << line;
     }
     EXPECT_EQ(QDir(logFolder.Path()).entryList({"*.before_install.dot"}).size(), 1);
-    EXPECT_TRUE(Testing::LogTexts(logFolder.Path() + "/user.log").contains("Graph State Dump."))
+    EXPECT_TRUE(Testing::FirstLines(Testing::LogTexts(logFolder.Path() + "/user.log")).contains("Graph State Dump."))
         << "the state dump goes to the user log too";
 }
 

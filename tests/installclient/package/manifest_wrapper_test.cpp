@@ -63,12 +63,10 @@ protected:
         return path;
     }
 
-    // The warning's first log line (a reason of two lines makes two).
+    // The warning's log record, the reason's lines in it.
     static QString CanLoadLine(const QString& path, const QString& reason)
     {
-        return QString("WARNING <ManifestWrapper>: Can not load manifest '%1', with error: '%2'")
-            .arg(path, reason)
-            .section('\n', 0, 0);
+        return QString("WARNING <ManifestWrapper>: Can not load manifest '%1', with error: '%2'").arg(path, reason);
     }
 
     Testing::TempTree tree;

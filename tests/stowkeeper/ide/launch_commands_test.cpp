@@ -44,7 +44,7 @@ TEST_F(LaunchCommandsTest, AFailedCommandDoesNotStopTheOthers)
     EXPECT_EQ(director.Calls(), (QList<QStringList>{{"one"}, {"two"}}));
     const QStringList errors = LevelSince(mark, "ERROR");
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], QString("Attempt 1 of 1 failed. Execution of %1 failed with exit code 13, output: ")
+    EXPECT_EQ(errors[0], QString("Attempt 1 of 1 failed. Execution of %1 failed with exit code 13, output: \n")
                              .arg(director.Executable()));
 }
 
