@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QNetworkReply>
 
+#include <algorithm>
 #include <vector>
 
 #include <cerrno>
@@ -84,23 +85,12 @@ void ChunkDownloader::SetReply(QNetworkReply* transfer)
     }
     reply = transfer;
     answerChecked = false;
-    readAheadBounded = false;
     written = 0;
     digest.reset();
     failure = RC_OK;
-    if (transfer && question.fileSize != RangeQuestion::unknownSize) {
-        // A range of a file whose size is known is bounded from its request on.
-        BoundReadAhead(transfer);
+    if (transfer) {
+        transfer->setReadBufferSize(readAheadLimit);
     }
-}
-
-void ChunkDownloader::BoundReadAhead(QNetworkReply* transfer)
-{
-    if (readAheadBounded || (!streaming && Length() <= quint64(readAheadLimit))) {
-        return;
-    }
-    readAheadBounded = true;
-    transfer->setReadBufferSize(readAheadLimit);
 }
 
 QByteArray ChunkDownloader::WholeFileSha256() const
@@ -192,8 +182,6 @@ void ChunkDownloader::DataAvailable()
         transfer->skip(transfer->bytesAvailable());
         return;
     }
-    // The first range of a file learns its length from the answer.
-    BoundReadAhead(transfer);
     QMutexLocker lock(fileMutex.get());
     // The part file the download made, through its descriptor: never
     // opened again by its name, which may lead elsewhere by now.
@@ -214,9 +202,12 @@ void ChunkDownloader::DataAvailable()
     // a fast transfer costs no allocation per block.
     thread_local std::vector<char> piece(256 * 1024);
     const quint64 limit = streaming ? streamLimit : Length();
+    // Only what the reply holds: the read that empties it gives the read-ahead
+    // room again, and each read past it would send the network layer's thread
+    // one more message that it has.
     quint64 stored = 0;
-    for (;;) {
-        const qint64 count = transfer->read(piece.data(), qint64(piece.size()));
+    for (qint64 available = transfer->bytesAvailable(); available > 0; available = transfer->bytesAvailable()) {
+        const qint64 count = transfer->read(piece.data(), std::min(available, qint64(piece.size())));
         if (count <= 0) {
             break;
         }

@@ -54,9 +54,6 @@ public:
     // hashed once it is complete.
     static constexpr quint64 inlineDigestLimit = 64 * 1024 * 1024;
     // The most a range's transfer reads ahead of what the range has written.
-    // A range that holds no more than this is never held back: its answer
-    // fits in the buffer anyway, and a bounded buffer costs the network
-    // layer's thread a message for every read.
     static constexpr qint64 readAheadLimit = 256 * 1024;
     // The SHA-256 of everything the current transfer wrote, when that is a
     // whole file of at most inlineDigestLimit bytes (the range starts at 0
@@ -76,7 +73,7 @@ public:
     bool PassedStreamLimit() const { return passedStreamLimit; }
 
     // The running transfer of the range, replaced by every new request; the
-    // range only listens to the current one.
+    // range only listens to the current one, and bounds its read-ahead.
     QNetworkReply* GetReply() const { return reply; }
     // Marks the range as given up by its file, before its transfer is
     // aborted: its end is then no failure of its own.
@@ -102,9 +99,6 @@ private:
     // Checks the answer once its headers are there; false when the range
     // failed (or was given up) instead.
     bool CheckAnswer(QNetworkReply* transfer);
-    // Bounds the transfer's read-ahead once the range is known to hold more
-    // than readAheadLimit bytes (or an unknown amount).
-    void BoundReadAhead(QNetworkReply* transfer);
     void Fail(ResponseCode code, const QString& why);
     QString Describe() const;
 
@@ -122,7 +116,6 @@ private:
 
     // State of the current transfer.
     bool answerChecked = false;
-    bool readAheadBounded = false;
     quint64 written = 0;
     // Set up by the first block of a transfer that holds a whole small file.
     std::unique_ptr<Crypto::StreamingDigest> digest;

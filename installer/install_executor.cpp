@@ -5,8 +5,8 @@
 #include "core/core_exception.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/log/log_folder_refusal.h"
 #include "core/log/log_naming_policy.h"
-#include "core/platform/private_temp_folder.h"
 #include "core/utils/single_instance.h"
 #include "core/utils/user_identity.h"
 #include "datamodel/datamodel_enums.h"
@@ -185,10 +185,10 @@ void InstallExecutor::UpdateLogNamingPolicy()
         // The back end keeps its session files only in a folder that belongs
         // to the user it runs as, and a shared folder would let others plant
         // or read logs: anything else falls back to the default folder.
-        if (!Core::Platform::EnsurePrivateFolder(folder)) {
-            Log::LogWarning(QString("<Installer> The log folder '%1' is not a private folder of this user, the "
+        if (const QString reason = Core::LogFolderRefusal(folder); !reason.isEmpty()) {
+            Log::LogWarning(QString("<Installer> The log folder '%1' is not a private folder of this user (%2), the "
                                     "default log folder is used.")
-                                .arg(folder));
+                                .arg(folder, reason));
         } else {
             Log::LogInfo("<Installer> Move log files to the path provided by user");
             logNamingPolicy.SetLogDir(folder);

@@ -3,13 +3,12 @@
 #include "core/commandline/credential_mask.h"
 #include "core/core_enums.h"
 #include "core/core_exception.h"
-#include "core/io/replaceable_path.h"
 #include "core/log/log.h"
+#include "core/log/log_folder_refusal.h"
 #include "core/log/log_naming_policy.h"
 #include "core/platform/child_subreaper.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
-#include "core/platform/private_temp_folder.h"
 #include "core/utils/translation_file.h"
 #include "core/utils/verified_files.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
@@ -23,16 +22,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 
 #include <iostream>
 #include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ZolvaInstaller::Stowkeeper {
 
@@ -62,35 +57,6 @@ struct LogDirOutcome {
     bool refused = false;
 };
 
-// The folder itself, or the nearest folder above it that exists.
-QString NearestExisting(const QString& folder)
-{
-    QString at = folder;
-    struct stat status {};
-    while (at != QLatin1String("/") && ::lstat(QFile::encodeName(at).constData(), &status) != 0) {
-        at = QFileInfo(at).path();
-    }
-    return at;
-}
-
-// Why the folder is no log folder; empty when it is one. Logs go only to a
-// folder of this user that nobody else can write, reached through folders
-// nobody else can change: in a shared folder others could plant a link at
-// a log's name or read what the run logs, and a folder on the way that
-// another user owns may be swapped for a link to any folder once checked.
-QString LogFolderRefusal(const QString& folder)
-{
-    // Looked at before anything is made there.
-    if (QString reason = Core::IO::ReasonPathIsReplaceable(NearestExisting(folder), ::geteuid());
-        !reason.isEmpty()) {
-        return reason;
-    }
-    if (!Core::Platform::EnsurePrivateFolder(folder)) {
-        return QStringLiteral("it is not a private folder of this user");
-    }
-    return Core::IO::ReasonPathIsReplaceable(folder, ::geteuid());
-}
-
 // Moves the log to the folder of "log-dir".
 LogDirOutcome ApplyLogDir(const StowkeeperCommandLineParser& parser)
 {
@@ -99,8 +65,9 @@ LogDirOutcome ApplyLogDir(const StowkeeperCommandLineParser& parser)
     }
     const QString folder =
         QDir::cleanPath(QFileInfo(parser.GetValue(StowkeeperCommandLineParser::LogDir)).absoluteFilePath());
-    if (const QString reason = LogFolderRefusal(folder); !reason.isEmpty()) {
-        const QString text = QString("The log folder '%1' is not used: %2.").arg(folder, reason);
+    if (const QString reason = Core::LogFolderRefusal(folder); !reason.isEmpty()) {
+        const QString text =
+            QString("The log folder '%1' is not a private folder of this user (%2); it is not used.").arg(folder, reason);
         Log::LogWarning(QString("<Stowkeeper> %1").arg(text));
         StandardErrorWriter::Message(text, false);
         return {true, true};

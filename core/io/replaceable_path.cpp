@@ -31,7 +31,7 @@ bool IsTrustedOwner(uid_t owner, uid_t trustedUser)
     return owner == trustedUser || owner == 0;
 }
 
-QString ReasonAlong(const QString& absolutePath, uid_t trustedUser)
+QString ReasonAlong(const QString& absolutePath, uid_t trustedUser, bool forNewEntries)
 {
     const QStringList entries = EntriesFromRoot(absolutePath);
     QList<struct stat> states;
@@ -51,8 +51,11 @@ QString ReasonAlong(const QString& absolutePath, uid_t trustedUser)
             continue;
         }
         const bool last = i + 1 == entries.size();
-        const bool stickyOverTrustedEntry = S_ISDIR(state.st_mode) && (state.st_mode & S_ISVTX) != 0 && !last &&
-                                            IsTrustedOwner(states[i + 1].st_uid, trustedUser);
+        // The entry below is trusted, or is one still to be made, which will
+        // be the trusted user's.
+        const bool stickyOverTrustedEntry =
+            S_ISDIR(state.st_mode) && (state.st_mode & S_ISVTX) != 0 &&
+            (last ? forNewEntries : IsTrustedOwner(states[i + 1].st_uid, trustedUser));
         if (!stickyOverTrustedEntry) {
             return QString("'%1' is writable by group or others").arg(entries[i]);
         }
@@ -60,15 +63,15 @@ QString ReasonAlong(const QString& absolutePath, uid_t trustedUser)
     return QString();
 }
 
-} // namespace
-
-QString ReasonPathIsReplaceable(const QString& path, uid_t trustedUser)
+// ReasonPathIsReplaceable, and with `forNewEntries` the variant for a folder
+// that entries are to be made in.
+QString ReasonAlongPathAndTarget(const QString& path, uid_t trustedUser, bool forNewEntries)
 {
     if (path.isEmpty()) {
         return QStringLiteral("the path is empty");
     }
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString reason = ReasonAlong(absolute, trustedUser);
+    QString reason = ReasonAlong(absolute, trustedUser, forNewEntries);
     if (!reason.isEmpty()) {
         return reason;
     }
@@ -76,7 +79,19 @@ QString ReasonPathIsReplaceable(const QString& path, uid_t trustedUser)
     if (target.isEmpty()) {
         return QString("'%1' leads nowhere").arg(absolute);
     }
-    return target == absolute ? QString() : ReasonAlong(target, trustedUser);
+    return target == absolute ? QString() : ReasonAlong(target, trustedUser, forNewEntries);
+}
+
+} // namespace
+
+QString ReasonPathIsReplaceable(const QString& path, uid_t trustedUser)
+{
+    return ReasonAlongPathAndTarget(path, trustedUser, false);
+}
+
+QString ReasonFolderForNewEntriesIsReplaceable(const QString& folder, uid_t trustedUser)
+{
+    return ReasonAlongPathAndTarget(folder, trustedUser, true);
 }
 
 } // namespace ZolvaInstaller::Core::IO

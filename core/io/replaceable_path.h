@@ -17,4 +17,10 @@ namespace ZolvaInstaller::Core::IO {
 // their owner counts. A path that cannot be examined is refused.
 QString ReasonPathIsReplaceable(const QString& path, uid_t trustedUser);
 
+// As ReasonPathIsReplaceable for a folder that new entries are to be made in:
+// the folder itself may also be one that keeps its entries to their owners
+// (the sticky bit, as the shared temporary folder), since what is made there
+// is `trustedUser`'s.
+QString ReasonFolderForNewEntriesIsReplaceable(const QString& folder, uid_t trustedUser);
+
 } // namespace ZolvaInstaller::Core::IO

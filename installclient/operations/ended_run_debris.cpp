@@ -1,5 +1,6 @@
 #include "installclient/operations/ended_run_debris.h"
 
+#include "core/io/cache_folder_lock.h"
 #include "core/io/cache_folder_record.h"
 #include "core/log/log.h"
 #include "database/session.h"
@@ -134,6 +135,15 @@ QStringList RemoveUnclaimedDownloadCaches(const QString& downloadCache, const Pa
         if (!Core::IO::CacheFolderRecord::IsRecorded(folder.filePath())) {
             continue;
         }
+        // The installer's lock keeps out the other runs of this machine
+        // state only: a run over another state (another user, another home)
+        // may share the cache, and it holds the folders it uses while it
+        // runs.
+        const Core::IO::CacheFolderLock lock = Core::IO::CacheFolderLock::ForRemoval(folder.filePath());
+        if (!lock.IsHeld()) {
+            Log::LogInfo(QString("<EndedRunDebris> '%1' is in use by another run; it stays.").arg(folder.filePath()));
+            continue;
+        }
         if (Core::IO::CacheFolderRecord::Remove(folder.filePath())) {
             NoteRemoved(folder.filePath(), removed);
         } else {
@@ -141,7 +151,11 @@ QStringList RemoveUnclaimedDownloadCaches(const QString& downloadCache, const Pa
                                 .arg(folder.filePath()));
         }
     }
-    if (!removed.isEmpty() && Core::IO::CacheFolderRecord::Remove(downloadCache)) {
+    if (removed.isEmpty()) {
+        return removed;
+    }
+    const Core::IO::CacheFolderLock rootLock = Core::IO::CacheFolderLock::ForRemoval(downloadCache);
+    if (rootLock.IsHeld() && Core::IO::CacheFolderRecord::Remove(downloadCache)) {
         Log::LogInfo(QString("<EndedRunDebris> The emptied download cache '%1' is removed.").arg(downloadCache));
     }
     return removed;

@@ -11,7 +11,10 @@ namespace ZolvaInstaller::InstallClient::Operations {
 // What runs that ended (killed, or whose completion failed) left behind.
 // Only a process that holds the installer's lock may call these: then no
 // other run of the user is under way, and what is removed cannot belong to
-// one.
+// one. A download cache may be shared with runs over other machine states
+// (other users, other homes), which that lock does not keep out: they hold
+// the cache folders they use (Core::IO::CacheFolderLock), and a folder held
+// so is left alone.
 
 // Removes from the back end's session folder the session files of sessions
 // that an earlier run made: the regular files of this user named after a
@@ -37,7 +40,9 @@ QStringList RemoveLeftPartialFiles(const QString& packageFolder, const QSet<QStr
 // the id, version and language the name stands for: what the run put there,
 // and the folder when nothing else is left in it; then the cache folder
 // itself when a run made it and it is left empty. Entries of other names,
-// folders no run made, links and other users' folders stay. Returns the
+// folders no run made, links and other users' folders stay, and so does a
+// folder that a run over another machine state sharing the cache holds
+// (Core::IO::CacheFolderLock), the cache folder included. Returns the
 // folders removed.
 using PackageInUse = std::function<bool(const QString& id, const QString& version, const QString& language)>;
 QStringList RemoveUnclaimedDownloadCaches(const QString& downloadCache, const PackageInUse& inUse);

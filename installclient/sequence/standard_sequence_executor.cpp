@@ -49,12 +49,13 @@ const QString integrityFailure =
     " The corrupted data storage device on your machine. Please perform storage device health tests to rule out this "
     "reason. You may also refer to the installation guide for details.";
 
-// Before anything of this run is written there: the cache folders this run
-// makes are recorded as made by it, with the names it puts there, so that a
-// later removal takes those and nothing else; and the partial files that
+// Before anything of this run is written there: the partial files that
 // ended runs left in the package folders this run fills go (the names this
-// run fetches stay, whatever they are called). The folders are held shared
-// for the run: a removal by another instance leaves them while it lasts.
+// run fetches stay, whatever they are called), and the cache folders this
+// run makes are recorded as made by it, with the names it puts there, so
+// that a later removal takes those and nothing else. The folders are held
+// shared for the run: a removal by another instance leaves them while it
+// lasts.
 std::vector<Core::IO::CacheFolderLock> PrepareCacheFolders(const QList<PackageAssemblyData>& packages)
 {
     std::vector<Core::IO::CacheFolderLock> locks;
@@ -62,6 +63,23 @@ std::vector<Core::IO::CacheFolderLock> PrepareCacheFolders(const QList<PackageAs
     // or sweeping these folders then.
     if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
         return locks;
+    }
+    for (const PackageAssemblyData& package : packages) {
+        QSet<QString> fetched{Core::manifestFileName, Core::Utils::Signature::GetFileName(Core::manifestFileName)};
+        if (package.manifest) {
+            for (const DataModel::Payload& payload : package.manifest->GetPayloads()) {
+                fetched.insert(payload.GetFileName().section('/', 0, 0));
+            }
+        }
+        // A run over another machine state (another user, another home)
+        // that shares the cache holds the folders it fills, and the partial
+        // files in them are its own, being written.
+        const Core::IO::CacheFolderLock alone = Core::IO::CacheFolderLock::ForRemoval(package.location);
+        if (alone.IsHeld()) {
+            Operations::RemoveLeftPartialFiles(package.location, fetched);
+        } else if (QFileInfo(package.location).isDir()) {
+            Log::LogInfo(QString("'%1' is in use by another run; the partial files there stay.").arg(package.location));
+        }
     }
     for (const PackageAssemblyData& package : packages) {
         if (package.downloadOnly || package.location.isEmpty()) {
@@ -80,15 +98,6 @@ std::vector<Core::IO::CacheFolderLock> PrepareCacheFolders(const QList<PackageAs
         locks.push_back(Core::IO::CacheFolderLock::Share(root));
         Core::IO::CacheFolderRecord::Make(package.location, names);
         locks.push_back(Core::IO::CacheFolderLock::Share(package.location));
-    }
-    for (const PackageAssemblyData& package : packages) {
-        QSet<QString> fetched{Core::manifestFileName, Core::Utils::Signature::GetFileName(Core::manifestFileName)};
-        if (package.manifest) {
-            for (const DataModel::Payload& payload : package.manifest->GetPayloads()) {
-                fetched.insert(payload.GetFileName().section('/', 0, 0));
-            }
-        }
-        Operations::RemoveLeftPartialFiles(package.location, fetched);
     }
     return locks;
 }
@@ -534,6 +543,9 @@ void StandardSequenceExecutor::Report(ExecutionStatus status)
     }
     finishReported = true;
     executionStatus = status;
+    // The run uses its cache folders no longer: the sweep at its end may
+    // take those that nothing claims, unless another run holds them.
+    cacheLocks.clear();
     Log::LogInfo(
         QString("<StandardSequenceExecutor>: Sequence execution is finished with status %1.").arg(StatusName(status)));
     emit Finished(status);

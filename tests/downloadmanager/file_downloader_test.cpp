@@ -194,25 +194,24 @@ TEST_F(FileDownloaderTest, AWholeSmallFileArrivesWithItsDigest)
     }
 }
 
-// A range's transfer is held to a bounded read-ahead only when the range
-// holds more than the limit, or an amount the answer does not tell: from its
-// request on when the file's size is known, from its first data when the
-// answer tells it. A smaller range is never held back.
-TEST_F(FileDownloaderTest, OnlyALargeRangeBoundsItsReadAhead)
+// Every range's transfer reads ahead at most the limit, and the range takes
+// each block its reply holds without reading past it more than once: each
+// read past the end tells the network layer's thread that the read-ahead has
+// room (a message to that thread), so a transfer frees it at most once a
+// block, and a range larger than the read-ahead still arrives whole.
+TEST_F(FileDownloaderTest, ARangeFreesItsReadAheadAtMostOnceABlock)
 {
     const qint64 limit = ChunkDownloader::readAheadLimit;
     const struct {
         const char* name;
         qint64 size;
         bool sizeKnown;
-        qint64 boundAtRequest;
-        qint64 boundAtFirstData;
     } cases[] = {
-        {"small, size learnt", 16 * 1024, false, 0, 0},
-        {"small, size known", 16 * 1024, true, 0, 0},
-        {"at the limit, size learnt", limit, false, 0, 0},
-        {"above the limit, size learnt", limit + 1, false, 0, limit},
-        {"large, size known", qint64(MiB), true, limit, limit},
+        {"small, size learnt", 16 * 1024, false},
+        {"small, size known", 16 * 1024, true},
+        {"at the limit, size learnt", limit, false},
+        {"large, size learnt", 4 * limit + 7, false},
+        {"large, size known", qint64(MiB), true},
     };
     for (const auto& c : cases) {
         const QByteArray path = "/" + QByteArray(c.name).replace(", ", "-").replace(' ', '-');
@@ -232,21 +231,20 @@ TEST_F(FileDownloaderTest, OnlyALargeRangeBoundsItsReadAhead)
         request.setRawHeader("Range", "bytes=0-" + QByteArray::number(end));
         QNetworkReply* reply = manager.get(request);
         chunk.SetReply(reply);
-        EXPECT_EQ(reply->readBufferSize(), c.boundAtRequest) << c.name;
-        qint64 boundAtFirstData = -1;
+        EXPECT_EQ(reply->readBufferSize(), limit) << c.name;
+        // The network layer's own signal that the read-ahead has room again.
+        QSignalSpy freed(reply, SIGNAL(readBufferFreed(qint64)));
+        ASSERT_TRUE(freed.isValid()) << c.name;
+        QSignalSpy blocks(reply, &QNetworkReply::readyRead);
         QObject::connect(reply, &QNetworkReply::readyRead, &chunk, &ChunkDownloader::DataAvailable);
-        QObject::connect(reply, &QNetworkReply::readyRead, &chunk, [&] {
-            if (boundAtFirstData < 0) {
-                boundAtFirstData = reply->readBufferSize();
-            }
-        });
         QObject::connect(reply, &QNetworkReply::finished, &chunk, &ChunkDownloader::DataTransferCompleted);
         std::optional<ResponseCode> completed;
         QObject::connect(&chunk, &ChunkDownloader::ChunkDownloadCompleted, &chunk,
                          [&](ResponseCode code) { completed = code; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return completed.has_value(); }, 30000)) << c.name;
         EXPECT_EQ(*completed, RC_OK) << c.name;
-        EXPECT_EQ(boundAtFirstData, c.boundAtFirstData) << c.name;
+        EXPECT_GE(blocks.size(), 1) << c.name;
+        EXPECT_LE(freed.size(), blocks.size()) << c.name;
         EXPECT_EQ(ReadFile(part->Path()), content) << c.name;
     }
 }

@@ -20,6 +20,10 @@
      ZOLVA_FAULT_REMOVE    set (to anything): remove() counts as well, as the
                            unlink it makes inside the C library does not pass
                            through here (std::filesystem::remove calls it)
+     ZOLVA_FAULT_COPY      set (to anything): copy_file_range counts as well,
+                           on the file it copies into (a copy made by the
+                           kernel carries no data through here, so a
+                           ZOLVA_FAULT_TEXT never matches it)
      ZOLVA_FAULT_COUNTER   a file that all processes with these settings count
                            in (one byte appended per counted call): the N-th
                            call of the whole group of processes (a program and
@@ -49,6 +53,7 @@ static const char* dataPart = NULL;
 static const char* armPart = NULL;
 static int stopInstead = 0;
 static int countRemove = 0;
+static int countCopy = 0;
 static const char* counterPath = NULL;
 static int counter = -1;
 static int armed = 0;
@@ -98,6 +103,7 @@ static void ReadSettings(void)
     armPart = getenv("ZOLVA_FAULT_ARM_TEXT");
     stopInstead = getenv("ZOLVA_FAULT_STOP") != NULL;
     countRemove = getenv("ZOLVA_FAULT_REMOVE") != NULL;
+    countCopy = getenv("ZOLVA_FAULT_COPY") != NULL;
     counterPath = getenv("ZOLVA_FAULT_COUNTER");
     armed = armPart == NULL;
 }
@@ -321,4 +327,14 @@ int remove(const char* path)
         Count(Watched(path));
     }
     return next(path);
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t length, unsigned int flags)
+{
+    NEXT(copy_file_range);
+    ReadSettings();
+    if (countCopy) {
+        Count(WatchedFd(out));
+    }
+    return next(in, inOffset, out, outOffset, length, flags);
 }

@@ -4,6 +4,7 @@
 // what they lead to and claimed packages stay.
 #include "installclient/operations/ended_run_debris.h"
 
+#include "core/io/cache_folder_lock.h"
 #include "core/io/cache_folder_record.h"
 
 #include "database/session.h"
@@ -166,6 +167,33 @@ TEST(EndedRunDebris, OnlyUnclaimedPackageFoldersARunMadeLeaveTheDownloadCache)
             EXPECT_EQ(SnapshotTree(only).keys(), QStringList());
         }
     }
+}
+
+// A run over another machine state that shares the cache holds the folders
+// it uses: those stay, the cache folder too, until that run lets them go.
+TEST(EndedRunDebris, FoldersAnotherRunHoldsStayUntilItLetsThemGo)
+{
+    TempTree tree;
+    const QString cache = tree.Join("downloads");
+    ASSERT_TRUE(Core::IO::CacheFolderRecord::Make(cache));
+    const QString held = MadePackageFolder(tree, "zolva.core,v=1.0", {"core.zip"});
+    const QString free = MadePackageFolder(tree, "zolva.docs,v=1.0", {"docs.tgz"});
+    const auto nothingClaims = [](const QString&, const QString&, const QString&) { return false; };
+    {
+        const Core::IO::CacheFolderLock cacheHeld = Core::IO::CacheFolderLock::Share(cache);
+        ASSERT_TRUE(cacheHeld.IsHeld());
+        {
+            const Core::IO::CacheFolderLock folderHeld = Core::IO::CacheFolderLock::Share(held);
+            ASSERT_TRUE(folderHeld.IsHeld());
+            EXPECT_EQ(RemoveUnclaimedDownloadCaches(cache, nothingClaims), QStringList{free});
+            EXPECT_TRUE(QFileInfo::exists(QDir(held).filePath("core.zip")));
+        }
+        EXPECT_EQ(RemoveUnclaimedDownloadCaches(cache, nothingClaims), QStringList{held});
+        EXPECT_TRUE(QFileInfo(cache).isDir()) << "emptied, the cache folder another run holds stays";
+    }
+    MadePackageFolder(tree, "zolva.docs,v=1.0", {"docs.tgz"});
+    EXPECT_EQ(RemoveUnclaimedDownloadCaches(cache, nothingClaims), QStringList{free});
+    EXPECT_FALSE(QFileInfo::exists(cache)) << "emptied and let go, the cache folder a run made goes";
 }
 
 } // namespace
