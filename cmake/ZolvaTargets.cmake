@@ -94,12 +94,14 @@ endfunction()
 #   <build>/bundles/<BundleName>.app/Contents/MacOS/<program>, with
 #   Contents/Resources beside it for translations and other resources.
 #   The program finds its bundle (and the folder holding it) from its own path.
+#   Its debug information is kept outside the bundle (zolva_split_debug_info).
 function(zolva_bundle_layout target bundle)
   set(_contents ${PROJECT_BINARY_DIR}/bundles/${bundle}.app/Contents)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${_contents}/MacOS)
   file(MAKE_DIRECTORY ${_contents}/Resources)
   set_property(TARGET ${target} PROPERTY ZOLVA_BUNDLE_RESOURCES ${_contents}/Resources)
   set_property(TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS ${bundle}.app/Contents)
+  zolva_split_debug_info(${target})
 endfunction()
 
 # zolva_install_bundle(<target>)
@@ -108,9 +110,11 @@ endfunction()
 #   translations in Contents/Resources (see zolva_add_translations). The
 #   programs load no library of this tree (the signature code is linked in),
 #   so the bundle has no Frameworks folder and the program no run path.
+#   Its debug file goes to <prefix>/debug (zolva_install_debug_info).
 function(zolva_install_bundle target)
   get_property(_contents TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS)
   install(TARGETS ${target} RUNTIME DESTINATION ${_contents}/MacOS)
+  zolva_install_debug_info(${target} ${_contents}/MacOS/$<TARGET_FILE_NAME:${target}>)
 endfunction()
 
 # zolva_add_translations(<target> <baseName>)

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # tool chain
   build-essential cmake ninja-build ccache pkg-config git lld
+  # objcopy and readelf move the programs' debug information beside them
+  binutils
   clang libclang-rt-14-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev
@@ -34,6 +36,8 @@ packages=(
   # directly, without xauth), dot for the graph pictures, python3 for the
   # JSON checks of written manifests, ps for the process states
   libarchive-tools xvfb graphviz python3 procps
+  # gdb for the check that the programs' debug information is still found
+  gdb
   # local servers for the download tests and benchmarks
   nginx curl tinyproxy time
 )
