@@ -46,7 +46,16 @@ QString HeldByAnotherRunText(const QString& path)
 // naming it.
 bool RemoveUnheld(const IO::FolderHandle& folder, const QByteArray& partName, QString& error)
 {
-    const int existing = folder.OpenFile(partName, O_RDONLY | O_NONBLOCK);
+    const std::optional<IO::FolderEntry> entry = folder.Entry(partName);
+    int existing = -1;
+    if (entry && entry->IsRegular()) {
+        existing = folder.OpenFile(partName, O_RDONLY | O_NONBLOCK);
+        // A file whose lock cannot be asked for may be a run's: it stays.
+        if (existing < 0 && errno != ENOENT) {
+            error = QString("'%1' cannot be replaced: %2").arg(folder.PathOf(partName), SystemReason());
+            return false;
+        }
+    }
     struct stat status;
     if (existing >= 0 && ::fstat(existing, &status) == 0 && S_ISREG(status.st_mode)) {
         // Kept locked until the name is gone, so no other run takes the
