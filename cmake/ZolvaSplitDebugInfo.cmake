@@ -52,11 +52,10 @@ function(zolva_split_debug_info target)
     VERBATIM)
 endfunction()
 
-# zolva_install_debug_info(<target> <installed program>)
+# zolva_install_debug_info(<target>)
 #   Installs the debug file of <target> (component "debuginfo") into
-#   <prefix>/debug with its build-ID link there; <installed program> is the
-#   program's path below the prefix.
-function(zolva_install_debug_info target program)
+#   <prefix>/debug with its build-ID link there.
+function(zolva_install_debug_info target)
   if(NOT ZOLVA_SPLITS_DEBUG_INFO)
     return()
   endif()
@@ -64,8 +63,8 @@ function(zolva_install_debug_info target program)
           DESTINATION debug COMPONENT debuginfo)
   install(CODE "
     execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DREADELF=${CMAKE_READELF}\"
-        \"-DPROGRAM=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\"
-        \"-DDEBUG_DIR=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/debug\" -DLINK_ONLY=ON
+        \"-DNAME=$<TARGET_FILE_NAME:${target}>\"
+        \"-DDEBUG_DIR=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/debug\"
         -P \"${PROJECT_SOURCE_DIR}/cmake/split_debug_info.cmake\"
       COMMAND_ERROR_IS_FATAL ANY)"
     COMPONENT debuginfo)

@@ -114,7 +114,7 @@ endfunction()
 function(zolva_install_bundle target)
   get_property(_contents TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS)
   install(TARGETS ${target} RUNTIME DESTINATION ${_contents}/MacOS)
-  zolva_install_debug_info(${target} ${_contents}/MacOS/$<TARGET_FILE_NAME:${target}>)
+  zolva_install_debug_info(${target})
 endfunction()
 
 # zolva_add_translations(<target> <baseName>)

@@ -2,16 +2,21 @@
 # debug folder and links the program to it (see ZolvaSplitDebugInfo.cmake).
 #   cmake -DOBJCOPY=... -DREADELF=... -DPROGRAM=<program> -DDEBUG_DIR=<folder>
 #         -P split_debug_info.cmake
-# With -DLINK_ONLY=ON it only makes the build-ID link in DEBUG_DIR to
-# <program>.debug there (used by the install of the debug folder).
+# With -DNAME=<program name> instead of OBJCOPY and PROGRAM it only makes
+# the build-ID link in DEBUG_DIR to <name>.debug there (used by the install
+# of the debug folder, which may come without the programs).
 
 cmake_minimum_required(VERSION 3.25)
 
-get_filename_component(_name "${PROGRAM}" NAME)
+if(PROGRAM)
+  get_filename_component(_name "${PROGRAM}" NAME)
+else()
+  set(_name "${NAME}")
+endif()
 set(_debug_file "${DEBUG_DIR}/${_name}.debug")
 file(MAKE_DIRECTORY "${DEBUG_DIR}")
 
-if(NOT LINK_ONLY)
+if(PROGRAM)
   # The program keeps its symbol table: back traces still name functions.
   execute_process(COMMAND "${OBJCOPY}" --only-keep-debug "${PROGRAM}" "${_debug_file}"
                   COMMAND_ERROR_IS_FATAL ANY)
@@ -19,10 +24,13 @@ if(NOT LINK_ONLY)
                   COMMAND_ERROR_IS_FATAL ANY)
 endif()
 
-execute_process(COMMAND "${READELF}" --notes "${PROGRAM}"
-                OUTPUT_VARIABLE _notes COMMAND_ERROR_IS_FATAL ANY)
+# The debug file keeps the program's build ID note. (readelf complains on
+# stderr that the debug file's program interpreter has no contents.)
+execute_process(COMMAND "${READELF}" --notes "${_debug_file}"
+                OUTPUT_VARIABLE _notes ERROR_VARIABLE _complaints COMMAND_ERROR_IS_FATAL ANY)
 if(NOT _notes MATCHES "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)")
-  message(FATAL_ERROR "${PROGRAM} has no build ID: a debugger could not find ${_debug_file} for its copies")
+  message(FATAL_ERROR "${_debug_file} has no build ID: a debugger could not find it for copies of "
+                      "${_name}. ${_complaints}")
 endif()
 set(_id_folder "${DEBUG_DIR}/.build-id/${CMAKE_MATCH_1}")
 set(_id_link "${_id_folder}/${CMAKE_MATCH_2}.debug")

@@ -6,7 +6,8 @@
 #   of main for a copy of the program in another folder (by build ID);
 # - addr2line finds it for the program with its debug file beside it (by
 #   the debug link, whose CRC must match);
-# - the same for the installed program with <prefix>/debug.
+# - the same for the installed program with <prefix>/debug;
+# - an install of the debug files alone serves the built programs.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -83,5 +84,12 @@ run(_install ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${_prefix})
 foreach(_program IN LISTS INSTALLED)
   get_filename_component(_name "${_program}" NAME)
   check_program("${_prefix}/${_program}" "${_prefix}/debug" "install-${_name}")
+endforeach()
+
+set(_debug_prefix "${WORK_DIR}/debuginfo")
+run(_install ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${_debug_prefix} --component debuginfo)
+foreach(_program IN LISTS PROGRAMS)
+  get_filename_component(_name "${_program}" NAME)
+  expect_main_found("${_program}" "${_debug_prefix}/debug" "debuginfo-only-${_name}")
 endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
