@@ -11,11 +11,11 @@
 #include "tests/support/archive_builder.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/privileges.h"
+#include "tests/support/random_bytes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -52,16 +52,6 @@ Member Folder(const QString& name)
 Member Link(const QString& name, const QString& target)
 {
     return {name, Member::Kind::Symlink, {}, target, -1};
-}
-
-QByteArray RandomBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(42);
-    for (char& byte : bytes) {
-        byte = char(generator.bounded(256));
-    }
-    return bytes;
 }
 
 // A tree the tests install into: "install" (the installation folder, with

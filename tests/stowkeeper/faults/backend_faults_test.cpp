@@ -6,10 +6,10 @@
 #include "tests/support/log_test_support.h"
 #include "tests/support/process_state.h"
 #include "tests/support/small_tmpfs.h"
+#include "tests/support/random_bytes.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -29,17 +29,6 @@ const QString strangerListId = "zolva.fault.stranger-list";
 // Another package with a file where the tools put one of theirs.
 const QString notesId = "zolva.fault.notes";
 const TestFile notesReadme = {"share/readme.txt", "the notes' own readme\n", false};
-
-// Incompressible bytes, so an archive of them is as large as they are.
-QByteArray RandomBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(size);
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator.generate() & 0xff);
-    }
-    return bytes;
-}
 
 const QList<TestFile> bigFiles = {{"data/first.bin", RandomBytes(600 * 1024), false},
                                   {"data/second.bin", RandomBytes(600 * 1024), false}};

@@ -7,9 +7,9 @@
 #include "tests/stowkeeper/backend_run_support.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/random_bytes.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -24,18 +24,6 @@ namespace {
 const QString cachedToolsId = "zolva.overwrite.tools";
 // Larger than any file the run writes but the cached payload.
 constexpr rlim_t fileSizeLimit = 1024 * 1024;
-
-// Incompressible, so that the archive is larger than the limit while each of
-// its files is smaller.
-QByteArray RandomBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(size);
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator.generate() & 0xff);
-    }
-    return bytes;
-}
 
 TestUnifiedPackage CachedTools()
 {
