@@ -42,14 +42,6 @@ namespace {
 
 using namespace OfflineProduct;
 
-std::string Described(const SilentRunResult& run)
-{
-    return QString("exit %1\n%2%3\nlog: %4")
-        .arg(run.exitCode)
-        .arg(run.standardOutput, run.standardError, QString::fromUtf8(ReadFile(run.mainLog)))
-        .toStdString();
-}
-
 TestUnifiedPackage& PackageOf(TestPackageDescription& description, const QString& id)
 {
     for (TestUnifiedPackage& package : description.packages) {

@@ -25,14 +25,6 @@ namespace {
 
 using namespace OfflineProduct;
 
-std::string Described(const SilentRunResult& run)
-{
-    return QString("exit %1\n%2%3\nlog: %4")
-        .arg(run.exitCode)
-        .arg(run.standardOutput, run.standardError, run.mainLog)
-        .toStdString();
-}
-
 // An option file in the package's root folder.
 QString WriteOptionFile(const TestPackage& package, const QByteArray& text)
 {

@@ -22,14 +22,6 @@ namespace {
 
 using namespace OfflineProduct;
 
-std::string Described(const SilentRunResult& run)
-{
-    return QString("exit %1\n%2%3\nlog: %4")
-        .arg(run.exitCode)
-        .arg(run.standardOutput, run.standardError, run.mainLog)
-        .toStdString();
-}
-
 struct UnchangingCase {
     const char* name;
     int code;

@@ -203,4 +203,15 @@ void SilentInstallerRuns::Collect(SilentRunResult& result)
     }
 }
 
+std::string Described(const SilentRunResult& run)
+{
+    QFile log(run.mainLog);
+    const QString logText = !run.mainLog.isEmpty() && log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll())
+                                                                                     : QString("(none)");
+    return QString("exit %1\n%2%3\nlog %4:\n%5")
+        .arg(run.exitCode)
+        .arg(run.standardOutput, run.standardError, run.mainLog, logText)
+        .toStdString();
+}
+
 } // namespace ZolvaInstaller::Testing

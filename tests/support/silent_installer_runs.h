@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 class QProcess;
@@ -32,6 +33,10 @@ struct SilentRunResult : TestRunResult {
     QString selfRemovalLog;
     QString selfRemovalClosingLine;
 };
+
+// A run as a failed expectation shows it: its exit code, what it printed
+// and its main log.
+std::string Described(const SilentRunResult& run);
 
 // Silent runs of the installer of a test package (with its installer view):
 // every run gets "--silent", a log folder of its own below the package's
