@@ -49,7 +49,7 @@ void PrintTo(const SharedFolderCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SharedFolders : public MainLogTest, public ::testing::WithParamInterface<SharedFolderCase> {
+class SharedFolderTest : public MainLogTest {
 protected:
     void SetUp() override
     {
@@ -102,6 +102,8 @@ protected:
     const Package core = Write("core,v=1", {File("bin/studio", "studio"), File("share/studio/readme.txt", "read me")});
     const Package docs = Write("docs,v=1", {File("share/doc/studio/guide.txt", "guide")});
 };
+
+class SharedFolders : public SharedFolderTest, public ::testing::WithParamInterface<SharedFolderCase> {};
 
 TEST_P(SharedFolders, TheInstallsFoldersGoAndNothingElse)
 {
@@ -157,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A repair that installs again (its record of installed entries lost)
 // keeps the folders the first install made and those handed to it.
-TEST_F(SharedFolders, AnInstallOverAnEarlierOneKeepsWhatItsRecordHeld)
+TEST_F(SharedFolderTest, AnInstallOverAnEarlierOneKeepsWhatItsRecordHeld)
 {
     Install(core);
     Install(docs);
@@ -171,14 +173,29 @@ TEST_F(SharedFolders, AnInstallOverAnEarlierOneKeepsWhatItsRecordHeld)
     EXPECT_EQ(Left(), QStringList());
 }
 
-// Two products in one installation folder: a folder the first one made and
-// the second one's files keep is not the second one's to remove.
-TEST_F(SharedFolders, AFolderKeptByAnotherProductStaysAfterBothRemovals)
+// Core and docs registered for products: a folder core made and docs'
+// files keep goes with docs when both are of one product, and stays when
+// docs belongs to another one (the folder was there before that one's
+// install).
+struct OwnersCase {
+    const char* name;
+    const char* docsProduct;
+    QStringList left;
+};
+
+void PrintTo(const OwnersCase& c, std::ostream* os)
 {
-    const QString coreId = QFileInfo(QFileInfo(core.list).path()).fileName();
-    const QString docsId = QFileInfo(QFileInfo(docs.list).path()).fileName();
-    QList<InstallUnits::ListedRegistration> registrations = {{coreId, installDir, "studio,v=1"},
-                                                             {docsId, installDir, "manuals,v=1"}};
+    *os << c.name;
+}
+
+class SharedFoldersOfProducts : public SharedFolderTest, public ::testing::WithParamInterface<OwnersCase> {};
+
+TEST_P(SharedFoldersOfProducts, AreHandedOverWithinAProductOnly)
+{
+    const auto packageFolder = [](const Package& package) { return QFileInfo(QFileInfo(package.list).path()).fileName(); };
+    QList<InstallUnits::ListedRegistration> registrations = {
+        {packageFolder(core), installDir, "studio,v=1"},
+        {packageFolder(docs), installDir, QString::fromLatin1(GetParam().docsProduct)}};
     InstallUnits::UseRegistrationsOfFileLists([&registrations] { return registrations; });
     const auto reset = qScopeGuard([] { InstallUnits::UseRegistrationsOfFileLists({}); });
     Install(core);
@@ -188,27 +205,12 @@ TEST_F(SharedFolders, AFolderKeptByAnotherProductStaysAfterBothRemovals)
     registrations.removeFirst();
     Remove(docs);
 
-    EXPECT_EQ(Left(), QStringList{"share/"});
+    EXPECT_EQ(Left(), GetParam().left);
 }
 
-// The same two packages registered for one product: the folder is handed
-// over and goes with the last of them.
-TEST_F(SharedFolders, AFolderKeptByAUnitOfTheSameProductGoesWithIt)
-{
-    const QString coreId = QFileInfo(QFileInfo(core.list).path()).fileName();
-    const QString docsId = QFileInfo(QFileInfo(docs.list).path()).fileName();
-    QList<InstallUnits::ListedRegistration> registrations = {{coreId, installDir, "studio,v=1"},
-                                                             {docsId, installDir, "studio,v=1"}};
-    InstallUnits::UseRegistrationsOfFileLists([&registrations] { return registrations; });
-    const auto reset = qScopeGuard([] { InstallUnits::UseRegistrationsOfFileLists({}); });
-    Install(core);
-    Install(docs);
-
-    Remove(core);
-    registrations.removeFirst();
-    Remove(docs);
-
-    EXPECT_EQ(Left(), QStringList());
-}
+INSTANTIATE_TEST_SUITE_P(Owners, SharedFoldersOfProducts,
+                         ::testing::Values(OwnersCase{"OneProduct", "studio,v=1", {}},
+                                           OwnersCase{"TwoProducts", "manuals,v=1", {"share/"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
