@@ -97,7 +97,12 @@ void HandOverKeptFolders(const QString& listFile, const QSet<QString>& madeFolde
         record->unite(holding);
         QList<QString> sorted(record->cbegin(), record->cend());
         std::sort(sorted.begin(), sorted.end());
-        SaveCreatedFolders(recordFile, sorted);
+        try {
+            SaveCreatedFolders(recordFile, sorted);
+        } catch (const Core::CoreException& e) {
+            Core::Log::LogWarning(
+                QString("The folders that '%1' keeps stay after its removal: %2").arg(path, e.GetReason()));
+        }
     }
 }
 

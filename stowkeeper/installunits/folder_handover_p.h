@@ -23,7 +23,8 @@ namespace ZolvaInstaller::InstallUnits {
 //
 // `listFile` is the removed package's list (clean and absolute, in its
 // folder of the unified-packages cache), `madeFolders` its install's record.
-// Throws Core::IO::IOException when a record cannot be written.
+// A record that cannot be written is logged and passed over: the removal it
+// ends is done, and no more than an empty folder stays for it.
 void HandOverKeptFolders(const QString& listFile, const QSet<QString>& madeFolders);
 
 } // namespace ZolvaInstaller::InstallUnits

@@ -9,6 +9,7 @@
 #include "tests/stowkeeper/unit_test_support.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/log_test_support.h"
+#include "tests/support/read_only_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,8 +138,7 @@ TEST_P(SharedFolders, TheInstallsFoldersGoAndNothingElse)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SharedFolders,
     ::testing::Values(
-        SharedFolderCase{"MakerFirst", true, {}, {}, {}},
-        SharedFolderCase{"MakerLast", false, {}, {}, {}},
+        SharedFolderCase{"MakerFirst", true, {}, {}, {}}, SharedFolderCase{"MakerLast", false, {}, {}, {}},
         SharedFolderCase{"MakerFirstWithTheUsersFileInTheSharedFolder",
                          true,
                          {},
@@ -150,11 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"share/doc/notes.txt"},
                          {"share/", "share/doc/", "share/doc/notes.txt"}},
         SharedFolderCase{"ASharedFolderThatWasThereBefore", true, {"share/", "notes.txt"}, {}, {"notes.txt", "share/"}},
-        SharedFolderCase{"ANestedFolderThatWasThereBefore",
-                         true,
-                         {"share/doc/"},
-                         {},
-                         {"share/", "share/doc/"}}),
+        SharedFolderCase{"ANestedFolderThatWasThereBefore", true, {"share/doc/"}, {}, {"share/", "share/doc/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A repair that installs again (its record of installed entries lost)
@@ -171,6 +167,28 @@ TEST_F(SharedFolderTest, AnInstallOverAnEarlierOneKeepsWhatItsRecordHeld)
 
     Remove(docs);
     EXPECT_EQ(Left(), QStringList());
+}
+
+// A record that cannot take the folder (its cache folder read-only) does not
+// fail the removal that hands the folder over: that removal is done, and
+// the folder stays after the other one.
+TEST_F(SharedFolderTest, ARecordThatCannotBeWrittenLeavesTheFolderAndTheRemovalDone)
+{
+    Install(core);
+    Install(docs);
+    {
+        ReadOnlyFolder locked(QFileInfo(docs.list).path());
+        if (!locked.IsReadOnly()) {
+            GTEST_SKIP() << "this process cannot make a folder read-only";
+        }
+        EXPECT_NO_THROW(Remove(core));
+    }
+    EXPECT_FALSE(IsPresent(core.list));
+    EXPECT_TRUE(
+        Logged().join('\n').contains(QString("The folders that '%1' keeps stay after its removal: ").arg(docs.list)));
+
+    Remove(docs);
+    EXPECT_EQ(Left(), QStringList{"share/"});
 }
 
 // Core and docs registered for products: a folder core made and docs'
@@ -192,7 +210,9 @@ class SharedFoldersOfProducts : public SharedFolderTest, public ::testing::WithP
 
 TEST_P(SharedFoldersOfProducts, AreHandedOverWithinAProductOnly)
 {
-    const auto packageFolder = [](const Package& package) { return QFileInfo(QFileInfo(package.list).path()).fileName(); };
+    const auto packageFolder = [](const Package& package) {
+        return QFileInfo(QFileInfo(package.list).path()).fileName();
+    };
     QList<InstallUnits::ListedRegistration> registrations = {
         {packageFolder(core), installDir, "studio,v=1"},
         {packageFolder(docs), installDir, QString::fromLatin1(GetParam().docsProduct)}};
