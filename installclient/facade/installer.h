@@ -518,6 +518,12 @@ private slots:
     // its installation folder; for an install, whether the window made the
     // folder chosen (so that the run notes it as made).
     void NoteInstallFolderOrigin(Package& package, const QString& installerCache);
+    // The active product's folder in the installer cache, where the note of
+    // its made installation folder lies; empty when it cannot be named.
+    QString ActiveProductCacheFolder() const;
+    // Removes that note (and the cache folder it leaves empty) when the folder
+    // it names is gone: a location given up or one never installed into.
+    void ForgetNoteOfGoneLocation() const;
     void ForwardDownloadProgress(qint64 current, quint64 total, quint64 speed);
     // Ends the run, then reports it as installationCompleted.
     void FinishRun(ExecutionStatus status);
