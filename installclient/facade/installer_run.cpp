@@ -173,7 +173,7 @@ void Installer::NoteInstallFolderOrigin(Package& package, const QString& install
         installDirMadeByInstall = note.Names(installDir) ? installDir : QString();
         return;
     }
-    // A folder the window made when the user chose it counts as the run's.
+    // A folder made when the location was set counts as the run's.
     MetaVariables::MetaVariablesManager* variables = package.GetPackageVariables();
     if (!variables) {
         return;

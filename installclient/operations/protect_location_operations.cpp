@@ -128,7 +128,6 @@ void ProtectIntallLocationOperation::NoteWhetherMade(const ComponentNode& root, 
     if (!EntryExists(path) || chosenMade) {
         if (note.Record(path) && firstInstall) {
             notedInstallDir = path;
-            notedForTheWindow = chosenMade;
         }
     } else if (firstInstall && !note.Names(path)) {
         // The folder was there before the product's first install: no note
@@ -161,9 +160,11 @@ void ProtectIntallLocationOperation::Rollback()
     for (const ProtectedDir& dir : std::as_const(installDirectories)) {
         RemoveWithLine(dir, "Removing created install directory '%1', if its empty");
     }
-    // The note of a first install goes with the folder, before the installer
-    // cache it lies in; the window removes the folder it made itself.
-    if (!notedInstallDir.isEmpty() && (notedForTheWindow || !EntryExists(notedInstallDir))) {
+    // The note of a first install goes once the folder has, before the
+    // installer cache it lies in. A folder made when the location was set
+    // goes (and its note with it) when the installer ends: a rollback cut
+    // short leaves the folder known as made.
+    if (!notedInstallDir.isEmpty() && !EntryExists(notedInstallDir)) {
         MadeInstallFolderNote(productCacheFolder).Forget(true);
     }
     RemoveWithLine(downloadCacheDir, "Removing created download cache directory '%1', if its empty");

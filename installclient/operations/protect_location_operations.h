@@ -57,8 +57,6 @@ private:
     // The product's installation folder, when this run noted it as made by
     // the product's first install.
     QString notedInstallDir;
-    // That folder was made by the window when the user chose it.
-    bool notedForTheWindow = false;
     QMap<QString, ProtectedDir> installDirectories;
     ProtectedDir installerCacheDir;
     ProtectedDir downloadCacheDir;

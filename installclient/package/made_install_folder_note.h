@@ -19,8 +19,8 @@ public:
     // The note's file name in the product's cache folder.
     static const QString fileName;
     // The variable of a product's package that names the installation folder
-    // the location chooser made for the run at hand (the window makes it when
-    // the user picks it, before any run); never recorded.
+    // made when the location was set, before the run at hand (the window and
+    // the silent mode both make it then); never recorded.
     static const QString chosenFolderVariableName;
 
     explicit MadeInstallFolderNote(const QString& productCacheFolder);

@@ -162,8 +162,8 @@ TEST_F(ProtectLocationTest, AFolderThatCannotBeMadeGivesSuccessWithFailAndTheRes
 }
 
 // The note that the product's install made its installation folder: written
-// before a missing folder is made (or for the folder the window made when it
-// was chosen), kept when an earlier run cut short left it for that folder,
+// before a missing folder is made (or for the folder made when the location
+// was set), kept when an earlier run cut short left it for that folder,
 // never written for a folder that was there; a rollback that takes the
 // folder takes the note and its emptied cache folder.
 TEST_F(ProtectLocationTest, TheNoteOfTheInstallationFolderNamesOnlyAFolderAnInstallMade)
@@ -184,7 +184,7 @@ TEST_F(ProtectLocationTest, TheNoteOfTheInstallationFolderNamesOnlyAFolderAnInst
         {"into the user's empty folder", true, false, Earlier::None, false, false, false},
         {"into the user's folder, a note of another", true, false, Earlier::AnotherFolder, false, false, false},
         {"after a run cut short that made it", true, false, Earlier::ThisFolder, false, true, true},
-        {"the window made it when chosen", true, false, Earlier::None, true, true, false},
+        {"made when the location was set", true, false, Earlier::None, true, true, true},
         {"a repair keeps the note", true, true, Earlier::ThisFolder, false, true, true},
         {"a repair leaves the user's folder the user's", true, true, Earlier::None, true, false, false},
         {"a repair makes the deleted folder again", false, true, Earlier::None, false, true, true},
