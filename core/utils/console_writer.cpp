@@ -1,6 +1,7 @@
 #include "core/utils/console_writer.h"
 
 #include "core/log/log.h"
+#include "core/log/shown_text.h"
 #include "core/user_visible_strings_base.h"
 
 #include <algorithm>
@@ -78,7 +79,9 @@ void ConsoleWriter::EndTransient()
 void ConsoleWriter::ErrorToConsole(const QString& text, bool toLog)
 {
     EndTransient();
-    const QByteArray bytes = text.toUtf8();
+    // A text may carry what a program of a package printed: its control
+    // characters reach the terminal as escapes, never as its sequences.
+    const QByteArray bytes = LogFormat::ShownText(text).toUtf8();
     std::cerr.write(bytes.constData(), bytes.size());
     std::cerr << '\n';
     std::cerr.flush();
