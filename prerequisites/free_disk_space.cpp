@@ -4,6 +4,7 @@
 #include "core/io/file_operations.h"
 #include "core/io/file_queries.h"
 #include "core/io/join_path.h"
+#include "core/platform/file_size_limit.h"
 #include "core/platform/volumes.h"
 #include "core/utils/conversion.h"
 #include "core/utils/saturating_add.h"
@@ -15,6 +16,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+
+#include <cerrno>
+#include <cstring>
 
 namespace ZolvaInstaller::PreRequisiteManager {
 
@@ -97,6 +101,16 @@ bool PreRequisiteFreeDiskSpace::ReserveSpace(const QString& directory, qint64 by
                                   .arg(QDir::toNativeSeparators(directory)));
 }
 
+bool PreRequisiteFreeDiskSpace::WithinFileSizeLimit(qint64 bytes, QString& reason)
+{
+    const std::optional<quint64> limit = Core::Platform::FileSizeLimit();
+    if (limit && quint64(bytes) > *limit) {
+        reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        return false;
+    }
+    return true;
+}
+
 bool PreRequisiteFreeDiskSpace::CheckVolume(const QString& key, const Volume& volume, const QString& requiredText,
                                             MetaVariables::MetaVariablesManager& metaVariables,
                                             QStringList& lines) const
@@ -118,9 +132,17 @@ bool PreRequisiteFreeDiskSpace::CheckVolume(const QString& key, const Volume& vo
             continue;
         }
         QString reason;
-        if (!ReserveSpace(directory, volume.required, reason)) {
+        if (info.freeSpaceIsExact) {
+            Log::LogInfo(QString("The free space of %1 is exact: the file-size limit is checked, no test file is "
+                                 "written.")
+                             .arg(key));
+        }
+        if (!(info.freeSpaceIsExact ? WithinFileSizeLimit(volume.required, reason)
+                                    : ReserveSpace(directory, volume.required, reason))) {
             Log::LogWarning(QString("Cannot reserve %1 in %2 during free space check.").arg(requiredText, key));
-            Log::LogInfo(QString("The test file in '%1' could not be allocated: %2").arg(directory, reason));
+            Log::LogInfo(QString(info.freeSpaceIsExact ? "A file of that size may not be written in '%1': %2"
+                                                       : "The test file in '%1' could not be allocated: %2")
+                             .arg(directory, reason));
             lines.append(UserText(Texts::NotEnoughSpaceQuotaLine, metaVariables).arg(key, requiredText));
             return false;
         }

@@ -17,7 +17,12 @@ namespace ZolvaInstaller::PreRequisiteManager {
 // goes onto it: the bytes of all target directories on one volume are added
 // up and compared with its free space, and on a volume that seems large
 // enough a test file of the whole size is allocated (and removed again) to
-// prove the space can be taken. Not declared in manifests.
+// prove the space can be taken. Where the volume's free figure is exact
+// (VolumeInfo::freeSpaceIsExact: a tmpfs without quotas, whose test file
+// would only write every page of the size to learn what the figure said)
+// the file-size limit is compared instead, which is the one thing besides
+// the free figure that would refuse such a file there. Not declared in
+// manifests.
 //
 // The test file never touches anything that exists: it is created as a new
 // file under a name nothing has yet, and only a file this check created is
@@ -55,6 +60,8 @@ private:
     // file behind even when the process is killed; false when the space
     // cannot be taken. Throws when no file could be tried at all.
     bool ReserveSpace(const QString& directory, qint64 bytes, QString& reason) const;
+    // Whether this process may write a file of `bytes`; the reason when not.
+    static bool WithinFileSizeLimit(qint64 bytes, QString& reason);
 
     QHash<QString, qint64> sizes;
     const Core::Platform::IVolumes& volumes;

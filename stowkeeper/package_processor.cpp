@@ -11,6 +11,7 @@
 #include "core/utils/user_identity.h"
 #include "database/db/cache_database.h"
 #include "database/db/installed_component_folders.h"
+#include "database/db/product.h"
 #include "database/package_status.h"
 #include "database/session.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
@@ -162,9 +163,14 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
         QList<InstallUnits::ListedRegistration> registrations;
         for (const StowkeeperCommon::DB::ComponentState& row : database->GetAllComponentStates()) {
             const StowkeeperCommon::DB::Component& component = std::get<0>(row);
+            const StowkeeperCommon::DB::Product& product = std::get<1>(row);
             registrations.append({DataModel::Manifest::GenerateObjectId(component.GetId(), component.GetVersion(),
                                                                         component.GetLanguage()),
-                                  std::get<2>(row).GetPath()});
+                                  std::get<2>(row).GetPath(),
+                                  product.GetId().isEmpty()
+                                      ? QString()
+                                      : DataModel::Manifest::GenerateObjectId(product.GetId(), product.GetVersion(),
+                                                                              product.GetLanguage())});
         }
         return registrations;
     });

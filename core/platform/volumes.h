@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,7 +19,18 @@ struct VolumeInfo {
     // mounted at several places (bind mounts) has one device number, so its
     // free space is counted once.
     quint64 device = 0;
+    // True when the free bytes are exactly what a file may still take
+    // there: a file system that holds its files in memory within a set size
+    // and enforces no quota (tmpfs without quota options). Elsewhere a
+    // quota, reserved blocks or the disk's own accounting can refuse space
+    // that the free figure shows, and only taking it proves it is there.
+    bool freeSpaceIsExact = false;
 };
+
+// Whether a file system of this type mounted with these options (the
+// mount's and the file system's, comma-separated) keeps exact free figures
+// as VolumeInfo::freeSpaceIsExact describes.
+bool FreeSpaceIsExact(const QString& fileSystemType, const QByteArray& mountOptions);
 
 // The volumes of the machine. The checks take one as a parameter, so tests
 // can give them volumes of any type and size.

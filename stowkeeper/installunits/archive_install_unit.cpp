@@ -10,6 +10,7 @@
 #include "core/utils/checked_payload.h"
 #include "core/utils/checksum_verification.h"
 #include "stowkeeper/installunits/file_list_naming.h"
+#include "stowkeeper/installunits/folder_handover_p.h"
 #include "stowkeeper/installunits/foreign_files_p.h"
 #include "stowkeeper/installunits/install_journal_p.h"
 #include "stowkeeper/installunits/installed_entries_p.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -57,12 +59,6 @@ QString RelativeEntryPath(const QString& name)
         }
     }
     return kept.join('/');
-}
-
-bool IsFolder(const QString& path)
-{
-    struct stat status;
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // The permission bits of folders that exist before an extraction, put back
@@ -215,9 +211,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         return reason;
     };
     const auto noteListFiles = [&] {
-        record->NoteTarget(QFileInfo(list).path(), list);
+        const bool listed = record->NoteTarget(QFileInfo(list).path(), list);
         record->NoteTarget(QFileInfo(list).path(), installedFile);
         record->NoteTarget(QFileInfo(list).path(), CreatedFoldersFileOf(list));
+        return listed;
     };
 
     // Most installs write only where nothing is yet. Then one pass over the
@@ -228,7 +225,12 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     // in the way is refused or saved before anything is written.
     record->NoteFolder(folder);
     folderModes.Note(folder);
-    noteListFiles();
+    // An install over an earlier one (a repair without its record of
+    // installed entries) keeps what that one made, and what other units
+    // handed over to it.
+    const bool installedBefore = noteListFiles();
+    const std::optional<QSet<QString>> madeBefore =
+        installedBefore ? LoadCreatedFolders(CreatedFoldersFileOf(list)) : std::nullopt;
     bool replaces = record->HasUnsavedReplaced();
     if (!replaces) {
         record->WriteCreatedAsNoted();
@@ -313,18 +315,27 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         for (const InstalledEntry& entry : std::as_const(installed)) {
             isFolder.insert(entry.target, entry.state == QLatin1String("D"));
         }
-        QList<QString> madeFolders;
+        QSet<QString> madeFolders;
+        for (const QString& path : madeBefore.value_or(QSet<QString>())) {
+            if (IsFolder(path)) {
+                madeFolders.insert(path);
+            }
+        }
         for (const QString& path : record->Created()) {
             if (!IsBelow(folder, path)) {
                 continue;
             }
             const auto known = isFolder.constFind(path);
             if (known != isFolder.cend() ? *known : IsFolder(path)) {
-                madeFolders.append(path);
+                madeFolders.insert(path);
             }
         }
-        if (QFileInfo::exists(listFile)) {
-            SaveCreatedFolders(CreatedFoldersFileOf(list), madeFolders);
+        // An earlier install that kept no record takes every empty folder
+        // at its removal, as it always did.
+        if (QFileInfo::exists(listFile) && (madeBefore || !installedBefore)) {
+            QList<QString> sorted(madeFolders.cbegin(), madeFolders.cend());
+            std::sort(sorted.begin(), sorted.end());
+            SaveCreatedFolders(CreatedFoldersFileOf(list), sorted);
         }
     } catch (const Core::CoreException& e) {
         throw Core::IO::IOException(undo(e.GetReason()));
@@ -571,6 +582,9 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
     RemoveEmptyFolders({installation.Folder()}, removed, false, made ? &*made : nullptr);
     // The list file stays while anything listed is left, for a later removal.
     ThrowIfAnyRemains(left);
+    if (made) {
+        HandOverKeptFolders(CleanAbsolutePath(listFile), *made);
+    }
 }
 
 ArchiveInstallUnit::ArchiveInstallUnit(const QString& archivePath, const QList<DataModel::CheckSum>& checksums,

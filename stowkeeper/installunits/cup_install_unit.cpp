@@ -18,6 +18,7 @@
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/installunits/file_list_loading.h"
 #include "stowkeeper/installunits/file_list_naming.h"
+#include "stowkeeper/installunits/folder_handover_p.h"
 #include "stowkeeper/installunits/foreign_files_p.h"
 #include "stowkeeper/installunits/install_journal_p.h"
 #include "stowkeeper/installunits/scratch_folder.h"
@@ -815,6 +816,9 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
     ThrowIfAnyRemains(left);
     if (targetsList.isEmpty()) {
         return;
+    }
+    if (made) {
+        HandOverKeptFolders(CleanAbsolutePath(targetsList), *made);
     }
     for (const QString& kept : {targetsList, InstalledEntriesFileOf(targetsList), CreatedFoldersFileOf(targetsList)}) {
         if (QFileInfo::exists(kept) && !QFile::remove(kept)) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -57,9 +58,10 @@ void RemoveStaleFileLists(const QString& cacheRoot, const QSet<QString>& registe
         Core::Log::LogInfo(QString("Removing the file list '%1': it belongs to no registered package (a removal that "
                                    "did not finish left it).")
                                .arg(list.filePath()));
-        // The record first: a list without its record is still found next
+        // The records first: a list without its records is still found next
         // time, a record without its list would not be.
-        for (const QString& file : {InstalledEntriesFileOf(list.filePath()), list.filePath()}) {
+        for (const QString& file :
+             {InstalledEntriesFileOf(list.filePath()), CreatedFoldersFileOf(list.filePath()), list.filePath()}) {
             if (QFileInfo::exists(file) && !QFile::remove(file)) {
                 Core::Log::LogWarning(QString("Failed to remove %1").arg(file));
             }
@@ -102,6 +104,23 @@ std::optional<QSet<QString>> RegisteredFileLists(const QString& cacheRoot)
         return std::nullopt;
     }
     return ListsOf(cacheRoot, *registrations);
+}
+
+std::optional<QHash<QString, QSet<QString>>> ProductsOfFileLists(const QString& cacheRoot)
+{
+    const std::optional<QList<ListedRegistration>> registrations = AskRegistrations();
+    if (!registrations) {
+        return std::nullopt;
+    }
+    QHash<QString, QSet<QString>> products;
+    for (const ListedRegistration& registration : *registrations) {
+        const QString folder = Core::IO::JoinPath(cacheRoot, registration.packageFolderName);
+        QSet<QString>& of = products[CleanAbsolutePath(FileListCacheFor(folder, registration.installationFolder))];
+        if (!registration.productObjectId.isEmpty()) {
+            of.insert(registration.productObjectId);
+        }
+    }
+    return products;
 }
 
 void RemoveLeftoversOfUnregisteredPackages(const QString& cacheRoot)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,10 +16,13 @@
 namespace ZolvaInstaller::InstallUnits {
 
 // A registration as the file lists see it: the package's folder name in the
-// unified-packages cache (its object id) and its installation folder.
+// unified-packages cache (its object id), its installation folder and the
+// object id of the product that owns it there (empty for a product's own
+// registration).
 struct ListedRegistration {
     QString packageFolderName;
     QString installationFolder;
+    QString productObjectId;
 };
 using RegistrationsQuery = std::function<QList<ListedRegistration>()>;
 
@@ -32,6 +36,11 @@ void UseRegistrationsOfFileLists(RegistrationsQuery query);
 // earlier single list of a package registered anywhere. Nothing when no
 // query is set or it fails: every list counts then.
 std::optional<QSet<QString>> RegisteredFileLists(const QString& cacheRoot);
+
+// The products each list of an installation folder below `cacheRoot` (clean
+// and absolute) is registered for, by the list's clean path. Nothing when no
+// query is set or it fails.
+std::optional<QHash<QString, QSet<QString>>> ProductsOfFileLists(const QString& cacheRoot);
 
 // What removals cut short after their unregistration left below `cacheRoot`
 // (all of it this program's own) goes: the file lists of no registration

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -134,6 +135,12 @@ void ThrowIfAnyRemains(const QList<QString>& paths)
         throw Core::IO::IOException(QString("%1 of the package's files could not be removed, the first is '%2'.")
                                         .arg(QString::number(remaining.size()), remaining.first()));
     }
+}
+
+bool IsFolder(const QString& path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo,

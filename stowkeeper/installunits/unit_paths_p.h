@@ -19,6 +19,9 @@ bool IsBelow(const QString& folder, const QString& path);
 // the root).
 QString ParentOf(const QString& path);
 
+// Whether a folder is at the path (a link to one is not).
+bool IsFolder(const QString& path);
+
 // Deletes the folder that holds each path, and its parents, while they are
 // empty folders (not links) below one of the bounds; a bound itself goes too
 // when `boundsToo` is set (after the paths, deepest first). Nothing above the

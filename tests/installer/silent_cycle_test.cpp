@@ -189,6 +189,34 @@ TEST_F(SilentCycle, InstallModifyRepairRemove)
     EXPECT_EQ(Installed(), QStringList());
     EXPECT_EQ(Rows("SELECT * FROM component_owner"), QStringList());
     EXPECT_EQ(PackageCacheFolders(), QStringList());
+    // The install made the folder and every folder in it ("share" with the
+    // files of two components among them): none of them stays.
+    EXPECT_FALSE(IsPresent(installDir)) << SnapshotTree(installDir).keys().join(' ').toStdString();
+}
+
+// Into a folder of the user's, holding a file and an empty "share" before
+// the install: a modify that drops a component takes the folders only it
+// made and keeps the ones another component's files are in; the removal
+// leaves the folder as it was, with nothing the install made.
+TEST_F(SilentCycle, TheRemovalLeavesTheUsersFolderAsItWas)
+{
+    installDir = QDir(package.Root()).filePath("mine");
+    WriteFileAt(QDir(installDir).filePath("notes.txt"), "the user's");
+    ASSERT_TRUE(QDir().mkpath(QDir(installDir).filePath("share")));
+    const TreeSnapshot before = SnapshotTree(installDir);
+    ExpectCleanEnd(Install({"--components", componentIds.join(':')}));
+    ASSERT_TRUE(QFileInfo(QDir(installDir).filePath("share/doc/studio")).isDir());
+
+    const QStringList kept = {coreId, pluginsId};
+    ExpectCleanEnd(Act("modify", {"--components", kept.join(':')}));
+    QStringList expected = InstalledNames(kept) << "notes.txt";
+    expected.sort();
+    EXPECT_EQ(Installed(), expected);
+    EXPECT_FALSE(IsPresent(QDir(installDir).filePath("share/doc"))) << "only the dropped component put files there";
+    EXPECT_TRUE(QFileInfo(QDir(installDir).filePath("share/studio")).isDir());
+
+    ExpectCleanEnd(Act("remove"));
+    EXPECT_EQ(SnapshotTree(installDir), before) << SnapshotTree(installDir).keys().join(' ').toStdString();
 }
 
 // Killed while its back end works, the installer is simply started again:
@@ -357,6 +385,7 @@ TEST_F(SilentCycleThroughALink, InstallRepairModifyRemoveWorkOnTheLinkedDisk)
     EXPECT_EQ(OnDisk(), QStringList()) << "no file of the product is left";
     EXPECT_EQ(Rows("SELECT * FROM component_owner"), QStringList());
     ExpectTheUsersFilesKept();
+    EXPECT_FALSE(IsPresent(QDir(disk).filePath("studio"))) << "nor any folder the install made there";
 }
 
 TEST_F(SilentCycleThroughALink, AnInstallKilledDuringItsBackEndRunsCompletesAndIsRemoved)

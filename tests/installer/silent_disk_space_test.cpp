@@ -29,13 +29,15 @@ using namespace OfflineProduct;
 // while they are still to download, and the files they hold, each in whole
 // blocks, when the package carries them (a few tiny files: their archives
 // would fit many times, their blocks do not).
-enum class Sizes { declared, undeclared, undeclaredInThePackage };
+// Or large declared sizes: 40 MiB a component, more than a file-size limit
+// that the run's other folders stay below.
+enum class Sizes { declared, declaredLarge, undeclared, undeclaredInThePackage };
 
-// Each component says it puts 24 KiB into the installation folder.
-TestPackageDescription Sized(TestPackageDescription description)
+// Each component says it puts `bytes` into the installation folder.
+TestPackageDescription Sized(TestPackageDescription description, qint64 bytes = 24 * 1024)
 {
     for (TestUnifiedPackage& unified : description.packages) {
-        unified.installSize = 24 * 1024;
+        unified.installSize = bytes;
     }
     return description;
 }
@@ -66,9 +68,10 @@ TestPackageDescription UnsizedWithALargeArchive(const QString& serverUrl)
 class SilentDiskSpace : public ::testing::Test {
 protected:
     explicit SilentDiskSpace(Sizes sizes = Sizes::declared)
-        : package(sizes == Sizes::declared    ? Sized(Description(server.Url("")))
-                  : sizes == Sizes::undeclared ? UnsizedWithALargeArchive(server.Url(""))
-                                               : Unsized(Description(server.Url("")))),
+        : package(sizes == Sizes::declared        ? Sized(Description(server.Url("")))
+                  : sizes == Sizes::declaredLarge ? Sized(Description(server.Url("")), qint64(40) << 20)
+                  : sizes == Sizes::undeclared    ? UnsizedWithALargeArchive(server.Url(""))
+                                                  : Unsized(Description(server.Url("")))),
           runs(package)
     {
         ServePackageFolder(server, package);
@@ -109,6 +112,11 @@ protected:
     SilentDiskSpaceOnASmallVolume() : SilentDiskSpace(GetParam()) {}
 };
 
+class SilentDiskSpaceOfALargeProduct : public SilentDiskSpace {
+protected:
+    SilentDiskSpaceOfALargeProduct() : SilentDiskSpace(Sizes::declaredLarge) {}
+};
+
 std::string Describe(const SilentRunResult& run)
 {
     return ("exit " + QString::number(run.exitCode) + (run.crashed ? " (crashed)" : "") + "\n" +
@@ -129,6 +137,32 @@ TEST_F(SilentDiskSpace, AFileSizeLimitBelowTheReservationIsReportedAsAQuota)
     EXPECT_FALSE(BackendRan(run)) << Describe(run);
     EXPECT_EQ(ReservationsBelow(package.Root()), QStringList());
     EXPECT_TRUE(QDir(installDir).isEmpty()) << "nothing installed";
+}
+
+// A tmpfs keeps exact free figures, so no test file is written there; a
+// file-size limit below what goes onto it is still refused as a quota before
+// the back end runs, while the package's volume (the logs, caches) needs less
+// than the limit and passes.
+TEST_F(SilentDiskSpaceOfALargeProduct, AFileSizeLimitBelowWhatGoesOntoATmpfsIsReportedAsAQuota)
+{
+    // A size limit only: nothing is written to it.
+    const SmallTmpfs tmpfs(1024 * 1024);
+    if (!tmpfs.IsMounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root and a system that lets this process mount";
+    }
+    const QString installDir = QDir(tmpfs.Path()).filePath("studio");
+    runs.LimitFileSize(qint64(96) << 20);
+    const SilentRunResult run = Install(installDir);
+    ASSERT_FALSE(run.crashed) << Describe(run);
+    EXPECT_NE(run.exitCode, 0) << Describe(run);
+    EXPECT_TRUE(run.standardError.contains("a disk quota or file size limit applies")) << Describe(run);
+    EXPECT_EQ(QString::fromUtf8(ReadFile(run.mainLog)).count(QRegularExpression("Cannot reserve [0-9.]+ MB in " +
+                                                                     QRegularExpression::escape(tmpfs.Path()))),
+              1)
+        << Describe(run);
+    EXPECT_FALSE(BackendRan(run)) << Describe(run);
+    EXPECT_TRUE(QDir(tmpfs.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << "nothing written, and the folder the run made is gone";
 }
 
 // The installation folder does not exist: the run makes it, and takes it
@@ -172,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SilentDiskSpaceOnASmallVolume,
                          [](const ::testing::TestParamInfo<Sizes>& info) {
                              switch (info.param) {
                              case Sizes::declared:
+                             case Sizes::declaredLarge:
                                  return "Declared";
                              case Sizes::undeclared:
                                  return "UndeclaredArchivesCount";

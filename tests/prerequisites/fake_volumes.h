@@ -13,10 +13,12 @@ namespace ZolvaInstaller::Testing {
 class FakeVolumes : public Core::Platform::IVolumes {
 public:
     // `device` 0 leaves the device unknown; two roots with one device are
-    // one file system mounted twice.
-    void Add(const QString& root, qint64 bytesAvailable, const QString& type, bool usable = true, quint64 device = 0)
+    // one file system mounted twice. `exact`: the free figure is all a file
+    // may take there.
+    void Add(const QString& root, qint64 bytesAvailable, const QString& type, bool usable = true, quint64 device = 0,
+             bool exact = false)
     {
-        volumes.insert(root, Core::Platform::VolumeInfo{usable, root, bytesAvailable, type, device});
+        volumes.insert(root, Core::Platform::VolumeInfo{usable, root, bytesAvailable, type, device, exact});
     }
 
     Core::Platform::VolumeInfo VolumeOf(const QString& existingPath) const override

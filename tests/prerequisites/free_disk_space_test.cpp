@@ -6,11 +6,14 @@
 #include "fake_volumes.h"
 #include "prerequisite_test_support.h"
 #include "tests/support/privileges.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -48,34 +51,72 @@ TEST_F(FreeDiskSpaceTest, AUsersFileAtTheTestFileNameStaysUntouched)
     EXPECT_EQ(Entries(), (QStringList{"tmp.fixed", "tmp.fixed.1"})) << "no test file is left behind";
 }
 
+// A file-size limit stands for a quota: the volume has the space, the user
+// may not take it. On a disk the test file meets the limit; on a tmpfs, whose
+// free figure is exact and where no test file is written, the limit itself
+// is compared. The child prepares the signal as the programs do at start-up;
+// without that the kernel would end it with SIGXFSZ.
 TEST_F(FreeDiskSpaceTest, SpaceThatCannotBeAllocatedIsTheQuotaCase)
 {
-    const QString target = temp.MakeDir("target");
-    // A file-size limit stands for a quota: the volume has the space, the
-    // user may not take it. The child prepares the signal as the programs
-    // do at start-up; without that the kernel would end it with SIGXFSZ.
-    const int result = RunAsUser(getuid(), getgid(), [&] {
-        const rlimit limit{1 << 20, 1 << 20};
-        Core::Platform::IgnoreFileSizeSignal();
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            return 10;
-        }
+    const SmallTmpfs tmpfs(32 * 1024);
+    std::vector<std::pair<const char*, QString>> targets{{"the temporary folder", temp.MakeDir("target")}};
+    if (tmpfs.IsMounted()) { // mounting needs root
+        targets.emplace_back("a tmpfs", tmpfs.Path());
+    }
+    for (const auto& [name, target] : targets) {
+        const qsizetype mark = Mark();
+        const int result = RunAsUser(getuid(), getgid(), [&] {
+            const rlimit limit{1 << 20, 1 << 20};
+            Core::Platform::IgnoreFileSizeSignal();
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                return 10;
+            }
+            PreRequisiteFreeDiskSpace kind({}, {{target, 8 << 20}});
+            const PreRequisiteResult failure = Run(kind).value("free-disk-space");
+            if (failure.GetId().GetType() != PreRequisiteType::criticalRetry) {
+                return 11;
+            }
+            if (failure.GetTitle() != "[FixedPrereqErrorBriefNotEnoughSpace]") {
+                return 12;
+            }
+            if (!failure.GetDescription().startsWith("[FixedPrereqErrorDescrNotEnoughSpaceQuota|Drive[") ||
+                !failure.GetDescription().endsWith("]|Required[8 MB]]")) {
+                return 13;
+            }
+            return QDir(target).isEmpty() ? 0 : 14;
+        });
+        EXPECT_EQ(result, 0) << name;
+        EXPECT_EQ(LevelSince(mark, "WARNING").filter("Cannot reserve 8 MB in ").size(), 1) << name;
+        // Without the limit the same need passes.
         PreRequisiteFreeDiskSpace kind({}, {{target, 8 << 20}});
-        const PreRequisiteResult failure = Run(kind).value("free-disk-space");
-        if (failure.GetId().GetType() != PreRequisiteType::criticalRetry) {
-            return 11;
+        EXPECT_EQ(Describe(Run(kind)), QStringList{"free-disk-space: pass"}) << name;
+    }
+}
+
+// Where the free figure is all a file may take, the figure decides and no
+// test file is written: a volume that says it has the room passes even
+// where a test file could not be made (a tmpfs far smaller than the figure
+// stands for a space the test file would have had to fill); the same volume
+// without exact figures is proved by its test file, which fails.
+TEST_F(FreeDiskSpaceTest, AnExactFreeFigureDecidesWithoutATestFile)
+{
+    const SmallTmpfs small(64);
+    if (!small.IsMounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root and a system that lets this process mount";
+    }
+    for (const bool exact : {true, false}) {
+        FakeVolumes volumes;
+        volumes.Add(small.Path(), qint64(1) << 30, "tmpfs", true, 0, exact);
+        PreRequisiteFreeDiskSpace kind({}, {{small.Path(), 8 << 20}}, volumes);
+        const QStringList described = Describe(Run(kind));
+        if (exact) {
+            EXPECT_EQ(described, QStringList{"free-disk-space: pass"});
+        } else {
+            ASSERT_EQ(described.size(), 1);
+            EXPECT_TRUE(described[0].contains("[FixedPrereqErrorDescrNotEnoughSpaceQuota|Drive[")) << qPrintable(described[0]);
         }
-        if (failure.GetTitle() != "[FixedPrereqErrorBriefNotEnoughSpace]") {
-            return 12;
-        }
-        if (!failure.GetDescription().startsWith("[FixedPrereqErrorDescrNotEnoughSpaceQuota|Drive[") ||
-            !failure.GetDescription().endsWith("]|Required[8 MB]]")) {
-            return 13;
-        }
-        return QDir(target).isEmpty() ? 0 : 14;
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(LevelSince(0, "WARNING").filter("Cannot reserve 8 MB in ").size(), 1);
+        EXPECT_TRUE(QDir(small.Path()).isEmpty());
+    }
 }
 
 TEST_F(FreeDiskSpaceTest, SizesOnOneVolumeAreAddedAndComparedWithItsFreeSpace)

@@ -17,9 +17,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <bit>
+#include <exception>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -116,6 +119,7 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
         return;
     }
     const auto hold = LockGraph(target);
+    undeclaredArchives.clear();
     target->downloadSize = 0;
     target->installationSize = 0;
     qint64 logReserve = 10 * logReservePerComponent;
@@ -243,6 +247,10 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
         finish(done);
     }
 
+    if (countFolders) {
+        CountUndeclaredArchives();
+    }
+
     ComponentNode* root = target->root;
     if (root->IsSelected() || root->IsInstalled()) {
         target->installationSize += UpdateInstallerCacheSize(countFolders);
@@ -349,45 +357,81 @@ void SizeFilter::CountUndeclaredInstallation(ComponentNode* node, const DataMode
          type != DataModel::ManifestType::cup)) {
         return;
     }
-    const QString installationFolder = QString("[%1]").arg(Core::installDirVariableName);
     const QString objectId = manifest.GetObjectId();
     for (const DataModel::Payload& payload : manifest.GetPayloads()) {
-        const qint64 size = std::max<qint64>(payload.GetSize(), 0);
-        const QString name = payload.GetFileName();
+        UndeclaredArchive undeclared{node, type, objectId, payload.GetFileName(), {},
+                                     std::max<qint64>(payload.GetSize(), 0)};
         // The archive at hand before the run: in the package, or kept from
         // an earlier run.
-        QString archive;
         for (const QString& candidate :
-             {Core::IO::JoinPath(node->GetPayloadDirPath(), name),
-              unifiedCacheFolder.isEmpty() ? QString() : Core::IO::JoinPath(unifiedCacheFolder, objectId, name),
-              downloadFolder.isEmpty() ? QString() : Core::IO::JoinPath(downloadFolder, objectId, name)}) {
-            if (archive.isEmpty() && !candidate.isEmpty() && Present(candidate, size)) {
-                archive = candidate;
+             {Core::IO::JoinPath(node->GetPayloadDirPath(), undeclared.name),
+              unifiedCacheFolder.isEmpty() ? QString()
+                                           : Core::IO::JoinPath(unifiedCacheFolder, objectId, undeclared.name),
+              downloadFolder.isEmpty() ? QString() : Core::IO::JoinPath(downloadFolder, objectId, undeclared.name)}) {
+            if (undeclared.archive.isEmpty() && !candidate.isEmpty() && Present(candidate, undeclared.size)) {
+                undeclared.archive = candidate;
             }
         }
+        undeclaredArchives.push_back(std::move(undeclared));
+    }
+}
+
+void SizeFilter::CountUndeclaredArchives()
+{
+    const std::vector<UndeclaredArchive> archives = std::exchange(undeclaredArchives, {});
+    const QString installationFolder = QString("[%1]").arg(Core::installDirVariableName);
+    // The archives at hand are read side by side: inflating one large tgz
+    // takes longer than everything else the check does.
+    struct Read {
         UnpackedFiles unpacked;
-        if (!archive.isEmpty()) {
-            try {
-                unpacked = ReadUnpackedFiles(type, archive, installationFolder);
-            } catch (const Core::CoreException& exception) {
-                Log::LogWarning(QString("<SizeFilter> Cannot read what '%1' unpacks: %2")
-                                    .arg(archive, exception.GetReason()));
-                unpacked = {};
-                archive.clear();
+        QString error;
+        std::exception_ptr unexpected;
+    };
+    std::vector<Read> reads(archives.size());
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        for (std::size_t index = 0; index < archives.size(); ++index) {
+            if (archives[index].archive.isEmpty()) {
+                continue;
             }
+            pool.start([&archive = archives[index], &read = reads[index], &installationFolder] {
+                try {
+                    read.unpacked = ReadUnpackedFiles(archive.type, archive.archive, installationFolder);
+                } catch (const Core::CoreException& exception) {
+                    read.error = exception.GetReason();
+                } catch (...) {
+                    read.unexpected = std::current_exception();
+                }
+            });
         }
-        if (archive.isEmpty()) {
+        pool.waitForDone();
+    }
+    for (std::size_t index = 0; index < archives.size(); ++index) {
+        const UndeclaredArchive& archive = archives[index];
+        Read& read = reads[index];
+        if (read.unexpected) {
+            std::rethrow_exception(read.unexpected);
+        }
+        QString source = archive.archive;
+        if (!source.isEmpty() && !read.error.isEmpty()) {
+            Log::LogWarning(QString("<SizeFilter> Cannot read what '%1' unpacks: %2").arg(source, read.error));
+            read.unpacked = {};
+            source.clear();
+        }
+        if (source.isEmpty()) {
             // Still to download: a zip or tgz archive unpacks all of itself
             // into the installation folder, which takes at least the
             // archive's own bytes there. Where a cup's files go its file
             // list tells, which is inside the archive.
-            if (type == DataModel::ManifestType::cup || size == 0) {
+            if (archive.type == DataModel::ManifestType::cup || archive.size == 0) {
                 continue;
             }
-            unpacked.sizesByFolder[installationFolder] = {size};
+            read.unpacked.sizesByFolder[installationFolder] = {archive.size};
         }
-        for (auto folder = unpacked.sizesByFolder.cbegin(); folder != unpacked.sizesByFolder.cend(); ++folder) {
-            const QString resolved = ResolveFolder(node, folder.key());
+        for (auto folder = read.unpacked.sizesByFolder.cbegin(); folder != read.unpacked.sizesByFolder.cend();
+             ++folder) {
+            const QString resolved = ResolveFolder(archive.node, folder.key());
             const qint64 blockSize = QStorageInfo(Core::IO::GetExistingDir(resolved)).blockSize();
             const qint64 least = BlocksTaken(folder.value(), blockSize);
             if (least <= 0) {
@@ -395,10 +439,10 @@ void SizeFilter::CountUndeclaredInstallation(ComponentNode* node, const DataMode
             }
             Log::LogInfo(QString("<SizeFilter> Component %1 declares no installation size; at least %2 bytes "
                                  "(%3 files of '%4' in blocks of %5 bytes) are counted for '%6'")
-                             .arg(objectId)
+                             .arg(archive.objectId)
                              .arg(least)
                              .arg(folder.value().size())
-                             .arg(archive.isEmpty() ? name : archive)
+                             .arg(source.isEmpty() ? archive.name : source)
                              .arg(blockSize > 0 ? blockSize : 4096)
                              .arg(resolved));
             qint64& counted = folderSizes[resolved];

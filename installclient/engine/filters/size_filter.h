@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/core_enums.h"
+#include "datamodel/datamodel_enums.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/filters/base_filter.h"
 
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <vector>
 
 namespace ZolvaInstaller::DataModel {
 class PackageManifest;
@@ -74,8 +77,18 @@ private:
     // its headers (and a cup's file list) name, each in whole blocks of its
     // folder's volume; an archive still to download counts its own bytes in
     // the installation folder. Counted for the folders only, the sizes shown
-    // stay as declared.
+    // stay as declared. The walk notes each such archive; the count of all
+    // of them follows it, reading the archives side by side.
+    struct UndeclaredArchive {
+        ComponentNode* node = nullptr;
+        DataModel::ManifestType type{};
+        QString objectId;
+        QString name;    // the payload's file name
+        QString archive; // where it is at hand; empty while still to download
+        qint64 size = 0; // the payload's declared bytes
+    };
     void CountUndeclaredInstallation(ComponentNode* node, const DataModel::UnifiedPackageManifest& manifest);
+    void CountUndeclaredArchives();
     void AddTotals(ComponentNode* node, ComponentGraph* target, qint64& logReserve) const;
     void UpdateBootstrapperSize();
 
@@ -88,6 +101,7 @@ private:
     QList<QString> contentManifests;
     DataModel::PackageManifest* packageManifest;
     QHash<QString, qint64> folderSizes;
+    std::vector<UndeclaredArchive> undeclaredArchives;
     qint64 installerCacheSize = 0;
     qint64 bootstrapperSize = 0;
 };

@@ -145,6 +145,8 @@ private:
 
         const SilentRunResult remove = Step("Remove", runs.ActionArguments("remove", productId, productVersion));
         return CheckRun(remove) && Check(Installed().isEmpty(), "no installed file is left") &&
+               Check(!QFileInfo::exists(installDir),
+                     "no folder the install made is left, the install folder included") &&
                Check(Rows("component_owner").isEmpty(), "no registration is left") &&
                Check(remove.selfRemovalClosingLine == InstallerClosingLine(0),
                      "the installer's self-removal ended with code 0");
@@ -241,6 +243,8 @@ private:
         }
         const WalkRun remove = Step("Graphical remove", "remove", {});
         return CheckWalk(remove, "remove") && Check(Installed().isEmpty(), "no installed file is left") &&
+               Check(!QFileInfo::exists(layout.installDir),
+                     "no folder the install made is left, the install folder included") &&
                Check(Rows().isEmpty(), "no registration is left");
     }
 
