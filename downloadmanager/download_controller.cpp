@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "downloadmanager/download_failure_text.h"
+#include "downloadmanager/download_lane.h"
 #include "downloadmanager/network_access_manager.h"
 #include "downloadmanager/tls_policy.h"
 #include "downloadmanager/url_replacer.h"
@@ -10,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
+#include <QMetaObject>
 #include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace ZolvaInstaller::Core::DownloadManager {
@@ -91,8 +94,7 @@ DownloadController::DownloadController(const QList<Job>& jobs, unsigned char att
 
 DownloadController::~DownloadController()
 {
-    qDeleteAll(fileDownloaders);
-    fileDownloaders.clear();
+    ReleaseLanes();
     delete progressTimer;
     progressTimer = nullptr;
     qDeleteAll(accessManagers);
@@ -212,19 +214,7 @@ void DownloadController::StartDownload()
     }
 
     completedJobs = 0;
-    for (const Job& job : jobs) {
-        if (job.url.isEmpty()) {
-            continue;
-        }
-        auto* downloader = new FileDownloader(job, FileDownloader::unknownSize, managerProvider);
-        downloader->SetTransferTimeout(transferTimeoutMs);
-        fileDownloaders.append(downloader);
-        // The file is bound into the connection: looking the sender up is a
-        // walk over every file connected to this controller.
-        connect(
-            downloader, &IReplyRequest::finished, this,
-            [this, downloader](NetResponse response) { FileCompleted(downloader, response); }, Qt::QueuedConnection);
-    }
+    MakeFileDownloaders();
     for (const Job& job : std::exchange(refusedJobs, {})) {
         refusedCode = RC_FILE_SYSTEM_ERROR;
         emit FileDownloadComplete(job, NetResponse{RC_FILE_SYSTEM_ERROR, {}});
@@ -232,6 +222,69 @@ void DownloadController::StartDownload()
     waiting = fileDownloaders;
     StartUpdateProgressTimer();
     StartMoreFiles();
+}
+
+void DownloadController::MakeFileDownloaders()
+{
+    const auto fetched = std::count_if(jobs.cbegin(), jobs.cend(), [](const Job& job) { return !job.url.isEmpty(); });
+    const qsizetype laneCount = std::min<qsizetype>(maxLanes, fetched);
+    for (qsizetype i = 0; i < laneCount; ++i) {
+        lanes.push_back(Lane{std::make_unique<DownloadLane>(managersPerLane), {}});
+    }
+    qsizetype next = 0;
+    for (const Job& job : jobs) {
+        if (job.url.isEmpty()) {
+            continue;
+        }
+        Lane& lane = lanes[size_t(next++ % laneCount)];
+        auto* downloader = new FileDownloader(job, FileDownloader::unknownSize, lane.lane->Managers());
+        downloader->SetTransferTimeout(transferTimeoutMs);
+        auto laneRun = std::make_shared<quint32>(batchRun);
+        // In the lane, as the result is given: the run it belongs to goes
+        // with it. The file is bound into the call: looking the sender up is
+        // a walk over every file connected to this controller.
+        connect(
+            downloader, &IReplyRequest::finished, downloader,
+            [this, downloader, laneRun](NetResponse response) {
+                const quint32 run = *laneRun;
+                QMetaObject::invokeMethod(
+                    this, [this, downloader, response, run] { FileCompleted(downloader, response, run); },
+                    Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+        lane.lane->Adopt(downloader);
+        lane.files.append(downloader);
+        placements.insert(downloader, Placement{lane.lane.get(), std::move(laneRun)});
+        fileDownloaders.append(downloader);
+    }
+}
+
+void DownloadController::ReleaseLanes()
+{
+    for (Lane& lane : lanes) {
+        lane.lane->Run([files = lane.files] {
+            for (FileDownloader* downloader : files) {
+                downloader->disconnect();
+                delete downloader;
+            }
+        });
+    }
+    lanes.clear();
+    placements.clear();
+    fileDownloaders.clear();
+}
+
+void DownloadController::StartFileRun(FileDownloader* downloader)
+{
+    const Placement placement = placements.value(downloader);
+    placement.lane->Post([downloader, laneRun = placement.run, run = batchRun] {
+        *laneRun = run;
+        if (downloader->IsExecuted()) {
+            downloader->ResumeDownload();
+        } else {
+            downloader->Execute();
+        }
+    });
 }
 
 void DownloadController::StartMoreFiles()
@@ -243,11 +296,7 @@ void DownloadController::StartMoreFiles()
         }
         running.insert(downloader);
         Log::LogInfo(QString("Get file size and perform download [%1]").arg(LoggedUrl(downloader->GetJob().url)));
-        if (downloader->IsExecuted()) {
-            downloader->ResumeDownload();
-        } else {
-            downloader->Execute();
-        }
+        StartFileRun(downloader);
     }
 }
 
@@ -264,7 +313,8 @@ quint64 DownloadController::KnownTotalBytes() const
 {
     quint64 sum = 0;
     for (const FileDownloader* downloader : fileDownloaders) {
-        sum += downloader->IsSizeKnown() ? downloader->GetFileSize() : downloader->GetReceivedBytes();
+        const quint64 size = downloader->GetFileSize();
+        sum += size != FileDownloader::unknownSize ? size : downloader->GetReceivedBytes();
     }
     return sum;
 }
@@ -306,24 +356,14 @@ void DownloadController::UpdateProgressTimeout()
     emit OnProgress(currentBytes, totalBytes, AverageSpeed(speedSamples));
 }
 
-void DownloadController::FileDownloaderCompletedEvent(NetResponse mNetResponse)
-{
-    auto* downloader = qobject_cast<FileDownloader*>(sender());
-    if (!downloader) {
-        Log::LogError("Download manager: null file downloader sender pointer");
-        return;
-    }
-    FileCompleted(downloader, mNetResponse);
-}
-
-void DownloadController::FileCompleted(FileDownloader* downloader, const NetResponse& mNetResponse)
+void DownloadController::FileCompleted(FileDownloader* downloader, const NetResponse& mNetResponse, quint32 run)
 {
     if (shuttingDown || completed) {
         return;
     }
     const Job job = downloader->GetJob();
     Log::LogInfo(QString("Finished job [%1] status [%2]").arg(LoggedUrl(job.url), ResponseCodeName(mNetResponse.code)));
-    if (mNetResponse.code != RC_OK && !downloader->IsStopped()) {
+    if (mNetResponse.code != RC_OK && run != batchRun) {
         // The failure of an earlier run that was queued behind a resume: the
         // file runs again and will report that run's result.
         Log::LogWarning(QString("Ignore result of an earlier run for [%1]").arg(LoggedUrl(job.url)));
@@ -404,8 +444,20 @@ void DownloadController::StopDownload(const NetResponse& response, bool retry)
     StopUpdateProgressTimer();
     waiting.clear();
     running.clear();
-    for (FileDownloader* downloader : QList<FileDownloader*>(fileDownloaders)) {
-        downloader->CancelDownload(response.code);
+    // Every lane stops its files before the batch goes on: their results of
+    // the stop are queued here by then, and none of them runs any more.
+    const ResponseCode code = response.code;
+    for (const Lane& lane : lanes) {
+        QList<std::pair<FileDownloader*, std::shared_ptr<quint32>>> files;
+        for (FileDownloader* downloader : lane.files) {
+            files.append({downloader, placements.value(downloader).run});
+        }
+        lane.lane->Run([files, code, run = batchRun] {
+            for (const auto& [downloader, laneRun] : files) {
+                *laneRun = run;
+                downloader->CancelDownload(code);
+            }
+        });
     }
     if (retry) {
         StartRetryDownloadTimer();
@@ -457,6 +509,7 @@ void DownloadController::ResumeDownload()
         return;
     }
     stopped = false;
+    ++batchRun;
     reportedFailures.clear();
     StopRetryDownloadTimer();
     if (connectionSetupError) {
@@ -525,11 +578,7 @@ void DownloadController::Shutdown()
     stopped = true;
     StopRetryDownloadTimer();
     StopUpdateProgressTimer();
-    for (FileDownloader* downloader : fileDownloaders) {
-        downloader->disconnect(this);
-    }
-    qDeleteAll(fileDownloaders);
-    fileDownloaders.clear();
+    ReleaseLanes();
     succeeded.clear();
     waiting.clear();
     running.clear();

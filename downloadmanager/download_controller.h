@@ -1,15 +1,19 @@
 #pragma once
 
+#include "downloadmanager/download_lane.h"
 #include "downloadmanager/file_downloader.h"
 #include "downloadmanager/job.h"
 #include "downloadmanager/net_response.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class QEventLoop;
 class QNetworkAccessManager;
@@ -35,6 +39,12 @@ void SetCheckConnectionURL(const QString& url);
 // after a delay while attempts remain, and obeys cancel and resume. Only the
 // end of the whole batch (DownloadComplete) ends the thread; after a failure
 // or a cancel the controller waits for a resume, or for Shutdown.
+//
+// The files themselves run in a few lanes (DownloadLane: threads with their
+// own access managers), each file in one lane for its whole life; the
+// controller's thread only decides and reports. A stop waits until every
+// lane has stopped its files, so that no file of the stopped run goes on
+// afterwards; a start or a resume is only posted to the file's lane.
 class DownloadController : public QObject {
     Q_OBJECT
 
@@ -50,8 +60,14 @@ public:
     // answered at all, an HTTP error included.
     bool CheckInternetConnection(const QString& url, int timeoutMs);
 
-    // The next of three access managers, in turn.
+    // The next of three access managers, in turn: those of the connection
+    // check (the files use their lanes' managers).
     QNetworkAccessManager& GetNetworkAccessManager();
+
+    // How many lanes a batch spreads its files over (fewer for a batch of
+    // fewer files), and how many access managers each lane has.
+    static constexpr qsizetype maxLanes = 3;
+    static constexpr int managersPerLane = 2;
 
     // Milliseconds between progress ticks (2000) and before a retry (10000);
     // set before the thread starts.
@@ -83,7 +99,6 @@ signals:
 public slots:
     void StartDownload();
     void ResumeDownload();
-    void FileDownloaderCompletedEvent(Core::DownloadManager::NetResponse mNetResponse);
     void ExternalCancel();
     void UpdateProgressTimeout();
     // Ends the batch quietly, whatever state it is in, and lets controller
@@ -92,8 +107,27 @@ public slots:
     void Shutdown();
 
 private:
-    // The end of one file's run.
-    void FileCompleted(FileDownloader* downloader, const NetResponse& mNetResponse);
+    // A lane and the files it was given.
+    struct Lane {
+        std::unique_ptr<DownloadLane> lane;
+        QList<FileDownloader*> files;
+    };
+    // Where a file runs, and the batch run its lane last started or stopped
+    // it in (read and written only in the lane's thread): each result of the
+    // file is tagged with it as it is given.
+    struct Placement {
+        DownloadLane* lane = nullptr;
+        std::shared_ptr<quint32> run;
+    };
+
+    // Makes the lanes and the files of the jobs with a URL.
+    void MakeFileDownloaders();
+    // Deletes the files in their lanes, then ends the lanes.
+    void ReleaseLanes();
+    // Starts (or resumes) a file in its lane, in the batch's current run.
+    void StartFileRun(FileDownloader* downloader);
+    // The end of one file's run, tagged with the batch run it belongs to.
+    void FileCompleted(FileDownloader* downloader, const NetResponse& mNetResponse, quint32 run);
     // Starts waiting files while fewer than maxFilesInFlight run.
     void StartMoreFiles();
     void ProcessDownloadJobError(const NetResponse& response, const Job& job);
@@ -121,6 +155,11 @@ private:
     QMutex completionMutex;
     std::atomic<quint32> completedJobs{0};
     QList<FileDownloader*> fileDownloaders;
+    std::vector<Lane> lanes;
+    QHash<const FileDownloader*, Placement> placements;
+    // The batch's run: a resume begins a new one. A failure tagged with an
+    // earlier run is a result of that run's stop, queued behind the resume.
+    quint32 batchRun = 0;
     // The files whose success has been reported; the batch is complete when
     // it holds every file.
     QSet<const FileDownloader*> succeeded;

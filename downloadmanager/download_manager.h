@@ -19,7 +19,8 @@ QString RemoveScheme(const QString& host);
 
 // The one implementation of IDownloadManager. Its own requests (GET, POST,
 // single files) go through an access object of the thread that made it;
-// every multi-file download runs in a controller on a thread of its own. A
+// every multi-file download runs in a controller on a thread of its own,
+// its files in a few lanes with threads and access managers of theirs. A
 // new manager turns on the system proxy configuration, and the proxy named by
 // https_proxy, http_proxy or all_proxy when one is set (no_proxy names the
 // hosts that bypass it). Destroying the manager ends the multi-file

@@ -175,7 +175,7 @@ bool FileDownloader::PreparePartialFile()
         Log::LogUserInterfaceError(FileSaveFailedText(job.path));
         return false;
     }
-    const quint64 size = IsSizeKnown() ? fileSize : 0;
+    const quint64 size = IsSizeKnown() ? fileSize.load() : 0;
     QString error;
     // A file that starts over is made again in the folder of the one before.
     partFile = partFile ? partFile->Renewed(size, error) : OpenPartialFile::Create(target, size, error);
@@ -233,7 +233,7 @@ void FileDownloader::Run()
         }
         // Ranges asked for at once could each be of another version: the
         // first one tells the version, and the size again.
-        first = std::min(first, fileSize);
+        first = std::min(first, fileSize.load());
         fileSize = unknownSize;
     }
     // The first range alone; its answer tells the size, and the rest
@@ -317,7 +317,7 @@ ResponseCode FileDownloader::OnAnswer(const RangeVerdict& verdict, const FileVal
         split = true;
         return RC_OK;
     }
-    Log::LogInfo(QString("Download file '%1' size [%2]").arg(loggedUrl).arg(fileSize));
+    Log::LogInfo(QString("Download file '%1' size [%2]").arg(loggedUrl).arg(fileSize.load()));
     if (verdict.end + 1 < fileSize) {
         RequestRanges(verdict.end + 1);
     } else {
@@ -449,7 +449,7 @@ bool FileDownloader::CompleteTarget()
         return false;
     }
     downloaded = true;
-    receivedBytes = fileSize;
+    receivedBytes = fileSize.load();
     return true;
 }
 
@@ -552,7 +552,7 @@ void FileDownloader::ResumeDownload()
     for (const auto& chunk : pending) {
         unfinished += chunk->Length();
     }
-    receivedBytes = fileSize - unfinished;
+    receivedBytes = fileSize.load() - unfinished;
     for (const auto& chunk : pending) {
         DownloadChunk(chunk);
     }

@@ -138,7 +138,8 @@ private:
     bool wholeOnly = false;
     quint64 restartSize = 0;
     FileValidator restartValidator;
-    quint64 fileSize;
+    // Read by the batch's thread for its progress while the file runs.
+    std::atomic<quint64> fileSize;
     ManagerProvider managerProvider;
     std::atomic<bool> stopped{false};
     mutable QMutex chunksMutex;

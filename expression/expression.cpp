@@ -3,7 +3,7 @@
 #include "core/log/log.h"
 #include "core/log/log_filter.h"
 #include "expression/condition_grammar.h"
-#include "expression/expression_qjs.h"
+#include "expression/i_expression.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QHash>
@@ -79,7 +79,7 @@ QString RenameUnbindableReferences(const QString& text, QHash<QString, QString>&
         const bool hasLetter = std::any_of(name.cbegin(), name.cend(), [](QChar c) {
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
         });
-        if (!hasLetter || ExpressionQJS::IsBindableName(name)) {
+        if (!hasLetter || Expression::IsBindableName(name)) {
             continue;
         }
         auto global = generated.constFind(name);
@@ -104,10 +104,6 @@ Expression::Expression(MetaVariables::MetaVariablesManager& manager) : manager(&
 
 Expression::~Expression() = default;
 
-std::unique_ptr<IExpression> Expression::CreateHandler()
-{
-    return std::make_unique<ExpressionQJS>();
-}
 
 bool Expression::Calculate(const QString& text)
 {
@@ -238,7 +234,7 @@ bool Expression::resolveVariables(const QString& text)
             valueVariables.append({*metaName, name});
         } else if (before == u"[" && after == u"]") {
             valueVariables.append({name, name});
-        } else if (!IsQuote(before) && !IsQuote(after) && ExpressionQJS::IsBindableName(name)) {
+        } else if (!IsQuote(before) && !IsQuote(after) && IsBindableName(name)) {
             booleanVariables.append(name);
         }
     });

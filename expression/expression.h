@@ -51,6 +51,14 @@ public:
     // Runs the analysis alone.
     bool PreProcessing(const QString& text);
 
+    // Whether a name may be bound as a variable: no name the script engine
+    // defines itself, no reserved word. This and the handler CreateHandler
+    // makes come from the script engine the program links: the engine in
+    // this process (script_engine_in_process.cpp, with Qt Qml) unless the
+    // program defines both itself, as the back end does to load the engine
+    // only when it evaluates a condition.
+    static bool IsBindableName(const QString& name);
+
     // The names found by the last analysis, as the meta-variable names
     // (bracketed, bare), in order of discovery.
     QStringList GetValueVariables() const;

@@ -13,7 +13,9 @@
 // the folder of the reference and TMPDIR the package's (default: the
 // temporary folder; /dev/shm for a run on tmpfs); ZOLVA_BENCH_LOGS keeps the
 // logs of the last install, removal and repair; ZOLVA_BENCH_ONLY (a
-// comma-separated list of "install", "remove", "repair") runs only those.
+// comma-separated list of "install", "remove", "repair") runs only those;
+// ZOLVA_BENCH_WRAP (a command, split at spaces) runs our removals under it,
+// for a trace or a profile of them (e.g. "strace -ff -tt -o /var/tmp/t").
 
 #include "bench/support/alternating_pairs.h"
 #include "bench/support/comparison.h"
@@ -161,6 +163,7 @@ struct Product {
 
     double RemoveOurs() const
     {
+        runs->RunUnder(qEnvironmentVariable("ZOLVA_BENCH_WRAP").split(' ', Qt::SkipEmptyParts));
         const double seconds = Bench::Seconds([this] {
             const SilentRunResult run = runs->Run(runs->ActionArguments("remove", productId, productVersion));
             if (run.exitCode != 0) {
@@ -168,6 +171,7 @@ struct Product {
             }
             KeepLogs(run, "remove");
         });
+        runs->RunUnder({});
         for (const QString& folder : {package->InstallerFolder(), package->StowkeeperFolder()}) {
             Run("rm -rf " + Quoted(folder) + " && cp -a " +
                 Quoted(work.filePath("programs/" + QFileInfo(folder).fileName())) + " " + Quoted(folder));

@@ -110,10 +110,30 @@ std::optional<Core::Platform::UserAccount> HomeOwnerForSuperuser(const QString& 
     return owner;
 }
 
+// Whether the regular file `name` in the open folder holds exactly the
+// one character `content` and belongs to whom a new file would belong.
+bool HoldsAlready(int folderDescriptor, const QByteArray& name, char content,
+                  const std::optional<Core::Platform::UserAccount>& owner)
+{
+    const int descriptor =
+        ::openat(folderDescriptor, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat status {};
+    char stored[2] = {};
+    const bool same = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 1 &&
+                      status.st_uid == (owner ? owner->uid : ::geteuid()) && (!owner || status.st_gid == owner->gid) &&
+                      ::read(descriptor, stored, sizeof stored) == 1 && stored[0] == content;
+    ::close(descriptor);
+    return same;
+}
+
 // Writes the consent file: a new file beside it, renamed over it once
 // complete, so a run cut short leaves the old answer or the new one, never an
 // empty file. The folder is made when needed; neither it nor the file is
-// taken when it is a symbolic link. False after a warning on failure.
+// taken when it is a symbolic link. A file that holds the answer already
+// stays as it is. False after a warning on failure.
 bool WriteStoredConsent(const QString& path, char content)
 {
     const QFileInfo file(path);
@@ -152,6 +172,11 @@ bool WriteStoredConsent(const QString& path, char content)
         return false;
     }
     RemoveLeftTemporaries(folderDescriptor, folder, name);
+    if (HoldsAlready(folderDescriptor, name, content, owner)) {
+        // Writing the same answer again would only cost a sync.
+        ::close(folderDescriptor);
+        return true;
+    }
     const QByteArray temporary = "." + name + "." + QByteArray::number(::getpid()) + ".tmp";
     ::unlinkat(folderDescriptor, temporary.constData(), 0);
     const int descriptor = ::openat(folderDescriptor, temporary.constData(),

@@ -144,8 +144,13 @@ void ChecksumWorker::VerifyExisting(const PayloadData& payload)
     }
     emit ExistingFileVerificationCompleted(payload.url, payload.destination, ok);
     // The copy is in place and its result is out: the back end can start
-    // on it while its data goes to the disk.
-    copied.Commit();
+    // on it while its data goes to the disk. A copy without a checksum (a
+    // manifest or its signature) is made again by every run, as above, and
+    // checked by its signature wherever it is read: a power cut that takes
+    // it costs nothing, so it is not waited for.
+    if (!payload.checksum.isEmpty()) {
+        copied.Commit();
+    }
 }
 
 void ChecksumWorker::VerifyDownloaded(const PayloadData& payload)

@@ -3,6 +3,7 @@
 #include "tests/support/temp_tree.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,43 @@ TEST_F(LargeBatchTest, RetriedBatchReportsEveryJobOnce)
     EXPECT_TRUE(WaitForLogged("DownloadManager: Download retry required. remaining attempts: 2"));
     for (int i = 0; i < jobs.size(); i += 37) {
         EXPECT_EQ(ReadFile(jobs[i].path), PatternContent(512 + (i * 37) % 3000, quint32(i + 1))) << i;
+    }
+}
+
+// A cancel followed at once by a resume: the results of the cancel that come
+// in after the resume belong to the stopped run and are passed over, the
+// files that were running and those still waiting run again, and the batch
+// ends once with every file.
+TEST_F(LargeBatchTest, AResumeRightAfterACancelFetchesEveryFile)
+{
+    const QList<Job> jobs = ServeFiles(300);
+    // Ten of the first files hold their first answer back, so that the
+    // cancel finds them running; most of the batch still waits its turn.
+    QSet<QByteArray> held;
+    for (int i = 0; i < 100; i += 10) {
+        const QByteArray path = "/f" + QByteArray::number(i) + ".bin";
+        held.insert(path);
+        server.AddFault(path, HttpFault::Make(HttpFault::Kind::StallAfter, 10).ForMethod("GET").Times(1));
+    }
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync(jobs));
+    BatchEvents events(handle.get());
+    const auto heldAreRunning = [&] {
+        QSet<QByteArray> asked;
+        for (const auto& request : server.Requests("GET")) {
+            asked.insert(request.target);
+        }
+        return asked.contains(held);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(heldAreRunning, 20000));
+
+    emit handle->cancelDownload();
+    emit handle->resumeDownload();
+    ASSERT_TRUE(events.WaitForFinished(2, 60000)) << events.Outcomes().join(", ").toStdString();
+    QTest::qWait(200);
+    EXPECT_EQ(events.results, QList<ResponseCode>({RC_CANCELED, RC_OK}));
+    EXPECT_EQ(JobsNotReportedOnce(events, jobs, RC_OK), QStringList());
+    for (int i = 0; i < jobs.size(); ++i) {
+        ASSERT_EQ(ReadFile(jobs[i].path), PatternContent(512 + (i * 37) % 3000, quint32(i + 1))) << i;
     }
 }
 

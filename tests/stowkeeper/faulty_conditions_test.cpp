@@ -12,7 +12,7 @@ using namespace ZolvaInstaller::Testing;
 
 namespace {
 
-const QString componentId = "zolva.faulty.tools";
+const QString faultyComponentId = "zolva.faulty.tools";
 // Far above what a run of this package takes, far below a hang.
 constexpr int kRunLimitMs = 10000;
 
@@ -35,7 +35,7 @@ void PrintTo(const FaultyCase& test, std::ostream* out)
 // condition holds.
 TestPackageDescription Describe(const FaultyCase& test)
 {
-    TestUnifiedPackage component = ZipComponent(componentId, toolFiles);
+    TestUnifiedPackage component = ZipComponent(faultyComponentId, toolFiles);
     if (!test.searchers.isEmpty()) {
         component.extraMembers = {{"searchers", test.searchers}};
     }
@@ -69,7 +69,7 @@ TEST_P(FaultyConditionsTest, InstallEndsCleanlyAndTheConditionIsFalse)
 {
     const FaultyCase& test = GetParam();
     BackEndRun run{Describe(test)};
-    const TestRunResult install = run.package.Run(run.Arguments("install", componentId), kRunLimitMs);
+    const TestRunResult install = run.package.Run(run.Arguments("install", faultyComponentId), kRunLimitMs);
 
     ASSERT_FALSE(install.crashed) << "a signal or a hang; standard error: " << install.standardError.toStdString();
     EXPECT_EQ(install.exitCode, 0) << install.standardError.toStdString();

@@ -144,8 +144,12 @@ std::unique_ptr<QProcess> SilentInstallerRuns::StartIn(const QStringList& argume
             }
         });
     }
-    process->start(package.InstallerProgram(),
-                   QStringList{"--silent"} + arguments + QStringList{"--log-dir", logFolder});
+    const QStringList installerArguments = QStringList{"--silent"} + arguments + QStringList{"--log-dir", logFolder};
+    if (wrapper.isEmpty()) {
+        process->start(package.InstallerProgram(), installerArguments);
+    } else {
+        process->start(wrapper.first(), wrapper.mid(1) + QStringList{package.InstallerProgram()} + installerArguments);
+    }
     return process;
 }
 

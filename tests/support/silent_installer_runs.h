@@ -79,6 +79,10 @@ public:
     // Later runs start with this file-size limit (RLIMIT_FSIZE, bytes) and
     // SIGXFSZ at its default action, as under a shell's "ulimit -f".
     void LimitFileSize(qint64 bytes) { fileSizeLimit = bytes; }
+    // Later runs start under this command (a program and its first
+    // arguments, e.g. a tracer), which runs the installer with its
+    // arguments; empty: the installer itself.
+    void RunUnder(const QStringList& command) { wrapper = command; }
 
     // The arguments of a run of the action on the product:
     // "--action", the action, "--product-id", the id and, for an install,
@@ -99,6 +103,7 @@ private:
     const PseudoTerminal* terminal = nullptr;
     QList<int> ignoredSignals;
     std::optional<qint64> fileSizeLimit;
+    QStringList wrapper;
     mutable int runs = 0;
 
     std::unique_ptr<QProcess> StartIn(const QStringList& arguments, const QProcessEnvironment& environment,

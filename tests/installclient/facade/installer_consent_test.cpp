@@ -228,6 +228,47 @@ TEST_F(ConsentTest, ASaveRemovesTheTemporaryFilesOfKilledWriters)
     EXPECT_TRUE(QFileInfo::exists(other));
 }
 
+ino_t InodeOf(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The answer the file holds already is not written again (a rename over it
+// would give it a new inode); another answer, or the same one in a file
+// that says more, is.
+TEST_F(ConsentTest, AFileThatHoldsTheAnswerAlreadyStaysAsItIs)
+{
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        YopaConsentStatus chosen;
+        QByteArray expected;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same no", "0", YopaConsentStatus::Unknown, "0", true},
+        {"the same yes", "1", YopaConsentStatus::Unknown, "1", true},
+        {"yes with a line end", "1\n", YopaConsentStatus::Unknown, "1", false},
+        {"another answer chosen", "0", YopaConsentStatus::Yes, "1", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QFile::remove(ConsentFile());
+        Testing::WriteFileAt(ConsentFile(), test.stored);
+        const ino_t before = InodeOf(ConsentFile());
+        ASSERT_NE(before, ino_t(0));
+        const auto installer = MakeInstaller();
+        installer->SetYopaConsentStatus(test.chosen);
+        installer->LoadYopaConsentStatusFile();
+        installer->SaveYopaConsentStatusFile();
+        EXPECT_EQ(Testing::ReadFile(ConsentFile()), test.expected);
+        EXPECT_EQ(InodeOf(ConsentFile()) == before, test.kept);
+        EXPECT_TRUE(Logged().contains(QString("Saving Yopa consent status '%1' to file '%2'")
+                                          .arg(test.expected == "1" ? "Yes" : "No", ConsentFile())));
+    }
+}
+
 TEST_F(ConsentTest, AsRootTheFileAndItsFolderBelongToTheOwnerOfTheHome)
 {
     if (!Testing::IsRoot()) {
@@ -243,6 +284,17 @@ TEST_F(ConsentTest, AsRootTheFileAndItsFolderBelongToTheOwnerOfTheHome)
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
         EXPECT_EQ(status.st_uid, nobody) << path.toStdString();
     }
+    EXPECT_EQ(Testing::ReadFile(ConsentFile()), "1");
+
+    // The same answer in a file of the superuser's is written again, for
+    // the owner of the home.
+    ASSERT_EQ(::chown(QFile::encodeName(ConsentFile()).constData(), 0, 0), 0);
+    const auto again = MakeInstaller();
+    again->LoadYopaConsentStatusFile();
+    again->SaveYopaConsentStatusFile();
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(ConsentFile()).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, nobody);
     EXPECT_EQ(Testing::ReadFile(ConsentFile()), "1");
 }
 

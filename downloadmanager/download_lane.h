@@ -1,0 +1,53 @@
+#pragma once
+
+#include "downloadmanager/file_downloader.h"
+
+#include <QList>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QObject;
+class QThread;
+
+namespace ZolvaInstaller::Core::DownloadManager {
+
+// A thread with an event loop of its own and the access managers made in
+// it. A batch spreads its files over a few lanes, so that their requests,
+// answers, part files and digests are handled on several threads at once
+// rather than all on the batch's. What a lane's files do runs in the lane's
+// thread only; the batch reaches them through Post and Run. Destroying the
+// lane deletes its managers in its thread, ends the thread and waits for it:
+// the files it was given must be gone by then.
+class DownloadLane {
+public:
+    // `managers`: how many access managers the lane's requests go through,
+    // in turn (each has a network thread and its own connections).
+    explicit DownloadLane(int managers);
+    ~DownloadLane();
+    DownloadLane(const DownloadLane&) = delete;
+    DownloadLane& operator=(const DownloadLane&) = delete;
+
+    // Moves `object` and its children into the lane's thread; called in the
+    // thread `object` lives in, before anything of it runs in the lane.
+    void Adopt(QObject* object);
+    // Runs `work` in the lane's thread later, after what was posted before.
+    void Post(std::function<void()> work);
+    // Runs `work` in the lane's thread after what was posted before, and
+    // returns once it is done. Never called from the lane's own thread.
+    void Run(std::function<void()> work);
+    // Gives the lane's managers in turn, made on first use; called only in
+    // the lane's thread.
+    ManagerProvider Managers();
+
+private:
+    QNetworkAccessManager& NextManager();
+
+    QThread* thread;
+    QObject* context;
+    const int managerCount;
+    QList<QNetworkAccessManager*> managers;
+    qsizetype next = 0;
+};
+
+} // namespace ZolvaInstaller::Core::DownloadManager
