@@ -129,6 +129,11 @@ int CustomActionLauncher::LaunchExecutable(const QString& fileName, const QList<
     if (failed || exitCode != 0) {
         Fail(QString("During the execution of the application '%1' with arguments '%2' errors were received:\n%3")
                  .arg(fileName, arguments, output));
+        // A program that ended by itself is told with its code; the output
+        // of one that did not already says why.
+        if (!failed) {
+            Fail(QString("The application '%1' ended with code %2.").arg(fileName, QString::number(exitCode)));
+        }
         result = 1;
     } else {
         Log::LogInfo(QString("Application output:\n%1").arg(output));

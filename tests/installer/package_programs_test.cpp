@@ -1,6 +1,6 @@
 // Programs a package runs after its installation that misbehave, run by the
 // real installer and back end: one that reads its input, one that a signal
-// ends, one that prints terminal sequences. Each run ends with a message
+// ends, one that prints terminal sequences, one that prints megabytes. Each run ends with a message
 // that names what the program did, the log says the same, and a second run
 // finds the machine as the first left it.
 #include "tests/installer/installer_runs.h"
@@ -148,6 +148,23 @@ TEST_F(PackagePrograms, TerminalSequencesAProgramPrintsAreShownAsTextNotObeyed)
     EXPECT_TRUE(run.standardError.contains("start \\x1b[31mred\\x1b[0m bell \\x07 back \\r over \\u009b end"))
         << Described(run);
     EXPECT_TRUE(BackEndLogs(run.logFolder).contains("start \\x1b[31mred\\x1b[0m bell \\x07"));
+}
+
+// Megabytes of output do not flood the terminal: the failure names the
+// program and its exit code, keeps the head and tail of what it printed and
+// says how much is left out; the back end's log holds far more of it.
+TEST_F(PackagePrograms, AProgramThatPrintsMegabytesIsToldBrieflyWithItsCodeAndTheLogKeepsMore)
+{
+    Use("head -c 3000000 /dev/zero | tr '\\0' x\necho\necho 'the end of it'\nexit 2\n");
+    const SilentRunResult run = Install();
+    ExpectNothingLeft(run);
+    EXPECT_LT(run.standardError.size(), 64 * 1024) << run.standardError.left(2000).toStdString();
+    EXPECT_TRUE(run.standardError.contains(QRegularExpression("The application '[^']*/after.sh' ended with code 2\\.")))
+        << run.standardError.right(3000).toStdString();
+    EXPECT_TRUE(run.standardError.contains("the end of it"));
+    EXPECT_TRUE(run.standardError.contains(QRegularExpression("bytes left out here; the log has them")));
+    EXPECT_TRUE(run.standardError.contains("The log files are in"));
+    EXPECT_GT(BackEndLogs(run.logFolder).count(u'x'), 1000 * 1000);
 }
 
 }  // namespace
