@@ -179,7 +179,9 @@ public:
     // a registered product; a removal of a product no longer registered or
     // no longer known at all): takes the
     // installer's lock as a run does and finishes what the killed run left
-    // (an install's consent answer; a removal's download caches). True when
+    // (an install's consent answer; a removal's download caches, and for a
+    // product it had unregistered the back end's caches of the product and
+    // the installer's copy of its package). True when
     // the machine is then as the uninterrupted run leaves it before its
     // end: for a removal, nothing at all is registered any more, so the
     // same gated self-removal may follow.

@@ -548,6 +548,23 @@ private:
     // run after the whole install finds it (installer_cut_short_install.cpp).
     // Returns how many were written.
     int RecordStatesOfCutShortInstalls();
+    // The pooled products whose copy of the package in this installer's
+    // cache (`cacheRoot`) holds a state manifest recording the product
+    // installed while the cache database no longer registers it: their
+    // removal was cut short after the unregistration. Asks the database
+    // when called, so it is called holding the installer's lock
+    // (installer_cut_short_removal.cpp).
+    QList<Product*> ProductsUnregisteredByCutShortRemovals(const QString& cacheRoot) const;
+    // Holding the installer's lock: finishes the removal of each of those
+    // products as its end would have: the back end is run for the product
+    // (it takes what is left of the product's caches), then the copy goes.
+    // A copy whose back-end run failed stays for the next run. Returns the
+    // packages whose copy went.
+    QList<const Package*> FinishRemovalsCutShortAfterUnregistration(const QString& cacheRoot);
+    // Runs the back end's removal of the product, unregistered, with the
+    // product manifest of its copy, and waits for its end; whether it
+    // succeeded.
+    bool FinishBackEndRemovalOf(Product& product);
     // Whether the current cache database holds no row that refers to the
     // back end (installer_self_remover.cpp).
     bool BackEndDatabaseIsEmpty() const;

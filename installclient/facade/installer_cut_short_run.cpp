@@ -70,8 +70,16 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
         SaveCutShortRunConsent();
         return true;
     }
+    const QString cache = currentInstance && installerManifest ? InstallerCacheFolder() : QString();
+    // A removal killed after the unregistration of its product: the product
+    // is no longer installed (this removal was refused for it), but its
+    // caches, its copy and the end of the run are left.
+    QList<const Package*> copiesTaken;
     bool empty = !databaseExists;
     try {
+        if (databaseExists) {
+            copiesTaken = FinishRemovalsCutShortAfterUnregistration(cache);
+        }
         empty = empty || BackEndDatabaseIsEmpty();
     } catch (const Core::CoreException& exception) {
         Log::LogWarning(QString("<Installer> The cache database cannot tell what is registered: %1")
@@ -86,25 +94,28 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
     // installed on has no such folder; a copy that still loads (a run that
     // never registered, a cancelled one) keeps the installer. A self-removal
     // that began and was cut short, whatever it took already, left its mark.
-    const QString cache = currentInstance && installerManifest ? InstallerCacheFolder() : QString();
     bool cachedPackageLoaded = false;
     if (packagesPool) {
         packagesPool->Traverse([&](Package* package) {
-            cachedPackageLoaded = cachedPackageLoaded || QDir::cleanPath(package->GetLocation()).startsWith(cache + "/");
+            cachedPackageLoaded = cachedPackageLoaded || (!copiesTaken.contains(package) &&
+                                                          QDir::cleanPath(package->GetLocation()).startsWith(cache + "/"));
         });
     }
     const bool removedLast = QFileInfo(cache).isDir() && !cachedPackageLoaded;
-    if (!empty || cache.isEmpty() || !(removedLast || marked)) {
+    const bool lastRemoved = empty && !cache.isEmpty() && (removedLast || marked);
+    if (copiesTaken.isEmpty() && !lastRemoved) {
         // A removal refused with nothing left to finish gives no answer to
         // save.
         RemoveAbandonedYopaConsentTemporaries();
         return false;
     }
-    Log::LogInfo("<Installer> Nothing is registered any more: a removal cut short before its end is finished.");
+    Log::LogInfo(lastRemoved
+                     ? "<Installer> Nothing is registered any more: a removal cut short before its end is finished."
+                     : "<Installer> A removal cut short after its unregistration is finished; other products stay.");
     SaveCutShortRunConsent();
     // The end of a removal sweeps the download caches that nothing claims.
     RemoveUnclaimedDownloadCaches(false);
-    return true;
+    return lastRemoved;
 }
 
 void Installer::SaveCutShortRunConsent()

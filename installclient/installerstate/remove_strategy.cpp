@@ -6,13 +6,12 @@
 #include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
-#include "core/utils/file_remover.h"
 #include "database/session.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/graph_state.h"
 #include "installclient/installerstate/i_strategy_package.h"
+#include "installclient/package/installer_cache_copy.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace ZolvaInstaller::InstallClient::InstallerState {
@@ -80,32 +79,12 @@ void RemoveStrategy::Run()
 
 QString RemoveStrategy::PackageCacheFolder(const QString& refusal) const
 {
-    const QString objectId = package ? package->GetObjectId() : QString();
-    const bool plainName = !objectId.isEmpty() && !objectId.contains('/') && !objectId.contains('\\') &&
-                           objectId != "." && objectId != "..";
-    if (installerCacheLocation.isEmpty() || QDir::isRelativePath(installerCacheLocation) || !plainName) {
-        Log::LogWarning(QString("%1: the location '%2' is not an absolute folder with the package's folder directly "
-                                "below it.")
-                            .arg(refusal.arg(objectId), installerCacheLocation));
-        return QString();
-    }
-    return QFileInfo(Core::IO::JoinPath(installerCacheLocation, objectId)).absoluteFilePath();
+    return InstallerCacheCopyFolder(installerCacheLocation, package ? package->GetObjectId() : QString(), refusal);
 }
 
 void RemoveStrategy::RemovePackageCache() const
 {
-    try {
-        const QString folder = PackageCacheFolder("The installer cache of '%1' is not removed");
-        if (folder.isEmpty()) {
-            return;
-        }
-        Log::LogInfo(QString("Removing cache dir: '%1'.").arg(folder));
-        Core::Utils::FileRemover remover(folder, {}, true);
-        remover.Execute();
-    } catch (const Core::CoreException& exception) {
-        Log::LogWarning(
-            QString("Exception occured during removal of installer cache: '%1'").arg(exception.GetReason()));
-    }
+    RemoveInstallerCacheCopy(installerCacheLocation, package ? package->GetObjectId() : QString());
 }
 
 void RemoveStrategy::RecordPartialRemoval() const

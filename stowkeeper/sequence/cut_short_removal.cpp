@@ -2,7 +2,6 @@
 
 #include "core/core_exception.h"
 #include "core/io/io_exception.h"
-#include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "database/db/cache_database.h"
 #include "database/package_status.h"
@@ -10,6 +9,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "stowkeeper/data_manager.h"
 #include "stowkeeper/installunits/file_list_naming.h"
+#include "stowkeeper/sequence/step_data.h"
 #include "stowkeeper/sequence/unit_steps.h"
 
 #include <QDir>
@@ -29,13 +29,12 @@ using Core::Log;
 using StowkeeperCommon::DB::ComponentState;
 using StowkeeperCommon::DB::Product;
 
+// In the package's own cache folder, the one whose removal takes the note:
+// named by the package's manifest, for a product package too (whose run has
+// no component identity of its own).
 QString NoteOf(const DataManager& data)
 {
-    const StowkeeperCommon::DB::Component& component = data.componentData;
-    const QString folder = Core::IO::JoinPath(
-        data.GetUnifiedPackagesCachePath(),
-        DataModel::Manifest::GenerateObjectId(component.GetId(), component.GetVersion(), component.GetLanguage()));
-    return InstallUnits::RemovalNoteFor(folder, data.GetInstallDir());
+    return InstallUnits::RemovalNoteFor(PackageCacheFolder(data), data.GetInstallDir());
 }
 
 bool IsProductTypePackage(const DataManager& data)

@@ -1,7 +1,10 @@
-// A self-removal killed part-way, after the last product went: the next
-// removal run, refused because nothing is installed, finishes it, whatever
-// the killed copy had taken already (the caches, or the installer itself,
-// which the user then fetches again as shipped).
+// A removal of the last product killed after its work: the next removal
+// run, refused because nothing is installed, finishes what the killed one
+// left. Killed in the self-removal, whatever the killed copy had taken
+// already (the caches, or the installer itself, which the user then fetches
+// again as shipped); killed after the back end unregistered the product and
+// before the product's caches, the installer's copy of the package and the
+// download cache went.
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -33,9 +37,9 @@ void PrintTo(const CutShortCase& cutShort, std::ostream* out)
     *out << cutShort.name;
 }
 
-class CutShortSelfRemoval : public ::testing::TestWithParam<CutShortCase> {
+class CutShortRemoval : public ::testing::Test {
 protected:
-    CutShortSelfRemoval() { ServePackageFolder(server, package); }
+    CutShortRemoval() { ServePackageFolder(server, package); }
 
     void SetUp() override { AdoptOrphans(); }
 
@@ -63,34 +67,55 @@ protected:
 
     QStringList Programs() const { return {package.InstallerFolder(), package.StowkeeperFolder()}; }
 
+    // What an uninterrupted removal leaves of the installer and the back
+    // end (in `left`), then the machine with the product installed again by
+    // the installer as shipped.
+    void InstallAfterAnUninterruptedRemoval(QStringList& left) const
+    {
+        ASSERT_TRUE(SaveFolders(Programs(), Shipped()));
+        ASSERT_EQ(runs.Run(install).exitCode, 0);
+        ASSERT_EQ(runs.Run(remove).exitCode, 0);
+        AwaitOrphans();
+        left = Ours();
+        ASSERT_TRUE(PutFoldersBack(Programs(), Shipped()));
+        ASSERT_EQ(runs.Run(install).exitCode, 0);
+    }
+
+    // The removal with every program of it preloaded with the fault library
+    // and these settings of it, run to its end.
+    TestRunResult RemoveWithFault(const QMap<QString, QString>& fault) const
+    {
+        QProcessEnvironment environment = runs.Environment();
+        environment.insert("LD_PRELOAD", (environment.value("LD_PRELOAD") + " " + ZOLVA_FAULT_SHIM_LIBRARY).trimmed());
+        for (auto setting = fault.cbegin(); setting != fault.cend(); ++setting) {
+            environment.insert(setting.key(), setting.value());
+        }
+        QString logFolder;
+        const std::unique_ptr<QProcess> removal = runs.Start(remove, environment, logFolder);
+        const TestRunResult result = FinishRun(*removal);
+        AwaitOrphans();
+        return result;
+    }
+
     HttpTestServer server;
     TestPackage package{Description(server.Url(""))};
     SilentInstallerRuns runs{package};
     QString installDir = QDir(package.Root()).filePath("install");
+    QStringList install = runs.ActionArguments("install", OfflineProduct::productId, productVersion, installDir);
+    QStringList remove = runs.ActionArguments("remove", OfflineProduct::productId, productVersion);
 };
+
+class CutShortSelfRemoval : public CutShortRemoval, public ::testing::WithParamInterface<CutShortCase> {};
 
 TEST_P(CutShortSelfRemoval, TheNextRemovalRunFinishesIt)
 {
-    ASSERT_TRUE(SaveFolders(Programs(), Shipped()));
-    const QStringList install = runs.ActionArguments("install", OfflineProduct::productId, productVersion, installDir);
-    const QStringList remove = runs.ActionArguments("remove", OfflineProduct::productId, productVersion);
-    // What an uninterrupted removal leaves of the installer and the back end.
-    ASSERT_EQ(runs.Run(install).exitCode, 0);
-    ASSERT_EQ(runs.Run(remove).exitCode, 0);
-    AwaitOrphans();
-    const QStringList left = Ours();
-    ASSERT_TRUE(PutFoldersBack(Programs(), Shipped()));
-    ASSERT_EQ(runs.Run(install).exitCode, 0);
-
-    QProcessEnvironment environment = runs.Environment();
-    environment.insert("LD_PRELOAD", (environment.value("LD_PRELOAD") + " " + ZOLVA_FAULT_SHIM_LIBRARY).trimmed());
-    environment.insert("ZOLVA_FAULT_ARM_TEXT", "Run in selfremove mode");
-    environment.insert("ZOLVA_FAULT_PATH", GetParam().killedAt(package));
-    environment.insert("ZOLVA_FAULT_KILL_AT", "1");
-    QString logFolder;
-    const std::unique_ptr<QProcess> removal = runs.Start(remove, environment, logFolder);
-    ASSERT_EQ(FinishRun(*removal).exitCode, 0);
-    AwaitOrphans();
+    QStringList left;
+    ASSERT_NO_FATAL_FAILURE(InstallAfterAnUninterruptedRemoval(left));
+    ASSERT_EQ(RemoveWithFault({{"ZOLVA_FAULT_ARM_TEXT", "Run in selfremove mode"},
+                               {"ZOLVA_FAULT_PATH", GetParam().killedAt(package)},
+                               {"ZOLVA_FAULT_KILL_AT", "1"}})
+                  .exitCode,
+              0);
     ASSERT_TRUE(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")).isEmpty());
     ASSERT_EQ(QFileInfo::exists(package.InstallerProgram()), !GetParam().installerTaken) << Ours().join('\n').toStdString();
     ASSERT_TRUE(QFileInfo::exists(RunDatabaseFile(package))) << "the kill came before the back end's state went";
@@ -114,6 +139,90 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         // The installer went too; the back end and its state stay.
         CutShortCase{"AfterTheInstaller", [](const TestPackage& package) { return RunDatabaseFile(package); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where a removal is killed after the back end unregistered the product:
+// the fault library's settings that stop one program of the run there.
+struct UnregisteredCase {
+    const char* name;
+    QMap<QString, QString> (*fault)(const TestPackage& package);
+    // The kill left the product's package cache folder with the note of
+    // its removal.
+    bool noteLeft = false;
+};
+
+void PrintTo(const UnregisteredCase& cutShort, std::ostream* out)
+{
+    *out << cutShort.name;
+}
+
+// Counting in the product's back-end run only, from the log line of the
+// statement that unregisters the product (the components' runs unregister
+// them for the product, with the component named first).
+QString ProductUnregistered()
+{
+    return "WHERE component = (SELECT record_id FROM component WHERE id=='" + OfflineProduct::productId + "' AND";
+}
+
+class CutShortAfterTheUnregistration : public CutShortRemoval,
+                                       public ::testing::WithParamInterface<UnregisteredCase> {};
+
+TEST_P(CutShortAfterTheUnregistration, TheNextRemovalRunFinishesTheProductsCachesAndTheSelfRemoval)
+{
+    QStringList left;
+    ASSERT_NO_FATAL_FAILURE(InstallAfterAnUninterruptedRemoval(left));
+    QMap<QString, QString> fault = GetParam().fault(package);
+    fault.insert("ZOLVA_FAULT_KILL_AT", "1");
+    const TestRunResult killed = RemoveWithFault(fault);
+    ASSERT_TRUE(killed.crashed || killed.exitCode != 0) << "the removal was cut short";
+    ASSERT_EQ(SqliteRows(RunDatabaseFile(package), "SELECT * FROM component_owner"), QStringList())
+        << "the kill came after the unregistration";
+    ASSERT_TRUE(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")).isEmpty());
+    const QString copy = QDir(package.Home()).filePath("machine/installer/cache");
+    ASSERT_FALSE(FilesBelow(copy).filter(QRegularExpression("/state\\.json$")).isEmpty())
+        << "the installer's copy of the package was still there";
+    // A note of the product's removal lies in the product's own package
+    // cache folder, never in one named without an identity.
+    const QDir packages(RunPackagesCacheFolder(package));
+    const QStringList notes = FilesBelow(packages.path()).filter(QRegularExpression("removal-.*\\.note$"));
+    EXPECT_FALSE(QFileInfo::exists(packages.filePath(",v=")));
+    for (const QString& note : notes) {
+        EXPECT_TRUE(note.startsWith(package.ObjectId(OfflineProduct::productId) + "/")) << note.toStdString();
+    }
+    if (GetParam().noteLeft) {
+        EXPECT_EQ(notes.size(), 1) << "the kill came before the product's package cache went";
+    }
+
+    const SilentRunResult rerun = runs.Run(remove);
+    AwaitOrphans();
+    EXPECT_EQ(rerun.exitCode, 1) << "nothing is installed";
+    EXPECT_TRUE(rerun.selfRemovalStarted) << Described(rerun);
+    EXPECT_EQ(Ours(), left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, CutShortAfterTheUnregistration,
+    ::testing::Values(
+        // The product's back end, before its package cache goes.
+        UnregisteredCase{"BeforeTheProductsPackageCache",
+                         [](const TestPackage&) {
+                             return QMap<QString, QString>{{"ZOLVA_FAULT_ARM_TEXT", ProductUnregistered()},
+                                                           {"ZOLVA_FAULT_TEXT", ": RemovePackageCache\n"}};
+                         },
+                         true},
+        // The same run at its first change in the package cache: while it
+        // removes the product's folder there.
+        UnregisteredCase{"InsideTheProductsPackageCache",
+                         [](const TestPackage& package) {
+                             return QMap<QString, QString>{{"ZOLVA_FAULT_ARM_TEXT", ProductUnregistered()},
+                                                           {"ZOLVA_FAULT_PATH", RunPackagesCacheFolder(package)}};
+                         }},
+        // The installer, once the back end ended, before its copy of the
+        // package goes.
+        UnregisteredCase{"BeforeTheInstallersCopy",
+                         [](const TestPackage&) {
+                             return QMap<QString, QString>{{"ZOLVA_FAULT_TEXT", "Removing cache dir: '"}};
+                         }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace cut_short_self_removal_test

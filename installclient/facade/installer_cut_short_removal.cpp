@@ -1,0 +1,165 @@
+// A removal killed after the back end unregistered the product and before
+// the run's end: the last back-end run had not yet removed the product's
+// caches, or the installer had not yet removed its copy of the package. The
+// product is no longer installed, so every later removal of it is refused;
+// without this its caches, the copy and (for the last product) the installer
+// itself would stay for good. The copy still holds the state manifest that
+// records the product installed (written only once an install registered
+// it; a removal deletes it with the copy), which is how a later run that
+// holds the installer's lock knows such a removal from a copy of an install
+// that never registered.
+#include "installclient/facade/installer.h"
+
+#include "core/core_constants.h"
+#include "core/core_exception.h"
+#include "core/io/file_queries.h"
+#include "core/io/join_path.h"
+#include "core/log/log.h"
+#include "database/db/cache_database.h"
+#include "datamodel/enum_texts.h"
+#include "datamodel/package/unified_package_manifest.h"
+#include "installclient/engine/component_graph.h"
+#include "installclient/engine/graph_node.h"
+#include "installclient/engine/unified_objects_pool.h"
+#include "installclient/operations/package_operations.h"
+#include "installclient/package/installer_cache_copy.h"
+#include "installclient/package/package.h"
+#include "installclient/package/product.h"
+#include "installclient/stowkeeper.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <mutex>
+#include <optional>
+
+namespace ZolvaInstaller::InstallClient {
+
+using Core::Log;
+using Operations::OperationCompletionStatus;
+
+namespace {
+
+// Starts the removal's back end and waits for its end; whether it succeeded.
+bool RunToItsEnd(Operations::RemoveOperation& removal)
+{
+    QEventLoop loop;
+    std::optional<OperationCompletionStatus> status;
+    QObject::connect(&removal, &Operations::IOperation::Finished, &loop, [&](OperationCompletionStatus ended) {
+        status = ended;
+        loop.quit();
+    });
+    removal.Execute();
+    if (!status) {
+        loop.exec();
+    }
+    return status.value_or(OperationCompletionStatus::Fail) == OperationCompletionStatus::Success;
+}
+
+} // namespace
+
+QList<Product*> Installer::ProductsUnregisteredByCutShortRemovals(const QString& cacheRoot) const
+{
+    StowkeeperCommon::DB::CacheDatabase* database = stowkeeperHandle ? stowkeeperHandle->GetDB() : nullptr;
+    QList<Product*> found;
+    if (!database || !productsPool || cacheRoot.isEmpty()) {
+        return found;
+    }
+    productsPool->Traverse([&](Product* product) {
+        Package* package = product->GetPackage();
+        if (!package || IsProductGraphLoading(product)) {
+            return;
+        }
+        try {
+            const QString folder = Core::IO::JoinPath(cacheRoot, package->GetObjectId());
+            if (QDir(package->GetLocation()) != QDir(folder) ||
+                !QFileInfo(Core::IO::JoinPath(folder, Core::stateManifestFileName)).isFile()) {
+                return;
+            }
+            const DataModel::PackageState* state = package->GetPackageStates().FindObject(
+                product->GetId(), product->GetVersion(), product->GetLanguage());
+            if (!state || state->GetType() != DataModel::ManifestType::product ||
+                state->GetInstallationState() != DataModel::InstallationState::installed) {
+                return;
+            }
+            // Asked now, under the lock: the pool was filled before it.
+            if (database->GetComponentStateByObjectId(product->GetId(), product->GetVersion().ToString(),
+                                                      product->GetLanguage())
+                    .isEmpty()) {
+                found.append(product);
+            }
+        } catch (const Core::CoreException& exception) {
+            Log::LogWarning(QString("<Installer> Cannot tell whether a removal of '%1' was cut short: %2")
+                                .arg(product->GetId(), exception.GetReason()));
+        }
+    });
+    return found;
+}
+
+QList<const Package*> Installer::FinishRemovalsCutShortAfterUnregistration(const QString& cacheRoot)
+{
+    QList<const Package*> copiesTaken;
+    const QList<Product*> products = ProductsUnregisteredByCutShortRemovals(cacheRoot);
+    if (products.isEmpty()) {
+        return copiesTaken;
+    }
+    // No graph load may run while these graphs are built.
+    WaitForProductLoad();
+    for (Product* product : products) {
+        Package* package = product->GetPackage();
+        Log::LogInfo(QString("<Installer> The removal of '%1' was cut short after its unregistration: it is finished.")
+                         .arg(product->GetId()));
+        try {
+            if (!FinishBackEndRemovalOf(*product)) {
+                // The copy stays, and with it what tells the next run that
+                // this removal is not finished yet.
+                Log::LogWarning(QString("<Installer> The back end did not finish the removal of '%1'; its copy in "
+                                        "the installer cache stays.")
+                                    .arg(product->GetId()));
+                continue;
+            }
+            RemoveInstallerCacheCopy(cacheRoot, package->GetObjectId());
+            copiesTaken.append(package);
+        } catch (const Core::CoreException& exception) {
+            Log::LogWarning(QString("<Installer> The removal of '%1' cannot be finished: %2")
+                                .arg(product->GetId(), exception.GetReason()));
+        }
+    }
+    return copiesTaken;
+}
+
+bool Installer::FinishBackEndRemovalOf(Product& product)
+{
+    if (!stowkeeperHandle || product.CreateProductGraph() != Core::ReturnCode::Success || !product.GetGraph()) {
+        return false;
+    }
+    ComponentGraph* graph = product.GetGraph();
+    DataModel::UnifiedPackageManifest* manifest = nullptr;
+    QString manifestPath;
+    {
+        const std::lock_guard<GraphMutex> hold(graph->mutex);
+        if (graph->root) {
+            manifest = graph->root->GetManifest();
+            manifestPath = graph->root->GetManifestFilePath();
+        }
+    }
+    if (!manifest || manifest->GetType() != DataModel::ManifestType::product || manifestPath.isEmpty()) {
+        Log::LogWarning(QString("<Installer> The copy of '%1' holds no product manifest to hand to the back end.")
+                            .arg(product.GetId()));
+        return false;
+    }
+    // The back end finds the product unregistered and removes what a
+    // removal cut short left of its caches; its package manifest comes from
+    // the copy, as the package cache that held it may be gone.
+    Operations::RemoveOperation removal(manifest->GetObjectId());
+    removal.SetComponentInfo(manifest, manifestPath);
+    removal.SetObjectId(manifest->GetObjectId());
+    removal.SetProductInfo(manifest->GetId(), manifest->GetVersion(), manifest->GetLanguage());
+    removal.SetStowkeeperLocation(Core::IO::GetAbsolutePath(stowkeeperHandle->GetStowkeeperLocation()));
+    removal.SetStowkeeperCheckSums(stowkeeperHandle->GetStowkeeperCheckSums());
+    removal.SetInstanceId(instanceId);
+    return RunToItsEnd(removal);
+}
+
+} // namespace ZolvaInstaller::InstallClient
