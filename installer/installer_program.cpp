@@ -11,6 +11,7 @@
 #include "core/utils/console_writer.h"
 #include "core/utils/qt_message_handler.h"
 #include "core/utils/user_identity.h"
+#include "core/utils/verified_files.h"
 #include "datamodel/payload/check_sum.h"
 #include "installer/command_line_error_text.h"
 #include "installer/console_texts.h"
@@ -83,6 +84,10 @@ int RunInstallerProgram(int argc, char* argv[])
     Log::UpdateLocation(logNamingPolicy);
     Log::OpenLogFile(QString(), false, false);
     Log::SetDebugLogLevel(true);
+    // A payload at hand is checked while the free disk space check counts
+    // what it unpacks and again by the payload check; an unchanged file is
+    // hashed once.
+    Core::Utils::VerifiedFiles::Enable();
     Log::LogInfo("<Installer> >>> THE INSTALLER IS LAUNCHED <<<");
     Core::Utils::QtMessageHandler::Flush();
     Log::LogInfo(

@@ -5,6 +5,7 @@
 #include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
 #include "core/utils/saturating_add.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/documents/package_manifest.h"
@@ -360,7 +361,7 @@ void SizeFilter::CountUndeclaredInstallation(ComponentNode* node, const DataMode
     const QString objectId = manifest.GetObjectId();
     for (const DataModel::Payload& payload : manifest.GetPayloads()) {
         UndeclaredArchive undeclared{node, type, objectId, payload.GetFileName(), {},
-                                     std::max<qint64>(payload.GetSize(), 0)};
+                                     std::max<qint64>(payload.GetSize(), 0), payload.GetCheckSums()};
         // The archive at hand before the run: in the package, or kept from
         // an earlier run.
         for (const QString& candidate :
@@ -381,7 +382,11 @@ void SizeFilter::CountUndeclaredArchives()
     const std::vector<UndeclaredArchive> archives = std::exchange(undeclaredArchives, {});
     const QString installationFolder = QString("[%1]").arg(Core::installDirVariableName);
     // The archives at hand are read side by side: inflating one large tgz
-    // takes longer than everything else the check does.
+    // takes longer than everything else the check does. Meanwhile each is
+    // checked against its checksum too, on a core of its own: the payload
+    // check that follows the free disk space check finds the answer for the
+    // unchanged file (VerifiedFiles) instead of hashing it while the first
+    // back end waits. A file that fails here is checked and reported there.
     struct Read {
         UnpackedFiles unpacked;
         QString error;
@@ -404,6 +409,11 @@ void SizeFilter::CountUndeclaredArchives()
                     read.unexpected = std::current_exception();
                 }
             });
+            if (!archives[index].checksums.isEmpty()) {
+                pool.start([&archive = archives[index]] {
+                    Core::Utils::VerifyFileChecksum(archive.archive, archive.checksums);
+                });
+            }
         }
         pool.waitForDone();
     }

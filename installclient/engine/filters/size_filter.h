@@ -2,6 +2,7 @@
 
 #include "core/core_enums.h"
 #include "datamodel/datamodel_enums.h"
+#include "datamodel/payload/check_sum.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/filters/base_filter.h"
 
@@ -86,6 +87,7 @@ private:
         QString name;    // the payload's file name
         QString archive; // where it is at hand; empty while still to download
         qint64 size = 0; // the payload's declared bytes
+        QList<DataModel::CheckSum> checksums;
     };
     void CountUndeclaredInstallation(ComponentNode* node, const DataModel::UnifiedPackageManifest& manifest);
     void CountUndeclaredArchives();

@@ -3,6 +3,7 @@
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
+#include "core/utils/verified_files.h"
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/manifest_reference.h"
 #include "installclient/engine/dependency_builder.h"
@@ -15,14 +16,17 @@
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <optional>
 
@@ -324,6 +328,64 @@ TEST_F(SizeFilterTest, AnArchiveWithoutADeclaredSizeNeedsRoomForWhatItUnpacksInW
         EXPECT_EQ(folders.value(plugins), c.pluginsBytes) << LevelSince(0, "WARNING").join('\n').toStdString();
         EXPECT_EQ(package.Node("A")->installationSizeOwn, c.declared + copied) << "shown as declared";
     }
+}
+
+// The archives the count reads are checked against their checksums on the
+// way, so that the payload check after the free disk space check finds the
+// answer for each unchanged file; one that does not match is not taken for
+// checked, and an archive still to download is not looked at.
+TEST_F(SizeFilterTest, TheArchivesItReadsAreCheckedOnTheWay)
+{
+    using Core::Utils::VerifiedFiles;
+    VerifiedFiles::Enable(true, std::chrono::nanoseconds(0), std::chrono::nanoseconds(0));
+    const auto off = qScopeGuard([] { VerifiedFiles::Enable(false); });
+    const QString payloads = tree.MakeDir("payloads");
+    const QList<Testing::TestFile> files = {{"bin/tool", QByteArray(10, 'x')}, {"share/doc", QByteArray(99, 'y')}};
+    const struct {
+        const char* component;
+        DataModel::ManifestType type;
+        Testing::TestPayload archive;
+        bool rightChecksum;
+    } cases[] = {
+        {"A", DataModel::ManifestType::tgz, Testing::TestPayload::Tgz("a.tgz", files), true},
+        {"B", DataModel::ManifestType::zip, Testing::TestPayload::Zip("b.zip", files), true},
+        {"C", DataModel::ManifestType::tgz, Testing::TestPayload::Tgz("c.tgz", files), false},
+    };
+    MemoryGraph package("P(product): A rec; B rec; C rec; D rec");
+    QHash<QString, QString> digests;
+    for (const auto& c : cases) {
+        const QString path = QDir(payloads).filePath(c.archive.fileName);
+        WriteAtHand(path, c.archive);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString digest = QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        digests.insert(path, c.rightChecksum ? digest : QString(digest).replace(0, 4, "0000"));
+        DataModel::Payload payload = MakePayload(c.archive.fileName, QFileInfo(path).size());
+        DataModel::CheckSum checksum;
+        checksum.SetAlgorithm(Core::ChecksumAlgorithm::Sha256);
+        checksum.SetValue(digests.value(path));
+        payload.PushBackCheckSum(checksum);
+        package.Manifest(c.component).SetType(c.type);
+        package.Manifest(c.component).PushBackPayload(payload);
+    }
+    // Still to download: nothing at hand to check.
+    package.Manifest("D").SetType(DataModel::ManifestType::zip);
+    package.Manifest("D").PushBackPayload(MakePayload("d.zip", 300));
+    ComponentGraph graph = Built(package);
+    for (const char* node : {"A", "B", "C", "D", "P"}) {
+        package.Node(node)->metaVariables->SetVariable(Core::installDirVariableName, tree.Join("install"));
+        package.Node(node)->metaVariables->SetVariable(Core::payloadVariableName, payloads);
+    }
+
+    Filter(graph, InstallMode::Install, tree.Join("download")).GetInstallationDirectoriesSizes();
+
+    for (const auto& c : cases) {
+        const QString path = QDir(payloads).filePath(c.archive.fileName);
+        EXPECT_EQ(VerifiedFiles::IsKnownGood(path, Core::ChecksumAlgorithm::Sha256, digests.value(path)),
+                  c.rightChecksum)
+            << c.component;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(payloads).filePath("d.zip")));
 }
 
 TEST(BlocksTakenTest, EachFileWithDataTakesWholeBlocksAndTheSumSaturates)
