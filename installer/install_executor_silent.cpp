@@ -3,6 +3,7 @@
 #include "core/core_constants.h"
 #include "core/log/log.h"
 #include "core/platform/termination_signals.h"
+#include "core/user_visible_strings_base.h"
 #include "core/utils/console_writer.h"
 #include "datamodel/display/display.h"
 #include "downloadmanager/url_replacer.h"
@@ -11,6 +12,7 @@
 #include "installclient/installerstate/install_progress.h"
 #include "installclient/package/component_base_info.h"
 #include "installclient/package/product_ui_model.h"
+#include "installer/command_line_error_text.h"
 #include "installer/console_print.h"
 #include "installer/console_texts.h"
 #include "installer/download_cache_request.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QUrl>
 #include <QTimer>
 
@@ -701,10 +704,27 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
     }
     Print(installMode == InstallMode::Remove ? Strings::SilentMessageRunCancellingRemoval
                                              : Strings::SilentMessageRunCancellingInstallation);
+    SaySecondSignalEnd();
     // The facade lets the back-end run in progress end, then undoes what
     // this run did; it reports the end as the end of the installation.
     awaitingRollback = true;
     installer->StartRollback();
+}
+
+void InstallExecutorSilent::SaySecondSignalEnd()
+{
+    // A second signal ends the process from its handler: what it prints then
+    // is made now, with where the log is.
+    QStringList lines{Core::UserVisibleStringsBase::Translate(Strings::SilentMessageStoppedAtOnce)};
+    if (const QString folder = FailureReport::LogFolder(); !folder.isEmpty()) {
+        lines << CommandLineText(ConsoleTexts::LogFolder, {folder});
+    }
+    if (const QString logPath = Log::GetLogFilePath(false); !logPath.isEmpty()) {
+        lines << CommandLineText(ConsoleTexts::LogFile, {QDir::toNativeSeparators(logPath)});
+    }
+    Log::LogInfo("<Installer> A second signal now ends the run at once: the back-end run in progress and every "
+                 "process of its session are killed first.");
+    Core::Platform::TerminationSignals::SetSecondSignalNote((u'\n' + lines.join(u'\n') + u'\n').toUtf8());
 }
 
 void InstallExecutorSilent::ConnectionError()

@@ -99,6 +99,9 @@ public:
     // A removal cannot be undone: what it removed before the cancel stays removed.
     static constexpr const char* SilentMessageRunCancellingRemoval =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingRemoval]");
+    // Written by the second signal, which ends the run at once.
+    static constexpr const char* SilentMessageStoppedAtOnce =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStoppedAtOnce]");
     static constexpr const char* SilentMessageRemovalCancelled =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRemovalCancelled]");
     static constexpr const char* SilentMessageStartInstallation =

@@ -164,6 +164,10 @@
         <translation>Cancelling: the step in progress is finished first, then what this run installed is removed again. Press Ctrl+C once more to stop at once (what was installed then stays).</translation>
     </message>
     <message>
+        <source>[SilentMessageStoppedAtOnce]</source>
+        <translation>Stopped at once by a second signal: the back-end run in progress and the programs it started were ended, and what they did stays. The next run of the same command completes what was left.</translation>
+    </message>
+    <message>
         <source>[SilentMessageRunCancelled]</source>
         <translation>The run was cancelled; nothing of it remains installed.</translation>
     </message>

@@ -1,6 +1,7 @@
 #include "core/log/log_format_p.h"
 
 #include "core/log/logger.h"
+#include "core/log/shown_text.h"
 
 #include <spdlog/pattern_formatter.h>
 
@@ -42,42 +43,6 @@ bool MayNeedShowing(char character)
 {
     const auto c = static_cast<unsigned char>(character);
     return (c < 0x20 && c != '\t') || c == 0x7F || c == 0xC2 || c == 0xE2;
-}
-
-void AppendEscape(std::string& shown, const char* prefix, unsigned code, int digits)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    shown += prefix;
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
-        shown += hex[(code >> shift) & 0xF];
-    }
-}
-
-// Appends one line of a text (no line feed in it) with every control
-// character shown as an escape ("\r", "\xNN", "\uNNNN"): a carriage return,
-// a terminal sequence or a character other readers break lines at cannot
-// hide or rewrite what the file holds. Tabs stay.
-void AppendShown(std::string& shown, std::string_view line)
-{
-    for (size_t at = 0; at < line.size(); ++at) {
-        const auto c = static_cast<unsigned char>(line[at]);
-        const auto next = [&](size_t offset) {
-            return at + offset < line.size() ? static_cast<unsigned char>(line[at + offset]) : 0u;
-        };
-        if (c == '\r') {
-            shown += "\\r";
-        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            AppendEscape(shown, "\\x", c, 2);
-        } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
-            AppendEscape(shown, "\\u", next(1), 4);
-            at += 1;
-        } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
-            AppendEscape(shown, "\\u", 0x2000u | (next(2) - 0x80u), 4);
-            at += 2;
-        } else {
-            shown += line[at];
-        }
-    }
 }
 
 // Writes each record through the line pattern. A text of several lines

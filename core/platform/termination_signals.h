@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 
 class QProcess;
@@ -36,11 +37,16 @@ public:
 
     // The process group led by `leader` is killed by a second signal before
     // this process ends: a child in a group of its own would otherwise go
-    // on alone. False when no more groups can be kept (the group is then
+    // on alone. When `leader` leads a session, every process of that session
+    // is killed too (what the child started in groups of its own there). False when no more groups can be kept (the group is then
     // not killed). Safe from any thread; ForgetGroup once the leader was
     // waited for, before its id can be reused.
     static bool EndGroupOnSecondSignal(qint64 leader);
     static void ForgetGroup(qint64 leader);
+    // The text a second signal writes to the standard error before this
+    // process ends (none until one is set; the last one set holds; at most
+    // 8 KiB). Set from the thread of the object only.
+    static void SetSecondSignalNote(const QByteArray& text);
 
 signals:
     void Received(int signalNumber);

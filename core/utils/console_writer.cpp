@@ -1,6 +1,7 @@
 #include "core/utils/console_writer.h"
 
 #include "core/log/log.h"
+#include "core/log/shown_text.h"
 #include "core/user_visible_strings_base.h"
 
 #include <algorithm>
@@ -75,10 +76,31 @@ void ConsoleWriter::EndTransient()
     }
 }
 
+namespace {
+
+// A failure text as the terminal gets it: one longer than a screenful of
+// screens keeps its head and its tail, with the count of what is left out
+// between them (the log, when it gets the text, has it whole).
+QByteArray Bounded(const QByteArray& bytes)
+{
+    constexpr qsizetype part = 16 * 1024;
+    if (bytes.size() <= 4 * part) {
+        return bytes;
+    }
+    const qsizetype left = bytes.size() - 2 * part;
+    return bytes.left(part) + "\n... (" + QByteArray::number(left) + " bytes left out here; the log has them) ...\n" +
+           bytes.right(part);
+}
+
+}  // namespace
+
 void ConsoleWriter::ErrorToConsole(const QString& text, bool toLog)
 {
     EndTransient();
-    const QByteArray bytes = text.toUtf8();
+    // A text may carry what a program of a package printed: its control
+    // characters reach the terminal as escapes, never as its sequences, and
+    // megabytes of it do not flood the terminal.
+    const QByteArray bytes = Bounded(LogFormat::ShownText(text).toUtf8());
     std::cerr.write(bytes.constData(), bytes.size());
     std::cerr << '\n';
     std::cerr.flush();

@@ -28,7 +28,11 @@ public:
     static void Message(const char* const& key, bool toLog);
     static void Table(const Rows& rows, QChar separator, bool toLog);
     // A line about a failure: on the standard error, so that what a script
-    // reads from the standard output stays results and tables.
+    // reads from the standard output stays results and tables. A failure may
+    // quote what a program of a package printed: its control characters but
+    // line feeds and tabs are written as escapes ("\x1b"), as the log shows
+    // them, never as terminal sequences; a text over 64 KiB keeps its first
+    // and last 16 KiB on the terminal, saying how much is left out.
     static void Error(const QString& text, bool toLog);
     static void Error(const char* const& key, bool toLog);
     // A line that the next line replaces when the standard output is a

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace ZolvaInstaller::Core::Utils {
@@ -41,6 +42,18 @@ QString ProgramProblem(const QFileInfo& info)
     return QString();
 }
 
+// Why a program that started did not end normally: the signal that ended
+// it, or the process object's own reason (a time-out, say).
+QString AbnormalEnd(const QProcess& process, bool finished)
+{
+    if (finished && process.exitStatus() == QProcess::CrashExit) {
+        const int number = process.exitCode();
+        return QString("The program was ended by signal %1 (%2).")
+            .arg(QString::number(number), QString::fromLocal8Bit(::strsignal(number)));
+    }
+    return process.errorString();
+}
+
 }  // namespace
 
 QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory)
@@ -65,9 +78,12 @@ QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments
 }
 
 bool LaunchProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory,
-                   QString& output, int& exitCode, int timeoutMs)
+                   QString& output, int& exitCode, int timeoutMs, int* endingSignal)
 {
     exitCode = 0;
+    if (endingSignal) {
+        *endingSignal = 0;
+    }
     output.clear();
     std::unique_ptr<QProcess> process(CreateQProcess(program, arguments, workingDirectory));
     if (!process) {
@@ -83,7 +99,10 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
     KeptOutput kept;
     QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
                      [&kept, raw = process.get()] { kept.Append(raw->readAllStandardOutput()); });
-    process->start(QIODevice::ReadWrite);
+    // Nothing is written to the program: a read of its input ends at once
+    // instead of waiting for the whole time limit.
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(QIODevice::ReadOnly);
     const bool started = process->waitForStarted(timeoutMs);
     if (started) {
         sweep.Started(process->processId());
@@ -92,7 +111,10 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
     kept.Append(process->readAllStandardOutput());
     const bool failed = !finished || process->exitStatus() != QProcess::NormalExit;
     // Taken before the kill below, which would make it "crashed".
-    const QString reason = process->errorString();
+    const QString reason = AbnormalEnd(*process, finished);
+    if (endingSignal && finished && process->exitStatus() == QProcess::CrashExit) {
+        *endingSignal = process->exitCode();
+    }
     // Whatever the program left running goes with it, on success as on
     // failure; a program still running here has run out of time.
     if (process->state() != QProcess::NotRunning) {

@@ -28,9 +28,11 @@ QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments
 // The program leads a process group of its own; whatever it started and left
 // running is ended when it ends, fails or runs out of time (and a failure's
 // output says how many). The output kept is its first and last 512 KiB, with
-// the count of the bytes left out between them.
+// the count of the bytes left out between them. The program's standard input
+// is empty (a read of it ends at once); a program ended by a signal says which
+// in its output, and `endingSignal` (when given) gets its number, else 0.
 bool LaunchProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory,
-                   QString& output, int& exitCode, int timeoutMs);
+                   QString& output, int& exitCode, int timeoutMs, int* endingSignal = nullptr);
 
 // Runs a program plainly or with administrator rights, its standard streams
 // being this process's own, and returns its exit code. An elevated run gets

@@ -192,7 +192,7 @@ void BackendRun::CheckForStop()
 void BackendRun::ReadOutput()
 {
     if (child) {
-        output += QString::fromUtf8(child->readAllStandardOutput());
+        output += child->readAllStandardOutput();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "datamodel/payload/check_sum.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -73,8 +74,9 @@ public:
 
     // Whether a child was started; stays true after it ended.
     bool HasStarted() const { return started; }
-    // What the child wrote to its standard output and error so far.
-    QString GetOutput() const { return output; }
+    // What the child wrote to its standard output and error so far. Kept
+    // as bytes and decoded here: a read may end inside a character.
+    QString GetOutput() const { return QString::fromUtf8(output); }
 
 signals:
     // Once per started child. A child that could not be started or crashed
@@ -96,7 +98,7 @@ private:
     QString workingFolder;
     bool started = false;
     bool ended = false;
-    QString output;
+    QByteArray output;
     QPointer<QProcess> child;
     QString tag;
     QString location;

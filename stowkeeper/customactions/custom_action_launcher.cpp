@@ -122,17 +122,29 @@ int CustomActionLauncher::LaunchExecutable(const QString& fileName, const QList<
         folder = workingDirectory;
     }
     int exitCode = 0;
-    const bool failed = LaunchProcess(opened.ProcessPath(), parameters, folder, output, exitCode, waitLimitMs);
+    int endingSignal = 0;
+    const bool failed =
+        LaunchProcess(opened.ProcessPath(), parameters, folder, output, exitCode, waitLimitMs, &endingSignal);
     int result = 0;
     if (failed || exitCode != 0) {
         Fail(QString("During the execution of the application '%1' with arguments '%2' errors were received:\n%3")
                  .arg(fileName, arguments, output));
+        // A program that ended by itself is told with its code; the output
+        // of one that did not already says why.
+        if (!failed) {
+            Fail(QString("The application '%1' ended with code %2.").arg(fileName, QString::number(exitCode)));
+        }
         result = 1;
     } else {
         Log::LogInfo(QString("Application output:\n%1").arg(output));
     }
-    Log::LogInfo(QString("<CustomActionLauncher> The application '%1' completed with the code %2")
-                     .arg(fileName, QString::number(exitCode)));
+    if (endingSignal != 0) {
+        Log::LogInfo(QString("<CustomActionLauncher> The application '%1' was ended by signal %2")
+                         .arg(fileName, QString::number(endingSignal)));
+    } else {
+        Log::LogInfo(QString("<CustomActionLauncher> The application '%1' completed with the code %2")
+                         .arg(fileName, QString::number(exitCode)));
+    }
     return result;
 }
 

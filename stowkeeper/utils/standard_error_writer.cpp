@@ -1,6 +1,7 @@
 #include "stowkeeper/utils/standard_error_writer.h"
 
 #include "core/log/log.h"
+#include "core/log/shown_text.h"
 #include "core/user_visible_strings_base.h"
 
 #include <iostream>
@@ -27,7 +28,9 @@ void StandardErrorWriter::Message(const char* key, bool log)
 
 void StandardErrorWriter::MessageToStandardError(const QString& text, bool log)
 {
-    const QByteArray bytes = text.toUtf8();
+    // What a package's program printed is part of some texts: its control
+    // characters go out as escapes, never as terminal sequences.
+    const QByteArray bytes = LogFormat::ShownText(text).toUtf8();
     std::cerr.write(bytes.constData(), bytes.size());
     std::cerr << '\n';
     std::cerr.flush();

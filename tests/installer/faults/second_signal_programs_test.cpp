@@ -1,0 +1,123 @@
+// A second Ctrl-C (or the two hang-ups of a terminal closed on a stopped
+// run) ends the installer at once and kills the back-end run in progress.
+// A program of the package that this run started, and what that program
+// started, goes with them: it runs in a group of its own in the back end's
+// session, and nothing of the run may go on alone. The same install then
+// completes. The run says, as it ends, what was stopped and where its log is.
+#include "tests/installer/installer_runs.h"
+#include "tests/support/backend_inspection.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/offline_product_package.h"
+#include "tests/support/silent_installer_runs.h"
+#include "tests/support/wait_until.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace ZolvaInstaller::Testing {
+namespace second_signal_programs_test {
+namespace {
+
+using namespace OfflineProduct;
+
+// Whether the process exists and has not ended (an ended one its parent has
+// not collected yet counts as ended).
+bool IsRunning(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    const QByteArray state = end > 0 ? text.mid(end + 2, 1) : QByteArray();
+    return !state.isEmpty() && state != "Z" && state != "X";
+}
+
+// The core's post-install program: the first time it starts a child, writes
+// both ids into `marker` and waits for the child; once the marker is there
+// it ends at once.
+TestPackageDescription WithWaitingProgram(const QString& serverUrl, const QString& marker)
+{
+    const QByteArray file = marker.toUtf8();
+    const QByteArray body = "if [ -e '" + file + "' ]; then exit 0; fi\nsleep 4000 &\necho \"$$ $!\" > '" + file +
+                            ".part'\nmv '" + file + ".part' '" + file + "'\nwait\n";
+    TestPackageDescription description = Description(serverUrl);
+    for (TestUnifiedPackage& unit : description.packages) {
+        if (unit.id == coreId) {
+            unit.payloads.append(TestPayload::Script("wait.sh", body));
+            TestCustomAction action;
+            action.id = "wait";
+            action.executionType = "post-install";
+            action.fileName = "[Payload]/wait.sh";
+            unit.customActions = {action};
+        }
+    }
+    return description;
+}
+
+TEST(SecondSignalPrograms, TheProgramOfTheBackEndRunAndItsChildEndWithTheRunAndTheInstallThenCompletes)
+{
+    TempTree outside;
+    const QString marker = outside.Join("program");
+    HttpTestServer server;
+    TestPackage package(WithWaitingProgram(server.Url(""), marker));
+    ServePackageFolder(server, package);
+    SilentInstallerRuns runs(package);
+    runs.RunInOwnProcessGroup();
+    const QString installDir = QDir(package.Root()).filePath("install");
+    const QStringList install = runs.ActionArguments("install", productId, productVersion, installDir);
+
+    QString logs;
+    const std::unique_ptr<QProcess> installer = runs.Start(install, logs);
+    ASSERT_TRUE(installer->waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(marker) || installer->state() == QProcess::NotRunning; },
+                          120000));
+    const QList<QByteArray> ids = ReadFile(marker).trimmed().split(' ');
+    ASSERT_EQ(ids.size(), 2) << "the program ran and started its child";
+    const qint64 program = ids[0].toLongLong();
+    const qint64 child = ids[1].toLongLong();
+    ASSERT_TRUE(IsRunning(program) && IsRunning(child));
+    const auto endLeftovers = qScopeGuard([&] {
+        for (const qint64 pid : {program, child}) {
+            if (IsRunning(pid)) {
+                ::kill(pid_t(pid), SIGKILL);
+            }
+        }
+    });
+
+    const pid_t group = static_cast<pid_t>(installer->processId());
+    ASSERT_EQ(::kill(-group, SIGINT), 0);
+    // Once the run has said what a second signal does, it is ready for one.
+    ASSERT_TRUE(WaitUntil([&] {
+        return InstallerLogTexts({logs}).join('\n').contains("A second signal now ends the run at once");
+    })) << "the installer took no note of the first signal";
+    ASSERT_EQ(::kill(-group, SIGINT), 0);
+    const TestRunResult ended = FinishRun(*installer, 60000);
+    EXPECT_TRUE(ended.crashed) << "ended by the second signal: " << ended.standardOutput.toStdString();
+    // Said before the end, with where the log is.
+    EXPECT_TRUE(ended.standardError.contains("Stopped at once by a second signal: the back-end run in progress and "
+                                             "the programs it started were ended"))
+        << ended.standardError.toStdString();
+    EXPECT_TRUE(ended.standardError.contains("The log files are in ")) << ended.standardError.toStdString();
+
+    EXPECT_TRUE(WaitUntil([&] { return !IsRunning(program) && !IsRunning(child); }, 10000))
+        << "left running: the program " << IsRunning(program) << ", its child " << IsRunning(child);
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty());
+
+    const SilentRunResult again = runs.Run(install);
+    EXPECT_EQ(again.exitCode, 0) << Described(again);
+    EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
+              InstalledNames({coreId, docsId, pluginsId}));
+}
+
+}  // namespace
+}  // namespace second_signal_programs_test
+}  // namespace ZolvaInstaller::Testing
