@@ -32,9 +32,11 @@ protected:
         return jobs;
     }
 
-    // Every job was reported exactly once, with `code`; lists those that
-    // were not.
-    static QStringList JobsNotReportedOnce(const BatchEvents& events, const QList<Job>& jobs, ResponseCode code)
+    // Every job was reported exactly once, with `code` (or, where
+    // `firstCancelled` allows it, first cancelled and then with `code`);
+    // lists those that were not.
+    static QStringList JobsNotReportedOnce(const BatchEvents& events, const QList<Job>& jobs, ResponseCode code,
+                                           bool firstCancelled = false)
     {
         QHash<QString, QList<ResponseCode>> seen;
         for (const auto& [job, result] : events.jobs) {
@@ -43,8 +45,16 @@ protected:
         QStringList wrong;
         for (const Job& job : jobs) {
             const QList<ResponseCode> results = seen.take(job.path);
-            if (results != QList<ResponseCode>({code})) {
-                wrong << QString("%1: %2 results").arg(job.path.section('/', -1)).arg(results.size());
+            if (results != QList<ResponseCode>({code}) &&
+                !(firstCancelled && results == QList<ResponseCode>({RC_CANCELED, code}))) {
+                QStringList codes;
+                for (const ResponseCode result : results) {
+                    codes << QString::number(int(result));
+                }
+                wrong << QString("%1: %2 results (%3)")
+                             .arg(job.path.section('/', -1))
+                             .arg(results.size())
+                             .arg(codes.join(','));
             }
         }
         for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
@@ -135,7 +145,10 @@ TEST_F(LargeBatchTest, RetriedBatchReportsEveryJobOnce)
 // A cancel followed at once by a resume: the results of the cancel that come
 // in after the resume belong to the stopped run and are passed over, the
 // files that were running and those still waiting run again, and the batch
-// ends once with every file.
+// ends once with every file. The two requests come from another thread, so
+// the resume may also arrive while the cancel is still stopping the lanes:
+// the files of a lane stopped before it are then reported cancelled by the
+// cancelled run, and once more when the resumed run fetched them.
 TEST_F(LargeBatchTest, AResumeRightAfterACancelFetchesEveryFile)
 {
     const QList<Job> jobs = ServeFiles(300);
@@ -163,7 +176,7 @@ TEST_F(LargeBatchTest, AResumeRightAfterACancelFetchesEveryFile)
     ASSERT_TRUE(events.WaitForFinished(2, 60000)) << events.Outcomes().join(", ").toStdString();
     QTest::qWait(200);
     EXPECT_EQ(events.results, QList<ResponseCode>({RC_CANCELED, RC_OK}));
-    EXPECT_EQ(JobsNotReportedOnce(events, jobs, RC_OK), QStringList());
+    EXPECT_EQ(JobsNotReportedOnce(events, jobs, RC_OK, true), QStringList());
     // The stop closes the connections it cut short; the resumed run opens no
     // more than the bound either.
     EXPECT_LE(server.PeakOpenConnections(), 18);
