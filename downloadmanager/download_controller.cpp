@@ -89,7 +89,6 @@ DownloadController::DownloadController(const QList<Job>& jobs, unsigned char att
         taken.insert({job.url, job.path});
         this->jobs.append(job);
     }
-    managerProvider = [this]() -> QNetworkAccessManager& { return GetNetworkAccessManager(); };
 }
 
 DownloadController::~DownloadController()
@@ -141,7 +140,8 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
     const QString replaced = Replaced(target);
     QNetworkRequest request(QUrl(replaced, QUrl::TolerantMode));
     request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = managerProvider().head(request);
+    QNetworkAccessManager& checkManager = GetNetworkAccessManager();
+    QNetworkReply* reply = checkManager.head(request);
     checkReply = reply;
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -166,6 +166,9 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
         }
     }
     reply->deleteLater();
+    // The files go through their lanes' managers: the check's connection
+    // would be one more held to the server for the whole batch.
+    checkManager.clearConnectionCache();
     Log::LogInfo("DownloadManager check connection: [{0}]", QString(connectionVerified ? "OK" : "ERROR"));
     return connectionVerified;
 }
@@ -229,7 +232,7 @@ void DownloadController::MakeFileDownloaders()
     const auto fetched = std::count_if(jobs.cbegin(), jobs.cend(), [](const Job& job) { return !job.url.isEmpty(); });
     const qsizetype laneCount = std::min<qsizetype>(maxLanes, fetched);
     for (qsizetype i = 0; i < laneCount; ++i) {
-        lanes.push_back(Lane{std::make_unique<DownloadLane>(managersPerLane), {}});
+        lanes.push_back(Lane{std::make_unique<DownloadLane>(managersPerLane, requestsPerManager), {}});
     }
     qsizetype next = 0;
     for (const Job& job : jobs) {
@@ -237,7 +240,7 @@ void DownloadController::MakeFileDownloaders()
             continue;
         }
         Lane& lane = lanes[size_t(next++ % laneCount)];
-        auto* downloader = new FileDownloader(job, FileDownloader::unknownSize, lane.lane->Managers());
+        auto* downloader = new FileDownloader(job, FileDownloader::unknownSize, lane.lane->Sender());
         downloader->SetTransferTimeout(transferTimeoutMs);
         auto laneRun = std::make_shared<quint32>(batchRun);
         // In the lane, as the result is given: the run it belongs to goes
@@ -262,7 +265,9 @@ void DownloadController::MakeFileDownloaders()
 void DownloadController::ReleaseLanes()
 {
     for (Lane& lane : lanes) {
-        lane.lane->Run([files = lane.files] {
+        lane.lane->Run([laneOfFiles = lane.lane.get(), files = lane.files] {
+            // A file's end frees a slot: no other file's request may take it.
+            laneOfFiles->DropWaitingRequests();
             for (FileDownloader* downloader : files) {
                 downloader->disconnect();
                 delete downloader;
@@ -452,7 +457,10 @@ void DownloadController::StopDownload(const NetResponse& response, bool retry)
         for (FileDownloader* downloader : lane.files) {
             files.append({downloader, placements.value(downloader).run});
         }
-        lane.lane->Run([files, code, run = batchRun] {
+        lane.lane->Run([laneOfFiles = lane.lane.get(), files, code, run = batchRun] {
+            // Every file of the lane stops: what waits for a slot is of no
+            // use, and would only take the slots the stopped files free.
+            laneOfFiles->DropWaitingRequests();
             for (const auto& [downloader, laneRun] : files) {
                 *laneRun = run;
                 downloader->CancelDownload(code);

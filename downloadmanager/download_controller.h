@@ -65,9 +65,16 @@ public:
     QNetworkAccessManager& GetNetworkAccessManager();
 
     // How many lanes a batch spreads its files over (fewer for a batch of
-    // fewer files), and how many access managers each lane has.
+    // fewer files), how many access managers each lane has, and how many
+    // requests run through each manager at once. A manager opens no more
+    // connections to a server than it runs requests there, so a batch holds
+    // at most maxConnectionsPerServer to one server or proxy, as many as a
+    // batch on one thread did with three managers of six connections each.
     static constexpr qsizetype maxLanes = 3;
     static constexpr int managersPerLane = 2;
+    static constexpr int requestsPerManager = 3;
+    static constexpr int maxConnectionsPerServer = 18;
+    static_assert(maxLanes * managersPerLane * requestsPerManager <= maxConnectionsPerServer);
 
     // Milliseconds between progress ticks (2000) and before a retry (10000);
     // set before the thread starts.
@@ -148,7 +155,6 @@ private:
     std::atomic<bool> stopped{false};
     std::atomic<bool> connectionSetupError{false};
     bool connectionVerified = false;
-    ManagerProvider managerProvider;
     QList<QNetworkAccessManager*> accessManagers;
     qsizetype nextManager = 0;
     QMutex managersMutex;

@@ -10,8 +10,9 @@
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
-DownloadLane::DownloadLane(int managers)
-    : thread(new QThread), context(new QObject), managerCount(managers < 1 ? 1 : managers)
+DownloadLane::DownloadLane(int managers, int requestsPerManager)
+    : thread(new QThread), context(new QObject), managerCount(managers < 1 ? 1 : managers),
+      requestsPerManager(requestsPerManager)
 {
     thread->setObjectName("DownloadLane");
     context->moveToThread(thread);
@@ -21,6 +22,8 @@ DownloadLane::DownloadLane(int managers)
 DownloadLane::~DownloadLane()
 {
     Run([this] {
+        // The slots go first: the managers' replies end as they go.
+        requestSlots.reset();
         qDeleteAll(managers);
         managers.clear();
     });
@@ -46,20 +49,27 @@ void DownloadLane::Run(std::function<void()> work)
     QMetaObject::invokeMethod(context, std::move(work), Qt::BlockingQueuedConnection);
 }
 
-ManagerProvider DownloadLane::Managers()
+RequestSender DownloadLane::Sender()
 {
-    return [this]() -> QNetworkAccessManager& { return NextManager(); };
+    return [this](RequestStarter start) { Slots().Send(std::move(start)); };
 }
 
-QNetworkAccessManager& DownloadLane::NextManager()
+void DownloadLane::DropWaitingRequests()
 {
-    if (managers.isEmpty()) {
+    if (requestSlots) {
+        requestSlots->DropWaiting();
+    }
+}
+
+RequestSlots& DownloadLane::Slots()
+{
+    if (!requestSlots) {
         for (int i = 0; i < managerCount; ++i) {
             managers.append(new NetworkAccessManager(context));
         }
+        requestSlots = std::make_unique<RequestSlots>(managers, requestsPerManager);
     }
-    next = (next + 1) % managers.size();
-    return *managers[next];
+    return *requestSlots;
 }
 
 } // namespace ZolvaInstaller::Core::DownloadManager

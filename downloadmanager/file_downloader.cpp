@@ -11,16 +11,17 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
-FileDownloader::FileDownloader(const Job& job, quint64 fileSize, ManagerProvider managerProvider)
+FileDownloader::FileDownloader(const Job& job, quint64 fileSize, RequestSender requestSender)
     : job(job), url(URLReplacer::instance().GetReplacedUrl(job.url)), loggedUrl(UrlForLog(url)),
       target(PartialFile::TargetOf(job.path)), partialPath(PartialFile::PathFor(target)), fileSize(fileSize),
-      managerProvider(std::move(managerProvider))
+      requestSender(std::move(requestSender))
 {
     deadlineTimer.setSingleShot(true);
     connect(&deadlineTimer, &QTimer::timeout, this, [this] { CutOff(BoundBroken::Deadline); });
@@ -34,6 +35,9 @@ QString FileDownloader::PartialPath(const QString& path)
 
 FileDownloader::~FileDownloader()
 {
+    // No range of the file may start while it goes.
+    stopped = true;
+    ++sendRound;
     ClearChunks();
     if (!downloaded && executed && partFile) {
         partFile->Remove();
@@ -201,6 +205,7 @@ void FileDownloader::Execute()
 
 void FileDownloader::Run()
 {
+    ++sendRound;
     executed = true;
     stopped = false;
     downloaded = false;
@@ -374,7 +379,21 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     Log::LogInfo(QString("Download file chunk of '%1', range '%2'.").arg(loggedUrl, QString::fromLatin1(range)));
 
-    QNetworkReply* reply = managerProvider().get(request);
+    std::weak_ptr<ChunkDownloader> weak = chunk;
+    requestSender([file = QPointer<FileDownloader>(this), weak, request,
+                   round = sendRound](QNetworkAccessManager& manager) -> QNetworkReply* {
+        const std::shared_ptr<ChunkDownloader> held = weak.lock();
+        if (!file || !held || file->stopped || file->sendRound != round) {
+            return nullptr;
+        }
+        return file->StartChunk(held, manager, request);
+    });
+}
+
+QNetworkReply* FileDownloader::StartChunk(const std::shared_ptr<ChunkDownloader>& chunk, QNetworkAccessManager& manager,
+                                          const QNetworkRequest& request)
+{
+    QNetworkReply* reply = manager.get(request);
     // The range bounds how far the network layer reads ahead of it.
     chunk->SetReply(reply);
     chunk->disconnect(this);
@@ -398,6 +417,7 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
             }
         },
         Qt::DirectConnection);
+    return reply;
 }
 
 void FileDownloader::OnChunkCompleted(const std::shared_ptr<ChunkDownloader>& chunk, ResponseCode code)
@@ -486,6 +506,7 @@ void FileDownloader::CancelDownload(ResponseCode code)
         return;
     }
     stopped = true;
+    ++sendRound;
     restartPending = false;
     QList<std::shared_ptr<ChunkDownloader>> running;
     {

@@ -4,6 +4,7 @@
 #include "downloadmanager/i_reply_request.h"
 #include "downloadmanager/job.h"
 #include "downloadmanager/range_answer.h"
+#include "downloadmanager/request_slots.h"
 
 #include <QList>
 #include <QMutex>
@@ -15,14 +16,16 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
 class ChunkDownloader;
 class OpenPartialFile;
 
-// Gives the access manager for the next request; called once per request.
-using ManagerProvider = std::function<QNetworkAccessManager&()>;
+// Lets a request go when it may: runs the starter it is given, at once or
+// later, with the access manager to use; called once per request.
+using RequestSender = std::function<void(RequestStarter)>;
 
 // The first and last byte (inclusive) of one range of a file.
 struct ByteRange {
@@ -57,7 +60,7 @@ public:
     static constexpr quint64 defaultMaxChunksCount = 255;
     static constexpr int defaultTransferTimeoutMs = 30000;
 
-    FileDownloader(const Job& job, quint64 fileSize, ManagerProvider managerProvider);
+    FileDownloader(const Job& job, quint64 fileSize, RequestSender requestSender);
     ~FileDownloader() override;
 
     // Starts the whole file from scratch (a size given to the constructor
@@ -97,7 +100,11 @@ public:
     static QList<ByteRange> SplitRanges(quint64 fileSize, quint64& chunkSize, quint64 maxChunksCount);
 
 private:
+    // Asks for the range's request; it goes once the sender lets it, unless
+    // the file has stopped or started over by then.
     void DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk);
+    QNetworkReply* StartChunk(const std::shared_ptr<ChunkDownloader>& chunk, QNetworkAccessManager& manager,
+                              const QNetworkRequest& request);
     void OnChunkDownloaded(const std::shared_ptr<ChunkDownloader>& chunk);
     void OnChunkCompleted(const std::shared_ptr<ChunkDownloader>& chunk, ResponseCode code);
     ResponseCode OnAnswer(const RangeVerdict& verdict, const FileValidator& answered);
@@ -140,7 +147,10 @@ private:
     FileValidator restartValidator;
     // Read by the batch's thread for its progress while the file runs.
     std::atomic<quint64> fileSize;
-    ManagerProvider managerProvider;
+    RequestSender requestSender;
+    // Counts the file's stops and starts: a range's request that waited for
+    // its turn across one is not sent.
+    quint64 sendRound = 0;
     std::atomic<bool> stopped{false};
     mutable QMutex chunksMutex;
     QList<std::shared_ptr<ChunkDownloader>> chunks;

@@ -558,12 +558,14 @@ private:
     // Holding the installer's lock: finishes the removal of each of those
     // products as its end would have: the back end is run for the product
     // (it takes what is left of the product's caches), then the copy goes.
-    // A copy whose back-end run failed stays for the next run. Returns the
-    // packages whose copy went.
+    // A copy whose back-end run failed stays for the next run; a copy that
+    // no longer gives the product's graph (its deletion, which follows the
+    // back end's runs, was cut short) goes at once. Returns the packages
+    // whose copy went.
     QList<const Package*> FinishRemovalsCutShortAfterUnregistration(const QString& cacheRoot);
     // Runs the back end's removal of the product, unregistered, with the
-    // product manifest of its copy, and waits for its end; whether it
-    // succeeded.
+    // product manifest of its built graph's root, and waits for its end;
+    // whether it succeeded.
     bool FinishBackEndRemovalOf(Product& product);
     // Whether the current cache database holds no row that refers to the
     // back end (installer_self_remover.cpp).

@@ -57,6 +57,20 @@ bool RunToItsEnd(Operations::RemoveOperation& removal)
     return status.value_or(OperationCompletionStatus::Fail) == OperationCompletionStatus::Success;
 }
 
+// Whether the product's graph can be built from its package (every
+// manifest it reads there present and verified).
+bool HasWholeGraph(Product& product)
+{
+    try {
+        return product.CreateProductGraph() == Core::ReturnCode::Success && product.GetGraph() &&
+               product.GetGraph()->root;
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(QString("<Installer> The graph of '%1' cannot be built: %2")
+                            .arg(product.GetId(), exception.GetReason()));
+        return false;
+    }
+}
+
 } // namespace
 
 QList<Product*> Installer::ProductsUnregisteredByCutShortRemovals(const QString& cacheRoot) const
@@ -111,6 +125,17 @@ QList<const Package*> Installer::FinishRemovalsCutShortAfterUnregistration(const
         Log::LogInfo(QString("<Installer> The removal of '%1' was cut short after its unregistration: it is finished.")
                          .arg(product->GetId()));
         try {
+            if (!HasWholeGraph(*product)) {
+                // The end of a removal deletes the copy only once the back
+                // end's runs are over; a copy that no longer gives the
+                // product's graph lost files to that deletion already.
+                Log::LogInfo(QString("<Installer> The copy of '%1' is no longer whole: its removal had begun, after "
+                                     "the back end's work; the rest of it goes.")
+                                 .arg(product->GetId()));
+                RemoveInstallerCacheCopy(cacheRoot, package->GetObjectId());
+                copiesTaken.append(package);
+                continue;
+            }
             if (!FinishBackEndRemovalOf(*product)) {
                 // The copy stays, and with it what tells the next run that
                 // this removal is not finished yet.
@@ -131,10 +156,10 @@ QList<const Package*> Installer::FinishRemovalsCutShortAfterUnregistration(const
 
 bool Installer::FinishBackEndRemovalOf(Product& product)
 {
-    if (!stowkeeperHandle || product.CreateProductGraph() != Core::ReturnCode::Success || !product.GetGraph()) {
+    ComponentGraph* graph = product.GetGraph();
+    if (!stowkeeperHandle || !graph) {
         return false;
     }
-    ComponentGraph* graph = product.GetGraph();
     DataModel::UnifiedPackageManifest* manifest = nullptr;
     QString manifestPath;
     {

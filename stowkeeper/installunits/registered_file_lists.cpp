@@ -76,9 +76,20 @@ void RemoveCachesOfUnregisteredRemovals(const QString& cacheRoot, const QList<Li
         registeredFolders.insert(registration.packageFolderName);
     }
     const QFileInfoList packages = QDir(cacheRoot).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    bool removed = false;
     for (const QFileInfo& package : packages) {
-        if (registeredFolders.contains(package.fileName()) ||
-            QDir(package.filePath()).entryList({"removal-*.note"}, QDir::Files).isEmpty()) {
+        if (registeredFolders.contains(package.fileName())) {
+            continue;
+        }
+        // A removal killed while it deleted the folder's files leaves the
+        // folder empty, its note gone with them.
+        if (QDir().rmdir(package.filePath())) {
+            Core::Log::LogInfo(QString("Removed the empty cache folder '%1' of a package no longer registered.")
+                                   .arg(package.filePath()));
+            removed = true;
+            continue;
+        }
+        if (QDir(package.filePath()).entryList({"removal-*.note"}, QDir::Files).isEmpty()) {
             continue;
         }
         Core::Log::LogInfo(QString("Removing the cache folder '%1': a removal of its package unregistered it and did "
@@ -86,7 +97,14 @@ void RemoveCachesOfUnregisteredRemovals(const QString& cacheRoot, const QList<Li
                                .arg(package.filePath()));
         if (!QDir(package.filePath()).removeRecursively()) {
             Core::Log::LogWarning(QString("Failed to remove %1").arg(package.filePath()));
+        } else {
+            removed = true;
         }
+    }
+    // The cache folder goes once that removal would have emptied it, as the
+    // removal of the last package's cache takes it.
+    if (removed && QDir().rmdir(cacheRoot)) {
+        Core::Log::LogInfo(QString("Removed the cache folder '%1', left empty.").arg(cacheRoot));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSemaphore>
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace ZolvaInstaller::Core::DownloadManager;
+using ZolvaInstaller::Testing::HttpFault;
 using ZolvaInstaller::Testing::HttpTestServer;
 using ZolvaInstaller::Testing::PatternContent;
 
@@ -26,7 +28,7 @@ using ZolvaInstaller::Testing::PatternContent;
 // made.
 TEST(DownloadLaneTest, PostedWorkRunsInOrderInTheLanesThreadAndRunWaitsForIt)
 {
-    DownloadLane lane(1);
+    DownloadLane lane(1, 1);
     std::vector<int> order;
     std::vector<QThread*> threads;
     for (int i = 0; i < 500; ++i) {
@@ -47,40 +49,57 @@ TEST(DownloadLaneTest, PostedWorkRunsInOrderInTheLanesThreadAndRunWaitsForIt)
     EXPECT_EQ(std::count(threads.cbegin(), threads.cend(), threads.front()), qsizetype(threads.size()));
 }
 
-// The lane's managers live in its thread and take turns; a request through
-// one of them is answered in the lane while the test's thread only waits.
-TEST(DownloadLaneTest, ManagersTakeTurnsAndAnswerInTheLanesThread)
+// The lane's managers live in its thread and share its requests, each
+// running at most its share while the rest wait; the requests are answered
+// in the lane while the test's thread only waits.
+TEST(DownloadLaneTest, ManagersShareTheRequestsAndAnswerInTheLanesThread)
 {
     HttpTestServer server;
     server.Serve("/a.bin", PatternContent(3000));
-    DownloadLane lane(2);
-    const ManagerProvider managers = lane.Managers();
+    server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders));
+    DownloadLane lane(2, 2);
+    const RequestSender send = lane.Sender();
     std::vector<QNetworkAccessManager*> given;
     bool inLane = true;
-    lane.Run([&] {
-        for (int i = 0; i < 4; ++i) {
-            given.push_back(&managers());
-            inLane = inLane && given.back()->thread() == QThread::currentThread();
+    QList<QByteArray> bodies;
+    QSemaphore answered;
+    lane.Post([&] {
+        for (int i = 0; i < 5; ++i) {
+            send([&](QNetworkAccessManager& manager) -> QNetworkReply* {
+                given.push_back(&manager);
+                inLane = inLane && manager.thread() == QThread::currentThread();
+                QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(server.Url("/a.bin"))));
+                QObject::connect(reply, &QNetworkReply::finished, reply, [&bodies, &answered, reply] {
+                    bodies.append(reply->readAll());
+                    reply->deleteLater();
+                    answered.release();
+                });
+                return reply;
+            });
         }
     });
-    ASSERT_EQ(given.size(), 4u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.StalledCount() == 4; }, 20000));
+    std::vector<int> runningThrough;
+    qsizetype waiting = 0;
+    lane.Run([&] {
+        waiting = lane.Slots().Waiting();
+        for (const QNetworkAccessManager* manager : given) {
+            runningThrough.push_back(lane.Slots().RunningThrough(manager));
+        }
+    });
+    EXPECT_EQ(waiting, 1);
+    EXPECT_EQ(runningThrough, std::vector<int>(4, 2));
+
+    server.ClearFaults();
+    server.ReleaseStalls();
+    ASSERT_TRUE(answered.tryAcquire(5, 20000));
+    lane.Run([] {});
+    EXPECT_EQ(bodies, QList<QByteArray>(5, PatternContent(3000)));
+    ASSERT_EQ(given.size(), 5u);
     EXPECT_NE(given[0], given[1]);
     EXPECT_EQ(given[0], given[2]);
     EXPECT_EQ(given[1], given[3]);
     EXPECT_TRUE(inLane);
-
-    QByteArray body;
-    QSemaphore answered;
-    lane.Post([&] {
-        QNetworkReply* reply = managers().get(QNetworkRequest(QUrl(server.Url("/a.bin"))));
-        QObject::connect(reply, &QNetworkReply::finished, reply, [&body, &answered, reply] {
-            body = reply->readAll();
-            reply->deleteLater();
-            answered.release();
-        });
-    });
-    ASSERT_TRUE(answered.tryAcquire(1, 20000));
-    EXPECT_EQ(body, PatternContent(3000));
 }
 
 } // namespace

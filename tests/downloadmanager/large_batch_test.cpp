@@ -76,6 +76,22 @@ TEST_F(LargeBatchTest, EveryJobIsReportedOnceAndEveryFileMatches)
     }
 }
 
+// A large batch holds no more connections to its server at once than a batch
+// on one thread did (three managers of six connections), however many
+// threads and managers its files are spread over; mirrors and proxies that
+// limit the connections of a client refuse the ones beyond.
+TEST_F(LargeBatchTest, HoldsAtMostEighteenConnectionsToItsServer)
+{
+    const QList<Job> jobs = ServeFiles(1000);
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync(jobs));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished(1, 100000));
+
+    EXPECT_EQ(events.results, QList<ResponseCode>({RC_OK}));
+    EXPECT_EQ(JobsNotReportedOnce(events, jobs, RC_OK), QStringList());
+    EXPECT_LE(server.PeakOpenConnections(), 18);
+}
+
 // Without retries, a failing file ends the batch: the failing job and every
 // other unfinished job are reported once each, none twice.
 TEST_F(LargeBatchTest, WithoutRetriesEveryUnfinishedJobIsReportedOnce)
@@ -148,6 +164,9 @@ TEST_F(LargeBatchTest, AResumeRightAfterACancelFetchesEveryFile)
     QTest::qWait(200);
     EXPECT_EQ(events.results, QList<ResponseCode>({RC_CANCELED, RC_OK}));
     EXPECT_EQ(JobsNotReportedOnce(events, jobs, RC_OK), QStringList());
+    // The stop closes the connections it cut short; the resumed run opens no
+    // more than the bound either.
+    EXPECT_LE(server.PeakOpenConnections(), 18);
     for (int i = 0; i < jobs.size(); ++i) {
         ASSERT_EQ(ReadFile(jobs[i].path), PatternContent(512 + (i * 37) % 3000, quint32(i + 1))) << i;
     }

@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace ZolvaInstaller::Testing {
 
 namespace {
@@ -48,6 +52,8 @@ struct SharedState {
     QMap<QByteArray, Route> routes;
     QList<HttpRequestRecord> requests;
     int connections = 0;
+    // The most connections open at once, the one just accepted included.
+    int peakOpen = 0;
     int stalled = 0; // answers held by a stall without an end
     bool etags = true;
     bool weakETags = false;
@@ -296,6 +302,22 @@ public:
 
     void Close() { socket->abort(); }
 
+    // Whether the client still holds the connection: one it has closed or
+    // reset counts as gone as soon as the system has it, even before this
+    // thread has read what came before the end.
+    bool IsOpen() const
+    {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            return false;
+        }
+        tcp_info info{};
+        socklen_t length = sizeof(info);
+        if (::getsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+            return false;
+        }
+        return info.tcpi_state == TCP_ESTABLISHED;
+    }
+
     // Lets an answer held by a stall without an end go on.
     void Release()
     {
@@ -531,11 +553,14 @@ protected:
                 return;
             }
         }
+        connections.removeAll(QPointer<Connection>());
+        const int open = 1 + int(std::count_if(connections.cbegin(), connections.cend(),
+                                               [](const QPointer<Connection>& held) { return held && held->IsOpen(); }));
         {
             QMutexLocker lock(&state.mutex);
             ++state.connections;
+            state.peakOpen = std::max(state.peakOpen, open);
         }
-        connections.removeAll(QPointer<Connection>());
         connections.append(new Connection(socket, state));
     }
 
@@ -677,11 +702,18 @@ int HttpTestServer::ConnectionCount() const
     return worker->state.connections;
 }
 
+int HttpTestServer::PeakOpenConnections() const
+{
+    QMutexLocker lock(&worker->state.mutex);
+    return worker->state.peakOpen;
+}
+
 void HttpTestServer::ClearRequests()
 {
     QMutexLocker lock(&worker->state.mutex);
     worker->state.requests.clear();
     worker->state.connections = 0;
+    worker->state.peakOpen = 0;
 }
 
 void HttpTestServer::StopListening()

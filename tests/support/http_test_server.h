@@ -126,7 +126,11 @@ public:
 
     QList<HttpRequestRecord> Requests() const;
     QList<HttpRequestRecord> Requests(const QByteArray& method) const;
+    // Connections accepted, and the most open at once (a connection the
+    // client has closed no longer counts, whether or not the server has
+    // noticed yet); both start again with ClearRequests.
     int ConnectionCount() const;
+    int PeakOpenConnections() const;
     void ClearRequests();
 
     // Closes the listening socket (new connections are refused) and every

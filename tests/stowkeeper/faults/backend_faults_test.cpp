@@ -331,6 +331,21 @@ TEST_P(KilledRemoveTest, AnInstallAfterItPutsEveryFileBack)
     EXPECT_EQ(SnapshotTree(librariesFolder()), libraries);
 }
 
+// The same kills, then a run of another package: it takes the package's
+// cache folder that the kill left once the package is no longer registered,
+// and only then.
+TEST_P(KilledRemoveTest, ARunOfAnotherPackageTakesTheCacheFolderOnceTheRegistrationIsGone)
+{
+    ASSERT_EQ(run.Run("install", toolsId).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(KillRun(run, "remove", GetParam()));
+    const bool registered = !run.Owners(toolsId).isEmpty();
+
+    const TestRunResult repair = run.Run("repair", librariesId);
+    EXPECT_EQ(repair.exitCode, 0) << repair.standardError.toStdString();
+    EXPECT_EQ(IsPresent(run.PackageCacheFolder(toolsId)), registered);
+    EXPECT_EQ(SnapshotTree(librariesFolder()), libraries);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Points, KilledRemoveTest,
     ::testing::Values(
@@ -348,7 +363,20 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const BackEndRun& r) { return FilesBelow(r.installDir).isEmpty() && !r.Owners(toolsId).isEmpty(); }},
         // Unregistered, the caches not yet removed.
         KillPoint{"BeforeTheCachesAreRemoved", [](const BackEndRun&) { return BeforeStep("RemovePackageCache"); },
-                  [](const BackEndRun& r) { return r.Owners(toolsId).isEmpty(); }}),
+                  [](const BackEndRun& r) { return r.Owners(toolsId).isEmpty(); }},
+        // Unregistered, every file of the cache folder removed (the note,
+        // last by name, with them), the folder itself not yet.
+        KillPoint{"WithTheCacheFolderEmptied",
+                  [](const BackEndRun&) {
+                      return QMap<QString, QString>{{"ZOLVA_FAULT_ARM_TEXT", ": RemovePackageCache\n"},
+                                                    {"ZOLVA_FAULT_TEXT", ".note' removed"},
+                                                    {"ZOLVA_FAULT_KILL_AT", "1"}};
+                  },
+                  [](const BackEndRun& r) {
+                      const QDir cache(r.PackageCacheFolder(toolsId));
+                      return r.Owners(toolsId).isEmpty() && cache.exists() &&
+                             cache.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                  }}),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 
 // Two packages that list one file (the notes' readme replaced the tools'):

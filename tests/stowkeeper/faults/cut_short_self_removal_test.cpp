@@ -164,6 +164,12 @@ QString ProductUnregistered()
     return "WHERE component = (SELECT record_id FROM component WHERE id=='" + OfflineProduct::productId + "' AND";
 }
 
+// The installer cache, which holds the installer's copy of the package.
+QString InstallerCache(const TestPackage& package)
+{
+    return QDir(package.Home()).filePath("machine/installer/cache");
+}
+
 class CutShortAfterTheUnregistration : public CutShortRemoval,
                                        public ::testing::WithParamInterface<UnregisteredCase> {};
 
@@ -172,14 +178,15 @@ TEST_P(CutShortAfterTheUnregistration, TheNextRemovalRunFinishesTheProductsCache
     QStringList left;
     ASSERT_NO_FATAL_FAILURE(InstallAfterAnUninterruptedRemoval(left));
     QMap<QString, QString> fault = GetParam().fault(package);
-    fault.insert("ZOLVA_FAULT_KILL_AT", "1");
+    if (!fault.contains("ZOLVA_FAULT_KILL_AT")) {
+        fault.insert("ZOLVA_FAULT_KILL_AT", "1");
+    }
     const TestRunResult killed = RemoveWithFault(fault);
     ASSERT_TRUE(killed.crashed || killed.exitCode != 0) << "the removal was cut short";
     ASSERT_EQ(SqliteRows(RunDatabaseFile(package), "SELECT * FROM component_owner"), QStringList())
         << "the kill came after the unregistration";
     ASSERT_TRUE(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")).isEmpty());
-    const QString copy = QDir(package.Home()).filePath("machine/installer/cache");
-    ASSERT_FALSE(FilesBelow(copy).filter(QRegularExpression("/state\\.json$")).isEmpty())
+    ASSERT_FALSE(FilesBelow(InstallerCache(package)).filter(QRegularExpression("/state\\.json$")).isEmpty())
         << "the installer's copy of the package was still there";
     // A note of the product's removal lies in the product's own package
     // cache folder, never in one named without an identity.
@@ -222,6 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
         UnregisteredCase{"BeforeTheInstallersCopy",
                          [](const TestPackage&) {
                              return QMap<QString, QString>{{"ZOLVA_FAULT_TEXT", "Removing cache dir: '"}};
+                         }},
+        // The installer at its second change of the copy: the first of the
+        // copy's files is gone, the package manifest and the state manifest
+        // are still there.
+        UnregisteredCase{"InsideTheInstallersCopy",
+                         [](const TestPackage& package) {
+                             return QMap<QString, QString>{
+                                 {"ZOLVA_FAULT_ARM_TEXT", "Removing cache dir: '"},
+                                 {"ZOLVA_FAULT_PATH", InstallerCache(package) + "/"},
+                                 {"ZOLVA_FAULT_KILL_AT", "2"}};
                          }}),
     [](const auto& info) { return std::string(info.param.name); });
 
