@@ -31,18 +31,7 @@ TestPackageDescription WithHoldingProgram(const QString& serverUrl, const QStrin
     const QByteArray at = folder.toUtf8() + "/";
     const QByteArray body = "if [ -e '" + at + "hold' ]; then\n  echo held > '" + at + "held'\n  while [ ! -e '" + at +
                             "go' ]; do sleep 0.05; done\nfi\nexit 0\n";
-    TestPackageDescription description = Description(serverUrl);
-    for (TestUnifiedPackage& unit : description.packages) {
-        if (unit.id == coreId) {
-            unit.payloads.append(TestPayload::Script("hold.sh", body));
-            TestCustomAction action;
-            action.id = "hold";
-            action.executionType = "post-install";
-            action.fileName = "[Payload]/hold.sh";
-            unit.customActions = {action};
-        }
-    }
-    return description;
+    return WithCorePostInstallProgram(serverUrl, "hold.sh", body);
 }
 
 TEST(SilentRepairCancel, CtrlCStopsTheRepairSayingTheProductStaysAndTheNextRepairFinishesIt)
