@@ -99,6 +99,7 @@ Installer::~Installer()
     // something stayed in is kept.
     if (!installationRunStarted || !installationRunSucceeded) {
         locationFolders.RemoveEmpty();
+        ForgetNoteOfGoneLocation();
     }
 }
 

@@ -292,6 +292,10 @@ private:
     // location is given up or the facade ends without a run that succeeded
     // (a failed or cancelled first install rolled back into an empty folder).
     LocationFolders locationFolders;
+    // The installation folder that an install of the product being removed
+    // made (read from its note when the removal starts, before the product's
+    // cache goes); only that folder goes once its logs have.
+    QString installDirMadeByInstall;
     bool installationRunStarted = false;
     bool installationRunSucceeded = false;
     // A before-install check has answered: a new installation location
@@ -510,6 +514,16 @@ private:
 private slots:
     // The strategy's download folder, delivered here by value.
     void AssignActiveProductDownloadLocation(const QString& path);
+    // Before a run: for a removal, whether an install of the product made
+    // its installation folder; for an install, whether the window made the
+    // folder chosen (so that the run notes it as made).
+    void NoteInstallFolderOrigin(Package& package, const QString& installerCache);
+    // The active product's folder in the installer cache, where the note of
+    // its made installation folder lies; empty when it cannot be named.
+    QString ActiveProductCacheFolder() const;
+    // Removes that note (and the cache folder it leaves empty) when the folder
+    // it names is gone: a location given up or one never installed into.
+    void ForgetNoteOfGoneLocation() const;
     void ForwardDownloadProgress(qint64 current, quint64 total, quint64 speed);
     // Ends the run, then reports it as installationCompleted.
     void FinishRun(ExecutionStatus status);

@@ -5,6 +5,7 @@
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/file_queries.h"
+#include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
 #include "core/utils/platform_info.h"
@@ -15,6 +16,8 @@
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/installerstate/i_install_strategy.h"
+#include "installclient/package/made_install_folder_note.h"
+#include "installclient/package/package.h"
 #include "installclient/package/product.h"
 #include "installclient/package/product_ui_model.h"
 #include "installclient/package/reserved_installation_folders.h"
@@ -182,7 +185,14 @@ void Installer::SetInstallationLocation(const QString& path)
     }
     // A locked directory is refused by the worker, which tells where it is
     // locked to; nothing is made for it.
-    if (missing && !IsInstallationDirectoryLocked() && !locationFolders.Make(resolved)) {
+    // The note goes down before the folder is made: a run cut short in
+    // between leaves a folder known as the install's, not the user's.
+    const bool make = missing && !IsInstallationDirectoryLocked();
+    if (make) {
+        MadeInstallFolderNote(ActiveProductCacheFolder()).Record(resolved);
+    }
+    if (make && !locationFolders.Make(resolved)) {
+        ForgetNoteOfGoneLocation();
         const QString reason = WhyFolderCannotBeMade(requested);
         Log::LogUserError(
             QString("Cannot change installation directory to '%1', because it cannot be created: %2.")
@@ -194,6 +204,29 @@ void Installer::SetInstallationLocation(const QString& path)
     Log::LogInfo(QString("Requested to change installation directory from '%1' to '%2'.").arg(previous, requested));
     MarkWorkerRequestSent();
     emit InstallationDirectorySetRequested(activeProduct->GetGraph(), requested);
+}
+
+QString Installer::ActiveProductCacheFolder() const
+{
+    const Package* package = activeProduct ? activeProduct->GetPackage() : nullptr;
+    if (!package) {
+        return {};
+    }
+    try {
+        return Core::IO::JoinPath(InstallerCacheLocation(), package->GetObjectId());
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(QString("<Installer> The installer cache cannot be named: %1").arg(exception.GetReason()));
+    }
+    return {};
+}
+
+void Installer::ForgetNoteOfGoneLocation() const
+{
+    const MadeInstallFolderNote note(ActiveProductCacheFolder());
+    const QString named = note.Read();
+    if (!named.isEmpty() && !QFileInfo::exists(named) && !QFileInfo(named).isSymLink()) {
+        note.Forget(true);
+    }
 }
 
 void Installer::ProcessSetInstallationLocationResult(const QString& previousValue, const QString& requestedValue,
@@ -224,6 +257,7 @@ void Installer::ProcessSetInstallationLocationResult(const QString& previousValu
         emit InstallationLocationChanged();
     } else {
         locationFolders.Refuse();
+        ForgetNoteOfGoneLocation();
     }
     emit InstallationLocationProcessed(status, previousValue, requestedValue, restrictedSymbolsMessage,
                                        metaVariables.get());

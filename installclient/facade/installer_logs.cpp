@@ -163,7 +163,10 @@ void Installer::RemoveUserLogCopies()
     if (installDir.isEmpty() || !QFileInfo(installDir).isDir()) {
         return;
     }
-    UserLogFolder(installDir).RemoveCopies(objectId);
+    UserLogFolder(installDir)
+        .RemoveCopies(objectId, QDir::cleanPath(installDir) == installDirMadeByInstall
+                                    ? UserLogFolder::EmptyInstallFolder::Remove
+                                    : UserLogFolder::EmptyInstallFolder::Keep);
 }
 
 QString Installer::GetUserLogFileLocation(const Index& index) const

@@ -11,10 +11,13 @@
 #include "datamodel/documents/installer_manifest.h"
 #include "downloadmanager/i_download_manager.h"
 #include "installclient/installerstate/base_strategy.h"
+#include "installclient/package/made_install_folder_note.h"
 #include "installclient/package/package.h"
 #include "installclient/package/product.h"
 #include "installclient/stowkeeper.h"
 #include "metavariables/meta_variables_manager.h"
+
+#include <QDir>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -110,6 +113,7 @@ void Installer::StartInstallation()
     if (package) {
         package->ResolveEmbeddedEclipsePath();
         DumpIDEToUserLogFile(package);
+        NoteInstallFolderOrigin(*package, installerCache);
     }
 
     strategy->SetInstallerId(installerManifest->GetId());
@@ -159,6 +163,26 @@ void Installer::StartInstallation()
         runEnded = false;
     }
     QMetaObject::invokeMethod(strategy.get(), "Execute", Qt::QueuedConnection);
+}
+
+void Installer::NoteInstallFolderOrigin(Package& package, const QString& installerCache)
+{
+    const QString installDir = QDir::cleanPath(GetActiveProductInstallationLocation());
+    if (installMode == Core::InstallMode::Remove) {
+        const MadeInstallFolderNote note(Core::IO::JoinPath(installerCache, package.GetObjectId()));
+        installDirMadeByInstall = note.Names(installDir) ? installDir : QString();
+        return;
+    }
+    // A folder made when the location was set counts as the run's.
+    MetaVariables::MetaVariablesManager* variables = package.GetPackageVariables();
+    if (!variables) {
+        return;
+    }
+    if (locationFolders.Kept().contains(installDir)) {
+        variables->SetVariable(MadeInstallFolderNote::chosenFolderVariableName, installDir);
+    } else {
+        variables->UnsetVariable(MadeInstallFolderNote::chosenFolderVariableName);
+    }
 }
 
 void Installer::AssignActiveProductDownloadLocation(const QString& path)

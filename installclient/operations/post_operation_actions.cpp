@@ -7,6 +7,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/graph_node.h"
 #include "installclient/engine/component_data.h"
+#include "installclient/package/made_install_folder_note.h"
 #include "installclient/package/user_log_folder.h"
 #include "metavariables/meta_variables_manager.h"
 
@@ -95,7 +96,10 @@ void PostRemoveAction::PostComplete(OperationCompletionStatus status)
 
 PostProductRemoveAction::PostProductRemoveAction(ComponentNode* node, const QString& packageInstallerCache,
                                                  const QString& installerCacheRoot)
-    : PostRemoveAction(node), packageInstallerCache(packageInstallerCache), installerCacheRoot(installerCacheRoot)
+    : PostRemoveAction(node),
+      packageInstallerCache(packageInstallerCache),
+      installerCacheRoot(installerCacheRoot),
+      installDirMadeByInstall(MadeInstallFolderNote(packageInstallerCache).Read())
 {
 }
 
@@ -139,7 +143,10 @@ void PostProductRemoveAction::RemoveLogFiles(const QString& productObjectId) con
     if (installDir.isEmpty() || !QDir::isAbsolutePath(installDir) || !QFileInfo(installDir).isDir()) {
         return;
     }
-    UserLogFolder(installDir).RemoveCopies(productObjectId);
+    UserLogFolder(installDir)
+        .RemoveCopies(productObjectId, QDir::cleanPath(installDir) == installDirMadeByInstall
+                                           ? UserLogFolder::EmptyInstallFolder::Remove
+                                           : UserLogFolder::EmptyInstallFolder::Keep);
 }
 
 } // namespace ZolvaInstaller::InstallClient::Operations

@@ -66,6 +66,9 @@ private:
 
     const QString packageInstallerCache;
     const QString installerCacheRoot;
+    // The installation folder an install of the product made, as its note in
+    // the package's cache named it when the removal was planned.
+    const QString installDirMadeByInstall;
 };
 
 } // namespace ZolvaInstaller::InstallClient::Operations

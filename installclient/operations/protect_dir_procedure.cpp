@@ -10,19 +10,19 @@ namespace ZolvaInstaller::InstallClient::Operations {
 
 using Core::Log;
 
-namespace {
-
-bool Exists(const QString& path)
+bool EntryExists(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
 
+namespace {
+
 // The top-most folder of `path` that does not exist yet.
 QString TopMissing(const QString& path)
 {
     QString top = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    for (QString parent = QFileInfo(top).absolutePath(); parent != top && !Exists(parent);
+    for (QString parent = QFileInfo(top).absolutePath(); parent != top && !EntryExists(parent);
          parent = QFileInfo(top).absolutePath()) {
         top = parent;
     }
@@ -38,7 +38,7 @@ bool ProtectDirProcedure(const QString& path, const QString& kind, ProtectedDir&
         Log::LogWarning(QString("Empty %1").arg(kind));
         return true;
     }
-    if (!Exists(path)) {
+    if (!EntryExists(path)) {
         Log::LogInfo(QString("Creating %1 '%2'").arg(kind, path));
         const QString top = TopMissing(path);
         if (!QDir().mkpath(path)) {
@@ -64,7 +64,7 @@ void RemoveCreatedDir(const ProtectedDir& dir)
     const auto isCreated = [&top](const QString& folder) { return folder == top || folder.startsWith(top + '/'); };
     const QString path = QDir::cleanPath(QFileInfo(dir.path).absoluteFilePath());
     Core::IO::RemoveEmptyDirectoriesDown(path);
-    if (Exists(path) || path == top) {
+    if (EntryExists(path) || path == top) {
         return;
     }
     for (QString folder = QFileInfo(path).absolutePath(); isCreated(folder); folder = QFileInfo(folder).absolutePath()) {

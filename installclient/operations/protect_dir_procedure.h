@@ -14,6 +14,9 @@ struct ProtectedDir {
     bool Created() const { return !createdTop.isEmpty(); }
 };
 
+// Whether anything is at `path`, a link (dangling or not) included.
+bool EntryExists(const QString& path);
+
 // Makes sure the folder exists (with every missing parent) and is protected.
 // `kind` names the folder in the log lines. True when it is ready, or when
 // the path is empty (a warning only).

@@ -6,6 +6,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/graph_walk.h"
+#include "installclient/package/made_install_folder_note.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
@@ -20,6 +21,11 @@ namespace {
 QString FolderOf(const QString& file)
 {
     return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+}
+
+QString Clean(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString YesNo(bool value)
@@ -91,6 +97,9 @@ bool ProtectIntallLocationOperation::ProtectInstallDirectories()
             const QString path = node->metaVariables
                                      ? node->metaVariables->GetValue(Core::installDirVariableName, false).toString()
                                      : QString();
+            if (node == graph->root) {
+                NoteWhetherMade(*node, path);
+            }
             ProtectedDir dir;
             if (!ProtectDirProcedure(path, "install dir", dir, true)) {
                 allReady = false;
@@ -101,14 +110,42 @@ bool ProtectIntallLocationOperation::ProtectInstallDirectories()
     return allReady;
 }
 
+// The note goes down before the folder is made: a run cut short in between
+// leaves a folder the next run knows as made, never a user's folder that it
+// takes for one.
+void ProtectIntallLocationOperation::NoteWhetherMade(const ComponentNode& root, const QString& path)
+{
+    if (productCacheFolder.isEmpty() || path.isEmpty()) {
+        return;
+    }
+    const MadeInstallFolderNote note(productCacheFolder);
+    const bool firstInstall = !root.IsInstalled();
+    const QString chosen =
+        root.metaVariables
+            ? root.metaVariables->GetValue(MadeInstallFolderNote::chosenFolderVariableName, true).toString()
+            : QString();
+    const bool chosenMade = firstInstall && !chosen.isEmpty() && Clean(chosen) == Clean(path);
+    if (!EntryExists(path) || chosenMade) {
+        if (note.Record(path) && firstInstall) {
+            notedInstallDir = path;
+        }
+    } else if (firstInstall && !note.Names(path)) {
+        // The folder was there before the product's first install: no note
+        // of an earlier attempt at another folder may stand for it.
+        note.Forget(false);
+    }
+}
+
 void ProtectIntallLocationOperation::Run()
 {
     Log::LogInfo(QString("<ProtectIntallLocationOperation> ProtectIntallLocationOperation '%1' launched")
                      .arg(GetSessionId()));
-    bool allReady = ProtectInstallDirectories();
-    allReady &= ProtectDirProcedure(installerCache, "installer cache location", installerCacheDir, false);
+    // The caches first: the note of a made installation folder lies in the
+    // installer cache, which the rollback then knows as made here or not.
+    bool allReady = ProtectDirProcedure(installerCache, "installer cache location", installerCacheDir, false);
     allReady &= ProtectDirProcedure(downloadCache, "download cache location", downloadCacheDir, false);
     allReady &= ProtectDirProcedure(databaseFolder, "cacheDb location", databaseDir, false);
+    allReady &= ProtectInstallDirectories();
     emit Finished(allReady ? OperationCompletionStatus::Success : OperationCompletionStatus::SuccessWithFail);
 }
 
@@ -120,12 +157,19 @@ void ProtectIntallLocationOperation::Rollback()
         return;
     }
     Log::LogInfo("<ProtectIntallLocationOperation> Rollback started");
-    RemoveWithLine(downloadCacheDir, "Removing created download cache directory '%1', if its empty");
-    RemoveWithLine(installerCacheDir, "Removing created installer cache directory '%1', if its empty");
-    RemoveWithLine(databaseDir, "Removing created cacheDb directory '%1', if its empty");
     for (const ProtectedDir& dir : std::as_const(installDirectories)) {
         RemoveWithLine(dir, "Removing created install directory '%1', if its empty");
     }
+    // The note of a first install goes once the folder has, before the
+    // installer cache it lies in. A folder made when the location was set
+    // goes (and its note with it) when the installer ends: a rollback cut
+    // short leaves the folder known as made.
+    if (!notedInstallDir.isEmpty() && !EntryExists(notedInstallDir)) {
+        MadeInstallFolderNote(productCacheFolder).Forget(true);
+    }
+    RemoveWithLine(downloadCacheDir, "Removing created download cache directory '%1', if its empty");
+    RemoveWithLine(installerCacheDir, "Removing created installer cache directory '%1', if its empty");
+    RemoveWithLine(databaseDir, "Removing created cacheDb directory '%1', if its empty");
     emit Finished(OperationCompletionStatus::Success);
     Log::LogInfo("<ProtectIntallLocationOperation> Rollback finished");
 }

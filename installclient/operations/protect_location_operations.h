@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installclient/operations/component_node.h"
 #include "installclient/operations/i_operation.h"
 #include "installclient/operations/protect_dir_procedure.h"
 
@@ -27,6 +28,11 @@ public:
                                    const QString& installerCache, const QString& downloadCache,
                                    const QString& databaseFile);
 
+    // The product's folder of the installer cache, where the note that an
+    // install made the product's installation folder is kept (see
+    // MadeInstallFolderNote); without one no note is kept.
+    void SetProductCacheFolder(const QString& folder) { productCacheFolder = folder; }
+
     void Rollback() override;
     bool UndoesOnRollback() const override { return !SkipRollback(); }
     bool OnlyPreparesTheRun() const override { return true; }
@@ -40,12 +46,17 @@ protected:
 
 private:
     bool ProtectInstallDirectories();
+    void NoteWhetherMade(const ComponentNode& root, const QString& path);
 
     const QString description;
     ComponentGraph* const graph;
     const QString installerCache;
     const QString downloadCache;
     const QString databaseFolder;
+    QString productCacheFolder;
+    // The product's installation folder, when this run noted it as made by
+    // the product's first install.
+    QString notedInstallDir;
     QMap<QString, ProtectedDir> installDirectories;
     ProtectedDir installerCacheDir;
     ProtectedDir downloadCacheDir;

@@ -197,7 +197,7 @@ bool UserLogFolder::Copy(const QString& userLog) const
     return true;
 }
 
-QStringList UserLogFolder::RemoveCopies(const QString& productObjectId) const
+QStringList UserLogFolder::RemoveCopies(const QString& productObjectId, EmptyInstallFolder installFolder) const
 {
     QStringList removed;
     if (installDir.isEmpty() || !QDir::isAbsolutePath(installDir) || productObjectId.isEmpty()) {
@@ -248,7 +248,9 @@ QStringList UserLogFolder::RemoveCopies(const QString& productObjectId) const
     // and a link at the installation folder's name is not a folder to it.
     if (::unlinkat(install.Get(), Native(Core::userLogFileFolderName).constData(), AT_REMOVEDIR) == 0) {
         Log::LogInfo(QString("Removed the empty folder '%1'.").arg(Path()));
-        if (::rmdir(Native(installDir).constData()) == 0) {
+        if (installFolder == EmptyInstallFolder::Keep) {
+            Log::LogInfo(QString("The installation folder '%1' was there before the install and stays.").arg(installDir));
+        } else if (::rmdir(Native(installDir).constData()) == 0) {
             Log::LogInfo(QString("Removed the empty folder '%1'.").arg(installDir));
         }
     }

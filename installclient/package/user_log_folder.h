@@ -26,12 +26,16 @@ public:
     // partial copy is removed.
     bool Copy(const QString& userLog) const;
 
+    // What becomes of the installation folder once "logs" has gone and left
+    // it empty: only a folder the product's install made goes.
+    enum class EmptyInstallFolder { Keep, Remove };
+
     // Deletes the files and links in the folder whose names hold the
-    // product's object id and end in ".log", then the folder and the
-    // installation folder when they are left empty, never anything above.
-    // A "logs" that is a link is left as it is (a warning says so). Returns
-    // the paths deleted.
-    QStringList RemoveCopies(const QString& productObjectId) const;
+    // product's object id and end in ".log", then the folder when it is left
+    // empty, and then, with EmptyInstallFolder::Remove, the installation
+    // folder when it is left empty; never anything above. A "logs" that is a
+    // link is left as it is (a warning says so). Returns the paths deleted.
+    QStringList RemoveCopies(const QString& productObjectId, EmptyInstallFolder installFolder) const;
 
 private:
     QString installDir;

@@ -143,7 +143,7 @@ void SequenceCreator::CreateRepairSequence(OperationsSequence& sequence, Compone
                                                    ignoreCompletionFailures, true));
         PushFront(sequence, CreateProtectInstallLocationOperation(
                                 repairSessionId, "Protecting installation location...", graph, installerCacheLocation,
-                                downloadCacheLocation, databaseLocation));
+                                downloadCacheLocation, databaseLocation, packageCacheFolder));
         PushFront(sequence, CreatePrepareOperation(repairSessionId, "Preparing repair..."));
         PushFront(sequence, CreateStateUpdateOperation(repairSessionId, updatingState, graph->root, package,
                                                        packageCacheFolder, false));

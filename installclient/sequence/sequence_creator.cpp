@@ -247,11 +247,13 @@ SequenceCreator::CreateStateUpdateOperation(const QString& sessionId, const QStr
 std::unique_ptr<ProtectIntallLocationOperation>
 SequenceCreator::CreateProtectInstallLocationOperation(const QString& sessionId, const QString& description,
                                                        ComponentGraph* graph, const QString& installerCache,
-                                                       const QString& downloadCache, const QString& databaseLocation)
+                                                       const QString& downloadCache, const QString& databaseLocation,
+                                                       const QString& productCacheFolder)
 {
     auto operation =
         std::make_unique<ProtectIntallLocationOperation>(QString("protect.operation.%1").arg(sessionId), description,
                                                          graph, installerCache, downloadCache, databaseLocation);
+    operation->SetProductCacheFolder(productCacheFolder);
     operation->SetSessionId(sessionId);
     operation->SetCanExecute(true);
     return operation;

@@ -147,7 +147,7 @@ public:
     std::unique_ptr<Operations::ProtectIntallLocationOperation>
     CreateProtectInstallLocationOperation(const QString& sessionId, const QString& description, ComponentGraph* graph,
                                           const QString& installerCache, const QString& downloadCache,
-                                          const QString& databaseLocation);
+                                          const QString& databaseLocation, const QString& productCacheFolder);
     std::unique_ptr<Operations::ProtectDownloadLocationOperation>
     CreateProtectDownloadLocationOperation(const QString& description, const QString& downloadLocation);
     std::unique_ptr<Operations::DownloadBootstrapperOperation>

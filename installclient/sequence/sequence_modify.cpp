@@ -84,7 +84,8 @@ void SequenceCreator::CreateModifySequence(OperationsSequence& sequence, Compone
                                                        ignoreCompletionFailures, true));
         PushFront(installBlock, CreateProtectInstallLocationOperation(
                                     installSessionId, "Protecting installation location...", graph,
-                                    installerCacheLocation, downloadCacheLocation, databaseLocation));
+                                    installerCacheLocation, downloadCacheLocation, databaseLocation,
+                                    packageCacheFolder));
         PushFront(installBlock,
                   CreatePrepareOperation(installSessionId,
                                          modifying ? Core::UserVisibleStringsBase::Translate(PreparingModification)

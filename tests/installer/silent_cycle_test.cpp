@@ -219,6 +219,65 @@ TEST_F(SilentCycle, TheRemovalLeavesTheUsersFolderAsItWas)
     EXPECT_EQ(SnapshotTree(installDir), before) << SnapshotTree(installDir).keys().join(' ').toStdString();
 }
 
+// Where the user points the install, and what of it must stay after the
+// removal: a folder they had stays even when the install left it empty
+// (also reached through a link), a folder the install made below a link of
+// theirs goes and the link and its target stay.
+struct ChosenFolder {
+    const char* name;
+    // Prepares the user's things below `root`; returns the installation
+    // folder to name.
+    QString (*prepare)(const QString& root);
+    bool installFolderStays;
+};
+
+class SilentCycleIntoAChosenFolder : public SilentCycle, public ::testing::WithParamInterface<ChosenFolder> {};
+
+TEST_P(SilentCycleIntoAChosenFolder, TheRemovalTakesOnlyAFolderTheInstallMade)
+{
+    const QString root = QDir(package.Root()).filePath("users");
+    installDir = GetParam().prepare(root);
+    const TreeSnapshot before = SnapshotTree(root);
+    ExpectCleanEnd(Install({"--components", componentIds.join(':')}));
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+
+    ExpectCleanEnd(Act("remove"));
+    EXPECT_EQ(Installed(), QStringList());
+    EXPECT_EQ(SnapshotTree(root), before) << SnapshotTree(root).keys().join(' ').toStdString();
+    EXPECT_EQ(QFileInfo(installDir).isDir(), GetParam().installFolderStays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentCycleIntoAChosenFolder,
+    ::testing::Values(
+        ChosenFolder{"AnEmptyFolderOfTheUsers",
+                     [](const QString& root) {
+                         EXPECT_TRUE(QDir().mkpath(root + "/empty"));
+                         return root + "/empty";
+                     },
+                     true},
+        ChosenFolder{"ALinkToAnEmptyFolderOfTheUsers",
+                     [](const QString& root) {
+                         EXPECT_TRUE(QDir().mkpath(root + "/empty"));
+                         EXPECT_TRUE(QFile::link(root + "/empty", root + "/link"));
+                         return root + "/link";
+                     },
+                     true},
+        ChosenFolder{"ANewFolderBelowALinkOfTheUsers",
+                     [](const QString& root) {
+                         EXPECT_TRUE(QDir().mkpath(root + "/empty"));
+                         EXPECT_TRUE(QFile::link(root + "/empty", root + "/link"));
+                         return root + "/link/product";
+                     },
+                     false},
+        ChosenFolder{"ANewFolder",
+                     [](const QString& root) {
+                         EXPECT_TRUE(QDir().mkpath(root));
+                         return root + "/product";
+                     },
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Killed while its back end works, the installer is simply started again:
 // the second run ends with what an uninterrupted one leaves.
 TEST_F(SilentCycle, AnInstallKilledDuringItsBackEndRunsCompletesWhenStartedAgain)
@@ -247,6 +306,10 @@ TEST_F(SilentCycle, AnInstallKilledDuringItsBackEndRunsCompletesWhenStartedAgain
     ASSERT_EQ(caches.size(), 1);
     const QByteArray state = ReadFile(QDir(caches.first()).filePath("state.json"));
     EXPECT_EQ(state.count("\"installState\": \"Installed\""), componentIds.size() + 1) << state.toStdString();
+
+    // The folder the killed run made is known as made: the removal takes it.
+    ExpectCleanEnd(Act("remove"));
+    EXPECT_FALSE(IsPresent(installDir)) << SnapshotTree(installDir).keys().join(' ').toStdString();
 }
 
 // A download cache the user names may be a folder of theirs: what they put

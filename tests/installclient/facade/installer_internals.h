@@ -42,6 +42,11 @@ struct InstallerInternals {
 
     // Prerequisite results and IDE integration.
     static void SetInstallMode(Installer& installer, Core::InstallMode mode) { installer.installMode = mode; }
+    // As a removal's start finds it in the product's note.
+    static void SetInstallDirMadeByInstall(Installer& installer, const QString& folder)
+    {
+        installer.installDirMadeByInstall = folder;
+    }
     static void ProcessPreRequisitesResultsSync(Installer& installer,
                                                 const PreRequisiteManager::ExecutedPrerequisites& results,
                                                 DataModel::PreRequisiteSequence sequence)

@@ -9,6 +9,7 @@
 #include "tests/installclient/facade/texts_fixture.h"
 #include "tests/support/privileges.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -235,6 +236,8 @@ TEST_F(LogsTest, ASuccessfulRemovalDeletesTheCopiesAndTheFoldersTheyLeaveEmpty)
         bool stillInstalled;
         QStringList foreign; // further files in "logs"
         bool removed;
+        // The install made the installation folder (else it was the user's).
+        bool made = true;
     };
     const Case cases[] = {
         {"success", ExecutionStatus::Success, false, {}, true},
@@ -242,6 +245,7 @@ TEST_F(LogsTest, ASuccessfulRemovalDeletesTheCopiesAndTheFoldersTheyLeaveEmpty)
         {"failed", ExecutionStatus::Fail, false, {}, false},
         {"still installed", ExecutionStatus::Success, true, {}, false},
         {"another product's log stays", ExecutionStatus::Success, false, {"install.zolva.other,v=1.0.log"}, true},
+        {"the user's folder stays empty", ExecutionStatus::Success, false, {}, true, false},
     };
     const Testing::TempTree elsewhere;
     const QString outside = elsewhere.Path() + "/outside.log";
@@ -261,6 +265,7 @@ TEST_F(LogsTest, ASuccessfulRemovalDeletesTheCopiesAndTheFoldersTheyLeaveEmpty)
         const auto installer = MakeInstallerWithProduct(InstallMode::Remove);
         installer->OpenUserLogFile();
         BuildGraph(installDir, test.stillInstalled);
+        InstallerInternals::SetInstallDirMadeByInstall(*installer, test.made ? installDir : QString());
         installer->CopyRemoveUserLogFiles(test.status);
         EXPECT_EQ(Core::Log::GetLogFilePath(true), QString());
         EXPECT_EQ(Testing::ReadFile(outside), "outside");
@@ -269,7 +274,8 @@ TEST_F(LogsTest, ASuccessfulRemovalDeletesTheCopiesAndTheFoldersTheyLeaveEmpty)
             EXPECT_TRUE(QFileInfo::exists(logs + "/" + own.first()));
         } else if (test.foreign.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(logs));
-            EXPECT_FALSE(QFileInfo::exists(installDir));
+            EXPECT_EQ(QFileInfo(installDir).isDir(), !test.made);
+            EXPECT_TRUE(QDir(installDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
         } else {
             EXPECT_EQ(QDir(logs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), test.foreign);
         }

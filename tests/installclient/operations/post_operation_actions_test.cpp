@@ -2,6 +2,7 @@
 // installation state and, after a product's removal, its installer cache
 // and log files.
 #include "installclient/operations/post_operation_actions.h"
+#include "installclient/package/made_install_folder_note.h"
 
 #include "tests/installclient/operations/action_node.h"
 #include "tests/support/log_lines_test.h"
@@ -152,16 +153,26 @@ TEST_F(ProductCleanUpTest, ASuccessfulRemovalDeletesThePackageCacheAndOnlyThePro
     EXPECT_EQ(LogsLeft(), expected);
 }
 
-TEST_F(ProductCleanUpTest, EmptiedLogsGoWithAnEmptyInstallationFolderButNothingAboveIt)
+// The emptied installation folder goes only when the product's note in its
+// cache says an install made it; one that was there before stays.
+TEST_F(ProductCleanUpTest, EmptiedLogsGoWithAnEmptyInstallationFolderTheInstallMadeButNothingAboveIt)
 {
-    tree.WriteFile("parent/install/logs/" + ObjectId() + ".log", "log");
-    std::unique_ptr<ActionNode> node = ProductNode();
+    for (const bool made : {true, false}) {
+        SCOPED_TRACE(made ? "made by the install" : "the user's");
+        tree.WriteFile("parent/install/logs/" + ObjectId() + ".log", "log");
+        tree.WriteFile("cache/prod,v=2.1/packagemanifest.json", "{}");
+        if (made) {
+            ASSERT_TRUE(InstallClient::MadeInstallFolderNote(packageCache).Record(installDir));
+        }
+        std::unique_ptr<ActionNode> node = ProductNode();
 
-    PostProductRemoveAction(node.get(), packageCache, cacheRoot).PostComplete(kOk);
+        PostProductRemoveAction(node.get(), packageCache, cacheRoot).PostComplete(kOk);
 
-    EXPECT_FALSE(IsPresent(logs));
-    EXPECT_FALSE(IsPresent(installDir));
-    EXPECT_TRUE(QFileInfo(tree.Join("parent")).isDir()) << "the empty folder above the installation stays";
+        EXPECT_FALSE(IsPresent(logs));
+        EXPECT_FALSE(IsPresent(packageCache));
+        EXPECT_EQ(IsPresent(installDir), !made);
+        EXPECT_TRUE(QFileInfo(tree.Join("parent")).isDir()) << "the empty folder above the installation stays";
+    }
 }
 
 TEST_F(ProductCleanUpTest, AnInstallationFolderThatHoldsMoreStays)

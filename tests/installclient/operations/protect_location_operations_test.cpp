@@ -5,9 +5,11 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/operations/protect_location_operations.h"
+#include "installclient/package/made_install_folder_note.h"
 #include "metavariables/meta_variables_manager.h"
 #include "tests/installclient/operations/fake_backend_operation.h"
 #include "tests/support/in_memory_manifest_source.h"
+#include "tests/support/temp_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,13 +109,13 @@ TEST_F(ProtectLocationTest, OneFolderPerDirectoryIdForTheSelectedComponentsAndOn
     EXPECT_EQ(Once(protect, true), Status::Success);
 
     EXPECT_EQ(LinesWith(rollbackMark, "Removing created"),
-              QStringList({QString("Removing created download cache directory '%1', if its empty").arg(At("dcache/d")),
+              QStringList({QString("Removing created install directory '%1', if its empty").arg(At("existing/extra")),
+                           QString("Removing created install directory '%1', if its empty")
+                               .arg(At("empty/new/main")),
+                           QString("Removing created download cache directory '%1', if its empty").arg(At("dcache/d")),
                            QString("Removing created installer cache directory '%1', if its empty")
                                .arg(At("existing/icache")),
-                           QString("Removing created cacheDb directory '%1', if its empty").arg(At("db/deeper")),
-                           QString("Removing created install directory '%1', if its empty").arg(At("existing/extra")),
-                           QString("Removing created install directory '%1', if its empty")
-                               .arg(At("empty/new/main"))}));
+                           QString("Removing created cacheDb directory '%1', if its empty").arg(At("db/deeper"))}));
     EXPECT_TRUE(QFileInfo::exists(At("existing/extra/bin/tool")));
     for (const char* gone : {"empty/new", "existing/icache", "dcache", "db"}) {
         EXPECT_FALSE(QFileInfo::exists(At(gone))) << gone;
@@ -157,6 +159,73 @@ TEST_F(ProtectLocationTest, AFolderThatCannotBeMadeGivesSuccessWithFailAndTheRes
 
     EXPECT_EQ(LinesWith(mark, "Failed to create").size(), 2);
     EXPECT_TRUE(QFileInfo(At("download")).isDir());
+}
+
+// The note that the product's install made its installation folder: written
+// before a missing folder is made (or for the folder made when the location
+// was set), kept when an earlier run cut short left it for that folder,
+// never written for a folder that was there; a rollback that takes the
+// folder takes the note and its emptied cache folder.
+TEST_F(ProtectLocationTest, TheNoteOfTheInstallationFolderNamesOnlyAFolderAnInstallMade)
+{
+    enum class Earlier { None, ThisFolder, AnotherFolder };
+    struct Case {
+        const char* name;
+        bool folderThere;
+        bool installed;
+        Earlier earlier;
+        bool chosenByTheWindow;
+        bool notedAfterRun;
+        bool notedAfterRollback;
+    };
+    const Case cases[] = {
+        {"a first install makes the folder", false, false, Earlier::None, false, true, false},
+        {"over a stale note of another folder", false, false, Earlier::AnotherFolder, false, true, false},
+        {"into the user's empty folder", true, false, Earlier::None, false, false, false},
+        {"into the user's folder, a note of another", true, false, Earlier::AnotherFolder, false, false, false},
+        {"after a run cut short that made it", true, false, Earlier::ThisFolder, false, true, true},
+        {"made when the location was set", true, false, Earlier::None, true, true, true},
+        {"a repair keeps the note", true, true, Earlier::ThisFolder, false, true, true},
+        {"a repair leaves the user's folder the user's", true, true, Earlier::None, true, false, false},
+        {"a repair makes the deleted folder again", false, true, Earlier::None, false, true, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const TempTree tree;
+        const QString installDir = tree.Path() + "/install";
+        const QString productCache = tree.Path() + "/icache/product";
+        if (test.folderThere) {
+            ASSERT_TRUE(QDir().mkpath(installDir));
+        }
+        const InstallClient::MadeInstallFolderNote note(productCache);
+        if (test.earlier != Earlier::None) {
+            ASSERT_TRUE(note.Record(test.earlier == Earlier::ThisFolder ? installDir : tree.Path() + "/other"));
+        }
+        InstallClient::ComponentNode* root = Node("prod", "main", installDir, true);
+        root->installationState =
+            test.installed ? DataModel::InstallationState::installed : DataModel::InstallationState::notinstalled;
+        if (test.chosenByTheWindow) {
+            root->metaVariables->SetVariable(InstallClient::MadeInstallFolderNote::chosenFolderVariableName,
+                                             installDir);
+        }
+        InstallClient::ComponentGraph graph(root, &pool);
+        ProtectIntallLocationOperation protect("p", "Protecting", &graph, tree.Path() + "/icache", "", "");
+        protect.SetProductCacheFolder(productCache);
+
+        EXPECT_EQ(Once(protect, false), Status::Success);
+        EXPECT_TRUE(QFileInfo(installDir).isDir());
+        EXPECT_EQ(note.Names(installDir), test.notedAfterRun);
+        if (!test.notedAfterRun) {
+            EXPECT_EQ(note.Read(), QString()) << "no note of another folder stands either";
+        }
+
+        EXPECT_EQ(Once(protect, true), Status::Success);
+        EXPECT_EQ(QFileInfo(installDir).isDir(), test.folderThere);
+        EXPECT_EQ(note.Names(installDir), test.notedAfterRollback);
+        if (!test.notedAfterRollback && test.notedAfterRun) {
+            EXPECT_FALSE(QFileInfo::exists(productCache)) << "the cache folder made for the note goes with it";
+        }
+    }
 }
 
 TEST_F(ProtectLocationTest, ASkippedRollbackRemovesNothing)

@@ -301,7 +301,7 @@ TEST_F(SequenceCreatorTest, ARunWithoutProductIsRefusedAndTheProtectionHasNoData
 
     ComponentGraph graph = package.Graph();
     const auto protection =
-        creator.CreateProtectInstallLocationOperation("s", "Protecting", &graph, "/i", "/d", QString());
+        creator.CreateProtectInstallLocationOperation("s", "Protecting", &graph, "/i", "/d", QString(), "/i/p");
     EXPECT_EQ(protection->GetId(), "protect.operation.s");
     EXPECT_TRUE(protection->CanExecute());
 }
