@@ -281,8 +281,10 @@ int InstallExecutorSilent::Run()
     QCoreApplication::exec();
 
     if (cancelRequested && returnCode == cancel) {
-        Print(installationStarted && installMode == InstallMode::Remove ? Strings::SilentMessageRemovalCancelled
-                                                                        : Strings::SilentMessageRunCancelled);
+        Print(!installationStarted                   ? Strings::SilentMessageRunCancelled
+              : installMode == InstallMode::Remove ? Strings::SilentMessageRemovalCancelled
+              : installMode == InstallMode::Repair ? Strings::SilentMessageRepairCancelled
+                                                   : Strings::SilentMessageRunCancelled);
     } else if (returnCode == success) {
         Print(SuccessTextOf(installMode));
     } else if (returnCode == cancel) {
@@ -702,8 +704,9 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
         Complete(cancel);
         return;
     }
-    Print(installMode == InstallMode::Remove ? Strings::SilentMessageRunCancellingRemoval
-                                             : Strings::SilentMessageRunCancellingInstallation);
+    Print(installMode == InstallMode::Remove   ? Strings::SilentMessageRunCancellingRemoval
+          : installMode == InstallMode::Repair ? Strings::SilentMessageRunCancellingRepair
+                                               : Strings::SilentMessageRunCancellingInstallation);
     SaySecondSignalEnd();
     // The facade lets the back-end run in progress end, then undoes what
     // this run did; it reports the end as the end of the installation.

@@ -104,6 +104,11 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStoppedAtOnce]");
     static constexpr const char* SilentMessageRemovalCancelled =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRemovalCancelled]");
+    // A repair's rollback leaves the product installed.
+    static constexpr const char* SilentMessageRunCancellingRepair =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingRepair]");
+    static constexpr const char* SilentMessageRepairCancelled =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRepairCancelled]");
     static constexpr const char* SilentMessageStartInstallation =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartInstallation]");
     // Each action says its own start and its own successful end.

@@ -176,6 +176,14 @@
         <translation>Cancelling: the step in progress is finished first, then the removal stops; what it removed already stays removed. Press Ctrl+C once more to stop at once.</translation>
     </message>
     <message>
+        <source>[SilentMessageRunCancellingRepair]</source>
+        <translation>Cancelling: the step in progress is finished first, then the repair stops; the product stays installed. Press Ctrl+C once more to stop at once.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageRepairCancelled]</source>
+        <translation>The repair was cancelled: the product stays installed. Run the repair again to finish it.</translation>
+    </message>
+    <message>
         <source>[SilentMessageRemovalCancelled]</source>
         <translation>The removal was cancelled: what it removed stays removed, the rest of the product may still be in place. Run the removal again to finish it.</translation>
     </message>

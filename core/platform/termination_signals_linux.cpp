@@ -132,6 +132,9 @@ void OnSignal(int number)
         // A second request to end: the user insists. What this process
         // started in groups of its own ends first, as after any kill, so
         // that nothing of the run goes on without it.
+        if (const std::size_t length = secondSignalNoteLength.load(std::memory_order_acquire); length > 0) {
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, secondSignalNote, length);
+        }
         // Held first, so that it starts nothing more while its session is
         // swept, and killed last, just before this process ends: this
         // process never collects it, whoever adopts it sees how it ended.
@@ -145,9 +148,6 @@ void OnSignal(int number)
             if (const pid_t leader = group.load(); leader > 0) {
                 ::kill(-leader, SIGKILL);
             }
-        }
-        if (const std::size_t length = secondSignalNoteLength.load(std::memory_order_acquire); length > 0) {
-            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, secondSignalNote, length);
         }
         ::signal(number, SIG_DFL);
         ::raise(number);

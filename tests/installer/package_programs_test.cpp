@@ -22,24 +22,6 @@ namespace {
 
 using namespace OfflineProduct;
 
-// The product with one post-install program of the core: `body` as a shell
-// script.
-TestPackageDescription WithProgram(const QString& serverUrl, const QByteArray& body)
-{
-    TestPackageDescription description = Description(serverUrl);
-    for (TestUnifiedPackage& unit : description.packages) {
-        if (unit.id == coreId) {
-            unit.payloads.append(TestPayload::Script("after.sh", body));
-            TestCustomAction action;
-            action.id = "after";
-            action.executionType = "post-install";
-            action.fileName = "[Payload]/after.sh";
-            unit.customActions = {action};
-        }
-    }
-    return description;
-}
-
 // The texts of the back end's logs below the folder (every log but the
 // installer's).
 QString BackEndLogs(const QString& folder)
@@ -59,7 +41,7 @@ class PackagePrograms : public ::testing::Test {
 protected:
     void Use(const QByteArray& body)
     {
-        package = std::make_unique<TestPackage>(WithProgram(server.Url(""), body));
+        package = std::make_unique<TestPackage>(WithCorePostInstallProgram(server.Url(""), "after.sh", body));
         ServePackageFolder(server, *package);
         runs = std::make_unique<SilentInstallerRuns>(*package);
         installDir = QDir(package->Root()).filePath("install");

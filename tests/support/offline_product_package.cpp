@@ -92,6 +92,23 @@ TestPackageDescription Description(const QString& serverUrl)
     return Description(serverUrl, {});
 }
 
+TestPackageDescription WithCorePostInstallProgram(const QString& serverUrl, const QString& fileName,
+                                                  const QByteArray& body)
+{
+    TestPackageDescription description = Description(serverUrl);
+    for (TestUnifiedPackage& unit : description.packages) {
+        if (unit.id == coreId) {
+            unit.payloads.append(TestPayload::Script(fileName, body));
+            TestCustomAction action;
+            action.id = coreId + ".after";
+            action.executionType = "post-install";
+            action.fileName = "[Payload]/" + fileName;
+            unit.customActions = {action};
+        }
+    }
+    return description;
+}
+
 TestPackageDescription Description(const QString& serverUrl, const QMap<QString, QList<TestFile>>& extraFiles)
 {
     const auto with = [&extraFiles](const QString& id, QList<TestFile> files) {

@@ -39,6 +39,11 @@ TestPackageDescription Description(const QString& serverUrl);
 // `extraFiles` gets those files besides its own (for benchmarks at scale).
 TestPackageDescription Description(const QString& serverUrl, const QMap<QString, QList<TestFile>>& extraFiles);
 
+// The product of Description whose core runs `body` (a shell script, the
+// payload `fileName`) after it is installed, and again at each repair.
+TestPackageDescription WithCorePostInstallProgram(const QString& serverUrl, const QString& fileName,
+                                                  const QByteArray& body);
+
 // What the component puts into the installation folder: relative path ->
 // content (its archive's members, the cup's below its mapped folder).
 QMap<QString, QByteArray> InstalledFiles(const QString& componentId);

@@ -49,18 +49,7 @@ TestPackageDescription WithWaitingProgram(const QString& serverUrl, const QStrin
     const QByteArray file = marker.toUtf8();
     const QByteArray body = "if [ -e '" + file + "' ]; then exit 0; fi\nsleep 4000 &\necho \"$$ $!\" > '" + file +
                             ".part'\nmv '" + file + ".part' '" + file + "'\nwait\n";
-    TestPackageDescription description = Description(serverUrl);
-    for (TestUnifiedPackage& unit : description.packages) {
-        if (unit.id == coreId) {
-            unit.payloads.append(TestPayload::Script("wait.sh", body));
-            TestCustomAction action;
-            action.id = "wait";
-            action.executionType = "post-install";
-            action.fileName = "[Payload]/wait.sh";
-            unit.customActions = {action};
-        }
-    }
-    return description;
+    return WithCorePostInstallProgram(serverUrl, "wait.sh", body);
 }
 
 TEST(SecondSignalPrograms, TheProgramOfTheBackEndRunAndItsChildEndWithTheRunAndTheInstallThenCompletes)
