@@ -645,7 +645,9 @@ void InstallExecutorSilent::ProceedInstallationCompleteEvent(ExecutionStatus sta
         Complete(cancel);
         return;
     }
-    if (awaitingRollback) {
+    // After a cancel the run waits for its end as well: one that still ended
+    // successfully (the stop came after its last change) is a completed one.
+    if (awaitingRollback && !cancelRequested) {
         Log::LogInfo("<Installer> The installation ended after a download failure.");
         Complete(failure);
         return;

@@ -44,6 +44,9 @@ public:
     // protects its folders) and installs nothing: undoing it alone undoes no
     // installation.
     virtual bool OnlyPreparesTheRun() const { return false; }
+    // Whether the operation only closes the run (the back end's session
+    // clean-up): a run whose work is all done is not stopped before it.
+    virtual bool OnlyClosesTheRun() const { return false; }
     virtual void Cancel();
     virtual QString GetId() const;
     // What the operation works on (by default its id); used in log texts.

@@ -42,6 +42,7 @@ public:
 
     void Rollback() override;
     bool UndoesOnRollback() const override { return !runOnExecute; }
+    bool OnlyClosesTheRun() const override { return runOnExecute; }
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
     QString GetDescription() const override { return description; }
 

@@ -341,7 +341,13 @@ void StandardSequenceExecutor::OperationExecuteFinished(OperationCompletionStatu
     default:
         break;
     }
-    if (rollbackStage || stopRequested) {
+    if (stopRequested && !rollingBackAFailure && NothingLeftToStop()) {
+        // The stop (and the rollback it asked for) came after the run's
+        // last change: stopping now would only leave its clean-up undone.
+        Log::LogInfo("<StandardSequenceExecutor>: the stop comes after the run's last change; the run is closed as "
+                     "an uninterrupted one.");
+        rollbackStage = false;
+    } else if (rollbackStage || stopRequested) {
         StartRollback();
         return;
     }
@@ -409,6 +415,19 @@ bool StandardSequenceExecutor::AnythingLeftToUndo(bool preparationsToo) const
         }
     }
     return false;
+}
+
+bool StandardSequenceExecutor::NothingLeftToStop() const
+{
+    if (AnythingLeftToUndo(true)) {
+        return false;
+    }
+    for (std::size_t index = currentIndex + 1; index < order.size(); ++index) {
+        if (!order[index]->OnlyClosesTheRun()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void StandardSequenceExecutor::RollbackCurrentOperation()

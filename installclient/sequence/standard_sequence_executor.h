@@ -88,6 +88,11 @@ private:
     // Whether the current operation or one before it undoes anything when
     // rolled back; without `preparationsToo` only what installs counts.
     bool AnythingLeftToUndo(bool preparationsToo) const;
+    // Whether a stop asked for now would leave nothing to spare: nothing
+    // done so far is undone by a rollback (a removal's runs) and what is
+    // left after the current operation only closes the run. Stopping then
+    // would only leave the run's clean-up undone.
+    bool NothingLeftToStop() const;
     // How a rollback ends that reached the first operation.
     ExecutionStatus EndOfRollback() const;
     unsigned int Percentage() const;

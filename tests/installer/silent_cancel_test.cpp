@@ -12,6 +12,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -52,12 +53,23 @@ protected:
     // stage was never reached.
     std::unique_ptr<QProcess> StartAndCtrlCAtTheCore(const QStringList& arguments, const QString& text, QString& logs)
     {
+        QMap<QString, QString> stopAt{{"ZOLVA_FAULT_PATH", installDir + "/bin/"}};
+        if (!text.isEmpty()) {
+            stopAt.insert("ZOLVA_FAULT_TEXT", text);
+        }
+        return StartAndCtrlCWhereTheBackEndStops(arguments, stopAt, logs);
+    }
+
+    // The same, with the back end stopping itself at the first change that
+    // the fault settings `stopAt` choose.
+    std::unique_ptr<QProcess> StartAndCtrlCWhereTheBackEndStops(const QStringList& arguments,
+                                                               const QMap<QString, QString>& stopAt, QString& logs)
+    {
         QProcessEnvironment environment = runs.Environment();
         environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
         environment.insert("ZOLVA_FAULT_KILL_AT", "1");
-        environment.insert("ZOLVA_FAULT_PATH", installDir + "/bin/");
-        if (!text.isEmpty()) {
-            environment.insert("ZOLVA_FAULT_TEXT", text);
+        for (auto setting = stopAt.cbegin(); setting != stopAt.cend(); ++setting) {
+            environment.insert(setting.key(), setting.value());
         }
         environment.insert("ZOLVA_FAULT_STOP", "1");
         runs.RunInOwnProcessGroup();
@@ -191,6 +203,48 @@ TEST_F(SilentCancel, CtrlCDuringARemovalStopsItAndTheNextRemovalFinishesIt)
     ASSERT_EQ(again.exitCode, 0) << again.standardOutput.toStdString() << again.standardError.toStdString();
     EXPECT_EQ(Installed(), QStringList());
     EXPECT_EQ(Registered(), QStringList());
+}
+
+// Ctrl-C in the removal's last back-end run, the product's, after it
+// unregistered the product: that run ends its work, and what is left of the
+// removal (the back end's session clean-up, the installer's copy of the
+// package, the downloads, the self-removal) undoes nothing that could be
+// spared. The removal ends as an uninterrupted one instead of leaving the
+// installer behind for a rerun that finds nothing to remove.
+TEST_F(SilentCancel, CtrlCAfterTheLastRemovalRunsChangeEndsTheRemovalAsAnUninterruptedOne)
+{
+    const SilentRunResult install = runs.Run(InstallArguments());
+    ASSERT_EQ(install.exitCode, 0) << install.standardOutput.toStdString() << install.standardError.toStdString();
+    ASSERT_TRUE(AwaitSelfRemovals({install.logFolder}));
+    const QString installerCopies = QDir(package.Home()).filePath("machine/installer/cache");
+    ASSERT_FALSE(FilesBelow(installerCopies).isEmpty());
+
+    // The product's run logs the statement that unregisters the product
+    // (the components' runs name the component first), then stops itself
+    // as it logs the step that removes its package cache.
+    const QMap<QString, QString> stopAt{
+        {"ZOLVA_FAULT_ARM_TEXT",
+         "WHERE component = (SELECT record_id FROM component WHERE id=='" + productId + "' AND"},
+        {"ZOLVA_FAULT_TEXT", ": RemovePackageCache\n"}};
+    QString logs;
+    const std::unique_ptr<QProcess> installer =
+        StartAndCtrlCWhereTheBackEndStops(runs.ActionArguments("remove", productId, productVersion), stopAt, logs);
+    ASSERT_TRUE(installer);
+
+    const TestRunResult removal = FinishRun(*installer, 120000);
+    const std::string told = removal.standardOutput.toStdString() + removal.standardError.toStdString();
+    EXPECT_EQ(removal.exitCode, 0) << told;
+    EXPECT_TRUE(removal.standardOutput.contains("The removal completed successfully.")) << told;
+    EXPECT_FALSE(removal.standardOutput.contains("The removal was cancelled")) << told;
+    const QString texts = InstallerLogTexts({logs}).join('\n');
+    EXPECT_TRUE(texts.contains(InstallerClosingLine(0)));
+    EXPECT_TRUE(texts.contains("<SelfRemove> Started installer")) << "the installer goes as after any last removal";
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "no back-end run is left behind";
+    EXPECT_EQ(Registered(), QStringList());
+    EXPECT_EQ(Installed(), QStringList());
+    EXPECT_EQ(FilesBelow(installerCopies), QStringList()) << "the installer's copy of the package goes";
+    ASSERT_TRUE(AwaitSelfRemovals({logs}));
+    EXPECT_FALSE(QFileInfo::exists(package.InstallerProgram()));
 }
 
 } // namespace

@@ -52,6 +52,7 @@ public:
     }
     bool UndoesOnRollback() const override { return undoes; }
     bool OnlyPreparesTheRun() const override { return prepares; }
+    bool OnlyClosesTheRun() const override { return closes; }
     // Reports Cancel at once when told to, as a transfer does.
     void Cancel() override
     {
@@ -72,6 +73,8 @@ public:
     bool undoes = true;
     // Whether it only prepares the run (records state, protects folders).
     bool prepares = false;
+    // Whether it only closes the run (the back end's session clean-up).
+    bool closes = false;
 
 protected:
     void Run() override

@@ -484,6 +484,51 @@ TEST_F(SequenceExecutorTest, AStopLetsTheRunningOperationEndThenRollsItBackWithT
     }
 }
 
+// A stop that comes while the last operation that changes anything runs,
+// in a run whose rollback undoes nothing (a removal), spares nothing: the
+// run goes on to its closing operation and ends as an uninterrupted one.
+// Anything before that, or anything a rollback undoes, still stops it.
+TEST_F(SequenceExecutorTest, AStopAfterTheLastChangeOfARunThatUndoesNothingEndsItUninterrupted)
+{
+    struct Case {
+        const char* name;
+        int stoppedIn;          // the operation running when the stop comes
+        int undoes;             // this operation's rollback undoes something; 0: none does
+        QString journal;
+        ExecutionStatus status;
+    };
+    for (const Case& c : {
+             Case{"in the last removal", 3, 0, "e1 e2 e3 e4", ExecutionStatus::Success},
+             Case{"in the closing operation", 4, 0, "e1 e2 e3 e4", ExecutionStatus::Success},
+             Case{"in an earlier removal", 2, 0, "e1 e2 r2 r1", ExecutionStatus::Cancel},
+             Case{"in the last install", 3, 2, "e1 e2 e3 r3 r2 r1", ExecutionStatus::Cancel},
+             Case{"in the closing operation of an install", 4, 1, "e1 e2 e3 e4 r4 r3 r2 r1", ExecutionStatus::Cancel},
+         }) {
+        SCOPED_TRACE(c.name);
+        scripted = ScriptedSequence{};
+        executor.reset();
+        ScriptedOperation* held = nullptr;
+        for (int i = 1; i <= 4; ++i) {
+            ScriptedOperation& operation = scripted.Add(QString::number(i));
+            operation.undoes = i == c.undoes;
+            operation.closes = i == 4;
+            if (i == c.stoppedIn) {
+                operation.execute.end = End::Held;
+                held = &operation;
+            }
+        }
+        Make().Run();
+        Drain();
+        executor->Stop();
+        Drain();
+        ASSERT_TRUE(finished->isEmpty());
+        held->End(Status::Success);
+        AwaitEnd();
+        EXPECT_EQ(scripted.journal, Journal(c.journal));
+        EXPECT_EQ(Ends(), QList<ExecutionStatus>{c.status});
+    }
+}
+
 // A receiver of the announcement that stops the run (directly, in the
 // executor's thread) does not make the executor pass the operation by: it
 // runs and is rolled back with the one before.
