@@ -255,6 +255,23 @@ bool SelfRemoval::Remove(const QString& name, const QString& path)
     return blocked.isEmpty() && !refusedEntries;
 }
 
+bool SelfRemoval::RemoveEmptyFolder(const QString& path) const
+{
+    const QString cleaned = QDir::cleanPath(path);
+    const QFileInfo info(cleaned);
+    if (!QDir::isAbsolutePath(cleaned) || !info.isDir() || info.isSymLink() || info.canonicalFilePath() != cleaned ||
+        !Protection(cleaned).isEmpty()) {
+        return false;
+    }
+    // rmdir takes only an empty folder.
+    if (!QDir().rmdir(cleaned)) {
+        return false;
+    }
+    Log::LogInfo(QString("<InstallExecutorSelfRemove> Empty folder '%1' is removed.").arg(cleaned));
+    RemoveEmptyParents(cleaned);
+    return true;
+}
+
 void SelfRemoval::RemoveFoldersEmptiedBy(const QString& root, const QStringList& entries) const
 {
     // The folders on the way to each listed entry, the root included: only
