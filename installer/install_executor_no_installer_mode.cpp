@@ -234,13 +234,16 @@ void InstallExecutorNoInstallerMode::RemoveStateFolder(const QString& database, 
     Core::Utils::ApplicationInstance::InstallerInstance().RemoveLockFile();
     // The folders the runs made and emptied again (the back end's scratch
     // folder beside the database, the caches of downloads and packages) go
-    // when nothing is left in them; one holding anything stays.
-    const SelfRemoval removal(*variables, Core::Utils::ApplicationStartupPath());
+    // when nothing is left in them; one holding anything stays. The folder
+    // that holds the database's folder stays, and all above it: nothing
+    // tells whether a run made it or it was there before.
+    SelfRemoval removal(*variables, Core::Utils::ApplicationStartupPath());
+    removal.KeepFrom(QFileInfo(folder).absolutePath());
     removal.RemoveEmptyFolder(Core::IO::JoinPath(folder, QStringLiteral("stowkeeper-scratch")));
     for (const QString& runFolder : runFolders) {
         removal.RemoveEmptyFolder(runFolder);
     }
-    Remove("stowkeeperDataBaseLocation", database);
+    removal.Remove("stowkeeperDataBaseLocation", database);
 }
 
 int InstallExecutorNoInstallerMode::RunDetectDisplayMode()

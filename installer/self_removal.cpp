@@ -255,6 +255,11 @@ bool SelfRemoval::Remove(const QString& name, const QString& path)
     return blocked.isEmpty() && !refusedEntries;
 }
 
+void SelfRemoval::KeepFrom(const QString& folder)
+{
+    keptFrom = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
 bool SelfRemoval::RemoveEmptyFolder(const QString& path) const
 {
     const QString cleaned = QDir::cleanPath(path);
@@ -301,7 +306,7 @@ void SelfRemoval::RemoveEmptyParents(const QString& path) const
 {
     QString current = QFileInfo(path).absolutePath();
     while (current != path) {
-        if (!Protection(current).isEmpty()) {
+        if (!Protection(current).isEmpty() || (!keptFrom.isEmpty() && !current.startsWith(keptFrom + "/"))) {
             return;
         }
         // A folder a removal cut short took already: the one above may be

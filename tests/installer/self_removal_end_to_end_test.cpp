@@ -373,12 +373,14 @@ TEST_F(SelfRemovalEndToEnd, ASecondInstallerWithAnotherRuntimeFolderIsRefused)
 // the installer, a file in the cache folder of the program's own name, and
 // a folder the user hands in as a location on the command line all stay.
 // No folder the runs made is left empty (caches of downloads and packages,
-// the back end's scratch folder, the state folder), and every empty folder
-// that was there before stays.
+// the back end's scratch folder) but the state folder that holds them, and
+// every empty folder that was there before stays.
 TEST_F(SelfRemovalEndToEnd, RemovingTheLastProductTakesOnlyTheInstallersOwn)
 {
     const QString usersEmpty = package.Root() + "/documents/empty";
     ASSERT_TRUE(QDir().mkpath(usersEmpty));
+    // The runs' temporary folder is the user's, there before.
+    package.InstallerEnvironment();
     const QStringList emptyBefore = EmptyFoldersBelow(package.Root());
     ASSERT_TRUE(emptyBefore.contains("documents/empty"));
     ASSERT_EQ(Install().exitCode, 0);
@@ -417,7 +419,13 @@ TEST_F(SelfRemovalEndToEnd, RemovingTheLastProductTakesOnlyTheInstallersOwn)
     EXPECT_TRUE(QFileInfo(package.Root()).isDir());
     QStringList leftEmpty = EmptyFoldersBelow(package.Root());
     leftEmpty.removeIf([&](const QString& folder) { return emptyBefore.contains(folder); });
-    EXPECT_EQ(leftEmpty, QStringList());
+    // The state folder holding the database's folder stays: nothing tells
+    // whether a run made it. So does the back end's session folder in the
+    // user's data folder, which the runs of every installer of the user share.
+    const QString stateFolder = QFileInfo(QFileInfo(database).absolutePath()).absolutePath();
+    QStringList expectedEmpty{QDir(package.Root()).relativeFilePath(stateFolder), "home/.local/share/zolva/sessions"};
+    expectedEmpty.sort();
+    EXPECT_EQ(leftEmpty, expectedEmpty);
     EXPECT_TRUE(QFileInfo(usersEmpty).isDir());
     for (const QString& file : {besideInstaller, cacheOfTheName, handedIn}) {
         EXPECT_EQ(ReadFile(file), "the user's") << file.toStdString();
