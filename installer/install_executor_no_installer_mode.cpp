@@ -209,7 +209,7 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
     // the next run's lock makes the folder again for the removal it finishes.
     if (!QFileInfo::exists(database) && !QFileInfo(database).isSymLink() &&
         QDir::cleanPath(QFileInfo(database).absolutePath()) == stateFolder) {
-        RemoveStateFolder(database, stateFolder);
+        RemoveStateFolder(database, stateFolder, signedLocations.RunFolders());
     }
     if (!RemoveSelfRemovalMark(installerId, markError)) {
         Log::LogWarning(QString("<InstallExecutorSelfRemove> %1.").arg(markError));
@@ -218,7 +218,8 @@ int InstallExecutorNoInstallerMode::RunSelfRemoveMode()
     return static_cast<int>(removedAll ? Core::ReturnCode::Success : Core::ReturnCode::Error);
 }
 
-void InstallExecutorNoInstallerMode::RemoveStateFolder(const QString& database, const QString& folder)
+void InstallExecutorNoInstallerMode::RemoveStateFolder(const QString& database, const QString& folder,
+                                                       const QStringList& runFolders)
 {
     // The database went with this removal: the locks beside it guard
     // nothing any more. The installer's loses its name while this copy still
@@ -231,7 +232,18 @@ void InstallExecutorNoInstallerMode::RemoveStateFolder(const QString& database, 
         Log::LogInfo(QString("<InstallExecutorSelfRemove> Removed the back end's lock file '%1'.").arg(backEndLock));
     }
     Core::Utils::ApplicationInstance::InstallerInstance().RemoveLockFile();
-    Remove("stowkeeperDataBaseLocation", database);
+    // The folders the runs made and emptied again (the back end's scratch
+    // folder beside the database, the caches of downloads and packages) go
+    // when nothing is left in them; one holding anything stays. The folder
+    // that holds the database's folder stays, and all above it: nothing
+    // tells whether a run made it or it was there before.
+    SelfRemoval removal(*variables, Core::Utils::ApplicationStartupPath());
+    removal.KeepFrom(QFileInfo(folder).absolutePath());
+    removal.RemoveEmptyFolder(Core::IO::JoinPath(folder, QStringLiteral("stowkeeper-scratch")));
+    for (const QString& runFolder : runFolders) {
+        removal.RemoveEmptyFolder(runFolder);
+    }
+    removal.Remove("stowkeeperDataBaseLocation", database);
 }
 
 int InstallExecutorNoInstallerMode::RunDetectDisplayMode()

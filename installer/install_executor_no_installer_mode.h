@@ -37,7 +37,7 @@ public:
     bool Remove(const QString& name, const QString& path);
     // Once the database is gone: the lock files beside it and, when then
     // empty, its folder.
-    void RemoveStateFolder(const QString& database, const QString& folder);
+    void RemoveStateFolder(const QString& database, const QString& folder, const QStringList& runFolders);
 
     // The longest wait for the installer that started this copy to end and
     // give up its lock.

@@ -255,6 +255,28 @@ bool SelfRemoval::Remove(const QString& name, const QString& path)
     return blocked.isEmpty() && !refusedEntries;
 }
 
+void SelfRemoval::KeepFrom(const QString& folder)
+{
+    keptFrom = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
+bool SelfRemoval::RemoveEmptyFolder(const QString& path) const
+{
+    const QString cleaned = QDir::cleanPath(path);
+    const QFileInfo info(cleaned);
+    if (!QDir::isAbsolutePath(cleaned) || !info.isDir() || info.isSymLink() || info.canonicalFilePath() != cleaned ||
+        !Protection(cleaned).isEmpty()) {
+        return false;
+    }
+    // rmdir takes only an empty folder.
+    if (!QDir().rmdir(cleaned)) {
+        return false;
+    }
+    Log::LogInfo(QString("<InstallExecutorSelfRemove> Empty folder '%1' is removed.").arg(cleaned));
+    RemoveEmptyParents(cleaned);
+    return true;
+}
+
 void SelfRemoval::RemoveFoldersEmptiedBy(const QString& root, const QStringList& entries) const
 {
     // The folders on the way to each listed entry, the root included: only
@@ -284,7 +306,7 @@ void SelfRemoval::RemoveEmptyParents(const QString& path) const
 {
     QString current = QFileInfo(path).absolutePath();
     while (current != path) {
-        if (!Protection(current).isEmpty()) {
+        if (!Protection(current).isEmpty() || (!keptFrom.isEmpty() && !current.startsWith(keptFrom + "/"))) {
             return;
         }
         // A folder a removal cut short took already: the one above may be

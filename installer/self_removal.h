@@ -49,6 +49,15 @@ public:
     // Removes one location; true when it was accepted and nothing stayed
     // behind that should have gone.
     bool Remove(const QString& name, const QString& path);
+    // Takes `path` when it is an empty folder of its own name (no link on
+    // the way, none of the protected folders), then the folders above it
+    // that this leaves empty; anything holding an entry stays. True when
+    // it went.
+    bool RemoveEmptyFolder(const QString& path) const;
+    // The folders that emptied ones leave empty above them go only while
+    // they lie strictly below `folder`: it and what holds it stay. No limit
+    // when empty.
+    void KeepFrom(const QString& folder);
 
     // The entries of a signed file list, names resolved, followed by the
     // list itself and its signature. Throws Core::CoreException when the
@@ -68,6 +77,7 @@ private:
     const QString ownFolder;
     QStringList homes;
     QStringList userFolders;
+    QString keptFrom;
     int retryRounds = 10;
     std::function<void()> retryWait;
 };

@@ -42,10 +42,14 @@ SignedStateLocations::SignedStateLocations(const DataModel::InstallerManifest& i
                 add(installerCaches, Core::IO::JoinPath(cacheRoot, installer.GetId()));
                 add(instancesFolders, Core::IO::JoinPath(cacheRoot, Core::installerInstancesFolderName));
             }
+            const DataModel::RoleDependentData<QString> downloads = installer.GetDownloadCacheLocation();
+            add(runFolders, MetaVariables::Render(perMachine ? downloads.GetPerMachine() : downloads.GetCurrent(),
+                                                  variables));
         }
     } catch (const Core::CoreException& exception) {
         installerCaches.clear();
         instancesFolders.clear();
+        runFolders.clear();
         error = QStringLiteral("the installer's cache location cannot be resolved: %1").arg(exception.GetReason());
     }
     try {
@@ -59,6 +63,9 @@ SignedStateLocations::SignedStateLocations(const DataModel::InstallerManifest& i
             const DataModel::RoleDependentData<QString> databases = backEnd->GetDatabaseLocation();
             add(defaults,
                 MetaVariables::Render(perMachine ? databases.GetPerMachine() : databases.GetCurrent(), variables));
+            const DataModel::RoleDependentData<QString> packages = backEnd->GetUnifiedPackagesCacheLocation();
+            add(runFolders,
+                MetaVariables::Render(perMachine ? packages.GetPerMachine() : packages.GetCurrent(), variables));
         }
     } catch (const Core::CoreException& exception) {
         defaults.clear();

@@ -31,6 +31,9 @@ public:
     QStringList BackEndFolders() const { return backEndFolders; }
     QStringList InstallerCaches() const { return installerCaches; }
     QStringList InstancesFolders() const { return instancesFolders; }
+    // The folders the runs fill and empty again: the installer's download
+    // cache and the back end's package cache, per role.
+    QStringList RunFolders() const { return runFolders; }
     QString Error() const { return error; }
 
     // The folder of the default database that `database` is, or that holds
@@ -45,6 +48,7 @@ private:
     QStringList backEndFolders;
     QStringList installerCaches;
     QStringList instancesFolders;
+    QStringList runFolders;
     QString error;
 };
 

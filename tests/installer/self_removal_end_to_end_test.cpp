@@ -13,6 +13,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -31,6 +32,23 @@ namespace self_removal_end_to_end_test {
 namespace {
 
 using namespace OfflineProduct;
+
+// The empty folders below `root` (relative to it, sorted), links not followed.
+QStringList EmptyFoldersBelow(const QString& root)
+{
+    QStringList empty;
+    QDirIterator folders(root, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+        const QFileInfo folder = folders.nextFileInfo();
+        if (!folder.isSymLink() &&
+            QDir(folder.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            empty << QDir(root).relativeFilePath(folder.filePath());
+        }
+    }
+    empty.sort();
+    return empty;
+}
 
 std::string Describe(const SilentRunResult& run)
 {
@@ -354,8 +372,17 @@ TEST_F(SelfRemovalEndToEnd, ASecondInstallerWithAnotherRuntimeFolderIsRefused)
 // manifest; a file of the user's beside the installer, the folder holding
 // the installer, a file in the cache folder of the program's own name, and
 // a folder the user hands in as a location on the command line all stay.
+// No folder the runs made is left empty (caches of downloads and packages,
+// the back end's scratch folder) but the state folder that holds them, and
+// every empty folder that was there before stays.
 TEST_F(SelfRemovalEndToEnd, RemovingTheLastProductTakesOnlyTheInstallersOwn)
 {
+    const QString usersEmpty = package.Root() + "/documents/empty";
+    ASSERT_TRUE(QDir().mkpath(usersEmpty));
+    // The runs' temporary folder is the user's, there before.
+    package.InstallerEnvironment();
+    const QStringList emptyBefore = EmptyFoldersBelow(package.Root());
+    ASSERT_TRUE(emptyBefore.contains("documents/empty"));
     ASSERT_EQ(Install().exitCode, 0);
     const QString database = RunDatabaseFile(package);
     const QString installerCache =
@@ -390,6 +417,16 @@ TEST_F(SelfRemovalEndToEnd, RemovingTheLastProductTakesOnlyTheInstallersOwn)
         EXPECT_FALSE(IsPresent(QFileInfo(database).absolutePath() + "/" + lock)) << lock;
     }
     EXPECT_TRUE(QFileInfo(package.Root()).isDir());
+    QStringList leftEmpty = EmptyFoldersBelow(package.Root());
+    leftEmpty.removeIf([&](const QString& folder) { return emptyBefore.contains(folder); });
+    // The state folder holding the database's folder stays: nothing tells
+    // whether a run made it. So does the back end's session folder in the
+    // user's data folder, which the runs of every installer of the user share.
+    const QString stateFolder = QFileInfo(QFileInfo(database).absolutePath()).absolutePath();
+    QStringList expectedEmpty{QDir(package.Root()).relativeFilePath(stateFolder), "home/.local/share/zolva/sessions"};
+    expectedEmpty.sort();
+    EXPECT_EQ(leftEmpty, expectedEmpty);
+    EXPECT_TRUE(QFileInfo(usersEmpty).isDir());
     for (const QString& file : {besideInstaller, cacheOfTheName, handedIn}) {
         EXPECT_EQ(ReadFile(file), "the user's") << file.toStdString();
     }
