@@ -15,6 +15,7 @@
 #include "metavariables/standard_location_searcher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
@@ -23,11 +24,25 @@
 #include <algorithm>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
 
 namespace {
+
+// The owner of `path` itself (not what a link leads to) when this process
+// runs as root and the path is another user's; nothing otherwise.
+std::optional<uint> OtherOwnerUnderRoot(const QString& path)
+{
+    struct stat status {};
+    if (::geteuid() != 0 || ::lstat(QFile::encodeName(path).constData(), &status) != 0 || status.st_uid == 0) {
+        return std::nullopt;
+    }
+    return uint(status.st_uid);
+}
 
 const QString installerLocationName = QStringLiteral("installerLocation");
 const QString stowkeeperLocationName = QStringLiteral("stowkeeperLocation");
@@ -127,6 +142,12 @@ QString SelfRemoval::Protection(const QString& path) const
     }
     if (ownFolder.startsWith(cleaned + "/")) {
         return QStringLiteral("the path holds the installer's folder");
+    }
+    // With administrator rights, what another user owns is that user's: an
+    // installer copied into a user's folder and started from there by root,
+    // or a cache folder of the user's, is not root's to take.
+    if (const std::optional<uint> owner = OtherOwnerUnderRoot(cleaned)) {
+        return QStringLiteral("the path belongs to another user (uid %1)").arg(*owner);
     }
     for (const QString& home : homes) {
         if (const QString refusal = LocationRemovalRefusal(path, home); !refusal.isEmpty()) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace ZolvaInstaller::Testing {
@@ -253,6 +255,45 @@ TEST_F(SelfRemovalTest, EmptiedFoldersAboveStopAtWhatIsNotTheInstallers)
     EXPECT_FALSE(QFileInfo::exists(temp.Join("tools/cache")));
     EXPECT_TRUE(QFileInfo(temp.Join("tools")).isDir());
     EXPECT_FALSE(fromTools.Remove("installerCacheLocation", temp.Join("tools"))) << "it holds the running installer";
+}
+
+// With administrator rights, a location another user owns is that user's:
+// an installer copied into a user's folder and started from there, a cache
+// folder of the user's, and a folder of the user's above an emptied location
+// all stay; root's own location below them still goes.
+TEST_F(SelfRemovalTest, AsRootWhatAnotherUserOwnsStays)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to give the folders to another user";
+    }
+    const QString copy = temp.MakeDir("users/ann/zolva-installer");
+    temp.WriteFile("users/ann/zolva-installer/bin/installer", "program");
+    WriteFileList(copy, {"bin/installer"}, {});
+    const QString cache = temp.MakeDir("users/ann/cache");
+    temp.WriteFile("users/ann/cache/zolva.studio,v=1/payload.zip", "zip");
+    const QString holder = temp.MakeDir("users/ann/state");
+    const QString database = temp.WriteFile("users/ann/state/zolva/cache.db", "db");
+    for (const QString& path : {copy, copy + "/bin", copy + "/bin/installer", copy + "/filelist.json",
+                                copy + "/filelist.json.sig", cache, holder}) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0) << path.toStdString();
+    }
+    const TreeSnapshot before = SnapshotTree(temp.Join("users/ann"));
+
+    EXPECT_FALSE(removal->Remove("installerLocation", copy));
+    EXPECT_FALSE(removal->Remove("applicationCacheLocation", cache));
+    EXPECT_TRUE(removal->Remove("stowkeeperDataBaseLocation", database)) << "root's own folder below goes";
+    EXPECT_FALSE(QFileInfo::exists(holder + "/zolva"));
+    EXPECT_TRUE(QFileInfo(holder).isDir()) << "the user's folder above it stays, empty as it is now";
+
+    TreeSnapshot after = SnapshotTree(temp.Join("users/ann"));
+    TreeSnapshot expected = before;
+    expected.remove("state/zolva/cache.db");
+    expected.remove("state/zolva");
+    EXPECT_EQ(after.keys(), expected.keys());
+    const QStringList logged = Logged();
+    EXPECT_TRUE(std::any_of(logged.cbegin(), logged.cend(), [](const QString& text) {
+        return text.contains("the path belongs to another user (uid 65534)");
+    })) << logged.join('\n').toStdString();
 }
 
 // Files that cannot go at once are tried again after a wait, round after
