@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -145,19 +147,30 @@ TEST_F(SilentSignals, ASecondCtrlCKillsTheBackEndBeforeTheInstallerEndsAndTheIns
     const TestRunResult ended = FinishRun(*installer, 60000);
     EXPECT_TRUE(ended.crashed) << "ended by the signal: " << ended.standardOutput.toStdString();
     EXPECT_EQ(installer->exitStatus(), QProcess::CrashExit);
+    // A back end still running when the installer ended comes to this
+    // process; one that ended first may have been collected by the
+    // installer in its last instant, and then it is no child of ours.
     siginfo_t info{};
+    bool collectedByTheInstaller = false;
     const bool reaped = WaitUntil([&] {
         info = {};
-        return ::waitid(P_PID, static_cast<id_t>(backEnd), &info, WEXITED | WNOHANG) == 0 &&
-               info.si_pid == static_cast<pid_t>(backEnd);
+        if (::waitid(P_PID, static_cast<id_t>(backEnd), &info, WEXITED | WNOHANG) != 0) {
+            collectedByTheInstaller = errno == ECHILD;
+            return collectedByTheInstaller;
+        }
+        return info.si_pid == static_cast<pid_t>(backEnd);
     });
     if (!reaped) {
         ::kill(static_cast<pid_t>(backEnd), SIGKILL);
         ::waitid(P_PID, static_cast<id_t>(backEnd), &info, WEXITED);
     }
     EXPECT_TRUE(reaped) << "the back end (process " << backEnd << ") went on without the installer";
-    EXPECT_EQ(info.si_code, CLD_KILLED);
-    EXPECT_EQ(info.si_status, SIGKILL);
+    if (collectedByTheInstaller) {
+        EXPECT_NE(::kill(static_cast<pid_t>(backEnd), 0), 0) << "the back end is still there";
+    } else {
+        EXPECT_EQ(info.si_code, CLD_KILLED);
+        EXPECT_EQ(info.si_status, SIGKILL);
+    }
     EXPECT_TRUE(RunningBackEnds(package).isEmpty());
     EXPECT_NE(Registered(), QStringList({productId, coreId, docsId, pluginsId}));
 
