@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace ZolvaInstaller::Testing {
 namespace mirror_answers_test {
 namespace {
@@ -92,6 +94,50 @@ TEST_F(MirrorAnswers, AManifestLongerThanItsSignedSizeIsCutOffAndNothingOfItIsKe
     ExpectTheNextInstallCompletes();
     EXPECT_EQ(ReadFile(manifest), signedBytes);
 }
+
+// A payload whose every answer cannot be used: the failure names the server
+// and what it sent, the download cache
+// keeps nothing of it, and nothing is installed.
+struct UnusableAnswer {
+    const char* name;
+    HttpFault fault;
+    // What the standard error says of the server's answer.
+    const char* told;
+};
+
+void PrintTo(const UnusableAnswer& answer, std::ostream* out)
+{
+    *out << answer.name;
+}
+
+const UnusableAnswer unusableAnswers[] = {
+    {"ShorterThanTheRange", HttpFault::Make(HttpFault::Kind::ShortRange, 1000).ForMethod("GET"),
+     R"(The download from 127\.0\.0\.1:\d+ failed: the server's answer cannot be used: the answer's Content-Length '1000' )"},
+    {"RangeNotAskedFor", HttpFault::Make(HttpFault::Kind::WrongRange, 5).ForMethod("GET"),
+     R"(The download from 127\.0\.0\.1:\d+ failed: the server's answer cannot be used: the answer's Content-Range 'bytes 5-)"},
+};
+
+class MirrorUnusableAnswers : public MirrorAnswers, public ::testing::WithParamInterface<UnusableAnswer> {};
+
+TEST_P(MirrorUnusableAnswers, TheFailureNamesWhatTheServerSentAndNothingOfItIsKept)
+{
+    RemovePayloadsFromPackage(package);
+    server.AddFault(Route(package.PayloadPath(pluginsId, "plugins.cup")), GetParam().fault);
+
+    const SilentRunResult install = runs.Run(InstallArguments());
+    EXPECT_EQ(install.exitCode, 1) << Described(install);
+    EXPECT_TRUE(install.standardError.contains("A file could not be downloaded:")) << Described(install);
+    EXPECT_TRUE(QRegularExpression(GetParam().told).match(install.standardError).hasMatch()) << Described(install);
+    EXPECT_EQ(Installed(), QStringList());
+    const QStringList cached = FilesBelow(QDir(package.Home()).filePath("machine/installer/downloads"));
+    EXPECT_EQ(cached.filter("plugins.cup"), QStringList()) << cached.join('\n').toStdString();
+    EXPECT_TRUE(AwaitSelfRemovals({install.logFolder}));
+
+    ExpectTheNextInstallCompletes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MirrorUnusableAnswers, ::testing::ValuesIn(unusableAnswers),
+                         [](const ::testing::TestParamInfo<UnusableAnswer>& info) { return info.param.name; });
 
 } // namespace
 } // namespace mirror_answers_test
