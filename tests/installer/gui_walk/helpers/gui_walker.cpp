@@ -6,11 +6,13 @@
 //
 //   ZOLVA_GUI_WALK              install | cancel | retry | remove | modify | repair
 //                               | location | default-folder | remove-cancelled
-//                               | repair-cancelled (the walks below)
+//                               | remove-stopped | repair-cancelled (the walks
+//                               below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
 //                               holds a payload of the running installation;
-//                               remove-cancelled, repair-cancelled: a file
+//                               remove-cancelled, remove-stopped,
+//                               repair-cancelled: a file
 //                               that holds the process id of the back end the
 //                               test holds stopped, which the walk continues
 //                               once it has cancelled
@@ -72,6 +74,15 @@ const QString repair = "Repair";
 const QString repairQuestion = "Are you sure you want to repair this product?";
 const QString removeQuestion = "Are you sure you want to remove this product?";
 const QString remove = "Remove";
+const QString cancelRemovalQuestion = "Are you sure you want to cancel the removal?";
+const QString cancelRepairQuestion = "Are you sure you want to cancel the repair?";
+const QString cancelAfterTheLastChange =
+    "The cancel came after the last change: nothing was left to stop, so the action was completed.";
+const QString removalCancelled = "The removal was cancelled";
+const QString removalStops = "What it removed stays removed; the rest of the product may still be in place. Remove the "
+                             "product again to finish the removal.";
+const QString repairCancelled = "The repair was cancelled";
+const QString repairStops = "The product stays installed. Repair it again to finish the repair.";
 const QString checkingForUpdates = "Checking for updates...";
 // "%1 could not be downloaded. Try %2 of %3 begins in %4 s."
 const QRegularExpression retryWaiting(R"(^core\.zip could not be downloaded\. Try 2 of 3 begins in \d+ s\.$)");
@@ -361,14 +372,16 @@ pid_t HeldBackEnd(WindowDriver& walk)
 }
 
 // While the test holds the running action's back end stopped: Cancel under
-// the progress, the question, Cancel and revert; then the back end goes on.
-void CancelWhileTheBackEndIsHeld(WindowDriver& walk)
+// the progress, the question for the action, and its stop; then the back
+// end goes on.
+void CancelWhileTheBackEndIsHeld(WindowDriver& walk, const QString& question)
 {
     walk.WaitForPage("ProgressOverview");
     const pid_t backEnd = HeldBackEnd(walk);
     walk.WaitFor([&] { return walk.Window().property("actionRuns").toBool(); }, "the action to run");
     walk.Shot("held");
     walk.Click(Names::cancel, button);
+    walk.Control(question);
     walk.Control(Names::quit, button);
     walk.Shot("cancel-question");
     walk.Click(Names::quit, button);
@@ -379,12 +392,19 @@ void CancelWhileTheBackEndIsHeld(WindowDriver& walk)
 }
 
 // A removal cancelled while its back end is held.
-void RemoveCancelledWalk(WindowDriver& walk)
+void CancelTheRemoval(WindowDriver& walk)
 {
     ChooseProductAction(walk, Names::uninstall);
     walk.Control(Names::removeQuestion);
     walk.Click(Names::remove, button);
-    CancelWhileTheBackEndIsHeld(walk);
+    CancelWhileTheBackEndIsHeld(walk, Names::cancelRemovalQuestion);
+}
+
+// ... in its last run: it completes, saying why.
+void RemoveCancelledWalk(WindowDriver& walk)
+{
+    CancelTheRemoval(walk);
+    walk.Control(Names::cancelAfterTheLastChange);
     walk.Control(Names::toDashboard, button);
     walk.Shot("removal-ended");
     walk.Click(Names::toDashboard, button);
@@ -395,14 +415,26 @@ void RemoveCancelledWalk(WindowDriver& walk)
     walk.Close(Names::close);
 }
 
-// A repair cancelled while its back end is held.
+// ... in an earlier run: it stops, saying what stays.
+void RemoveStoppedWalk(WindowDriver& walk)
+{
+    CancelTheRemoval(walk);
+    walk.Control(Names::removalCancelled);
+    walk.Control(Names::removalStops);
+    BackToTheDashboard(walk, "removal-stopped");
+}
+
+// A repair cancelled while its back end is held: it stops, saying what
+// stays.
 void RepairCancelledWalk(WindowDriver& walk)
 {
     ChooseProductAction(walk, Names::repair);
     walk.Control(Names::repairQuestion);
     walk.Click(Names::repair, button);
-    CancelWhileTheBackEndIsHeld(walk);
-    BackToTheDashboard(walk, "repair-ended");
+    CancelWhileTheBackEndIsHeld(walk, Names::cancelRepairQuestion);
+    walk.Control(Names::repairCancelled);
+    walk.Control(Names::repairStops);
+    BackToTheDashboard(walk, "repair-stopped");
 }
 
 // Starts the walk once the program's main window first shows, from the
@@ -446,6 +478,8 @@ private:
             DefaultFolderWalk(walk);
         } else if (name == "remove-cancelled") {
             RemoveCancelledWalk(walk);
+        } else if (name == "remove-stopped") {
+            RemoveStoppedWalk(walk);
         } else if (name == "repair-cancelled") {
             RepairCancelledWalk(walk);
         } else {
