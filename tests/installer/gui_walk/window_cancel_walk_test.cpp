@@ -8,6 +8,8 @@
 #include "tests/support/backend_inspection.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/process_state.h"
+#include "tests/support/silent_installer_runs.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>

@@ -4,7 +4,9 @@
 // folder of the user's, a link, a new folder below a link).
 #include "tests/installer/gui_walk/walk_checks.h"
 #include "tests/installer/installer_runs.h"
+#include "tests/support/backend_inspection.h"
 #include "tests/support/offline_product_package.h"
+#include "tests/support/temp_tree.h"
 
 #include <QDir>
 #include <QFile>
