@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 
 namespace ZolvaInstaller::Testing {
 namespace signed_texts_test {
@@ -130,6 +131,11 @@ struct UntrustedCase {
     // Why the log says it is not used.
     QString reason;
 };
+
+void PrintTo(const UntrustedCase& one, std::ostream* out)
+{
+    *out << one.name;
+}
 
 class UntrustedTranslation : public SignedTexts, public ::testing::WithParamInterface<UntrustedCase> {};
 
