@@ -9,8 +9,10 @@
 #include "core/platform/child_subreaper.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
+#include "core/utils/process_sweep.h"
 #include "core/utils/translation_file.h"
 #include "core/utils/verified_files.h"
+#include "manifestloader/signed_translation.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/customactions/library_action_helper.h"
 #include "stowkeeper/data_manager.h"
@@ -115,7 +117,11 @@ int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& pa
 {
     translation = std::make_unique<Core::Utils::TranslationFile>();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    translation->Load(QStringLiteral("stk"), Core::Utils::TranslationFile::DefaultLocale());
+    // Only texts the signed file list of the back end's folder vouches for,
+    // or the built-in ones.
+    const QLocale locale = Core::Utils::TranslationFile::DefaultLocale();
+    const SignedTranslation texts = SignedTranslation::Choose(QStringLiteral("stk"), locale, QStringLiteral("<Stowkeeper>"));
+    translation->LoadContent(texts.content, texts.origin, locale);
 
     const QString programPath = arguments.value(0);
     if (arguments.size() < 2 || arguments.at(1) == QLatin1String("/?")) {
@@ -170,8 +176,10 @@ int RunProgram(int argc, char* argv[])
     // unit that uses it; an unchanged file is hashed once.
     Core::Utils::VerifiedFiles::Enable();
     // What a step's program leaves behind, setsid() descendants too, stays
-    // below this process until the step ends it.
+    // below this process until the step ends it; the steps' programs are
+    // this process's only children, so whatever it adopts is theirs.
     const Core::Platform::ChildSubreaper reaper;
+    Core::Utils::ProcessSweep::AdoptedProcessesAreOfTheRun();
 
     // No lock here: runs are kept apart by the lock beside the database they
     // write (PackageProcessor), whoever runs them.
