@@ -5,6 +5,7 @@
 #include "installclient/enumerations.h"
 #include "installer/install_executor.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QStringList>
@@ -109,6 +110,9 @@ private:
     qulonglong lastDownloaded = 0;
     bool silenceTold = false;
     QTimer* waitNotice = nullptr;
+    // Until a retry begins nothing is asked of the server: its silence is
+    // no wait for it.
+    QDeadlineTimer retryBegins;
     // The run failed and its rollback has begun (the sequence said so):
     // a signal then waits for it.
     bool failureRollingBack = false;
