@@ -37,9 +37,11 @@ public:
 
     // The process group led by `leader` is killed by a second signal before
     // this process ends: a child in a group of its own would otherwise go
-    // on alone. When `leader` leads a session, every process of that session
-    // is killed too (what the child started in groups of its own there). False when no more groups can be kept (the group is then
-    // not killed). Safe from any thread; ForgetGroup once the leader was
+    // on alone. Every descendant of `leader` is killed too, and when it leads
+    // a session every process of that session: what the child started in
+    // groups or sessions of its own, and, when the child is the reaper of
+    // its orphans (the back end), what they left after a double fork. False
+    // when no more groups can be kept (the group is then not killed). Safe from any thread; ForgetGroup once the leader was
     // waited for, before its id can be reused.
     static bool EndGroupOnSecondSignal(qint64 leader);
     static void ForgetGroup(qint64 leader);

@@ -43,10 +43,32 @@ static_assert(std::atomic<pid_t>::is_always_lock_free);
 char secondSignalNote[8192];
 std::atomic<std::size_t> secondSignalNoteLength{0};
 
-// The session of the process `pid` as /proc/<pid>/stat gives it (the sixth
-// field, after the name in parentheses); 0 when it cannot be read. Only
-// system calls and plain memory: it runs in a signal handler.
-pid_t SessionOf(const char* pid)
+// What /proc/<pid>/stat tells of one process. Only system calls and plain
+// memory here and below: it runs in a signal handler.
+struct StatFields {
+    char state = 0;
+    pid_t parent = 0;
+    pid_t session = 0;
+};
+
+// The decimal digits of `pid` into `text` (room for 16 bytes), NUL-ended.
+void PidText(pid_t pid, char* text)
+{
+    char digits[16];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + pid % 10);
+        pid /= 10;
+    } while (pid > 0 && count < 15);
+    for (int i = 0; i < count; ++i) {
+        text[i] = digits[count - 1 - i];
+    }
+    text[count] = '\0';
+}
+
+// The fields of the process `pid` (its decimal text); false when it is gone
+// or cannot be read.
+bool ReadStat(const char* pid, StatFields& fields)
 {
     char path[64] = "/proc/";
     size_t at = 6;
@@ -59,69 +81,146 @@ pid_t SessionOf(const char* pid)
     path[at] = '\0';
     const int file = ::open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
-        return 0;
+        return false;
     }
     char stat[512];
     const ssize_t read = ::read(file, stat, sizeof(stat) - 1);
     ::close(file);
     if (read <= 0) {
-        return 0;
+        return false;
     }
-    // The name may hold anything: the fields follow its last ")".
+    // The name may hold anything: the fields follow its last ")", as
+    // ") state parent group session".
     ssize_t field = -1;
     for (ssize_t i = read - 1; i >= 0; --i) {
         if (stat[i] == ')') {
-            field = i + 1;
+            field = i + 2;
             break;
         }
     }
-    // ") state parent group session": the session is the fourth blank on.
-    for (int blanks = 0; field >= 0 && field < read; ++field) {
-        if (stat[field] == ' ' && ++blanks == 4) {
-            pid_t session = 0;
-            for (++field; field < read && stat[field] >= '0' && stat[field] <= '9'; ++field) {
-                session = session * 10 + (stat[field] - '0');
-            }
-            return session;
+    if (field < 0 || field >= read) {
+        return false;
+    }
+    fields.state = stat[field];
+    pid_t numbers[3] = {0, 0, 0};
+    ++field;
+    for (pid_t& number : numbers) {
+        if (field >= read || stat[field] != ' ') {
+            return false;
+        }
+        for (++field; field < read && stat[field] >= '0' && stat[field] <= '9'; ++field) {
+            number = number * 10 + (stat[field] - '0');
         }
     }
-    return 0;
+    fields.parent = numbers[0];
+    fields.session = numbers[2];
+    return true;
 }
 
-// Kills every process of the session `leader` leads. The back end runs in
-// a session of its own and starts a package's programs in groups of their
-// own within it: killing its group alone would leave them running. Two
-// passes catch what was forked during the first. Only system calls: it runs
-// in a signal handler.
-void KillSession(pid_t leader)
+// The processes a second signal ends: the back ends first, then every
+// process found below them.
+constexpr std::size_t kMaxFound = 4096;
+pid_t found[kMaxFound];
+std::size_t foundCount = 0;
+std::size_t backEndCount = 0;
+
+bool IsFound(pid_t pid)
 {
-    for (int pass = 0; pass < 2; ++pass) {
-        const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (proc < 0) {
-            return;
+    for (std::size_t i = 0; i < foundCount; ++i) {
+        if (found[i] == pid) {
+            return true;
         }
-        alignas(8) char entries[4096];
-        for (;;) {
-            const long length = ::syscall(SYS_getdents64, proc, entries, sizeof(entries));
-            if (length <= 0) {
+    }
+    return false;
+}
+
+bool LeadsABackEndSession(pid_t session)
+{
+    for (std::size_t i = 0; i < backEndCount; ++i) {
+        if (found[i] == session) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One look at every process: one whose parent was found, or that is in a
+// back end's session, is found and held (SIGSTOP), so that it starts
+// nothing more. Whether the look found any.
+bool FindAndHold()
+{
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) {
+        return false;
+    }
+    bool added = false;
+    alignas(8) char entries[4096];
+    for (;;) {
+        const long length = ::syscall(SYS_getdents64, proc, entries, sizeof(entries));
+        if (length <= 0) {
+            break;
+        }
+        for (long offset = 0; offset < length;) {
+            // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
+            unsigned short record = 0;
+            __builtin_memcpy(&record, entries + offset + 16, sizeof(record));
+            const char* name = entries + offset + 19;
+            offset += record;
+            pid_t pid = 0;
+            const char* c = name;
+            for (; *c >= '0' && *c <= '9'; ++c) {
+                pid = pid * 10 + (*c - '0');
+            }
+            StatFields fields;
+            if (pid <= 0 || *c != '\0' || IsFound(pid) || !ReadStat(name, fields)) {
+                continue;
+            }
+            if ((IsFound(fields.parent) || LeadsABackEndSession(fields.session)) && foundCount < kMaxFound) {
+                found[foundCount++] = pid;
+                ::kill(pid, SIGSTOP);
+                added = true;
+            }
+        }
+    }
+    ::close(proc);
+    return added;
+}
+
+// Whether every found process has stopped or ended: a signal is taken only
+// when the process next runs, and till then it may still fork.
+bool AllHeld()
+{
+    for (std::size_t i = 0; i < foundCount; ++i) {
+        char text[16];
+        PidText(found[i], text);
+        StatFields fields;
+        if (ReadStat(text, fields) && fields.state != 'T' && fields.state != 't' && fields.state != 'Z' &&
+            fields.state != 'X') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Kills every descendant of the back ends (held already). A back end runs
+// in a session of its own and is the reaper of the orphans below it, so
+// that a package's program and whatever it started, in a group or a session
+// of its own, after a double fork or with its environment cleared, is found
+// below it; what is in its session is taken too. The look is repeated until
+// it finds nothing new and everything found has stopped.
+void KillDescendantsOfBackEnds()
+{
+    const struct timespec step {0, 1000 * 1000};
+    for (int look = 0; look < 500; ++look) {
+        if (!FindAndHold()) {
+            if (AllHeld()) {
                 break;
             }
-            for (long offset = 0; offset < length;) {
-                // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
-                unsigned short record = 0;
-                __builtin_memcpy(&record, entries + offset + 16, sizeof(record));
-                const char* name = entries + offset + 19;
-                pid_t pid = 0;
-                for (const char* c = name; *c >= '0' && *c <= '9'; ++c) {
-                    pid = pid * 10 + (*c - '0');
-                }
-                if (pid > 0 && pid != leader && SessionOf(name) == leader) {
-                    ::kill(pid, SIGKILL);
-                }
-                offset += record;
-            }
+            ::nanosleep(&step, nullptr);
         }
-        ::close(proc);
+    }
+    for (std::size_t i = backEndCount; i < foundCount; ++i) {
+        ::kill(found[i], SIGKILL);
     }
 }
 
@@ -131,19 +230,30 @@ void OnSignal(int number)
     if (!firstSignal.compare_exchange_strong(none, number)) {
         // A second request to end: the user insists. What this process
         // started in groups of its own ends first, as after any kill, so
-        // that nothing of the run goes on without it.
+        // that nothing of the run goes on without it. A third that was
+        // waiting meanwhile only ends the process.
+        static std::atomic<bool> ending{false};
+        if (ending.exchange(true)) {
+            ::signal(number, SIG_DFL);
+            ::raise(number);
+            return;
+        }
         if (const std::size_t length = secondSignalNoteLength.load(std::memory_order_acquire); length > 0) {
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, secondSignalNote, length);
         }
-        // Held first, so that it starts nothing more while its session is
-        // swept, and killed last, just before this process ends: this
-        // process never collects it, whoever adopts it sees how it ended.
+        // The back ends are held first, so that they start nothing more
+        // while what is below them is found, and killed last, just before
+        // this process ends: this process never collects them, whoever
+        // adopts them sees how they ended.
+        foundCount = 0;
         for (std::atomic<pid_t>& group : groupsToEnd) {
-            if (const pid_t leader = group.load(); leader > 0) {
+            if (const pid_t leader = group.load(); leader > 0 && foundCount < kMaxFound) {
                 ::kill(-leader, SIGSTOP);
-                KillSession(leader);
+                found[foundCount++] = leader;
             }
         }
+        backEndCount = foundCount;
+        KillDescendantsOfBackEnds();
         for (std::atomic<pid_t>& group : groupsToEnd) {
             if (const pid_t leader = group.load(); leader > 0) {
                 ::kill(-leader, SIGKILL);
@@ -176,7 +286,12 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::ReadPending);
     struct sigaction action {};
     action.sa_handler = OnSignal;
+    // One signal is handled at a time: a second one waits for the first
+    // handler, and the end of a second one is not cut short by a third.
     sigemptyset(&action.sa_mask);
+    for (const int number : handledSignals) {
+        sigaddset(&action.sa_mask, number);
+    }
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
         handled[i] = false;

@@ -19,6 +19,8 @@ namespace {
 
 const char MarkName[] = "ZOLVA_PROCESS_RUN";
 
+std::atomic<bool> adoptedAreOfTheRun{false};
+
 QByteArray NewMark()
 {
     static std::atomic<quint64> runs{0};
@@ -55,13 +57,24 @@ void ProcessSweep::Started(qint64 started)
     leader = int(started);
 }
 
-bool ProcessSweep::IsOfTheRun(int pid, int group, bool zombie) const
+void ProcessSweep::AdoptedProcessesAreOfTheRun()
 {
-    if ((leader > 0 && group == leader) || known.contains(pid)) {
+    adoptedAreOfTheRun.store(true);
+}
+
+bool ProcessSweep::IsOfTheRun(const Platform::ProcessStatus& process) const
+{
+    if (leader > 0 && (process.group == leader || process.parent == leader)) {
+        return true;
+    }
+    if (known.contains(process.pid) || known.contains(process.parent)) {
+        return true;
+    }
+    if (adoptedAreOfTheRun.load() && process.parent == int(getpid())) {
         return true;
     }
     // An ended process shows no environment any more.
-    return !zombie && Platform::EnvironmentHolds(pid, QByteArray(MarkName) + "=" + mark);
+    return !process.zombie && Platform::EnvironmentHolds(process.pid, QByteArray(MarkName) + "=" + mark);
 }
 
 int ProcessSweep::EndRemaining()
@@ -74,8 +87,7 @@ int ProcessSweep::EndRemaining()
     for (;;) {
         bool pending = false;
         for (const Platform::ProcessStatus& process : Platform::ListProcessStatuses()) {
-            if (process.pid == self || process.pid == leader ||
-                !IsOfTheRun(process.pid, process.group, process.zombie)) {
+            if (process.pid == self || process.pid == leader || !IsOfTheRun(process)) {
                 continue;
             }
             if (!known.contains(process.pid)) {

@@ -70,6 +70,22 @@ inline QStringList InstallerLogTexts(const QStringList& folders)
     return texts;
 }
 
+// The texts of the back end's logs below the folder (every log but the
+// installer's).
+inline QString BackEndLogText(const QString& folder)
+{
+    QStringList texts;
+    QDirIterator files(folder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile log(path);
+        if (!QFileInfo(path).fileName().startsWith("installer") && log.open(QIODevice::ReadOnly)) {
+            texts << QString::fromUtf8(log.readAll());
+        }
+    }
+    return texts.join('\n');
+}
+
 // A run that finds nothing of its installer installed starts, detached, a
 // copy of the installer that removes it (with the back end and its empty
 // database). Waits until every copy that the runs logged below the folders

@@ -22,21 +22,6 @@ namespace {
 
 using namespace OfflineProduct;
 
-// The texts of the back end's logs below the folder (every log but the
-// installer's).
-QString BackEndLogs(const QString& folder)
-{
-    QStringList texts;
-    QDirIterator files(folder, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        if (!QFileInfo(path).fileName().startsWith("installer")) {
-            texts << QString::fromUtf8(ReadFile(path));
-        }
-    }
-    return texts.join('\n');
-}
-
 class PackagePrograms : public ::testing::Test {
 protected:
     void Use(const QByteArray& body)
@@ -108,7 +93,7 @@ TEST_F(PackagePrograms, AProgramEndedByASignalIsToldByItsSignalAndTheInstallIsRo
             << Described(run);
         EXPECT_TRUE(run.standardError.contains(told)) << Described(run);
         EXPECT_TRUE(run.standardError.contains("The log files are in")) << Described(run);
-        const QString backEndLogs = BackEndLogs(run.logFolder);
+        const QString backEndLogs = BackEndLogText(run.logFolder);
         EXPECT_TRUE(backEndLogs.contains(told));
         EXPECT_TRUE(backEndLogs.contains(QRegularExpression("The application '[^']*/after.sh' was ended by signal 11")));
         EXPECT_FALSE(backEndLogs.contains(QRegularExpression("The application '[^']*/after.sh' completed with")));
@@ -129,7 +114,7 @@ TEST_F(PackagePrograms, TerminalSequencesAProgramPrintsAreShownAsTextNotObeyed)
     }
     EXPECT_TRUE(run.standardError.contains("start \\x1b[31mred\\x1b[0m bell \\x07 back \\r over \\u009b end"))
         << Described(run);
-    EXPECT_TRUE(BackEndLogs(run.logFolder).contains("start \\x1b[31mred\\x1b[0m bell \\x07"));
+    EXPECT_TRUE(BackEndLogText(run.logFolder).contains("start \\x1b[31mred\\x1b[0m bell \\x07"));
 }
 
 // Megabytes of output do not flood the terminal: the failure names the
@@ -146,7 +131,7 @@ TEST_F(PackagePrograms, AProgramThatPrintsMegabytesIsToldBrieflyWithItsCodeAndTh
     EXPECT_TRUE(run.standardError.contains("the end of it"));
     EXPECT_TRUE(run.standardError.contains(QRegularExpression("bytes left out here; the log has them")));
     EXPECT_TRUE(run.standardError.contains("The log files are in"));
-    EXPECT_GT(BackEndLogs(run.logFolder).count(u'x'), 1000 * 1000);
+    EXPECT_GT(BackEndLogText(run.logFolder).count(u'x'), 1000 * 1000);
 }
 
 }  // namespace

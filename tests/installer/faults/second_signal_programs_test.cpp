@@ -1,8 +1,8 @@
 // A second Ctrl-C (or the two hang-ups of a terminal closed on a stopped
 // run) ends the installer at once and kills the back-end run in progress.
-// A program of the package that this run started, and what that program
-// started, goes with them: it runs in a group of its own in the back end's
-// session, and nothing of the run may go on alone. The same install then
+// A program of the package that this run started, and whatever that program
+// started, goes with them, wherever it went (a group or a session of its
+// own, a double fork): nothing of the run may go on alone. The same install then
 // completes. The run says, as it ends, what was stopped and where its log is.
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
@@ -41,23 +41,26 @@ bool IsRunning(qint64 pid)
     return !state.isEmpty() && state != "Z" && state != "X";
 }
 
-// The core's post-install program: the first time it starts a child, writes
-// both ids into `marker` and waits for the child; once the marker is there
-// it ends at once.
-TestPackageDescription WithWaitingProgram(const QString& serverUrl, const QString& marker)
+// The core's post-install program: the first time it starts what `starts`
+// does (with `marker` in "$marker"), writes its own id and the ids that put
+// into "$ids" into `marker` and waits; once the marker is there it ends at once.
+TestPackageDescription WithWaitingProgram(const QString& serverUrl, const QString& marker, const QByteArray& starts)
 {
     const QByteArray file = marker.toUtf8();
-    const QByteArray body = "if [ -e '" + file + "' ]; then exit 0; fi\nsleep 4000 &\necho \"$$ $!\" > '" + file +
-                            ".part'\nmv '" + file + ".part' '" + file + "'\nwait\n";
+    const QByteArray body = "marker='" + file + "'\nif [ -e \"$marker\" ]; then exit 0; fi\nids=\n" + starts +
+                            "\necho \"$$ $ids\" > '" + file + ".part'\nmv '" + file + ".part' '" + file + "'\nwait\n";
     return WithCorePostInstallProgram(serverUrl, "wait.sh", body);
 }
 
-TEST(SecondSignalPrograms, TheProgramOfTheBackEndRunAndItsChildEndWithTheRunAndTheInstallThenCompletes)
+// Installs with the waiting program, stops the run with two signals once the
+// program has started what `starts` does, and expects every process it
+// wrote down gone, the run's note said, and the same install to complete.
+void ExpectTheSecondSignalEndsAll(const QByteArray& starts, int processes)
 {
     TempTree outside;
     const QString marker = outside.Join("program");
     HttpTestServer server;
-    TestPackage package(WithWaitingProgram(server.Url(""), marker));
+    TestPackage package(WithWaitingProgram(server.Url(""), marker, starts));
     ServePackageFolder(server, package);
     SilentInstallerRuns runs(package);
     runs.RunInOwnProcessGroup();
@@ -69,13 +72,16 @@ TEST(SecondSignalPrograms, TheProgramOfTheBackEndRunAndItsChildEndWithTheRunAndT
     ASSERT_TRUE(installer->waitForStarted());
     ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(marker) || installer->state() == QProcess::NotRunning; },
                           120000));
-    const QList<QByteArray> ids = ReadFile(marker).trimmed().split(' ');
-    ASSERT_EQ(ids.size(), 2) << "the program ran and started its child";
-    const qint64 program = ids[0].toLongLong();
-    const qint64 child = ids[1].toLongLong();
-    ASSERT_TRUE(IsRunning(program) && IsRunning(child));
+    QList<qint64> ids;
+    for (const QByteArray& id : ReadFile(marker).simplified().split(' ')) {
+        ids << id.toLongLong();
+    }
+    ASSERT_EQ(ids.size(), processes) << "the program ran and started its children: " << ReadFile(marker).toStdString();
+    for (const qint64 pid : ids) {
+        ASSERT_TRUE(IsRunning(pid)) << pid;
+    }
     const auto endLeftovers = qScopeGuard([&] {
-        for (const qint64 pid : {program, child}) {
+        for (const qint64 pid : ids) {
             if (IsRunning(pid)) {
                 ::kill(pid_t(pid), SIGKILL);
             }
@@ -97,14 +103,40 @@ TEST(SecondSignalPrograms, TheProgramOfTheBackEndRunAndItsChildEndWithTheRunAndT
         << ended.standardError.toStdString();
     EXPECT_TRUE(ended.standardError.contains("The log files are in ")) << ended.standardError.toStdString();
 
-    EXPECT_TRUE(WaitUntil([&] { return !IsRunning(program) && !IsRunning(child); }, 10000))
-        << "left running: the program " << IsRunning(program) << ", its child " << IsRunning(child);
+    const auto runningOnes = [&] {
+        QStringList running;
+        for (const qint64 pid : ids) {
+            if (IsRunning(pid)) {
+                running << QString::number(pid);
+            }
+        }
+        return running;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return runningOnes().isEmpty(); }, 10000))
+        << "left running of " << ReadFile(marker).toStdString() << ": " << runningOnes().join(' ').toStdString();
     EXPECT_TRUE(RunningBackEnds(package).isEmpty());
 
     const SilentRunResult again = runs.Run(install);
     EXPECT_EQ(again.exitCode, 0) << Described(again);
     EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
               InstalledNames({coreId, docsId, pluginsId}));
+}
+
+TEST(SecondSignalPrograms, TheProgramOfTheBackEndRunAndItsChildEndWithTheRunAndTheInstallThenCompletes)
+{
+    ExpectTheSecondSignalEndsAll("sleep 4000 &\nids=$!", 2);
+}
+
+// A child that made a session of its own, and a daemon that left after a
+// double fork in a session of its own with its environment cleared (its
+// parent gone, the back end adopted it), are below the back end too.
+TEST(SecondSignalPrograms, WhatTheProgramStartedInASessionOfItsOwnOrAfterADoubleForkEndsToo)
+{
+    ExpectTheSecondSignalEndsAll(
+        "setsid sleep 4000 &\nids=$!\n"
+        "env -i /usr/bin/setsid /bin/sh -c '/bin/sleep 4000 & echo $! > \"$0\"' \"$marker.daemon\"\n"
+        "ids=\"$ids $(cat \"$marker.daemon\")\"",
+        3);
 }
 
 }  // namespace
