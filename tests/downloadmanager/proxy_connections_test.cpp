@@ -5,11 +5,15 @@
 #include "tests/downloadmanager/download_manager_test_support.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/tinyproxy_process.h"
 
 #include <QNetworkProxy>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -19,6 +23,7 @@ using ZolvaInstaller::Testing::HttpTestServer;
 using ZolvaInstaller::Testing::PatternContent;
 using ZolvaInstaller::Testing::ReadFile;
 using ZolvaInstaller::Testing::TempTree;
+using ZolvaInstaller::Testing::TinyproxyProcess;
 
 class ProxiedBatchTest : public ZolvaInstaller::Testing::DownloadManagerTest {
 protected:
@@ -72,6 +77,38 @@ TEST_F(ProxiedBatchTest, HoldsAtMostEighteenConnectionsToTheProxyWhateverTheHost
         EXPECT_TRUE(proxy.Requests("GET").first().target.startsWith("http://host")) << "went through the proxy";
         EXPECT_LE(proxy.PeakOpenConnections(), 18);
     }
+}
+
+// Through a real proxy to servers of their own, whose managers close their
+// connections as they switch servers: every file arrives whole, at the first
+// try. (This proxy answers in HTTP/1.0, so each connection to it ends with
+// its answer and none is kept idle: the count above needs a proxy that keeps
+// them, as the test server does.)
+TEST_F(ProxiedBatchTest, ThroughARealProxyFilesOfManyServersArriveWhole)
+{
+    TinyproxyProcess real;
+    ProxySettings::Instance().UseProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", real.Port()));
+    std::vector<std::unique_ptr<HttpTestServer>> servers;
+    for (int i = 0; i < 8; ++i) {
+        servers.push_back(std::make_unique<HttpTestServer>());
+    }
+    QList<Job> jobs;
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray path = "/f" + QByteArray::number(i) + ".bin";
+        HttpTestServer& server = *servers[size_t(i) % servers.size()];
+        server.Serve(path, PatternContent(512 + (i * 37) % 3000, quint32(i + 1)));
+        jobs.append(Job{server.Url(QString::fromLatin1(path)), target.Join("real" + QString::fromLatin1(path))});
+    }
+    manager->SetDownloadRetryAttempts(0);
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync(jobs));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished(1, 100000));
+
+    EXPECT_EQ(events.results, QList<ResponseCode>({RC_OK}));
+    for (int i = 0; i < jobs.size(); ++i) {
+        ASSERT_EQ(ReadFile(jobs[i].path), PatternContent(512 + (i * 37) % 3000, quint32(i + 1))) << i;
+    }
+    EXPECT_GT(real.RequestCount("GET " + jobs.first().url.toUtf8()), 0) << "went through the proxy";
 }
 
 }  // namespace
