@@ -123,6 +123,9 @@ endfunction()
 #   the Resources folder of the target's bundle as <baseName>.en_US.qm, the
 #   file the program loads at start, and installs it where the bundle
 #   installed by zolva_install_bundle has it. Call after zolva_bundle_layout.
+#   The same file is also built into the program as the resource
+#   ":/texts/<baseName>.en_US.qm": the English texts it shows when the file
+#   in its bundle cannot be trusted or is gone.
 function(zolva_add_translations target base)
   get_property(_resources TARGET ${target} PROPERTY ZOLVA_BUNDLE_RESOURCES)
   get_property(_contents TARGET ${target} PROPERTY ZOLVA_BUNDLE_INSTALL_CONTENTS)
@@ -135,5 +138,6 @@ function(zolva_add_translations target base)
     COMMENT "Compiling the English texts of ${target}")
   add_custom_target(${target}_translations DEPENDS ${_qm})
   add_dependencies(${target} ${target}_translations)
+  qt_add_resources(${target} ${target}_built_in_texts PREFIX "/texts" BASE ${_resources} FILES ${_qm})
   install(FILES ${_qm} DESTINATION ${_contents}/Resources)
 endfunction()

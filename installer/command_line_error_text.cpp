@@ -1,10 +1,8 @@
 #include "installer/command_line_error_text.h"
 
-#include "core/io/join_path.h"
 #include "core/user_visible_strings_base.h"
-#include "core/utils/user_identity.h"
+#include "installer/installer_texts.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTranslator>
@@ -14,15 +12,22 @@ namespace ZolvaInstaller::InstallClient {
 namespace {
 
 // The translation the executors load later, read here without an
-// application object.
+// application object (a run can fail before it has one).
 QString Translated(const QString& key)
 {
-    QTranslator translator;
-    const QString file = QString("inst.%1.qm").arg(QLocale(QLocale::English, QLocale::UnitedStates).name());
-    if (!translator.load(Core::IO::JoinPath(Core::Utils::ApplicationBundlePath(), "Contents", "Resources", file))) {
+    static const QTranslator* const translator = [] {
+        auto* loaded = new QTranslator;
+        const QByteArray& content = InstallerTexts::Get().content;
+        if (!loaded->load(reinterpret_cast<const uchar*>(content.constData()), static_cast<int>(content.size()))) {
+            delete loaded;
+            return static_cast<QTranslator*>(nullptr);
+        }
+        return loaded;
+    }();
+    if (translator == nullptr) {
         return QString();
     }
-    return translator.translate(Core::UserVisibleStringsBase::translationContext, key.toUtf8().constData());
+    return translator->translate(Core::UserVisibleStringsBase::translationContext, key.toUtf8().constData());
 }
 
 // Replaces each "%N" once, so a value that holds a marker stays as it is.

@@ -18,6 +18,7 @@
 #include "installer/console_print.h"
 #include "installer/installer_factory_p.h"
 #include "installer/installer_program.h"
+#include "installer/installer_texts.h"
 #include "installer/user_visible_strings.h"
 #include "prerequisites/prerequisite_result.h"
 #include "ui/ui_enums.h"
@@ -140,8 +141,10 @@ QList<DataModel::CheckSum> InstallExecutor::GetInstallerCheckSums() const
 
 void InstallExecutor::LoadTranslation()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    translationFile.Load(QStringLiteral("inst"), Core::Utils::TranslationFile::DefaultLocale());
+    QLocale::setDefault(InstallerTexts::Locale());
+    // Only texts the signed file list vouches for, or the built-in ones.
+    const SignedTranslation& texts = InstallerTexts::Get();
+    translationFile.LoadContent(texts.content, texts.origin, Core::Utils::TranslationFile::DefaultLocale());
 }
 
 void InstallExecutor::Initialize()

@@ -18,6 +18,11 @@ QtObject {
         [InstallMode.Modify]: Texts.modificationCancelled, [InstallMode.Repair]: Texts.repairCancelled,
         [InstallMode.Download]: Texts.downloadCancelled })
 
+    // What a cancelled action leaves, where the heading alone would say
+    // less: a removal or a repair stops without undoing what it did.
+    readonly property var cancelDetailTexts: ({
+        [InstallMode.Remove]: Texts.removalCancelledDetails, [InstallMode.Repair]: Texts.repairCancelledDetails })
+
     readonly property var failureTexts: ({
         [InstallMode.Install]: Texts.unableToCompleteInstallation,
         [InstallMode.Modify]: Texts.unableToCompleteModification,
@@ -43,6 +48,9 @@ QtObject {
         case ExecutionStatus.Cancel: return lookUp(cancelTexts, action)
         default: return ""
         }
+    }
+    function cancelDetails(action) {
+        return lookUp(cancelDetailTexts, action)
     }
     // The failure page's title: an action that did not run (a package that
     // could not be loaded) reads as an installation.

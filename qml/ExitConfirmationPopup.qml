@@ -3,12 +3,22 @@ import QtQuick.Controls
 import Zolva.InstallerEnums 1.0
 import "Constants"
 
-// Asks before the window closes; while an action runs, quitting cancels it
-// and rolls it back, so the quit button is off when no rollback is possible.
+// Asks before the window closes; while an action runs, quitting cancels it,
+// so the quit button is off when the action can no longer be stopped. What
+// a cancel does depends on the action: an installation is rolled back,
+// while a removal or a repair stops after its step in progress (what was
+// removed stays removed, a repaired product stays installed).
 InstallerPopup {
     id: popup
 
     readonly property bool actionRuns: installerData.InstallActionInProgress
+    readonly property int mode: installerData.CurrentMode
+
+    // The text for the running action: a removal's, a repair's or the
+    // installation's (any other action).
+    function byAction(installing, removing, repairing) {
+        return mode === InstallMode.Remove ? removing : mode === InstallMode.Repair ? repairing : installing
+    }
     readonly property alias buttons: bar
     readonly property alias header: header
     readonly property alias details: details
@@ -30,9 +40,14 @@ InstallerPopup {
             size: Sizes.font.l
             color: Colors.confirmationText
             horizontalAlignment: Text.AlignHCenter
-            text: popup.actionRuns ? Texts.cancelConfirmationHeader : Texts.exitConfirmationHeader
-            Accessible.name: popup.actionRuns ? AccessibleNames.cancelConfirmationHeader
-                                              : AccessibleNames.exitConfirmationHeader
+            text: !popup.actionRuns ? Texts.exitConfirmationHeader
+                                    : popup.byAction(Texts.cancelConfirmationHeader,
+                                                     Texts.removalCancelConfirmationHeader,
+                                                     Texts.repairCancelConfirmationHeader)
+            Accessible.name: !popup.actionRuns ? AccessibleNames.exitConfirmationHeader
+                                               : popup.byAction(AccessibleNames.cancelConfirmationHeader,
+                                                                AccessibleNames.removalCancelConfirmationHeader,
+                                                                AccessibleNames.repairCancelConfirmationHeader)
         }
         PopupText {
             id: details
@@ -40,24 +55,29 @@ InstallerPopup {
             width: popup.textWidth
             visible: popup.actionRuns
             horizontalAlignment: Text.AlignHCenter
-            text: Texts.cancelConfirmationDetails
-            Accessible.name: AccessibleNames.cancelConfirmationDetails
+            text: popup.byAction(Texts.cancelConfirmationDetails, Texts.removalCancelConfirmationDetails,
+                                 Texts.repairCancelConfirmationDetails)
+            Accessible.name: popup.byAction(AccessibleNames.cancelConfirmationDetails,
+                                            AccessibleNames.removalCancelConfirmationDetails,
+                                            AccessibleNames.repairCancelConfirmationDetails)
         }
         ConfirmationButtonBar {
             id: bar
             width: popup.maxWidth
-            confirmText: popup.actionRuns ? Texts.cancelAndRevertButton : Texts.quitButton
+            confirmText: !popup.actionRuns ? Texts.quitButton
+                                           : popup.byAction(Texts.cancelAndRevertButton, Texts.stopRemovalButton,
+                                                            Texts.stopRepairButton)
             accessibleConfirmText: AccessibleNames.quitButton
             confirmIsSecondary: true
             confirmEnabled: installerData.RollbackAvailable || !popup.actionRuns
             otherIsSecondary: false
             otherText: !popup.actionRuns ? Texts.cancelExit
-                                         : (installerData.CurrentMode === InstallMode.Download ? Texts.continueDownload
-                                                                                               : Texts.continueInstallation)
+                       : popup.mode === InstallMode.Download ? Texts.continueDownload
+                       : popup.byAction(Texts.continueInstallation, Texts.continueRemoval, Texts.continueRepair)
             accessibleOtherText: !popup.actionRuns ? AccessibleNames.cancelExit
-                                                   : (installerData.CurrentMode === InstallMode.Download
-                                                      ? AccessibleNames.continueDownload
-                                                      : AccessibleNames.continueInstallation)
+                                 : popup.mode === InstallMode.Download ? AccessibleNames.continueDownload
+                                 : popup.byAction(AccessibleNames.continueInstallation, AccessibleNames.continueRemoval,
+                                                  AccessibleNames.continueRepair)
             onOtherClicked: popup.close()
             onConfirmClicked: popup.confirmed()
         }

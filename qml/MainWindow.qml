@@ -18,6 +18,9 @@ Window {
     readonly property bool isWindows: Qt.platform.os === "windows"
     property int stateToRestore: -1
     property int currentPage: InstallerPage.Undefined
+    // The user asked to stop the running action: a success that follows
+    // means the stop came after its last change.
+    property bool stopAsked: false
     readonly property bool actionRuns: installerData.InstallActionInProgress
     readonly property bool closeAllowed: installerData.RollbackAvailable || !actionRuns
 
@@ -177,6 +180,8 @@ Window {
     function actionCompleted(product, action, status) {
         exitConfirmation.close()
         shouldClose = false
+        const stopped = stopAsked
+        stopAsked = false
         successPopup.cancelStatus = status === ExecutionStatus.Cancel
         const fromDashboard = installerData.IsActionFromDashboard()
         const mode = installerData.CurrentMode
@@ -185,7 +190,8 @@ Window {
             successPopup.messageHeader = results.heading(action, status)
             successPopup.accessibleMessageHeader = successPopup.messageHeader
             successPopup.productDisplay = productLine(product)
-            successPopup.messageFooter = action === InstallMode.Update ? Texts.willRestart : ""
+            successPopup.messageFooter = action === InstallMode.Update ? Texts.willRestart
+                                       : stopped ? Texts.cancelAfterLastChange : ""
             if (mode === InstallMode.Download && !fromDashboard) {
                 setResultButton(Texts.quitButton, AccessibleNames.quitButton, closeWithoutConfirmation)
             } else if (mode === InstallMode.Update) {
@@ -213,7 +219,7 @@ Window {
             successPopup.messageHeader = results.heading(action, status)
             successPopup.accessibleMessageHeader = successPopup.messageHeader
             successPopup.productDisplay = productLine(product)
-            successPopup.messageFooter = ""
+            successPopup.messageFooter = results.cancelDetails(action)
             if (fromDashboard) {
                 if (mode === InstallMode.Update) {
                     installerData.ResumeDownloadProductUpdate()
@@ -391,6 +397,7 @@ Window {
             close.accepted = false
             if (installerExecutor.AcquireUserActionLock("RollbackOnQuit")) {
                 exitConfirmation.close()
+                stopAsked = true
                 installerData.StartRollback()
             }
             return

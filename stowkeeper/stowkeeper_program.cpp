@@ -12,6 +12,7 @@
 #include "core/utils/process_sweep.h"
 #include "core/utils/translation_file.h"
 #include "core/utils/verified_files.h"
+#include "manifestloader/signed_translation.h"
 #include "stowkeeper/commandline/stowkeeper_command_line_parser.h"
 #include "stowkeeper/customactions/library_action_helper.h"
 #include "stowkeeper/data_manager.h"
@@ -116,7 +117,11 @@ int RunCommandLine(const QStringList& arguments, StowkeeperCommandLineParser& pa
 {
     translation = std::make_unique<Core::Utils::TranslationFile>();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    translation->Load(QStringLiteral("stk"), Core::Utils::TranslationFile::DefaultLocale());
+    // Only texts the signed file list of the back end's folder vouches for,
+    // or the built-in ones.
+    const QLocale locale = Core::Utils::TranslationFile::DefaultLocale();
+    const SignedTranslation texts = SignedTranslation::Choose(QStringLiteral("stk"), locale, QStringLiteral("<Stowkeeper>"));
+    translation->LoadContent(texts.content, texts.origin, locale);
 
     const QString programPath = arguments.value(0);
     if (arguments.size() < 2 || arguments.at(1) == QLatin1String("/?")) {

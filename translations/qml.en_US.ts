@@ -36,6 +36,10 @@
         <translation>%1/s</translation>
     </message>
     <message>
+        <source>Cancel_After_Last_Change</source>
+        <translation>The cancel came after the last change: nothing was left to stop, so the action was completed.</translation>
+    </message>
+    <message>
         <source>Cancel_And_Revert</source>
         <translation>Cancel and revert</translation>
     </message>
@@ -54,6 +58,22 @@
     <message>
         <source>Cancel_Exit</source>
         <translation>No, take me back</translation>
+    </message>
+    <message>
+        <source>Cancel_Removal_Confirmation_Details</source>
+        <translation>The step in progress is finished first, then the removal stops: what it removed stays removed.</translation>
+    </message>
+    <message>
+        <source>Cancel_Removal_Confirmation_Header</source>
+        <translation>Are you sure you want to cancel the removal?</translation>
+    </message>
+    <message>
+        <source>Cancel_Repair_Confirmation_Details</source>
+        <translation>The step in progress is finished first, then the repair stops: the product stays installed.</translation>
+    </message>
+    <message>
+        <source>Cancel_Repair_Confirmation_Header</source>
+        <translation>Are you sure you want to cancel the repair?</translation>
     </message>
     <message>
         <source>Cannot_Open_Link</source>
@@ -102,6 +122,14 @@
     <message>
         <source>Continue_Installation</source>
         <translation>Continue installation</translation>
+    </message>
+    <message>
+        <source>Continue_Removal</source>
+        <translation>Continue removal</translation>
+    </message>
+    <message>
+        <source>Continue_Repair</source>
+        <translation>Continue repair</translation>
     </message>
     <message>
         <source>Copy</source>
@@ -516,6 +544,10 @@
         <translation>The removal was cancelled</translation>
     </message>
     <message>
+        <source>Removal_Cancelled_Details</source>
+        <translation>What it removed stays removed; the rest of the product may still be in place. Remove the product again to finish the removal.</translation>
+    </message>
+    <message>
         <source>Removal_In_Progress</source>
         <translation>Removal in progress</translation>
     </message>
@@ -538,6 +570,10 @@
     <message>
         <source>Repair_Cancelled</source>
         <translation>The repair was cancelled</translation>
+    </message>
+    <message>
+        <source>Repair_Cancelled_Details</source>
+        <translation>The product stays installed. Repair it again to finish the repair.</translation>
     </message>
     <message>
         <source>Repair_In_Progress</source>
@@ -654,6 +690,14 @@
     <message>
         <source>Step_Welcome</source>
         <translation>Welcome</translation>
+    </message>
+    <message>
+        <source>Stop_Removal</source>
+        <translation>Stop the removal</translation>
+    </message>
+    <message>
+        <source>Stop_Repair</source>
+        <translation>Stop the repair</translation>
     </message>
     <message>
         <source>Success_WithErrors_Text</source>

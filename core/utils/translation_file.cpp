@@ -27,8 +27,7 @@ bool TranslationFile::Load(const QString& baseName, const QLocale& locale)
     if (!QCoreApplication::instance()) {
         throw InvalidOperationException("Attempt to install translation file without QCoreApplication instance");
     }
-    const QString fileName = baseName + "." + locale.name() + ".qm";
-    const QString path = IO::JoinPath(ApplicationBundlePath(), "Contents", "Resources", fileName);
+    const QString path = FilePath(baseName, locale);
     QCoreApplication::removeTranslator(&translator);
     absolutePath.clear();
     if (!QFileInfo::exists(path)) {
@@ -48,4 +47,31 @@ bool TranslationFile::Load(const QString& baseName, const QLocale& locale)
     return true;
 }
 
-}  // namespace ZolvaInstaller::Core::Utils
+bool TranslationFile::LoadContent(const QByteArray& loaded, const QString& origin, const QLocale& locale)
+{
+    if (!QCoreApplication::instance()) {
+        throw InvalidOperationException("Attempt to install translation file without QCoreApplication instance");
+    }
+    QCoreApplication::removeTranslator(&translator);
+    absolutePath.clear();
+    // The translator reads from these bytes for as long as it serves.
+    content = loaded;
+    if (!translator.load(reinterpret_cast<const uchar*>(content.constData()), static_cast<int>(content.size()))) {
+        Log::LogError(QString("TranslationFile: Failed to load translation file %1.").arg(origin));
+        return false;
+    }
+    if (!QCoreApplication::installTranslator(&translator)) {
+        Log::LogError(QString("TranslationFile: Failed to use translation file %1.").arg(origin));
+        return false;
+    }
+    Log::LogInfo(QString("TranslationFile: Loaded file with translations %1 for locale %2").arg(origin, locale.name()));
+    absolutePath = origin;
+    return true;
+}
+
+QString TranslationFile::FilePath(const QString& baseName, const QLocale& locale)
+{
+    return IO::JoinPath(ApplicationBundlePath(), "Contents", "Resources", baseName + "." + locale.name() + ".qm");
+}
+
+} // namespace ZolvaInstaller::Core::Utils

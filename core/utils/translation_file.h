@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLocale>
 #include <QString>
 #include <QTranslator>
@@ -18,6 +19,16 @@ public:
     // Loads "<baseName>.<locale name>.qm"; true when it was found, loaded and
     // installed. Throws InvalidOperationException without an application.
     bool Load(const QString& baseName, const QLocale& locale);
+    // Installs the compiled translation `content` (the bytes of a ".qm"
+    // file, kept as long as they serve) read from `origin` (a path or a
+    // resource name, for the log); true when it loaded and was installed.
+    // Replaces what this object installed before; a failure leaves nothing
+    // of it installed.
+    bool LoadContent(const QByteArray& content, const QString& origin, const QLocale& locale);
+
+    // Where Load looks for the file: "<baseName>.<locale name>.qm" in
+    // Contents/Resources of the application bundle.
+    static QString FilePath(const QString& baseName, const QLocale& locale);
 
     static QLocale DefaultLocale();
     QString AbsolutePath() const { return absolutePath; }
@@ -25,6 +36,8 @@ public:
 private:
     QTranslator translator;
     QString absolutePath;
+    // What LoadContent's translator reads from.
+    QByteArray content;
 };
 
-}  // namespace ZolvaInstaller::Core::Utils
+} // namespace ZolvaInstaller::Core::Utils

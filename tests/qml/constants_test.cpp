@@ -74,11 +74,11 @@ TEST(QmlConstantsTest, AccessibleNamesCoverTheTextsLessThoseWithoutAControl)
                                           "successfulModify",         "successfulRepair",      "successfulDownload",
                                           "successfulUpdate",         "willRestart",           "directoryOccupied",
                                           "directoryReserved",        "relativePath",          "nothingToInstall",
-                                          "directoryHoldsFiles"};
+                                          "directoryHoldsFiles",      "stopRemovalButton",     "stopRepairButton"};
     const QSet<QString> controlsWithoutText = {"closeEula",          "closeChangeDir",    "backIconButton",
                                                "forwardIconButton",  "refreshIconButton", "minimizeToolButton",
                                                "maximizeToolButton", "closeToolButton"};
-    EXPECT_EQ(texts.size(), 202) << "201 texts and the actions object";
+    EXPECT_EQ(texts.size(), 213) << "212 texts and the actions object";
     EXPECT_EQ(names, (texts - withoutControl) + controlsWithoutText);
 }
 

@@ -112,12 +112,16 @@ QStringList FilesBelow(const QString& folder)
 
 QList<qint64> RunningBackEnds(const TestPackage& package)
 {
-    const QString program = QFileInfo(package.StowkeeperProgram()).canonicalFilePath();
+    // Once the self-removal took the bundle, a back end still running shows
+    // its program as deleted; a kernel thread shows no program at all.
+    const QFileInfo file(package.StowkeeperProgram());
+    const QString program = file.exists() ? file.canonicalFilePath() : file.absoluteFilePath();
     QList<qint64> ids;
     for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const qint64 id = process.toLongLong(&number);
-        if (number && QFileInfo("/proc/" + process + "/exe").symLinkTarget() == program) {
+        const QString running = number ? QFileInfo("/proc/" + process + "/exe").symLinkTarget() : QString();
+        if (!running.isEmpty() && (running == program || running == program + " (deleted)")) {
             ids << id;
         }
     }

@@ -8,6 +8,7 @@
 #include "core/version.h"
 #include "datamodel/manifest.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/file_list_writer.h"
 #include "tests/support/test_package_p.h"
 #include "tests/support/test_pki.h"
 #include "tests/support/test_signer.h"
@@ -752,6 +753,11 @@ void TestPackage::WriteStowkeeper()
     stowkeeperManifestText = manifest.Stringify(true);
     WriteJson(StowkeeperManifestPath(), manifest);
     Sign(stowkeeper.sign, StowkeeperManifestPath());
+    // As shipped, the folder carries the signed list of its files (with an
+    // installer beside it, the layout writes it again with the installer's).
+    WriteFileList(StowkeeperFolder(), {stowkeeperBundleProgram, "Stowkeeper.app/Contents/Resources/stk.en_US.qm",
+                                       Core::stowkeeperManifestFileName, Core::stowkeeperManifestFileName + ".sig"},
+                  {});
 }
 
 } // namespace ZolvaInstaller::Testing

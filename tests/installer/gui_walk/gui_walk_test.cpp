@@ -4,8 +4,7 @@
 // end on the real cache database and every payload from a test server on
 // 127.0.0.1. Each walk's screenshots must match their references outside the
 // masks over run-specific text.
-#include "tests/installer/gui_walk/screenshot_comparison.h"
-#include "tests/installer/gui_walk/walk_layout.h"
+#include "tests/installer/gui_walk/walk_checks.h"
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -13,7 +12,6 @@
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/wait_until.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -33,47 +31,6 @@ namespace ZolvaInstaller::Testing {
 namespace {
 
 using namespace OfflineProduct;
-
-bool RenewingReferences()
-{
-    return QCoreApplication::arguments().contains("--renew-references");
-}
-
-// Every shot matches its reference (and every reference has its shot); with
-// --renew-references the shots become the references.
-void CompareWithReferences(const QString& shots, const QString& walk)
-{
-    const QString references = WalkReferenceFolder(walk);
-    if (RenewingReferences()) {
-        QDir(references).removeRecursively();
-        QDir().mkpath(references);
-        for (const QString& shot : ShotsIn(shots)) {
-            for (const QString& file : {shot, shot.chopped(4) + ".masks"}) {
-                EXPECT_TRUE(QFile::copy(QDir(shots).filePath(file), QDir(references).filePath(file)))
-                    << file.toStdString();
-            }
-        }
-        return;
-    }
-    EXPECT_EQ(ShotsIn(shots), ShotsIn(references)) << "shots in " << shots.toStdString();
-    for (const QString& shot : ShotsIn(shots)) {
-        const ScreenshotVerdict verdict =
-            CompareScreenshot(QDir(shots).filePath(shot), QDir(references).filePath(shot));
-        EXPECT_TRUE(verdict.matches) << shot.toStdString() << ": " << verdict.reason.toStdString();
-    }
-}
-
-// The installed files without the user logs the runs keep in the folder.
-QStringList InstalledBelow(const QString& folder)
-{
-    return FilesBelow(folder).filter(QRegularExpression("^(?!logs/)"));
-}
-
-QStringList RegisteredComponents(const TestPackage& package)
-{
-    return SqliteRows(RunDatabaseFile(package),
-                      "SELECT c.id FROM component_owner o JOIN component c ON c.record_id = o.component ORDER BY c.id");
-}
 
 // A JSON value without the members named `key`, at any depth.
 QJsonValue Without(const QJsonValue& value, const QString& key)
@@ -151,27 +108,7 @@ QString Machine(const TestPackage& package, const QString& installDir)
     return parts.join('\n');
 }
 
-std::string Describe(const WalkRun& walk)
-{
-    return ("exit " + QString::number(walk.run.exitCode) + "\n" + walk.run.standardError + "\n" +
-            InstallerLogTexts({walk.logs}).join("\n----\n").right(6000))
-        .toStdString();
-}
-
-class GuiWalk : public ::testing::Test, protected WalkLayout {
-protected:
-    // Runs the walk with the installer's arguments, its screenshots in a
-    // folder of the test's own; `during` runs while the walker does.
-    WalkRun Walk(const QString& name, const QStringList& arguments,
-                 const std::function<void(const QProcess&)>& during = {}, const QMap<QString, QString>& variables = {})
-    {
-        const QString test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        WalkRun walk = WalkLayout::Walk(name, arguments, QDir(ZOLVA_GUI_WALK_SHOTS).filePath(test + "/" + name), during,
-                                        variables);
-        EXPECT_TRUE(walk.selfRemovalsEnded);
-        return walk;
-    }
-};
+using GuiWalk = GuiWalkTest;
 
 // Through the pages and back out: an installation with the records a
 // silent one leaves, then a removal from the installed products that

@@ -5,15 +5,22 @@
 // installer's command line and these variables:
 //
 //   ZOLVA_GUI_WALK              install | cancel | retry | remove | modify | repair
-//                               | location | default-folder
-//                               (the walks below)
+//                               | location | default-folder | remove-cancelled
+//                               | remove-stopped | repair-cancelled (the walks
+//                               below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
-//                               holds a payload of the running installation
+//                               holds a payload of the running installation;
+//                               remove-cancelled, remove-stopped,
+//                               repair-cancelled: a file
+//                               that holds the process id of the back end the
+//                               test holds stopped, which the walk continues
+//                               once it has cancelled
 //   ZOLVA_GUI_WALK_ADD          modify: the name of the component to add
 //   ZOLVA_GUI_WALK_DROP         modify: the name of the component to remove
 //   ZOLVA_GUI_WALK_REFUSED      location: a folder that holds the user's files
-//   ZOLVA_GUI_WALK_CHOSEN       location: the folder chosen instead
+//                               (none: no folder is refused)
+//   ZOLVA_GUI_WALK_CHOSEN       location: the folder chosen (instead)
 //   ZOLVA_GUI_WALK_KEYS         "1": the walk uses the keyboard only (Tab to
 //                               each control, Space to use it)
 //   ZOLVA_GUI_WALK_VOLATILE     a regular expression of run-specific text
@@ -37,6 +44,8 @@
 
 #include <cstdio>
 
+#include <signal.h>
+
 namespace ZolvaInstaller::Testing {
 namespace {
 
@@ -51,6 +60,7 @@ const QString specifyInstallDir = "Specify the installation folder";
 const QRegularExpression holdsFiles(R"(^Cannot set requested target location: The folder already holds files \('notes\.txt'\))");
 const QString consent = "I consent to the collection of my information";
 const QString install = "Install";
+const QString cancel = "Cancel";
 const QString close = "Close";
 const QString quit = "Quit";
 const QString cancelQuestion = "Are you sure you want to cancel the installation?";
@@ -64,6 +74,15 @@ const QString repair = "Repair";
 const QString repairQuestion = "Are you sure you want to repair this product?";
 const QString removeQuestion = "Are you sure you want to remove this product?";
 const QString remove = "Remove";
+const QString cancelRemovalQuestion = "Are you sure you want to cancel the removal?";
+const QString cancelRepairQuestion = "Are you sure you want to cancel the repair?";
+const QString cancelAfterTheLastChange =
+    "The cancel came after the last change: nothing was left to stop, so the action was completed.";
+const QString removalCancelled = "The removal was cancelled";
+const QString removalStops = "What it removed stays removed; the rest of the product may still be in place. Remove the "
+                             "product again to finish the removal.";
+const QString repairCancelled = "The repair was cancelled";
+const QString repairStops = "The product stays installed. Repair it again to finish the repair.";
 const QString checkingForUpdates = "Checking for updates...";
 // "%1 could not be downloaded. Try %2 of %3 begins in %4 s."
 const QRegularExpression retryWaiting(R"(^core\.zip could not be downloaded\. Try 2 of 3 begins in \d+ s\.$)");
@@ -150,9 +169,11 @@ void LocationWalk(WindowDriver& walk)
     walk.WaitForPage("CustomizeComponents");
     walk.Click(Names::change, int(QAccessible::Link));
     walk.Control(Names::specifyInstallDir);
-    walk.Enter(Variable("ZOLVA_GUI_WALK_REFUSED"));
-    // Once the warning is closed, the folder can be given again.
-    SeeTheFolderRefused(walk, "location-refused");
+    if (const QString refused = Variable("ZOLVA_GUI_WALK_REFUSED"); !refused.isEmpty()) {
+        walk.Enter(refused);
+        // Once the warning is closed, the folder can be given again.
+        SeeTheFolderRefused(walk, "location-refused");
+    }
     walk.Enter(Variable("ZOLVA_GUI_WALK_CHOSEN"));
     walk.WaitFor([&] { return !walk.HasControl(Names::specifyInstallDir); }, "the folder to be taken");
     walk.Shot("location-chosen");
@@ -336,6 +357,86 @@ void RepairWalk(WindowDriver& walk)
     BackToTheDashboard(walk, "repaired");
 }
 
+// The back end the test holds stopped, from the file it names it in.
+pid_t HeldBackEnd(WindowDriver& walk)
+{
+    pid_t backEnd = 0;
+    walk.WaitFor(
+        [&] {
+            QFile held(Variable("ZOLVA_GUI_WALK_HELD"));
+            backEnd = held.open(QIODevice::ReadOnly) ? pid_t(held.readAll().trimmed().toInt()) : 0;
+            return backEnd > 0;
+        },
+        "the test to hold the back end");
+    return backEnd;
+}
+
+// While the test holds the running action's back end stopped: Cancel under
+// the progress, the question for the action, and its stop; then the back
+// end goes on.
+void CancelWhileTheBackEndIsHeld(WindowDriver& walk, const QString& question)
+{
+    walk.WaitForPage("ProgressOverview");
+    const pid_t backEnd = HeldBackEnd(walk);
+    walk.WaitFor([&] { return walk.Window().property("actionRuns").toBool(); }, "the action to run");
+    walk.Shot("held");
+    walk.Click(Names::cancel, button);
+    walk.Control(question);
+    walk.Control(Names::quit, button);
+    walk.Shot("cancel-question");
+    walk.Click(Names::quit, button);
+    // The stop is noted once the click is handled: the back end may go on.
+    if (::kill(backEnd, SIGCONT) != 0) {
+        walk.Fail("the held back end cannot be continued");
+    }
+}
+
+// A removal cancelled while its back end is held.
+void CancelTheRemoval(WindowDriver& walk)
+{
+    ChooseProductAction(walk, Names::uninstall);
+    walk.Control(Names::removeQuestion);
+    walk.Click(Names::remove, button);
+    CancelWhileTheBackEndIsHeld(walk, Names::cancelRemovalQuestion);
+}
+
+// ... in its last run: it completes, saying why.
+void RemoveCancelledWalk(WindowDriver& walk)
+{
+    CancelTheRemoval(walk);
+    walk.Control(Names::cancelAfterTheLastChange);
+    walk.Control(Names::toDashboard, button);
+    walk.Shot("removal-ended");
+    walk.Click(Names::toDashboard, button);
+    WaitForDashboard(walk);
+    walk.WaitFor([&] { return !walk.HasControl(Names::productActions, int(QAccessible::ComboBox)); },
+                 "the product to leave the dashboard");
+    walk.Shot("dashboard-empty");
+    walk.Close(Names::close);
+}
+
+// ... in an earlier run: it stops, saying what stays.
+void RemoveStoppedWalk(WindowDriver& walk)
+{
+    CancelTheRemoval(walk);
+    walk.Control(Names::removalCancelled);
+    walk.Control(Names::removalStops);
+    BackToTheDashboard(walk, "removal-stopped");
+}
+
+// A repair cancelled while its back end is held: it stops, saying what
+// stays.
+void RepairCancelledWalk(WindowDriver& walk)
+{
+    ChooseProductAction(walk, Names::repair);
+    walk.Control(Names::repairQuestion);
+    walk.Click(Names::repair, button);
+    CancelWhileTheBackEndIsHeld(walk, Names::cancelRepairQuestion);
+    walk.Control(Names::repairCancelled);
+    walk.Control(Names::repairStops);
+    BackToTheDashboard(walk, "repair-stopped");
+}
+
 // Starts the walk once the program's main window first shows, from the
 // event loop the program runs.
 class WalkStarter : public QObject {
@@ -375,6 +476,12 @@ private:
             LocationWalk(walk);
         } else if (name == "default-folder") {
             DefaultFolderWalk(walk);
+        } else if (name == "remove-cancelled") {
+            RemoveCancelledWalk(walk);
+        } else if (name == "remove-stopped") {
+            RemoveStoppedWalk(walk);
+        } else if (name == "repair-cancelled") {
+            RepairCancelledWalk(walk);
         } else {
             walk.Fail("no walk is named \"" + name + "\"");
         }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "tests/installer/gui_walk/walk_layout.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+class QProcess;
+
+namespace ZolvaInstaller::Testing {
+
+// Every shot of a walk matches its reference (and every reference has its
+// shot); with --renew-references the shots become the references.
+void CompareWithReferences(const QString& shots, const QString& walk);
+
+// The installed files below `folder` without the user logs the runs keep there.
+QStringList InstalledBelow(const QString& folder);
+
+// The components the cache database of the layout's runs registers, by id.
+QStringList RegisteredComponents(const TestPackage& package);
+
+// A walk's exit code, standard error and the end of its logs, for a failure.
+std::string Describe(const WalkRun& walk);
+
+// The walks of one test in the layout of its own, their screenshots in a
+// folder named after the test.
+class GuiWalkTest : public ::testing::Test, protected WalkLayout {
+protected:
+    // Runs the walk with the installer's arguments; `during` runs while the
+    // walker does. Every self-removal it started must have ended.
+    WalkRun Walk(const QString& name, const QStringList& arguments,
+                 const std::function<void(const QProcess&)>& during = {},
+                 const QMap<QString, QString>& variables = {});
+};
+
+} // namespace ZolvaInstaller::Testing
