@@ -29,20 +29,6 @@ namespace {
 
 using namespace OfflineProduct;
 
-// Whether the process exists and has not ended (an ended one its parent has
-// not collected yet counts as ended).
-bool IsRunning(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray text = stat.readAll();
-    const qsizetype end = text.lastIndexOf(')');
-    const QByteArray state = end > 0 ? text.mid(end + 2, 1) : QByteArray();
-    return !state.isEmpty() && state != "Z" && state != "X";
-}
-
 qint64 PidIn(const QString& file)
 {
     return ReadFile(file).trimmed().toLongLong();
@@ -120,7 +106,7 @@ TEST_P(ProgramsLeftRunning, WhatTheProgramStartedEndsWithItAndAServiceStartedFor
     }
     const auto endLeftovers = qScopeGuard([&] {
         for (const qint64 pid : started) {
-            if (pid > 0 && IsRunning(pid)) {
+            if (pid > 0 && ProcessIsRunning(pid)) {
                 ::kill(pid_t(pid), SIGKILL);
             }
         }
@@ -131,9 +117,9 @@ TEST_P(ProgramsLeftRunning, WhatTheProgramStartedEndsWithItAndAServiceStartedFor
     // so before the run ended.
     for (auto kind = started.cbegin(); kind != started.cend(); ++kind) {
         ASSERT_GT(kind.value(), 0) << kind.key().toStdString() << " was not started";
-        EXPECT_FALSE(IsRunning(kind.value())) << "left running: the " << kind.key().toStdString();
+        EXPECT_FALSE(ProcessIsRunning(kind.value())) << "left running: the " << kind.key().toStdString();
     }
-    EXPECT_TRUE(IsRunning(PidIn(outside.Join("service")))) << "the service the program asked for was ended";
+    EXPECT_TRUE(ProcessIsRunning(PidIn(outside.Join("service")))) << "the service the program asked for was ended";
     if (GetParam().installExit == 0) {
         EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
                   InstalledNames({coreId, docsId, pluginsId}));
