@@ -253,11 +253,13 @@ bool InstallExecutor::IsUacRequired() const
     return installer->GetAdminRightsRequired() && !Core::Utils::HasAdminRights();
 }
 
-void InstallExecutor::FinishCutShortRun(Core::InstallMode mode)
+CutShortFinish InstallExecutor::FinishCutShortRun(Core::InstallMode mode)
 {
-    if (installer && installer->FinishCutShortRun(mode) && mode == Core::InstallMode::Remove) {
+    const CutShortFinish finish = installer ? installer->FinishCutShortRun(mode) : CutShortFinish{};
+    if (finish.selfRemovalDue && mode == Core::InstallMode::Remove) {
         selfRemovalDecision.CutShortRemovalFinished();
     }
+    return finish;
 }
 
 void InstallExecutor::SelfRemove()
