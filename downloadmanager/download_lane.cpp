@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <QUrl>
 
 #include <utility>
 
@@ -51,7 +52,7 @@ void DownloadLane::Run(std::function<void()> work)
 
 RequestSender DownloadLane::Sender()
 {
-    return [this](RequestStarter start) { Slots().Send(std::move(start)); };
+    return [this](const QUrl& target, RequestStarter start) { Slots().Send(target, std::move(start)); };
 }
 
 void DownloadLane::DropWaitingRequests()

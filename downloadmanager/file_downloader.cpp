@@ -380,8 +380,8 @@ void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk
     Log::LogInfo(QString("Download file chunk of '%1', range '%2'.").arg(loggedUrl, QString::fromLatin1(range)));
 
     std::weak_ptr<ChunkDownloader> weak = chunk;
-    requestSender([file = QPointer<FileDownloader>(this), weak, request,
-                   round = sendRound](QNetworkAccessManager& manager) -> QNetworkReply* {
+    requestSender(request.url(), [file = QPointer<FileDownloader>(this), weak, request,
+                                  round = sendRound](QNetworkAccessManager& manager) -> QNetworkReply* {
         const std::shared_ptr<ChunkDownloader> held = weak.lock();
         if (!file || !held || file->stopped || file->sendRound != round) {
             return nullptr;

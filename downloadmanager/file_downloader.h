@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMutex>
 #include <QTimer>
+#include <QUrl>
 
 #include <atomic>
 #include <functional>
@@ -23,9 +24,9 @@ namespace ZolvaInstaller::Core::DownloadManager {
 class ChunkDownloader;
 class OpenPartialFile;
 
-// Lets a request go when it may: runs the starter it is given, at once or
-// later, with the access manager to use; called once per request.
-using RequestSender = std::function<void(RequestStarter)>;
+// Lets a request to `target` go when it may: runs the starter it is given,
+// at once or later, with the access manager to use; called once per request.
+using RequestSender = std::function<void(const QUrl& target, RequestStarter)>;
 
 // The first and last byte (inclusive) of one range of a file.
 struct ByteRange {

@@ -98,7 +98,7 @@ void BM_ChunkedDownloader(benchmark::State& state)
     TimeDownloads(state, [&](Setup& setup) {
         const Job job{QString::fromStdString(setup.nginx->Url("/big.bin")), QString::fromStdString(setup.output)};
         FileDownloader downloader(job, quint64(kFileSize),
-                                  [&](const RequestStarter& start) { start(managers[next++ % 3]); });
+                                  [&](const QUrl&, const RequestStarter& start) { start(managers[next++ % 3]); });
         QEventLoop loop;
         ResponseCode code = RC_ERROR;
         QObject::connect(&downloader, &IReplyRequest::finished, &loop, [&](NetResponse response) {

@@ -16,44 +16,27 @@ namespace ZolvaInstaller::Core::IO {
 namespace {
 
 // One thread for the whole process, started with the first file handed to
-// it; it closes what it is given in order and ends with the process, after
-// closing what is left (the system would close it at exit anyway).
+// it; it closes what it is given in order. The process does not wait for it
+// at its end (it is never destroyed): what is still open then the system
+// closes as the process exits, before anyone waiting for the process learns
+// that it ended, while the process's locks are already given up, so that an
+// installer waiting for this one's lock need not wait for the blocks.
 class ClosingThread {
 public:
     static ClosingThread& Instance()
     {
-        static ClosingThread instance;
-        return instance;
-    }
-
-    ~ClosingThread()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        if (worker.joinable()) {
-            worker.join();
-        }
+        static ClosingThread* const instance = new ClosingThread;
+        return *instance;
     }
 
     void Close(const QList<int>& descriptors)
     {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (!stopping) {
-                pending.insert(pending.end(), descriptors.cbegin(), descriptors.cend());
-                if (!worker.joinable()) {
-                    worker = std::thread([this] { Run(); });
-                }
-                wake.notify_all();
-                return;
-            }
+        const std::lock_guard<std::mutex> lock(mutex);
+        pending.insert(pending.end(), descriptors.cbegin(), descriptors.cend());
+        if (!worker.joinable()) {
+            worker = std::thread([this] { Run(); });
         }
-        for (const int descriptor : descriptors) {
-            ::close(descriptor);
-        }
+        wake.notify_all();
     }
 
     void WaitUntilIdle()
@@ -69,10 +52,7 @@ private:
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            wake.wait(lock, [this] { return stopping || !pending.empty(); });
-            if (pending.empty()) {
-                return;
-            }
+            wake.wait(lock, [this] { return !pending.empty(); });
             const int descriptor = pending.front();
             pending.pop_front();
             ++closing;
@@ -91,7 +71,6 @@ private:
     std::condition_variable idle;
     std::deque<int> pending;
     int closing = 0;
-    bool stopping = false;
     std::thread worker;
 };
 

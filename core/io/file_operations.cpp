@@ -2,7 +2,9 @@
 
 #include "core/io/durable_writes.h"
 #include "core/io/file_queries.h"
+#include "core/io/file_removal_lanes_p.h"
 #include "core/io/folder_handle.h"
+#include "core/io/folder_walk_p.h"
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
 
@@ -19,155 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace ZolvaInstaller::Core::IO {
 
 namespace {
-
-enum class EntryKind { Missing, Directory, Other, Unreachable };
-
-// Reaches entries through open folders, opened from a base folder one
-// segment at a time without following links. The base itself is opened as
-// named (links on the way to it followed): it is the folder the entries were
-// made below. The last folder reached is kept open, so entries of one folder
-// cost one look-up each. A step that fails for any other reason than a
-// missing entry (a link or a file where a folder was, no permission) makes
-// the entry unreachable, which is not the same as gone.
-class FolderWalk {
-public:
-    explicit FolderWalk(const QString& base) : base(base) {}
-    FolderWalk(const FolderWalk&) = delete;
-    FolderWalk& operator=(const FolderWalk&) = delete;
-    ~FolderWalk() { Close(); }
-
-    // What is at the absolute, clean path below the base (a link counts as
-    // Other); errno tells why an entry is Unreachable.
-    EntryKind KindOf(const QString& path)
-    {
-        const int folder = OpenParentOf(path);
-        if (folder < 0) {
-            return errno == ENOENT ? EntryKind::Missing : EntryKind::Unreachable;
-        }
-        struct stat status;
-        if (::fstatat(folder, NameOf(path).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            return errno == ENOENT ? EntryKind::Missing : EntryKind::Unreachable;
-        }
-        return S_ISDIR(status.st_mode) ? EntryKind::Directory : EntryKind::Other;
-    }
-
-    // Removes the entry (an empty folder when `directory`); errno tells why not.
-    bool Remove(const QString& path, bool directory)
-    {
-        const int folder = OpenParentOf(path);
-        return folder >= 0 && ::unlinkat(folder, NameOf(path).constData(), directory ? AT_REMOVEDIR : 0) == 0;
-    }
-
-private:
-    static QByteArray NameOf(const QString& path) { return QFile::encodeName(path.mid(path.lastIndexOf('/') + 1)); }
-
-    // The segments of the folder that holds the path, counted from the base.
-    QStringList SegmentsOfParent(const QString& path) const
-    {
-        const QString parent = path.left(path.lastIndexOf('/'));
-        return parent.mid(base == "/" ? 0 : base.size()).split('/', Qt::SkipEmptyParts);
-    }
-
-    // The folder that holds the path, moved to from the folder open before:
-    // up to the folder both share (each step checked against the folder that
-    // was there on the way down), then down segment by segment.
-    int OpenParentOf(const QString& path)
-    {
-        const QStringView parent = QStringView(path).left(path.lastIndexOf('/'));
-        if (descriptor >= 0 && parent == openParent) {
-            return descriptor; // the folder of the entry before: no step to take
-        }
-        openParent.clear();
-        const QStringList target = SegmentsOfParent(path);
-        if (descriptor < 0 && !OpenBase()) {
-            return -1;
-        }
-        qsizetype common = 0;
-        while (common < openSegments.size() && common < target.size() && openSegments[common] == target[common]) {
-            ++common;
-        }
-        while (openSegments.size() > common) {
-            openSegments.removeLast();
-            identities.removeLast();
-            if (!Step(QStringLiteral("..")) || Identity() != identities.last()) {
-                // Moved since we came down: start again from the base.
-                if (!OpenBase()) {
-                    return -1;
-                }
-                common = 0;
-            }
-        }
-        while (openSegments.size() < target.size()) {
-            const QString& segment = target[openSegments.size()];
-            if (!Step(segment)) {
-                return -1;
-            }
-            openSegments.append(segment);
-            identities.append(Identity());
-        }
-        openParent = parent.toString();
-        return descriptor;
-    }
-
-    bool OpenBase()
-    {
-        Close();
-        descriptor = ::open(QFile::encodeName(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0) {
-            return false;
-        }
-        identities.append(Identity());
-        return true;
-    }
-
-    // Moves the open folder one segment, never through a link.
-    bool Step(const QString& segment)
-    {
-        const int next =
-            ::openat(descriptor, QFile::encodeName(segment).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            const int error = errno;
-            Close();
-            errno = error;
-            return false;
-        }
-        ::close(descriptor);
-        descriptor = next;
-        return true;
-    }
-
-    std::pair<dev_t, ino_t> Identity() const
-    {
-        struct stat status;
-        if (::fstat(descriptor, &status) != 0) {
-            return {};
-        }
-        return {status.st_dev, status.st_ino};
-    }
-
-    void Close()
-    {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-        descriptor = -1;
-        openSegments.clear();
-        identities.clear();
-        openParent.clear();
-    }
-
-    const QString base; // absolute and clean
-    int descriptor = -1;
-    QString openParent; // the path of the open folder, as last asked for
-    // The segments from the base to the open folder, and what each folder on
-    // the way was (the base's first).
-    QStringList openSegments;
-    QList<std::pair<dev_t, ino_t>> identities;
-};
 
 QString ReasonOf(int error)
 {
@@ -263,43 +121,44 @@ QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folde
     // made never leads the removal elsewhere.
     const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     const QString prefix = base == "/" ? base : base + "/";
-    FolderWalk walk(base);
-    QList<QString> directories;
-    QList<QString> left;
+    QList<QString> cleaned;
+    QList<QString> given;
+    QList<QString> below;
+    // Each entry's place among those below the folder; -1 for the folder
+    // itself and for an entry outside it.
+    QList<qsizetype> places;
     bool baseListed = false;
     for (const QString& path : paths) {
         const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        cleaned.append(absolute);
+        places.append(-1);
         if (absolute == base) {
             baseListed = true;
-            continue;
-        }
-        if (!absolute.startsWith(prefix)) {
-            left.append(absolute);
+        } else if (!absolute.startsWith(prefix)) {
             Log::LogError(QString("Unable to remove '%1', reason: '%2'.")
                               .arg(absolute, QString("it does not lie in the folder '%1'").arg(base)));
-            continue;
-        }
-        // A file or link is simply unlinked; what is not there, or is a
-        // folder, says so by the failure.
-        if (walk.Remove(absolute, false)) {
-            Log::LogInfo(QString("<RemoveFile>: file '%1' is removed.").arg(absolute));
-            continue;
-        }
-        const int error = errno;
-        const EntryKind kind = walk.KindOf(absolute);
-        const int reachError = errno;
-        if (kind == EntryKind::Missing) {
-            Log::LogWarning(QString("%1 does not exist. Nothing to remove.").arg(path));
-        } else if (kind == EntryKind::Directory) {
-            directories.append(absolute);
         } else {
-            // An entry the walk cannot reach may still be there: it is no
-            // more removed than one that refused.
-            left.append(absolute);
-            Log::LogError(QString("Unable to remove '%1', reason: '%2'.")
-                              .arg(absolute, ReasonOf(kind == EntryKind::Unreachable ? reachError : error)));
+            places.last() = below.size();
+            given.append(path);
+            below.append(absolute);
         }
     }
+    const std::vector<FileRemovalLanes::Outcome> outcomes = FileRemovalLanes::Remove(base, below, given);
+    QList<QString> directories;
+    QList<QString> left;
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        const qsizetype place = places[index];
+        if (place < 0) {
+            if (cleaned[index] != base) {
+                left.append(cleaned[index]);
+            }
+        } else if (outcomes[size_t(place)] == FileRemovalLanes::Outcome::Directory) {
+            directories.append(cleaned[index]);
+        } else if (outcomes[size_t(place)] == FileRemovalLanes::Outcome::Left) {
+            left.append(cleaned[index]);
+        }
+    }
+    FolderWalk walk(base);
     std::stable_sort(directories.begin(), directories.end(),
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& directory : directories) {

@@ -21,7 +21,9 @@ bool MoveFileEntry(const QString& source, const QString& destination);
 // that could not be removed are returned (absolute and clean). Each entry is
 // reached from the root without following any link on the way: an entry that
 // cannot be reached (a link or a file where a folder was, no permission) is
-// returned as well, whatever it is, never taken for gone.
+// returned as well, whatever it is, never taken for gone. The files of a
+// long list of several folders are removed on a few threads side by side,
+// a folder's on one; the lines they log come in no set order between folders.
 QList<QString> RemoveFSEntries(const QList<QString>& paths);
 // The same for entries made below `folder`: the folder is opened as named
 // (links above and at it followed, as when the entries were made), the

@@ -59,6 +59,36 @@ TEST(RemoveFSEntries, ReturnsTheFilesThatStayWhateverTheOrderOfFolders)
     EXPECT_EQ(Entries(temp.Path()), QStringList({"a", "b", "b/c", "ro", "ro/x"}));
 }
 
+// A list long enough to be removed on several threads keeps what the
+// removal returns and what it leaves: the entries that stay in the order of
+// the list (one outside the folder among them), the listed folders gone
+// once empty, the folder itself kept while anything is left in it.
+TEST(RemoveFSEntries, ALongListOfManyFoldersReturnsWhatStaysInItsOrder)
+{
+    TempTree temp;
+    const QString base = QDir::cleanPath(temp.MakeDir("base"));
+    QList<QString> listed;
+    for (int file = 0; file < 100; ++file) {
+        for (int folder = 0; folder < 6; ++folder) {
+            listed.append(temp.WriteFile(QString("base/d%1/f%2").arg(folder).arg(file)));
+        }
+    }
+    for (int folder = 0; folder < 6; ++folder) {
+        listed.append(QString("%1/d%2").arg(base).arg(folder));
+    }
+    const QString outside = temp.WriteFile("elsewhere/file", "not ours");
+    const QString stays = temp.WriteFile("base/ro/x");
+    listed.insert(100, outside);
+    listed.insert(300, stays);
+    listed.append(base);
+    const ReadOnlyFolder readOnly(temp.Join("base/ro"));
+    if (!readOnly.IsReadOnly()) {
+        GTEST_SKIP() << "no folder can be made read-only here";
+    }
+    EXPECT_EQ(IO::RemoveFSEntries(listed, base), QList<QString>({outside, stays}));
+    EXPECT_EQ(Entries(temp.Path()), QStringList({"base", "base/ro", "base/ro/x", "elsewhere", "elsewhere/file"}));
+}
+
 // Makes `depth` nested folders of long names below `root` (relative to open
 // folders, as the path soon outgrows what one call may name) with a file in
 // the deepest; returns the paths of the folders and then the file.

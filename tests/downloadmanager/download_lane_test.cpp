@@ -65,7 +65,7 @@ TEST(DownloadLaneTest, ManagersShareTheRequestsAndAnswerInTheLanesThread)
     QSemaphore answered;
     lane.Post([&] {
         for (int i = 0; i < 5; ++i) {
-            send([&](QNetworkAccessManager& manager) -> QNetworkReply* {
+            send(QUrl(server.Url("/a.bin")), [&](QNetworkAccessManager& manager) -> QNetworkReply* {
                 given.push_back(&manager);
                 inLane = inLane && manager.thread() == QThread::currentThread();
                 QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(server.Url("/a.bin"))));

@@ -83,7 +83,7 @@ protected:
     {
         auto downloader = std::make_unique<FileDownloader>(
             Job{server.Url(QString::fromLatin1(path)), target.Join("out" + QString::fromLatin1(path))}, size,
-            [this](const RequestStarter& start) { start(manager); });
+            [this](const QUrl&, const RequestStarter& start) { start(manager); });
         downloader->SetChunkSize(chunkSize);
         downloader->SetTransferTimeout(10000);
         return downloader;
@@ -538,7 +538,7 @@ TEST_F(FileDownloaderTest, UncreatableTargetFailsThenResumeStartsOver)
     server.Serve("/f.bin", content);
     const QString blocker = target.WriteFile("blocker", "a file where a folder should be");
     FileDownloader downloader(Job{server.Url("/f.bin"), blocker + "/sub/f.bin"}, 2000,
-                              [this](const RequestStarter& start) { start(manager); });
+                              [this](const QUrl&, const RequestStarter& start) { start(manager); });
     downloader.SetChunkSize(1024);
     ZolvaInstaller::Core::Log::ClearUserInterfaceErrors();
 

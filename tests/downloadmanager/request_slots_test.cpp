@@ -108,6 +108,45 @@ TEST(RequestSlotsTest, EachManagerRunsItsShareAndTheRestWaitTheirTurn)
     EXPECT_LE(server.PeakOpenConnections(), 4);
 }
 
+// Through a proxy a manager keeps its connections per target host, all of
+// them to the proxy: a manager busy with one host takes a request for
+// another only once its requests have ended (closing what it kept), and the
+// later requests for its host pass the waiting one meanwhile. Without a
+// proxy hosts are told apart by their own servers and nothing waits.
+TEST(RequestSlotsTest, ThroughAProxyAManagerTakesAnotherHostOnlyOnceItsRequestsEnded)
+{
+    for (const bool proxied : {true, false}) {
+        SCOPED_TRACE(proxied ? "through a proxy" : "without one");
+        HttpTestServer server;
+        server.Serve("/held.bin", PatternContent(2000));
+        server.AddFault("/held.bin", HttpFault::Make(HttpFault::Kind::StallBeforeHeaders));
+        const auto manager = DirectManager();
+        if (proxied) {
+            // The test server stands for the proxy.
+            manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", server.Port()));
+        }
+        RequestSlots gate({manager.get()}, 2);
+        Answers answers;
+        const QString first = proxied ? "http://first.test:8080/held.bin" : server.Url("/held.bin");
+        const QString second = proxied ? "http://second.test:8080/held.bin" : server.Url("/held.bin?other");
+        gate.Send(QUrl(first), answers.Starter(0, first));
+        gate.Send(QUrl(second), answers.Starter(1, second));
+        gate.Send(QUrl(first), answers.Starter(2, first));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.StalledCount() == 2; }, 20000));
+        EXPECT_EQ(answers.started, proxied ? std::vector<int>({0, 2}) : std::vector<int>({0, 1}));
+        EXPECT_EQ(gate.Waiting(), 1);
+
+        server.ClearFaults();
+        server.ReleaseStalls();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.ended == 3; }, 20000)) << answers.ended;
+        EXPECT_EQ(answers.started, proxied ? std::vector<int>({0, 2, 1}) : std::vector<int>({0, 1, 2}));
+        EXPECT_EQ(gate.RouteChanges(), proxied ? 1 : 0);
+        EXPECT_EQ(answers.bodies, QList<QByteArray>(3, PatternContent(2000)));
+        EXPECT_LE(server.PeakOpenConnections(), 2);
+    }
+}
+
 // The network layer opens a connection only for a request that finds none of
 // its connections to the server idle, and keeps the ones it opened: a manager
 // that never runs more than N requests at once holds at most N connections to

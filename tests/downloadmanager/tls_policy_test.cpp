@@ -105,7 +105,7 @@ protected:
         server.Serve("/f.bin", content);
         NetworkAccessManager manager;
         FileDownloader downloader(Job{server.Url("/f.bin"), target.Join("f.bin")}, quint64(content.size()),
-                                  [&](const RequestStarter& start) { start(manager); });
+                                  [&](const QUrl&, const RequestStarter& start) { start(manager); });
         downloader.SetChunkSize(4096);
         QSignalSpy finished(&downloader, &IReplyRequest::finished);
         downloader.Execute();

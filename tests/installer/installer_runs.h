@@ -70,6 +70,20 @@ inline QStringList InstallerLogTexts(const QStringList& folders)
     return texts;
 }
 
+// Whether the process exists and has not ended (an ended one its parent has
+// not collected yet counts as ended).
+inline bool ProcessIsRunning(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    const QByteArray state = end > 0 ? text.mid(end + 2, 1) : QByteArray();
+    return !state.isEmpty() && state != "Z" && state != "X";
+}
+
 // The texts of the back end's logs below the folder (every log but the
 // installer's).
 inline QString BackEndLogText(const QString& folder)

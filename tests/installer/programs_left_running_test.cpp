@@ -1,8 +1,9 @@
 // What a package's program leaves running when it ends, run by the real
 // installer and back end: whatever it started itself ends with it, wherever
 // it went (a group or a session of its own, a double fork, its environment
-// cleared), whether the program succeeded or failed (then before the
-// rollback); a service it has a service manager outside the run start stays.
+// cleared), whether the program succeeded or failed or the run was
+// cancelled meanwhile (then before the rollback); a service it has a service
+// manager outside the run start stays.
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -28,20 +29,6 @@ namespace programs_left_running_test {
 namespace {
 
 using namespace OfflineProduct;
-
-// Whether the process exists and has not ended (an ended one its parent has
-// not collected yet counts as ended).
-bool IsRunning(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray text = stat.readAll();
-    const qsizetype end = text.lastIndexOf(')');
-    const QByteArray state = end > 0 ? text.mid(end + 2, 1) : QByteArray();
-    return !state.isEmpty() && state != "Z" && state != "X";
-}
 
 qint64 PidIn(const QString& file)
 {
@@ -120,7 +107,7 @@ TEST_P(ProgramsLeftRunning, WhatTheProgramStartedEndsWithItAndAServiceStartedFor
     }
     const auto endLeftovers = qScopeGuard([&] {
         for (const qint64 pid : started) {
-            if (pid > 0 && IsRunning(pid)) {
+            if (pid > 0 && ProcessIsRunning(pid)) {
                 ::kill(pid_t(pid), SIGKILL);
             }
         }
@@ -131,9 +118,9 @@ TEST_P(ProgramsLeftRunning, WhatTheProgramStartedEndsWithItAndAServiceStartedFor
     // so before the run ended.
     for (auto kind = started.cbegin(); kind != started.cend(); ++kind) {
         ASSERT_GT(kind.value(), 0) << kind.key().toStdString() << " was not started";
-        EXPECT_FALSE(IsRunning(kind.value())) << "left running: the " << kind.key().toStdString();
+        EXPECT_FALSE(ProcessIsRunning(kind.value())) << "left running: the " << kind.key().toStdString();
     }
-    EXPECT_TRUE(IsRunning(PidIn(outside.Join("service")))) << "the service the program asked for was ended";
+    EXPECT_TRUE(ProcessIsRunning(PidIn(outside.Join("service")))) << "the service the program asked for was ended";
     if (GetParam().installExit == 0) {
         EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
                   InstalledNames({coreId, docsId, pluginsId}));
@@ -149,6 +136,60 @@ INSTANTIATE_TEST_SUITE_P(Ends, ProgramsLeftRunning,
                          ::testing::Values(LeftRunningCase{"AfterASuccess", 0, 0},
                                            LeftRunningCase{"AfterAFailure", 1, 1}),
                          [](const ::testing::TestParamInfo<LeftRunningCase>& info) { return info.param.name; });
+
+// A Ctrl-C while the program runs: the run waits for the program, and what
+// the program left running ends with it, before the install is rolled back.
+TEST(ProgramsLeftRunningOnCancel, WhatTheProgramStartedEndsBeforeTheCancelledInstallIsRolledBack)
+{
+    TempTree outside;
+    const QString ids = outside.Join("ids");
+    const QString gate = outside.Join("gate");
+    const QByteArray body = QString("ids='%1'\n"
+                                    "setsid sleep 4000 & echo $! > \"$ids.session\"\n"
+                                    "env -i /usr/bin/setsid /bin/sh -c '/bin/sleep 4000 & echo $! > \"$0\"' "
+                                    "\"$ids.daemon\"\n"
+                                    "touch \"$ids.ready\"\n"
+                                    "while [ ! -e '%2' ]; do sleep 0.01; done\n"
+                                    "exit 0\n")
+                                .arg(ids, gate)
+                                .toUtf8();
+    HttpTestServer server;
+    TestPackage package(WithCorePostInstallProgram(server.Url(""), "after.sh", body));
+    ServePackageFolder(server, package);
+    SilentInstallerRuns runs(package);
+    runs.RunInOwnProcessGroup();
+    const QString installDir = QDir(package.Root()).filePath("install");
+
+    QString logs;
+    const std::unique_ptr<QProcess> installer =
+        runs.Start(runs.ActionArguments("install", productId, productVersion, installDir), logs);
+    ASSERT_TRUE(installer->waitForStarted());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return QFileInfo::exists(ids + ".ready") || installer->state() == QProcess::NotRunning; }, 120000));
+    const qint64 session = PidIn(ids + ".session");
+    const qint64 daemon = PidIn(ids + ".daemon");
+    const auto endLeftovers = qScopeGuard([&] {
+        for (const qint64 pid : {session, daemon}) {
+            if (pid > 0 && ProcessIsRunning(pid)) {
+                ::kill(pid_t(pid), SIGKILL);
+            }
+        }
+    });
+    ASSERT_TRUE(ProcessIsRunning(session) && ProcessIsRunning(daemon));
+
+    ASSERT_EQ(::kill(-pid_t(installer->processId()), SIGINT), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        return InstallerLogTexts({logs}).join('\n').contains("A second signal now ends the run at once");
+    })) << "the installer took no note of the signal";
+    ASSERT_TRUE(QFile(gate).open(QIODevice::WriteOnly));
+    const TestRunResult ended = FinishRun(*installer, 120000);
+
+    EXPECT_EQ(ended.exitCode, 2) << ended.standardOutput.toStdString() << ended.standardError.toStdString();
+    EXPECT_FALSE(ProcessIsRunning(session)) << "left running: the child in a session of its own";
+    EXPECT_FALSE(ProcessIsRunning(daemon)) << "left running: the daemon";
+    EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")), QStringList());
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty());
+}
 
 }  // namespace
 }  // namespace programs_left_running_test

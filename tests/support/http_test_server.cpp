@@ -143,6 +143,13 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
     Answer answer;
     answer.close = !keepAlive;
     QByteArray path = request.target;
+    // A request to a proxy names its target whole ("GET http://host:port/f"):
+    // the server answers it as a proxy would, with its own file of that path
+    // whatever the host.
+    if (const qsizetype scheme = path.indexOf("://"); scheme > 0 && path.startsWith("http")) {
+        const qsizetype slash = path.indexOf('/', scheme + 3);
+        path = slash < 0 ? QByteArray("/") : path.mid(slash);
+    }
     const qsizetype query = path.indexOf('?');
     if (query >= 0) {
         path.truncate(query);

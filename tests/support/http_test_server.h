@@ -101,7 +101,9 @@ public:
     // "http(s)://127.0.0.1:<port>" followed by `path`.
     QString Url(const QString& path) const;
 
-    // Serves `content` at `path` (GET, HEAD and POST). Every answer names
+    // Serves `content` at `path` (GET, HEAD and POST; also to a request
+    // that names its target whole, as one to a proxy does, whatever the
+    // host, so that the server can stand for a proxy). Every answer names
     // the version served with an ETag and a Last-Modified date (both change
     // with every Serve of the path); a range GET whose If-Range names
     // another version gets the whole file (200).

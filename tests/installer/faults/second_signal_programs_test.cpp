@@ -27,20 +27,6 @@ namespace {
 
 using namespace OfflineProduct;
 
-// Whether the process exists and has not ended (an ended one its parent has
-// not collected yet counts as ended).
-bool IsRunning(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray text = stat.readAll();
-    const qsizetype end = text.lastIndexOf(')');
-    const QByteArray state = end > 0 ? text.mid(end + 2, 1) : QByteArray();
-    return !state.isEmpty() && state != "Z" && state != "X";
-}
-
 // The core's post-install program: the first time it starts what `starts`
 // does (with `marker` in "$marker"), writes its own id and the ids that put
 // into "$ids" into `marker` and waits; once the marker is there it ends at once.
@@ -78,11 +64,11 @@ void ExpectTheSecondSignalEndsAll(const QByteArray& starts, int processes)
     }
     ASSERT_EQ(ids.size(), processes) << "the program ran and started its children: " << ReadFile(marker).toStdString();
     for (const qint64 pid : ids) {
-        ASSERT_TRUE(IsRunning(pid)) << pid;
+        ASSERT_TRUE(ProcessIsRunning(pid)) << pid;
     }
     const auto endLeftovers = qScopeGuard([&] {
         for (const qint64 pid : ids) {
-            if (IsRunning(pid)) {
+            if (ProcessIsRunning(pid)) {
                 ::kill(pid_t(pid), SIGKILL);
             }
         }
@@ -106,7 +92,7 @@ void ExpectTheSecondSignalEndsAll(const QByteArray& starts, int processes)
     const auto runningOnes = [&] {
         QStringList running;
         for (const qint64 pid : ids) {
-            if (IsRunning(pid)) {
+            if (ProcessIsRunning(pid)) {
                 running << QString::number(pid);
             }
         }
