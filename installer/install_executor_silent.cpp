@@ -458,6 +458,12 @@ void InstallExecutorSilent::TellWhatIsWaitedFor()
         waitNotice->stop();
         return;
     }
+    if (!retryBegins.hasExpired()) {
+        // The silence counts from the retry's start.
+        lastData.start();
+        silenceTold = false;
+        return;
+    }
     if (silenceTold || lastData.elapsed() < waitNoticeMs) {
         return;
     }
@@ -477,6 +483,7 @@ void InstallExecutorSilent::DownloadRetryScheduled(const QString& url, int attem
     // silence until it.
     silenceTold = true;
     lastData.start();
+    retryBegins.setRemainingTime(delayMs);
     const QString asked = Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(url);
     const QString file = QUrl(asked).fileName();
     Print(ConsoleTexts::DownloadRetry, file.isEmpty() ? asked : file, QString::number(attempt),
@@ -703,6 +710,9 @@ void InstallExecutorSilent::ProceedInstallationCompleteEvent(ExecutionStatus sta
         return;
     }
     returnCode = success;
+    if (cancelRequested) {
+        Print(Strings::SilentMessageCancelAfterLastChange);
+    }
     if (installMode == InstallMode::Update) {
         QStringList arguments = parser->GetUpdateModeParametersList();
         if (!parser->IsSet(Parser::Eula)) {
