@@ -452,6 +452,12 @@ void InstallExecutorSilent::TellWhatIsWaitedFor()
         waitNotice->stop();
         return;
     }
+    if (!retryBegins.hasExpired()) {
+        // The silence counts from the retry's start.
+        lastData.start();
+        silenceTold = false;
+        return;
+    }
     if (silenceTold || lastData.elapsed() < waitNoticeMs) {
         return;
     }
@@ -471,6 +477,7 @@ void InstallExecutorSilent::DownloadRetryScheduled(const QString& url, int attem
     // silence until it.
     silenceTold = true;
     lastData.start();
+    retryBegins.setRemainingTime(delayMs);
     const QString asked = Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(url);
     const QString file = QUrl(asked).fileName();
     Print(ConsoleTexts::DownloadRetry, file.isEmpty() ? asked : file, QString::number(attempt),

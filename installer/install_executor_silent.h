@@ -6,6 +6,7 @@
 #include "installclient/package/component_base_info.h"
 #include "installer/install_executor.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QMap>
@@ -120,6 +121,9 @@ private:
     qulonglong lastDownloaded = 0;
     bool silenceTold = false;
     QTimer* waitNotice = nullptr;
+    // Until a retry begins nothing is asked of the server: its silence is
+    // no wait for it.
+    QDeadlineTimer retryBegins;
     // The run failed and its rollback has begun (the sequence said so):
     // a signal then waits for it.
     bool failureRollingBack = false;
