@@ -704,6 +704,9 @@ void InstallExecutorSilent::ProceedInstallationCompleteEvent(ExecutionStatus sta
         return;
     }
     returnCode = success;
+    if (cancelRequested) {
+        Print(Strings::SilentMessageCancelAfterLastChange);
+    }
     if (installMode == InstallMode::Update) {
         QStringList arguments = parser->GetUpdateModeParametersList();
         if (!parser->IsSet(Parser::Eula)) {
