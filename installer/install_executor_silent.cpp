@@ -780,9 +780,11 @@ void InstallExecutorSilent::SaySecondSignalEnd()
     if (const QString logPath = Log::GetLogFilePath(false); !logPath.isEmpty()) {
         lines << CommandLineText(ConsoleTexts::LogFile, {QDir::toNativeSeparators(logPath)});
     }
+    // The note is in place before the log says a second signal is taken:
+    // one sent on reading that line finds it.
+    Core::Platform::TerminationSignals::SetSecondSignalNote((u'\n' + lines.join(u'\n') + u'\n').toUtf8());
     Log::LogInfo("<Installer> A second signal now ends the run at once: the back-end run in progress and every "
                  "process of its session are killed first.");
-    Core::Platform::TerminationSignals::SetSecondSignalNote((u'\n' + lines.join(u'\n') + u'\n').toUtf8());
 }
 
 void InstallExecutorSilent::ConnectionError()
