@@ -100,7 +100,10 @@ void ExpectTheSecondSignalEndsAll(const QByteArray& starts, int processes)
     };
     EXPECT_TRUE(WaitUntil([&] { return runningOnes().isEmpty(); }, 10000))
         << "left running of " << ReadFile(marker).toStdString() << ": " << runningOnes().join(' ').toStdString();
-    EXPECT_TRUE(RunningBackEnds(package).isEmpty());
+    // The back end is killed just before the installer ends; its own end may
+    // come a moment after the installer's under load.
+    EXPECT_TRUE(WaitUntil([&] { return RunningBackEnds(package).isEmpty(); }, 10000))
+        << "back ends left running: " << RunningBackEnds(package).size();
 
     const SilentRunResult again = runs.Run(install);
     EXPECT_EQ(again.exitCode, 0) << Described(again);
