@@ -1,0 +1,141 @@
+// The installation folder is a shared prefix of another user's that holds a
+// folder of that user's the product puts files into ("share"). While the real
+// back end installs, repairs or removes as root, that user swaps the folder
+// for a link to a folder of root's that holds files of the same names: the
+// run writes, replaces and removes nothing through the link.
+#include "tests/stowkeeper/faults/changed_under_a_run.h"
+#include "tests/support/log_test_support.h"
+#include "tests/support/privileges.h"
+#include "tests/support/process_state.h"
+#include "tests/support/temp_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+
+namespace {
+
+struct SwapCase {
+    const char* name;
+    // The run that meets the swap.
+    QString action;
+    // Whether the product is installed before that run.
+    bool installedBefore = false;
+    // Files of the product deleted before the run (for a repair to bring back).
+    QStringList deletedBefore;
+    // The run stops at its first change of a file whose path holds this text
+    // below the installation folder, and the swap happens then.
+    QString stopAt;
+    QMap<QString, QString> fault;
+};
+
+class SharedFolderSwapped : public ChangedUnderARunTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
+{
+    const SwapCase& swap = GetParam();
+    const QString share = QDir(run.installDir).filePath("share");
+    ASSERT_TRUE(QDir().mkpath(share));
+    GiveToHelper(run.installDir);
+    GiveToHelper(share);
+    // Root's folder holds files of the names the runs write and remove there.
+    const TempTree outsideTree;
+    const QString outside = outsideTree.MakeDir("outside");
+    outsideTree.WriteFile("outside/readme.txt", "root's notes");
+    outsideTree.WriteFile("outside/doc/guide.txt", "root's guide");
+    ::chmod(QFile::encodeName(outsideTree.Path()).constData(), 0755);
+    const TreeSnapshot before = SnapshotTree(outside);
+    const QMap<QString, QString> ownersBefore = OwnersBelow(outside);
+
+    if (swap.installedBefore) {
+        const TestRunResult install = run.Run("install", changedToolsId);
+        ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+    }
+    for (const QString& deleted : swap.deletedBefore) {
+        ASSERT_TRUE(QFile::remove(QDir(run.installDir).filePath(deleted))) << deleted.toStdString();
+    }
+    const std::unique_ptr<QProcess> process =
+        StartStoppedAt(swap.action, QDir(run.installDir).filePath(swap.stopAt), swap.fault);
+    ASSERT_TRUE(IsStopped(process->processId()));
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(share).toStdString(),
+                                QFile::encodeName(outside).toStdString()),
+              0);
+    const TestRunResult result = Continue(*process);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(SnapshotTree(outside), before) << "the link's target is untouched\n"
+                                             << result.standardError.toStdString();
+    EXPECT_EQ(OwnersBelow(outside), ownersBefore);
+    EXPECT_TRUE(QFileInfo(share).isSymLink()) << "the link itself stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SharedFolderSwapped,
+    ::testing::Values(SwapCase{"Install", "install", false, {}, "bin/tool", {}},
+                      SwapCase{"Repair", "repair", true, {"bin/tool", "share/readme.txt"}, "bin/tool", {}},
+                      SwapCase{"RepairOfTheSharedFolder", "repair", true, {"data/first.bin", "share/doc/guide.txt"},
+                               "data/first.bin", {}},
+                      SwapCase{"Removal", "remove", true, {}, "bin/tool", {{"ZOLVA_FAULT_REMOVE", "1"}}}),
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
+
+// The folder is swapped, once the repair has written the file's new copy
+// beside its place and before it gives that copy its mode, for a folder of
+// the user's where a link of the copy's name leads to a secret file of
+// root's: the secret keeps its mode and owner, and the repair fails saying
+// which file it could not finish.
+TEST_F(ChangedUnderARunTest, ARepairGivesNoModeOrOwnerThroughALinkPutInTheWay)
+{
+    const QString share = QDir(run.installDir).filePath("share");
+    ASSERT_TRUE(QDir().mkpath(share));
+    GiveToHelper(run.installDir);
+    GiveToHelper(share);
+    const TempTree rootsTree;
+    const QString secret = rootsTree.WriteFile("secret.key", "root's secret");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    ::chmod(QFile::encodeName(rootsTree.Path()).constData(), 0755);
+    const TempTree usersTree;
+    const QString trap = usersTree.MakeDir("trap/doc");
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(),
+                        QFile::encodeName(QDir(trap).filePath("guide.txt.tmp")).constData()),
+              0);
+    ::chmod(QFile::encodeName(usersTree.Path()).constData(), 0755);
+    for (const QString& path : {usersTree.Join("trap"), trap, QDir(trap).filePath("guide.txt.tmp")}) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), changingUser, changingUser), 0);
+    }
+
+    const TestRunResult install = run.Run("install", changedToolsId);
+    ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+    for (const char* deleted : {"data/first.bin", "share/doc/guide.txt"}) {
+        ASSERT_TRUE(QFile::remove(QDir(run.installDir).filePath(deleted)));
+    }
+    // The copies are written in the archive's order: the guide's before the
+    // first data file's.
+    const std::unique_ptr<QProcess> repair = StartStoppedAt("repair", QDir(run.installDir).filePath("data/first.bin"));
+    ASSERT_TRUE(IsStopped(repair->processId()));
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(share).toStdString(),
+                                QFile::encodeName(usersTree.Join("trap")).toStdString()),
+              0);
+    const TestRunResult result = Continue(*repair);
+
+    EXPECT_FALSE(result.crashed);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << "the secret keeps its mode";
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(ReadFile(secret), "root's secret");
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.standardError.contains("Cannot give '" + QDir(share).filePath("doc/guide.txt.tmp") +
+                                              "' its mode 644"))
+        << result.standardError.toStdString();
+    EXPECT_TRUE(QFileInfo(QDir(trap).filePath("guide.txt.tmp")).isSymLink()) << "the user's link stays";
+}
+
+} // namespace
