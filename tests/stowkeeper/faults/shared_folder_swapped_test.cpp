@@ -1,8 +1,9 @@
-// The installation folder is a shared prefix of another user's that holds a
-// folder of that user's the product puts files into ("share"). While the real
-// back end installs, repairs or removes as root, that user swaps the folder
-// for a link to a folder of root's that holds files of the same names: the
-// run writes, replaces and removes nothing through the link.
+// The installation folder is a shared prefix of another user's, in a folder
+// of theirs, that holds a folder of that user's the product puts files into
+// ("share"). While the real back end installs, repairs or removes as root,
+// that user swaps the folder, or the installation folder itself, for a link
+// to a folder of root's that holds files of the same names: the run writes,
+// replaces and removes nothing through the link.
 #include "tests/stowkeeper/faults/changed_under_a_run.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/privileges.h"
@@ -35,6 +36,8 @@ struct SwapCase {
     // below the installation folder, and the swap happens then.
     QString stopAt;
     QMap<QString, QString> fault;
+    // The installation folder is swapped rather than "share".
+    bool wholeFolder = false;
 };
 
 class SharedFolderSwapped : public ChangedUnderARunTest, public ::testing::WithParamInterface<SwapCase> {};
@@ -42,15 +45,22 @@ class SharedFolderSwapped : public ChangedUnderARunTest, public ::testing::WithP
 TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
 {
     const SwapCase& swap = GetParam();
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
     const QString share = QDir(run.installDir).filePath("share");
     ASSERT_TRUE(QDir().mkpath(share));
-    GiveToHelper(run.installDir);
-    GiveToHelper(share);
+    for (const QString& folder : {prefix, run.installDir, share}) {
+        GiveToHelper(folder);
+    }
+    const QString swapped = swap.wholeFolder ? run.installDir : share;
     // Root's folder holds files of the names the runs write and remove there.
     const TempTree outsideTree;
     const QString outside = outsideTree.MakeDir("outside");
     outsideTree.WriteFile("outside/readme.txt", "root's notes");
     outsideTree.WriteFile("outside/doc/guide.txt", "root's guide");
+    outsideTree.WriteFile("outside/bin/tool", "root's tool");
+    outsideTree.WriteFile("outside/share/readme.txt", "root's notes");
+    outsideTree.WriteFile("outside/data/first.bin", "root's data");
     ::chmod(QFile::encodeName(outsideTree.Path()).constData(), 0755);
     const TreeSnapshot before = SnapshotTree(outside);
     const QMap<QString, QString> ownersBefore = OwnersBelow(outside);
@@ -65,7 +75,7 @@ TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
     const std::unique_ptr<QProcess> process =
         StartStoppedAt(swap.action, QDir(run.installDir).filePath(swap.stopAt), swap.fault);
     ASSERT_TRUE(IsStopped(process->processId()));
-    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(share).toStdString(),
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(swapped).toStdString(),
                                 QFile::encodeName(outside).toStdString()),
               0);
     const TestRunResult result = Continue(*process);
@@ -74,7 +84,7 @@ TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
     EXPECT_EQ(SnapshotTree(outside), before) << "the link's target is untouched\n"
                                              << result.standardError.toStdString();
     EXPECT_EQ(OwnersBelow(outside), ownersBefore);
-    EXPECT_TRUE(QFileInfo(share).isSymLink()) << "the link itself stays";
+    EXPECT_TRUE(QFileInfo(swapped).isSymLink()) << "the link itself stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"Repair", "repair", true, {"bin/tool", "share/readme.txt"}, "bin/tool", {}},
                       SwapCase{"RepairOfTheSharedFolder", "repair", true, {"data/first.bin", "share/doc/guide.txt"},
                                "data/first.bin", {}},
-                      SwapCase{"Removal", "remove", true, {}, "bin/tool", {{"ZOLVA_FAULT_REMOVE", "1"}}}),
+                      SwapCase{"Removal", "remove", true, {}, "bin/tool", {{"ZOLVA_FAULT_REMOVE", "1"}}},
+                      SwapCase{"InstallOfTheWholeFolder", "install", false, {}, "bin/tool", {}, true},
+                      SwapCase{"RepairOfTheWholeFolder", "repair", true, {"bin/tool", "share/readme.txt"}, "bin/tool",
+                               {}, true},
+                      SwapCase{"RemovalOfTheWholeFolder", "remove", true, {}, "bin/tool", {{"ZOLVA_FAULT_REMOVE", "1"}},
+                               true}),
     [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 // The folder is swapped, once the repair has written the file's new copy
