@@ -7,6 +7,7 @@
 
 #include <QMutex>
 #include <QNetworkReply>
+#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -84,6 +85,10 @@ void ChunkDownloader::SetReply(QNetworkReply* transfer)
         reply->disconnect(this);
     }
     reply = transfer;
+    // A range asked for again is no longer given up: its end is told.
+    if (transfer) {
+        abandoned.store(false);
+    }
     answerChecked = false;
     written = 0;
     digest.reset();
@@ -136,8 +141,10 @@ bool ChunkDownloader::CheckAnswer(QNetworkReply* transfer)
     if (verdict.kind == Kind::Refuse) {
         if (answer.status >= 300 && !abandoned.load()) {
             Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));
+            Fail(RC_REQUESTED_CONTENT_ERROR, verdict.why);
+        } else {
+            FailOnAnswer(verdict.why);
         }
-        Fail(RC_REQUESTED_CONTENT_ERROR, verdict.why);
         return false;
     }
     if (verdict.kind == Kind::Accept && !learning) {
@@ -163,6 +170,14 @@ bool ChunkDownloader::CheckAnswer(QNetworkReply* transfer)
         return false;
     }
     return true;
+}
+
+void ChunkDownloader::FailOnAnswer(const QString& why)
+{
+    if (!abandoned.load()) {
+        Log::LogUserInterfaceError(UnusableAnswerText(QUrl(url, QUrl::TolerantMode), why));
+    }
+    Fail(RC_REQUESTED_CONTENT_ERROR, why);
 }
 
 void ChunkDownloader::Fail(ResponseCode code, const QString& why)
@@ -214,9 +229,8 @@ void ChunkDownloader::DataAvailable()
         if (written + quint64(count) > limit) {
             lock.unlock();
             passedStreamLimit = streaming;
-            Fail(RC_REQUESTED_CONTENT_ERROR,
-                 streaming ? QString("the answer is longer than the %1 bytes allowed").arg(streamLimit)
-                           : QString("the answer is longer than the range"));
+            FailOnAnswer(streaming ? QString("the answer is longer than the %1 bytes allowed").arg(streamLimit)
+                                   : QString("the answer is longer than the range"));
             return;
         }
         const qint64 done = WriteAt(file->Descriptor(), piece.data(), count, question.start + written);
@@ -284,10 +298,9 @@ void ChunkDownloader::DataTransferCompleted()
     }
     if (streaming ? written == 0 : written != Length()) {
         // An empty answer of unknown length is not taken for an empty file.
-        Fail(RC_REQUESTED_CONTENT_ERROR,
-             QString("received %1 of %2 bytes")
-                 .arg(written)
-                 .arg(streaming ? QString("an unknown number of") : QString::number(Length())));
+        FailOnAnswer(QString("the answer ended after %1 of %2 bytes")
+                         .arg(written)
+                         .arg(streaming ? QString("an unknown number of") : QString::number(Length())));
         return;
     }
     emit ChunkDownloadCompleted(RC_OK);

@@ -100,6 +100,9 @@ private:
     // failed (or was given up) instead.
     bool CheckAnswer(QNetworkReply* transfer);
     void Fail(ResponseCode code, const QString& why);
+    // Fail for an answer that cannot be used, telling the user `why` unless
+    // the file gave the range up.
+    void FailOnAnswer(const QString& why);
     QString Describe() const;
 
     QString url;

@@ -15,6 +15,8 @@ constexpr const char* httpStatusText =
 constexpr const char* noDataText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNoData|Host[%1]|Seconds[%2]]");
 constexpr const char* networkErrorText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNetworkError|Host[%1]|Reason[%2]]");
+constexpr const char* unusableAnswerText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedUnusableAnswer|Host[%1]|Reason[%2]]");
 constexpr const char* noConnectionText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNoConnection|Host[%1]|Reason[%2]]");
 constexpr const char* noAnswerText =
@@ -73,6 +75,11 @@ QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBr
         break;
     }
     return UserVisibleStringsBase::Translate(deadlineText).arg(HostOf(url), WholeSeconds(bounds.deadlineMs));
+}
+
+QString UnusableAnswerText(const QUrl& url, const QString& why)
+{
+    return Filled(unusableAnswerText, HostOf(url), UrlForLog(why));
 }
 
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs)

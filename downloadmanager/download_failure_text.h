@@ -17,6 +17,11 @@ QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs);
 // The same for the check whether the download server can be reached.
 QString ConnectionFailureText(const QNetworkReply& check, int timeoutMs);
 
+// The same for an answer that cannot be used as the file's bytes: `why`
+// says what the server sent (an answer that ended early, a range other than
+// the one asked for, a length that does not fit).
+QString UnusableAnswerText(const QUrl& url, const QString& why);
+
 // The same for a file from `url` cut off by one of its bounds: longer than
 // allowed, too slow a pace, or past its deadline.
 enum class BoundBroken { Length, Pace, Deadline };

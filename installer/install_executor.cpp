@@ -19,6 +19,7 @@
 #include "installer/installer_factory_p.h"
 #include "installer/installer_program.h"
 #include "installer/installer_texts.h"
+#include "installer/qt_search_paths.h"
 #include "installer/user_visible_strings.h"
 #include "prerequisites/prerequisite_result.h"
 #include "ui/ui_enums.h"
@@ -85,6 +86,7 @@ void InstallExecutor::CreateCoreApplication()
 {
     if (QCoreApplication::instance() == nullptr) {
         application = std::make_unique<QCoreApplication>(argc, argv);
+        QtSearchPaths::LeaveOutProgramFolder();
     }
 }
 
@@ -92,6 +94,7 @@ void InstallExecutor::ReplaceByWidgetsApplication()
 {
     application.reset();
     application = std::make_unique<QApplication>(argc, argv);
+    QtSearchPaths::LeaveOutProgramFolder();
 }
 
 int InstallExecutor::LoadConfigurationManifests()
@@ -250,11 +253,13 @@ bool InstallExecutor::IsUacRequired() const
     return installer->GetAdminRightsRequired() && !Core::Utils::HasAdminRights();
 }
 
-void InstallExecutor::FinishCutShortRun(Core::InstallMode mode)
+CutShortFinish InstallExecutor::FinishCutShortRun(Core::InstallMode mode)
 {
-    if (installer && installer->FinishCutShortRun(mode) && mode == Core::InstallMode::Remove) {
+    const CutShortFinish finish = installer ? installer->FinishCutShortRun(mode) : CutShortFinish{};
+    if (finish.selfRemovalDue && mode == Core::InstallMode::Remove) {
         selfRemovalDecision.CutShortRemovalFinished();
     }
+    return finish;
 }
 
 void InstallExecutor::SelfRemove()

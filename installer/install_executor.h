@@ -5,6 +5,7 @@
 #include "core/core_enums.h"
 #include "core/utils/translation_file.h"
 #include "core/version.h"
+#include "installclient/facade/cut_short_finish.h"
 #include "installer/self_removal_decision.h"
 
 #include <QList>
@@ -115,8 +116,8 @@ protected:
     // For a command in `mode` refused as having nothing to do: lets the
     // facade finish what a run of it cut short after its work left; a
     // removal that leaves nothing registered then asks for the self-removal
-    // as an uninterrupted one does.
-    void FinishCutShortRun(Core::InstallMode mode);
+    // as an uninterrupted one does. Says what was finished.
+    CutShortFinish FinishCutShortRun(Core::InstallMode mode);
 
     int argc;
     char** argv;

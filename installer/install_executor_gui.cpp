@@ -7,6 +7,7 @@
 #include "installclient/facade/i_installer.h"
 #include "installclient/package/application_cache_claim.h"
 #include "installer/download_cache_request.h"
+#include "installer/qt_search_paths.h"
 #include "ui/data_presenter.h"
 #include "ui/installer_types.h"
 #include "ui/qml_layer.h"
@@ -79,6 +80,7 @@ InstallExecutorGUI::InstallExecutorGUI(std::unique_ptr<Parser> parser, int argc,
     if (QCoreApplication::instance() == nullptr) {
         Log::LogInfo("Creating QGuiApplication...");
         application = std::make_unique<QGuiApplication>(this->argc, this->argv);
+        QtSearchPaths::LeaveOutProgramFolder();
     }
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         throw Core::CoreException("qobject_cast failed to cast QCoreApplication to QGuiApplication");
@@ -190,6 +192,7 @@ void InstallExecutorGUI::EnsureEngine()
     }
     Log::LogInfo("Creating qml engine...");
     engine = std::make_unique<QQmlApplicationEngine>();
+    QtSearchPaths::LeaveOutProgramFolder(*engine);
     Log::LogInfo("Qml engine created.");
 }
 

@@ -9,6 +9,7 @@
 #include "core/utils/user_identity.h"
 #include "installer/console_print.h"
 #include "installer/console_texts.h"
+#include "installer/qt_search_paths.h"
 #include "installer/self_removal.h"
 #include "installer/self_removal_check.h"
 #include "installer/signed_state_locations.h"
@@ -263,6 +264,7 @@ int InstallExecutorNoInstallerMode::RunDetectHardwareAccelerationMode()
     Core::Utils::QtMessageHandler::SetExitOnCritical(true);
     ReplaceByWidgetsApplication();
     auto engine = std::make_unique<QQmlApplicationEngine>();
+    QtSearchPaths::LeaveOutProgramFolder(*engine);
     Log::LogInfo("Loading test qml...");
     engine->load(QUrl(QStringLiteral("qrc:/qml/TestWindow.qml")));
     const QList<QObject*> roots = engine->rootObjects();

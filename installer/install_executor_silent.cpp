@@ -30,6 +30,9 @@
 #include <QUrl>
 #include <QTimer>
 
+#include <optional>
+#include <tuple>
+
 namespace ZolvaInstaller::InstallClient {
 
 using Core::InstallMode;
@@ -232,9 +235,16 @@ int InstallExecutorSilent::Run()
     if (set != 0) {
         // Nothing to do may mean a run of this command was killed after its
         // work: what it left unfinished is finished; the refusal stands.
-        if ((set == 1 && installMode == InstallMode::Install) ||
-            ((set == 2 || set == 3) && installMode == InstallMode::Remove)) {
+        if (set == 1 && installMode == InstallMode::Install) {
             FinishCutShortRun(installMode);
+        } else if ((set == 2 || set == 3) && installMode == InstallMode::Remove) {
+            // Named while the copies that the finish may take still give
+            // the products' names.
+            const QList<ComponentBaseInfo> known = installer->GetProductsBaseInfo();
+            if (const std::optional<int> answered =
+                    AnswerCutShortRemovals(FinishCutShortRun(installMode), known, productId, version, language)) {
+                return *answered;
+            }
         }
         RefuseActiveProduct(set, ProductText(installer->GetProductsBaseInfo(), productId, version, language));
         FailureReport::PrintEarlyFailure();
@@ -295,6 +305,33 @@ int InstallExecutorSilent::Run()
         PrintError(Strings::SilentMessageCompletedWithCode, QString::number(returnCode));
     }
     return returnCode;
+}
+
+std::optional<int> InstallExecutorSilent::AnswerCutShortRemovals(const CutShortFinish& finish,
+                                                                 const QList<ComponentBaseInfo>& known,
+                                                                 const QString& id, const QString& version,
+                                                                 const QString& language) const
+{
+    const auto shown = [&](const Index& index) {
+        return ProductText(known, std::get<0>(index), std::get<1>(index).ToString(), std::get<2>(index));
+    };
+    std::optional<int> answer;
+    for (const Index& product : finish.removalsCompleted) {
+        Print(Strings::SilentMessageCutShortRemovalCompleted, shown(product));
+        if (IsAskedFor(product, id, version, language)) {
+            answer = success;
+        }
+    }
+    for (const Index& product : finish.removalsLeft) {
+        PrintError(Strings::SilentMessageCutShortRemovalNotCompleted, shown(product));
+        if (IsAskedFor(product, id, version, language)) {
+            answer = failure;
+        }
+    }
+    if (answer == failure) {
+        FailureReport::PrintEarlyFailure();
+    }
+    return answer;
 }
 
 void InstallExecutorSilent::RefuseActiveProduct(int answer, const QString& product)
@@ -415,6 +452,12 @@ void InstallExecutorSilent::TellWhatIsWaitedFor()
         waitNotice->stop();
         return;
     }
+    if (!retryBegins.hasExpired()) {
+        // The silence counts from the retry's start.
+        lastData.start();
+        silenceTold = false;
+        return;
+    }
     if (silenceTold || lastData.elapsed() < waitNoticeMs) {
         return;
     }
@@ -434,6 +477,7 @@ void InstallExecutorSilent::DownloadRetryScheduled(const QString& url, int attem
     // silence until it.
     silenceTold = true;
     lastData.start();
+    retryBegins.setRemainingTime(delayMs);
     const QString asked = Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(url);
     const QString file = QUrl(asked).fileName();
     Print(ConsoleTexts::DownloadRetry, file.isEmpty() ? asked : file, QString::number(attempt),

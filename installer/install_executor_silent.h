@@ -3,14 +3,18 @@
 #include "datamodel/datamodel_enums.h"
 #include "installclient/engine/object_index.h"
 #include "installclient/enumerations.h"
+#include "installclient/package/component_base_info.h"
 #include "installer/install_executor.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QList>
 #include <QMap>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 Q_MOC_INCLUDE("datamodel/display/display.h")
 Q_MOC_INCLUDE("installclient/installerstate/install_progress.h")
@@ -87,6 +91,14 @@ private:
                                      const QList<PreRequisiteManager::PreRequisiteResult>& warnings);
     // On the standard error when they made the run fail.
     static void PrintPrerequsitesToConsole(const QList<PreRequisiteManager::PreRequisiteResult>& results, bool failed);
+    // After a removal refused for a product that is not installed: tells
+    // which removals cut short by earlier runs this run completed or could
+    // not complete. When the product asked for is one of them, the run's
+    // exit code (0: its removal is now complete); otherwise none, and the
+    // refusal stands.
+    std::optional<int> AnswerCutShortRemovals(const CutShortFinish& finish, const QList<ComponentBaseInfo>& known,
+                                              const QString& id, const QString& version,
+                                              const QString& language) const;
     // The message of a refusal of the active product (the facade's answer).
     void RefuseActiveProduct(int answer, const QString& product);
     // Ends the run with `code`; the summary follows once the event loop
@@ -109,6 +121,9 @@ private:
     qulonglong lastDownloaded = 0;
     bool silenceTold = false;
     QTimer* waitNotice = nullptr;
+    // Until a retry begins nothing is asked of the server: its silence is
+    // no wait for it.
+    QDeadlineTimer retryBegins;
     // The run failed and its rollback has begun (the sequence said so):
     // a signal then waits for it.
     bool failureRollingBack = false;

@@ -5,10 +5,6 @@
 
 namespace ZolvaInstaller::InstallClient {
 
-namespace {
-
-// Whether the product's index is the one asked for; an empty version or
-// language asks for any.
 bool IsAskedFor(const Index& index, const QString& id, const QString& version, const QString& language)
 {
     const auto& [knownId, knownVersion, knownLanguage] = index;
@@ -25,8 +21,6 @@ bool IsAskedFor(const Index& index, const QString& id, const QString& version, c
         return false;
     }
 }
-
-} // namespace
 
 QString ProductText(const QList<ComponentBaseInfo>& known, const QString& id, const QString& version,
                     const QString& language)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installclient/engine/object_index.h"
 #include "installclient/package/component_base_info.h"
 
 #include <QList>
@@ -14,5 +15,9 @@ namespace ZolvaInstaller::InstallClient {
 // given. Never the object id ("id,v=...").
 QString ProductText(const QList<ComponentBaseInfo>& known, const QString& id, const QString& version,
                     const QString& language);
+
+// Whether the product's index is the one asked for; an empty version or
+// language asks for any.
+bool IsAskedFor(const Index& index, const QString& id, const QString& version, const QString& language);
 
 } // namespace ZolvaInstaller::InstallClient

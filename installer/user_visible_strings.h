@@ -38,6 +38,10 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotFound|ProductId[%1]]");
     static constexpr const char* SilentErrorDescriptionActiveProductRequestedActionIsNotSupported = QT_TRANSLATE_NOOP(
         "UserVisibleStrings", "[SilentErrorDescriptionActiveProductRequestedActionIsNotSupported|ProductId[%1]]");
+    static constexpr const char* SilentMessageCutShortRemovalCompleted =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCutShortRemovalCompleted|ProductId[%1]]");
+    static constexpr const char* SilentMessageCutShortRemovalNotCompleted =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCutShortRemovalNotCompleted|ProductId[%1]]");
     static constexpr const char* SilentMessageInstallUpdateSuccessfullyStarted =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageInstallUpdateSuccessfullyStarted]");
     static constexpr const char* SilentMessageUninstallationSuccessfullyCompleted =

@@ -76,6 +76,10 @@
         <translation>The download from %1 failed: %2</translation>
     </message>
     <message>
+        <source>[DownloadFailedUnusableAnswer|Host[%1]|Reason[%2]]</source>
+        <translation>The download from %1 failed: the server's answer cannot be used: %2.</translation>
+    </message>
+    <message>
         <source>[DownloadFailedNoConnection|Host[%1]|Reason[%2]]</source>
         <translation>The server %1 cannot be reached: %2. Check the network connection and the proxy settings.</translation>
     </message>

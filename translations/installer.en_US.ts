@@ -64,6 +64,14 @@
         <translation>The requested action is not supported for the product '%1'.</translation>
     </message>
     <message>
+        <source>[SilentMessageCutShortRemovalCompleted|ProductId[%1]]</source>
+        <translation>The removal of the product '%1' that an earlier run began and did not end is completed.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageCutShortRemovalNotCompleted|ProductId[%1]]</source>
+        <translation>The removal of the product '%1' that an earlier run began and did not end could not be completed; the next removal of it tries again.</translation>
+    </message>
+    <message>
         <source>[SilentMessageInstallUpdateSuccessfullyStarted]</source>
         <translation>The update was started.</translation>
     </message>

@@ -3,6 +3,7 @@
 #include "core/core_enums.h"
 #include "datamodel/datamodel_enums.h"
 #include "installclient/engine/object_index.h"
+#include "installclient/facade/cut_short_finish.h"
 #include "installclient/enumerations.h"
 
 #include <QHash>
@@ -181,11 +182,9 @@ public:
     // installer's lock as a run does and finishes what the killed run left
     // (an install's consent answer; a removal's download caches, and for a
     // product it had unregistered the back end's caches of the product and
-    // the installer's copy of its package). True when
-    // the machine is then as the uninterrupted run leaves it before its
-    // end: for a removal, nothing at all is registered any more, so the
-    // same gated self-removal may follow.
-    virtual bool FinishCutShortRun(Core::InstallMode mode) = 0;
+    // the installer's copy of its package). Says what it finished (see
+    // CutShortFinish).
+    virtual CutShortFinish FinishCutShortRun(Core::InstallMode mode) = 0;
 
     // Versions of the installer and the back end.
     virtual Core::Version GetInstallerVersion() = 0;

@@ -160,7 +160,7 @@ public:
     bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) override;
     Core::InstallMode GetInstallMode() override { return installMode; }
     SelfRemover GetSelfRemover() override;
-    bool FinishCutShortRun(Core::InstallMode mode) override;
+    CutShortFinish FinishCutShortRun(Core::InstallMode mode) override;
     Core::Version GetInstallerVersion() override;
     QList<DataModel::CheckSum> GetInstallerCheckSums() override;
     Core::Version GetStowkeeperVersion() override;
@@ -575,8 +575,9 @@ private:
     // A copy whose back-end run failed stays for the next run; a copy that
     // no longer gives the product's graph (its deletion, which follows the
     // back end's runs, was cut short) goes at once. Returns the packages
-    // whose copy went.
-    QList<const Package*> FinishRemovalsCutShortAfterUnregistration(const QString& cacheRoot);
+    // whose copy went; `finish` gets the products whose removal was
+    // completed and those whose removal could not be.
+    QList<const Package*> FinishRemovalsCutShortAfterUnregistration(const QString& cacheRoot, CutShortFinish& finish);
     // Runs the back end's removal of the product, unregistered, with the
     // product manifest of its built graph's root, and waits for its end;
     // whether it succeeded.

@@ -17,14 +17,17 @@
 #include "core/log/log.h"
 #include "database/db/cache_database.h"
 #include "datamodel/enum_texts.h"
+#include "datamodel/manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/graph_node.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/operations/package_operations.h"
 #include "installclient/package/installer_cache_copy.h"
+#include "installclient/package/made_install_folder_note.h"
 #include "installclient/package/package.h"
 #include "installclient/package/product.h"
+#include "installclient/package/user_log_folder.h"
 #include "installclient/stowkeeper.h"
 
 #include <QDir>
@@ -71,6 +74,32 @@ bool HasWholeGraph(Product& product)
     }
 }
 
+// What the end of the product's removal does in its installation folder
+// before the copy goes: the user logs' copies, then the folder once empty
+// when the copy's note says the install made it. The folder is the one the
+// copy's state manifest records for the product (the database no longer
+// names it).
+void CleanUpInstallFolderOf(const Product& product, const QString& copyFolder)
+{
+    const Package* package = product.GetPackage();
+    const DataModel::PackageState* state =
+        package ? package->GetPackageStates().FindObject(product.GetId(), product.GetVersion(), product.GetLanguage())
+                : nullptr;
+    const QString installDir = state ? state->GetInstallationDirectory() : QString();
+    if (installDir.isEmpty() || !QDir::isAbsolutePath(installDir) || !QFileInfo(installDir).isDir()) {
+        return;
+    }
+    const QString objectId =
+        product.GetProductManifest()
+            ? product.GetProductManifest()->GetObjectId()
+            : DataModel::Manifest::GenerateObjectId(product.GetId(), product.GetVersion().ToString(),
+                                                    product.GetLanguage());
+    UserLogFolder(installDir)
+        .RemoveCopies(objectId, MadeInstallFolderNote(copyFolder).Names(installDir)
+                                    ? UserLogFolder::EmptyInstallFolder::Remove
+                                    : UserLogFolder::EmptyInstallFolder::Keep);
+}
+
 } // namespace
 
 QList<Product*> Installer::ProductsUnregisteredByCutShortRemovals(const QString& cacheRoot) const
@@ -111,7 +140,8 @@ QList<Product*> Installer::ProductsUnregisteredByCutShortRemovals(const QString&
     return found;
 }
 
-QList<const Package*> Installer::FinishRemovalsCutShortAfterUnregistration(const QString& cacheRoot)
+QList<const Package*> Installer::FinishRemovalsCutShortAfterUnregistration(const QString& cacheRoot,
+                                                                           CutShortFinish& finish)
 {
     QList<const Package*> copiesTaken;
     const QList<Product*> products = ProductsUnregisteredByCutShortRemovals(cacheRoot);
@@ -132,8 +162,10 @@ QList<const Package*> Installer::FinishRemovalsCutShortAfterUnregistration(const
                 Log::LogInfo(QString("<Installer> The copy of '%1' is no longer whole: its removal had begun, after "
                                      "the back end's work; the rest of it goes.")
                                  .arg(product->GetId()));
+                CleanUpInstallFolderOf(*product, Core::IO::JoinPath(cacheRoot, package->GetObjectId()));
                 RemoveInstallerCacheCopy(cacheRoot, package->GetObjectId());
                 copiesTaken.append(package);
+                finish.removalsCompleted.append(product->GetIndex());
                 continue;
             }
             if (!FinishBackEndRemovalOf(*product)) {
@@ -142,13 +174,19 @@ QList<const Package*> Installer::FinishRemovalsCutShortAfterUnregistration(const
                 Log::LogWarning(QString("<Installer> The back end did not finish the removal of '%1'; its copy in "
                                         "the installer cache stays.")
                                     .arg(product->GetId()));
+                finish.removalsLeft.append(product->GetIndex());
                 continue;
             }
+            CleanUpInstallFolderOf(*product, Core::IO::JoinPath(cacheRoot, package->GetObjectId()));
             RemoveInstallerCacheCopy(cacheRoot, package->GetObjectId());
             copiesTaken.append(package);
+            finish.removalsCompleted.append(product->GetIndex());
+            Log::LogInfo(QString("<Installer> The removal of '%1' that an earlier run began is completed.")
+                             .arg(product->GetId()));
         } catch (const Core::CoreException& exception) {
             Log::LogWarning(QString("<Installer> The removal of '%1' cannot be finished: %2")
                                 .arg(product->GetId(), exception.GetReason()));
+            finish.removalsLeft.append(product->GetIndex());
         }
     }
     return copiesTaken;

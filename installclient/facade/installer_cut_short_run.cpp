@@ -27,13 +27,14 @@ namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
 
-bool Installer::FinishCutShortRun(Core::InstallMode mode)
+CutShortFinish Installer::FinishCutShortRun(Core::InstallMode mode)
 {
+    CutShortFinish finish;
     if (RefusedDuringRun("FinishCutShortRun")) {
-        return false;
+        return finish;
     }
     if (mode != Core::InstallMode::Install && mode != Core::InstallMode::Remove) {
-        return false;
+        return finish;
     }
     bool databaseResolved = false;
     const QString database = BackEndDatabaseFile(databaseResolved);
@@ -50,11 +51,11 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
     // nothing (not even the lock).
     if (!databaseExists && !marked) {
         Log::LogInfo("<Installer> There is no cache database: no earlier run is left to finish.");
-        return false;
+        return finish;
     }
     if (!Core::Utils::ApplicationInstance::InstallerInstance().EnsureSingle()) {
         Log::LogInfo("<Installer> Another installer holds the lock: what an earlier run left stays.");
-        return false;
+        return finish;
     }
     // The killed run's session file: this process holds the lock, so no run
     // of the user is under way, and every session before this moment ended.
@@ -68,7 +69,7 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
         // The product is registered: an install ended its work here and was
         // killed before (or while) its end saved the consent answer.
         SaveCutShortRunConsent();
-        return true;
+        return finish;
     }
     const QString cache = currentInstance && installerManifest ? InstallerCacheFolder() : QString();
     // A removal killed after the unregistration of its product: the product
@@ -78,14 +79,14 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
     bool empty = !databaseExists;
     try {
         if (databaseExists) {
-            copiesTaken = FinishRemovalsCutShortAfterUnregistration(cache);
+            copiesTaken = FinishRemovalsCutShortAfterUnregistration(cache, finish);
         }
         empty = empty || BackEndDatabaseIsEmpty();
     } catch (const Core::CoreException& exception) {
         Log::LogWarning(QString("<Installer> The cache database cannot tell what is registered: %1")
                             .arg(exception.GetReason()));
         RemoveAbandonedYopaConsentTemporaries();
-        return false;
+        return finish;
     }
     // Only where this installer installed and then removed every product:
     // its cache folder, made by its installs, stays until its self-removal,
@@ -107,7 +108,7 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
         // A removal refused with nothing left to finish gives no answer to
         // save.
         RemoveAbandonedYopaConsentTemporaries();
-        return false;
+        return finish;
     }
     Log::LogInfo(lastRemoved
                      ? "<Installer> Nothing is registered any more: a removal cut short before its end is finished."
@@ -115,7 +116,8 @@ bool Installer::FinishCutShortRun(Core::InstallMode mode)
     SaveCutShortRunConsent();
     // The end of a removal sweeps the download caches that nothing claims.
     RemoveUnclaimedDownloadCaches(false);
-    return lastRemoved;
+    finish.selfRemovalDue = lastRemoved;
+    return finish;
 }
 
 void Installer::SaveCutShortRunConsent()

@@ -149,7 +149,9 @@ void Installer::CopyUserLogFile()
 
 void Installer::RemoveUserLogCopies()
 {
-    const ComponentGraph* graph = activeProduct ? activeProduct->GetGraph() : nullptr;
+    ComponentGraph* graph = activeProduct ? activeProduct->GetGraph() : nullptr;
+    // Also called from the worker thread at the end of the removal's run.
+    const auto hold = LockGraph(graph);
     if (!activeProduct || !activeProduct->GetProductManifest() || !graph || !graph->root) {
         Log::LogWarning("Attempt to remove log files of null product.");
         return;

@@ -116,6 +116,10 @@ void Installer::StartInstallation()
         NoteInstallFolderOrigin(*package, installerCache);
     }
 
+    // Runs on the worker thread, before the copy that holds the note of the
+    // folder's origin goes: a kill between the two leaves the copy, and the
+    // next run's finish of the removal does this step.
+    strategy->SetInstallFolderCleanUp([this] { RemoveUserLogCopies(); });
     strategy->SetInstallerId(installerManifest->GetId());
     strategy->SetPackage(package);
     strategy->SetGraph(activeProduct->GetGraph());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace ZolvaInstaller::Core::DownloadManager {
@@ -37,6 +38,13 @@ public:
     virtual void SetPackage(IStrategyPackage*) {}
     virtual void SetIgnoreErrors(bool) {}
     virtual void SetGraph(ComponentGraph*) {}
+    // A removal's work in the installation folder (the user logs' copies,
+    // the folder itself when the install made it), done on the worker
+    // thread after a successful removal and before the installer's copy of
+    // the package goes: that copy holds what tells a later run the folder
+    // was made by the install, and the finish of a removal cut short before
+    // this step.
+    virtual void SetInstallFolderCleanUp(std::function<void()>) {}
 
 public slots:
     virtual void Execute() = 0;

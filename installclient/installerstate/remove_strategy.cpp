@@ -68,6 +68,9 @@ void RemoveStrategy::Run()
                 RecordPartialRemoval();
             }
             Complete(status, removeTexts, [this] {
+                if (installFolderCleanUp) {
+                    installFolderCleanUp();
+                }
                 RemovePackageCache();
                 return true;
             });

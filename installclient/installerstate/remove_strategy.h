@@ -2,10 +2,14 @@
 
 #include "installclient/installerstate/base_strategy.h"
 
+#include <functional>
+#include <utility>
+
 namespace ZolvaInstaller::InstallClient::InstallerState {
 
 // Removes the product: the graph dumps, the remove sequence under a fresh
 // session id, then the sequence on an executor; after a successful removal
+// the installation folder is cleaned up (see SetInstallFolderCleanUp), then
 // the package's folder in the installer cache is deleted. A stopped removal
 // is not resumed. Every run ends with one ExecutionCompleted.
 class RemoveStrategy final : public BaseStrategy {
@@ -17,6 +21,7 @@ public:
     void Execute() override;
     void Stop() override { RequestStop(); }
     void Resume() override {}
+    void SetInstallFolderCleanUp(std::function<void()> cleanUp) override { installFolderCleanUp = std::move(cleanUp); }
 
 private:
     void Run();
@@ -34,6 +39,7 @@ private:
     void RecordPartialRemoval() const;
 
     std::shared_ptr<ISequenceExecutorFactory> executors;
+    std::function<void()> installFolderCleanUp;
 };
 
 } // namespace ZolvaInstaller::InstallClient::InstallerState

@@ -114,8 +114,10 @@ void PostProductRemoveAction::PostComplete(OperationCompletionStatus status)
         return;
     }
     Log::LogInfo(QString("The product is removed, package installer cache ('%1') clean up.").arg(packageInstallerCache));
-    RemovePackageInstallerCache();
+    // The copy holds the note that the install made the installation
+    // folder: it goes last.
     RemoveLogFiles(manifest->GetObjectId());
+    RemovePackageInstallerCache();
 }
 
 void PostProductRemoveAction::RemovePackageInstallerCache() const

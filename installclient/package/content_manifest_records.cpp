@@ -41,11 +41,13 @@ ContentEntry EntryOf(const DataModel::UnifiedPackageManifest& package, const QSt
             entry.integrity.manifestUrl = payload.GetUrl();
             entry.integrity.manifestCheckSums = payload.GetCheckSums();
             entry.sizes.manifestSize = quint64(payload.GetSize());
+            entry.integrity.manifestSize = payload.GetSize();
         } else if (fileName.endsWith(signatureName)) {
             JoinedOrRefused(folder, fileName, entry.objectId);
             entry.integrity.signatureUrl = payload.GetUrl();
             entry.integrity.signatureCheckSums = payload.GetCheckSums();
             entry.sizes.signatureSize = quint64(payload.GetSize());
+            entry.integrity.signatureSize = payload.GetSize();
         }
         if (!entry.integrity.manifestPath.isEmpty() && entry.sizes.manifestSize != 0 &&
             entry.sizes.signatureSize != 0) {

@@ -3,6 +3,8 @@
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
 #include "downloadmanager/i_download_manager.h"
+#include "downloadmanager/job.h"
+#include "downloadmanager/transfer_bounds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +26,16 @@ bool IsUsableLocalPath(const QString& localPath)
     return true;
 }
 
+// A file whose size its signed list gives takes no more than that, at a pace
+// and within a time that size allows; one without is fetched as before.
+Download::Job JobFor(const QString& url, const QString& localPath, qint64 listedSize)
+{
+    if (listedSize <= 0) {
+        return Download::Job{url, localPath};
+    }
+    return Download::Job{url, localPath, Download::TransferBounds::ForExpectedSize(listedSize)};
+}
+
 bool IsPresentAndAccepted(const QString& localPath, const QList<DataModel::CheckSum>& checkSums)
 {
     return QFileInfo(localPath).isFile() && Core::Utils::VerifyFileChecksum(localPath, checkSums);
@@ -34,7 +46,7 @@ bool IsPresentAndAccepted(const QString& localPath, const QList<DataModel::Check
 FileReceiver::FileReceiver(Download::IDownloadManager* downloadManager) : downloadManager(downloadManager) {}
 
 bool FileReceiver::ReceiveFile(const QString& localPath, const QString& url,
-                               const QList<DataModel::CheckSum>& checkSums)
+                               const QList<DataModel::CheckSum>& checkSums, qint64 listedSize)
 {
     Log::LogInfo(QString("Receive file '%1' to '%2'.").arg(url, localPath));
     if (!IsUsableLocalPath(localPath)) {
@@ -53,7 +65,7 @@ bool FileReceiver::ReceiveFile(const QString& localPath, const QString& url,
     }
     emit DownloadStarted(url);
     Log::LogInfo(QString("Start downloading '%1' to '%2'.").arg(url, localPath));
-    return ProcessResponse(downloadManager->GetFile(Download::Job{url, localPath}, true), {url});
+    return ProcessResponse(downloadManager->GetFile(JobFor(url, localPath, listedSize), true), {url});
 }
 
 bool FileReceiver::ReceiveFiles(const std::list<FileReceiveInfo>& files)
@@ -64,7 +76,7 @@ bool FileReceiver::ReceiveFiles(const std::list<FileReceiveInfo>& files)
             return false;
         }
         if (!IsPresentAndAccepted(file.localPath, file.checkSums)) {
-            jobs.append(Download::Job{file.url, file.localPath});
+            jobs.append(JobFor(file.url, file.localPath, file.size));
         }
     }
     if (jobs.isEmpty()) {

@@ -19,8 +19,8 @@ public:
     // `downloadManager` is not owned and must outlive the receiver.
     explicit FileReceiver(Core::DownloadManager::IDownloadManager* downloadManager);
 
-    bool ReceiveFile(const QString& localPath, const QString& url,
-                     const QList<DataModel::CheckSum>& checkSums) override;
+    bool ReceiveFile(const QString& localPath, const QString& url, const QList<DataModel::CheckSum>& checkSums,
+                     qint64 listedSize) override;
     bool ReceiveFiles(const std::list<FileReceiveInfo>& files) override;
 
 private:

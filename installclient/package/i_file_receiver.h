@@ -11,17 +11,21 @@
 
 namespace ZolvaInstaller::InstallClient {
 
-// One file that must be present locally with an accepted checksum.
+// One file that must be present locally with an accepted checksum, and the
+// size its signed list gives (0: none given).
 struct FileReceiveInfo {
     QString localPath;
     QString url;
     QList<DataModel::CheckSum> checkSums;
+    qint64 size = 0;
 };
 
 // Makes sure that files the installer needs (manifests, signature files) are
 // present with an accepted checksum, downloading those that are missing or
 // damaged. A downloaded file is not verified here: whoever loads it checks
-// its checksum or signature.
+// its checksum or signature. A file whose size is listed is fetched with the
+// bounds of that size (TransferBounds::ForExpectedSize): a server that sends
+// more is cut off, and nothing of it is kept.
 class IFileReceiver : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +34,7 @@ public:
     // True when the file is present with an accepted checksum or has just
     // been downloaded. Blocks until the download has ended.
     virtual bool ReceiveFile(const QString& localPath, const QString& url,
-                             const QList<DataModel::CheckSum>& checkSums) = 0;
+                             const QList<DataModel::CheckSum>& checkSums, qint64 listedSize) = 0;
     // True when nothing had to be downloaded or the whole download of the
     // missing and damaged files succeeded; one download for all of them.
     virtual bool ReceiveFiles(const std::list<FileReceiveInfo>& files) = 0;

@@ -85,11 +85,11 @@ void ManifestWrapper<T>::FetchFiles()
     const QString& path = this->GetFilePath();
     if (!integrity.signatureUrl.isEmpty() && !integrity.signatureCheckSums.isEmpty() &&
         !fileReceiver->ReceiveFile(Core::Utils::Signature::GetFileName(path), integrity.signatureUrl,
-                                   integrity.signatureCheckSums)) {
+                                   integrity.signatureCheckSums, integrity.signatureSize)) {
         throw Core::CoreException(
             QString("Signature verification failed.\nUnable to obtain signature file for manifest %1.").arg(path));
     }
-    if (!fileReceiver->ReceiveFile(path, integrity.manifestUrl, integrity.manifestCheckSums)) {
+    if (!fileReceiver->ReceiveFile(path, integrity.manifestUrl, integrity.manifestCheckSums, integrity.manifestSize)) {
         throw Core::CoreException(QString("Failed to load manifest file.\nUnable to obtain manifest file %1.").arg(path));
     }
 }

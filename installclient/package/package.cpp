@@ -98,7 +98,8 @@ void Package::WalkContent(const ContentInclude& include, QStringList& chain)
         auto known = verifiedContent.constFind(identity);
         if (known == verifiedContent.constEnd() || !known->StillMatches(include)) {
             const FileState before = FileState::Of(include.path);
-            ManifestWrapper<DataModel::ContentManifest> holder({include.path, include.url, include.checkSums, {}, {}});
+            ManifestWrapper<DataModel::ContentManifest> holder(
+                {include.path, include.url, include.checkSums, {}, {}, qint64(include.size), 0});
             holder.SetFileReceiver(fileReceiver);
             ContentRecord record = ContentRecordOf(*holder.GetManifest(), include.path);
             known = verifiedContent.insert(identity, {std::move(record), before, include.checkSums});
@@ -191,7 +192,7 @@ bool Package::ReceivePreDownloadFiles()
                         QString("<CreateProductGraph>: The pre-download file name '%1' of '%2' leaves its folder.")
                             .arg(payload.GetFileName(), node->GetObjectId()));
                 }
-                files.push_back({*path, payload.GetUrl(), payload.GetCheckSums()});
+                files.push_back({*path, payload.GetUrl(), payload.GetCheckSums(), payload.GetSize()});
             }
         });
     });

@@ -375,6 +375,26 @@ TEST_F(BatchTest, DeletingHandleOrManagerEndsTheBatch)
     EXPECT_TRUE(events.Outcomes().isEmpty());
 }
 
+// Every try of a file whose answers cannot be used is told with the server
+// and what it sent, the tries after a resume too (the batch stops every file
+// between tries, which gives their ranges up).
+TEST_F(BatchTest, EachTryOfAFileThatTheServerCutsShortIsTold)
+{
+    manager->SetDownloadRetryAttempts(2);
+    ZolvaInstaller::Core::Log::ClearUserInterfaceErrors();
+    server.Serve("/a.bin", PatternContent(7000, 3));
+    server.AddFault("/a.bin", HttpFault::Make(HttpFault::Kind::DropAfter, 3000).ForMethod("GET"));
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin")}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+    // An answer that ended early, or the connection the network layer saw
+    // closed: either names the server and what happened.
+    const QUrl url(server.Url("/a.bin"));
+    const QStringList told = ZolvaInstaller::Core::Log::GetUserInterfaceErrors().filter(
+        QString("|Host[%1:%2]|Reason[").arg(url.host()).arg(url.port()));
+    EXPECT_EQ(told.size(), 3) << ZolvaInstaller::Core::Log::GetUserInterfaceErrors().join('\n').toStdString();
+}
+
 struct RefreshFailure {
     const char* name;
     HttpFault fault;
@@ -431,10 +451,12 @@ INSTANTIATE_TEST_SUITE_P(
                        HttpFault::WithStatus(500),
                        {RC_REQUESTED_CONTENT_ERROR},
                        "[DownloadFailedHttpStatus|Host[%1]|Status[500"},
+        // Told as an answer that ended early, or as the connection the
+        // network layer saw closed.
         RefreshFailure{"Dropped",
                        HttpFault::Make(HttpFault::Kind::DropAfter, 3000),
                        {RC_CONNECTION_SETUP_ERROR, RC_REQUESTED_CONTENT_ERROR},
-                       ""},
+                       "|Host[%1]|Reason["},
         // The wait that expired is named, in seconds.
         RefreshFailure{"Stalled",
                        HttpFault::Make(HttpFault::Kind::StallAfter, 3000),

@@ -234,15 +234,13 @@ public:
         throw Core::InvalidOperationException("<Installer>: GetSelfRemover is not available yet.");
     }
 
-private:
+protected:
     template <class... Texts> void Record(const QString& name, const Texts&... texts)
     {
         QStringList parts{name};
         (parts.append(texts), ...);
         calls << parts.join(' ');
     }
-    MetaVariables::MetaVariablesManager lockVariables;
-
     void Later(std::function<void()> answer) { QTimer::singleShot(0, this, std::move(answer)); }
     void EndInstallation(ExecutionStatus status)
     {
@@ -250,6 +248,10 @@ private:
         emit installationCompleted(status);
         ReportStatistics();
     }
+
+private:
+    MetaVariables::MetaVariablesManager lockVariables;
+
     // Every sending starts; its end is reported as set above.
     void ReportStatistics()
     {

@@ -396,10 +396,10 @@ SelfRemover FakeInstaller::GetSelfRemover()
     return SelfRemover(QDir::homePath());
 }
 
-bool FakeInstaller::FinishCutShortRun(Core::InstallMode)
+FakeInstaller::CutShortFinish FakeInstaller::FinishCutShortRun(Core::InstallMode)
 {
     Count("FinishCutShortRun");
-    return false;
+    return {};
 }
 
 const QString& FakeInstaller::GetYopaText() const

@@ -126,6 +126,7 @@ public:
     using Product = InstallClient::Product;
     using Proxy = InstallClient::Proxy;
     using SelfRemover = InstallClient::SelfRemover;
+    using CutShortFinish = InstallClient::CutShortFinish;
     using YopaConsentStatus = InstallClient::YopaConsentStatus;
 
     explicit FakeInstaller(QObject* parent = nullptr);
@@ -270,7 +271,7 @@ public:
     bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) override;
     Core::InstallMode GetInstallMode() override;
     SelfRemover GetSelfRemover() override;
-    bool FinishCutShortRun(Core::InstallMode mode) override;
+    CutShortFinish FinishCutShortRun(Core::InstallMode mode) override;
     Core::Version GetInstallerVersion() override;
     QList<DataModel::CheckSum> GetInstallerCheckSums() override;
     Core::Version GetStowkeeperVersion() override;

@@ -68,6 +68,14 @@ QByteArray ReasonPhrase(int status)
         return "OK";
     case 206:
         return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 403:
         return "Forbidden";
     case 404:
@@ -219,6 +227,13 @@ Answer BuildAnswer(SharedState& state, const HttpRequestRecord& request, bool ke
                 status = fault.status;
                 headers.clear();
                 answer.content = "fault " + QByteArray::number(fault.status);
+                answer.bodyStart = 0;
+                answer.bodyLength = answer.content.size();
+                break;
+            case Kind::Redirect:
+                status = fault.status;
+                headers = {"Location: " + fault.location};
+                answer.content = "moved to " + fault.location;
                 answer.bodyStart = 0;
                 answer.bodyLength = answer.content.size();
                 break;

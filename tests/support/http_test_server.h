@@ -33,6 +33,7 @@ struct HttpFault {
         NoContentLength,    // the normal answer without a Content-Length header (the connection closes after it)
         WholeWithoutLength, // 200 with the whole content, no Content-Length (the connection closes after it)
         Drip,               // the headers, then the body `bytes` bytes at a time, one piece every `milliseconds`
+        Redirect,           // answer `status` (a 3xx) with "Location: `location`" and a short text body
     };
 
     Kind kind = Kind::Status;
@@ -42,6 +43,7 @@ struct HttpFault {
     QByteArray method;      // only requests of this method; empty for any
     qint64 rangeStart = -1; // only range requests that start here; -1 for any request
     int times = -1;         // how many requests it spoils; -1 for all
+    QByteArray location;    // Redirect: where to
 
     static HttpFault Make(Kind kind, qint64 bytes = 0, int milliseconds = 0)
     {
@@ -55,6 +57,14 @@ struct HttpFault {
     {
         HttpFault fault;
         fault.status = status;
+        return fault;
+    }
+    static HttpFault RedirectTo(const QByteArray& location, int status = 302)
+    {
+        HttpFault fault;
+        fault.kind = Kind::Redirect;
+        fault.status = status;
+        fault.location = location;
         return fault;
     }
     HttpFault ForMethod(const QByteArray& only) const

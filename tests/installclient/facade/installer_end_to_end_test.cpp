@@ -521,8 +521,10 @@ TEST_F(InstallerEndToEndTest, WhatWouldPullTheRunFromUnderItIsRefusedUntilItHasE
     // Finishing a cut-short run would take the running install's downloads;
     // a new location would make its state manifest name a folder its files
     // are not in; a selection change would change what it installs.
-    EXPECT_FALSE(installer->FinishCutShortRun(InstallMode::Install));
-    EXPECT_FALSE(installer->FinishCutShortRun(InstallMode::Remove));
+    EXPECT_FALSE(installer->FinishCutShortRun(InstallMode::Install).selfRemovalDue);
+    const InstallClient::CutShortFinish removal = installer->FinishCutShortRun(InstallMode::Remove);
+    EXPECT_FALSE(removal.selfRemovalDue);
+    EXPECT_TRUE(removal.removalsCompleted.isEmpty() && removal.removalsLeft.isEmpty());
     const QString location = installer->GetActiveProductInstallationLocation();
     QSignalSpy locationAnswers(installer.get(), &IInstaller::InstallationLocationProcessed);
     installer->SetInstallationLocation(package.Home() + "/elsewhere");

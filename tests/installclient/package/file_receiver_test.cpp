@@ -50,8 +50,8 @@ TEST_F(FileReceiverTest, APresentFileWithAnAcceptedChecksumIsLeftAlone)
     const QString path = tree.WriteFile("manifest.json", content);
     const QString url = Served("manifest.json", "other bytes");
 
-    EXPECT_TRUE(receiver.ReceiveFile(path, url, {Sha256Of(content)}));
-    EXPECT_TRUE(receiver.ReceiveFile(path, url, {})) << "with nothing listed, a present file is accepted";
+    EXPECT_TRUE(receiver.ReceiveFile(path, url, {Sha256Of(content)}, 0));
+    EXPECT_TRUE(receiver.ReceiveFile(path, url, {}, 0)) << "with nothing listed, a present file is accepted";
 
     EXPECT_TRUE(server.Requests().isEmpty());
     EXPECT_TRUE(manager.fileCalls.isEmpty());
@@ -69,7 +69,7 @@ TEST_F(FileReceiverTest, AMissingOrDamagedFileIsFetched)
     for (const QString& path : {missing, damaged}) {
         SCOPED_TRACE(path.toStdString());
         events.clear();
-        EXPECT_TRUE(receiver.ReceiveFile(path, url, {Sha256Of(content)}));
+        EXPECT_TRUE(receiver.ReceiveFile(path, url, {Sha256Of(content)}, 0));
         EXPECT_EQ(Testing::ReadFile(path), content);
         EXPECT_EQ(events, (QStringList{"started " + url, "downloaded " + url}));
     }
@@ -82,7 +82,7 @@ TEST_F(FileReceiverTest, ADamagedFileWithoutAUrlFailsAfterSayingWhy)
     const QString path = tree.WriteFile("manifest.json", "damaged");
     const qsizetype mark = Mark();
 
-    EXPECT_FALSE(receiver.ReceiveFile(path, QString(), {Sha256Of("the real bytes")}));
+    EXPECT_FALSE(receiver.ReceiveFile(path, QString(), {Sha256Of("the real bytes")}, 0));
 
     const QStringList lines = LinesSince(mark);
     const qsizetype checksumLine = lines.indexOf("MESSAGE Checksum of '" + path + "' is incorrect.");
@@ -98,7 +98,7 @@ TEST_F(FileReceiverTest, AFailedDownloadReportsTheManagersCode)
     const QString url = server.Url("/missing.json");
     const QString path = tree.Join("missing.json");
 
-    EXPECT_FALSE(receiver.ReceiveFile(path, url, {Sha256Of("x")}));
+    EXPECT_FALSE(receiver.ReceiveFile(path, url, {Sha256Of("x")}, 0));
     EXPECT_EQ(events, (QStringList{"started " + url,
                                    QString("error %1 %2").arg(url).arg(int(Core::DownloadManager::RC_REQUESTED_CONTENT_ERROR))}))
         << "the download manager reports an HTTP 404 as missing requested content";
@@ -107,9 +107,45 @@ TEST_F(FileReceiverTest, AFailedDownloadReportsTheManagersCode)
     // The code a manager answers is handed on as it is.
     events.clear();
     manager.answer = Core::DownloadManager::RC_RESOURCE_NOT_EXIST;
-    EXPECT_FALSE(receiver.ReceiveFile(path, url, {Sha256Of("x")}));
+    EXPECT_FALSE(receiver.ReceiveFile(path, url, {Sha256Of("x")}, 0));
     EXPECT_EQ(events, (QStringList{"started " + url, "error " + url + " 4"}));
     EXPECT_TRUE(Logged().contains("File download error with the response code 4."));
+}
+
+// A server that sends more than the signed list gives for a file (a mirror's
+// error page, a file of another release) is cut off at that size, one file
+// or several at once: nothing of its answer is kept, and what was there stays.
+TEST_F(FileReceiverTest, AFileLongerThanItsListedSizeIsCutOffAndNothingOfItIsKept)
+{
+    const QByteArray content = R"({"id": "zolva.tools"})";
+    const QByteArray longer = QByteArray(4 << 20, ' ') + content;
+    const QString url = Served("manifest.json", longer);
+    const QString missing = tree.Join("missing/manifest.json");
+    const QString damaged = tree.WriteFile("damaged.json", "damaged");
+    const qint64 listed = content.size();
+    manager.SetDownloadRetryAttempts(0);
+
+    for (const QString& path : {missing, damaged}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray before = QFileInfo::exists(path) ? Testing::ReadFile(path) : QByteArray();
+        const qsizetype mark = Mark();
+        EXPECT_FALSE(receiver.ReceiveFile(path, url, {Sha256Of(content)}, listed));
+        EXPECT_FALSE(receiver.ReceiveFiles({{path, url, {Sha256Of(content)}, listed}}));
+        EXPECT_EQ(QFileInfo::exists(path) ? Testing::ReadFile(path) : QByteArray(), before);
+        EXPECT_FALSE(QFileInfo::exists(path + ".part"));
+        // Each fetch tells the user the size it was held to.
+        const QStringList told = LevelSince(mark, "ERROR");
+        EXPECT_EQ(told.filter(QString("[DownloadFailedTooLong|")).filter(QString("|Bytes[%1]]").arg(listed)).size(), 2)
+            << told.join('\n').toStdString();
+    }
+    ASSERT_EQ(manager.fileCalls.size(), 2);
+    EXPECT_EQ(manager.fileCalls.first().bounds.maxBytes, listed);
+    ASSERT_EQ(manager.filesCalls.size(), 2);
+    EXPECT_EQ(manager.filesCalls.first().first().bounds.maxBytes, listed);
+
+    // Without a listed size the file is fetched as it comes.
+    EXPECT_TRUE(receiver.ReceiveFile(missing, url, {Sha256Of(longer)}, 0));
+    EXPECT_EQ(Testing::ReadFile(missing), longer);
 }
 
 TEST_F(FileReceiverTest, ReceiveFilesAsksForNothingWhenEverythingIsThere)
@@ -164,7 +200,7 @@ TEST_F(FileReceiverTest, AnEmptyOrRelativeLocalPathIsRefusedBeforeAnythingIsFetc
     for (const QString& path : {QString(), QString("manifest.json"), QString("../manifest.json")}) {
         SCOPED_TRACE(path.toStdString());
         const qsizetype mark = Mark();
-        EXPECT_FALSE(receiver.ReceiveFile(path, url, {}));
+        EXPECT_FALSE(receiver.ReceiveFile(path, url, {}, 0));
         EXPECT_FALSE(receiver.ReceiveFiles({{tree.Join("other.json"), url, {}}, {path, url, {}}}));
         EXPECT_EQ(LevelSince(mark, "ERROR").size(), 2);
     }

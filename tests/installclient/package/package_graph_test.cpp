@@ -31,7 +31,10 @@ namespace {
 // Answers every request as told and keeps the lists it was given.
 class ScriptedReceiver final : public InstallClient::IFileReceiver {
 public:
-    bool ReceiveFile(const QString&, const QString&, const QList<DataModel::CheckSum>&) override { return true; }
+    bool ReceiveFile(const QString&, const QString&, const QList<DataModel::CheckSum>&, qint64) override
+    {
+        return true;
+    }
     bool ReceiveFiles(const std::list<FileReceiveInfo>& files) override
     {
         lists.push_back(files);

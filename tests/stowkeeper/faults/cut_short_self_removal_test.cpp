@@ -3,8 +3,9 @@
 // left. Killed in the self-removal, whatever the killed copy had taken
 // already (the caches, or the installer itself, which the user then fetches
 // again as shipped); killed after the back end unregistered the product and
-// before the product's caches, the installer's copy of the package and the
-// download cache went.
+// before the product's caches, the user logs' copies and the installation
+// folder the install made, the installer's copy of the package and the
+// download cache went: that rerun completes the removal and says so.
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
@@ -202,9 +203,44 @@ TEST_P(CutShortAfterTheUnregistration, TheNextRemovalRunFinishesTheProductsCache
 
     const SilentRunResult rerun = runs.Run(remove);
     AwaitOrphans();
-    EXPECT_EQ(rerun.exitCode, 1) << "nothing is installed";
+    // The rerun did the rest of the removal: it says so and succeeds, as
+    // its log does.
+    EXPECT_EQ(rerun.exitCode, 0) << Described(rerun);
+    EXPECT_EQ(rerun.closingLine, InstallerClosingLine(0));
+    EXPECT_TRUE(rerun.standardOutput.contains(
+        QRegularExpression("The removal of the product '[^']*2024\\.1' that an earlier run began and did not end "
+                           "is completed\\.")))
+        << Described(rerun);
+    EXPECT_FALSE((rerun.standardOutput + rerun.standardError).contains("not installed")) << Described(rerun);
+    EXPECT_FALSE((rerun.standardOutput + rerun.standardError).contains("was not found")) << Described(rerun);
     EXPECT_TRUE(rerun.selfRemovalStarted) << Described(rerun);
     EXPECT_EQ(Ours(), left);
+    // The install made the installation folder: it goes with the logs'
+    // copies, as after an uninterrupted removal.
+    EXPECT_FALSE(QFileInfo::exists(installDir)) << FilesBelow(installDir).join(' ').toStdString();
+}
+
+// The user's own empty folder as the installation folder: the finish takes
+// the user logs' copies from it and leaves it, empty, as an uninterrupted
+// removal does.
+TEST_F(CutShortRemoval, TheFinishOfARemovalLeavesTheUsersOwnInstallationFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(installDir));
+    QStringList left;
+    ASSERT_NO_FATAL_FAILURE(InstallAfterAnUninterruptedRemoval(left));
+    ASSERT_TRUE(QFileInfo(installDir).isDir()) << "an uninterrupted removal leaves the user's folder";
+    const TestRunResult killed = RemoveWithFault({{"ZOLVA_FAULT_TEXT", "Removing cache dir: '"}, {"ZOLVA_FAULT_KILL_AT", "1"}});
+    ASSERT_TRUE(killed.crashed || killed.exitCode != 0) << "the removal was cut short";
+    ASSERT_FALSE(FilesBelow(InstallerCache(package)).filter(QRegularExpression("/state\\.json$")).isEmpty());
+
+    const SilentRunResult rerun = runs.Run(remove);
+    AwaitOrphans();
+    EXPECT_EQ(rerun.exitCode, 0) << Described(rerun);
+    EXPECT_TRUE(rerun.selfRemovalStarted) << Described(rerun);
+    EXPECT_EQ(Ours(), left);
+    EXPECT_TRUE(QFileInfo(installDir).isDir());
+    EXPECT_EQ(FilesBelow(installDir), QStringList()) << "the user logs' copies went";
+    EXPECT_TRUE(QDir(installDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,6 +259,14 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const TestPackage& package) {
                              return QMap<QString, QString>{{"ZOLVA_FAULT_ARM_TEXT", ProductUnregistered()},
                                                            {"ZOLVA_FAULT_PATH", RunPackagesCacheFolder(package)}};
+                         }},
+        // The installer, once the back end ended, as it removes the first
+        // of the user logs' copies in the installation folder.
+        UnregisteredCase{"InsideTheUserLogs",
+                         [](const TestPackage& package) {
+                             return QMap<QString, QString>{
+                                 {"ZOLVA_FAULT_ARM_TEXT", "Remove sequence execution is completed successfully"},
+                                 {"ZOLVA_FAULT_PATH", QDir(package.Root()).filePath("install/logs/")}};
                          }},
         // The installer, once the back end ended, before its copy of the
         // package goes.

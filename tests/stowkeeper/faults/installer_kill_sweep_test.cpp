@@ -264,9 +264,14 @@ protected:
         }
     }
 
+    // Every entry below the state folders, logs aside, and the installation
+    // folder itself (a removal takes it when the install made it).
     QStringList Entries() const
     {
         QStringList entries;
+        if (QFileInfo::exists(installDir)) {
+            entries << QDir(package.Root()).relativeFilePath(installDir);
+        }
         for (const QString& folder : StateFolders()) {
             QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                             QDirIterator::Subdirectories);
@@ -363,6 +368,10 @@ constexpr const char* emptiedFolder = "emptied product folder";
 // kill does not: nothing of the killed run, counted.
 constexpr const char* leftByTheUninterrupted = "empty folder only the uninterrupted command leaves";
 
+// The installation folder itself, which an uninterrupted removal takes: a
+// violation unless something counted of its own still lies in it.
+constexpr const char* installationFolderLeft = "installation folder left";
+
 // The installer's and the back end's folders and state after the last
 // product went.
 constexpr const char* unfinishedSelfRemoval = "installer, back end or their state left by an unfinished self-removal";
@@ -388,6 +397,9 @@ const char* DebrisKindOf(const QString& path, bool missing, bool emptyFolder)
             return missingStateManifest;
         }
         return emptyFolder ? leftByTheUninterrupted : "missing entry";
+    }
+    if (path == "install" || path == "linked/install") {
+        return installationFolderLeft;
     }
     if (path.startsWith("home/.local/share/zolva/sessions/")) {
         return "session file";
@@ -582,6 +594,15 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
                       << rerun.exitCode << "): " << differing(afterRerun) << "\nrerun log ends: "
                       << LastLoggedText(rerun.mainLog).toStdString() << std::endl;
         }
+        // A rerun that took a copy of the product's package (one that still
+        // loads: its package manifest and state manifest there) left by a
+        // removal cut short completed that removal: it says so and succeeds.
+        static const QRegularExpression copyFile("installer/cache/[^/]+/[^/]+/(state|packagemanifest)\\.json$");
+        const bool copyTaken = afterKill.entries.filter(copyFile).size() == 2 && afterRerun.entries.filter(copyFile).isEmpty();
+        if (command.action == "remove" && copyTaken && rerun.exitCode != 0) {
+            violation("rerun completed the removal and refused",
+                      QString::number(rerun.exitCode) + " " + (rerun.standardOutput + rerun.standardError).trimmed().left(300));
+        }
         if (rerun.exitCode != 0) {
             const auto done = [](const Outcome& outcome, const Outcome& expected) {
                 return outcome.files == expected.files && outcome.modes == expected.modes &&
@@ -637,12 +658,16 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
             // self-removal after the last product went among it: nothing
             // may remain. An entry missing after a refused rerun is counted.
             const bool refused = rerun.exitCode != 0;
+            const bool heldByDebris = std::any_of(kinds.cbegin(), kinds.cend(), [](const auto& kind) {
+                return kind.second.startsWith("install/") || kind.second.startsWith("linked/install/");
+            });
             for (const auto& [kind, entry] : kinds) {
                 const std::string counted =
                     kind + (installerGone ? " (installer run again as shipped)" : refused ? " (rerun refused)" : "");
                 ++debrisByKind[counted];
                 const bool failed = kind != emptiedFolder && kind != leftByTheUninterrupted &&
-                                    !(refused && std::string(kind) == "missing entry");
+                                    !(refused && std::string(kind) == "missing entry") &&
+                                    !(std::string(kind) == installationFolderLeft && heldByDebris);
                 if (failed) {
                     violation("debris: " + counted, entry);
                 }

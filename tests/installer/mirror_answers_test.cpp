@@ -1,0 +1,144 @@
+// What the installer program makes of a mirror that serves something else
+// than the signed package lists: a file longer than its signed size, an
+// answer that ends early or does not fit the range asked for. Nothing of it
+// is installed or kept, the user reads what the server did, and the next
+// run, once the server serves the right files, installs.
+#include "tests/installer/installer_runs.h"
+#include "tests/support/backend_inspection.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/offline_product_package.h"
+#include "tests/support/silent_installer_runs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace ZolvaInstaller::Testing {
+namespace mirror_answers_test {
+namespace {
+
+using namespace OfflineProduct;
+
+class MirrorAnswers : public ::testing::Test {
+protected:
+    MirrorAnswers()
+    {
+        ServePackageFolder(server, package);
+        const QDir folder(package.PackageFolder());
+        for (const QString& file : FilesBelow(folder.path())) {
+            signedFiles.insert(Route(folder.filePath(file)), ReadFile(folder.filePath(file)));
+        }
+    }
+
+    QStringList InstallArguments() const
+    {
+        return runs.ActionArguments("install", productId, productVersion, installDir);
+    }
+
+    QStringList Installed() const { return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")); }
+
+    // The address the server answers for a file below the package folder.
+    QByteArray Route(const QString& path) const
+    {
+        return ("/package/" + QDir(package.PackageFolder()).relativeFilePath(path)).toUtf8();
+    }
+
+    // Once the server serves the package as signed, an install completes.
+    void ExpectTheNextInstallCompletes()
+    {
+        server.ClearFaults();
+        for (auto file = signedFiles.cbegin(); file != signedFiles.cend(); ++file) {
+            server.Serve(file.key(), file.value());
+        }
+        const SilentRunResult again = runs.Run(InstallArguments());
+        EXPECT_EQ(again.exitCode, 0) << Described(again);
+        EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId})) << Described(again);
+        EXPECT_TRUE(AwaitSelfRemovals({again.logFolder}));
+    }
+
+    HttpTestServer server;
+    TestPackage package{Description(server.Url(""))};
+    SilentInstallerRuns runs{package};
+    // Every file of the package as signed, by its address on the server.
+    QMap<QByteArray, QByteArray> signedFiles;
+    QString installDir = QDir(package.Root()).filePath("install");
+};
+
+// A component manifest the package folder lacks is fetched from the server;
+// what the server sends beyond the size the signed content manifest lists
+// for it is not taken: the fetch stops there, the package folder keeps
+// nothing of it, and the user reads that the file was longer.
+TEST_F(MirrorAnswers, AManifestLongerThanItsSignedSizeIsCutOffAndNothingOfItIsKept)
+{
+    const QString manifest = package.ManifestPath(docsId);
+    const QByteArray signedBytes = ReadFile(manifest);
+    ASSERT_TRUE(QFile::remove(manifest));
+    server.Serve(Route(manifest), QByteArray(2 << 20, ' ') + signedBytes);
+
+    const SilentRunResult install = runs.Run(InstallArguments());
+    EXPECT_EQ(install.exitCode, 1) << Described(install);
+    EXPECT_TRUE(install.standardError.contains(
+        QString("failed: the file is longer than the %1 bytes expected.").arg(signedBytes.size())))
+        << Described(install);
+    EXPECT_FALSE(QFileInfo::exists(manifest)) << "kept " << QFileInfo(manifest).size() << " bytes of the server's";
+    EXPECT_FALSE(QFileInfo::exists(manifest + ".part"));
+    EXPECT_EQ(Installed(), QStringList());
+    EXPECT_TRUE(AwaitSelfRemovals({install.logFolder}));
+
+    ExpectTheNextInstallCompletes();
+    EXPECT_EQ(ReadFile(manifest), signedBytes);
+}
+
+// A payload whose every answer cannot be used: the failure names the server
+// and what it sent, the download cache
+// keeps nothing of it, and nothing is installed.
+struct UnusableAnswer {
+    const char* name;
+    HttpFault fault;
+    // What the standard error says of the server's answer.
+    const char* told;
+};
+
+void PrintTo(const UnusableAnswer& answer, std::ostream* out)
+{
+    *out << answer.name;
+}
+
+const UnusableAnswer unusableAnswers[] = {
+    {"ShorterThanTheRange", HttpFault::Make(HttpFault::Kind::ShortRange, 1000).ForMethod("GET"),
+     R"(The download from 127\.0\.0\.1:\d+ failed: the server's answer cannot be used: the answer's Content-Length '1000' )"},
+    {"RangeNotAskedFor", HttpFault::Make(HttpFault::Kind::WrongRange, 5).ForMethod("GET"),
+     R"(The download from 127\.0\.0\.1:\d+ failed: the server's answer cannot be used: the answer's Content-Range 'bytes 5-)"},
+};
+
+class MirrorUnusableAnswers : public MirrorAnswers, public ::testing::WithParamInterface<UnusableAnswer> {};
+
+TEST_P(MirrorUnusableAnswers, TheFailureNamesWhatTheServerSentAndNothingOfItIsKept)
+{
+    RemovePayloadsFromPackage(package);
+    server.AddFault(Route(package.PayloadPath(pluginsId, "plugins.cup")), GetParam().fault);
+
+    const SilentRunResult install = runs.Run(InstallArguments());
+    EXPECT_EQ(install.exitCode, 1) << Described(install);
+    EXPECT_TRUE(install.standardError.contains("A file could not be downloaded:")) << Described(install);
+    EXPECT_TRUE(QRegularExpression(GetParam().told).match(install.standardError).hasMatch()) << Described(install);
+    EXPECT_EQ(Installed(), QStringList());
+    const QStringList cached = FilesBelow(QDir(package.Home()).filePath("machine/installer/downloads"));
+    EXPECT_EQ(cached.filter("plugins.cup"), QStringList()) << cached.join('\n').toStdString();
+    EXPECT_TRUE(AwaitSelfRemovals({install.logFolder}));
+
+    ExpectTheNextInstallCompletes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MirrorUnusableAnswers, ::testing::ValuesIn(unusableAnswers),
+                         [](const ::testing::TestParamInfo<UnusableAnswer>& info) { return info.param.name; });
+
+} // namespace
+} // namespace mirror_answers_test
+} // namespace ZolvaInstaller::Testing
