@@ -5,11 +5,12 @@
 #include "core/io/atomic_file.h"
 #include "core/io/folder_handle.h"
 #include "core/io/io_exception.h"
+#include "stowkeeper/installunits/unit_paths_p.h"
 #include "stowkeeper/utils/string_list.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QUrl>
 
@@ -247,16 +248,22 @@ bool InPlace(const InstalledEntry& entry)
     return HasState(entry.target, entry.state);
 }
 
-void RestoreModeAndOwner(const QString& path, const InstalledEntry& entry)
+void RestoreModeAndOwner(const QString& path, const InstalledEntry& entry, const QString& installationFolder)
 {
-    // Through the folder that holds the entry and never through a link at
-    // its end: a folder of another user's swapped for a link, or a link put
-    // where the entry was, leads no owner or mode to what the link names.
-    const Core::IO::FolderHandle folder = Core::IO::FolderHandle::Open(QFileInfo(path).path());
+    // Through the folder that holds the entry, never through a link: a folder
+    // of another user's swapped for a link, or a link put where the entry
+    // was, leads no owner or mode to what the link names.
+    const QString parent = ParentOf(path);
+    const Core::IO::FolderHandle folder =
+        !installationFolder.isEmpty() && (parent == installationFolder || IsBelow(installationFolder, parent))
+            ? Core::IO::FolderHandle::OpenAsNamed(installationFolder)
+                  .Below(QDir(installationFolder).relativeFilePath(parent))
+            : Core::IO::FolderHandle::Open(parent);
     const QByteArray name = Core::IO::LastSegmentOf(path);
     struct stat status;
-    const bool found =
-        folder.IsOpen() && ::fstatat(folder.Descriptor(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    // Entry() leaves errno telling why the folder could not be opened.
+    const bool found = folder.Entry(name).has_value() &&
+                       ::fstatat(folder.Descriptor(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
     int error = found ? 0 : errno;
     const auto failure = [&path, &error](const QString& what) {
         return Core::IO::IOException(

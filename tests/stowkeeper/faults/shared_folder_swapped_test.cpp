@@ -101,12 +101,21 @@ INSTANTIATE_TEST_SUITE_P(
                                true}),
     [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
+// What the user's folder holds at the name of the repair's new copy.
+struct TrapCase {
+    const char* name;
+    // A link to root's secret file instead of the user's own file.
+    bool linkToRootsSecret = false;
+};
+
+class RepairTrap : public ChangedUnderARunTest, public ::testing::WithParamInterface<TrapCase> {};
+
 // The folder is swapped, once the repair has written the file's new copy
-// beside its place and before it gives that copy its mode, for a folder of
-// the user's where a link of the copy's name leads to a secret file of
-// root's: the secret keeps its mode and owner, and the repair fails saying
-// which file it could not finish.
-TEST_F(ChangedUnderARunTest, ARepairGivesNoModeOrOwnerThroughALinkPutInTheWay)
+// beside its place and before it gives that copy its mode and owner, for a
+// folder of the user's that holds a link to root's secret file, or a file of
+// the user's, at the copy's name: neither gets the copy's mode or owner, and
+// the repair fails saying which file it could not finish.
+TEST_P(RepairTrap, GetsNoModeOrOwnerOfTheRepair)
 {
     const QString share = QDir(run.installDir).filePath("share");
     ASSERT_TRUE(QDir().mkpath(share));
@@ -118,13 +127,18 @@ TEST_F(ChangedUnderARunTest, ARepairGivesNoModeOrOwnerThroughALinkPutInTheWay)
     ::chmod(QFile::encodeName(rootsTree.Path()).constData(), 0755);
     const TempTree usersTree;
     const QString trap = usersTree.MakeDir("trap/doc");
-    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(),
-                        QFile::encodeName(QDir(trap).filePath("guide.txt.tmp")).constData()),
-              0);
+    const QString planted = QDir(trap).filePath("guide.txt.tmp");
+    if (GetParam().linkToRootsSecret) {
+        ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(planted).constData()), 0);
+    } else {
+        WriteFileAt(planted, "a guide\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0600), 0);
+    }
     ::chmod(QFile::encodeName(usersTree.Path()).constData(), 0755);
-    for (const QString& path : {usersTree.Join("trap"), trap, QDir(trap).filePath("guide.txt.tmp")}) {
+    for (const QString& path : {usersTree.Join("trap"), trap, planted}) {
         ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), changingUser, changingUser), 0);
     }
+    const QString before = EntryState(GetParam().linkToRootsSecret ? secret : planted);
 
     const TestRunResult install = run.Run("install", changedToolsId);
     ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
@@ -141,16 +155,15 @@ TEST_F(ChangedUnderARunTest, ARepairGivesNoModeOrOwnerThroughALinkPutInTheWay)
     const TestRunResult result = Continue(*repair);
 
     EXPECT_FALSE(result.crashed);
-    struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600u) << "the secret keeps its mode";
-    EXPECT_EQ(status.st_uid, 0u);
-    EXPECT_EQ(ReadFile(secret), "root's secret");
+    EXPECT_EQ(EntryState(GetParam().linkToRootsSecret ? secret : planted), before) << "mode, owner and content";
     EXPECT_NE(result.exitCode, 0);
-    EXPECT_TRUE(result.standardError.contains("Cannot give '" + QDir(share).filePath("doc/guide.txt.tmp") +
-                                              "' its mode 644"))
+    EXPECT_TRUE(result.standardError.contains("Cannot give '" + QDir(share).filePath("doc/guide.txt.tmp") + "' its"))
         << result.standardError.toStdString();
-    EXPECT_TRUE(QFileInfo(QDir(trap).filePath("guide.txt.tmp")).isSymLink()) << "the user's link stays";
+    EXPECT_TRUE(QFileInfo(planted).isSymLink() == GetParam().linkToRootsSecret) << "what the user put there stays";
 }
+
+INSTANTIATE_TEST_SUITE_P(Plants, RepairTrap,
+                         ::testing::Values(TrapCase{"ALinkToRootsSecret", true}, TrapCase{"TheUsersOwnFile", false}),
+                         [](const ::testing::TestParamInfo<TrapCase>& info) { return std::string(info.param.name); });
 
 } // namespace
