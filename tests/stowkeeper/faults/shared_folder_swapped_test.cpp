@@ -104,17 +104,23 @@ INSTANTIATE_TEST_SUITE_P(
 // What the user's folder holds at the name of the repair's new copy.
 struct TrapCase {
     const char* name;
+    // The component's type: "zip" or "cup".
+    const char* type;
     // A link to root's secret file instead of the user's own file.
     bool linkToRootsSecret = false;
 };
 
-class RepairTrap : public ChangedUnderARunTest, public ::testing::WithParamInterface<TrapCase> {};
+class RepairTrap : public ChangedUnderARunTest, public ::testing::WithParamInterface<TrapCase> {
+protected:
+    RepairTrap() : ChangedUnderARunTest({ComponentOfType(changedToolsId, GetParam().type, toolFiles + largeFiles)}) {}
+};
 
 // The folder is swapped, once the repair has written the file's new copy
 // beside its place and before it gives that copy its mode and owner, for a
 // folder of the user's that holds a link to root's secret file, or a file of
-// the user's, at the copy's name: neither gets the copy's mode or owner, and
-// the repair fails saying which file it could not finish.
+// the user's, at the copy's name: neither gets the copy's mode or owner,
+// the rollback removes neither, and the repair fails saying which file it
+// could not finish.
 TEST_P(RepairTrap, GetsNoModeOrOwnerOfTheRepair)
 {
     const QString share = QDir(run.installDir).filePath("share");
@@ -157,13 +163,19 @@ TEST_P(RepairTrap, GetsNoModeOrOwnerOfTheRepair)
     EXPECT_FALSE(result.crashed);
     EXPECT_EQ(EntryState(GetParam().linkToRootsSecret ? secret : planted), before) << "mode, owner and content";
     EXPECT_NE(result.exitCode, 0);
-    EXPECT_TRUE(result.standardError.contains("Cannot give '" + QDir(share).filePath("doc/guide.txt.tmp") + "' its"))
-        << result.standardError.toStdString();
+    // A cup's repair finds first that the copy no longer lies in its folder.
+    const QString refusal = QString(GetParam().type) == "cup"
+                                ? "'root/share/doc/guide.txt' leads out of its folder '" + run.installDir + "'"
+                                : "Cannot give '" + QDir(share).filePath("doc/guide.txt.tmp") + "' its";
+    EXPECT_TRUE(result.standardError.contains(refusal)) << result.standardError.toStdString();
     EXPECT_TRUE(QFileInfo(planted).isSymLink() == GetParam().linkToRootsSecret) << "what the user put there stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, RepairTrap,
-                         ::testing::Values(TrapCase{"ALinkToRootsSecret", true}, TrapCase{"TheUsersOwnFile", false}),
+                         ::testing::Values(TrapCase{"ALinkToRootsSecret", "zip", true},
+                                           TrapCase{"TheUsersOwnFile", "zip", false},
+                                           TrapCase{"ALinkToRootsSecretInACup", "cup", true},
+                                           TrapCase{"TheUsersOwnFileInACup", "cup", false}),
                          [](const ::testing::TestParamInfo<TrapCase>& info) { return std::string(info.param.name); });
 
 } // namespace
