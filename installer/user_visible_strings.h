@@ -113,6 +113,9 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingRepair]");
     static constexpr const char* SilentMessageRepairCancelled =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRepairCancelled]");
+    // A cancel that came after the run's last change: the run was completed.
+    static constexpr const char* SilentMessageCancelAfterLastChange =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCancelAfterLastChange]");
     static constexpr const char* SilentMessageStartInstallation =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageStartInstallation]");
     // Each action says its own start and its own successful end.

@@ -188,6 +188,10 @@
         <translation>Cancelling: the step in progress is finished first, then the repair stops; the product stays installed. Press Ctrl+C once more to stop at once.</translation>
     </message>
     <message>
+        <source>[SilentMessageCancelAfterLastChange]</source>
+        <translation>The cancel came after the last change: nothing was left to stop, so the run was completed.</translation>
+    </message>
+    <message>
         <source>[SilentMessageRepairCancelled]</source>
         <translation>The repair was cancelled: the product stays installed. Run the repair again to finish it.</translation>
     </message>

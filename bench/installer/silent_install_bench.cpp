@@ -5,7 +5,10 @@
 // - install against `sha256sum -c` of the archives plus `tar -xzf` of the tgz
 //   and `bsdtar -xf` of the zip and cup archives, and against the same with
 //   `openssl dgst -sha256` as the hasher (goal 1.3 against the latter);
-// - removal against `rm -rf` of the reference's tree (goal 1.2);
+// - removal against `rm -rf` of the reference's tree (goal 1.2), twice: right
+//   after the unpacking (the files' blocks mostly not yet written), and with
+//   both trees first written out to their disk outside the time, as a
+//   product installed some time ago is (ZOLVA_BENCH_ONLY "remove-settled");
 // - repair with every tenth file deleted against `sha256sum -c` of the
 //   installed files and the archives plus extraction without overwriting
 //   (`bsdtar -xkf`, `tar --skip-old-files -xzf`; goal 1).
@@ -13,7 +16,8 @@
 // the folder of the reference and TMPDIR the package's (default: the
 // temporary folder; /dev/shm for a run on tmpfs); ZOLVA_BENCH_LOGS keeps the
 // logs of the last install, removal and repair; ZOLVA_BENCH_ONLY (a
-// comma-separated list of "install", "remove", "repair") runs only those;
+// comma-separated list of "install", "remove", "remove-settled", "repair")
+// runs only those;
 // ZOLVA_BENCH_WRAP (a command, split at spaces) runs our removals under it,
 // for a trace or a profile of them (e.g. "strace -ff -tt -o /var/tmp/t").
 
@@ -161,8 +165,15 @@ struct Product {
         return seconds;
     }
 
-    double RemoveOurs() const
+    // `settled`: the tree is first written out to its disk (outside the
+    // time), as a product installed some time ago is; a removal right after
+    // the unpacking removes files whose blocks were never written, which on
+    // ext4 costs a fraction of removing them once they are.
+    double RemoveOurs(bool settled = false) const
     {
+        if (settled) {
+            Run("sync -f " + Quoted(installDir));
+        }
         runs->RunUnder(qEnvironmentVariable("ZOLVA_BENCH_WRAP").split(' ', Qt::SkipEmptyParts));
         const double seconds = Bench::Seconds([this] {
             const SilentRunResult run = runs->Run(runs->ActionArguments("remove", productId, productVersion));
@@ -199,8 +210,11 @@ struct Product {
         return Bench::Seconds([&] { Run(check + unpack); });
     }
 
-    double RemoveReference() const
+    double RemoveReference(bool settled = false) const
     {
+        if (settled) {
+            Run("sync -f " + Quoted(reference));
+        }
         return Bench::Seconds([this] { Run("rm -rf " + Quoted(reference)); });
     }
 
@@ -337,6 +351,18 @@ void BM_SilentInstallAndRemove(benchmark::State& state)
                 [&] {
                     product.InstallReference(true);
                     return product.RemoveReference();
+                });
+        }
+        if (Chosen("remove-settled")) {
+            Bench::RunAlternatingPairs(
+                "silent remove of a tree on its disk / rm -rf of a tree on its disk", pairs, 1.2,
+                [&] {
+                    product.InstallOurs();
+                    return product.RemoveOurs(true);
+                },
+                [&] {
+                    product.InstallReference(true);
+                    return product.RemoveReference(true);
                 });
         }
         if (Chosen("repair")) {

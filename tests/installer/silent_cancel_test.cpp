@@ -235,6 +235,9 @@ TEST_F(SilentCancel, CtrlCAfterTheLastRemovalRunsChangeEndsTheRemovalAsAnUninter
     const std::string told = removal.standardOutput.toStdString() + removal.standardError.toStdString();
     EXPECT_EQ(removal.exitCode, 0) << told;
     EXPECT_TRUE(removal.standardOutput.contains("The removal completed successfully.")) << told;
+    EXPECT_TRUE(removal.standardOutput.contains(
+        "The cancel came after the last change: nothing was left to stop, so the run was completed."))
+        << told;
     EXPECT_FALSE(removal.standardOutput.contains("The removal was cancelled")) << told;
     const QString texts = InstallerLogTexts({logs}).join('\n');
     EXPECT_TRUE(texts.contains(InstallerClosingLine(0)));

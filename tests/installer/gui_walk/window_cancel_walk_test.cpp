@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,11 @@ protected:
                 300000);
             ASSERT_NE(held, 0) << "no back end stopped where it should";
             heldBackEnd = held;
-            WriteFileAt(heldFile, QByteArray::number(held));
+            // Whole or not at all: the walker never reads part of the number.
+            QSaveFile named(heldFile);
+            ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+            named.write(QByteArray::number(held));
+            ASSERT_TRUE(named.commit());
         };
     }
 
