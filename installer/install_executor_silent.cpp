@@ -235,14 +235,23 @@ int InstallExecutorSilent::Run()
     if (set != 0) {
         // Nothing to do may mean a run of this command was killed after its
         // work: what it left unfinished is finished; the refusal stands.
+        // A product not installed may be one whose removal was killed after
+        // its unregistration: whatever the command, that removal is
+        // completed first, and a removal of it then answers for it.
+        const bool needsInstalled = installMode == InstallMode::Remove || installMode == InstallMode::Modify ||
+                                    installMode == InstallMode::Repair || installMode == InstallMode::Update;
         if (set == 1 && installMode == InstallMode::Install) {
             FinishCutShortRun(installMode);
-        } else if ((set == 2 || set == 3) && installMode == InstallMode::Remove) {
+        } else if ((set == 2 || set == 3) && needsInstalled) {
             // Named while the copies that the finish may take still give
             // the products' names.
             const QList<ComponentBaseInfo> known = installer->GetProductsBaseInfo();
-            if (const std::optional<int> answered =
-                    AnswerCutShortRemovals(FinishCutShortRun(installMode), known, productId, version, language)) {
+            const std::optional<int> answered =
+                AnswerCutShortRemovals(FinishCutShortRun(InstallMode::Remove), known, productId, version, language);
+            if (answered && installMode == InstallMode::Remove) {
+                if (*answered != success) {
+                    FailureReport::PrintEarlyFailure();
+                }
                 return *answered;
             }
         }
@@ -327,9 +336,6 @@ std::optional<int> InstallExecutorSilent::AnswerCutShortRemovals(const CutShortF
         if (IsAskedFor(product, id, version, language)) {
             answer = failure;
         }
-    }
-    if (answer == failure) {
-        FailureReport::PrintEarlyFailure();
     }
     return answer;
 }

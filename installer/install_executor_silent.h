@@ -91,11 +91,11 @@ private:
                                      const QList<PreRequisiteManager::PreRequisiteResult>& warnings);
     // On the standard error when they made the run fail.
     static void PrintPrerequsitesToConsole(const QList<PreRequisiteManager::PreRequisiteResult>& results, bool failed);
-    // After a removal refused for a product that is not installed: tells
+    // After a command refused for a product that is not installed: tells
     // which removals cut short by earlier runs this run completed or could
-    // not complete. When the product asked for is one of them, the run's
-    // exit code (0: its removal is now complete); otherwise none, and the
-    // refusal stands.
+    // not complete. When the product asked for is one of them, the exit
+    // code a removal of it ends with (0: its removal is now complete);
+    // otherwise none, and the refusal stands.
     std::optional<int> AnswerCutShortRemovals(const CutShortFinish& finish, const QList<ComponentBaseInfo>& known,
                                               const QString& id, const QString& version,
                                               const QString& language) const;

@@ -9,10 +9,14 @@
 // cannot rebuild the installer with the root built in.
 #include "tests/support/temp_tree.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -215,6 +219,24 @@ TEST_F(PackagingGuide, TheGuidesStepsMakeSignAndShipTheExampleThroughItsWholeLif
         QString output;
         ASSERT_TRUE(shell.Run(step.name, script, output)) << Described(step.name, output);
 
+        if (step.name == "tools") {
+            // The list the guide makes vouches for every file of each folder
+            // by its checksum: the installer shows the texts of its own
+            // translation file only then.
+            for (const QString& folder : {QString("tools/installer"), QString("tools/stowkeeper")}) {
+                const QString root = QDir(Work()).filePath(folder);
+                const QJsonArray files = QJsonDocument::fromJson(ReadFile(root + "/filelist.json"))["files"].toArray();
+                EXPECT_FALSE(files.isEmpty()) << folder.toStdString();
+                for (const QJsonValue& file : files) {
+                    const QString name = file["fileName"].toString();
+                    EXPECT_EQ(
+                        file["sha256"].toString(),
+                        QString::fromLatin1(
+                            QCryptographicHash::hash(ReadFile(root + "/" + name), QCryptographicHash::Sha256).toHex()))
+                        << (folder + "/" + name).toStdString();
+                }
+            }
+        }
         if (step.name == "install") {
             EXPECT_TRUE(output.contains("The installation completed successfully.")) << Described(step.name, output);
             EXPECT_EQ(InstalledFiles(), QStringList({"bin/example-notes", "share/example-notes/README.txt",

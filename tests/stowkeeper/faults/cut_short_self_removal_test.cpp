@@ -243,6 +243,77 @@ TEST_F(CutShortRemoval, TheFinishOfARemovalLeavesTheUsersOwnInstallationFolder)
     EXPECT_TRUE(QDir(installDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
+// The product's removal, after an uninterrupted one (what it leaves in
+// `left`), killed once the back end unregistered the product and before its
+// package cache went.
+class KilledAfterTheUnregistration : public CutShortRemoval {
+protected:
+    void RemovalKilledAfterTheUnregistration(QStringList& left) const
+    {
+        ASSERT_NO_FATAL_FAILURE(InstallAfterAnUninterruptedRemoval(left));
+        const TestRunResult killed = RemoveWithFault({{"ZOLVA_FAULT_ARM_TEXT", ProductUnregistered()},
+                                                      {"ZOLVA_FAULT_TEXT", ": RemovePackageCache\n"},
+                                                      {"ZOLVA_FAULT_KILL_AT", "1"}});
+        ASSERT_TRUE(killed.crashed || killed.exitCode != 0) << "the removal was cut short";
+        ASSERT_EQ(SqliteRows(RunDatabaseFile(package), "SELECT * FROM component_owner"), QStringList());
+    }
+};
+
+// Another command on the product as the next run after such a removal: the
+// product is not installed, so the command is refused, but the removal is
+// completed first, and said to be. The parameter is the command's action.
+class CommandAfterACutShortRemoval : public KilledAfterTheUnregistration,
+                                     public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CommandAfterACutShortRemoval, CompletesTheRemovalFirstAndIsRefused)
+{
+    QStringList left;
+    ASSERT_NO_FATAL_FAILURE(RemovalKilledAfterTheUnregistration(left));
+
+    const SilentRunResult next =
+        runs.Run(runs.ActionArguments(GetParam(), OfflineProduct::productId, productVersion));
+    AwaitOrphans();
+    EXPECT_EQ(next.exitCode, 1) << Described(next);
+    EXPECT_EQ(next.closingLine, InstallerClosingLine(1));
+    EXPECT_TRUE(next.standardOutput.contains(
+        QRegularExpression("The removal of the product '[^']*2024\\.1' that an earlier run began and did not end "
+                           "is completed\\.")))
+        << Described(next);
+    // The product is no longer known, as after an uninterrupted removal.
+    EXPECT_TRUE(next.standardError.contains("was not found in the package or among the installed products"))
+        << Described(next);
+    // Nothing is registered any more: the self-removal follows, as after
+    // the uninterrupted removal.
+    EXPECT_TRUE(next.selfRemovalStarted) << Described(next);
+    EXPECT_EQ(Ours(), left);
+    EXPECT_FALSE(QFileInfo::exists(installDir)) << FilesBelow(installDir).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandAfterACutShortRemoval,
+                         ::testing::Values("modify", "repair"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// An install as the next run after such a removal: it installs the product
+// again (into the folder the removal left), and a removal then leaves what
+// an uninterrupted removal leaves.
+TEST_F(KilledAfterTheUnregistration, AnInstallAfterItInstallsAndTheNextRemovalLeavesNothing)
+{
+    QStringList left;
+    ASSERT_NO_FATAL_FAILURE(RemovalKilledAfterTheUnregistration(left));
+
+    const SilentRunResult again = runs.Run(install);
+    AwaitOrphans();
+    ASSERT_EQ(again.exitCode, 0) << Described(again);
+    EXPECT_FALSE(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")).isEmpty());
+
+    const SilentRunResult removal = runs.Run(remove);
+    AwaitOrphans();
+    EXPECT_EQ(removal.exitCode, 0) << Described(removal);
+    EXPECT_TRUE(removal.selfRemovalStarted) << Described(removal);
+    EXPECT_EQ(Ours(), left);
+    EXPECT_FALSE(QFileInfo::exists(installDir)) << FilesBelow(installDir).join(' ').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Points, CutShortAfterTheUnregistration,
     ::testing::Values(
