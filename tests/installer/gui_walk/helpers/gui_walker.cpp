@@ -280,6 +280,20 @@ private:
     QQuickWindow& window;
 };
 
+// The result of a removal of the last product (shot as `result`), then the
+// installed products without it, and out.
+void RemovedToAnEmptyDashboard(WindowDriver& walk, const QString& result)
+{
+    walk.Control(Names::toDashboard, button);
+    walk.Shot(result);
+    walk.Click(Names::toDashboard, button);
+    WaitForDashboard(walk);
+    walk.WaitFor([&] { return !walk.HasControl(Names::productActions, int(QAccessible::ComboBox)); },
+                 "the product to leave the dashboard");
+    walk.Shot("dashboard-empty");
+    walk.Close(Names::close);
+}
+
 void RemoveWalk(WindowDriver& walk)
 {
     WaitForDashboard(walk);
@@ -297,14 +311,7 @@ void RemoveWalk(WindowDriver& walk)
         walk.Fail("a close request during the removal was not ignored: " + closeRequest.outcome);
     }
     std::fprintf(stderr, "gui walk: the close request during the removal was ignored\n");
-    walk.Control(Names::toDashboard, button);
-    walk.Shot("removed");
-    walk.Click(Names::toDashboard, button);
-    WaitForDashboard(walk);
-    walk.WaitFor([&] { return !walk.HasControl(Names::productActions, int(QAccessible::ComboBox)); },
-                 "the product to leave the dashboard");
-    walk.Shot("dashboard-empty");
-    walk.Close(Names::close);
+    RemovedToAnEmptyDashboard(walk, "removed");
 }
 
 // Opens an action of the installed product from the dashboard.
@@ -412,14 +419,7 @@ void RemoveCancelledWalk(WindowDriver& walk)
 {
     CancelTheRemoval(walk);
     walk.Control(Names::cancelAfterTheLastChange);
-    walk.Control(Names::toDashboard, button);
-    walk.Shot("removal-ended");
-    walk.Click(Names::toDashboard, button);
-    WaitForDashboard(walk);
-    walk.WaitFor([&] { return !walk.HasControl(Names::productActions, int(QAccessible::ComboBox)); },
-                 "the product to leave the dashboard");
-    walk.Shot("dashboard-empty");
-    walk.Close(Names::close);
+    RemovedToAnEmptyDashboard(walk, "removal-ended");
 }
 
 // ... in an earlier run: it stops, saying what stays.
