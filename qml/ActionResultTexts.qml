@@ -19,9 +19,11 @@ QtObject {
         [InstallMode.Download]: Texts.downloadCancelled })
 
     // What a cancelled action leaves, where the heading alone would say
-    // less: a removal or a repair stops without undoing what it did.
+    // less: a removal or a repair stops without undoing what it did, a
+    // modification undoes only what it added.
     readonly property var cancelDetailTexts: ({
-        [InstallMode.Remove]: Texts.removalCancelledDetails, [InstallMode.Repair]: Texts.repairCancelledDetails })
+        [InstallMode.Remove]: Texts.removalCancelledDetails, [InstallMode.Repair]: Texts.repairCancelledDetails,
+        [InstallMode.Modify]: Texts.modificationCancelledDetails })
 
     readonly property var failureTexts: ({
         [InstallMode.Install]: Texts.unableToCompleteInstallation,

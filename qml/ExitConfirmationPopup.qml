@@ -14,10 +14,13 @@ InstallerPopup {
     readonly property bool actionRuns: installerData.InstallActionInProgress
     readonly property int mode: installerData.CurrentMode
 
-    // The text for the running action: a removal's, a repair's or the
+    // The text for the running action: a removal's, a repair's, a
+    // modification's (the installation's when none is given) or the
     // installation's (any other action).
-    function byAction(installing, removing, repairing) {
-        return mode === InstallMode.Remove ? removing : mode === InstallMode.Repair ? repairing : installing
+    function byAction(installing, removing, repairing, modifying) {
+        return mode === InstallMode.Remove ? removing
+             : mode === InstallMode.Repair ? repairing
+             : mode === InstallMode.Modify && modifying !== undefined ? modifying : installing
     }
     readonly property alias buttons: bar
     readonly property alias header: header
@@ -43,11 +46,13 @@ InstallerPopup {
             text: !popup.actionRuns ? Texts.exitConfirmationHeader
                                     : popup.byAction(Texts.cancelConfirmationHeader,
                                                      Texts.removalCancelConfirmationHeader,
-                                                     Texts.repairCancelConfirmationHeader)
+                                                     Texts.repairCancelConfirmationHeader,
+                                                     Texts.modificationCancelConfirmationHeader)
             Accessible.name: !popup.actionRuns ? AccessibleNames.exitConfirmationHeader
                                                : popup.byAction(AccessibleNames.cancelConfirmationHeader,
                                                                 AccessibleNames.removalCancelConfirmationHeader,
-                                                                AccessibleNames.repairCancelConfirmationHeader)
+                                                                AccessibleNames.repairCancelConfirmationHeader,
+                                                                AccessibleNames.modificationCancelConfirmationHeader)
         }
         PopupText {
             id: details
@@ -56,10 +61,11 @@ InstallerPopup {
             visible: popup.actionRuns
             horizontalAlignment: Text.AlignHCenter
             text: popup.byAction(Texts.cancelConfirmationDetails, Texts.removalCancelConfirmationDetails,
-                                 Texts.repairCancelConfirmationDetails)
+                                 Texts.repairCancelConfirmationDetails, Texts.modificationCancelConfirmationDetails)
             Accessible.name: popup.byAction(AccessibleNames.cancelConfirmationDetails,
                                             AccessibleNames.removalCancelConfirmationDetails,
-                                            AccessibleNames.repairCancelConfirmationDetails)
+                                            AccessibleNames.repairCancelConfirmationDetails,
+                                            AccessibleNames.modificationCancelConfirmationDetails)
         }
         ConfirmationButtonBar {
             id: bar
@@ -73,11 +79,12 @@ InstallerPopup {
             otherIsSecondary: false
             otherText: !popup.actionRuns ? Texts.cancelExit
                        : popup.mode === InstallMode.Download ? Texts.continueDownload
-                       : popup.byAction(Texts.continueInstallation, Texts.continueRemoval, Texts.continueRepair)
+                       : popup.byAction(Texts.continueInstallation, Texts.continueRemoval, Texts.continueRepair,
+                                        Texts.continueModification)
             accessibleOtherText: !popup.actionRuns ? AccessibleNames.cancelExit
                                  : popup.mode === InstallMode.Download ? AccessibleNames.continueDownload
                                  : popup.byAction(AccessibleNames.continueInstallation, AccessibleNames.continueRemoval,
-                                                  AccessibleNames.continueRepair)
+                                                  AccessibleNames.continueRepair, AccessibleNames.continueModification)
             onOtherClicked: popup.close()
             onConfirmClicked: popup.confirmed()
         }

@@ -9,6 +9,7 @@
 #include "core/utils/instance_locations.h"
 #include "core/utils/name_checks.h"
 #include "core/utils/user_identity.h"
+#include "core/version.h"
 #include "database/db/cache_database.h"
 #include "database/db/installed_component_folders.h"
 #include "database/db/product.h"
@@ -390,6 +391,34 @@ void PackageProcessor::CheckInstallDir(const QString& installDir, const QString&
                      .arg(installDirId, stored));
 }
 
+void PackageProcessor::CheckManifestIsOfTheComponentAskedFor(const Parser& parser,
+                                                             const DataModel::UnifiedPackageManifest& manifest,
+                                                             const QString& path)
+{
+    // The manifest may lie in a folder another user can change (a download
+    // cache of theirs), where any other signed manifest could take its
+    // place: only the one of the component the caller named is used.
+    if (!parser.IsSet(Parser::ComponentId) || !parser.IsSet(Parser::ComponentVersion)) {
+        return;
+    }
+    const QString id = parser.GetValue(Parser::ComponentId);
+    const Core::Version version(parser.GetValue(Parser::ComponentVersion));
+    const QString language = parser.IsSet(Parser::ComponentLanguage) ? parser.GetValue(Parser::ComponentLanguage)
+                                                                      : QString();
+    if (manifest.GetId() == id && manifest.GetVersion() == version &&
+        manifest.GetLanguage().compare(language, Qt::CaseInsensitive) == 0) {
+        return;
+    }
+    dataManager->unifiedPackageManifest.reset();
+    const auto named = [](const QString& name, const QString& number, const QString& lang) {
+        return lang.isEmpty() ? QString("%1 %2").arg(name, number) : QString("%1 %2 (%3)").arg(name, number, lang);
+    };
+    throw Core::CoreException(
+        QString("The component manifest '%1' is the manifest of %2, not of %3 that this run is for; it is not used.")
+            .arg(path, named(manifest.GetId(), manifest.GetVersion().ToString(), manifest.GetLanguage()),
+                 named(id, version.ToString(), language)));
+}
+
 void PackageProcessor::LoadUnifiedPackageManifest(const Parser& parser)
 {
     Log::LogInfo("Load unified package manifest.");
@@ -398,6 +427,7 @@ void PackageProcessor::LoadUnifiedPackageManifest(const Parser& parser)
         Log::LogInfo(QString("Try to load manifest '%1'.").arg(path));
         dataManager->LoadUnifiedPackageManifest(path);
         const DataModel::UnifiedPackageManifest& manifest = *dataManager->unifiedPackageManifest;
+        CheckManifestIsOfTheComponentAskedFor(parser, manifest, path);
         MetaVariables::SearchersInitializer::Initialize(dataManager->packageVariables, manifest.GetSearchers(),
                                                         manifest.GetPayloads(), installedComponents.get());
     } catch (const Core::CoreException&) {

@@ -15,6 +15,9 @@ class StowkeeperCommandLineParser;
 namespace ZolvaInstaller::Core::Database {
 enum class OpenMode;
 }
+namespace ZolvaInstaller::DataModel {
+class UnifiedPackageManifest;
+}
 namespace ZolvaInstaller::Core::Sequence {
 class IAction;
 }
@@ -69,6 +72,11 @@ private:
     void InitializeComponentData(const Core::CommandLine::StowkeeperCommandLineParser& parser);
     void CheckInstallDir(const QString& installDir, const QString& installDirId);
     void LoadUnifiedPackageManifest(const Core::CommandLine::StowkeeperCommandLineParser& parser);
+    // Refuses (and forgets) a loaded manifest that is not of the component
+    // the command line names, when it names one.
+    void CheckManifestIsOfTheComponentAskedFor(const Core::CommandLine::StowkeeperCommandLineParser& parser,
+                                               const DataModel::UnifiedPackageManifest& manifest,
+                                               const QString& path);
     void QueryPackageStatus(const Core::CommandLine::StowkeeperCommandLineParser& parser);
     void InitializeFromRegistrations();
     void LoadManifestFromCacheFolders();

@@ -60,6 +60,14 @@
         <translation>No, take me back</translation>
     </message>
     <message>
+        <source>Cancel_Modification_Confirmation_Details</source>
+        <translation>The step in progress is finished first: the components this run added are removed again, those it removed stay removed.</translation>
+    </message>
+    <message>
+        <source>Cancel_Modification_Confirmation_Header</source>
+        <translation>Are you sure you want to cancel the modification?</translation>
+    </message>
+    <message>
         <source>Cancel_Removal_Confirmation_Details</source>
         <translation>The step in progress is finished first, then the removal stops: what it removed stays removed.</translation>
     </message>
@@ -124,6 +132,10 @@
         <translation>Continue installation</translation>
     </message>
     <message>
+        <source>Continue_Modification</source>
+        <translation>Continue modification</translation>
+    </message>
+    <message>
         <source>Continue_Removal</source>
         <translation>Continue removal</translation>
     </message>
@@ -186,6 +198,10 @@
     <message>
         <source>Directory_Reserved</source>
         <translation>The root folder, the home folder itself and the folders of the installer and of its package cannot hold an installation; choose a folder of its own</translation>
+    </message>
+    <message>
+        <source>Modification_Cancelled_Details</source>
+        <translation>The components this run added are removed again, those it removed stay removed; the product stays installed.</translation>
     </message>
     <message>
         <source>Relative_Path</source>

@@ -169,6 +169,12 @@ Core::CommandLine::StowkeeperCommandLineBuilder UnifiedPackageOperationBase::Bui
     builder.SetProduct(productId, productVersion, productLanguage);
     if (!componentManifestPath.isEmpty()) {
         builder.SetComponentManifest(componentManifestPath);
+        // The manifest's folder may be one another user can change (their
+        // download cache): the back end uses it only as this component's.
+        if (componentManifest) {
+            builder.SetComponent(componentManifest->GetId(), componentManifest->GetVersion(),
+                                 componentManifest->GetLanguage());
+        }
     }
     if (ignoreErrors && kind->passesIgnoreErrors) {
         builder.SetIgnoreErrors();

@@ -412,7 +412,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString
     // its search or read bits cannot be checked.
     for (const InstalledEntry& entry : entries) {
         if (entry.state == QLatin1String("D") && IsFolder(entry.target) && installation.Contains(entry.target)) {
-            RestoreModeAndOwner(entry.target, entry);
+            RestoreModeAndOwner(entry.target, entry, folder);
         }
     }
     const QList<bool> inPlace = EntriesInPlace(entries);
@@ -446,7 +446,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString
         if ((entry.state.startsWith("F:") || entry.state.startsWith("L:")) && HasState(entry.target, entry.state)) {
             // The content is intact; only the mode or the owner changed.
             Log::LogInfo(QString("'%1' gets its mode and owner back.").arg(entry.target));
-            RestoreModeAndOwner(entry.target, entry);
+            RestoreModeAndOwner(entry.target, entry, folder);
             restoredFile.insert(entry.target, false);
             continue;
         }
@@ -492,11 +492,11 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString
                 QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
         }
     }
-    for (const InstalledEntry* folder : std::as_const(extractedFolders)) {
-        RestoreModeAndOwner(folder->target, *folder);
+    for (const InstalledEntry* extracted : std::as_const(extractedFolders)) {
+        RestoreModeAndOwner(extracted->target, *extracted, folder);
     }
     for (const auto& [temporary, entry] : std::as_const(moves)) {
-        RestoreModeAndOwner(temporary, *entry);
+        RestoreModeAndOwner(temporary, *entry, folder);
         // A folder where the file or link belongs is replaced by it.
         RemoveFolderInTheWay(entry->target);
         MoveIntoPlace(temporary, entry->target);

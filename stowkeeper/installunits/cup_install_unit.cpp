@@ -517,23 +517,25 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
     // The modes the files had when they were installed, when a list of them
     // is kept (a repair gives them back).
     const QHash<QString, InstalledEntry> recorded = RecordedModes();
-    const auto restoreMode = [&recorded](const QString& path, const QString& target) {
-        const auto entry = recorded.constFind(target);
+    // Each reached from its mapped folder, the folders from the installation folder.
+    const auto restoreMode = [this, &recorded](const QString& path, const ListedFile& file) {
+        const auto entry = recorded.constFind(file.target);
         if (entry != recorded.cend()) {
-            RestoreModeAndOwner(path, entry.value());
+            RestoreModeAndOwner(path, entry.value(), CleanAbsolutePath(MappedFolder(file.key)));
         }
     };
     // Folders first: what lies in a folder that lost its search or read
     // bits cannot be checked.
+    const QString installation = CleanAbsolutePath(variables->GetValue(Core::installDirVariableName).toString());
     for (const InstalledEntry& entry : recorded) {
         if (entry.name.isEmpty() && KindOf(entry.target) == EntryKind::Folder) {
-            RestoreModeAndOwner(entry.target, entry);
+            RestoreModeAndOwner(entry.target, entry, installation);
         }
     }
     for (const ListedFile& file : listed) {
         if (mayExist(file.target) && KindOf(file.target) == EntryKind::File &&
             Core::Utils::VerifyRequiredChecksum(file.target, file.checksums)) {
-            restoreMode(file.target, file.target);
+            restoreMode(file.target, file);
             continue;
         }
         const QString temporary = Core::IO::GetTmpFileName(file.target);
@@ -605,7 +607,7 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
             handler->Rollback();
             Malformed(file.entry, QString("leads out of its folder '%1'.").arg(MappedFolder(file.key)));
         }
-        restoreMode(temporary, file.target);
+        restoreMode(temporary, file);
         if (recorded.contains(file.target)) {
             // A folder where an installed file belongs is replaced by it; a
             // folder where no installation of this package put a file stays,

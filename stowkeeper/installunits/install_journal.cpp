@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -301,6 +302,28 @@ bool IsStrictlyInside(const QString& folder, const QString& path)
                                 : path.startsWith(folder + '/');
 }
 
+// The folder that holds `path`, opened from `top` as HoldingFolder opens it.
+// When the path was made in a folder that was there before (its anchor
+// line), that folder on the way must still be the one it was, not another
+// folder or a link put in its place since (ESTALE otherwise).
+Core::IO::FolderHandle HoldingFolderThrough(const QString& top, const QString& path, const QByteArray& anchorLine)
+{
+    const QString existing = AnchorPath(anchorLine);
+    const QList<QByteArray> fields = anchorLine.mid(1).split(':');
+    if (existing.isEmpty() || fields.size() < 3 || !IsStrictlyInside(top, existing) ||
+        !IsStrictlyInside(existing, path)) {
+        return HoldingFolder(top, path);
+    }
+    Core::IO::FolderEntry expected;
+    expected.name = Core::IO::LastSegmentOf(existing);
+    expected.type = S_IFDIR;
+    expected.device = dev_t(fields[0].toULongLong());
+    expected.inode = ino_t(fields[1].toULongLong());
+    Core::IO::FolderHandle reached = HoldingFolder(top, existing).Child(expected);
+    const QString parent = ParentOrEmpty(path);
+    return parent == existing ? std::move(reached) : reached.Below(QDir(existing).relativeFilePath(parent));
+}
+
 } // namespace
 
 InstallJournal::InstallJournal() = default;
@@ -521,7 +544,7 @@ void InstallJournal::Undo()
                (noted.contains(anchor) || replacedSet.contains(anchor) || existingFolders.contains(anchor))) {
             anchor = ParentOrEmpty(anchor);
         }
-        return HoldingFolder(anchor.isEmpty() ? QStringLiteral("/") : anchor, path);
+        return HoldingFolderThrough(anchor.isEmpty() ? QStringLiteral("/") : anchor, path, anchorLines.value(path));
     };
 
     QList<QString> folders;

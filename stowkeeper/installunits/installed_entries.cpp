@@ -3,10 +3,13 @@
 #include "core/core_exception.h"
 #include "core/crypto/file_hash.h"
 #include "core/io/atomic_file.h"
+#include "core/io/folder_handle.h"
 #include "core/io/io_exception.h"
+#include "stowkeeper/installunits/unit_paths_p.h"
 #include "stowkeeper/utils/string_list.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QUrl>
@@ -19,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,24 +248,51 @@ bool InPlace(const InstalledEntry& entry)
     return HasState(entry.target, entry.state);
 }
 
-void RestoreModeAndOwner(const QString& path, const InstalledEntry& entry)
+void RestoreModeAndOwner(const QString& path, const InstalledEntry& entry, const QString& installationFolder)
 {
+    // Through the folder that holds the entry, never through a link: a folder
+    // of another user's swapped for a link, or a link put where the entry
+    // was, leads no owner or mode to what the link names.
+    const QString parent = ParentOf(path);
+    const Core::IO::FolderHandle folder =
+        !installationFolder.isEmpty() && (parent == installationFolder || IsBelow(installationFolder, parent))
+            ? Core::IO::FolderHandle::OpenAsNamed(installationFolder)
+                  .Below(QDir(installationFolder).relativeFilePath(parent))
+            : Core::IO::FolderHandle::Open(parent);
+    const QByteArray name = Core::IO::LastSegmentOf(path);
+    struct stat status;
+    // Entry() leaves errno telling why the folder could not be opened.
+    const bool found = folder.Entry(name).has_value() &&
+                       ::fstatat(folder.Descriptor(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    int error = found ? 0 : errno;
+    const auto failure = [&path, &error](const QString& what) {
+        return Core::IO::IOException(
+            QString("Cannot give '%1' %2: %3").arg(path, what, QString::fromLocal8Bit(std::strerror(error))));
+    };
     // The owner first: a change of owner clears the set-id bits of the mode.
-    if (OwnerDiffers(path, entry) &&
-        ::lchown(QFile::encodeName(path).constData(), uid_t(entry.owner), gid_t(entry.group)) != 0) {
-        throw Core::IO::IOException(QString("Cannot give '%1' its owner %2 and group %3: %4")
-                                        .arg(path)
-                                        .arg(entry.owner)
-                                        .arg(entry.group)
-                                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (entry.owner >= 0 && entry.group >= 0 && MayRestoreOwners() &&
+        (!found || Owner(status.st_uid, status.st_gid) != Owner(entry.owner, entry.group))) {
+        if (found && ::fchownat(folder.Descriptor(), name.constData(), uid_t(entry.owner), gid_t(entry.group),
+                                AT_SYMLINK_NOFOLLOW) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            throw failure(QString("its owner %1 and group %2").arg(entry.owner).arg(entry.group));
+        }
     }
-    if (entry.mode < 0 || CurrentMode(path) == entry.mode) {
+    const bool hasMode = found && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
+    if (entry.mode < 0 || (hasMode && int(status.st_mode & 07777) == entry.mode)) {
         return;
     }
-    if (::chmod(QFile::encodeName(path).constData(), mode_t(entry.mode)) != 0) {
-        throw Core::IO::IOException(QString("Cannot give '%1' its mode %2: %3")
-                                        .arg(path, QString::number(entry.mode, 8),
-                                             QString::fromLocal8Bit(std::strerror(errno))));
+    // Only a file or a folder has a mode of its own to get back; what took
+    // its place does not get it.
+    if (found && !hasMode) {
+        error = S_ISLNK(status.st_mode) ? ELOOP : EINVAL;
+    } else if (hasMode && !folder.SetMode(name, mode_t(entry.mode))) {
+        error = errno;
+    }
+    if (error != 0) {
+        throw failure(QString("its mode %1").arg(QString::number(entry.mode, 8)));
     }
 }
 

@@ -92,9 +92,12 @@ bool InPlace(const InstalledEntry& entry);
 
 // Gives what is at the path the entry's recorded owner and group (when
 // MayRestoreOwners; a link itself, not what it leads to), then its recorded
-// mode (files and folders); nothing of what is not recorded. Throws
+// mode (files and folders); nothing of what is not recorded. A path below
+// the clean absolute `installationFolder` is reached from that folder (as
+// its path names it) one folder at a time, never through a link. Throws
 // Core::IO::IOException when that fails.
-void RestoreModeAndOwner(const QString& path, const InstalledEntry& entry);
+void RestoreModeAndOwner(const QString& path, const InstalledEntry& entry,
+                         const QString& installationFolder = QString());
 
 // InPlace of every entry, checked on a few threads at once (reading and
 // hashing many small files is bound by the calls, not by the disk).

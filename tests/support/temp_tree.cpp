@@ -51,6 +51,21 @@ QByteArray ReadFile(const QString& path)
     return file.readAll();
 }
 
+QString EntryState(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return "missing";
+    }
+    const QByteArray content = S_ISLNK(status.st_mode) ? QFile::encodeName(QFile::symLinkTarget(path))
+                                                        : ReadFile(path);
+    return QString("%1 %2:%3 %4")
+        .arg(QString::number(status.st_mode, 8))
+        .arg(status.st_uid)
+        .arg(status.st_gid)
+        .arg(QString::fromLatin1(content.toHex()));
+}
+
 bool IsPresent(const QString& path)
 {
     const QFileInfo info(path);

@@ -24,6 +24,10 @@ private:
 };
 
 QByteArray ReadFile(const QString& path);
+// What is at the path itself (never a link's target): its mode, owner and
+// group and what it holds, as "<st_mode in octal> <uid>:<gid> <content in
+// hex>" ("missing" when nothing is there), to tell that nothing touched it.
+QString EntryState(const QString& path);
 // Whether anything is at the path, a link to nothing included.
 bool IsPresent(const QString& path);
 void WriteFileAt(const QString& path, const QByteArray& content);

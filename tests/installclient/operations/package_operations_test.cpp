@@ -88,7 +88,10 @@ protected:
 
     QStringList Common(const char* action) const
     {
-        return {"--action", action, "--component-manifest", "/m/component.json"};
+        // The manifest goes with the component it is of: the back end uses it
+        // only as that one's.
+        return {"--action",           action,   "--component-id", "comp.core", "--component-manifest",
+                "/m/component.json", "--component-ver", "3.2"};
     }
 
     DataModel::UnifiedPackageManifest manifest;

@@ -57,7 +57,6 @@ protected:
                 },
                 300000);
             ASSERT_NE(held, 0) << "no back end stopped where it should";
-            heldBackEnd = held;
             // Whole or not at all: the walker never reads part of the number.
             QSaveFile named(heldFile);
             ASSERT_TRUE(named.open(QIODevice::WriteOnly));
@@ -66,12 +65,15 @@ protected:
         };
     }
 
-    // A back end the walk left stopped (a walk that failed before it
-    // continued it) would hold the run's lock for good.
+    // A back end of this test's runs left stopped (a walk that failed before
+    // it continued it, or a later run that met the same write) would hold
+    // the run's lock for good.
     void TearDown() override
     {
-        if (heldBackEnd != 0 && IsStopped(heldBackEnd)) {
-            ::kill(static_cast<pid_t>(heldBackEnd), SIGKILL);
+        for (const qint64 pid : RunningBackEnds(package)) {
+            if (IsStopped(pid)) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
         }
     }
 
@@ -81,8 +83,6 @@ protected:
         ASSERT_EQ(install.run.exitCode, 0) << Describe(install);
         ASSERT_FALSE(RegisteredComponents(package).isEmpty());
     }
-
-    qint64 heldBackEnd = 0;
 };
 
 // Cancel pressed while the removal's last back-end run (the product's own)
@@ -138,6 +138,29 @@ TEST_F(WindowCancel, CancelDuringAnEarlierRunOfTheRemovalStopsItAndTheNextRemova
     EXPECT_EQ(RegisteredComponents(package), QStringList());
     EXPECT_EQ(InstalledBelow(installDir), QStringList());
     EXPECT_FALSE(IsPresent(package.InstallerProgram()));
+}
+
+// Cancel pressed while a modification writes the files of the component it
+// adds: that component goes again, the product stays as it was installed,
+// and the window says so.
+TEST_F(WindowCancel, CancelDuringAModificationTakesBackWhatItAddedAndKeepsTheProduct)
+{
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const QStringList registered = RegisteredComponents(package);
+    ASSERT_FALSE(registered.contains(samplesId));
+    const QStringList installed = InstalledBelow(installDir);
+    const WalkRun modify = Walk("modify-cancelled", {}, NameTheHeldBackEnd(),
+                                // As it writes a sample; the removal that
+                                // takes the component back writes none.
+                                HoldingTheBackEnd({{"ZOLVA_GUI_WALK_ADD", samplesId},
+                                                   {"ZOLVA_FAULT_PATH", installDir + "/samples/"},
+                                                   {"ZOLVA_FAULT_TEXT", "int main(void)"}}));
+    ASSERT_EQ(modify.run.exitCode, 2) << Describe(modify);
+    EXPECT_TRUE(InstallerLogTexts({modify.logs}).join('\n').contains(InstallerClosingLine(2)));
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "no back-end run is left behind";
+    EXPECT_EQ(RegisteredComponents(package), registered);
+    EXPECT_EQ(InstalledBelow(installDir), installed);
+    CompareWithReferences(modify.shots, "modify-cancelled");
 }
 
 // Cancel pressed while a repair writes the core's files back: the step in

@@ -243,20 +243,32 @@ TEST_F(CutShortRemoval, TheFinishOfARemovalLeavesTheUsersOwnInstallationFolder)
     EXPECT_TRUE(QDir(installDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
 }
 
+// The product's removal, after an uninterrupted one (what it leaves in
+// `left`), killed once the back end unregistered the product and before its
+// package cache went.
+class KilledAfterTheUnregistration : public CutShortRemoval {
+protected:
+    void RemovalKilledAfterTheUnregistration(QStringList& left) const
+    {
+        ASSERT_NO_FATAL_FAILURE(InstallAfterAnUninterruptedRemoval(left));
+        const TestRunResult killed = RemoveWithFault({{"ZOLVA_FAULT_ARM_TEXT", ProductUnregistered()},
+                                                      {"ZOLVA_FAULT_TEXT", ": RemovePackageCache\n"},
+                                                      {"ZOLVA_FAULT_KILL_AT", "1"}});
+        ASSERT_TRUE(killed.crashed || killed.exitCode != 0) << "the removal was cut short";
+        ASSERT_EQ(SqliteRows(RunDatabaseFile(package), "SELECT * FROM component_owner"), QStringList());
+    }
+};
+
 // Another command on the product as the next run after such a removal: the
 // product is not installed, so the command is refused, but the removal is
 // completed first, and said to be. The parameter is the command's action.
-class CommandAfterACutShortRemoval : public CutShortRemoval, public ::testing::WithParamInterface<const char*> {};
+class CommandAfterACutShortRemoval : public KilledAfterTheUnregistration,
+                                     public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CommandAfterACutShortRemoval, CompletesTheRemovalFirstAndIsRefused)
 {
     QStringList left;
-    ASSERT_NO_FATAL_FAILURE(InstallAfterAnUninterruptedRemoval(left));
-    const TestRunResult killed = RemoveWithFault({{"ZOLVA_FAULT_ARM_TEXT", ProductUnregistered()},
-                                                  {"ZOLVA_FAULT_TEXT", ": RemovePackageCache\n"},
-                                                  {"ZOLVA_FAULT_KILL_AT", "1"}});
-    ASSERT_TRUE(killed.crashed || killed.exitCode != 0) << "the removal was cut short";
-    ASSERT_EQ(SqliteRows(RunDatabaseFile(package), "SELECT * FROM component_owner"), QStringList());
+    ASSERT_NO_FATAL_FAILURE(RemovalKilledAfterTheUnregistration(left));
 
     const SilentRunResult next =
         runs.Run(runs.ActionArguments(GetParam(), OfflineProduct::productId, productVersion));
@@ -284,15 +296,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandAfterACutShortRemoval,
 // An install as the next run after such a removal: it installs the product
 // again (into the folder the removal left), and a removal then leaves what
 // an uninterrupted removal leaves.
-TEST_F(CutShortRemoval, AnInstallAfterARemovalCutShortInstallsAndTheNextRemovalLeavesNothing)
+TEST_F(KilledAfterTheUnregistration, AnInstallAfterItInstallsAndTheNextRemovalLeavesNothing)
 {
     QStringList left;
-    ASSERT_NO_FATAL_FAILURE(InstallAfterAnUninterruptedRemoval(left));
-    const TestRunResult killed = RemoveWithFault({{"ZOLVA_FAULT_ARM_TEXT", ProductUnregistered()},
-                                                  {"ZOLVA_FAULT_TEXT", ": RemovePackageCache\n"},
-                                                  {"ZOLVA_FAULT_KILL_AT", "1"}});
-    ASSERT_TRUE(killed.crashed || killed.exitCode != 0) << "the removal was cut short";
-    ASSERT_EQ(SqliteRows(RunDatabaseFile(package), "SELECT * FROM component_owner"), QStringList());
+    ASSERT_NO_FATAL_FAILURE(RemovalKilledAfterTheUnregistration(left));
 
     const SilentRunResult again = runs.Run(install);
     AwaitOrphans();

@@ -51,20 +51,6 @@ void LetOtherUserReach(const QString& folder, const QString& top)
     }
 }
 
-// What a file holds and its mode and owner, to tell that nothing touched it.
-QString StateOf(const QString& path)
-{
-    struct stat status {};
-    if (::lstat(Native(path).constData(), &status) != 0) {
-        return "missing";
-    }
-    return QString("%1 %2:%3 %4")
-        .arg(QString::number(status.st_mode, 8))
-        .arg(status.st_uid)
-        .arg(status.st_gid)
-        .arg(QString::fromLatin1(ReadFile(path).toHex()));
-}
-
 class SeamsAsRootTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -184,7 +170,7 @@ TEST_F(SeamsAsRootTest, ALogFolderOfAnotherUserGetsNoLogAndTheRunTellsWhereItLog
     GiveToOtherUser(logs);
     const QString rootsFile = shared.WriteFile("root.conf", "root's own settings\n");
     ::chmod(Native(rootsFile).constData(), 0644);
-    const QString before = StateOf(rootsFile);
+    const QString before = EntryState(rootsFile);
     int stop[2] = {-1, -1};
     ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
     UserProcess user(otherUser, otherUser, [&] { return SwapEachNewFileForALink(logs, rootsFile, stop[0]); });
@@ -211,7 +197,7 @@ TEST_F(SeamsAsRootTest, ALogFolderOfAnotherUserGetsNoLogAndTheRunTellsWhereItLog
     ::close(stop[0]);
     ::close(stop[1]);
 
-    EXPECT_EQ(StateOf(rootsFile), before) << "root's file is unchanged";
+    EXPECT_EQ(EntryState(rootsFile), before) << "root's file is unchanged";
     EXPECT_EQ(QDir(logs).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList())
         << "the run put nothing into the user's folder";

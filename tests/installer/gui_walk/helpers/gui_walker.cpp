@@ -6,17 +6,18 @@
 //
 //   ZOLVA_GUI_WALK              install | cancel | retry | remove | modify | repair
 //                               | location | default-folder | remove-cancelled
-//                               | remove-stopped | repair-cancelled (the walks
-//                               below)
+//                               | remove-stopped | repair-cancelled
+//                               | modify-cancelled (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
 //                               holds a payload of the running installation;
 //                               remove-cancelled, remove-stopped,
-//                               repair-cancelled: a file
+//                               repair-cancelled, modify-cancelled: a file
 //                               that holds the process id of the back end the
 //                               test holds stopped, which the walk continues
 //                               once it has cancelled
-//   ZOLVA_GUI_WALK_ADD          modify: the name of the component to add
+//   ZOLVA_GUI_WALK_ADD          modify, modify-cancelled: the name of the
+//                               component to add
 //   ZOLVA_GUI_WALK_DROP         modify: the name of the component to remove
 //   ZOLVA_GUI_WALK_REFUSED      location: a folder that holds the user's files
 //                               (none: no folder is refused)
@@ -81,6 +82,10 @@ const QString cancelAfterTheLastChange =
 const QString removalCancelled = "The removal was cancelled";
 const QString removalStops = "What it removed stays removed; the rest of the product may still be in place. Remove the "
                              "product again to finish the removal.";
+const QString cancelModificationQuestion = "Are you sure you want to cancel the modification?";
+const QString modificationCancelled = "The modification was cancelled";
+const QString modificationStops = "The components this run added are removed again, those it removed stay removed; "
+                                  "the product stays installed.";
 const QString repairCancelled = "The repair was cancelled";
 const QString repairStops = "The product stays installed. Repair it again to finish the repair.";
 const QString checkingForUpdates = "Checking for updates...";
@@ -275,6 +280,20 @@ private:
     QQuickWindow& window;
 };
 
+// The result of a removal of the last product (shot as `result`), then the
+// installed products without it, and out.
+void RemovedToAnEmptyDashboard(WindowDriver& walk, const QString& result)
+{
+    walk.Control(Names::toDashboard, button);
+    walk.Shot(result);
+    walk.Click(Names::toDashboard, button);
+    WaitForDashboard(walk);
+    walk.WaitFor([&] { return !walk.HasControl(Names::productActions, int(QAccessible::ComboBox)); },
+                 "the product to leave the dashboard");
+    walk.Shot("dashboard-empty");
+    walk.Close(Names::close);
+}
+
 void RemoveWalk(WindowDriver& walk)
 {
     WaitForDashboard(walk);
@@ -292,14 +311,7 @@ void RemoveWalk(WindowDriver& walk)
         walk.Fail("a close request during the removal was not ignored: " + closeRequest.outcome);
     }
     std::fprintf(stderr, "gui walk: the close request during the removal was ignored\n");
-    walk.Control(Names::toDashboard, button);
-    walk.Shot("removed");
-    walk.Click(Names::toDashboard, button);
-    WaitForDashboard(walk);
-    walk.WaitFor([&] { return !walk.HasControl(Names::productActions, int(QAccessible::ComboBox)); },
-                 "the product to leave the dashboard");
-    walk.Shot("dashboard-empty");
-    walk.Close(Names::close);
+    RemovedToAnEmptyDashboard(walk, "removed");
 }
 
 // Opens an action of the installed product from the dashboard.
@@ -324,20 +336,22 @@ void BackToTheDashboard(WindowDriver& walk, const QString& done)
     walk.Close(Names::close);
 }
 
+// Clicks a component card and waits until it shows the state asked for:
+// the selection is made by the installer in the background.
+void ClickCardTo(WindowDriver& walk, const QString& card, bool checked)
+{
+    walk.Click(card, int(QAccessible::CheckBox));
+    walk.WaitFor([&] { return walk.Control(card, int(QAccessible::CheckBox))->property("checked").toBool() == checked; },
+                 card + (checked ? " to be selected" : " to be deselected"));
+}
+
 // Adds one component and removes another through the component cards.
 void ModifyWalk(WindowDriver& walk)
 {
     ChooseProductAction(walk, Names::addRemove);
     walk.WaitForPage("CustomizeComponents");
     walk.Shot("components");
-    // The selection is made by the installer in the background: each card
-    // shows its new state once it is done.
-    const auto clickTo = [&](const QString& card, bool checked) {
-        walk.Click(card, int(QAccessible::CheckBox));
-        walk.WaitFor(
-            [&] { return walk.Control(card, int(QAccessible::CheckBox))->property("checked").toBool() == checked; },
-            card + (checked ? " to be selected" : " to be deselected"));
-    };
+    const auto clickTo = [&](const QString& card, bool checked) { ClickCardTo(walk, card, checked); };
     clickTo(Variable("ZOLVA_GUI_WALK_ADD"), true);
     clickTo(Variable("ZOLVA_GUI_WALK_DROP"), false);
     walk.Shot("components-changed");
@@ -405,14 +419,7 @@ void RemoveCancelledWalk(WindowDriver& walk)
 {
     CancelTheRemoval(walk);
     walk.Control(Names::cancelAfterTheLastChange);
-    walk.Control(Names::toDashboard, button);
-    walk.Shot("removal-ended");
-    walk.Click(Names::toDashboard, button);
-    WaitForDashboard(walk);
-    walk.WaitFor([&] { return !walk.HasControl(Names::productActions, int(QAccessible::ComboBox)); },
-                 "the product to leave the dashboard");
-    walk.Shot("dashboard-empty");
-    walk.Close(Names::close);
+    RemovedToAnEmptyDashboard(walk, "removal-ended");
 }
 
 // ... in an earlier run: it stops, saying what stays.
@@ -422,6 +429,20 @@ void RemoveStoppedWalk(WindowDriver& walk)
     walk.Control(Names::removalCancelled);
     walk.Control(Names::removalStops);
     BackToTheDashboard(walk, "removal-stopped");
+}
+
+// A modification that adds a component, cancelled while its back end is
+// held: it undoes what it added, saying what stays.
+void ModifyCancelledWalk(WindowDriver& walk)
+{
+    ChooseProductAction(walk, Names::addRemove);
+    walk.WaitForPage("CustomizeComponents");
+    ClickCardTo(walk, Variable("ZOLVA_GUI_WALK_ADD"), true);
+    walk.Click(Names::next, button);
+    CancelWhileTheBackEndIsHeld(walk, Names::cancelModificationQuestion);
+    walk.Control(Names::modificationCancelled);
+    walk.Control(Names::modificationStops);
+    BackToTheDashboard(walk, "modification-stopped");
 }
 
 // A repair cancelled while its back end is held: it stops, saying what
@@ -480,6 +501,8 @@ private:
             RemoveCancelledWalk(walk);
         } else if (name == "remove-stopped") {
             RemoveStoppedWalk(walk);
+        } else if (name == "modify-cancelled") {
+            ModifyCancelledWalk(walk);
         } else if (name == "repair-cancelled") {
             RepairCancelledWalk(walk);
         } else {

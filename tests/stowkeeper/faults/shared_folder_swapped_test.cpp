@@ -1,0 +1,181 @@
+// The installation folder is a shared prefix of another user's, in a folder
+// of theirs, that holds a folder of that user's the product puts files into
+// ("share"). While the real back end installs, repairs or removes as root,
+// that user swaps the folder, or the installation folder itself, for a link
+// to a folder of root's that holds files of the same names: the run writes,
+// replaces and removes nothing through the link.
+#include "tests/stowkeeper/faults/changed_under_a_run.h"
+#include "tests/support/log_test_support.h"
+#include "tests/support/privileges.h"
+#include "tests/support/process_state.h"
+#include "tests/support/temp_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ZolvaInstaller;
+using namespace ZolvaInstaller::Testing;
+
+namespace {
+
+struct SwapCase {
+    const char* name;
+    // The run that meets the swap.
+    QString action;
+    // Whether the product is installed before that run.
+    bool installedBefore = false;
+    // Files of the product deleted before the run (for a repair to bring back).
+    QStringList deletedBefore;
+    // The run stops at its first change of a file whose path holds this text
+    // below the installation folder, and the swap happens then.
+    QString stopAt;
+    QMap<QString, QString> fault;
+    // The installation folder is swapped rather than "share".
+    bool wholeFolder = false;
+};
+
+class SharedFolderSwapped : public ChangedUnderARunTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
+{
+    const SwapCase& swap = GetParam();
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
+    const QString share = QDir(run.installDir).filePath("share");
+    ASSERT_TRUE(QDir().mkpath(share));
+    for (const QString& folder : {prefix, run.installDir, share}) {
+        GiveToHelper(folder);
+    }
+    const QString swapped = swap.wholeFolder ? run.installDir : share;
+    // Root's folder holds files of the names the runs write and remove there.
+    const TempTree outsideTree;
+    const QString outside = outsideTree.MakeDir("outside");
+    outsideTree.WriteFile("outside/readme.txt", "root's notes");
+    outsideTree.WriteFile("outside/doc/guide.txt", "root's guide");
+    outsideTree.WriteFile("outside/bin/tool", "root's tool");
+    outsideTree.WriteFile("outside/share/readme.txt", "root's notes");
+    outsideTree.WriteFile("outside/data/first.bin", "root's data");
+    ::chmod(QFile::encodeName(outsideTree.Path()).constData(), 0755);
+    const TreeSnapshot before = SnapshotTree(outside);
+    const QMap<QString, QString> ownersBefore = OwnersBelow(outside);
+
+    if (swap.installedBefore) {
+        const TestRunResult install = run.Run("install", changedToolsId);
+        ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+    }
+    for (const QString& deleted : swap.deletedBefore) {
+        ASSERT_TRUE(QFile::remove(QDir(run.installDir).filePath(deleted))) << deleted.toStdString();
+    }
+    const std::unique_ptr<QProcess> process =
+        StartStoppedAt(swap.action, QDir(run.installDir).filePath(swap.stopAt), swap.fault);
+    ASSERT_TRUE(IsStopped(process->processId()));
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(swapped).toStdString(),
+                                QFile::encodeName(outside).toStdString()),
+              0);
+    const TestRunResult result = Continue(*process);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(SnapshotTree(outside), before) << "the link's target is untouched\n"
+                                             << result.standardError.toStdString();
+    EXPECT_EQ(OwnersBelow(outside), ownersBefore);
+    EXPECT_TRUE(QFileInfo(swapped).isSymLink()) << "the link itself stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SharedFolderSwapped,
+    ::testing::Values(SwapCase{"Install", "install", false, {}, "bin/tool", {}},
+                      SwapCase{"Repair", "repair", true, {"bin/tool", "share/readme.txt"}, "bin/tool", {}},
+                      SwapCase{"RepairOfTheSharedFolder", "repair", true, {"data/first.bin", "share/doc/guide.txt"},
+                               "data/first.bin", {}},
+                      SwapCase{"Removal", "remove", true, {}, "bin/tool", {{"ZOLVA_FAULT_REMOVE", "1"}}},
+                      SwapCase{"InstallOfTheWholeFolder", "install", false, {}, "bin/tool", {}, true},
+                      SwapCase{"RepairOfTheWholeFolder", "repair", true, {"bin/tool", "share/readme.txt"}, "bin/tool",
+                               {}, true},
+                      SwapCase{"RemovalOfTheWholeFolder", "remove", true, {}, "bin/tool", {{"ZOLVA_FAULT_REMOVE", "1"}},
+                               true}),
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
+
+// What the user's folder holds at the name of the repair's new copy.
+struct TrapCase {
+    const char* name;
+    // The component's type: "zip" or "cup".
+    const char* type;
+    // A link to root's secret file instead of the user's own file.
+    bool linkToRootsSecret = false;
+};
+
+class RepairTrap : public ChangedUnderARunTest, public ::testing::WithParamInterface<TrapCase> {
+protected:
+    RepairTrap() : ChangedUnderARunTest({ComponentOfType(changedToolsId, GetParam().type, toolFiles + largeFiles)}) {}
+};
+
+// The folder is swapped, once the repair has written the file's new copy
+// beside its place and before it gives that copy its mode and owner, for a
+// folder of the user's that holds a link to root's secret file, or a file of
+// the user's, at the copy's name: neither gets the copy's mode or owner,
+// the rollback removes neither, and the repair fails saying which file it
+// could not finish.
+TEST_P(RepairTrap, GetsNoModeOrOwnerOfTheRepair)
+{
+    const QString share = QDir(run.installDir).filePath("share");
+    ASSERT_TRUE(QDir().mkpath(share));
+    GiveToHelper(run.installDir);
+    GiveToHelper(share);
+    const TempTree rootsTree;
+    const QString secret = rootsTree.WriteFile("secret.key", "root's secret");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    ::chmod(QFile::encodeName(rootsTree.Path()).constData(), 0755);
+    const TempTree usersTree;
+    const QString trap = usersTree.MakeDir("trap/doc");
+    const QString planted = QDir(trap).filePath("guide.txt.tmp");
+    if (GetParam().linkToRootsSecret) {
+        ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(planted).constData()), 0);
+    } else {
+        WriteFileAt(planted, "a guide\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0600), 0);
+    }
+    ::chmod(QFile::encodeName(usersTree.Path()).constData(), 0755);
+    for (const QString& path : {usersTree.Join("trap"), trap, planted}) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), changingUser, changingUser), 0);
+    }
+    const QString before = EntryState(GetParam().linkToRootsSecret ? secret : planted);
+
+    const TestRunResult install = run.Run("install", changedToolsId);
+    ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+    for (const char* deleted : {"data/first.bin", "share/doc/guide.txt"}) {
+        ASSERT_TRUE(QFile::remove(QDir(run.installDir).filePath(deleted)));
+    }
+    // The copies are written in the archive's order: the guide's before the
+    // first data file's.
+    const std::unique_ptr<QProcess> repair = StartStoppedAt("repair", QDir(run.installDir).filePath("data/first.bin"));
+    ASSERT_TRUE(IsStopped(repair->processId()));
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(share).toStdString(),
+                                QFile::encodeName(usersTree.Join("trap")).toStdString()),
+              0);
+    const TestRunResult result = Continue(*repair);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(EntryState(GetParam().linkToRootsSecret ? secret : planted), before) << "mode, owner and content";
+    EXPECT_NE(result.exitCode, 0);
+    // A cup's repair finds first that the copy no longer lies in its folder.
+    const QString refusal = QString(GetParam().type) == "cup"
+                                ? "'root/share/doc/guide.txt' leads out of its folder '" + run.installDir + "'"
+                                : "Cannot give '" + QDir(share).filePath("doc/guide.txt.tmp") + "' its";
+    EXPECT_TRUE(result.standardError.contains(refusal)) << result.standardError.toStdString();
+    EXPECT_TRUE(QFileInfo(planted).isSymLink() == GetParam().linkToRootsSecret) << "what the user put there stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, RepairTrap,
+                         ::testing::Values(TrapCase{"ALinkToRootsSecret", "zip", true},
+                                           TrapCase{"TheUsersOwnFile", "zip", false},
+                                           TrapCase{"ALinkToRootsSecretInACup", "cup", true},
+                                           TrapCase{"TheUsersOwnFileInACup", "cup", false}),
+                         [](const ::testing::TestParamInfo<TrapCase>& info) { return std::string(info.param.name); });
+
+} // namespace
