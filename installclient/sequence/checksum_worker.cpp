@@ -7,6 +7,8 @@
 #include "core/io/shared_file_copy.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
+#include "downloadmanager/url_replacer.h"
+#include "downloadmanager/url_text.h"
 #include "installclient/sequence/payload_data.h"
 
 #include <QFileInfo>
@@ -49,6 +51,20 @@ bool MatchesChecksum(const QString& path, const PayloadData& payload)
 void RecordIntegrityError(const QString& path)
 {
     Log::LogUserInterfaceError(QString("Integrity check failed.\nChecksum of file %1 is not correct.").arg(path));
+}
+
+// Where a downloaded file that does not match came from and how much of it
+// arrived: the server sent other bytes than the package was signed with.
+void RecordDownloadedMismatch(const PayloadData& payload)
+{
+    const QString asked =
+        Core::DownloadManager::UrlForLog(Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(payload.url));
+    const qint64 arrived = QFileInfo(payload.destination).size();
+    const QString sizes = payload.size > 0 ? QString("%1 bytes arrived, %2 are listed").arg(arrived).arg(payload.size)
+                                           : QString("%1 bytes arrived").arg(arrived);
+    Log::LogUserInterfaceError(QString("The file %1 downloaded from %2 is not the one the package lists (%3): the "
+                                       "server sent other bytes than the package was signed with.")
+                                   .arg(QFileInfo(payload.destination).fileName(), asked, sizes));
 }
 
 // Takes the destination from its local copy; false when the copy fails.
@@ -173,6 +189,9 @@ void ChecksumWorker::VerifyDownloaded(const PayloadData& payload)
                                    : MatchesChecksum(payload.destination, payload));
     if (!ok) {
         RecordIntegrityError(payload.destination);
+        if (!payload.url.isEmpty()) {
+            RecordDownloadedMismatch(payload);
+        }
         RemoveIncorrectFile(payload.destination);
     }
     emit ChecksumVerified(payload.destination, ok);

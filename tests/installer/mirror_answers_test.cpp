@@ -139,6 +139,62 @@ TEST_P(MirrorUnusableAnswers, TheFailureNamesWhatTheServerSentAndNothingOfItIsKe
 INSTANTIATE_TEST_SUITE_P(Answers, MirrorUnusableAnswers, ::testing::ValuesIn(unusableAnswers),
                          [](const ::testing::TestParamInfo<UnusableAnswer>& info) { return info.param.name; });
 
+// A payload the server sends whole but with other bytes than the package
+// was signed with (another build of the file, a file cut short when it was
+// put on the mirror): the failure names the address it came from and how
+// much arrived against what is listed, the download cache keeps nothing of
+// it, and nothing is installed.
+struct OtherBytes {
+    const char* name;
+    // The served file from the signed one.
+    QByteArray (*served)(const QByteArray& signedBytes);
+};
+
+void PrintTo(const OtherBytes& bytes, std::ostream* out)
+{
+    *out << bytes.name;
+}
+
+const OtherBytes otherBytes[] = {
+    {"Changed",
+     [](const QByteArray& signedBytes) {
+         QByteArray changed = signedBytes;
+         changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x20);
+         return changed;
+     }},
+    {"CutShort", [](const QByteArray& signedBytes) { return signedBytes.left(signedBytes.size() / 2); }},
+};
+
+class MirrorOtherBytes : public MirrorAnswers, public ::testing::WithParamInterface<OtherBytes> {};
+
+TEST_P(MirrorOtherBytes, TheFailureNamesTheAddressAndNothingOfItIsKept)
+{
+    const QString archive = package.PayloadPath(coreId, "core.zip");
+    const QByteArray signedBytes = ReadFile(archive);
+    const QByteArray served = GetParam().served(signedBytes);
+    RemovePayloadsFromPackage(package);
+    server.Serve(Route(archive), served);
+
+    const SilentRunResult install = runs.Run(InstallArguments());
+    EXPECT_EQ(install.exitCode, 1) << Described(install);
+    EXPECT_TRUE(install.standardError.contains(
+        QString("The file core.zip downloaded from %1 is not the one the package lists (%2 bytes arrived, %3 are "
+                "listed): the server sent other bytes than the package was signed with.")
+            .arg(server.Url(QString::fromUtf8(Route(archive))))
+            .arg(served.size())
+            .arg(signedBytes.size())))
+        << Described(install);
+    EXPECT_EQ(Installed(), QStringList());
+    const QStringList cached = FilesBelow(QDir(package.Home()).filePath("machine/installer/downloads"));
+    EXPECT_EQ(cached.filter("core.zip"), QStringList()) << cached.join('\n').toStdString();
+    EXPECT_TRUE(AwaitSelfRemovals({install.logFolder}));
+
+    ExpectTheNextInstallCompletes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, MirrorOtherBytes, ::testing::ValuesIn(otherBytes),
+                         [](const ::testing::TestParamInfo<OtherBytes>& info) { return info.param.name; });
+
 } // namespace
 } // namespace mirror_answers_test
 } // namespace ZolvaInstaller::Testing

@@ -88,8 +88,17 @@ TEST_F(ChecksumWorkerTest, DownloadedFiles)
         EXPECT_EQ(results.at(0).at(0).toString(), entry.destination);
         EXPECT_EQ(results.at(0).at(1).toBool(), c.ok);
         EXPECT_EQ(QFileInfo::exists(entry.destination), c.kept);
-        // Only a file that was there and failed counts as an integrity error.
-        EXPECT_EQ(Core::Log::GetUserInterfaceErrors().size(), !c.ok && c.written ? 1 : 0);
+        // Only a file that was there and failed counts as an integrity error,
+        // told with the address it was downloaded from.
+        const QStringList told = Core::Log::GetUserInterfaceErrors();
+        ASSERT_EQ(told.size(), !c.ok && c.written ? 2 : 0) << told.join('\n').toStdString();
+        if (!told.isEmpty()) {
+            EXPECT_TRUE(told.last().contains(QString(" downloaded from %1 is not the one the package lists (%2 bytes "
+                                                     "arrived")
+                                                 .arg(entry.url)
+                                                 .arg(c.written->size())))
+                << told.last().toStdString();
+        }
     }
 }
 
