@@ -303,6 +303,7 @@ int InstallExecutorSilent::Run()
         Print(!installationStarted                   ? Strings::SilentMessageRunCancelled
               : installMode == InstallMode::Remove ? Strings::SilentMessageRemovalCancelled
               : installMode == InstallMode::Repair ? Strings::SilentMessageRepairCancelled
+              : installMode == InstallMode::Modify ? Strings::SilentMessageModificationCancelled
                                                    : Strings::SilentMessageRunCancelled);
     } else if (returnCode == success) {
         Print(SuccessTextOf(installMode));
@@ -761,6 +762,7 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
     }
     Print(installMode == InstallMode::Remove   ? Strings::SilentMessageRunCancellingRemoval
           : installMode == InstallMode::Repair ? Strings::SilentMessageRunCancellingRepair
+          : installMode == InstallMode::Modify ? Strings::SilentMessageRunCancellingModification
                                                : Strings::SilentMessageRunCancellingInstallation);
     SaySecondSignalEnd();
     // The facade lets the back-end run in progress end, then undoes what

@@ -113,6 +113,12 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingRepair]");
     static constexpr const char* SilentMessageRepairCancelled =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRepairCancelled]");
+    // A modification's rollback takes back the components it added; those it
+    // removed stay removed, and the product stays installed.
+    static constexpr const char* SilentMessageRunCancellingModification =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingModification]");
+    static constexpr const char* SilentMessageModificationCancelled =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageModificationCancelled]");
     // A cancel that came after the run's last change: the run was completed.
     static constexpr const char* SilentMessageCancelAfterLastChange =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCancelAfterLastChange]");

@@ -192,6 +192,14 @@
         <translation>The cancel came after the last change: nothing was left to stop, so the run was completed.</translation>
     </message>
     <message>
+        <source>[SilentMessageRunCancellingModification]</source>
+        <translation>Cancelling: the step in progress is finished first, then the components this run added are removed again; those it removed stay removed. Press Ctrl+C once more to stop at once.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageModificationCancelled]</source>
+        <translation>The modification was cancelled: the components it added are removed again, those it removed stay removed; the product stays installed.</translation>
+    </message>
+    <message>
         <source>[SilentMessageRepairCancelled]</source>
         <translation>The repair was cancelled: the product stays installed. Run the repair again to finish it.</translation>
     </message>

@@ -24,39 +24,44 @@ QLocale TranslationFile::DefaultLocale()
 
 bool TranslationFile::Load(const QString& baseName, const QLocale& locale)
 {
-    if (!QCoreApplication::instance()) {
-        throw InvalidOperationException("Attempt to install translation file without QCoreApplication instance");
-    }
     const QString path = FilePath(baseName, locale);
-    QCoreApplication::removeTranslator(&translator);
-    absolutePath.clear();
+    Uninstall();
     if (!QFileInfo::exists(path)) {
         Log::LogError(QString("TranslationFile: Translation file %1 does not exist.").arg(path));
         return false;
     }
-    if (!translator.load(path)) {
-        Log::LogError(QString("TranslationFile: Failed to load translation file %1.").arg(path));
+    if (!Install(translator.load(path), path, locale)) {
         return false;
     }
-    if (!QCoreApplication::installTranslator(&translator)) {
-        Log::LogError(QString("TranslationFile: Failed to use translation file %1.").arg(path));
-        return false;
-    }
-    Log::LogInfo(QString("TranslationFile: Loaded file with translations %1 for locale %2").arg(path, locale.name()));
     absolutePath = QFileInfo(path).canonicalFilePath();
     return true;
 }
 
 bool TranslationFile::LoadContent(const QByteArray& loaded, const QString& origin, const QLocale& locale)
 {
+    Uninstall();
+    // The translator reads from these bytes for as long as it serves.
+    content = loaded;
+    if (!Install(translator.load(reinterpret_cast<const uchar*>(content.constData()), static_cast<int>(content.size())),
+                 origin, locale)) {
+        return false;
+    }
+    absolutePath = origin;
+    return true;
+}
+
+void TranslationFile::Uninstall()
+{
     if (!QCoreApplication::instance()) {
         throw InvalidOperationException("Attempt to install translation file without QCoreApplication instance");
     }
     QCoreApplication::removeTranslator(&translator);
     absolutePath.clear();
-    // The translator reads from these bytes for as long as it serves.
-    content = loaded;
-    if (!translator.load(reinterpret_cast<const uchar*>(content.constData()), static_cast<int>(content.size()))) {
+}
+
+bool TranslationFile::Install(bool loaded, const QString& origin, const QLocale& locale)
+{
+    if (!loaded) {
         Log::LogError(QString("TranslationFile: Failed to load translation file %1.").arg(origin));
         return false;
     }
@@ -65,7 +70,6 @@ bool TranslationFile::LoadContent(const QByteArray& loaded, const QString& origi
         return false;
     }
     Log::LogInfo(QString("TranslationFile: Loaded file with translations %1 for locale %2").arg(origin, locale.name()));
-    absolutePath = origin;
     return true;
 }
 

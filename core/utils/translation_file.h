@@ -34,6 +34,13 @@ public:
     QString AbsolutePath() const { return absolutePath; }
 
 private:
+    // Takes this object's translator out of the application (throws without
+    // an application) and forgets its path.
+    void Uninstall();
+    // After the translator loaded (`loaded`) from `origin`: installs it and
+    // logs the outcome.
+    bool Install(bool loaded, const QString& origin, const QLocale& locale);
+
     QTranslator translator;
     QString absolutePath;
     // What LoadContent's translator reads from.
