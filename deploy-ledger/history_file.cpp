@@ -147,7 +147,7 @@ std::string LinkStep(const std::string& link, std::string& problem)
 
 } // namespace
 
-std::string ForeignEntry(const std::string& folder, const std::string& history)
+std::string ForeignFolder(const std::string& folder)
 {
     const uid_t user = geteuid();
     struct stat info {};
@@ -160,6 +160,16 @@ std::string ForeignEntry(const std::string& folder, const std::string& history)
     if (info.st_uid != user) {
         return "its folder " + folder + " belongs to another user";
     }
+    return std::string();
+}
+
+std::string ForeignEntry(const std::string& folder, const std::string& history)
+{
+    if (const std::string problem = ForeignFolder(folder); !problem.empty()) {
+        return problem;
+    }
+    const uid_t user = geteuid();
+    struct stat info {};
     std::string current = history;
     for (int hop = 0; hop < maxLinkHops; ++hop) {
         if (lstat(current.c_str(), &info) != 0) {

@@ -31,8 +31,13 @@ std::string KeepAside(const std::string& path, long long stamp);
 // Why the history at `history` in `folder` is not this user's to write: the
 // folder (or a link at its name) or the history file, each link on its way
 // or the file it leads to belongs to another user, or the file has other
-// names. Empty when every one of them is the user's own.
+// names. Empty when every one of them is the user's own. The history is
+// looked at only under its lock: another run renames its new history into
+// place meanwhile, and the file a look finds may be the one that rename just
+// took the name from (no name left, so not a file of the user's own).
 std::string ForeignEntry(const std::string& folder, const std::string& history);
+// The folder's part of ForeignEntry, for before the lock file is made in it.
+std::string ForeignFolder(const std::string& folder);
 // Creates `folder` and its missing parents (mode 0775); errors are ignored.
 void CreateFolders(const std::string& folder);
 

@@ -105,10 +105,13 @@ int AddRecord(const std::string& installDir, std::time_t now, FailureLog& failur
         CreateFolders(historyFolder);
     }
     // Nothing of another user's is read, moved or written: with root's
-    // rights that would let them point the history at any file.
-    const std::string foreign = IsFolder(historyFolder) ? ForeignEntry(historyFolder, historyPath) : std::string();
-    if (!foreign.empty()) {
-        return failure.Fail("Cannot write JSON file: " + historyPath + " (" + foreign + ")");
+    // rights that would let them point the history at any file. The folder
+    // is looked at before the lock file is made in it, the history once the
+    // lock is held (other runs replace it until then).
+    const bool folderThere = IsFolder(historyFolder);
+    const std::string foreignFolder = folderThere ? ForeignFolder(historyFolder) : std::string();
+    if (!foreignFolder.empty()) {
+        return failure.Fail("Cannot write JSON file: " + historyPath + " (" + foreignFolder + ")");
     }
     // Held from reading the history to renaming the new one into place:
     // runs at the same time would otherwise overwrite each other's records.
@@ -117,6 +120,10 @@ int AddRecord(const std::string& installDir, std::time_t now, FailureLog& failur
         log.PrintLog("Cannot lock JSON file: " + lock.Path());
         return failure.Fail("Cannot write JSON file: " + historyPath + " (its lock file " + lock.Path() +
                             " cannot be taken)");
+    }
+    const std::string foreign = folderThere ? ForeignEntry(historyFolder, historyPath) : std::string();
+    if (!foreign.empty()) {
+        return failure.Fail("Cannot write JSON file: " + historyPath + " (" + foreign + ")");
     }
 
     // A history that is a link is read and replaced where the link leads.

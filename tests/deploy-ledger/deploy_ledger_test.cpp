@@ -265,7 +265,7 @@ TEST_F(DeployLedgerTest, TwentyRunsAtOnceKeepEveryRecord)
     }
     for (const auto& run : runs) {
         ASSERT_TRUE(run->waitForFinished(30000));
-        EXPECT_EQ(run->exitCode(), 0);
+        EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
     }
     QStringList dirs = InstallDirs(History());
     EXPECT_EQ(dirs.first(), "/before");
