@@ -195,16 +195,24 @@ void BootstrapperInstallerCommandLineParser::SetParamtersValidators()
                           }),
         OptionalValidator(InstallAction,
                           [this](QString text, QString& reason) {
-                              reason = ErrorHelper::GetErrorNotAccepted(InstallAction, MaskCredentials(text),
-                                                                        actionWords);
-                              return Verdict(ParseAction(text) != InstallMode::None,
+                              // The reason is made only for a value that is refused: the
+                              // texts are not loaded yet while the options are checked.
+                              const bool valid = ParseAction(text) != InstallMode::None;
+                              if (!valid) {
+                                  reason = ErrorHelper::GetErrorNotAccepted(InstallAction, MaskCredentials(text),
+                                                                            actionWords);
+                              }
+                              return Verdict(valid,
                                              "<BootstrapperInstallerCommandLineParser> Validation passed",
                                              "<BootstrapperInstallerCommandLineParser> No valid action provided");
                           }),
         OptionalValidator(Eula,
                           [this](QString text, QString& reason) {
-                              reason = ErrorHelper::GetErrorNotAccepted(Eula, MaskCredentials(text), eulaWords);
-                              return Verdict(ParseEulaAcceptance(text) != EulaAcceptCode::None,
+                              const bool valid = ParseEulaAcceptance(text) != EulaAcceptCode::None;
+                              if (!valid) {
+                                  reason = ErrorHelper::GetErrorNotAccepted(Eula, MaskCredentials(text), eulaWords);
+                              }
+                              return Verdict(valid,
                                              "<BootstrapperInstallerCommandLineParser> Validation passed",
                                              "<BootstrapperInstallerCommandLineParser> No eula acceptance provided");
                           }),

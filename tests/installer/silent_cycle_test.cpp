@@ -58,6 +58,9 @@ void ExpectCleanEnd(const SilentRunResult& run)
 {
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(run.closingLine, InstallerClosingLine(0)) << run.mainLog.toStdString();
+    // Every text a run makes has its translation: a warning of one missing
+    // is a text made before the translations were loaded, or a key without one.
+    EXPECT_FALSE(ReadFile(run.mainLog).contains("No translation for literal")) << run.mainLog.toStdString();
     const QStringList backEnd = BackEndLogs(run.logFolder);
     EXPECT_FALSE(backEnd.isEmpty()) << "the back end did the work";
     for (const QString& log : backEnd) {
