@@ -4,6 +4,7 @@
 #include "tests/support/test_package.h"
 #include "tests/support/wait_until.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -24,6 +25,16 @@ inline TestPackageDescription WithInstaller(TestPackageDescription description =
 // The user name of a package's runs: until a run has chosen its mode its log
 // lies in the default folder, named after the user in the shared temporary
 // folder, and a name of the package's own keeps that apart.
+// A package program's script that, while the file `hold` of `folder` exists,
+// says so in `held` and waits for `go`: a run held at a known point, for a
+// test to signal it there.
+inline QByteArray HoldingScript(const QString& folder)
+{
+    const QByteArray at = folder.toUtf8() + "/";
+    return "if [ -e '" + at + "hold' ]; then\n  echo held > '" + at + "held'\n  while [ ! -e '" + at +
+           "go' ]; do sleep 0.05; done\nfi\nexit 0\n";
+}
+
 inline QString RunUserOf(const TestPackage& package)
 {
     return "zolva-test-" + QFileInfo(package.Root()).fileName();

@@ -24,25 +24,11 @@ namespace {
 
 using namespace OfflineProduct;
 
-// The product whose optional samples run a post-install program: while the
-// file `hold` of `folder` exists it says so in `held` and waits for `go`.
+// The product whose optional samples run a post-install program, held
+// while the file `hold` of `folder` exists.
 TestPackageDescription WithHoldingSamples(const QString& serverUrl, const QString& folder)
 {
-    const QByteArray at = folder.toUtf8() + "/";
-    const QByteArray body = "if [ -e '" + at + "hold' ]; then\n  echo held > '" + at + "held'\n  while [ ! -e '" + at +
-                            "go' ]; do sleep 0.05; done\nfi\nexit 0\n";
-    TestPackageDescription description = Description(serverUrl);
-    for (TestUnifiedPackage& unit : description.packages) {
-        if (unit.id == samplesId) {
-            unit.payloads.append(TestPayload::Script("hold.sh", body));
-            TestCustomAction action;
-            action.id = samplesId + ".after";
-            action.executionType = "post-install";
-            action.fileName = "[Payload]/hold.sh";
-            unit.customActions = {action};
-        }
-    }
-    return description;
+    return WithPostInstallProgram(serverUrl, samplesId, "hold.sh", HoldingScript(folder));
 }
 
 TEST(SilentModifyCancel, CtrlCTakesBackTheAddedComponentSayingTheProductStaysAndTheNextModificationAddsIt)

@@ -24,14 +24,11 @@ namespace {
 
 using namespace OfflineProduct;
 
-// The core's post-install program, which a repair runs again: while the file
-// `hold` of `folder` exists it says so in `held` and waits for `go`.
+// The core's post-install program, which a repair runs again, held while
+// the file `hold` of `folder` exists.
 TestPackageDescription WithHoldingProgram(const QString& serverUrl, const QString& folder)
 {
-    const QByteArray at = folder.toUtf8() + "/";
-    const QByteArray body = "if [ -e '" + at + "hold' ]; then\n  echo held > '" + at + "held'\n  while [ ! -e '" + at +
-                            "go' ]; do sleep 0.05; done\nfi\nexit 0\n";
-    return WithCorePostInstallProgram(serverUrl, "hold.sh", body);
+    return WithCorePostInstallProgram(serverUrl, "hold.sh", HoldingScript(folder));
 }
 
 TEST(SilentRepairCancel, CtrlCStopsTheRepairSayingTheProductStaysAndTheNextRepairFinishesIt)

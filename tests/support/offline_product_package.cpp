@@ -95,12 +95,18 @@ TestPackageDescription Description(const QString& serverUrl)
 TestPackageDescription WithCorePostInstallProgram(const QString& serverUrl, const QString& fileName,
                                                   const QByteArray& body)
 {
+    return WithPostInstallProgram(serverUrl, coreId, fileName, body);
+}
+
+TestPackageDescription WithPostInstallProgram(const QString& serverUrl, const QString& componentId,
+                                              const QString& fileName, const QByteArray& body)
+{
     TestPackageDescription description = Description(serverUrl);
     for (TestUnifiedPackage& unit : description.packages) {
-        if (unit.id == coreId) {
+        if (unit.id == componentId) {
             unit.payloads.append(TestPayload::Script(fileName, body));
             TestCustomAction action;
-            action.id = coreId + ".after";
+            action.id = componentId + ".after";
             action.executionType = "post-install";
             action.fileName = "[Payload]/" + fileName;
             unit.customActions = {action};

@@ -39,8 +39,12 @@ TestPackageDescription Description(const QString& serverUrl);
 // `extraFiles` gets those files besides its own (for benchmarks at scale).
 TestPackageDescription Description(const QString& serverUrl, const QMap<QString, QList<TestFile>>& extraFiles);
 
-// The product of Description whose core runs `body` (a shell script, the
-// payload `fileName`) after it is installed, and again at each repair.
+// The product of Description whose component `componentId` runs `body` (a
+// shell script, the payload `fileName`) after it is installed, and again at
+// each repair.
+TestPackageDescription WithPostInstallProgram(const QString& serverUrl, const QString& componentId,
+                                              const QString& fileName, const QByteArray& body);
+// The same for the core.
 TestPackageDescription WithCorePostInstallProgram(const QString& serverUrl, const QString& fileName,
                                                   const QByteArray& body);
 
