@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
 #include <QWindow>
 
 #include <optional>
@@ -89,19 +90,37 @@ InstallExecutorGUI::InstallExecutorGUI(std::unique_ptr<Parser> parser, int argc,
     SetWindowIcon(defaultIconFiles);
     terminationSignals = std::make_unique<Core::Platform::TerminationSignals>();
     connect(terminationSignals.get(), &Core::Platform::TerminationSignals::Received, this,
-            &InstallExecutorGUI::CloseOnSignal);
+            &InstallExecutorGUI::CancelOnSignal);
 }
 
-void InstallExecutorGUI::CloseOnSignal(int signalNumber)
+void InstallExecutorGUI::CancelOnSignal(int signalNumber)
 {
-    Log::LogWarning(QString("<Installer> Signal %1 received: the window is closed as by the user.").arg(signalNumber));
-    if (QWindow* window = MainWindow()) {
+    Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
+    QWindow* window = MainWindow();
+    if (window == nullptr) {
+        // No window yet: nothing has started that could be undone, and a
+        // manifest or signature being fetched is not waited for.
+        if (installer) {
+            installer->AbandonTransfers();
+        }
+        exitCode = static_cast<int>(Core::ReturnCode::Cancel);
+        QCoreApplication::exit(0);
+        return;
+    }
+    // Nobody may be there to answer a question: the window cancels what
+    // runs as the question's stop does, and closes once it has ended.
+    QVariant stopping;
+    if (!QMetaObject::invokeMethod(window, "stopOnSignal", Q_RETURN_ARG(QVariant, stopping))) {
+        Log::LogError("<Installer> The window cannot be told of the signal: it is closed.");
         window->close();
         return;
     }
-    // No window to ask yet: nothing has started that could be undone.
-    exitCode = static_cast<int>(Core::ReturnCode::Cancel);
-    QCoreApplication::exit(0);
+    if (!stopping.toBool()) {
+        Log::LogInfo("<Installer> No action runs: the window is closed.");
+        return;
+    }
+    Log::LogInfo("<Installer> The action in progress is cancelled; the window closes at its end.");
+    SaySecondSignalEnd();
 }
 
 InstallExecutorGUI::~InstallExecutorGUI() = default;

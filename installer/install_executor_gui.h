@@ -95,8 +95,11 @@ private:
     void QuitWhenMainWindowCloses();
     QWindow* MainWindow() const;
     void CloseMainWindowForTest(QWindow* window);
-    // SIGINT, SIGTERM and SIGHUP act as closing the window.
-    void CloseOnSignal(int signalNumber);
+    // SIGINT, SIGTERM and SIGHUP end the run without a question: an action
+    // in progress is cancelled (the page says so) and the window closes at
+    // its end; otherwise the window closes at once. A second signal ends
+    // the run at once.
+    void CancelOnSignal(int signalNumber);
 
     QString splashScreen;
     int splashScreenScaleFactor = 100;
