@@ -9,6 +9,7 @@
 #include "core/platform/child_subreaper.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
+#include "core/utils/process_sweep.h"
 #include "core/utils/translation_file.h"
 #include "core/utils/verified_files.h"
 #include "manifestloader/signed_translation.h"
@@ -178,6 +179,7 @@ int RunProgram(int argc, char* argv[])
     // below this process until the step ends it; the steps' programs are
     // this process's only children, so whatever it adopts is theirs.
     const Core::Platform::ChildSubreaper reaper;
+    Core::Utils::ProcessSweep::AdoptedProcessesAreOfTheRun();
 
     // No lock here: runs are kept apart by the lock beside the database they
     // write (PackageProcessor), whoever runs them.

@@ -28,6 +28,8 @@ const char MarkName[] = "ZOLVA_PROCESS_RUN";
 std::mutex programsMutex;
 QSet<int> programs;
 
+std::atomic<bool> adoptedAreOfTheRun{false};
+
 QByteArray NewMark()
 {
     static std::atomic<quint64> runs{0};
@@ -81,6 +83,11 @@ void ProcessSweep::Start(QProcess& process, QIODevice::OpenMode mode)
     }
 }
 
+void ProcessSweep::AdoptedProcessesAreOfTheRun()
+{
+    adoptedAreOfTheRun.store(true);
+}
+
 bool ProcessSweep::IsOfTheRun(const Platform::ProcessStatus& process) const
 {
     if (leader > 0 && (process.group == leader || process.session == leader || process.parent == leader)) {
@@ -90,7 +97,7 @@ bool ProcessSweep::IsOfTheRun(const Platform::ProcessStatus& process) const
         return true;
     }
     // Adopted: its parent ended, and this process is the reaper of orphans.
-    if (process.parent == int(getpid()) && !programs.contains(process.pid)) {
+    if (adoptedAreOfTheRun.load() && process.parent == int(getpid()) && !programs.contains(process.pid)) {
         return true;
     }
     // An ended process shows no environment any more.

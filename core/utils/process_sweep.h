@@ -19,17 +19,11 @@ namespace ZolvaInstaller::Core::Utils {
 // descendants inherit, and what is found is followed to its children, so
 // that one that leaves the group (setsid()) or clears its environment is
 // still found. While the object lives this process is a child subreaper, so
-// such a descendant whose parent ends stays below it: each process this
-// process adopted is of the run too (an orphan a program left after a double
-// fork, setsid() and a cleared environment, or what a killed child that was
-// itself the reaper of its orphans leaves), unless it is the program of a
-// sweep of this process that still lives.
+// such a descendant whose parent ends stays below it.
 //
 // Use: give the process object Environment() and EnterOwnGroup (as its child
 // process modifier), start it through Start, and call EndRemaining when the
-// program ended, failed or ran out of time. A process whose children are
-// not all started through sweeps must run no sweep while such a child
-// ends: the sweep would take it for an adopted one.
+// program ended, failed or ran out of time.
 class ProcessSweep {
 public:
     explicit ProcessSweep(QString program);
@@ -47,6 +41,15 @@ public:
     // before any sweep of this process looks again, so that none takes it
     // for an adopted process.
     void Start(QProcess& process, QIODevice::OpenMode mode);
+
+    // For a process whose children, while a sweep looks, are the programs
+    // of its sweeps and nothing else (the installer, the back end): each
+    // child that is no sweep's program is one it adopted, an orphan a
+    // program left (a double fork, setsid(), its environment cleared) or one
+    // a killed program that was itself the reaper of its orphans (a back
+    // end) left, and is of the run in progress. Called once, before the
+    // first program starts.
+    static void AdoptedProcessesAreOfTheRun();
 
     // Kills every process of the run that is still there (the program itself
     // included; its own process object collects it) and collects those that
