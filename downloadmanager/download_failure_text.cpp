@@ -1,6 +1,7 @@
 #include "downloadmanager/download_failure_text.h"
 
 #include "core/user_visible_strings_base.h"
+#include "downloadmanager/url_replacer.h"
 #include "downloadmanager/url_text.h"
 
 #include <QNetworkReply>
@@ -27,6 +28,10 @@ constexpr const char* tooSlowText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedTooSlow|Host[%1]|Bytes[%2]|Seconds[%3]]");
 constexpr const char* deadlineText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedDeadline|Host[%1]|Seconds[%2]]");
+constexpr const char* otherBytesText = QT_TRANSLATE_NOOP(
+    "UserVisibleStrings", "[DownloadedFileOtherBytes|File[%1]|Address[%2]|Arrived[%3]|Listed[%4]]");
+constexpr const char* otherBytesUnlistedSizeText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadedFileOtherBytesNoSize|File[%1]|Address[%2]|Arrived[%3]]");
 
 QString HostOf(const QUrl& url)
 {
@@ -75,6 +80,16 @@ QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBr
         break;
     }
     return UserVisibleStringsBase::Translate(deadlineText).arg(HostOf(url), WholeSeconds(bounds.deadlineMs));
+}
+
+QString OtherBytesArrivedText(const QString& fileName, const QString& url, qint64 arrived, qint64 listed)
+{
+    const QString asked = UrlForLog(URLReplacer::instance().GetReplacedUrl(url));
+    if (listed > 0) {
+        return UserVisibleStringsBase::Translate(otherBytesText)
+            .arg(fileName, asked, QString::number(arrived), QString::number(listed));
+    }
+    return UserVisibleStringsBase::Translate(otherBytesUnlistedSizeText).arg(fileName, asked, QString::number(arrived));
 }
 
 QString UnusableAnswerText(const QUrl& url, const QString& why)

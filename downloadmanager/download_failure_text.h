@@ -27,4 +27,10 @@ QString UnusableAnswerText(const QUrl& url, const QString& why);
 enum class BoundBroken { Length, Pace, Deadline };
 QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBroken broken);
 
+// What the user reads about a file that arrived whole but whose bytes are
+// not those the package was signed with: the file's name, the address it
+// was fetched from (as the request asked for it, replacements applied), how
+// many bytes arrived and how many its signed list gives (0: none given).
+QString OtherBytesArrivedText(const QString& fileName, const QString& url, qint64 arrived, qint64 listed);
+
 } // namespace ZolvaInstaller::Core::DownloadManager
