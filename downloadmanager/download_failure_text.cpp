@@ -18,6 +18,8 @@ constexpr const char* networkErrorText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNetworkError|Host[%1]|Reason[%2]]");
 constexpr const char* unusableAnswerText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedUnusableAnswer|Host[%1]|Reason[%2]]");
+constexpr const char* redirectLoopText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedRedirectLoop|Host[%1]|Address[%2]|Last[%3]]");
 constexpr const char* noConnectionText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNoConnection|Host[%1]|Reason[%2]]");
 constexpr const char* noAnswerText =
@@ -68,6 +70,11 @@ QString Filled(const char* key, const QString& first, const QString& second)
 
 } // namespace
 
+bool IsRedirectLoop(const QNetworkReply& transfer)
+{
+    return transfer.error() == QNetworkReply::TooManyRedirectsError;
+}
+
 QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBroken broken)
 {
     switch (broken) {
@@ -99,6 +106,13 @@ QString UnusableAnswerText(const QUrl& url, const QString& why)
 
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs)
 {
+    if (IsRedirectLoop(transfer)) {
+        // Its last answer is a redirect too, whose status says nothing of
+        // what went wrong.
+        const QUrl asked = transfer.request().url();
+        return UserVisibleStringsBase::Translate(redirectLoopText)
+            .arg(HostOf(asked), UrlForLog(asked.toString()), UrlForLog(transfer.url().toString()));
+    }
     const QVariant status = transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() >= 300) {
         const QString phrase = transfer.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

@@ -11,8 +11,14 @@ namespace ZolvaInstaller::Core::DownloadManager {
 
 // What the user reads about a transfer that ended with an error: the
 // server (host and port), and the HTTP status, the network error or the wait
-// that expired. `timeoutMs` is the longest wait without data (0: none).
+// that expired. `timeoutMs` is the longest wait without data (0: none). A
+// redirect loop is told as one, with the address asked for and where its
+// last redirect led.
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs);
+
+// Whether the transfer ended because its redirects never ended: the server
+// answered, but never with the file.
+bool IsRedirectLoop(const QNetworkReply& transfer);
 
 // The same for the check whether the download server can be reached.
 QString ConnectionFailureText(const QNetworkReply& check, int timeoutMs);
