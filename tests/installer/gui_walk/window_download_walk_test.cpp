@@ -3,8 +3,10 @@
 // and the result speak of the download and of what it keeps.
 #include "tests/installer/gui_walk/walk_checks.h"
 #include "tests/installer/installer_runs.h"
+#include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
+#include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/wait_until.h"
 
