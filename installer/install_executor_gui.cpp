@@ -3,11 +3,16 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/platform/termination_signals.h"
+#include "core/utils/single_instance.h"
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
 #include "installclient/package/application_cache_claim.h"
+#include "installclient/package/component_base_info.h"
+#include "installer/console_print.h"
 #include "installer/download_cache_request.h"
+#include "installer/product_text.h"
 #include "installer/qt_search_paths.h"
+#include "installer/user_visible_strings.h"
 #include "ui/data_presenter.h"
 #include "ui/installer_types.h"
 #include "ui/qml_layer.h"
@@ -351,6 +356,7 @@ void InstallExecutorGUI::FinishLoadingInstaller()
         Log::LogInfo("Loading installer cache...");
         installer->LoadInstallerCache();
         Log::LogInfo("Installer cache is loaded.");
+        FinishCutShortRemovals();
         if (!installer->IsActiveProductSet()) {
             LoadMainWindow();
             return;
@@ -362,6 +368,40 @@ void InstallExecutorGUI::FinishLoadingInstaller()
         Log::LogError(exception.GetReason());
         initializationSuccessful = false;
         LoadMainWindow();
+    }
+}
+
+void InstallExecutorGUI::FinishCutShortRemovals()
+{
+    Core::Utils::SingleInstance& lock =
+        installerLock ? *installerLock : Core::Utils::ApplicationInstance::InstallerInstance();
+    const bool heldBefore = lock.IsHeld();
+    // Named while the copies that the finish may take still give the
+    // products' names.
+    const QList<ComponentBaseInfo> known = installer->GetProductsBaseInfo();
+    CutShortFinish finish;
+    try {
+        finish = FinishCutShortRun(Core::InstallMode::Remove);
+    } catch (const Core::CoreException& exception) {
+        // What an earlier run left stays for the next start; the window
+        // still serves.
+        Log::LogWarning(
+            QString("<Installer> What earlier runs left cannot be finished: %1").arg(exception.GetReason()));
+    }
+    const auto shown = [&](const Index& index) {
+        return ProductText(known, std::get<0>(index), std::get<1>(index).ToString(), std::get<2>(index));
+    };
+    for (const Index& product : finish.removalsCompleted) {
+        cutShortNotes << TranslatedText(InstallerStrings::SilentMessageCutShortRemovalCompleted, shown(product));
+    }
+    for (const Index& product : finish.removalsLeft) {
+        cutShortNotes << TranslatedText(InstallerStrings::SilentMessageCutShortRemovalNotCompleted, shown(product));
+    }
+    if (!heldBefore && finish.removalsCompleted.isEmpty() && finish.removalsLeft.isEmpty() &&
+        !finish.selfRemovalDue) {
+        // Nothing was left to finish: while the window only shows, another
+        // installer may run; the first action takes the lock again.
+        lock.Release();
     }
 }
 

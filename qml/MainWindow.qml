@@ -163,6 +163,15 @@ Window {
     }
 
     function showFirstPage() {
+        showFirstPageContent()
+        // What the start finished of removals that earlier runs began and
+        // did not end.
+        const notes = installerExecutor.CutShortNotes
+        if (notes !== undefined && notes.length > 0) {
+            showGeneralWarning(Texts.earlierRunsFinished, notes.join("\n"), false)
+        }
+    }
+    function showFirstPageContent() {
         if (!installerExecutor.IsPackageValid) {
             loadPageContent(InstallerPage.InstallationFail)
             installerExecutor.SetExitCode(ReturnCode.Error)

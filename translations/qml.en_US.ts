@@ -232,6 +232,10 @@
         <translation>The files downloaded so far stay in the download folder, but the offline package is not complete. Download it again to complete it.</translation>
     </message>
     <message>
+        <source>Earlier_Runs_Finished</source>
+        <translation>What earlier runs left unfinished</translation>
+    </message>
+    <message>
         <source>Installation_Cancelled_Details</source>
         <translation>What this run installed was removed again: nothing of the product remains installed.</translation>
     </message>

@@ -96,6 +96,7 @@ QtObject {
     readonly property string cancellingModification: "Cancelling the modification..."
     readonly property string cancellingDownload: "Stopping the download..."
     readonly property string stoppedBySignal: "The installer was asked to stop by a signal (from the terminal or the system): it closes once the run has stopped. A second signal stops it at once, and what was done until then stays."
+    readonly property string earlierRunsFinished: "What earlier runs left unfinished"
     readonly property string confirmExit: "Quit"
     readonly property string cancelExit: "No, take me back"
     readonly property string summary: "Summary"

@@ -102,6 +102,7 @@ QtObject {
     readonly property string cancellingModification: qsTr("Cancelling_Modification")
     readonly property string cancellingDownload: qsTr("Cancelling_Download")
     readonly property string stoppedBySignal: qsTr("Stopped_By_Signal")
+    readonly property string earlierRunsFinished: qsTr("Earlier_Runs_Finished")
     readonly property string summary: qsTr("Summary")
     readonly property string stepWelcome: qsTr("Step_Welcome")
     readonly property string stepSelectComponents: qsTr("Select_Components")

@@ -23,6 +23,7 @@ Item {
             installerExecutor.IsPackageValid = true
             installerExecutor.IsAfterLoadingPrerequisitesExists = false
             installerExecutor.IsProductSpecified = true
+            installerExecutor.CutShortNotes = []
             installerExecutor.ReleaseUserActionLock()
             installerExecutor.lockRequests = []
             installerExecutor.exitCode = ReturnCode.Success
@@ -298,6 +299,28 @@ Item {
                 tryCompare(window.successPopup, "opened", true)
                 verify(window.visible)
             }
+        }
+
+        // What the start finished of removals that earlier runs began is
+        // told over the first page; without any, nothing is.
+        function test_theStartTellsWhatItFinishedOfEarlierRuns_data() {
+            return [
+                { tag: "nothing finished", notes: [] },
+                { tag: "two removals", notes: ["The first is completed.", "The second could not be completed."] },
+            ]
+        }
+        function test_theStartTellsWhatItFinishedOfEarlierRuns(data) {
+            installerExecutor.IsProductSpecified = false
+            installerExecutor.CutShortNotes = data.notes
+            const window = openWindow()
+            compare(pageName(window), "ProductsOverview")
+            if (data.notes.length === 0) {
+                verify(!window.warningPopup.visible)
+                return
+            }
+            tryCompare(window.warningPopup, "opened", true)
+            compare(window.warningPopup.messageHeader, Texts.earlierRunsFinished)
+            compare(window.warningPopup.bodyText, data.notes.join("\n"))
         }
 
         function test_aSignalWhileNoActionRunsClosesTheWindowAtOnce() {

@@ -9,7 +9,8 @@
 //                               | remove-stopped | repair-cancelled
 //                               | modify-cancelled | download-cancelled
 //                               | install-signalled | install-signalled-twice
-//                               | welcome-signalled | dashboard (the walks below)
+//                               | welcome-signalled | earlier-run-finished
+//                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
 //                               holds a payload of the running installation;
@@ -96,6 +97,7 @@ const QString checkingForUpdates = "Checking for updates...";
 const QString downloadOnly = "Create a customized offline package";
 const QString download = "Download";
 const QString cancellingInstallation = "Cancelling the installation...";
+const QString earlierRunsFinished = "What earlier runs left unfinished";
 const QString cancelDownloadQuestion = "Are you sure you want to cancel the download?";
 const QString downloadCancelled = "The download was cancelled";
 const QString downloadKeeps = "The files downloaded so far stay in the download folder, but the offline package is not "
@@ -542,10 +544,15 @@ void WelcomeSignalledWalk(WindowDriver& walk)
         "the window to close");
 }
 
-// The installed products as the window opens, then out.
-void DashboardWalk(WindowDriver& walk)
+// The installed products as the window opens, after the note of what the
+// start finished of earlier runs (closed with Return), then out.
+void EarlierRunFinishedWalk(WindowDriver& walk)
 {
     WaitForDashboard(walk);
+    walk.Control(Names::earlierRunsFinished);
+    walk.Shot("earlier-run-finished");
+    walk.Key(Qt::Key_Return);
+    walk.WaitFor([&] { return !walk.HasControl(Names::earlierRunsFinished); }, "the note to close");
     walk.Shot("dashboard");
     walk.Close(Names::close);
 }
@@ -603,8 +610,8 @@ private:
             InstallSignalled(walk, false);
         } else if (name == "install-signalled-twice") {
             InstallSignalled(walk, true);
-        } else if (name == "dashboard") {
-            DashboardWalk(walk);
+        } else if (name == "earlier-run-finished") {
+            EarlierRunFinishedWalk(walk);
         } else if (name == "welcome-signalled") {
             WelcomeSignalledWalk(walk);
         } else {
