@@ -21,10 +21,9 @@
 #include "installer/installer_texts.h"
 #include "installer/qt_search_paths.h"
 #include "installer/user_visible_strings.h"
+#include "installer/window_mode.h"
 #include "prerequisites/prerequisite_result.h"
-#include "ui/ui_enums.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -58,8 +57,6 @@ void RegisterStartupMetaTypes()
     qRegisterMetaType<DataModel::PreRequisiteSequence>("PreRequisiteSequence");
     qRegisterMetaType<QHash<QString, PreRequisiteManager::PreRequisiteResult>>("ExecutedPrerequisites");
     qRegisterMetaType<PayloadData>("PayloadData");
-    qRegisterMetaType<UI::InstallerPage>("InstallerPage");
-    qRegisterMetaType<UI::PageState>("PageState");
 }
 
 // Overwrites a secret that is no longer needed.
@@ -93,7 +90,7 @@ void InstallExecutor::CreateCoreApplication()
 void InstallExecutor::ReplaceByWidgetsApplication()
 {
     application.reset();
-    application = std::make_unique<QApplication>(argc, argv);
+    application = WindowMode().CreateWidgetsApplication(argc, argv);
     QtSearchPaths::LeaveOutProgramFolder();
 }
 
