@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/log/log_folder_refusal.h"
 #include "core/log/log_naming_policy.h"
+#include "core/utils/checksum_verification.h"
 #include "core/utils/single_instance.h"
 #include "core/utils/user_identity.h"
 #include "datamodel/datamodel_enums.h"
@@ -72,7 +73,12 @@ InstallExecutor::InstallExecutor(std::unique_ptr<Parser> parser, int argc, char*
 {
 }
 
-InstallExecutor::~InstallExecutor() = default;
+InstallExecutor::~InstallExecutor()
+{
+    if (executableCheck.valid()) {
+        executableCheck.wait();
+    }
+}
 
 void InstallExecutor::SetInstallerFactory(InstallerFactory factory)
 {
@@ -259,8 +265,23 @@ CutShortFinish InstallExecutor::FinishCutShortRun(Core::InstallMode mode)
     return finish;
 }
 
+void InstallExecutor::CheckExecutableAhead()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QList<DataModel::CheckSum> checksums = installer ? installer->GetInstallerCheckSums() : QList<DataModel::CheckSum>();
+    if (program.isEmpty() || checksums.isEmpty() || executableCheck.valid()) {
+        return;
+    }
+    executableCheck = std::async(std::launch::async, [program, checksums] {
+        Core::Utils::VerifyFileChecksum(program, checksums);
+    });
+}
+
 void InstallExecutor::SelfRemove()
 {
+    if (executableCheck.valid()) {
+        executableCheck.wait();
+    }
     if (!installer) {
         return;
     }
