@@ -34,6 +34,20 @@ QString Manifest::GenerateObjectId(const QString& id, const QString& version, co
     return objectId;
 }
 
+bool Manifest::SplitObjectId(const QString& objectId, QString& id, QString& version, QString& language)
+{
+    const qsizetype versionAt = objectId.indexOf(QStringLiteral(",v="));
+    if (versionAt <= 0) {
+        return false;
+    }
+    id = objectId.left(versionAt);
+    const QString rest = objectId.mid(versionAt + 3);
+    const qsizetype languageAt = rest.indexOf(QStringLiteral(",l="));
+    version = languageAt < 0 ? rest : rest.left(languageAt);
+    language = languageAt < 0 ? QString() : rest.mid(languageAt + 3);
+    return !version.isEmpty() && GenerateObjectId(id, version, language) == objectId;
+}
+
 QString Manifest::GetObjectId() const
 {
     return GenerateObjectId(id, version.ToString(), language);

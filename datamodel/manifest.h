@@ -31,6 +31,9 @@ public:
 
     // "<id>,v=<version>", then ",l=<language>" when the language is not empty.
     static QString GenerateObjectId(const QString& id, const QString& version, const QString& language);
+    // The id, version and language an object id stands for: false, with the
+    // outputs unspecified, for a text GenerateObjectId does not make.
+    static bool SplitObjectId(const QString& objectId, QString& id, QString& version, QString& language);
     QString GetObjectId() const;
 
 private:

@@ -582,6 +582,13 @@ private:
     // product manifest of its built graph's root, and waits for its end;
     // whether it succeeded.
     bool FinishBackEndRemovalOf(Product& product);
+    // Holding the installer's lock: ends the deletion of each copy in the
+    // installer cache (`cacheRoot`) that a removal had begun when it was cut
+    // short (named for it, whatever it had taken: its product can no longer
+    // be loaded from it). `finish` gets each such product that the database
+    // does not register as completed, or as left when the rest of its copy
+    // cannot be removed. Returns how many copies went.
+    int FinishCopiesBeingRemoved(const QString& cacheRoot, CutShortFinish& finish);
     // Whether the current cache database holds no row that refers to the
     // back end (installer_self_remover.cpp).
     bool BackEndDatabaseIsEmpty() const;

@@ -7,7 +7,9 @@
 // records the product installed (written only once an install registered
 // it; a removal deletes it with the copy), which is how a later run that
 // holds the installer's lock knows such a removal from a copy of an install
-// that never registered.
+// that never registered. A kill inside the deletion of the copy leaves it
+// under the name that deletion gave it first (installer_cache_copy.h): the
+// name still tells the product when the manifests are gone.
 #include "installclient/facade/installer.h"
 
 #include "core/core_constants.h"
@@ -21,6 +23,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/graph_node.h"
+#include "installclient/engine/object_index.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/operations/package_operations.h"
 #include "installclient/package/installer_cache_copy.h"
@@ -163,7 +166,7 @@ QList<const Package*> Installer::FinishRemovalsCutShortAfterUnregistration(const
                                      "the back end's work; the rest of it goes.")
                                  .arg(product->GetId()));
                 CleanUpInstallFolderOf(*product, Core::IO::JoinPath(cacheRoot, package->GetObjectId()));
-                RemoveInstallerCacheCopy(cacheRoot, package->GetObjectId());
+                RemoveInstallerCacheCopy(cacheRoot, package->GetObjectId(), ObjectIdOf(product->GetIndex()));
                 copiesTaken.append(package);
                 finish.removalsCompleted.append(product->GetIndex());
                 continue;
@@ -178,7 +181,7 @@ QList<const Package*> Installer::FinishRemovalsCutShortAfterUnregistration(const
                 continue;
             }
             CleanUpInstallFolderOf(*product, Core::IO::JoinPath(cacheRoot, package->GetObjectId()));
-            RemoveInstallerCacheCopy(cacheRoot, package->GetObjectId());
+            RemoveInstallerCacheCopy(cacheRoot, package->GetObjectId(), ObjectIdOf(product->GetIndex()));
             copiesTaken.append(package);
             finish.removalsCompleted.append(product->GetIndex());
             Log::LogInfo(QString("<Installer> The removal of '%1' that an earlier run began is completed.")
@@ -190,6 +193,42 @@ QList<const Package*> Installer::FinishRemovalsCutShortAfterUnregistration(const
         }
     }
     return copiesTaken;
+}
+
+int Installer::FinishCopiesBeingRemoved(const QString& cacheRoot, CutShortFinish& finish)
+{
+    StowkeeperCommon::DB::CacheDatabase* database = stowkeeperHandle ? stowkeeperHandle->GetDB() : nullptr;
+    int taken = 0;
+    for (const CopyBeingRemoved& copy : CopiesBeingRemoved(cacheRoot)) {
+        QString id;
+        QString version;
+        QString language;
+        DataModel::Manifest::SplitObjectId(copy.productObjectId, id, version, language);
+        // The deletion of a copy begins only once its product's removal
+        // ended; a product registered now was installed again since.
+        bool registered = false;
+        std::optional<Index> product;
+        try {
+            registered = database && !database->GetComponentStateByObjectId(id, version, language).isEmpty();
+            product = Index{id, Core::Version(version), language};
+        } catch (const Core::CoreException& exception) {
+            Log::LogWarning(QString("<Installer> '%1' does not name a product: %2").arg(copy.productObjectId, exception.GetReason()));
+        }
+        Log::LogInfo(QString("<Installer> The deletion of the copy of '%1' was cut short: it is finished.")
+                         .arg(copy.productObjectId));
+        const bool gone = FinishCopyRemoval(copy);
+        taken += gone ? 1 : 0;
+        if (!product || registered) {
+            continue;
+        }
+        if (gone) {
+            finish.removalsCompleted.append(*product);
+            Log::LogInfo(QString("<Installer> The removal of '%1' that an earlier run began is completed.").arg(id));
+        } else {
+            finish.removalsLeft.append(*product);
+        }
+    }
+    return taken;
 }
 
 bool Installer::FinishBackEndRemovalOf(Product& product)

@@ -76,10 +76,12 @@ CutShortFinish Installer::FinishCutShortRun(Core::InstallMode mode)
     // is no longer installed (this removal was refused for it), but its
     // caches, its copy and the end of the run are left.
     QList<const Package*> copiesTaken;
+    int copiesFinished = 0;
     bool empty = !databaseExists;
     try {
         if (databaseExists) {
             copiesTaken = FinishRemovalsCutShortAfterUnregistration(cache, finish);
+            copiesFinished = FinishCopiesBeingRemoved(cache, finish);
         }
         empty = empty || BackEndDatabaseIsEmpty();
     } catch (const Core::CoreException& exception) {
@@ -104,7 +106,7 @@ CutShortFinish Installer::FinishCutShortRun(Core::InstallMode mode)
     }
     const bool removedLast = QFileInfo(cache).isDir() && !cachedPackageLoaded;
     const bool lastRemoved = empty && !cache.isEmpty() && (removedLast || marked);
-    if (copiesTaken.isEmpty() && !lastRemoved) {
+    if (copiesTaken.isEmpty() && copiesFinished == 0 && !lastRemoved) {
         // A removal refused with nothing left to finish gives no answer to
         // save.
         RemoveAbandonedYopaConsentTemporaries();

@@ -13,6 +13,7 @@
 #include "core/utils/user_identity.h"
 #include "datamodel/documents/installer_manifest.h"
 #include "datamodel/documents/stowkeeper_manifest.h"
+#include "installclient/package/installer_cache_copy.h"
 #include "installclient/stowkeeper.h"
 #include "manifestloader/manifest_loader.h"
 #include "metavariables/meta_variables_manager.h"
@@ -192,6 +193,13 @@ void Installer::LoadInstallerCache()
     Log::LogInfo(QString("Found installer cache directory, load packages '%1'").arg(folder));
     const QFileInfoList entries = cache.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
+        if (IsCopyBeingRemoved(entry.fileName())) {
+            // What a removal cut short left of a copy it was deleting: no
+            // package any more (FinishCutShortRun takes the rest).
+            Log::LogInfo(QString("'%1' is the rest of a removed package's copy; it is not loaded.")
+                             .arg(entry.absoluteFilePath()));
+            continue;
+        }
         try {
             CreatePackage(entry.absoluteFilePath());
         } catch (const Core::CoreException& exception) {

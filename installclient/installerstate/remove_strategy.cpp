@@ -7,7 +7,9 @@
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "database/session.h"
+#include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/component_graph.h"
+#include "installclient/engine/graph_node.h"
 #include "installclient/engine/graph_state.h"
 #include "installclient/installerstate/i_strategy_package.h"
 #include "installclient/package/installer_cache_copy.h"
@@ -87,7 +89,14 @@ QString RemoveStrategy::PackageCacheFolder(const QString& refusal) const
 
 void RemoveStrategy::RemovePackageCache() const
 {
-    RemoveInstallerCacheCopy(installerCacheLocation, package ? package->GetObjectId() : QString());
+    QString product;
+    {
+        const auto hold = LockGraph(graph);
+        if (graph && graph->root && graph->root->GetManifest()) {
+            product = graph->root->GetManifest()->GetObjectId();
+        }
+    }
+    RemoveInstallerCacheCopy(installerCacheLocation, package ? package->GetObjectId() : QString(), product);
 }
 
 void RemoveStrategy::RecordPartialRemoval() const

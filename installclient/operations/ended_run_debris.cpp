@@ -43,22 +43,6 @@ void NoteRemoved(const QString& path, QStringList& removed)
     removed << path;
 }
 
-// The id, version and language a package folder's name stands for, when it
-// is an object id as the installer names its package folders.
-bool SplitObjectId(const QString& name, QString& id, QString& version, QString& language)
-{
-    const qsizetype versionAt = name.indexOf(QStringLiteral(",v="));
-    if (versionAt <= 0) {
-        return false;
-    }
-    id = name.left(versionAt);
-    const QString rest = name.mid(versionAt + 3);
-    const qsizetype languageAt = rest.indexOf(QStringLiteral(",l="));
-    version = languageAt < 0 ? rest : rest.left(languageAt);
-    language = languageAt < 0 ? QString() : rest.mid(languageAt + 3);
-    return !version.isEmpty() && DataModel::Manifest::GenerateObjectId(id, version, language) == name;
-}
-
 } // namespace
 
 QStringList RemoveStaleSessionFiles(const QString& folder)
@@ -125,7 +109,7 @@ QStringList RemoveUnclaimedDownloadCaches(const QString& downloadCache, const Pa
         QString id;
         QString version;
         QString language;
-        if (!OwnRealEntry(folder) || !SplitObjectId(folder.fileName(), id, version, language) ||
+        if (!OwnRealEntry(folder) || !DataModel::Manifest::SplitObjectId(folder.fileName(), id, version, language) ||
             inUse(id, version, language)) {
             continue;
         }

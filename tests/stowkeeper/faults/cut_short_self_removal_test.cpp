@@ -150,6 +150,9 @@ struct UnregisteredCase {
     // The kill left the product's package cache folder with the note of
     // its removal.
     bool noteLeft = false;
+    // The kill came inside the deletion of the installer's copy of the
+    // package, where its state manifest may be gone already.
+    bool insideTheCopysDeletion = false;
 };
 
 void PrintTo(const UnregisteredCase& cutShort, std::ostream* out)
@@ -187,8 +190,12 @@ TEST_P(CutShortAfterTheUnregistration, TheNextRemovalRunFinishesTheProductsCache
     ASSERT_EQ(SqliteRows(RunDatabaseFile(package), "SELECT * FROM component_owner"), QStringList())
         << "the kill came after the unregistration";
     ASSERT_TRUE(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")).isEmpty());
-    ASSERT_FALSE(FilesBelow(InstallerCache(package)).filter(QRegularExpression("/state\\.json$")).isEmpty())
-        << "the installer's copy of the package was still there";
+    if (GetParam().insideTheCopysDeletion) {
+        ASSERT_FALSE(FilesBelow(InstallerCache(package)).isEmpty()) << "the kill came before the copy was gone";
+    } else {
+        ASSERT_FALSE(FilesBelow(InstallerCache(package)).filter(QRegularExpression("/state\\.json$")).isEmpty())
+            << "the installer's copy of the package was still there";
+    }
     // A note of the product's removal lies in the product's own package
     // cache folder, never in one named without an identity.
     const QDir packages(RunPackagesCacheFolder(package));
@@ -354,7 +361,23 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"ZOLVA_FAULT_ARM_TEXT", "Removing cache dir: '"},
                                  {"ZOLVA_FAULT_PATH", InstallerCache(package) + "/"},
                                  {"ZOLVA_FAULT_KILL_AT", "2"}};
-                         }}),
+                         }},
+        // The installer inside the deletion of its copy, just before its
+        // state manifest goes and just before its package manifest goes:
+        // whichever goes first, the other point finds it gone, and the
+        // copy no longer loads as the package of the product.
+        UnregisteredCase{"BeforeTheCopysStateManifestGoes",
+                         [](const TestPackage&) {
+                             return QMap<QString, QString>{{"ZOLVA_FAULT_ARM_TEXT", "Removing cache dir: '"},
+                                                           {"ZOLVA_FAULT_PATH", "/state.json"}};
+                         },
+                         false, true},
+        UnregisteredCase{"BeforeTheCopysPackageManifestGoes",
+                         [](const TestPackage&) {
+                             return QMap<QString, QString>{{"ZOLVA_FAULT_ARM_TEXT", "Removing cache dir: '"},
+                                                           {"ZOLVA_FAULT_PATH", "/packagemanifest.json"}};
+                         },
+                         false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace cut_short_self_removal_test

@@ -594,11 +594,12 @@ TEST_P(InstallerKillSweepTest, EveryRerunEndsAsTheUninterruptedCommand)
                       << rerun.exitCode << "): " << differing(afterRerun) << "\nrerun log ends: "
                       << LastLoggedText(rerun.mainLog).toStdString() << std::endl;
         }
-        // A rerun that took a copy of the product's package (one that still
-        // loads: its package manifest and state manifest there) left by a
-        // removal cut short completed that removal: it says so and succeeds.
+        // A rerun that took what a removal cut short left of the copy of the
+        // product's package (its package manifest or its state manifest,
+        // also inside the copy's own deletion) completed that removal: it
+        // says so and succeeds.
         static const QRegularExpression copyFile("installer/cache/[^/]+/[^/]+/(state|packagemanifest)\\.json$");
-        const bool copyTaken = afterKill.entries.filter(copyFile).size() == 2 && afterRerun.entries.filter(copyFile).isEmpty();
+        const bool copyTaken = !afterKill.entries.filter(copyFile).isEmpty() && afterRerun.entries.filter(copyFile).isEmpty();
         if (command.action == "remove" && copyTaken && rerun.exitCode != 0) {
             violation("rerun completed the removal and refused",
                       QString::number(rerun.exitCode) + " " + (rerun.standardOutput + rerun.standardError).trimmed().left(300));
