@@ -106,7 +106,13 @@ InstallExecutorSilent::InstallExecutorSilent(std::unique_ptr<Parser> parser, int
             &InstallExecutorSilent::CancelOnSignal);
 }
 
-InstallExecutorSilent::~InstallExecutorSilent() = default;
+InstallExecutorSilent::~InstallExecutorSilent()
+{
+    // The facade goes while the termination signals are still handled: its
+    // worker may still wait for a program (a prerequisite checker), which
+    // a second signal must end with this process.
+    installer.reset();
+}
 
 int InstallExecutorSilent::Run()
 {
@@ -137,6 +143,10 @@ int InstallExecutorSilent::Run()
     if (const int loaded = LoadConfigurationManifests(); loaded != success) {
         FailureReport::PrintEarlyFailure();
         return loaded;
+    }
+
+    if (installMode == InstallMode::Remove) {
+        CheckExecutableAhead();
     }
 
     if (installMode == InstallMode::Install &&
