@@ -39,9 +39,29 @@ struct SwapCase {
     QMap<QString, QString> fault;
     // The installation folder is swapped rather than "share".
     bool wholeFolder = false;
+    // Folders of the user's (mode 0700) in the installation folder before
+    // the run; the archive has an entry for each, before its files, so the
+    // run notes the folder's mode to put it back after the extraction.
+    QStringList foldersBefore = {};
 };
 
-class SharedFolderSwapped : public ChangedUnderARunTest, public ::testing::WithParamInterface<SwapCase> {};
+QList<TestFile> FolderEntries(const QStringList& folders)
+{
+    QList<TestFile> entries;
+    for (const QString& folder : folders) {
+        entries.append({folder + '/', QByteArray(), false});
+    }
+    return entries;
+}
+
+class SharedFolderSwapped : public ChangedUnderARunTest, public ::testing::WithParamInterface<SwapCase> {
+protected:
+    SharedFolderSwapped()
+        : ChangedUnderARunTest(
+              {ZipComponent(changedToolsId, FolderEntries(GetParam().foldersBefore) + toolFiles + largeFiles)})
+    {
+    }
+};
 
 TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
 {
@@ -66,6 +86,12 @@ TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
     const TreeSnapshot before = SnapshotTree(outside);
     const QMap<QString, QString> ownersBefore = OwnersBelow(outside);
     const QMap<QString, QString> modesBefore = ModesBelow(outside);
+    for (const QString& folder : swap.foldersBefore) {
+        const QString path = QDir(run.installDir).filePath(folder);
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0700), 0);
+        GiveToHelper(path);
+    }
 
     if (swap.installedBefore) {
         const TestRunResult install = run.Run("install", changedToolsId);
@@ -112,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"RepairOfTheSharedFolder", "repair", true, {"data/first.bin", "share/doc/guide.txt"},
                                "data/first.bin", {}},
                       SwapCase{"Removal", "remove", true, {}, "bin/tool", {{"ZOLVA_FAULT_REMOVE", "1"}}},
+                      SwapCase{"InstallOverTheUsersFolders", "install", false, {}, "bin/tool", {}, false, {"share/doc"}},
                       SwapCase{"InstallOfTheWholeFolder", "install", false, {}, "bin/tool", {}, true},
                       SwapCase{"RepairOfTheWholeFolder", "repair", true, {"bin/tool", "share/readme.txt"}, "bin/tool",
                                {}, true},
