@@ -156,7 +156,9 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
     const int error = reply->error();
     Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]",
                  UrlForLog(reply->errorString()), error, UrlForLog(replaced));
-    if (error == 0 || error >= 201) {
+    // A server that answers, if only with an error or with redirects that
+    // never end, can be reached: the download then tells what it answered.
+    if (error == 0 || error >= 201 || IsRedirectLoop(*reply)) {
         connectionVerified = true;
     } else {
         connectionVerified = false;

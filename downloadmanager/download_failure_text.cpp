@@ -1,6 +1,7 @@
 #include "downloadmanager/download_failure_text.h"
 
 #include "core/user_visible_strings_base.h"
+#include "downloadmanager/url_replacer.h"
 #include "downloadmanager/url_text.h"
 
 #include <QNetworkReply>
@@ -17,6 +18,8 @@ constexpr const char* networkErrorText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNetworkError|Host[%1]|Reason[%2]]");
 constexpr const char* unusableAnswerText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedUnusableAnswer|Host[%1]|Reason[%2]]");
+constexpr const char* redirectLoopText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedRedirectLoop|Host[%1]|Address[%2]|Last[%3]]");
 constexpr const char* noConnectionText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNoConnection|Host[%1]|Reason[%2]]");
 constexpr const char* noAnswerText =
@@ -27,6 +30,10 @@ constexpr const char* tooSlowText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedTooSlow|Host[%1]|Bytes[%2]|Seconds[%3]]");
 constexpr const char* deadlineText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedDeadline|Host[%1]|Seconds[%2]]");
+constexpr const char* otherBytesText = QT_TRANSLATE_NOOP(
+    "UserVisibleStrings", "[DownloadedFileOtherBytes|File[%1]|Address[%2]|Arrived[%3]|Listed[%4]]");
+constexpr const char* otherBytesUnlistedSizeText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadedFileOtherBytesNoSize|File[%1]|Address[%2]|Arrived[%3]]");
 
 QString HostOf(const QUrl& url)
 {
@@ -63,6 +70,11 @@ QString Filled(const char* key, const QString& first, const QString& second)
 
 } // namespace
 
+bool IsRedirectLoop(const QNetworkReply& transfer)
+{
+    return transfer.error() == QNetworkReply::TooManyRedirectsError;
+}
+
 QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBroken broken)
 {
     switch (broken) {
@@ -77,6 +89,16 @@ QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBr
     return UserVisibleStringsBase::Translate(deadlineText).arg(HostOf(url), WholeSeconds(bounds.deadlineMs));
 }
 
+QString OtherBytesArrivedText(const QString& fileName, const QString& url, qint64 arrived, qint64 listed)
+{
+    const QString asked = UrlForLog(URLReplacer::instance().GetReplacedUrl(url));
+    if (listed > 0) {
+        return UserVisibleStringsBase::Translate(otherBytesText)
+            .arg(fileName, asked, QString::number(arrived), QString::number(listed));
+    }
+    return UserVisibleStringsBase::Translate(otherBytesUnlistedSizeText).arg(fileName, asked, QString::number(arrived));
+}
+
 QString UnusableAnswerText(const QUrl& url, const QString& why)
 {
     return Filled(unusableAnswerText, HostOf(url), UrlForLog(why));
@@ -84,6 +106,13 @@ QString UnusableAnswerText(const QUrl& url, const QString& why)
 
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs)
 {
+    if (IsRedirectLoop(transfer)) {
+        // Its last answer is a redirect too, whose status says nothing of
+        // what went wrong.
+        const QUrl asked = transfer.request().url();
+        return UserVisibleStringsBase::Translate(redirectLoopText)
+            .arg(HostOf(asked), UrlForLog(asked.toString()), UrlForLog(transfer.url().toString()));
+    }
     const QVariant status = transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() >= 300) {
         const QString phrase = transfer.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

@@ -11,8 +11,14 @@ namespace ZolvaInstaller::Core::DownloadManager {
 
 // What the user reads about a transfer that ended with an error: the
 // server (host and port), and the HTTP status, the network error or the wait
-// that expired. `timeoutMs` is the longest wait without data (0: none).
+// that expired. `timeoutMs` is the longest wait without data (0: none). A
+// redirect loop is told as one, with the address asked for and where its
+// last redirect led.
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs);
+
+// Whether the transfer ended because its redirects never ended: the server
+// answered, but never with the file.
+bool IsRedirectLoop(const QNetworkReply& transfer);
 
 // The same for the check whether the download server can be reached.
 QString ConnectionFailureText(const QNetworkReply& check, int timeoutMs);
@@ -26,5 +32,11 @@ QString UnusableAnswerText(const QUrl& url, const QString& why);
 // allowed, too slow a pace, or past its deadline.
 enum class BoundBroken { Length, Pace, Deadline };
 QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBroken broken);
+
+// What the user reads about a file that arrived whole but whose bytes are
+// not those the package was signed with: the file's name, the address it
+// was fetched from (as the request asked for it, replacements applied), how
+// many bytes arrived and how many its signed list gives (0: none given).
+QString OtherBytesArrivedText(const QString& fileName, const QString& url, qint64 arrived, qint64 listed);
 
 } // namespace ZolvaInstaller::Core::DownloadManager

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace ZolvaInstaller::PreRequisiteManager {
 
@@ -50,6 +51,12 @@ ExecutedPrerequisites PreRequisitePermission::Execute(MetaVariables::MetaVariabl
         const QString shown = QDir::toNativeSeparators(QDir::cleanPath(existing));
         Log::LogWarning(QString("Not enough permissions for directory %1").arg(shown));
         lines.append(UserText(Texts::NoPermissionLine, metaVariables).arg(shown));
+        // No rights would let anyone write there: the user must know that it
+        // is the file system, or they look for the rights in vain.
+        if (QStorageInfo(existing).isReadOnly()) {
+            Log::LogWarning(QString("The file system of directory %1 is mounted read-only").arg(shown));
+            lines.append(UserText(Texts::ReadOnlyFileSystemLine, metaVariables).arg(shown));
+        }
         passed = false;
     }
     if (passed) {

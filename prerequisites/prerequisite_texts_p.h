@@ -68,6 +68,8 @@ inline constexpr const char* NoPermissionTitle =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorBriefNoPermission]");
 inline constexpr const char* NoPermissionLine =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrNoPermission|DirectoryName[%1]]");
+inline constexpr const char* ReadOnlyFileSystemLine =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrReadOnlyFileSystem|DirectoryName[%1]]");
 inline constexpr const char* UnsupportedFileSystemTitle =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorBriefUnsupportedFileSystems|FileSystem[%1]]");
 inline constexpr const char* UnsupportedFileSystemDescription =

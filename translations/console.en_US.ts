@@ -80,6 +80,18 @@
         <translation>The download from %1 failed: the server's answer cannot be used: %2.</translation>
     </message>
     <message>
+        <source>[DownloadedFileOtherBytes|File[%1]|Address[%2]|Arrived[%3]|Listed[%4]]</source>
+        <translation>The file %1 downloaded from %2 is not the one the package lists (%3 bytes arrived, %4 are listed): the server sent other bytes than the package was signed with.</translation>
+    </message>
+    <message>
+        <source>[DownloadedFileOtherBytesNoSize|File[%1]|Address[%2]|Arrived[%3]]</source>
+        <translation>The file %1 downloaded from %2 is not the one the package lists (%3 bytes arrived): the server sent other bytes than the package was signed with.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedRedirectLoop|Host[%1]|Address[%2]|Last[%3]]</source>
+        <translation>The download from %1 failed: the address %2 is redirected again and again and the file never comes (a redirect loop; the last redirect led to %3).</translation>
+    </message>
+    <message>
         <source>[DownloadFailedNoConnection|Host[%1]|Reason[%2]]</source>
         <translation>The server %1 cannot be reached: %2. Check the network connection and the proxy settings.</translation>
     </message>

@@ -44,6 +44,10 @@
         <translation>Not enough permissions to write to the folder '%1'.</translation>
     </message>
     <message>
+        <source>[FixedPrereqErrorDescrReadOnlyFileSystem|DirectoryName[%1]]</source>
+        <translation>The folder '%1' lies on a file system that is mounted read-only: nothing can be written there, whatever the rights.</translation>
+    </message>
+    <message>
         <source>[FixedPrereqErrorDescrNotEnoughSpaceQuota|Drive[%1]|Required[%2]]</source>
         <translation>No more space may be used on %1 (a disk quota or file size limit applies); the installation needs %2.</translation>
     </message>

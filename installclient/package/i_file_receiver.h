@@ -22,17 +22,19 @@ struct FileReceiveInfo {
 
 // Makes sure that files the installer needs (manifests, signature files) are
 // present with an accepted checksum, downloading those that are missing or
-// damaged. A downloaded file is not verified here: whoever loads it checks
-// its checksum or signature. A file whose size is listed is fetched with the
-// bounds of that size (TransferBounds::ForExpectedSize): a server that sends
-// more is cut off, and nothing of it is kept.
+// damaged. A downloaded file with listed checksums is checked as it arrives:
+// one that does not match is removed and the download fails, the user told
+// the address it came from (whoever loads a file still checks its checksum
+// or signature). A file whose size is listed is fetched with the bounds of
+// that size (TransferBounds::ForExpectedSize): a server that sends more is
+// cut off, and nothing of it is kept.
 class IFileReceiver : public QObject {
     Q_OBJECT
 public:
     ~IFileReceiver() override = default;
 
     // True when the file is present with an accepted checksum or has just
-    // been downloaded. Blocks until the download has ended.
+    // been downloaded with one. Blocks until the download has ended.
     virtual bool ReceiveFile(const QString& localPath, const QString& url,
                              const QList<DataModel::CheckSum>& checkSums, qint64 listedSize) = 0;
     // True when nothing had to be downloaded or the whole download of the

@@ -7,8 +7,7 @@
 #include "core/io/shared_file_copy.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
-#include "downloadmanager/url_replacer.h"
-#include "downloadmanager/url_text.h"
+#include "downloadmanager/download_failure_text.h"
 #include "installclient/sequence/payload_data.h"
 
 #include <QFileInfo>
@@ -57,14 +56,8 @@ void RecordIntegrityError(const QString& path)
 // arrived: the server sent other bytes than the package was signed with.
 void RecordDownloadedMismatch(const PayloadData& payload)
 {
-    const QString asked =
-        Core::DownloadManager::UrlForLog(Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(payload.url));
-    const qint64 arrived = QFileInfo(payload.destination).size();
-    const QString sizes = payload.size > 0 ? QString("%1 bytes arrived, %2 are listed").arg(arrived).arg(payload.size)
-                                           : QString("%1 bytes arrived").arg(arrived);
-    Log::LogUserInterfaceError(QString("The file %1 downloaded from %2 is not the one the package lists (%3): the "
-                                       "server sent other bytes than the package was signed with.")
-                                   .arg(QFileInfo(payload.destination).fileName(), asked, sizes));
+    Log::LogUserInterfaceError(Core::DownloadManager::OtherBytesArrivedText(
+        QFileInfo(payload.destination).fileName(), payload.url, QFileInfo(payload.destination).size(), payload.size));
 }
 
 // Takes the destination from its local copy; false when the copy fails.

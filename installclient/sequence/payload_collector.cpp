@@ -139,6 +139,11 @@ void PayloadCollector::StartDownload(bool stopWhenSuppressed)
         urls << job.url;
     }
     emit DownloadsStarted(urls);
+    // The amount is told before any file arrives: the download's own
+    // progress comes at its pace, when small files may be in already.
+    if (const quint64 listed = ListedBytesToDownload(); listed > 0) {
+        emit DownloadProgress(0, listed, 0);
+    }
     connect(reply.get(), &ReplyJobsDownload::onJobComplete, this, &PayloadCollector::DownloadJobDone);
     connect(reply.get(), &ReplyJobsDownload::onProgress, this, &PayloadCollector::DownloadProgress);
     connect(reply.get(), &ReplyJobsDownload::finished, this, &PayloadCollector::DownloadFinished);
@@ -154,6 +159,19 @@ void PayloadCollector::StartDownload(bool stopWhenSuppressed)
                                  .arg(attempts));
                 emit DownloadRetryScheduled(job.url, attempt, attempts, delayMs);
             });
+}
+
+quint64 PayloadCollector::ListedBytesToDownload() const
+{
+    quint64 listed = 0;
+    for (const Job& job : std::as_const(jobs)) {
+        const auto found = payloadsByDestination.constFind(job.path);
+        if (found == payloadsByDestination.cend() || payloads.at(*found).size <= 0) {
+            return 0;
+        }
+        listed += quint64(payloads.at(*found).size);
+    }
+    return listed;
 }
 
 void PayloadCollector::DownloadJobDone(const Job& job, NetResponse response)

@@ -78,6 +78,9 @@ private:
     // Starts the download of `jobs`; `stopWhenSuppressed` stops the
     // collector before it reports suppressed downloads.
     void StartDownload(bool stopWhenSuppressed);
+    // The bytes the signed lists give for the files of `jobs`; 0 when one
+    // of them lists no size.
+    quint64 ListedBytesToDownload() const;
     // Stop's work in the collector's thread, once `stopped` is set.
     void FinishStop();
     void ResumeHere();

@@ -3,16 +3,11 @@
 // answer that ends early or does not fit the range asked for. Nothing of it
 // is installed or kept, the user reads what the server did, and the next
 // run, once the server serves the right files, installs.
-#include "tests/installer/installer_runs.h"
-#include "tests/support/backend_inspection.h"
-#include "tests/support/http_test_server.h"
-#include "tests/support/offline_product_package.h"
-#include "tests/support/silent_installer_runs.h"
+#include "tests/installer/mirror_package.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -25,50 +20,7 @@ namespace {
 
 using namespace OfflineProduct;
 
-class MirrorAnswers : public ::testing::Test {
-protected:
-    MirrorAnswers()
-    {
-        ServePackageFolder(server, package);
-        const QDir folder(package.PackageFolder());
-        for (const QString& file : FilesBelow(folder.path())) {
-            signedFiles.insert(Route(folder.filePath(file)), ReadFile(folder.filePath(file)));
-        }
-    }
-
-    QStringList InstallArguments() const
-    {
-        return runs.ActionArguments("install", productId, productVersion, installDir);
-    }
-
-    QStringList Installed() const { return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")); }
-
-    // The address the server answers for a file below the package folder.
-    QByteArray Route(const QString& path) const
-    {
-        return ("/package/" + QDir(package.PackageFolder()).relativeFilePath(path)).toUtf8();
-    }
-
-    // Once the server serves the package as signed, an install completes.
-    void ExpectTheNextInstallCompletes()
-    {
-        server.ClearFaults();
-        for (auto file = signedFiles.cbegin(); file != signedFiles.cend(); ++file) {
-            server.Serve(file.key(), file.value());
-        }
-        const SilentRunResult again = runs.Run(InstallArguments());
-        EXPECT_EQ(again.exitCode, 0) << Described(again);
-        EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId})) << Described(again);
-        EXPECT_TRUE(AwaitSelfRemovals({again.logFolder}));
-    }
-
-    HttpTestServer server;
-    TestPackage package{Description(server.Url(""))};
-    SilentInstallerRuns runs{package};
-    // Every file of the package as signed, by its address on the server.
-    QMap<QByteArray, QByteArray> signedFiles;
-    QString installDir = QDir(package.Root()).filePath("install");
-};
+using MirrorAnswers = MirrorPackage;
 
 // A component manifest the package folder lacks is fetched from the server;
 // what the server sends beyond the size the signed content manifest lists

@@ -2,6 +2,7 @@
 // 127.0.0.1: what it leaves alone, what it fetches and what it reports.
 #include "installclient/package/file_receiver.h"
 
+#include "core/log/log.h"
 #include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
@@ -146,6 +147,48 @@ TEST_F(FileReceiverTest, AFileLongerThanItsListedSizeIsCutOffAndNothingOfItIsKep
     // Without a listed size the file is fetched as it comes.
     EXPECT_TRUE(receiver.ReceiveFile(missing, url, {Sha256Of(longer)}, 0));
     EXPECT_EQ(Testing::ReadFile(missing), longer);
+}
+
+// A file that arrives whole but with other bytes than its listed checksum
+// (a mirror serving another build of it) is checked as it arrives, one file
+// or several at once: it is not kept, the download fails, and the user reads
+// the address it came from. Files of the same download that match stay.
+TEST_F(FileReceiverTest, AFileThatArrivesWithOtherBytesIsNotKept)
+{
+    const QByteArray content = R"({"id": "zolva.tools"})";
+    const QByteArray other = R"({"id": "zolva.other"})";
+    const QString url = Served("manifest.json.sig", other);
+    const QString goodUrl = Served("good.json", "good");
+    const QString missing = tree.Join("missing/manifest.json.sig");
+    const QString damaged = tree.WriteFile("damaged/manifest.json.sig", "damaged");
+    const QString good = tree.Join("good.json");
+
+    for (const QString& path : {missing, damaged}) {
+        SCOPED_TRACE(path.toStdString());
+        events.clear();
+        Core::Log::ClearUserInterfaceErrors();
+        EXPECT_FALSE(receiver.ReceiveFile(path, url, {Sha256Of(content)}, content.size()));
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(events, (QStringList{"started " + url, QString("error %1 %2").arg(url).arg(
+                                                             int(Core::DownloadManager::RC_CHECKSUM_MISMATCH_ERROR))}));
+
+        EXPECT_FALSE(receiver.ReceiveFiles(
+            {{path, url, {Sha256Of(content)}, content.size()}, {good, goodUrl, {Sha256Of("good")}, 4}}));
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(Testing::ReadFile(good), "good");
+        ASSERT_TRUE(QFile::remove(good));
+
+        const QStringList told = Core::Log::GetUserInterfaceErrors();
+        const QString line = QString("[DownloadedFileOtherBytes|File[manifest.json.sig]|Address[%1]|Arrived[%2]|Listed[%3]]")
+                                 .arg(url)
+                                 .arg(other.size())
+                                 .arg(content.size());
+        EXPECT_EQ(told, (QStringList{line, line}));
+    }
+
+    // Nothing listed: the caller checks the file's signature when it loads it.
+    EXPECT_TRUE(receiver.ReceiveFile(missing, url, {}, 0));
+    EXPECT_EQ(Testing::ReadFile(missing), other);
 }
 
 TEST_F(FileReceiverTest, ReceiveFilesAsksForNothingWhenEverythingIsThere)

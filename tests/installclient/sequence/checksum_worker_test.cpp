@@ -93,10 +93,7 @@ TEST_F(ChecksumWorkerTest, DownloadedFiles)
         const QStringList told = Core::Log::GetUserInterfaceErrors();
         ASSERT_EQ(told.size(), !c.ok && c.written ? 2 : 0) << told.join('\n').toStdString();
         if (!told.isEmpty()) {
-            EXPECT_TRUE(told.last().contains(QString(" downloaded from %1 is not the one the package lists (%2 bytes "
-                                                     "arrived")
-                                                 .arg(entry.url)
-                                                 .arg(c.written->size())))
+            EXPECT_TRUE(told.last().contains(QString("|Address[%1]|Arrived[%2]").arg(entry.url).arg(c.written->size())))
                 << told.last().toStdString();
         }
     }
