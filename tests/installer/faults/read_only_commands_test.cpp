@@ -107,7 +107,8 @@ TEST_F(ReadOnlyCommands, ARemovalSaysTheVolumeIsReadOnlyKeepsTheProductAndSuccee
     EXPECT_FALSE(QFileInfo::exists(installDir)) << FilesBelow(installDir).join(' ').toStdString();
 }
 
-// Refused by the check of the folder before anything is done.
+// Refused by the check of the folder before anything is done, saying the
+// file system is read-only.
 TEST_F(ReadOnlyCommands, AModificationIsRefusedNamingTheFolderAndAddsOnceItIsWritable)
 {
     const QStringList withSamples = runs.ActionArguments("modify", productId, productVersion) +
@@ -121,7 +122,9 @@ TEST_F(ReadOnlyCommands, AModificationIsRefusedNamingTheFolderAndAddsOnceItIsWri
 
     const SilentRunResult refused = runs.Run(withSamples);
     EXPECT_EQ(refused.exitCode, 1) << Described(refused);
-    EXPECT_TRUE(refused.standardError.contains("'" + installDir + "'")) << Described(refused);
+    EXPECT_TRUE(refused.standardError.contains("The folder '" + installDir +
+                                               "' lies on a file system that is mounted read-only"))
+        << Described(refused);
     EXPECT_EQ(SnapshotTree(installDir), before);
     EXPECT_EQ(Registered(), rows);
 
