@@ -9,6 +9,7 @@
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
 #include "core/utils/console_writer.h"
+#include "core/utils/process_sweep.h"
 #include "core/utils/qt_message_handler.h"
 #include "core/utils/user_identity.h"
 #include "core/utils/verified_files.h"
@@ -88,6 +89,11 @@ int RunInstallerProgram(int argc, char* argv[])
     // what it unpacks and again by the payload check; an unchanged file is
     // hashed once.
     Core::Utils::VerifiedFiles::Enable();
+    // What a prerequisite checker leaves, or the programs of a back end
+    // killed from outside, comes to this process while a checker or a back
+    // end runs, and is ended with it. Its other children (the window probe,
+    // the elevated run, the self-removing copy) never run while they do.
+    Core::Utils::ProcessSweep::AdoptedProcessesAreOfTheRun();
     Log::LogInfo("<Installer> >>> THE INSTALLER IS LAUNCHED <<<");
     Core::Utils::QtMessageHandler::Flush();
     Log::LogInfo(

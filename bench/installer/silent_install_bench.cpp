@@ -19,7 +19,8 @@
 // comma-separated list of "install", "remove", "remove-settled", "repair")
 // runs only those;
 // ZOLVA_BENCH_WRAP (a command, split at spaces) runs our removals under it,
-// for a trace or a profile of them (e.g. "strace -ff -tt -o /var/tmp/t").
+// for a trace or a profile of them (e.g. "strace -ff -tt -o /var/tmp/t"),
+// and ZOLVA_BENCH_WRAP_INSTALL our installs.
 
 #include "bench/support/alternating_pairs.h"
 #include "bench/support/comparison.h"
@@ -155,6 +156,7 @@ struct Product {
 
     double InstallOurs() const
     {
+        runs->RunUnder(qEnvironmentVariable("ZOLVA_BENCH_WRAP_INSTALL").split(' ', Qt::SkipEmptyParts));
         const double seconds = Bench::Seconds([this] {
             const SilentRunResult run = runs->Run(runs->ActionArguments("install", productId, productVersion, installDir));
             if (run.exitCode != 0) {
@@ -162,6 +164,7 @@ struct Product {
             }
             KeepLogs(run, "install");
         });
+        runs->RunUnder({});
         return seconds;
     }
 

@@ -10,6 +10,7 @@ struct ProcessStatus {
     int pid = 0;
     int parent = 0;
     int group = 0;
+    int session = 0;
     bool zombie = false; // ended, waiting for its parent to collect it
 };
 

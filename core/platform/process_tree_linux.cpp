@@ -41,14 +41,14 @@ ProcessStatus ReadProcessStatus(int pid)
         return {};
     }
     // The name, in parentheses, may hold anything: the fields that follow
-    // come after its last ")" (state, parent, group, ...).
+    // come after its last ")" (state, parent, group, session, ...).
     const QByteArray stat(buffer.data(), int(read));
     const qsizetype end = stat.lastIndexOf(')');
     if (end < 0) {
         return {};
     }
     const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
-    if (fields.size() < 3 || fields[0].isEmpty()) {
+    if (fields.size() < 4 || fields[0].isEmpty()) {
         return {};
     }
     ProcessStatus status;
@@ -56,6 +56,7 @@ ProcessStatus ReadProcessStatus(int pid)
     status.zombie = fields[0] == "Z" || fields[0] == "X";
     status.parent = fields[1].toInt();
     status.group = fields[2].toInt();
+    status.session = fields[3].toInt();
     return status;
 }
 

@@ -14,7 +14,8 @@ namespace ZolvaInstaller::Core::Platform {
 // for what is running, undo, report. The first signal is kept for Received;
 // a second one, while the first is being handled, ends the process at once
 // with that signal's default action, after it has killed (SIGKILL) the
-// process groups registered with EndGroupOnSecondSignal. A signal that was
+// process groups registered with EndGroupOnSecondSignal and waited (10 s at
+// most; a third signal cuts that short) until the killed processes ended. A signal that was
 // ignored when the object was made (under nohup, or a script's "cmd &"
 // for SIGINT) stays ignored and is never reported.
 //

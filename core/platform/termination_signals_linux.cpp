@@ -224,6 +224,41 @@ void KillDescendantsOfBackEnds()
     }
 }
 
+// Whether every found process has ended: gone, or a zombie that nobody
+// collected yet.
+bool AllEnded()
+{
+    for (std::size_t i = 0; i < foundCount; ++i) {
+        char text[16];
+        PidText(found[i], text);
+        StatFields fields;
+        if (ReadStat(text, fields) && fields.state != 'Z' && fields.state != 'X') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Waits until what was killed has ended: a run started right after this
+// process ends must not meet a back end that still holds its lock or writes
+// its files. A kill is taken when the process leaves the kernel and its
+// memory is freed before it ends, so this may take a moment; a process held
+// in the kernel for good (a disk that does not answer) is waited for 10 s at
+// most. Meanwhile a third signal ends this process at once.
+void WaitUntilKilledOnesEnded()
+{
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    for (const int handledSignal : handledSignals) {
+        sigaddset(&unblocked, handledSignal);
+    }
+    ::sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    const struct timespec step {0, 1000 * 1000};
+    for (int look = 0; look < 10000 && !AllEnded(); ++look) {
+        ::nanosleep(&step, nullptr);
+    }
+}
+
 void OnSignal(int number)
 {
     int none = 0;
@@ -231,7 +266,8 @@ void OnSignal(int number)
         // A second request to end: the user insists. What this process
         // started in groups of its own ends first, as after any kill, so
         // that nothing of the run goes on without it. A third that was
-        // waiting meanwhile only ends the process.
+        // waiting meanwhile, or comes while the killed ones end, only ends
+        // the process.
         static std::atomic<bool> ending{false};
         if (ending.exchange(true)) {
             ::signal(number, SIG_DFL);
@@ -242,9 +278,9 @@ void OnSignal(int number)
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, secondSignalNote, length);
         }
         // The back ends are held first, so that they start nothing more
-        // while what is below them is found, and killed last, just before
-        // this process ends: this process never collects them, whoever
-        // adopts them sees how they ended.
+        // while what is below them is found, and killed last; this process
+        // ends once they and all found below them have ended. It never
+        // collects them: whoever adopts them sees how they ended.
         foundCount = 0;
         for (std::atomic<pid_t>& group : groupsToEnd) {
             if (const pid_t leader = group.load(); leader > 0 && foundCount < kMaxFound) {
@@ -259,6 +295,7 @@ void OnSignal(int number)
                 ::kill(-leader, SIGKILL);
             }
         }
+        WaitUntilKilledOnesEnded();
         ::signal(number, SIG_DFL);
         ::raise(number);
         return;

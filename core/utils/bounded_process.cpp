@@ -64,7 +64,9 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
     QObject::connect(&process, &QProcess::readyReadStandardError, readErrors);
 
     const QDeadlineTimer deadline(bounds.timeLimit);
-    process.start(program, arguments, QIODevice::ReadWrite);
+    process.setProgram(program);
+    process.setArguments(arguments);
+    sweep.Start(process, QIODevice::ReadWrite);
     if (!process.waitForStarted(int(deadline.remainingTime()))) {
         result.errorString = process.errorString();
         if (process.state() != QProcess::NotRunning) {
@@ -75,7 +77,6 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
         return result;
     }
     leader = process.processId();
-    sweep.Started(leader);
     // Nothing is written to the program; a read of its input ends at once.
     process.closeWriteChannel();
     const bool finished = process.waitForFinished(int(deadline.remainingTime()));

@@ -145,11 +145,11 @@ std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path,
         // A file that passed this check earlier in the run (the back end
         // checks each payload before it starts) and is unchanged since is
         // not hashed again.
-        if (check && VerifiedFiles::IsKnownGood(path, algorithm, expected, status)) {
+        if (check && VerifiedFiles::IsKnownGood(path, algorithm, expected, opened, status)) {
             ChecksumDetail::LogPassedEarlier(path);
             return Passed(std::move(payload));
         }
-        const VerifiedFiles::Snapshot before = VerifiedFiles::Describe(status);
+        const VerifiedFiles::Snapshot before = VerifiedFiles::Describe(opened, status);
         QFile file;
         if (check && (!file.open(opened, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) ||
                       !ChecksumDetail::VerifyChosenOpenFile(file, path, algorithm, expected))) {

@@ -102,11 +102,8 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
     // Nothing is written to the program: a read of its input ends at once
     // instead of waiting for the whole time limit.
     process->setStandardInputFile(QProcess::nullDevice());
-    process->start(QIODevice::ReadOnly);
+    sweep.Start(*process, QIODevice::ReadOnly);
     const bool started = process->waitForStarted(timeoutMs);
-    if (started) {
-        sweep.Started(process->processId());
-    }
     const bool finished = started && process->waitForFinished(timeoutMs);
     kept.Append(process->readAllStandardOutput());
     const bool failed = !finished || process->exitStatus() != QProcess::NormalExit;

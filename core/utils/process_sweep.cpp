@@ -4,10 +4,12 @@
 #include "core/platform/process_tree.h"
 
 #include <QDeadlineTimer>
+#include <QProcess>
 
 #include <atomic>
 #include <csignal>
 #include <ctime>
+#include <mutex>
 
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -18,6 +20,13 @@ namespace ZolvaInstaller::Core::Utils {
 namespace {
 
 const char MarkName[] = "ZOLVA_PROCESS_RUN";
+
+// The programs of the sweeps that live, by process id: this process's own
+// children, collected by their process objects. Held while a program is
+// started and while a sweep looks, so that a look never meets a child that
+// is not recorded yet.
+std::mutex programsMutex;
+QSet<int> programs;
 
 std::atomic<bool> adoptedAreOfTheRun{false};
 
@@ -40,11 +49,23 @@ void Pause()
 
 ProcessSweep::ProcessSweep(QString program) : program(std::move(program)), mark(NewMark()) {}
 
+ProcessSweep::~ProcessSweep()
+{
+    if (leader > 0) {
+        const std::lock_guard<std::mutex> lock(programsMutex);
+        programs.remove(leader);
+    }
+}
+
 QProcessEnvironment ProcessSweep::Environment() const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(MarkName, QString::fromLatin1(mark));
-    return environment;
+    return Environment(QProcessEnvironment::systemEnvironment());
+}
+
+QProcessEnvironment ProcessSweep::Environment(QProcessEnvironment base) const
+{
+    base.insert(MarkName, QString::fromLatin1(mark));
+    return base;
 }
 
 void ProcessSweep::EnterOwnGroup()
@@ -52,9 +73,14 @@ void ProcessSweep::EnterOwnGroup()
     ::setpgid(0, 0);
 }
 
-void ProcessSweep::Started(qint64 started)
+void ProcessSweep::Start(QProcess& process, QIODevice::OpenMode mode)
 {
-    leader = int(started);
+    const std::lock_guard<std::mutex> lock(programsMutex);
+    process.start(mode);
+    if (const qint64 started = process.processId(); started > 0) {
+        leader = int(started);
+        programs.insert(leader);
+    }
 }
 
 void ProcessSweep::AdoptedProcessesAreOfTheRun()
@@ -64,13 +90,14 @@ void ProcessSweep::AdoptedProcessesAreOfTheRun()
 
 bool ProcessSweep::IsOfTheRun(const Platform::ProcessStatus& process) const
 {
-    if (leader > 0 && (process.group == leader || process.parent == leader)) {
+    if (leader > 0 && (process.group == leader || process.session == leader || process.parent == leader)) {
         return true;
     }
     if (known.contains(process.pid) || known.contains(process.parent)) {
         return true;
     }
-    if (adoptedAreOfTheRun.load() && process.parent == int(getpid())) {
+    // Adopted: its parent ended, and this process is the reaper of orphans.
+    if (adoptedAreOfTheRun.load() && process.parent == int(getpid()) && !programs.contains(process.pid)) {
         return true;
     }
     // An ended process shows no environment any more.
@@ -86,6 +113,7 @@ int ProcessSweep::EndRemaining()
     const QDeadlineTimer deadline(10000);
     for (;;) {
         bool pending = false;
+        std::unique_lock<std::mutex> lock(programsMutex);
         for (const Platform::ProcessStatus& process : Platform::ListProcessStatuses()) {
             if (process.pid == self || process.pid == leader || !IsOfTheRun(process)) {
                 continue;
@@ -111,6 +139,7 @@ int ProcessSweep::EndRemaining()
         if (leader > 0) {
             ::kill(-pid_t(leader), SIGKILL);
         }
+        lock.unlock();
         if (!pending || deadline.hasExpired()) {
             break;
         }

@@ -138,14 +138,14 @@ std::shared_ptr<const VerifiedProgram> VerifiedProgram::OpenChecked(const QStrin
             }
             return nullptr;
         }
-        program.reset(new VerifiedProgram(copy, VerifiedFiles::Describe(opened)));
+        program.reset(new VerifiedProgram(copy, VerifiedFiles::Describe(copy, opened)));
         if (!VerifyArrivedDigest(path, hash.result(), expected)) {
             return nullptr;
         }
         Log::LogInfo(QString("'%1' may be changed by others; its checked copy runs.").arg(path));
         return program;
     }
-    program.reset(new VerifiedProgram(descriptor, VerifiedFiles::Describe(opened)));
+    program.reset(new VerifiedProgram(descriptor, VerifiedFiles::Describe(descriptor, opened)));
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) ||
         !ChecksumDetail::VerifyChosenOpenFile(file, path, algorithm, expected)) {

@@ -5,6 +5,7 @@
 #include "core/platform/termination_signals.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/process_launcher.h"
+#include "core/utils/process_sweep.h"
 #include "core/utils/verified_program.h"
 #include "core/utils/user_identity.h"
 #include "installclient/operations/executable_trust.h"
@@ -107,6 +108,7 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
         process, &QProcess::finished, this,
         [this](int exitCode, QProcess::ExitStatus exitStatus) {
             ReadOutput();
+            EndLeftovers(exitCode, exitStatus);
             End(exitCode, exitStatus);
         },
         Qt::QueuedConnection);
@@ -128,7 +130,10 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
     // stopped by one; and it does not outlive the installer.
     const std::unique_ptr<Core::Utils::VerifiedProgram::Launch> launched =
         program->RunIn(*process, Core::Utils::VerifiedProgram::Separation::OwnSessionEndingWithStarter);
-    process->start(QIODevice::ReadWrite);
+    // While it runs this process is the reaper of orphans: what its programs
+    // left when it was killed from outside stays below this process.
+    sweep = std::make_unique<Core::Utils::ProcessSweep>(launch.location);
+    sweep->Start(*process, QIODevice::ReadWrite);
     if (const qint64 pid = process->processId(); pid > 0) {
         // Forgotten as soon as the child was waited for, before its id can
         // be given to another process.
@@ -160,6 +165,29 @@ void BackendRun::ForgetGroup()
     if (stopCheck) {
         stopCheck->stop();
     }
+}
+
+void BackendRun::EndLeftovers(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    // A back end that ended by itself ended its programs' processes; one
+    // that was killed (by anyone but this run) left them running, and the
+    // run must not go on (to a rollback, a rerun) while they do.
+    if (sweep && exitStatus == QProcess::CrashExit) {
+        const int ended = sweep->EndRemaining();
+        // Said with the back end's output, which the failure shows.
+        QString text = QString("The back end (process %1) was ended by signal %2 (%3) before it finished.")
+                           .arg(QString::number(sweep->Leader()), QString::number(exitCode),
+                                QString::fromLocal8Bit(::strsignal(exitCode)));
+        if (ended > 0) {
+            text += QString(" The %1 processes its programs left running were ended.").arg(ended);
+        }
+        Log::LogError(QString("<%1> %2").arg(tag, text));
+        if (!output.isEmpty() && !output.endsWith('\n')) {
+            output += '\n';
+        }
+        output += text.toUtf8();
+    }
+    sweep.reset();
 }
 
 void BackendRun::CheckForStop()

@@ -11,9 +11,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QTimer;
+
+namespace ZolvaInstaller::Core::Utils {
+class ProcessSweep;
+}
 
 namespace ZolvaInstaller::InstallClient::Operations {
 
@@ -52,7 +57,10 @@ struct BackendLaunch {
 // termination signal (Core::Platform::TerminationSignals) before this
 // process ends. A terminal's stop signals (SIGTSTP, SIGTTIN, SIGTTOU) do
 // not stop it: its process group has no parent in its session. A back end
-// stopped by SIGSTOP is waited for, and the stop is logged.
+// stopped by SIGSTOP is waited for, and the stop is logged. While it runs
+// this process is the reaper of the orphans below it; a back end killed from
+// outside leaves its programs and what they started to this process, which
+// ends them (Core::Utils::ProcessSweep) before Ended is reported.
 //
 // Lives on a thread with an event loop: the child's end arrives as a queued
 // call and is reported by one Ended, also for a child that could not be
@@ -88,6 +96,9 @@ private:
     void CheckForStop();
     // The child's process group is no longer ended by a second signal.
     void ForgetGroup();
+    // Ends what a back end that did not end by itself left running,
+    // and says so with the output.
+    void EndLeftovers(int exitCode, QProcess::ExitStatus exitStatus);
     void End(int exitCode, QProcess::ExitStatus exitStatus);
     // A child that never came to run the back end: logged, and ended as a
     // crash through the event loop.
@@ -103,6 +114,7 @@ private:
     QString tag;
     QString location;
     qint64 groupLeader = 0;
+    std::unique_ptr<Core::Utils::ProcessSweep> sweep;
     QTimer* stopCheck = nullptr;
     int reportedStop = 0;
 };

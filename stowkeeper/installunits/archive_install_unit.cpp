@@ -5,10 +5,12 @@
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
 #include "core/io/file_queries.h"
+#include "core/io/folder_handle.h"
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
 #include "core/utils/checked_payload.h"
 #include "core/utils/checksum_verification.h"
+#include "stowkeeper/installunits/copy_folders_p.h"
 #include "stowkeeper/installunits/file_list_naming.h"
 #include "stowkeeper/installunits/folder_handover_p.h"
 #include "stowkeeper/installunits/foreign_files_p.h"
@@ -25,12 +27,8 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <future>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include <sys/stat.h>
@@ -63,9 +61,12 @@ QString RelativeEntryPath(const QString& name)
 
 // The permission bits of folders that exist before an extraction, put back
 // afterwards: a folder entry of the archive must not change the mode of a
-// folder the package did not create.
+// folder the package did not create. Each folder is reached from the
+// target folder one folder at a time, never through a link.
 class ExistingFolderModes {
 public:
+    explicit ExistingFolderModes(const QString& targetFolder) : targetFolder(targetFolder) {}
+
     void Note(const QString& path)
     {
         struct stat status;
@@ -75,32 +76,39 @@ public:
     }
     void Restore() const
     {
+        if (modes.isEmpty()) {
+            return;
+        }
+        const Core::IO::FolderHandle top = Core::IO::FolderHandle::OpenAsNamed(targetFolder);
         for (auto it = modes.cbegin(); it != modes.cend(); ++it) {
-            struct stat status;
-            const QByteArray native = QFile::encodeName(it.key());
-            if (::lstat(native.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
-                (status.st_mode & 07777) != it.value() && ::chmod(native.constData(), it.value()) != 0) {
+            if (!RestoreOne(top, it.key(), it.value())) {
                 Log::LogWarning(QString("Cannot give '%1' its mode back.").arg(it.key()));
             }
         }
     }
 
 private:
+    bool RestoreOne(const Core::IO::FolderHandle& top, const QString& path, mode_t mode) const
+    {
+        if (path == targetFolder) {
+            const std::optional<Core::IO::FolderEntry> self = top.Self();
+            return self && (self->mode == mode || ::fchmod(top.Descriptor(), mode) == 0);
+        }
+        if (!IsBelow(targetFolder, path)) {
+            return true;
+        }
+        const QString parent = ParentOf(path);
+        const Core::IO::FolderHandle holder =
+            parent == targetFolder ? top.Below(QString()) : top.Below(QDir(targetFolder).relativeFilePath(parent));
+        const QByteArray name = Core::IO::LastSegmentOf(path);
+        const std::optional<Core::IO::FolderEntry> entry = holder.Entry(name);
+        // What is no folder now is not the folder whose mode was noted.
+        return !entry || !entry->IsFolder() || entry->mode == mode || holder.SetMode(name, mode);
+    }
+
+    QString targetFolder;
     QMap<QString, mode_t> modes;
 };
-
-// Renames a complete copy over its target; the copy goes if that fails.
-void MoveIntoPlace(const QString& temporary, const QString& target)
-{
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary).toStdString()),
-                            std::filesystem::path(QFile::encodeName(target).toStdString()), error);
-    if (error) {
-        RemoveNonFolder(temporary);
-        throw Core::IO::IOException(
-            QString("Cannot put '%1' in place: %2").arg(target, QString::fromLocal8Bit(error.message().c_str())));
-    }
-}
 
 QString ListFileOf(const QMap<QString, QString>& parameters)
 {
@@ -186,7 +194,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     // anything of the entry is written.
     auto record = std::make_unique<InstallJournal>();
     QList<InstalledEntry> installed;
-    ExistingFolderModes folderModes;
+    ExistingFolderModes folderModes(folder);
     QSet<QString> targets;
     const auto noteEntry = [&](const QString& name) {
         const QString relative = RelativeEntryPath(name);
@@ -252,7 +260,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
                          .arg(archivePath));
         installed.clear();
         targets.clear();
-        folderModes = ExistingFolderModes();
+        folderModes = ExistingFolderModes(folder);
         // Reading the archive once before writing tells what the extraction
         // will create and replace; an archive that cannot be read to its end
         // fails here, before anything is written.
@@ -393,6 +401,10 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString
 {
     const QString folder = CleanAbsolutePath(TargetFolderOf(parameters));
     FolderContainment installation(folder);
+    // Everything the pass changes is reached from the installation folder as
+    // it was opened here, one folder at a time, never through a link; the
+    // copies are dealt with in the folders they were written in.
+    CopyFolders copies(folder, QString("the repair of %1").arg(archivePath));
     // Each file or link to restore is extracted beside its target and renamed
     // into place, so a kill never leaves a torn file; a missing folder is
     // made where it belongs. Intact entries are not touched. A second name of
@@ -412,10 +424,18 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString
     // its search or read bits cannot be checked.
     for (const InstalledEntry& entry : entries) {
         if (entry.state == QLatin1String("D") && IsFolder(entry.target) && installation.Contains(entry.target)) {
-            RestoreModeAndOwner(entry.target, entry, folder);
+            RestoreModeAndOwnerIn(copies.HolderOf(entry.target), entry.target, entry);
         }
     }
     const QList<bool> inPlace = EntriesInPlace(entries);
+    // A file or link where a folder belongs makes way for it before anything
+    // below that folder is looked at.
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const InstalledEntry& entry = entries.at(i);
+        if (entry.state == QLatin1String("D") && !inPlace.at(i) && installation.Contains(entry.target)) {
+            copies.RemoveNonFolder(entry.target);
+        }
+    }
     QHash<QString, bool> restoredFile; // target -> whether a new file is put there
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const InstalledEntry& entry = entries.at(i);
@@ -432,13 +452,11 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString
             continue;
         }
         if (entry.state == QLatin1String("D")) {
-            // A file or link where the folder belongs makes way for it. A
-            // folder the archive has no entry for is made again.
-            RemoveNonFolder(entry.target);
+            // A folder the archive has no entry for is made again.
             if (!entry.name.isEmpty()) {
                 extraction.insert(entry.name, entry.target);
-            } else if (!QDir().mkpath(entry.target)) {
-                throw Core::IO::IOException(QString("Cannot create the folder '%1'.").arg(entry.target));
+            } else {
+                copies.MakeFolder(entry.target);
             }
             extractedFolders.append(&entry);
             continue;
@@ -446,12 +464,12 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString
         if ((entry.state.startsWith("F:") || entry.state.startsWith("L:")) && HasState(entry.target, entry.state)) {
             // The content is intact; only the mode or the owner changed.
             Log::LogInfo(QString("'%1' gets its mode and owner back.").arg(entry.target));
-            RestoreModeAndOwner(entry.target, entry, folder);
+            RestoreModeAndOwnerIn(copies.HolderOf(entry.target), entry.target, entry);
             restoredFile.insert(entry.target, false);
             continue;
         }
         const QString temporary = Core::IO::GetTmpFileName(entry.target);
-        RemoveNonFolder(temporary);
+        copies.RemoveNonFolder(temporary);
         extraction.insert(entry.name, temporary);
         moves.append({temporary, &entry});
         restoredFile.insert(entry.target, true);
@@ -476,40 +494,68 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString
     Log::LogInfo(QString("%1 entries of %2 are missing or changed; they are extracted again.")
                      .arg(extraction.size() + hardLinks.size())
                      .arg(archivePath));
-    if (!extraction.isEmpty()) {
-        const std::unique_ptr<Core::Utils::CheckedPayload> checked = archiveIntact.get();
-        if (!checked) {
-            throw Core::DataIntegrityViolationException(
-                QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is missing.")
-                    .arg(archivePath));
-        }
-        const std::unique_ptr<Core::Archive::IArchive> handler =
-            Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
-        handler->ExtractFilesWithMapping(extraction, checked->ReadPath());
-        if (handler->GetStatus() != Core::ReturnCode::Success) {
-            handler->Rollback();
-            throw Core::IO::IOException(
-                QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
-        }
-    }
-    for (const InstalledEntry* extracted : std::as_const(extractedFolders)) {
-        RestoreModeAndOwner(extracted->target, *extracted, folder);
-    }
+    // The copies this pass makes, removed from wherever they were written
+    // when the pass fails.
+    QList<QString> written;
     for (const auto& [temporary, entry] : std::as_const(moves)) {
-        RestoreModeAndOwner(temporary, *entry, folder);
-        // A folder where the file or link belongs is replaced by it.
-        RemoveFolderInTheWay(entry->target);
-        MoveIntoPlace(temporary, entry->target);
+        written.append(temporary);
     }
     for (const auto& [source, target] : std::as_const(hardLinks)) {
-        const QString temporary = Core::IO::GetTmpFileName(target);
-        RemoveNonFolder(temporary);
-        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(temporary).constData()) != 0) {
-            throw Core::IO::IOException(QString("Cannot link '%1' to '%2': %3")
-                                            .arg(target, source, QString::fromLocal8Bit(std::strerror(errno))));
+        written.append(Core::IO::GetTmpFileName(target));
+    }
+    try {
+        if (!extraction.isEmpty()) {
+            const std::unique_ptr<Core::Utils::CheckedPayload> checked = archiveIntact.get();
+            if (!checked) {
+                throw Core::DataIntegrityViolationException(
+                    QString("Failed to validate integrity of archive file %1, checksum is incorrect or file is "
+                            "missing.")
+                        .arg(archivePath));
+            }
+            const std::unique_ptr<Core::Archive::IArchive> handler =
+                Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
+            // The folder each entry is written in is held from right before
+            // the write; a way barred by then stops the extraction.
+            handler->SetBeforeWrite([&extraction, &copies](const QString& name) {
+                const auto target = extraction.constFind(name);
+                return target == extraction.cend() || copies.HolderOf(target.value()).IsOpen();
+            });
+            handler->ExtractFilesWithMapping(extraction, checked->ReadPath());
+            handler->SetBeforeWrite({});
+            if (const CopyFolders::Change change = copies.FirstChange(); !change.folder.isEmpty()) {
+                copies.RemoveCopies(written);
+                handler->Rollback();
+                throw copies.ChangedError(change);
+            }
+            if (handler->GetStatus() != Core::ReturnCode::Success) {
+                handler->Rollback();
+                throw Core::IO::IOException(
+                    QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
+            }
         }
-        RemoveFolderInTheWay(target);
-        MoveIntoPlace(temporary, target);
+        for (const InstalledEntry* extracted : std::as_const(extractedFolders)) {
+            RestoreModeAndOwnerIn(copies.HolderOf(extracted->target), extracted->target, *extracted);
+        }
+        for (const auto& [temporary, entry] : std::as_const(moves)) {
+            // What another user put at the copy's name gets nothing of it.
+            if (!copies.HoldsOwnCopy(temporary)) {
+                throw copies.ReplacedCopyError(temporary);
+            }
+            RestoreModeAndOwnerIn(copies.HolderOf(temporary), temporary, *entry);
+            // A folder where the file or link belongs is replaced by it.
+            copies.RemoveFolderInTheWay(entry->target);
+            copies.MoveIntoPlace(temporary, entry->target);
+        }
+        for (const auto& [source, target] : std::as_const(hardLinks)) {
+            const QString temporary = Core::IO::GetTmpFileName(target);
+            copies.RemoveNonFolder(temporary);
+            copies.HardLink(source, temporary);
+            copies.RemoveFolderInTheWay(target);
+            copies.MoveIntoPlace(temporary, target);
+        }
+    } catch (const Core::CoreException&) {
+        copies.RemoveCopies(written);
+        throw;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "datamodel/documents/file_list_manifest.h"
 #include "datamodel/payload/check_sum.h"
 #include "metavariables/meta_variables_manager.h"
+#include "stowkeeper/installunits/copy_folders_p.h"
 #include "stowkeeper/installunits/file_list_loading.h"
 #include "stowkeeper/installunits/file_list_naming.h"
 #include "stowkeeper/installunits/folder_handover_p.h"
@@ -514,22 +515,27 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
         }
         return known.value();
     };
+    // Everything changed from here on is reached from the installation
+    // folder as it is opened now, one folder at a time, never through a
+    // link; the copies are dealt with in the folders they were written in.
+    const QString installation = CleanAbsolutePath(variables->GetValue(Core::installDirVariableName).toString());
+    CopyFolders copies(installation,
+                       QString(refuseForeignFiles ? "the installation of %1" : "the repair of %1").arg(archivePath));
     // The modes the files had when they were installed, when a list of them
     // is kept (a repair gives them back).
     const QHash<QString, InstalledEntry> recorded = RecordedModes();
-    // Each reached from its mapped folder, the folders from the installation folder.
-    const auto restoreMode = [this, &recorded](const QString& path, const ListedFile& file) {
+    const auto restoreMode = [&recorded, &copies](const QString& path, const ListedFile& file) {
         const auto entry = recorded.constFind(file.target);
         if (entry != recorded.cend()) {
-            RestoreModeAndOwner(path, entry.value(), CleanAbsolutePath(MappedFolder(file.key)));
+            RestoreModeAndOwnerIn(copies.HolderOf(path), path, entry.value());
         }
     };
     // Folders first: what lies in a folder that lost its search or read
     // bits cannot be checked.
-    const QString installation = CleanAbsolutePath(variables->GetValue(Core::installDirVariableName).toString());
     for (const InstalledEntry& entry : recorded) {
-        if (entry.name.isEmpty() && KindOf(entry.target) == EntryKind::Folder) {
-            RestoreModeAndOwner(entry.target, entry, installation);
+        if (entry.name.isEmpty() && KindOf(entry.target) == EntryKind::Folder &&
+            IsBelow(installation, entry.target)) {
+            RestoreModeAndOwnerIn(copies.HolderOf(entry.target), entry.target, entry);
         }
     }
     for (const ListedFile& file : listed) {
@@ -571,14 +577,28 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
         if (KindOf(temporary) == EntryKind::Folder) {
             throw Core::IO::IOException(QString("Cannot extract to '%1': a folder is in the way.").arg(temporary));
         }
-        std::error_code error;
-        if (!fs::remove(NativePath(temporary), error) && error) {
-            throw Core::IO::IOException(
-                QString("Cannot remove '%1': %2").arg(temporary, QString::fromLocal8Bit(error.message().c_str())));
-        }
+        copies.RemoveNonFolder(temporary);
     }
 
+    // The folder each file is written in is held from right before the
+    // write; a way barred by then stops the extraction.
+    handler->SetBeforeWrite([&extractionPlan, &copies](const QString& name) {
+        const auto temporary = extractionPlan.constFind(name);
+        return temporary == extractionPlan.cend() || copies.HolderOf(temporary.value()).IsOpen();
+    });
     handler->ExtractFilesWithMapping(extractionPlan, checked->ReadPath());
+    handler->SetBeforeWrite({});
+    const QList<QString> temporaries = movePlan.keys();
+    // A folder changed under the run: what the extraction wrote goes,
+    // wherever that folder is now, and the run says which folder changed.
+    const auto stopIfChanged = [&] {
+        if (const CopyFolders::Change change = copies.FirstChange(); !change.folder.isEmpty()) {
+            copies.RemoveCopies(temporaries);
+            handler->Rollback();
+            throw copies.ChangedError(change);
+        }
+    };
+    stopIfChanged();
     if (handler->GetStatus() != Core::ReturnCode::Success) {
         handler->Rollback();
         throw Core::IO::IOException(
@@ -605,26 +625,39 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
         const QString& temporary = planned.key();
         const ListedFile& file = *planned.value();
         if (!containment.at(file.key).Contains(file.target)) {
+            // The names were checked before the extraction: a folder on the
+            // way changed since.
+            stopIfChanged();
             handler->Rollback();
             Malformed(file.entry, QString("leads out of its folder '%1'.").arg(MappedFolder(file.key)));
+        }
+        const Core::IO::FolderHandle& holder = copies.HolderOf(temporary);
+        const QByteArray copyName = Core::IO::LastSegmentOf(temporary);
+        const QByteArray targetName = Core::IO::LastSegmentOf(file.target);
+        const std::optional<Core::IO::FolderEntry> copy = holder.Entry(copyName);
+        // What another user put at the copy's name gets nothing of it.
+        if (copy && !copies.HoldsOwnCopy(temporary)) {
+            copies.RemoveCopies(temporaries);
+            handler->Rollback();
+            throw copies.ReplacedCopyError(temporary);
         }
         restoreMode(temporary, file);
         if (recorded.contains(file.target)) {
             // A folder where an installed file belongs is replaced by it; a
             // folder where no installation of this package put a file stays,
             // and the move fails.
-            RemoveFolderInTheWay(file.target);
+            copies.RemoveFolderInTheWay(file.target);
         }
         // A new file is renamed into place at once, unless something came
-        // to its name meanwhile; whatever else is at a target goes through
-        // the full move, which replaces files and links.
+        // to its name meanwhile; a file or link at a target is replaced.
         if (newTargets.contains(file.target) &&
-            ::renameat2(AT_FDCWD, QFile::encodeName(temporary).constData(), AT_FDCWD,
-                        QFile::encodeName(file.target).constData(), RENAME_NOREPLACE) == 0) {
+            ::renameat2(holder.Descriptor(), copyName.constData(), holder.Descriptor(), targetName.constData(),
+                        RENAME_NOREPLACE) == 0) {
             continue;
         }
-        if (!Core::IO::MoveFileEntry(temporary, file.target)) {
-            const bool missing = KindOf(temporary) == EntryKind::Missing;
+        if (!holder.Rename(copyName, holder, targetName)) {
+            const bool missing = !holder.Entry(copyName);
+            copies.RemoveCopies(temporaries);
             handler->Rollback();
             if (missing) {
                 throw Core::MalformedPackageException(QString("Package is malformed: %1 doesn't exist").arg(temporary));

@@ -32,17 +32,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class EntryKind { Missing, Folder, Other };
+enum class PathKind { Missing, Folder, Other };
 
 // What is at the path itself; a link is never followed.
-EntryKind KindOf(const QString& path)
+PathKind PathKindOf(const QString& path)
 {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(fs::path(QFile::encodeName(path).toStdString()), error);
     if (error || !fs::exists(status)) {
-        return EntryKind::Missing;
+        return PathKind::Missing;
     }
-    return fs::is_directory(status) ? EntryKind::Folder : EntryKind::Other;
+    return fs::is_directory(status) ? PathKind::Folder : PathKind::Other;
 }
 
 QString ParentOrEmpty(const QString& path)
@@ -348,24 +348,24 @@ bool InstallJournal::NoteTargetOnly(const QString& folder, const QString& path)
         return true;
     }
     // Nothing can be inside a folder that is still to be created.
-    const EntryKind kind = noted.contains(ParentOrEmpty(path)) ? EntryKind::Missing : KindOf(path);
+    const PathKind kind = noted.contains(ParentOrEmpty(path)) ? PathKind::Missing : PathKindOf(path);
     switch (kind) {
-    case EntryKind::Missing:
+    case PathKind::Missing:
         NoteMissing(path);
         // A file or link in place of a folder on the way is replaced too.
         for (QString parent = ParentOrEmpty(path); !parent.isEmpty(); parent = ParentOrEmpty(parent)) {
             if (!noted.contains(parent)) {
-                if (!existingFolders.contains(parent) && KindOf(parent) == EntryKind::Other) {
+                if (!existingFolders.contains(parent) && PathKindOf(parent) == PathKind::Other) {
                     NoteReplaced(folder, parent);
                 }
                 break;
             }
         }
         return false;
-    case EntryKind::Other:
+    case PathKind::Other:
         NoteReplaced(folder, path);
         return true;
-    case EntryKind::Folder:
+    case PathKind::Folder:
         existingFolders.insert(path);
         return true;
     }
@@ -374,7 +374,7 @@ bool InstallJournal::NoteTargetOnly(const QString& folder, const QString& path)
 
 void InstallJournal::NoteFolder(const QString& path)
 {
-    if (!noted.contains(path) && !existingFolders.contains(path) && KindOf(path) == EntryKind::Missing) {
+    if (!noted.contains(path) && !existingFolders.contains(path) && PathKindOf(path) == PathKind::Missing) {
         NoteMissing(path);
         if (createdList) {
             AppendCreated();
@@ -418,13 +418,13 @@ void InstallJournal::NoteMissing(const QString& path)
             anchor = AnchorLineOf(parent);
             break;
         }
-        const EntryKind kind = KindOf(parent);
-        if (kind == EntryKind::Folder) {
+        const PathKind kind = PathKindOf(parent);
+        if (kind == PathKind::Folder) {
             existingFolders.insert(parent);
             anchor = AnchorLineOf(parent);
             break;
         }
-        if (kind == EntryKind::Other) {
+        if (kind == PathKind::Other) {
             break; // the caller decides whether it lies inside what may be replaced
         }
         noted.insert(parent);

@@ -259,6 +259,11 @@ void RestoreModeAndOwner(const QString& path, const InstalledEntry& entry, const
             ? Core::IO::FolderHandle::OpenAsNamed(installationFolder)
                   .Below(QDir(installationFolder).relativeFilePath(parent))
             : Core::IO::FolderHandle::Open(parent);
+    RestoreModeAndOwnerIn(folder, path, entry);
+}
+
+void RestoreModeAndOwnerIn(const Core::IO::FolderHandle& folder, const QString& path, const InstalledEntry& entry)
+{
     const QByteArray name = Core::IO::LastSegmentOf(path);
     struct stat status;
     // Entry() leaves errno telling why the folder could not be opened.

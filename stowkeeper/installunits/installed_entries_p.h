@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/archive/i_archive.h"
+#include "core/io/folder_handle.h"
 
 #include <QHash>
 #include <QList>
@@ -98,6 +99,8 @@ bool InPlace(const InstalledEntry& entry);
 // Core::IO::IOException when that fails.
 void RestoreModeAndOwner(const QString& path, const InstalledEntry& entry,
                          const QString& installationFolder = QString());
+// The same for the entry at `path` in the open `folder` that holds it.
+void RestoreModeAndOwnerIn(const Core::IO::FolderHandle& folder, const QString& path, const InstalledEntry& entry);
 
 // InPlace of every entry, checked on a few threads at once (reading and
 // hashing many small files is bound by the calls, not by the disk).

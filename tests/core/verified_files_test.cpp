@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +203,75 @@ TEST_F(VerifiedFilesTest, OnlyFilesNobodyElseCanChangeAreRemembered)
         ASSERT_TRUE(Check(path, reused));
         EXPECT_FALSE(reused);
     }
+}
+
+// Without a margin given, the file system decides how long a file's times
+// must lie in the past for a check of it to be remembered: two ticks of the
+// coarse clock that stamps them on the local file systems that keep them to
+// the nanosecond, 20 ms on others (which may keep them in steps of 10 ms or
+// take them from another machine's clock), 3 s for whole-second times. A
+// payload copied just before its back end starts is then hashed once.
+TEST(VerifiedFilesMargins, TheFileSystemDecidesHowLongAFileMustHaveBeenLeftAlone)
+{
+    VerifiedFiles::Enable(true);
+    const auto off = qScopeGuard([] { VerifiedFiles::Enable(false); });
+    timespec resolution{};
+    ASSERT_EQ(::clock_getres(CLOCK_REALTIME_COARSE, &resolution), 0);
+    const qint64 tick = qint64(resolution.tv_sec) * 1'000'000'000 + resolution.tv_nsec;
+    constexpr qint64 ms = 1'000'000;
+    constexpr long overlay = 0x794c7630; // overlayfs
+    struct Case {
+        const char* name;
+        long fileSystem;
+        qint64 age; // nanoseconds
+        bool wholeSeconds;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"tmpfs, three ticks", TMPFS_MAGIC, 3 * tick, false, true},
+        {"ext4, three ticks", EXT4_SUPER_MAGIC, 3 * tick, false, true},
+        {"xfs, three ticks", XFS_SUPER_MAGIC, 3 * tick, false, true},
+        {"btrfs, three ticks", long(BTRFS_SUPER_MAGIC), 3 * tick, false, true},
+        {"tmpfs, one tick", TMPFS_MAGIC, tick, false, false},
+        {"tmpfs, just written", TMPFS_MAGIC, 0, false, false},
+        {"an overlay, 15 ms", overlay, 15 * ms, false, false},
+        {"an overlay, 25 ms", overlay, 25 * ms, false, true},
+        {"a file system not known, 15 ms", 0, 15 * ms, false, false},
+        {"a file system not known, 25 ms", 0, 25 * ms, false, true},
+        {"whole seconds on tmpfs, 2 s", TMPFS_MAGIC, 2'000 * ms, true, false},
+        {"whole seconds on tmpfs, 5 s", TMPFS_MAGIC, 5'000 * ms, true, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        timespec now{};
+        ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+        const qint64 stamp = (qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec) - test.age;
+        timespec times{time_t(stamp / 1'000'000'000), long(stamp % 1'000'000'000)};
+        if (test.wholeSeconds) {
+            times.tv_nsec = 0;
+        } else if (times.tv_nsec == 0) {
+            times.tv_nsec = 1; // not taken for whole seconds
+        }
+        struct stat status = {};
+        status.st_mode = S_IFREG | 0644;
+        status.st_uid = ::geteuid();
+        status.st_nlink = 1;
+        status.st_size = 10;
+        status.st_mtim = times;
+        status.st_ctim = times;
+        EXPECT_EQ(VerifiedFiles::Describe(status, test.fileSystem).usable, test.usable);
+    }
+    // A margin given holds on every file system.
+    VerifiedFiles::Enable(true, std::chrono::hours(1));
+    timespec now{};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+    struct stat status = {};
+    status.st_mode = S_IFREG | 0644;
+    status.st_uid = ::geteuid();
+    status.st_nlink = 1;
+    status.st_mtim = {now.tv_sec - 60, 5};
+    status.st_ctim = status.st_mtim;
+    EXPECT_FALSE(VerifiedFiles::Describe(status, TMPFS_MAGIC).usable);
 }
 
 } // namespace verified_files_test

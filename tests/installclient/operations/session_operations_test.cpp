@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
@@ -315,7 +316,8 @@ TEST_P(CompleteEndTest, TheChildsEndBecomesTheResult)
     const QList<QString> shown = Core::Log::GetUserInterfaceErrors();
     if (GetParam().expected == Status::Fail) {
         ASSERT_EQ(shown.size(), 1);
-        EXPECT_EQ(shown[0], text);
+        // The back end's process id is the run's own.
+        EXPECT_EQ(QString(shown[0]).replace(QRegularExpression("\\(process \\d+\\)"), "(process N)"), text);
     } else {
         EXPECT_TRUE(shown.isEmpty());
         const QString lines = LinesSince(mark).join('\n');
@@ -336,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ToleratedWithoutOutput", "exit 3", true, Status::SuccessWithFail, tolerated},
         EndCase{"FailedWithoutOutput", "exit 1", false, Status::Fail, failed},
         EndCase{"FailedWithDetails", "print half done\nexit 1", false, Status::Fail, failed + "\nDetails: half done\n"},
-        EndCase{"KilledFails", "signal 9", false, Status::Fail, failed},
+        EndCase{"KilledFails", "signal 9", false, Status::Fail,
+                failed + "\nDetails: The back end (process N) was ended by signal 9 (Killed) before it finished."},
         EndCase{"KilledIsAFailureEvenTolerated", "signal 9", true, Status::SuccessWithFail, tolerated}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 

@@ -98,12 +98,11 @@ void ExpectTheSecondSignalEndsAll(const QByteArray& starts, int processes)
         }
         return running;
     };
-    EXPECT_TRUE(WaitUntil([&] { return runningOnes().isEmpty(); }, 10000))
-        << "left running of " << ReadFile(marker).toStdString() << ": " << runningOnes().join(' ').toStdString();
-    // The back end is killed just before the installer ends; its own end may
-    // come a moment after the installer's under load.
-    EXPECT_TRUE(WaitUntil([&] { return RunningBackEnds(package).isEmpty(); }, 10000))
-        << "back ends left running: " << RunningBackEnds(package).size();
+    // The installer ends only once what it killed has ended: nothing waits
+    // here.
+    EXPECT_TRUE(runningOnes().isEmpty()) << "left running of " << ReadFile(marker).toStdString() << ": "
+                                         << runningOnes().join(' ').toStdString();
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "back ends left running: " << RunningBackEnds(package).size();
 
     const SilentRunResult again = runs.Run(install);
     EXPECT_EQ(again.exitCode, 0) << Described(again);
@@ -126,6 +125,14 @@ TEST(SecondSignalPrograms, WhatTheProgramStartedInASessionOfItsOwnOrAfterADouble
         "env -i /usr/bin/setsid /bin/sh -c '/bin/sleep 4000 & echo $! > \"$0\"' \"$marker.daemon\"\n"
         "ids=\"$ids $(cat \"$marker.daemon\")\"",
         3);
+}
+
+// A killed process ends only once its memory is freed: a program that holds
+// a few hundred megabytes takes a moment to end after the kill, and the
+// installer waits for it.
+TEST(SecondSignalPrograms, TheInstallerEndsOnlyOnceAProgramThatTakesAMomentToEndHasEnded)
+{
+    ExpectTheSecondSignalEndsAll("held=$(head -c 400000000 /dev/zero | tr '\\0' a)\nsleep 4000 &\nids=$!", 2);
 }
 
 }  // namespace

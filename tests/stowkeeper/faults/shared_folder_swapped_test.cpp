@@ -5,6 +5,7 @@
 // to a folder of root's that holds files of the same names: the run writes,
 // replaces and removes nothing through the link.
 #include "tests/stowkeeper/faults/changed_under_a_run.h"
+#include "tests/support/backend_inspection.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/privileges.h"
 #include "tests/support/process_state.h"
@@ -64,6 +65,7 @@ TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
     ::chmod(QFile::encodeName(outsideTree.Path()).constData(), 0755);
     const TreeSnapshot before = SnapshotTree(outside);
     const QMap<QString, QString> ownersBefore = OwnersBelow(outside);
+    const QMap<QString, QString> modesBefore = ModesBelow(outside);
 
     if (swap.installedBefore) {
         const TestRunResult install = run.Run("install", changedToolsId);
@@ -84,7 +86,23 @@ TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
     EXPECT_EQ(SnapshotTree(outside), before) << "the link's target is untouched\n"
                                              << result.standardError.toStdString();
     EXPECT_EQ(OwnersBelow(outside), ownersBefore);
+    EXPECT_EQ(ModesBelow(outside), modesBefore);
     EXPECT_TRUE(QFileInfo(swapped).isSymLink()) << "the link itself stays";
+    if (swap.action == "repair") {
+        // The repair stops and says which folder changed; no copy of root's
+        // stays in the folder the user moved aside.
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.standardError.contains("The folder '" + swapped + "' was changed while the repair of "))
+            << result.standardError.toStdString();
+        const QString aside = swapped + ".aside";
+        QStringList copies;
+        for (const QString& file : FilesBelow(aside)) {
+            if (file.endsWith(".tmp")) {
+                copies.append(file);
+            }
+        }
+        EXPECT_EQ(copies, QStringList()) << aside.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,6 +126,8 @@ struct TrapCase {
     const char* type;
     // A link to root's secret file instead of the user's own file.
     bool linkToRootsSecret = false;
+    // The installation folder itself is swapped rather than "share".
+    bool wholeFolder = false;
 };
 
 class RepairTrap : public ChangedUnderARunTest, public ::testing::WithParamInterface<TrapCase> {
@@ -119,32 +139,40 @@ protected:
 // beside its place and before it gives that copy its mode and owner, for a
 // folder of the user's that holds a link to root's secret file, or a file of
 // the user's, at the copy's name: neither gets the copy's mode or owner,
-// the rollback removes neither, and the repair fails saying which file it
-// could not finish.
+// the rollback removes neither, no copy of root's stays in the folder the
+// user moved aside, and the repair fails naming the folder that changed.
 TEST_P(RepairTrap, GetsNoModeOrOwnerOfTheRepair)
 {
+    const TrapCase& trapCase = GetParam();
+    // The installation folder lies in a folder of the user's, who may
+    // rename it.
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
     const QString share = QDir(run.installDir).filePath("share");
     ASSERT_TRUE(QDir().mkpath(share));
-    GiveToHelper(run.installDir);
-    GiveToHelper(share);
+    for (const QString& folder : {prefix, run.installDir, share}) {
+        GiveToHelper(folder);
+    }
+    const QString swapped = trapCase.wholeFolder ? run.installDir : share;
     const TempTree rootsTree;
     const QString secret = rootsTree.WriteFile("secret.key", "root's secret");
     ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
     ::chmod(QFile::encodeName(rootsTree.Path()).constData(), 0755);
     const TempTree usersTree;
-    const QString trap = usersTree.MakeDir("trap/doc");
+    const QString trapRoot = usersTree.MakeDir("trap");
+    const QString trap = usersTree.MakeDir(trapCase.wholeFolder ? "trap/share/doc" : "trap/doc");
     const QString planted = QDir(trap).filePath("guide.txt.tmp");
-    if (GetParam().linkToRootsSecret) {
+    if (trapCase.linkToRootsSecret) {
         ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(planted).constData()), 0);
     } else {
         WriteFileAt(planted, "a guide\n");
         ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0600), 0);
     }
     ::chmod(QFile::encodeName(usersTree.Path()).constData(), 0755);
-    for (const QString& path : {usersTree.Join("trap"), trap, planted}) {
+    for (QString path = planted; path.startsWith(trapRoot); path = QFileInfo(path).path()) {
         ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), changingUser, changingUser), 0);
     }
-    const QString before = EntryState(GetParam().linkToRootsSecret ? secret : planted);
+    const QString before = EntryState(trapCase.linkToRootsSecret ? secret : planted);
 
     const TestRunResult install = run.Run("install", changedToolsId);
     ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
@@ -155,27 +183,37 @@ TEST_P(RepairTrap, GetsNoModeOrOwnerOfTheRepair)
     // first data file's.
     const std::unique_ptr<QProcess> repair = StartStoppedAt("repair", QDir(run.installDir).filePath("data/first.bin"));
     ASSERT_TRUE(IsStopped(repair->processId()));
-    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(share).toStdString(),
-                                QFile::encodeName(usersTree.Join("trap")).toStdString()),
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(swapped).toStdString(),
+                                QFile::encodeName(trapRoot).toStdString()),
               0);
     const TestRunResult result = Continue(*repair);
 
     EXPECT_FALSE(result.crashed);
-    EXPECT_EQ(EntryState(GetParam().linkToRootsSecret ? secret : planted), before) << "mode, owner and content";
+    EXPECT_EQ(EntryState(trapCase.linkToRootsSecret ? secret : planted), before) << "mode, owner and content";
+    EXPECT_TRUE(QFileInfo(planted).isSymLink() == trapCase.linkToRootsSecret) << "what the user put there stays";
     EXPECT_NE(result.exitCode, 0);
-    // A cup's repair finds first that the copy no longer lies in its folder.
-    const QString refusal = QString(GetParam().type) == "cup"
-                                ? "'root/share/doc/guide.txt' leads out of its folder '" + run.installDir + "'"
-                                : "Cannot give '" + QDir(share).filePath("doc/guide.txt.tmp") + "' its";
-    EXPECT_TRUE(result.standardError.contains(refusal)) << result.standardError.toStdString();
-    EXPECT_TRUE(QFileInfo(planted).isSymLink() == GetParam().linkToRootsSecret) << "what the user put there stays";
+    const QString changed = "The folder '" + swapped + "' was changed while the repair of ";
+    EXPECT_TRUE(result.standardError.contains(changed)) << result.standardError.toStdString();
+    EXPECT_FALSE(result.standardError.contains("malformed")) << result.standardError.toStdString();
+    const QString log = NamedLogFile(result.standardError);
+    EXPECT_TRUE(LogTexts(log).filter(changed).size() > 0) << "the log knows it: " << log.toStdString();
+    // Root's copies go, wherever the user moved the folder they were made in.
+    const QString aside = swapped + ".aside";
+    const QString asideShare = trapCase.wholeFolder ? QDir(aside).filePath("share") : aside;
+    for (const QString& copy : {QDir(asideShare).filePath("doc/guide.txt.tmp"),
+                                QDir(trapCase.wholeFolder ? aside : run.installDir).filePath("data/first.bin.tmp")}) {
+        EXPECT_FALSE(IsPresent(copy)) << copy.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, RepairTrap,
                          ::testing::Values(TrapCase{"ALinkToRootsSecret", "zip", true},
                                            TrapCase{"TheUsersOwnFile", "zip", false},
                                            TrapCase{"ALinkToRootsSecretInACup", "cup", true},
-                                           TrapCase{"TheUsersOwnFileInACup", "cup", false}),
+                                           TrapCase{"TheUsersOwnFileInACup", "cup", false},
+                                           TrapCase{"TheUsersOwnFileInTheWholeFolder", "zip", false, true},
+                                           TrapCase{"ALinkToRootsSecretInTheWholeFolder", "zip", true, true},
+                                           TrapCase{"TheUsersOwnFileInTheWholeFolderOfACup", "cup", false, true}),
                          [](const ::testing::TestParamInfo<TrapCase>& info) { return std::string(info.param.name); });
 
 } // namespace
