@@ -72,7 +72,13 @@ InstallExecutorServiceMode::InstallExecutorServiceMode(std::unique_ptr<Parser> p
     terminationSignals = std::make_unique<Core::Platform::TerminationSignals>();
 }
 
-InstallExecutorServiceMode::~InstallExecutorServiceMode() = default;
+InstallExecutorServiceMode::~InstallExecutorServiceMode()
+{
+    // The facade goes while the termination signals are still handled: its
+    // worker may still wait for a program (a prerequisite checker), which
+    // a second signal must end with this process.
+    installer.reset();
+}
 
 int InstallExecutorServiceMode::Run()
 {

@@ -106,7 +106,13 @@ InstallExecutorSilent::InstallExecutorSilent(std::unique_ptr<Parser> parser, int
             &InstallExecutorSilent::CancelOnSignal);
 }
 
-InstallExecutorSilent::~InstallExecutorSilent() = default;
+InstallExecutorSilent::~InstallExecutorSilent()
+{
+    // The facade goes while the termination signals are still handled: its
+    // worker may still wait for a program (a prerequisite checker), which
+    // a second signal must end with this process.
+    installer.reset();
+}
 
 int InstallExecutorSilent::Run()
 {

@@ -41,7 +41,9 @@ public:
     // on alone. Every descendant of `leader` is killed too, and when it leads
     // a session every process of that session: what the child started in
     // groups or sessions of its own, and, when the child is the reaper of
-    // its orphans (the back end), what they left after a double fork. False
+    // its orphans (the back end), what they left after a double fork. Every
+    // child of this process is killed with them (an orphan this process
+    // adopted, say: its parent is gone and this process ends). False
     // when no more groups can be kept (the group is then not killed). Safe from any thread; ForgetGroup once the leader was
     // waited for, before its id can be reused.
     static bool EndGroupOnSecondSignal(qint64 leader);

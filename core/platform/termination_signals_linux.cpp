@@ -145,10 +145,13 @@ bool LeadsABackEndSession(pid_t session)
 }
 
 // One look at every process: one whose parent was found, or that is in a
-// back end's session, is found and held (SIGSTOP), so that it starts
+// back end's session, or a child of this process (an orphan it adopted as
+// the reaper of a program's descendants: this process ends, and nothing of
+// its run may go on alone) is found and held (SIGSTOP), so that it starts
 // nothing more. Whether the look found any.
 bool FindAndHold()
 {
+    const pid_t self = ::getpid();
     const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (proc < 0) {
         return false;
@@ -175,7 +178,8 @@ bool FindAndHold()
             if (pid <= 0 || *c != '\0' || IsFound(pid) || !ReadStat(name, fields)) {
                 continue;
             }
-            if ((IsFound(fields.parent) || LeadsABackEndSession(fields.session)) && foundCount < kMaxFound) {
+            if ((fields.parent == self || IsFound(fields.parent) || LeadsABackEndSession(fields.session)) &&
+                foundCount < kMaxFound) {
                 found[foundCount++] = pid;
                 ::kill(pid, SIGSTOP);
                 added = true;

@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/platform/process_tree.h"
+#include "core/platform/termination_signals.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -52,6 +53,7 @@ ProcessSweep::ProcessSweep(QString program) : program(std::move(program)), mark(
 ProcessSweep::~ProcessSweep()
 {
     if (leader > 0) {
+        Platform::TerminationSignals::ForgetGroup(leader);
         const std::lock_guard<std::mutex> lock(programsMutex);
         programs.remove(leader);
     }
@@ -80,6 +82,9 @@ void ProcessSweep::Start(QProcess& process, QIODevice::OpenMode mode)
     if (const qint64 started = process.processId(); started > 0) {
         leader = int(started);
         programs.insert(leader);
+        // A second termination signal, which ends this process at once,
+        // ends the program and what it started first.
+        Platform::TerminationSignals::EndGroupOnSecondSignal(leader);
     }
 }
 

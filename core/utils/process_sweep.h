@@ -39,7 +39,9 @@ public:
 
     // Starts the program, and records it as the program of this sweep
     // before any sweep of this process looks again, so that none takes it
-    // for an adopted process.
+    // for an adopted process. Until the object goes, a second termination
+    // signal kills the program and its descendants before this process
+    // ends (Platform::TerminationSignals).
     void Start(QProcess& process, QIODevice::OpenMode mode);
 
     // For a process whose children, while a sweep looks, are the programs

@@ -4,8 +4,12 @@
 #include "core/io/file_operations.h"
 #include "core/io/file_queries.h"
 #include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/installerstate/i_strategy_package.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace ZolvaInstaller::InstallClient::InstallerState {
 
@@ -87,6 +91,34 @@ void ReportToUser(const QString& reason)
     if (!reason.isEmpty() && !Log::GetUserInterfaceErrors().contains(reason)) {
         Log::LogUserInterfaceError(reason);
     }
+}
+
+constexpr const char* notAFolderText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[CannotCreateFolderFileInTheWay|Entry[%1]]");
+
+// The entry on the folder's path that is there but is not a folder (a file,
+// a link to one, a link that leads nowhere); empty when nothing of the path
+// is in the way.
+QString FileInTheWayOf(const QString& folder)
+{
+    for (QString path = QDir::cleanPath(folder); !path.isEmpty() && path != QDir::rootPath();
+         path = QFileInfo(path).path()) {
+        const QFileInfo entry(path);
+        if (entry.exists() || entry.isSymLink()) {
+            return entry.isDir() ? QString() : path;
+        }
+    }
+    return {};
+}
+
+// Why the folder cannot be made, as far as the user can put it right.
+QString CannotCreateText(const QString& folder)
+{
+    QString text = QString("Cannot create the folder '%1'.").arg(folder);
+    if (const QString inTheWay = FileInTheWayOf(folder); !inTheWay.isEmpty()) {
+        text += '\n' + Core::UserVisibleStringsBase::Translate(notAFolderText).arg(inTheWay);
+    }
+    return text;
 }
 
 } // namespace
@@ -204,7 +236,7 @@ void BaseStrategy::RunInFolder(std::unique_ptr<ISequenceExecutor> executor, cons
 {
     if (Core::IO::IsPathMaliciousRecursive(folder) || !Core::IO::CreateProtectedDirectory(folder, false)) {
         Log::LogError(QString("Failed to create %1: '%2'.").arg(folderName, folder));
-        ReportToUser(QString("Cannot create the folder '%1'.").arg(folder));
+        ReportToUser(CannotCreateText(folder));
         emit ExecutionCompleted(ExecutionStatus::Fail);
         return;
     }

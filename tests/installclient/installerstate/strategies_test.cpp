@@ -435,7 +435,9 @@ TEST_F(InstallStrategyTest, EveryEndEmitsOneCompletion)
              ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
              s.SetCacheLocations(logFolder.Path() + "/installer-cache", blocker.fileName() + "/downloads");
          },
-         ExecutionStatus::Fail, 1, 0, "Cannot create the folder '" + logFolder.Path() + "/a-file/downloads'."},
+         ExecutionStatus::Fail, 1, 0,
+         "Cannot create the folder '" + logFolder.Path() + "/a-file/downloads'.\n[CannotCreateFolderFileInTheWay|Entry[" +
+             logFolder.Path() + "/a-file]]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
