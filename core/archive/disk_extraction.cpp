@@ -7,6 +7,7 @@
 #include "core/archive/creation_record_p.h"
 #include "core/archive/folder_fixups_p.h"
 #include "core/core_exception.h"
+#include "core/io/write_refusal.h"
 #include "core/log/log.h"
 #include "core/platform/thread_working_folder.h"
 
@@ -398,7 +399,16 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
         return;  // a link libarchive would not make is left out
     }
     written.append(target.listed);
-    verifyReturn(result, ARCHIVE_OK, extractLabel, archive_error_string(entry.GetArchivePtr()));
+    if (result == ARCHIVE_OK) {
+        return;
+    }
+    QString detail = QString::fromUtf8(archive_error_string(entry.GetArchivePtr()));
+    // A full or read-only volume is told with the volume, whatever entry
+    // met it.
+    if (const int error = archive_errno(entry.GetArchivePtr()); IO::IsVolumeRefusal(error)) {
+        detail += QString(" ('%1'): %2").arg(target.onDisk, IO::WriteRefusal(error, target.onDisk));
+    }
+    verifyReturn(result, ARCHIVE_OK, extractLabel, detail.toUtf8().constData());
 }
 
 void DiskExtraction::SettleDigests(BackgroundDigests& hashes)
