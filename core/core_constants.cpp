@@ -19,6 +19,7 @@ const QString stowkeeperManifestFileName = QStringLiteral("stowkeeper") + manife
 const QString packageManifestFileName = QStringLiteral("packagemanifest") + manifestFileExtension;
 const QString stateManifestFileName = QStringLiteral("state") + manifestFileExtension;
 const QString sharedManifestFileName = QStringLiteral("shared") + manifestFileExtension;
+const QString backEndScratchFolderName = QStringLiteral("stowkeeper-scratch");
 const QString downloadConfigurationManifestFileName = QStringLiteral("downloadconfig") + manifestFileExtension;
 const QString fileListCacheFileName = QStringLiteral("filelist.cache");
 

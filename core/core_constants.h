@@ -29,6 +29,9 @@ extern const QString stowkeeperManifestFileName;
 extern const QString packageManifestFileName;
 extern const QString stateManifestFileName;
 extern const QString sharedManifestFileName;
+// The back end's scratch folder, beside its database: the journals of its
+// installations and what else a run keeps there until its end.
+extern const QString backEndScratchFolderName;
 extern const QString downloadConfigurationManifestFileName;
 extern const QString fileListCacheFileName;
 

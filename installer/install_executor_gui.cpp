@@ -132,7 +132,17 @@ void InstallExecutorGUI::CancelOnSignal(int signalNumber)
     SaySecondSignalEnd();
 }
 
-InstallExecutorGUI::~InstallExecutorGUI() = default;
+InstallExecutorGUI::~InstallExecutorGUI()
+{
+    // The facade goes while the termination signals are still handled: its
+    // worker may still wait for a program (a prerequisite checker), which
+    // a second signal must end with this process. What reads the facade
+    // goes before it, in the order the members would go.
+    engine.reset();
+    qmlLayer.reset();
+    presenter.reset();
+    installer.reset();
+}
 
 void InstallExecutorGUI::UseSceneGraphBackendSoftware()
 {

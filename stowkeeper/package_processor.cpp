@@ -152,7 +152,7 @@ void PackageProcessor::Initialize(const Parser& parser, bool chooseLogFolder)
     // goes now, after what a killed installation replaced is put back
     // (unless its package got registered).
     InstallUnits::UseScratchFolder(
-        Core::IO::JoinPath(QFileInfo(database->GetDbLocation()).absolutePath(), QStringLiteral("stowkeeper-scratch")),
+        Core::IO::JoinPath(QFileInfo(database->GetDbLocation()).absolutePath(), Core::backEndScratchFolderName),
         [this](const QStringList& package) {
             return package.size() != 3 ||
                    !database->GetComponentStateByObjectId(package.at(0), package.at(1), package.at(2)).isEmpty();

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeDatabase>
@@ -34,10 +35,31 @@ QString NativeSizeText(qint64 bytes)
 // How many of a folder's entries a refusal names.
 constexpr qsizetype namedEntries = 3;
 
+// Whether `entry` and everything below it is among `left` (what killed
+// installations created); a link is not followed.
+bool AllLeftByKilledRuns(const QFileInfo& entry, const QSet<QString>& left)
+{
+    if (!left.contains(QDir::cleanPath(entry.absoluteFilePath()))) {
+        return false;
+    }
+    if (!entry.isDir() || entry.isSymLink()) {
+        return true;
+    }
+    QDirIterator below(entry.absoluteFilePath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (below.hasNext()) {
+        if (!left.contains(QDir::cleanPath(below.next()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The entries of an existing folder that are not the installer's own (the
-// folder of the user logs an earlier installation left), by name; empty for
-// a folder that is missing or empty, or a path that is no folder.
-QStringList EntriesOfItsOwn(const QString& path)
+// folder of the user logs an earlier installation left, what installations
+// killed before their end created and the next back end removes), by name;
+// empty for a folder that is missing or empty, or a path that is no folder.
+QStringList EntriesOfItsOwn(const QString& path, const QSet<QString>& leftByKilledRuns)
 {
     const QFileInfo folder(path);
     if (!folder.isAbsolute() || !folder.isDir()) {
@@ -47,6 +69,10 @@ QStringList EntriesOfItsOwn(const QString& path)
         QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     if (QFileInfo(QDir(path).filePath(Core::userLogFileFolderName)).isDir()) {
         entries.removeOne(Core::userLogFileFolderName);
+    }
+    if (!leftByKilledRuns.isEmpty()) {
+        entries.removeIf(
+            [&](const QString& entry) { return AllLeftByKilledRuns(QFileInfo(QDir(path).filePath(entry)), leftByKilledRuns); });
     }
     return entries;
 }
@@ -369,7 +395,13 @@ void DataPresenter::SetInstallationLocation(const QString& value)
 
 bool DataPresenter::RefusedForHoldingFiles(const QString& path, const QString& previous)
 {
-    const QStringList entries = EntriesOfItsOwn(path);
+    if (EntriesOfItsOwn(path, {}).isEmpty()) {
+        return false;
+    }
+    // Only a folder that holds something asks what killed runs left.
+    const QStringList entries = EntriesOfItsOwn(
+        path, Ask("PathsLeftByKilledInstallations",
+                  [](IInstaller& target) { return target.PathsLeftByKilledInstallations(); }));
     if (entries.isEmpty()) {
         return false;
     }

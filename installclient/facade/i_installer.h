@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -185,6 +186,11 @@ public:
     // the installer's copy of its package). Says what it finished (see
     // CutShortFinish).
     virtual CutShortFinish FinishCutShortRun(Core::InstallMode mode) = 0;
+    // The paths that back-end installations killed before their end
+    // created (Operations::PathsLeftByKilledInstallations): the next back
+    // end removes them before it writes, so a folder holding only these
+    // holds nothing of the user's.
+    virtual QSet<QString> PathsLeftByKilledInstallations() const = 0;
 
     // Versions of the installer and the back end.
     virtual Core::Version GetInstallerVersion() = 0;

@@ -161,6 +161,7 @@ public:
     Core::InstallMode GetInstallMode() override { return installMode; }
     SelfRemover GetSelfRemover() override;
     CutShortFinish FinishCutShortRun(Core::InstallMode mode) override;
+    QSet<QString> PathsLeftByKilledInstallations() const override;
     Core::Version GetInstallerVersion() override;
     QList<DataModel::CheckSum> GetInstallerCheckSums() override;
     Core::Version GetStowkeeperVersion() override;

@@ -27,6 +27,17 @@ namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
 
+QSet<QString> Installer::PathsLeftByKilledInstallations() const
+{
+    bool databaseResolved = false;
+    const QString database = BackEndDatabaseFile(databaseResolved);
+    if (!databaseResolved || database.isEmpty()) {
+        return {};
+    }
+    return Operations::PathsLeftByKilledInstallations(
+        Core::IO::JoinPath(QFileInfo(database).absolutePath(), Core::backEndScratchFolderName));
+}
+
 CutShortFinish Installer::FinishCutShortRun(Core::InstallMode mode)
 {
     CutShortFinish finish;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -143,6 +144,33 @@ QStringList RemoveUnclaimedDownloadCaches(const QString& downloadCache, const Pa
         Log::LogInfo(QString("<EndedRunDebris> The emptied download cache '%1' is removed.").arg(downloadCache));
     }
     return removed;
+}
+
+QSet<QString> PathsLeftByKilledInstallations(const QString& scratchFolder)
+{
+    QSet<QString> paths;
+    const QFileInfoList runs = QDir(scratchFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& run : runs) {
+        if (run.isSymLink() || QFileInfo(QDir(run.filePath()).filePath("package")).size() == 0) {
+            continue;
+        }
+        QFile created(QDir(run.filePath()).filePath("created"));
+        if (!created.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        QList<QByteArray> lines = created.readAll().split('\n');
+        lines.removeLast();
+        for (const QByteArray& line : std::as_const(lines)) {
+            if (line.startsWith('@')) {
+                continue;
+            }
+            const QString path = QUrl::fromPercentEncoding(line);
+            if (path.startsWith('/')) {
+                paths.insert(QDir::cleanPath(path));
+            }
+        }
+    }
+    return paths;
 }
 
 } // namespace ZolvaInstaller::InstallClient::Operations

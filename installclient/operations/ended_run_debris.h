@@ -47,4 +47,15 @@ QStringList RemoveLeftPartialFiles(const QString& packageFolder, const QSet<QStr
 using PackageInUse = std::function<bool(const QString& id, const QString& version, const QString& language)>;
 QStringList RemoveUnclaimedDownloadCaches(const QString& downloadCache, const PackageInUse& inUse);
 
+// The paths that back-end installations killed before their end created, as
+// their journals in the back end's scratch folder list them: a folder (one
+// per run) whose "package" file names the installing package and whose
+// "created" file lists the paths, percent-encoded one a line ("@" lines name
+// the folders they were reached from; a last line without its break was cut
+// short by the kill and was never written). The next back end removes them
+// before it writes (unless their package got registered); until then they
+// are the installer's own, never the user's. Empty when the folder is
+// missing or cannot be read.
+QSet<QString> PathsLeftByKilledInstallations(const QString& scratchFolder);
+
 } // namespace ZolvaInstaller::InstallClient::Operations

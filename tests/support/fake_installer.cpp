@@ -402,6 +402,12 @@ FakeInstaller::CutShortFinish FakeInstaller::FinishCutShortRun(Core::InstallMode
     return {};
 }
 
+QSet<QString> FakeInstaller::PathsLeftByKilledInstallations() const
+{
+    Count("PathsLeftByKilledInstallations");
+    return {};
+}
+
 const QString& FakeInstaller::GetYopaText() const
 {
     Count("GetYopaText");

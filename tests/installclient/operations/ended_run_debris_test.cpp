@@ -196,6 +196,24 @@ TEST(EndedRunDebris, FoldersAnotherRunHoldsStayUntilItLetsThemGo)
     EXPECT_FALSE(QFileInfo::exists(cache)) << "emptied and let go, the cache folder a run made goes";
 }
 
+// Only a journal that names its package counts (one whose package was not
+// named yet wrote nothing), and a last line the kill cut short names a path
+// that was never written.
+TEST(EndedRunDebris, WhatKilledInstallationsCreatedIsReadFromTheirJournals)
+{
+    TempTree tree;
+    tree.WriteFile("scratch/run-1/package", "zolva.core\n1.0\n\n");
+    tree.WriteFile("scratch/run-1/created", "@/opt\n/opt/studio\n/opt/studio/bin\n/opt/studio/bin/my%20tool\n/opt/stu");
+    tree.WriteFile("scratch/run-2/created", "/opt/other/never\n");
+    tree.WriteFile("scratch/run-3/package", "zolva.docs\n1.0\n\n");
+    tree.WriteFile("scratch/run-3/created", "/opt/studio/share/../doc\n");
+    tree.WriteFile("scratch/loose-file", "/opt/loose\n");
+
+    const QSet<QString> left = PathsLeftByKilledInstallations(tree.Join("scratch"));
+    EXPECT_EQ(left, QSet<QString>({"/opt/studio", "/opt/studio/bin", "/opt/studio/bin/my tool", "/opt/studio/doc"}));
+    EXPECT_TRUE(PathsLeftByKilledInstallations(tree.Join("missing")).isEmpty());
+}
+
 } // namespace
 } // namespace ended_run_debris_test
 } // namespace ZolvaInstaller::Testing

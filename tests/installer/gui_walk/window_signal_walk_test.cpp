@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,33 @@ TEST_F(WindowSignal, ASecondSignalEndsTheRunAtOnceAndTheNextInstallationComplete
     ASSERT_EQ(again.exitCode, 0) << Described(again);
     EXPECT_EQ(ReadFile(QDir(installDir).filePath("bin/studio")), InstalledFiles(coreId).value("bin/studio"));
     EXPECT_TRUE(RegisteredComponents(package).contains(productId));
+}
+
+// What the killed run wrote is the installer's own: the next window
+// installation takes the folder, its back end undoes the killed run's work
+// first, and what is left is the product as installed whole.
+TEST_F(WindowSignal, AnInstallationKilledMidWriteByASecondSignalIsCompletedByTheNextWindowInstallation)
+{
+    const WalkRun signalled =
+        Walk("install-signalled-twice", InstallArguments(), NameTheHeldBackEnd(), HeldAtTheFirstProgram());
+    ASSERT_TRUE(signalled.run.crashed) << Describe(signalled);
+    ASSERT_TRUE(QFileInfo(QDir(installDir).filePath("bin")).isDir()) << "the killed run was cut short in its writes";
+    ASSERT_EQ(RegisteredComponents(package), QStringList());
+
+    QFile::remove(heldFile);
+    const WalkRun again = Walk("install", InstallArguments());
+    ASSERT_EQ(again.run.exitCode, 0) << Describe(again);
+    const QString texts = InstallerLogTexts({again.logs}).join('\n');
+    EXPECT_FALSE(texts.contains("is refused, because it already holds files")) << Describe(again);
+    EXPECT_EQ(ReadFile(QDir(installDir).filePath("bin/studio")), InstalledFiles(coreId).value("bin/studio"));
+    const QStringList registered = RegisteredComponents(package);
+    EXPECT_TRUE(registered.contains(productId));
+    QStringList components = registered;
+    components.removeOne(productId);
+    EXPECT_EQ(InstalledBelow(installDir), InstalledNames(components)) << "nothing but the installed product's files";
+    const QDir scratch(QDir(QFileInfo(RunDatabaseFile(package)).path()).filePath("stowkeeper-scratch"));
+    EXPECT_EQ(scratch.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+        << "no journal of the killed run is left";
 }
 
 TEST_F(WindowSignal, ASignalWhileNoActionRunsClosesTheWindowAtOnce)
