@@ -5,13 +5,13 @@
 // update"), the message names the file's address and what arrived, nothing
 // of it is used, and the next run, the server put right, finds the update.
 #include "tests/installer/installer_runs.h"
+#include "tests/installer/update_channel_package.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_update_site.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -60,39 +60,11 @@ protected:
     MirrorUpdateCheck()
     {
         ServePackageFolder(server, package);
-        const QByteArray archive("an archive that is not one");
-        TestBootstrapperArchive bootstrapper;
-        bootstrapper.url = server.Url("/update/bootstrapper.zip");
-        bootstrapper.sha256 = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
-        bootstrapper.size = archive.size();
-        server.Serve("/update/bootstrapper.zip", archive);
-        const TestServedManifest newer = site.Publish(
-            "/update/packagemanifest.json",
-            PackageManifestText(package.Description().id, "2024.2", {TestProductEntry{productId, "2024.2"}},
-                                {BootstrapperInclude(bootstrapper)}));
-        served.insert(newer.path, newer.content);
-        served.insert(newer.path + ".sig", newer.signature);
-        TestReference listed = TestReference::To("packagemanifest", package.Description().id, "2024.2", newer,
-                                                 "packagemanifest.json");
-        const TestServedManifest channel =
-            site.Publish("/update/channel.json", ChannelManifestText("zolva.studio.channel", "1.0", {listed}));
-        served.insert(channel.path, channel.content);
-        served.insert(channel.path + ".sig", channel.signature);
-    }
-
-    static TestPackageDescription WithChannel(HttpTestServer& server)
-    {
-        TestPackageDescription description = Description(server.Url(""));
-        TestReference channel;
-        channel.type = "channelmanifest";
-        channel.id = "zolva.studio.channel";
-        channel.fileName = "channel.json";
-        channel.url = server.Url("/update/channel.json");
-        channel.signatureFileName = "channel.json.sig";
-        channel.signatureUrl = server.Url("/update/channel.json.sig");
-        channel.packageVersion = "[2024.1,)";
-        description.moreIncludes = {ReferenceText(channel)};
-        return description;
+        const PublishedUpdate published = PublishUpdate(site, package, "an archive that is not one");
+        for (const TestServedManifest& manifest : {published.channel, published.package}) {
+            served.insert(manifest.path, manifest.content);
+            served.insert(manifest.path + ".sig", manifest.signature);
+        }
     }
 
     void Spoil(const QString& path, Answer answer)
@@ -131,7 +103,7 @@ protected:
 
     HttpTestServer server;
     TestUpdateSite site{server};
-    TestPackage package{WithChannel(server)};
+    TestPackage package{WithUpdateChannel(server)};
     SilentInstallerRuns runs{package};
     QString installDir = QDir(package.Root()).filePath("install");
     QHash<QString, QByteArray> served;
