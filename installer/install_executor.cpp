@@ -7,6 +7,9 @@
 #include "core/log/log.h"
 #include "core/log/log_folder_refusal.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/termination_signals.h"
+#include "core/user_visible_strings_base.h"
+#include "core/utils/checksum_verification.h"
 #include "core/utils/single_instance.h"
 #include "core/utils/user_identity.h"
 #include "datamodel/datamodel_enums.h"
@@ -15,16 +18,18 @@
 #include "installclient/package/self_remover.h"
 #include "installclient/proxy.h"
 #include "installclient/sequence/payload_data.h"
+#include "installer/command_line_error_text.h"
 #include "installer/console_print.h"
+#include "installer/console_texts.h"
+#include "installer/failure_report.h"
 #include "installer/installer_factory_p.h"
 #include "installer/installer_program.h"
 #include "installer/installer_texts.h"
 #include "installer/qt_search_paths.h"
 #include "installer/user_visible_strings.h"
+#include "installer/window_mode.h"
 #include "prerequisites/prerequisite_result.h"
-#include "ui/ui_enums.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -58,8 +63,6 @@ void RegisterStartupMetaTypes()
     qRegisterMetaType<DataModel::PreRequisiteSequence>("PreRequisiteSequence");
     qRegisterMetaType<QHash<QString, PreRequisiteManager::PreRequisiteResult>>("ExecutedPrerequisites");
     qRegisterMetaType<PayloadData>("PayloadData");
-    qRegisterMetaType<UI::InstallerPage>("InstallerPage");
-    qRegisterMetaType<UI::PageState>("PageState");
 }
 
 // Overwrites a secret that is no longer needed.
@@ -75,7 +78,12 @@ InstallExecutor::InstallExecutor(std::unique_ptr<Parser> parser, int argc, char*
 {
 }
 
-InstallExecutor::~InstallExecutor() = default;
+InstallExecutor::~InstallExecutor()
+{
+    if (executableCheck.valid()) {
+        executableCheck.wait();
+    }
+}
 
 void InstallExecutor::SetInstallerFactory(InstallerFactory factory)
 {
@@ -93,7 +101,7 @@ void InstallExecutor::CreateCoreApplication()
 void InstallExecutor::ReplaceByWidgetsApplication()
 {
     application.reset();
-    application = std::make_unique<QApplication>(argc, argv);
+    application = WindowMode().CreateWidgetsApplication(argc, argv);
     QtSearchPaths::LeaveOutProgramFolder();
 }
 
@@ -253,6 +261,24 @@ bool InstallExecutor::IsUacRequired() const
     return installer->GetAdminRightsRequired() && !Core::Utils::HasAdminRights();
 }
 
+void InstallExecutor::SaySecondSignalEnd()
+{
+    // A second signal ends the process from its handler: what it prints then
+    // is made now, with where the log is.
+    QStringList lines{Core::UserVisibleStringsBase::Translate(InstallerStrings::SilentMessageStoppedAtOnce)};
+    if (const QString folder = FailureReport::LogFolder(); !folder.isEmpty()) {
+        lines << CommandLineText(ConsoleTexts::LogFolder, {folder});
+    }
+    if (const QString logPath = Log::GetLogFilePath(false); !logPath.isEmpty()) {
+        lines << CommandLineText(ConsoleTexts::LogFile, {QDir::toNativeSeparators(logPath)});
+    }
+    // The note is in place before the log says a second signal is taken:
+    // one sent on reading that line finds it.
+    Core::Platform::TerminationSignals::SetSecondSignalNote((u'\n' + lines.join(u'\n') + u'\n').toUtf8());
+    Log::LogInfo("<Installer> A second signal now ends the run at once: the back-end run in progress and every "
+                 "process of its session are killed first.");
+}
+
 CutShortFinish InstallExecutor::FinishCutShortRun(Core::InstallMode mode)
 {
     const CutShortFinish finish = installer ? installer->FinishCutShortRun(mode) : CutShortFinish{};
@@ -262,8 +288,23 @@ CutShortFinish InstallExecutor::FinishCutShortRun(Core::InstallMode mode)
     return finish;
 }
 
+void InstallExecutor::CheckExecutableAhead()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QList<DataModel::CheckSum> checksums = installer ? installer->GetInstallerCheckSums() : QList<DataModel::CheckSum>();
+    if (program.isEmpty() || checksums.isEmpty() || executableCheck.valid()) {
+        return;
+    }
+    executableCheck = std::async(std::launch::async, [program, checksums] {
+        Core::Utils::VerifyFileChecksum(program, checksums);
+    });
+}
+
 void InstallExecutor::SelfRemove()
 {
+    if (executableCheck.valid()) {
+        executableCheck.wait();
+    }
     if (!installer) {
         return;
     }

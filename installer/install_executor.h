@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 
 class QCoreApplication;
@@ -118,6 +119,14 @@ protected:
     // removal that leaves nothing registered then asks for the self-removal
     // as an uninterrupted one does. Says what was finished.
     CutShortFinish FinishCutShortRun(Core::InstallMode mode);
+    // Once a signal has started a cancel: sets what a second signal, which
+    // ends the run at once, writes to the standard error (where the log is).
+    static void SaySecondSignalEnd();
+    // For a removal, which may end by starting the self-removing copy of
+    // this executable, checked first: checks the executable beside the
+    // removal, so that the copy's start finds it passed and unchanged
+    // (Core::Utils::VerifiedFiles) instead of hashing it then.
+    void CheckExecutableAhead();
 
     int argc;
     char** argv;
@@ -135,6 +144,9 @@ protected:
     // The ends of this process's runs, which decide on the self-removal.
     SelfRemovalDecision selfRemovalDecision;
     Core::Utils::SingleInstance* installerLock = nullptr;
+    // The check CheckExecutableAhead started; waited for before the
+    // self-removal and when the executor goes.
+    std::future<void> executableCheck;
 };
 
 // The installer program's own version.

@@ -145,6 +145,10 @@ int InstallExecutorSilent::Run()
         return loaded;
     }
 
+    if (installMode == InstallMode::Remove) {
+        CheckExecutableAhead();
+    }
+
     if (installMode == InstallMode::Install &&
         (!parser->IsSet(Parser::Eula) ||
          parser->ParseEulaAcceptance(parser->GetValue(Parser::Eula)) != Core::CommandLine::EulaAcceptCode::Accept)) {
@@ -309,8 +313,9 @@ int InstallExecutorSilent::Run()
         Print(!installationStarted                   ? Strings::SilentMessageRunCancelled
               : installMode == InstallMode::Remove ? Strings::SilentMessageRemovalCancelled
               : installMode == InstallMode::Repair ? Strings::SilentMessageRepairCancelled
-              : installMode == InstallMode::Modify ? Strings::SilentMessageModificationCancelled
-                                                   : Strings::SilentMessageRunCancelled);
+              : installMode == InstallMode::Modify   ? Strings::SilentMessageModificationCancelled
+              : installMode == InstallMode::Download ? Strings::SilentMessageDownloadCancelled
+                                                     : Strings::SilentMessageRunCancelled);
     } else if (returnCode == success) {
         Print(SuccessTextOf(installMode));
     } else if (returnCode == cancel) {
@@ -768,31 +773,14 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
     }
     Print(installMode == InstallMode::Remove   ? Strings::SilentMessageRunCancellingRemoval
           : installMode == InstallMode::Repair ? Strings::SilentMessageRunCancellingRepair
-          : installMode == InstallMode::Modify ? Strings::SilentMessageRunCancellingModification
-                                               : Strings::SilentMessageRunCancellingInstallation);
+          : installMode == InstallMode::Modify   ? Strings::SilentMessageRunCancellingModification
+          : installMode == InstallMode::Download ? Strings::SilentMessageRunCancellingDownload
+                                                 : Strings::SilentMessageRunCancellingInstallation);
     SaySecondSignalEnd();
     // The facade lets the back-end run in progress end, then undoes what
     // this run did; it reports the end as the end of the installation.
     awaitingRollback = true;
     installer->StartRollback();
-}
-
-void InstallExecutorSilent::SaySecondSignalEnd()
-{
-    // A second signal ends the process from its handler: what it prints then
-    // is made now, with where the log is.
-    QStringList lines{Core::UserVisibleStringsBase::Translate(Strings::SilentMessageStoppedAtOnce)};
-    if (const QString folder = FailureReport::LogFolder(); !folder.isEmpty()) {
-        lines << CommandLineText(ConsoleTexts::LogFolder, {folder});
-    }
-    if (const QString logPath = Log::GetLogFilePath(false); !logPath.isEmpty()) {
-        lines << CommandLineText(ConsoleTexts::LogFile, {QDir::toNativeSeparators(logPath)});
-    }
-    // The note is in place before the log says a second signal is taken:
-    // one sent on reading that line finds it.
-    Core::Platform::TerminationSignals::SetSecondSignalNote((u'\n' + lines.join(u'\n') + u'\n').toUtf8());
-    Log::LogInfo("<Installer> A second signal now ends the run at once: the back-end run in progress and every "
-                 "process of its session are killed first.");
 }
 
 void InstallExecutorSilent::ConnectionError()

@@ -3,7 +3,8 @@
 // started, in a group or a session of its own or after a double fork with
 // its environment cleared, end before the installer goes on (to the
 // rollback or its end), so that nothing of the run goes on alone. The
-// installer's log says what it ended, and the same install then completes.
+// installer's log says what it ended, and the same run then completes: an
+// install, a repair, a removal.
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <signal.h>
 
 namespace ZolvaInstaller::Testing {
@@ -27,15 +30,28 @@ namespace {
 
 using namespace OfflineProduct;
 
-TEST(KilledBackEndPrograms, WhatTheProgramStartedEndsBeforeTheInstallerGoesOnAndTheInstallThenCompletes)
+struct KilledCase {
+    const char* name;
+    const char* executionType; // of the core's program
+    const char* action;        // the run whose back end is killed
+};
+
+void PrintTo(const KilledCase& killed, std::ostream* out)
+{
+    *out << killed.name;
+}
+
+class KilledBackEndPrograms : public ::testing::TestWithParam<KilledCase> {};
+
+TEST_P(KilledBackEndPrograms, WhatTheProgramStartedEndsBeforeTheInstallerGoesOnAndTheRunThenCompletes)
 {
     TempTree outside;
     const QString ids = outside.Join("ids");
-    // The first run's program starts a child in its group, one in a session
+    // Once armed, the program starts a child in its group, one in a session
     // of its own and an environment-cleared daemon after a double fork, and
-    // waits; a rerun's program ends at once.
+    // waits; otherwise it ends at once.
     const QByteArray body = QString("ids='%1'\n"
-                                    "if [ -e \"$ids.ready\" ]; then exit 0; fi\n"
+                                    "if [ ! -e \"$ids.armed\" ] || [ -e \"$ids.ready\" ]; then exit 0; fi\n"
                                     "echo $$ > \"$ids.program\"\n"
                                     "sleep 4000 & echo $! > \"$ids.child\"\n"
                                     "setsid sleep 4000 & echo $! > \"$ids.session\"\n"
@@ -46,14 +62,27 @@ TEST(KilledBackEndPrograms, WhatTheProgramStartedEndsBeforeTheInstallerGoesOnAnd
                                 .arg(ids)
                                 .toUtf8();
     HttpTestServer server;
-    TestPackage package(WithCorePostInstallProgram(server.Url(""), "after.sh", body));
+    TestPackageDescription description = WithCorePostInstallProgram(server.Url(""), "after.sh", body);
+    for (TestUnifiedPackage& unit : description.packages) {
+        for (TestCustomAction& action : unit.customActions) {
+            action.executionType = GetParam().executionType;
+        }
+    }
+    TestPackage package(description);
     ServePackageFolder(server, package);
     SilentInstallerRuns runs(package);
     const QString installDir = QDir(package.Root()).filePath("install");
+    const QString action = GetParam().action;
     const QStringList install = runs.ActionArguments("install", productId, productVersion, installDir);
+    const QStringList run = action == "install" ? install : runs.ActionArguments(action, productId, productVersion);
+    if (action != "install") {
+        const SilentRunResult installed = runs.Run(install);
+        ASSERT_EQ(installed.exitCode, 0) << Described(installed);
+    }
+    ASSERT_TRUE(QFile(ids + ".armed").open(QIODevice::WriteOnly));
 
     QString logs;
-    const std::unique_ptr<QProcess> installer = runs.Start(install, logs);
+    const std::unique_ptr<QProcess> installer = runs.Start(run, logs);
     ASSERT_TRUE(installer->waitForStarted());
     ASSERT_TRUE(WaitUntil(
         [&] { return QFileInfo::exists(ids + ".ready") || installer->state() == QProcess::NotRunning; }, 120000));
@@ -87,17 +116,23 @@ TEST(KilledBackEndPrograms, WhatTheProgramStartedEndsBeforeTheInstallerGoesOnAnd
         << "the installer's log tells what it ended";
     // The user reads what the log knows: who ended the run, and what of it.
     EXPECT_TRUE(ended.standardError.contains(QString("The back end (process %1) was ended by signal 9 (Killed) before "
-                                                      "it finished. The 4 processes its programs left running were "
-                                                      "ended.")
+                                                     "it finished. The 4 processes its programs left running were "
+                                                     "ended.")
                                                  .arg(backEnds.first())))
         << ended.standardError.toStdString();
 
-    const SilentRunResult again = runs.Run(install);
+    const SilentRunResult again = runs.Run(run);
     EXPECT_EQ(again.exitCode, 0) << Described(again);
     EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
-              InstalledNames({coreId, docsId, pluginsId}));
+              action == "remove" ? QStringList() : InstalledNames({coreId, docsId, pluginsId}));
     EXPECT_TRUE(RunningBackEnds(package).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, KilledBackEndPrograms,
+                         ::testing::Values(KilledCase{"Install", "post-install", "install"},
+                                           KilledCase{"Repair", "post-install", "repair"},
+                                           KilledCase{"Removal", "pre-remove", "remove"}),
+                         [](const ::testing::TestParamInfo<KilledCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace killed_backend_programs_test
