@@ -3,10 +3,21 @@
 #include "core/log/log.h"
 #include "core/log/shown_text.h"
 #include "core/user_visible_strings_base.h"
-
-#include <iostream>
+#include "core/utils/console_stream.h"
 
 namespace ZolvaInstaller::Core::Utils {
+
+namespace {
+
+// The installer reads it while the run lasts; a reader that went away
+// (the installer killed, a pipe closed) ends nothing of the run.
+ConsoleStream& Errors()
+{
+    static ConsoleStream errors(ConsoleStream::Errors);
+    return errors;
+}
+
+} // namespace
 
 StandardErrorWriter& StandardErrorWriter::Instance()
 {
@@ -30,10 +41,7 @@ void StandardErrorWriter::MessageToStandardError(const QString& text, bool log)
 {
     // What a package's program printed is part of some texts: its control
     // characters go out as escapes, never as terminal sequences.
-    const QByteArray bytes = LogFormat::ShownText(text).toUtf8();
-    std::cerr.write(bytes.constData(), bytes.size());
-    std::cerr << '\n';
-    std::cerr.flush();
+    Errors().Write(LogFormat::ShownText(text).toUtf8() + '\n');
     if (log) {
         Log::Instance().Message(Log::error, false, text);
     }
