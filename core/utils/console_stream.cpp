@@ -5,10 +5,7 @@
 #include <QString>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -17,24 +14,18 @@ bool ConsoleStream::Write(const QByteArray& bytes)
     if (closed.load()) {
         return false;
     }
-    // What the C library still buffers for the stream goes first, so the
-    // lines keep their order.
-    std::fflush(descriptor == Output ? stdout : stderr);
-    const char* next = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, next, size_t(left));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            Close(written < 0 ? errno : EIO);
-            return false;
-        }
-        next += written;
-        left -= written;
+    errno = 0;
+    stream.write(bytes.constData(), bytes.size());
+    stream.flush();
+    if (stream) {
+        return true;
     }
-    return true;
+    const int error = errno;
+    // Nothing more is written to it; a good state keeps what else uses the
+    // stream from failing on the same error again.
+    stream.clear();
+    Close(error);
+    return false;
 }
 
 void ConsoleStream::Close(int error)
@@ -42,10 +33,10 @@ void ConsoleStream::Close(int error)
     if (closed.exchange(true)) {
         return;
     }
-    const QString stream = descriptor == Output ? QStringLiteral("standard output") : QStringLiteral("standard error");
+    const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("write failed");
     Log::LogWarning(QString("<Console> The console's %1 was closed (%2): the run goes on; from here on its lines "
                             "meant for the log are only in the log.")
-                        .arg(stream, QString::fromLocal8Bit(std::strerror(error))));
+                        .arg(QString::fromLatin1(name), reason));
 }
 
 } // namespace ZolvaInstaller::Core::Utils

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <ostream>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -15,20 +16,20 @@ namespace ZolvaInstaller::Core::Utils {
 // Platform::CatchBrokenPipeSignal). Safe from any thread.
 class ConsoleStream {
 public:
-    enum Descriptor { Output = 1, Errors = 2 };
-
-    explicit ConsoleStream(Descriptor descriptor) : descriptor(descriptor) {}
+    // `stream` (std::cout or std::cerr, say) is named `name` in the note.
+    ConsoleStream(std::ostream& stream, const char* name) : stream(stream), name(name) {}
     ConsoleStream(const ConsoleStream&) = delete;
     ConsoleStream& operator=(const ConsoleStream&) = delete;
 
-    // Writes all the bytes; false once the stream is closed.
+    // Writes all the bytes and flushes them; false once the stream is closed.
     bool Write(const QByteArray& bytes);
     bool IsClosed() const { return closed.load(); }
 
 private:
     void Close(int error);
 
-    const Descriptor descriptor;
+    std::ostream& stream;
+    const char* const name;
     std::atomic<bool> closed{false};
 };
 

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <iostream>
+
 namespace ZolvaInstaller::Core::Utils {
 
 // Writes the installer's console output: single lines and aligned tables,
@@ -68,8 +70,8 @@ private:
     void EndTransient();
 
     bool transientOpen = false;
-    ConsoleStream output{ConsoleStream::Output};
-    ConsoleStream errors{ConsoleStream::Errors};
+    ConsoleStream output{std::cout, "standard output"};
+    ConsoleStream errors{std::cerr, "standard error"};
 };
 
 }  // namespace ZolvaInstaller::Core::Utils

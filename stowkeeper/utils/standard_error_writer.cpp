@@ -5,6 +5,8 @@
 #include "core/user_visible_strings_base.h"
 #include "core/utils/console_stream.h"
 
+#include <iostream>
+
 namespace ZolvaInstaller::Core::Utils {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 // (the installer killed, a pipe closed) ends nothing of the run.
 ConsoleStream& Errors()
 {
-    static ConsoleStream errors(ConsoleStream::Errors);
+    static ConsoleStream errors(std::cerr, "standard error");
     return errors;
 }
 
