@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/log/log_folder_refusal.h"
 #include "core/log/log_naming_policy.h"
+#include "core/utils/checksum_verification.h"
 #include "core/utils/single_instance.h"
 #include "core/utils/user_identity.h"
 #include "datamodel/datamodel_enums.h"
@@ -21,10 +22,9 @@
 #include "installer/installer_texts.h"
 #include "installer/qt_search_paths.h"
 #include "installer/user_visible_strings.h"
+#include "installer/window_mode.h"
 #include "prerequisites/prerequisite_result.h"
-#include "ui/ui_enums.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -58,8 +58,6 @@ void RegisterStartupMetaTypes()
     qRegisterMetaType<DataModel::PreRequisiteSequence>("PreRequisiteSequence");
     qRegisterMetaType<QHash<QString, PreRequisiteManager::PreRequisiteResult>>("ExecutedPrerequisites");
     qRegisterMetaType<PayloadData>("PayloadData");
-    qRegisterMetaType<UI::InstallerPage>("InstallerPage");
-    qRegisterMetaType<UI::PageState>("PageState");
 }
 
 // Overwrites a secret that is no longer needed.
@@ -75,7 +73,12 @@ InstallExecutor::InstallExecutor(std::unique_ptr<Parser> parser, int argc, char*
 {
 }
 
-InstallExecutor::~InstallExecutor() = default;
+InstallExecutor::~InstallExecutor()
+{
+    if (executableCheck.valid()) {
+        executableCheck.wait();
+    }
+}
 
 void InstallExecutor::SetInstallerFactory(InstallerFactory factory)
 {
@@ -93,7 +96,7 @@ void InstallExecutor::CreateCoreApplication()
 void InstallExecutor::ReplaceByWidgetsApplication()
 {
     application.reset();
-    application = std::make_unique<QApplication>(argc, argv);
+    application = WindowMode().CreateWidgetsApplication(argc, argv);
     QtSearchPaths::LeaveOutProgramFolder();
 }
 
@@ -262,8 +265,23 @@ CutShortFinish InstallExecutor::FinishCutShortRun(Core::InstallMode mode)
     return finish;
 }
 
+void InstallExecutor::CheckExecutableAhead()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QList<DataModel::CheckSum> checksums = installer ? installer->GetInstallerCheckSums() : QList<DataModel::CheckSum>();
+    if (program.isEmpty() || checksums.isEmpty() || executableCheck.valid()) {
+        return;
+    }
+    executableCheck = std::async(std::launch::async, [program, checksums] {
+        Core::Utils::VerifyFileChecksum(program, checksums);
+    });
+}
+
 void InstallExecutor::SelfRemove()
 {
+    if (executableCheck.valid()) {
+        executableCheck.wait();
+    }
     if (!installer) {
         return;
     }

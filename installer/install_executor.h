@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 
 class QCoreApplication;
@@ -118,6 +119,11 @@ protected:
     // removal that leaves nothing registered then asks for the self-removal
     // as an uninterrupted one does. Says what was finished.
     CutShortFinish FinishCutShortRun(Core::InstallMode mode);
+    // For a removal, which may end by starting the self-removing copy of
+    // this executable, checked first: checks the executable beside the
+    // removal, so that the copy's start finds it passed and unchanged
+    // (Core::Utils::VerifiedFiles) instead of hashing it then.
+    void CheckExecutableAhead();
 
     int argc;
     char** argv;
@@ -135,6 +141,9 @@ protected:
     // The ends of this process's runs, which decide on the self-removal.
     SelfRemovalDecision selfRemovalDecision;
     Core::Utils::SingleInstance* installerLock = nullptr;
+    // The check CheckExecutableAhead started; waited for before the
+    // self-removal and when the executor goes.
+    std::future<void> executableCheck;
 };
 
 // The installer program's own version.

@@ -13,11 +13,10 @@
 #include "installer/command_line_error_text.h"
 #include "installer/gui_mode_probe.h"
 #include "installer/install_executor.h"
-#include "installer/install_executor_gui.h"
 #include "installer/install_executor_no_installer_mode.h"
 #include "installer/install_executor_service_mode.h"
 #include "installer/install_executor_silent.h"
-#include "installer/software_rendering.h"
+#include "installer/window_mode.h"
 #include "manifestloader/manifest_loader.h"
 #include "stat/single_register.h"
 
@@ -129,14 +128,10 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     if (!GuiModeIsAvailable(installerPath, checksums)) {
         RefuseCommandLine(CommandLineText(noDisplayText), "Gui mode is not available");
     }
-    const bool softwareRendering = SoftwareRenderingIsChosen();
+    IWindowMode& window = WindowMode();
     Log::LogUserCommonInfo("Installer is started in GUI mode");
     Core::Stat::SingleRegister::Get().RegField("UIMode", "gui");
-    auto executor = std::make_unique<InstallExecutorGUI>(std::move(parser), argc, argv);
-    if (softwareRendering) {
-        executor->UseSceneGraphBackendSoftware();
-    }
-    return executor;
+    return window.CreateExecutor(std::move(parser), argc, argv);
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -11,6 +11,7 @@
 #include "ui/data_presenter.h"
 #include "ui/installer_types.h"
 #include "ui/qml_layer.h"
+#include "ui/ui_enums.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -86,6 +87,9 @@ InstallExecutorGUI::InstallExecutorGUI(std::unique_ptr<Parser> parser, int argc,
         throw Core::CoreException("qobject_cast failed to cast QCoreApplication to QGuiApplication");
     }
     Log::LogInfo("QGuiApplication is created.");
+    // The window's own value sets, for queued signals between its threads.
+    qRegisterMetaType<UI::InstallerPage>("InstallerPage");
+    qRegisterMetaType<UI::PageState>("PageState");
     SetWindowIcon(defaultIconFiles);
     terminationSignals = std::make_unique<Core::Platform::TerminationSignals>();
     connect(terminationSignals.get(), &Core::Platform::TerminationSignals::Received, this,

@@ -13,6 +13,7 @@
 #include "installer/self_removal.h"
 #include "installer/self_removal_check.h"
 #include "installer/signed_state_locations.h"
+#include "installer/window_mode.h"
 #include "installclient/package/self_removal_mark.h"
 #include "installclient/package/self_remover.h"
 #include "core/core_constants.h"
@@ -27,8 +28,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -251,7 +250,7 @@ int InstallExecutorNoInstallerMode::RunDetectDisplayMode()
 {
     Log::LogInfo("Run display detection");
     ReplaceByWidgetsApplication();
-    if (QGuiApplication::screens().isEmpty()) {
+    if (!WindowMode().HasScreen()) {
         throw Core::CoreException("No GUI available");
     }
     Log::LogInfo("Display detection succeed");
@@ -263,20 +262,7 @@ int InstallExecutorNoInstallerMode::RunDetectHardwareAccelerationMode()
     Log::LogInfo("Run hardware acceleration detection");
     Core::Utils::QtMessageHandler::SetExitOnCritical(true);
     ReplaceByWidgetsApplication();
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    QtSearchPaths::LeaveOutProgramFolder(*engine);
-    Log::LogInfo("Loading test qml...");
-    engine->load(QUrl(QStringLiteral("qrc:/qml/TestWindow.qml")));
-    const QList<QObject*> roots = engine->rootObjects();
-    if (roots.isEmpty()) {
-        Log::LogError("Cannot start QML engine");
-        return static_cast<int>(Core::ReturnCode::Error);
-    }
-    if (roots.first() == nullptr) {
-        Log::LogError("Cannot load the GUI: qml root object is null!");
-        return static_cast<int>(Core::ReturnCode::Error);
-    }
-    return static_cast<int>(Core::ReturnCode::Success);
+    return static_cast<int>(WindowMode().LoadTestWindow() ? Core::ReturnCode::Success : Core::ReturnCode::Error);
 }
 
 } // namespace ZolvaInstaller::InstallClient

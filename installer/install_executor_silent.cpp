@@ -145,6 +145,10 @@ int InstallExecutorSilent::Run()
         return loaded;
     }
 
+    if (installMode == InstallMode::Remove) {
+        CheckExecutableAhead();
+    }
+
     if (installMode == InstallMode::Install &&
         (!parser->IsSet(Parser::Eula) ||
          parser->ParseEulaAcceptance(parser->GetValue(Parser::Eula)) != Core::CommandLine::EulaAcceptCode::Accept)) {

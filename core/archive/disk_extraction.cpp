@@ -5,7 +5,9 @@
 #include "core/archive/archive_reading_p.h"
 #include "core/archive/background_digests_p.h"
 #include "core/archive/creation_record_p.h"
+#include "core/archive/folder_fixups_p.h"
 #include "core/core_exception.h"
+#include "core/io/write_refusal.h"
 #include "core/log/log.h"
 #include "core/platform/thread_working_folder.h"
 
@@ -184,6 +186,15 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
                                          la_int64_t(archiveStatus.st_ino));
     }
 
+    // The folders' modes and times, given once their entries are written
+    // (before the working folder is left).
+    FolderFixups fixups;
+    folderFixups = &fixups;
+    const auto fixFolders = qScopeGuard([this, &fixups] {
+        fixups.Apply();
+        folderFixups = nullptr;
+    });
+
     BackgroundDigests hashes;
     hashing = &hashes;
     const auto settle = qScopeGuard([this, &hashes] {
@@ -352,6 +363,23 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
 
     record.Expect(target.onDisk);
     std::size_t number = kNoDigest;
+    if (type == AE_IFDIR && folderFixups != nullptr) {
+        // libarchive would give a folder its mode and times by its name when
+        // the writer closes, following a link another user put on the way
+        // by then: FolderFixups makes the folder and gives them.
+        const std::optional<QString> failure = folderFixups->Make(target.forWriter.toUtf8(), clone.get());
+        record.Settle(!failure);
+        written.append(target.listed);
+        if (failure) {
+            Refuse(*failure);
+        }
+        Log::LogInfo("<ArchiveHandler> Extracted file : '{}'", target.listed);
+        pendingDigests.append({target.listed, entry.GetSize(), kNoDigest});
+        if (withoutDestination) {
+            writtenByName.insert(name, target.onDisk);
+        }
+        return;
+    }
     const int result = ExtractEntry(entry.GetArchivePtr(), clone.get(), writer, *hashing, number);
     record.Settle(result == ARCHIVE_OK);
     if (result == ARCHIVE_OK) {
@@ -371,7 +399,16 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
         return;  // a link libarchive would not make is left out
     }
     written.append(target.listed);
-    verifyReturn(result, ARCHIVE_OK, extractLabel, archive_error_string(entry.GetArchivePtr()));
+    if (result == ARCHIVE_OK) {
+        return;
+    }
+    QString detail = QString::fromUtf8(archive_error_string(entry.GetArchivePtr()));
+    // A full or read-only volume is told with the volume, whatever entry
+    // met it.
+    if (const int error = archive_errno(entry.GetArchivePtr()); IO::IsVolumeRefusal(error)) {
+        detail += QString(" ('%1'): %2").arg(target.onDisk, IO::WriteRefusal(error, target.onDisk));
+    }
+    verifyReturn(result, ARCHIVE_OK, extractLabel, detail.toUtf8().constData());
 }
 
 void DiskExtraction::SettleDigests(BackgroundDigests& hashes)

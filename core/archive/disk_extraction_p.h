@@ -17,6 +17,7 @@ namespace ZolvaInstaller::Core::Archive {
 class ArchiveIterator;
 class BackgroundDigests;
 class CreationRecord;
+class FolderFixups;
 
 // One pass of an archive file over the disk: writes the entries that the
 // filter asks for (every entry when it is empty) and notes what it wrote.
@@ -92,6 +93,7 @@ private:
     // Puts the digests of the pending entries into `digests`, in turn.
     void SettleDigests(BackgroundDigests& hashes);
     BackgroundDigests* hashing = nullptr;
+    FolderFixups* folderFixups = nullptr;
     std::function<bool(const QString& name)> beforeWrite;
     bool stopped = false;
     // Whether libarchive is given names relative to the destination, the

@@ -601,7 +601,8 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
     stopIfChanged();
     if (handler->GetStatus() != Core::ReturnCode::Success) {
         handler->Rollback();
-        throw Core::IO::IOException(QString("Failed to extract files from %1").arg(archivePath));
+        throw Core::IO::IOException(
+            QString("Failed to extract files from %1: %2").arg(archivePath, handler->GetErrorMessage()));
     }
     // Every extracted file is the one the signed file list names, before any
     // of them is put in place: a member changed inside the archive fails the

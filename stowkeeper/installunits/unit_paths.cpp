@@ -2,6 +2,7 @@
 
 #include "core/io/file_queries.h"
 #include "core/io/io_exception.h"
+#include "core/io/write_refusal.h"
 #include "core/log/log.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::InstallUnits {
 
@@ -132,8 +134,15 @@ void ThrowIfAnyRemains(const QList<QString>& paths)
         }
     }
     if (!remaining.isEmpty()) {
-        throw Core::IO::IOException(QString("%1 of the package's files could not be removed, the first is '%2'.")
-                                        .arg(QString::number(remaining.size()), remaining.first()));
+        // What keeps the folder from changing (a read-only volume, say), as
+        // far as the system tells it.
+        const QString folder = QFileInfo(remaining.first()).path();
+        QString reason;
+        if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
+            reason = ": " + Core::IO::WriteRefusal(errno, folder);
+        }
+        throw Core::IO::IOException(QString("%1 of the package's files could not be removed, the first is '%2'%3.")
+                                        .arg(QString::number(remaining.size()), remaining.first(), reason));
     }
 }
 

@@ -398,6 +398,51 @@ TEST(ArchiveExtraction, AMappedTargetsFolderSwappedForALinkDuringThePassIsNotWri
     EXPECT_FALSE(QFileInfo::exists(tree.Join("out/a/one.txt")));  // taken back with the failed pass
 }
 
+// The modes and times of folder entries are given once the pass has written
+// everything below them; a folder on the way swapped for a link by then
+// leads neither to the folder the link names.
+TEST(ArchiveExtraction, AFolderSwappedForALinkAfterItsEntryGetsNoModeOrTimesThroughTheLink)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "modes.tgz",
+                                         {{"share/", Kind::Directory, {}, {}, 0700},
+                                          {"share/doc/", Kind::Directory, {}, {}, 0500},
+                                          {"share/doc/guide.txt", Kind::File, "guide\n", {}},
+                                          {"after.txt", Kind::File, "after\n", {}}});
+    const QString destination = tree.MakeDir("dest");
+    const QString elsewhere = tree.MakeDir("elsewhere/doc");
+    ASSERT_EQ(::chmod(elsewhere.toLocal8Bit().constData(), 0751), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(elsewhere.toLocal8Bit().constData(), &before), 0);
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->SetBeforeWrite([&](const QString& name) {
+        if (name == "after.txt") {
+            std::filesystem::rename(tree.Join("dest/share").toStdString(), tree.Join("dest/share-moved").toStdString());
+            std::filesystem::create_directory_symlink(tree.Join("elsewhere").toStdString(),
+                                                      tree.Join("dest/share").toStdString());
+        }
+        return true;
+    });
+
+    handler->Extract(archivePath, destination);
+    ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+    struct stat after;
+    ASSERT_EQ(::stat(elsewhere.toLocal8Bit().constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0751u) << "the mode of the folder the link names";
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    // Where nothing changed, the folders get their entries' modes.
+    const QString unchanged = tree.Join("unchanged");
+    const std::unique_ptr<IArchive> plain = NewHandler();
+    plain->Extract(archivePath, tree.MakeDir("unchanged"));
+    ASSERT_EQ(plain->GetStatus(), ReturnCode::Success) << plain->GetErrorMessage().toStdString();
+    for (const auto& [folder, mode] : {std::pair("share", 0700u), std::pair("share/doc", 0500u)}) {
+        struct stat status;
+        ASSERT_EQ(::lstat(QDir(unchanged).filePath(folder).toLocal8Bit().constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode) << folder;
+        EXPECT_EQ(status.st_mtim.tv_sec, 1700000000) << folder;
+    }
+}
+
 TEST(ArchiveExtraction, ALinkThatLibarchiveWillNotMakeIsLeftOutSilently)
 {
     Testing::TempTree tree;

@@ -75,7 +75,9 @@ TEST_F(BusyLockTest, WriteFailsWithTheBusyCodeAfterTheTimeout)
         FAIL() << "the write went through a held lock";
     } catch (const SqliteException& e) {
         EXPECT_EQ(e.GetResultCode(), 5); // SQLITE_BUSY
-        EXPECT_EQ(e.GetReason(), "Sqlite step execution failed. SQLite: database is locked (error code 5).");
+        EXPECT_EQ(e.GetReason(), "Sqlite step execution failed. SQLite: database is locked (error code 5). Another "
+                                 "program holds the database '" + path + "' locked. Try again once that program has "
+                                 "ended.");
     }
     EXPECT_GE(timer.elapsed(), SqliteDatabase::defaultBusyTimeout * 9 / 10);
     // A holder killed with its transaction open leaves none of its writes.

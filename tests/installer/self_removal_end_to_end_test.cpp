@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <signal.h>
@@ -375,6 +376,30 @@ TEST_F(SelfRemovalEndToEnd, ASecondInstallerWithAnotherRuntimeFolderIsRefused)
 // No folder the runs made is left empty (caches of downloads and packages,
 // the back end's scratch folder) but the state folder that holds them, and
 // every empty folder that was there before stays.
+// The removal checks the executable the self-removing copy runs while the
+// packages go; the copy then starts on that check, the file unchanged,
+// without hashing the executable again.
+TEST_F(SelfRemovalEndToEnd, TheCopyStartsOnTheCheckTheRemovalMadeAhead)
+{
+    ASSERT_EQ(Install().exitCode, 0);
+    const QString program = QFileInfo(package.InstallerProgram()).canonicalFilePath();
+    const SilentRunResult remove = runs.Run(RemoveArguments());
+    ASSERT_EQ(remove.exitCode, 0) << Describe(remove);
+    ASSERT_TRUE(remove.selfRemovalStarted) << Describe(remove);
+    EXPECT_EQ(remove.selfRemovalClosingLine, InstallerClosingLine(0)) << remove.selfRemovalLog.toStdString();
+
+    const QStringList lines = QString::fromUtf8(ReadFile(remove.mainLog)).split('\n');
+    const auto firstAt = [&](const QString& text) {
+        return std::find_if(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.contains(text); }) -
+               lines.cbegin();
+    };
+    const QString hashed = "'" + program + "' checksum is";
+    const QString passed = "'" + program + "' passed this check earlier in this run and is unchanged.";
+    EXPECT_EQ(lines.filter(hashed).size(), 1) << "hashed once";
+    EXPECT_EQ(lines.filter(passed).size(), 1);
+    EXPECT_LT(firstAt(passed), firstAt("<SelfRemove> Started installer"));
+}
+
 TEST_F(SelfRemovalEndToEnd, RemovingTheLastProductTakesOnlyTheInstallersOwn)
 {
     const QString usersEmpty = package.Root() + "/documents/empty";

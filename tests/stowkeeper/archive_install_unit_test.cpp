@@ -659,8 +659,9 @@ TEST_F(ArchiveUnitTest, ARemovalThatLeavesFilesFailsAndKeepsItsListForALaterOne)
         UnitFor(archive)->Uninstall(Parameters());
         FAIL() << "no exception";
     } catch (const Core::IO::IOException& e) {
-        EXPECT_EQ(e.GetReason(), QString("1 of the package's files could not be removed, the first is '%1'.")
-                                     .arg(installDir + "/locked/b.txt"));
+        EXPECT_EQ(e.GetReason(), QString("1 of the package's files could not be removed, the first is '%1': "
+                                         "Read-only file system: the volume mounted at '%2' is read-only.")
+                                     .arg(installDir + "/locked/b.txt", installDir + "/locked"));
     }
     EXPECT_FALSE(IsPresent(installDir + "/a.txt"));
     EXPECT_TRUE(IsPresent(installDir + "/locked/b.txt"));

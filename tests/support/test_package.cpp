@@ -200,6 +200,9 @@ QList<ArchiveMember> Members(const QList<TestFile>& files)
     for (const TestFile& file : files) {
         members.append(FileMember(file.name, file.content, file.executable ? 0755 : 0644));
         members.last().rawName = file.rawName;
+        if (file.name.endsWith('/')) {
+            members.last().kind = ArchiveMember::Kind::Directory;
+        }
     }
     return members;
 }

@@ -55,7 +55,7 @@ namespace ZolvaInstaller::Testing {
 
 // One member of a payload archive.
 struct TestFile {
-    QString name; // path inside the archive, "/" separated
+    QString name; // path inside the archive, "/" separated; a trailing "/" makes a folder (zip and tgz)
     QByteArray content;
     bool executable = false; // mode 0755 instead of 0644
     // Cup: the name is written percent-encoded (false: as it is, in the file

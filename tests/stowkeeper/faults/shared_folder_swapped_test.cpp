@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +40,29 @@ struct SwapCase {
     QMap<QString, QString> fault;
     // The installation folder is swapped rather than "share".
     bool wholeFolder = false;
+    // Folders of the user's (mode 0700) in the installation folder before
+    // the run; the archive has an entry for each, before its files, so the
+    // run notes the folder's mode to put it back after the extraction.
+    QStringList foldersBefore = {};
 };
 
-class SharedFolderSwapped : public ChangedUnderARunTest, public ::testing::WithParamInterface<SwapCase> {};
+QList<TestFile> FolderEntries(const QStringList& folders)
+{
+    QList<TestFile> entries;
+    for (const QString& folder : folders) {
+        entries.append({folder + '/', QByteArray(), false});
+    }
+    return entries;
+}
+
+class SharedFolderSwapped : public ChangedUnderARunTest, public ::testing::WithParamInterface<SwapCase> {
+protected:
+    SharedFolderSwapped()
+        : ChangedUnderARunTest(
+              {ZipComponent(changedToolsId, FolderEntries(GetParam().foldersBefore) + toolFiles + largeFiles)})
+    {
+    }
+};
 
 TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
 {
@@ -66,6 +87,12 @@ TEST_P(SharedFolderSwapped, NothingIsWrittenOrRemovedThroughTheLink)
     const TreeSnapshot before = SnapshotTree(outside);
     const QMap<QString, QString> ownersBefore = OwnersBelow(outside);
     const QMap<QString, QString> modesBefore = ModesBelow(outside);
+    for (const QString& folder : swap.foldersBefore) {
+        const QString path = QDir(run.installDir).filePath(folder);
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0700), 0);
+        GiveToHelper(path);
+    }
 
     if (swap.installedBefore) {
         const TestRunResult install = run.Run("install", changedToolsId);
@@ -112,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"RepairOfTheSharedFolder", "repair", true, {"data/first.bin", "share/doc/guide.txt"},
                                "data/first.bin", {}},
                       SwapCase{"Removal", "remove", true, {}, "bin/tool", {{"ZOLVA_FAULT_REMOVE", "1"}}},
+                      SwapCase{"InstallOverTheUsersFolders", "install", false, {}, "bin/tool", {}, false, {"share/doc"}},
                       SwapCase{"InstallOfTheWholeFolder", "install", false, {}, "bin/tool", {}, true},
                       SwapCase{"RepairOfTheWholeFolder", "repair", true, {"bin/tool", "share/readme.txt"}, "bin/tool",
                                {}, true},
@@ -215,5 +243,52 @@ INSTANTIATE_TEST_SUITE_P(Plants, RepairTrap,
                                            TrapCase{"ALinkToRootsSecretInTheWholeFolder", "zip", true, true},
                                            TrapCase{"TheUsersOwnFileInTheWholeFolderOfACup", "cup", false, true}),
                          [](const ::testing::TestParamInfo<TrapCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// In the user's own folder ("share"), once the repair has written the new
+// copy of share/readme.txt beside it, the user puts a file of theirs at the
+// copy's name: the repair gives it neither root's owner nor the package's
+// mode, does not move it into place, and fails naming it.
+TEST_F(ChangedUnderARunTest, ARepairGivesNothingToAFileTheUserPutAtItsCopysName)
+{
+    const QString share = QDir(run.installDir).filePath("share");
+    ASSERT_TRUE(QDir().mkpath(share));
+    GiveToHelper(run.installDir);
+    GiveToHelper(share);
+    const TestRunResult install = run.Run("install", changedToolsId);
+    ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+    for (const char* deleted : {"share/readme.txt", "data/first.bin"}) {
+        ASSERT_TRUE(QFile::remove(QDir(run.installDir).filePath(deleted)));
+    }
+    const QString copy = QDir(share).filePath("readme.txt.tmp");
+    const QString users = QDir(share).filePath("users.txt");
+
+    const std::unique_ptr<QProcess> repair = StartStoppedAt("repair", QDir(run.installDir).filePath("data/first.bin"));
+    ASSERT_TRUE(IsStopped(repair->processId()));
+    ASSERT_TRUE(IsPresent(copy)) << "the copy is written before the data file";
+    ASSERT_EQ(RunAsUser(changingUser, changingUser,
+                        [&] {
+                            const QByteArray file = QFile::encodeName(users);
+                            const int written = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                            if (written < 0 || ::write(written, "mine\n", 5) != 5 || ::close(written) != 0) {
+                                return 2;
+                            }
+                            return ::rename(file.constData(), QFile::encodeName(copy).constData()) == 0 ? 0 : 3;
+                        }),
+              0);
+    const QString before = EntryState(copy);
+    const TestRunResult result = Continue(*repair);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(EntryState(copy), before) << "the user's file keeps its owner, mode and content";
+    EXPECT_FALSE(IsPresent(QDir(share).filePath("readme.txt"))) << "and is not moved into place";
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.standardError.contains("'" + copy + "' was changed while the repair of "))
+        << result.standardError.toStdString();
+    EXPECT_FALSE(IsPresent(QDir(run.installDir).filePath("data/first.bin.tmp"))) << "root's other copy goes";
+}
 
 } // namespace
