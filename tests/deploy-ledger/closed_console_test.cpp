@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct ClosedConsoleCase {
     bool logged;
     int code;
 };
+
+void PrintTo(const ClosedConsoleCase& one, std::ostream* out)
+{
+    *out << one.name;
+}
 
 // How the program ended: its exit code, or 128 + the signal that ended it.
 int RunIntoClosedPipe(const std::vector<std::string>& arguments, const std::string& home)
