@@ -7,6 +7,8 @@
 #include "core/log/log.h"
 #include "core/log/log_folder_refusal.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/termination_signals.h"
+#include "core/user_visible_strings_base.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/single_instance.h"
 #include "core/utils/user_identity.h"
@@ -16,7 +18,10 @@
 #include "installclient/package/self_remover.h"
 #include "installclient/proxy.h"
 #include "installclient/sequence/payload_data.h"
+#include "installer/command_line_error_text.h"
 #include "installer/console_print.h"
+#include "installer/console_texts.h"
+#include "installer/failure_report.h"
 #include "installer/installer_factory_p.h"
 #include "installer/installer_program.h"
 #include "installer/installer_texts.h"
@@ -254,6 +259,24 @@ bool InstallExecutor::IsUacRequired() const
         return false;
     }
     return installer->GetAdminRightsRequired() && !Core::Utils::HasAdminRights();
+}
+
+void InstallExecutor::SaySecondSignalEnd()
+{
+    // A second signal ends the process from its handler: what it prints then
+    // is made now, with where the log is.
+    QStringList lines{Core::UserVisibleStringsBase::Translate(InstallerStrings::SilentMessageStoppedAtOnce)};
+    if (const QString folder = FailureReport::LogFolder(); !folder.isEmpty()) {
+        lines << CommandLineText(ConsoleTexts::LogFolder, {folder});
+    }
+    if (const QString logPath = Log::GetLogFilePath(false); !logPath.isEmpty()) {
+        lines << CommandLineText(ConsoleTexts::LogFile, {QDir::toNativeSeparators(logPath)});
+    }
+    // The note is in place before the log says a second signal is taken:
+    // one sent on reading that line finds it.
+    Core::Platform::TerminationSignals::SetSecondSignalNote((u'\n' + lines.join(u'\n') + u'\n').toUtf8());
+    Log::LogInfo("<Installer> A second signal now ends the run at once: the back-end run in progress and every "
+                 "process of its session are killed first.");
 }
 
 CutShortFinish InstallExecutor::FinishCutShortRun(Core::InstallMode mode)

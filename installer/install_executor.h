@@ -119,6 +119,9 @@ protected:
     // removal that leaves nothing registered then asks for the self-removal
     // as an uninterrupted one does. Says what was finished.
     CutShortFinish FinishCutShortRun(Core::InstallMode mode);
+    // Once a signal has started a cancel: sets what a second signal, which
+    // ends the run at once, writes to the standard error (where the log is).
+    static void SaySecondSignalEnd();
     // For a removal, which may end by starting the self-removing copy of
     // this executable, checked first: checks the executable beside the
     // removal, so that the copy's start finds it passed and unchanged

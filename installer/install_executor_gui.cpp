@@ -3,11 +3,16 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/platform/termination_signals.h"
+#include "core/utils/single_instance.h"
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
 #include "installclient/package/application_cache_claim.h"
+#include "installclient/package/component_base_info.h"
+#include "installer/console_print.h"
 #include "installer/download_cache_request.h"
+#include "installer/product_text.h"
 #include "installer/qt_search_paths.h"
+#include "installer/user_visible_strings.h"
 #include "ui/data_presenter.h"
 #include "ui/installer_types.h"
 #include "ui/qml_layer.h"
@@ -24,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
 #include <QWindow>
 
 #include <optional>
@@ -93,19 +99,37 @@ InstallExecutorGUI::InstallExecutorGUI(std::unique_ptr<Parser> parser, int argc,
     SetWindowIcon(defaultIconFiles);
     terminationSignals = std::make_unique<Core::Platform::TerminationSignals>();
     connect(terminationSignals.get(), &Core::Platform::TerminationSignals::Received, this,
-            &InstallExecutorGUI::CloseOnSignal);
+            &InstallExecutorGUI::CancelOnSignal);
 }
 
-void InstallExecutorGUI::CloseOnSignal(int signalNumber)
+void InstallExecutorGUI::CancelOnSignal(int signalNumber)
 {
-    Log::LogWarning(QString("<Installer> Signal %1 received: the window is closed as by the user.").arg(signalNumber));
-    if (QWindow* window = MainWindow()) {
+    Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
+    QWindow* window = MainWindow();
+    if (window == nullptr) {
+        // No window yet: nothing has started that could be undone, and a
+        // manifest or signature being fetched is not waited for.
+        if (installer) {
+            installer->AbandonTransfers();
+        }
+        exitCode = static_cast<int>(Core::ReturnCode::Cancel);
+        QCoreApplication::exit(0);
+        return;
+    }
+    // Nobody may be there to answer a question: the window cancels what
+    // runs as the question's stop does, and closes once it has ended.
+    QVariant stopping;
+    if (!QMetaObject::invokeMethod(window, "stopOnSignal", Q_RETURN_ARG(QVariant, stopping))) {
+        Log::LogError("<Installer> The window cannot be told of the signal: it is closed.");
         window->close();
         return;
     }
-    // No window to ask yet: nothing has started that could be undone.
-    exitCode = static_cast<int>(Core::ReturnCode::Cancel);
-    QCoreApplication::exit(0);
+    if (!stopping.toBool()) {
+        Log::LogInfo("<Installer> No action runs: the window is closed.");
+        return;
+    }
+    Log::LogInfo("<Installer> The action in progress is cancelled; the window closes at its end.");
+    SaySecondSignalEnd();
 }
 
 InstallExecutorGUI::~InstallExecutorGUI() = default;
@@ -336,6 +360,7 @@ void InstallExecutorGUI::FinishLoadingInstaller()
         Log::LogInfo("Loading installer cache...");
         installer->LoadInstallerCache();
         Log::LogInfo("Installer cache is loaded.");
+        FinishCutShortRemovals();
         if (!installer->IsActiveProductSet()) {
             LoadMainWindow();
             return;
@@ -347,6 +372,40 @@ void InstallExecutorGUI::FinishLoadingInstaller()
         Log::LogError(exception.GetReason());
         initializationSuccessful = false;
         LoadMainWindow();
+    }
+}
+
+void InstallExecutorGUI::FinishCutShortRemovals()
+{
+    Core::Utils::SingleInstance& lock =
+        installerLock ? *installerLock : Core::Utils::ApplicationInstance::InstallerInstance();
+    const bool heldBefore = lock.IsHeld();
+    // Named while the copies that the finish may take still give the
+    // products' names.
+    const QList<ComponentBaseInfo> known = installer->GetProductsBaseInfo();
+    CutShortFinish finish;
+    try {
+        finish = FinishCutShortRun(Core::InstallMode::Remove);
+    } catch (const Core::CoreException& exception) {
+        // What an earlier run left stays for the next start; the window
+        // still serves.
+        Log::LogWarning(
+            QString("<Installer> What earlier runs left cannot be finished: %1").arg(exception.GetReason()));
+    }
+    const auto shown = [&](const Index& index) {
+        return ProductText(known, std::get<0>(index), std::get<1>(index).ToString(), std::get<2>(index));
+    };
+    for (const Index& product : finish.removalsCompleted) {
+        cutShortNotes << TranslatedText(InstallerStrings::SilentMessageCutShortRemovalCompleted, shown(product));
+    }
+    for (const Index& product : finish.removalsLeft) {
+        cutShortNotes << TranslatedText(InstallerStrings::SilentMessageCutShortRemovalNotCompleted, shown(product));
+    }
+    if (!heldBefore && finish.removalsCompleted.isEmpty() && finish.removalsLeft.isEmpty() &&
+        !finish.selfRemovalDue) {
+        // Nothing was left to finish: while the window only shows, another
+        // installer may run; the first action takes the lock again.
+        lock.Release();
     }
 }
 

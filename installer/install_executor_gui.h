@@ -6,6 +6,7 @@
 #include "ui/utilities_helper.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -39,6 +40,7 @@ class InstallExecutorGUI : public InstallExecutor {
     Q_PROPERTY(bool IsPackageValid READ isInitializationSuccessful CONSTANT)
     Q_PROPERTY(bool IsAfterLoadingPrerequisitesExists READ showAfterLoadingPrerequisites CONSTANT)
     Q_PROPERTY(QString WindowSource READ GetWindowSource WRITE SetWindowSource NOTIFY windowSourceChanged)
+    Q_PROPERTY(QStringList CutShortNotes READ GetCutShortNotes CONSTANT)
 
 public:
     // Uses the process's application object when there is one already (it
@@ -68,6 +70,9 @@ public:
     bool isCurrentProductSpecified() const;
     bool showAfterLoadingPrerequisites() const;
     QString GetWindowSource() const { return windowSource; }
+    // What the start completed (or could not complete) of removals that
+    // earlier runs began and did not end; set before the main window shows.
+    QStringList GetCutShortNotes() const { return cutShortNotes; }
     void SetWindowSource(const QString& source);
 
     // The environment variable of the test hook that closes the main window
@@ -85,6 +90,11 @@ private slots:
 
 private:
     void EnsureEngine();
+    // A removal killed after its product's unregistration left the
+    // product's caches, the installer's copy of its package and, after the
+    // last product, the installer: the window's start completes it, as the
+    // silent mode's next removal does, and notes what it did.
+    void FinishCutShortRemovals();
     void ApplyDownloadCache();
     void SelectProduct();
     void WaitForStatistics();
@@ -95,8 +105,11 @@ private:
     void QuitWhenMainWindowCloses();
     QWindow* MainWindow() const;
     void CloseMainWindowForTest(QWindow* window);
-    // SIGINT, SIGTERM and SIGHUP act as closing the window.
-    void CloseOnSignal(int signalNumber);
+    // SIGINT, SIGTERM and SIGHUP end the run without a question: an action
+    // in progress is cancelled (the page says so) and the window closes at
+    // its end; otherwise the window closes at once. A second signal ends
+    // the run at once.
+    void CancelOnSignal(int signalNumber);
 
     QString splashScreen;
     int splashScreenScaleFactor = 100;
@@ -106,6 +119,7 @@ private:
     std::unique_ptr<UI::QmlLayer> qmlLayer;
     QString windowSource;
     QString userActionLock;
+    QStringList cutShortNotes;
     // Declared after what it binds to, so it goes first: its windows and
     // bindings still read the QML facade while they are torn down.
     std::unique_ptr<QQmlApplicationEngine> engine;

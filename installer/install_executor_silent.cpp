@@ -781,24 +781,6 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
     installer->StartRollback();
 }
 
-void InstallExecutorSilent::SaySecondSignalEnd()
-{
-    // A second signal ends the process from its handler: what it prints then
-    // is made now, with where the log is.
-    QStringList lines{Core::UserVisibleStringsBase::Translate(Strings::SilentMessageStoppedAtOnce)};
-    if (const QString folder = FailureReport::LogFolder(); !folder.isEmpty()) {
-        lines << CommandLineText(ConsoleTexts::LogFolder, {folder});
-    }
-    if (const QString logPath = Log::GetLogFilePath(false); !logPath.isEmpty()) {
-        lines << CommandLineText(ConsoleTexts::LogFile, {QDir::toNativeSeparators(logPath)});
-    }
-    // The note is in place before the log says a second signal is taken:
-    // one sent on reading that line finds it.
-    Core::Platform::TerminationSignals::SetSecondSignalNote((u'\n' + lines.join(u'\n') + u'\n').toUtf8());
-    Log::LogInfo("<Installer> A second signal now ends the run at once: the back-end run in progress and every "
-                 "process of its session are killed first.");
-}
-
 void InstallExecutorSilent::ConnectionError()
 {
     if (completed || awaitingRollback) {

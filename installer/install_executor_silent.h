@@ -80,8 +80,6 @@ public slots:
     void CancelOnSignal(int signalNumber);
 
 private:
-    // Sets what a second signal, ending the run at once, prints.
-    void SaySecondSignalEnd();
     void InstallationLocationProcessed(SetLocationStatus status, const QString& currentLocation,
                                        const QString& requestedPath, const QString& restrictedSymbolsMessage,
                                        MetaVariables::MetaVariablesManager* metaVariables);

@@ -19,11 +19,39 @@ QtObject {
         [InstallMode.Download]: Texts.downloadCancelled })
 
     // What a cancelled action leaves, where the heading alone would say
-    // less: a removal or a repair stops without undoing what it did, a
-    // modification undoes only what it added.
+    // less: an installation is undone, a removal or a repair stops without
+    // undoing what it did, a modification undoes only what it added, a
+    // download keeps the files it has.
     readonly property var cancelDetailTexts: ({
+        [InstallMode.Install]: Texts.installationCancelledDetails,
         [InstallMode.Remove]: Texts.removalCancelledDetails, [InstallMode.Repair]: Texts.repairCancelledDetails,
-        [InstallMode.Modify]: Texts.modificationCancelledDetails })
+        [InstallMode.Modify]: Texts.modificationCancelledDetails,
+        [InstallMode.Download]: Texts.downloadCancelledDetails })
+
+    // The page of an action being cancelled: its heading, and what the
+    // cancel does (the words of the question before it).
+    readonly property var stoppingTexts: ({
+        [InstallMode.Install]: Texts.cancellingInstallation, [InstallMode.Remove]: Texts.cancellingRemoval,
+        [InstallMode.Repair]: Texts.cancellingRepair, [InstallMode.Modify]: Texts.cancellingModification,
+        [InstallMode.Download]: Texts.cancellingDownload })
+    readonly property var accessibleStoppingTexts: ({
+        [InstallMode.Install]: AccessibleNames.cancellingInstallation,
+        [InstallMode.Remove]: AccessibleNames.cancellingRemoval,
+        [InstallMode.Repair]: AccessibleNames.cancellingRepair,
+        [InstallMode.Modify]: AccessibleNames.cancellingModification,
+        [InstallMode.Download]: AccessibleNames.cancellingDownload })
+    readonly property var stoppingDetailTexts: ({
+        [InstallMode.Install]: Texts.cancelConfirmationDetails,
+        [InstallMode.Remove]: Texts.removalCancelConfirmationDetails,
+        [InstallMode.Repair]: Texts.repairCancelConfirmationDetails,
+        [InstallMode.Modify]: Texts.modificationCancelConfirmationDetails,
+        [InstallMode.Download]: Texts.downloadCancelConfirmationDetails })
+    readonly property var accessibleStoppingDetailTexts: ({
+        [InstallMode.Install]: AccessibleNames.cancelConfirmationDetails,
+        [InstallMode.Remove]: AccessibleNames.removalCancelConfirmationDetails,
+        [InstallMode.Repair]: AccessibleNames.repairCancelConfirmationDetails,
+        [InstallMode.Modify]: AccessibleNames.modificationCancelConfirmationDetails,
+        [InstallMode.Download]: AccessibleNames.downloadCancelConfirmationDetails })
 
     readonly property var failureTexts: ({
         [InstallMode.Install]: Texts.unableToCompleteInstallation,
@@ -53,6 +81,20 @@ QtObject {
     }
     function cancelDetails(action) {
         return lookUp(cancelDetailTexts, action)
+    }
+    // Empty for an action that has no words for its cancel (an update's
+    // download).
+    function stopping(action) {
+        return lookUp(stoppingTexts, action)
+    }
+    function accessibleStopping(action) {
+        return lookUp(accessibleStoppingTexts, action)
+    }
+    function stoppingDetails(action) {
+        return lookUp(stoppingDetailTexts, action)
+    }
+    function accessibleStoppingDetails(action) {
+        return lookUp(accessibleStoppingDetailTexts, action)
     }
     // The failure page's title: an action that did not run (a package that
     // could not be loaded) reads as an installation.

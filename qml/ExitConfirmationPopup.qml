@@ -7,7 +7,8 @@ import "Constants"
 // so the quit button is off when the action can no longer be stopped. What
 // a cancel does depends on the action: an installation is rolled back,
 // while a removal or a repair stops after its step in progress (what was
-// removed stays removed, a repaired product stays installed).
+// removed stays removed, a repaired product stays installed) and a download
+// stops, keeping the files it has downloaded.
 InstallerPopup {
     id: popup
 
@@ -15,12 +16,13 @@ InstallerPopup {
     readonly property int mode: installerData.CurrentMode
 
     // The text for the running action: a removal's, a repair's, a
-    // modification's (the installation's when none is given) or the
-    // installation's (any other action).
-    function byAction(installing, removing, repairing, modifying) {
+    // modification's or a download's (the installation's when none is
+    // given), or the installation's (any other action).
+    function byAction(installing, removing, repairing, modifying, downloading) {
         return mode === InstallMode.Remove ? removing
              : mode === InstallMode.Repair ? repairing
-             : mode === InstallMode.Modify && modifying !== undefined ? modifying : installing
+             : mode === InstallMode.Modify && modifying !== undefined ? modifying
+             : mode === InstallMode.Download && downloading !== undefined ? downloading : installing
     }
     readonly property alias buttons: bar
     readonly property alias header: header
@@ -47,12 +49,14 @@ InstallerPopup {
                                     : popup.byAction(Texts.cancelConfirmationHeader,
                                                      Texts.removalCancelConfirmationHeader,
                                                      Texts.repairCancelConfirmationHeader,
-                                                     Texts.modificationCancelConfirmationHeader)
+                                                     Texts.modificationCancelConfirmationHeader,
+                                                     Texts.downloadCancelConfirmationHeader)
             Accessible.name: !popup.actionRuns ? AccessibleNames.exitConfirmationHeader
                                                : popup.byAction(AccessibleNames.cancelConfirmationHeader,
                                                                 AccessibleNames.removalCancelConfirmationHeader,
                                                                 AccessibleNames.repairCancelConfirmationHeader,
-                                                                AccessibleNames.modificationCancelConfirmationHeader)
+                                                                AccessibleNames.modificationCancelConfirmationHeader,
+                                                                AccessibleNames.downloadCancelConfirmationHeader)
         }
         PopupText {
             id: details
@@ -61,18 +65,21 @@ InstallerPopup {
             visible: popup.actionRuns
             horizontalAlignment: Text.AlignHCenter
             text: popup.byAction(Texts.cancelConfirmationDetails, Texts.removalCancelConfirmationDetails,
-                                 Texts.repairCancelConfirmationDetails, Texts.modificationCancelConfirmationDetails)
+                                 Texts.repairCancelConfirmationDetails, Texts.modificationCancelConfirmationDetails,
+                                 Texts.downloadCancelConfirmationDetails)
             Accessible.name: popup.byAction(AccessibleNames.cancelConfirmationDetails,
                                             AccessibleNames.removalCancelConfirmationDetails,
                                             AccessibleNames.repairCancelConfirmationDetails,
-                                            AccessibleNames.modificationCancelConfirmationDetails)
+                                            AccessibleNames.modificationCancelConfirmationDetails,
+                                            AccessibleNames.downloadCancelConfirmationDetails)
         }
         ConfirmationButtonBar {
             id: bar
             width: popup.maxWidth
             confirmText: !popup.actionRuns ? Texts.quitButton
                                            : popup.byAction(Texts.cancelAndRevertButton, Texts.stopRemovalButton,
-                                                            Texts.stopRepairButton)
+                                                            Texts.stopRepairButton, undefined,
+                                                            Texts.stopDownloadButton)
             accessibleConfirmText: AccessibleNames.quitButton
             confirmIsSecondary: true
             confirmEnabled: installerData.RollbackAvailable || !popup.actionRuns

@@ -21,6 +21,10 @@ Window {
     // The user asked to stop the running action: a success that follows
     // means the stop came after its last change.
     property bool stopAsked: false
+    // A signal asked the installer to end: nobody is there to answer, so
+    // the window closes once the action has ended instead of showing its
+    // result.
+    property bool stoppedBySignal: false
     readonly property bool actionRuns: installerData.InstallActionInProgress
     readonly property bool closeAllowed: installerData.RollbackAvailable || !actionRuns
 
@@ -159,6 +163,15 @@ Window {
     }
 
     function showFirstPage() {
+        showFirstPageContent()
+        // What the start finished of removals that earlier runs began and
+        // did not end.
+        const notes = installerExecutor.CutShortNotes
+        if (notes !== undefined && notes.length > 0) {
+            showGeneralWarning(Texts.earlierRunsFinished, notes.join("\n"), false)
+        }
+    }
+    function showFirstPageContent() {
         if (!installerExecutor.IsPackageValid) {
             loadPageContent(InstallerPage.InstallationFail)
             installerExecutor.SetExitCode(ReturnCode.Error)
@@ -177,11 +190,33 @@ Window {
         }
     }
 
+    // A signal (Ctrl+C at the terminal, the system ending the session) asks
+    // the installer to end: a running action is cancelled as the question's
+    // stop does it, and the page says so; without one the window closes at
+    // once. Whether an action is being stopped.
+    function stopOnSignal() {
+        if (!actionRuns) {
+            closeWithoutConfirmation()
+            return false
+        }
+        exitConfirmation.close()
+        stoppedBySignal = true
+        if (!stopAsked) {
+            stopAsked = true
+            installerData.StartRollback()
+        }
+        return true
+    }
+
     function actionCompleted(product, action, status) {
         exitConfirmation.close()
         shouldClose = false
         const stopped = stopAsked
         stopAsked = false
+        if (stoppedBySignal) {
+            closeWithoutConfirmation()
+            return
+        }
         successPopup.cancelStatus = status === ExecutionStatus.Cancel
         const fromDashboard = installerData.IsActionFromDashboard()
         const mode = installerData.CurrentMode
@@ -527,6 +562,20 @@ Window {
                 item.init()
                 mainWindow.visible = true
             }
+        }
+
+        // The progress page says that the action stops, and why.
+        Binding {
+            target: contentLoader.item
+            property: "stopping"
+            value: mainWindow.stopAsked
+            when: contentLoader.item !== null && contentLoader.item.stopping !== undefined
+        }
+        Binding {
+            target: contentLoader.item
+            property: "stoppedBySignal"
+            value: mainWindow.stoppedBySignal
+            when: contentLoader.item !== null && contentLoader.item.stoppedBySignal !== undefined
         }
 
         // A page that can hold its footer's forward action back (a setting

@@ -22,6 +22,13 @@ ContentBase {
     readonly property alias resultRoom: resultRoom
     // The words of the action's end once it has ended (empty while it runs).
     property string endedHeading: ""
+    // The window was asked to stop the action (by the user, or by a signal
+    // that nobody answers): until it ends the page says that it stops and
+    // what the stop does.
+    property bool stopping: false
+    property bool stoppedBySignal: false
+    readonly property bool showsStopping: stopping && endedHeading === "" && results.stopping(mode) !== ""
+    readonly property alias stoppingNote: stoppingNote
     // Room for a box the window shows over the page (the result once the
     // action has ended, or the question before cancelling), and where it
     // begins: the bars give way to it while it shows, so that the box covers
@@ -190,14 +197,30 @@ ContentBase {
         Text {
             id: heading
             width: parent.width
-            text: page.endedHeading !== "" ? page.endedHeading : page.headingText()
+            text: page.endedHeading !== "" ? page.endedHeading
+                : page.showsStopping ? page.results.stopping(page.mode) : page.headingText()
             Accessible.role: Accessible.Heading
-            Accessible.name: page.endedHeading !== "" ? page.endedHeading : page.accessibleHeadingText()
+            Accessible.name: page.endedHeading !== "" ? page.endedHeading
+                           : page.showsStopping ? page.results.accessibleStopping(page.mode)
+                                                : page.accessibleHeadingText()
             wrapMode: Text.WordWrap
             color: Colors.text
             font.family: Fonts.clear
             font.bold: true
             font.pointSize: Math.max(1, Sizes.font.xxl)
+        }
+        Text {
+            id: stoppingNote
+            width: parent.width
+            visible: page.showsStopping && !resultRoom.visible
+            text: page.results.stoppingDetails(page.mode) + (page.stoppedBySignal ? " " + Texts.stoppedBySignal : "")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: page.results.accessibleStoppingDetails(page.mode)
+                             + (page.stoppedBySignal ? " " + AccessibleNames.stoppedBySignal : "")
+            wrapMode: Text.Wrap
+            color: Colors.text
+            font.family: Fonts.clear
+            font.pointSize: Math.max(1, Sizes.font.s)
         }
         Item {
             id: resultRoom

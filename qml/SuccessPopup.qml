@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Zolva.InstallerEnums 1.0
 import "Constants"
 
-// The result of a completed or cancelled action.
+// The result of a completed or cancelled action. A cancelled one is no
+// success: its product line has the warning mark, not the check.
 InstallerPopup {
     id: popup
 
@@ -19,6 +20,7 @@ InstallerPopup {
     readonly property alias finishButton: finish
     readonly property alias functionalButton: functional
     readonly property alias getStartedRow: getStarted
+    readonly property alias resultMark: mark
 
     signal confirmed()
     signal gettingStarted()
@@ -66,7 +68,10 @@ InstallerPopup {
             Row {
                 x: Sizes.smallMargin
                 spacing: Sizes.minimumMargin
-                ScaledImage { source: "qrc:/img/check-48x48.png" }
+                ScaledImage {
+                    id: mark
+                    source: popup.cancelStatus ? "qrc:/img/alert-triangle-48x48.png" : "qrc:/img/check-48x48.png"
+                }
                 PopupText {
                     width: popup.textWidth - 3 * Sizes.smallMargin
                     emphasised: true

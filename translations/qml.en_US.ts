@@ -56,6 +56,14 @@
         <translation>Are you sure you want to cancel the installation?</translation>
     </message>
     <message>
+        <source>Cancel_Download_Confirmation_Details</source>
+        <translation>The download stops: the files downloaded so far stay in the download folder, but the offline package is not complete.</translation>
+    </message>
+    <message>
+        <source>Cancel_Download_Confirmation_Header</source>
+        <translation>Are you sure you want to cancel the download?</translation>
+    </message>
+    <message>
         <source>Cancel_Exit</source>
         <translation>No, take me back</translation>
     </message>
@@ -82,6 +90,26 @@
     <message>
         <source>Cancel_Repair_Confirmation_Header</source>
         <translation>Are you sure you want to cancel the repair?</translation>
+    </message>
+    <message>
+        <source>Cancelling_Download</source>
+        <translation>Stopping the download...</translation>
+    </message>
+    <message>
+        <source>Cancelling_Installation</source>
+        <translation>Cancelling the installation...</translation>
+    </message>
+    <message>
+        <source>Cancelling_Modification</source>
+        <translation>Cancelling the modification...</translation>
+    </message>
+    <message>
+        <source>Cancelling_Removal</source>
+        <translation>Stopping the removal...</translation>
+    </message>
+    <message>
+        <source>Cancelling_Repair</source>
+        <translation>Stopping the repair...</translation>
     </message>
     <message>
         <source>Cannot_Open_Link</source>
@@ -198,6 +226,18 @@
     <message>
         <source>Directory_Reserved</source>
         <translation>The root folder, the home folder itself and the folders of the installer and of its package cannot hold an installation; choose a folder of its own</translation>
+    </message>
+    <message>
+        <source>Download_Cancelled_Details</source>
+        <translation>The files downloaded so far stay in the download folder, but the offline package is not complete. Download it again to complete it.</translation>
+    </message>
+    <message>
+        <source>Earlier_Runs_Finished</source>
+        <translation>What earlier runs left unfinished</translation>
+    </message>
+    <message>
+        <source>Installation_Cancelled_Details</source>
+        <translation>What this run installed was removed again: nothing of the product remains installed.</translation>
     </message>
     <message>
         <source>Modification_Cancelled_Details</source>
@@ -708,12 +748,20 @@
         <translation>Welcome</translation>
     </message>
     <message>
+        <source>Stop_Download</source>
+        <translation>Stop the download</translation>
+    </message>
+    <message>
         <source>Stop_Removal</source>
         <translation>Stop the removal</translation>
     </message>
     <message>
         <source>Stop_Repair</source>
         <translation>Stop the repair</translation>
+    </message>
+    <message>
+        <source>Stopped_By_Signal</source>
+        <translation>The installer was asked to stop by a signal (from the terminal or the system): it closes once the run has stopped. A second signal stops it at once, and what was done until then stays.</translation>
     </message>
     <message>
         <source>Success_WithErrors_Text</source>

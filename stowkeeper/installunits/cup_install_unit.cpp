@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -174,7 +175,7 @@ private:
     // is saved in the journal and replaced by the folder, so that the
     // package's files are put back where they belong instead of being
     // refused as leading out of their folder.
-    void ReplaceLinkedFolders(const QList<ListedFile>& files, InstallJournal& record) const;
+    void ReplaceLinkedFolders(const QList<ListedFile>& files, InstallJournal& record, CopyFolders& copies) const;
     void KeepCopy(const QString& from, const QString& cacheFolder, InstallJournal* record) const;
     // Throws MalformedPackageException for a resolved folder (by key) that
     // is not the installation folder or below it.
@@ -449,7 +450,8 @@ void CupInstallUnit::CupUnitImpl::PrepareFolders(InstallJournal& record) const
     }
 }
 
-void CupInstallUnit::CupUnitImpl::ReplaceLinkedFolders(const QList<ListedFile>& listed, InstallJournal& record) const
+void CupInstallUnit::CupUnitImpl::ReplaceLinkedFolders(const QList<ListedFile>& listed, InstallJournal& record,
+                                                       CopyFolders& copies) const
 {
     QSet<QString> checked;
     for (const ListedFile& file : listed) {
@@ -471,11 +473,9 @@ void CupInstallUnit::CupUnitImpl::ReplaceLinkedFolders(const QList<ListedFile>& 
                              .arg(folder, archivePath));
             record.NoteTarget(mapped, folder);
             record.SaveReplaced();
-            RemoveNonFolder(folder);
+            copies.RemoveNonFolder(folder);
             record.NoteFolder(folder);
-            if (!QDir().mkdir(folder)) {
-                throw Core::IO::IOException(QString("Cannot create the folder '%1'.").arg(folder));
-            }
+            copies.MakeFolder(folder);
         }
     }
 }
@@ -484,10 +484,37 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
 {
     LoadFileListManifest(false, &record);
     const QList<ListedFile>& listed = Files();
+    // Everything changed from the first change on is reached from the
+    // installation folder as it is opened then, one folder at a time, never
+    // through a link; the copies are dealt with in the folders they were
+    // written in. An install opens it once nothing is in the way.
+    const QString installation = CleanAbsolutePath(variables->GetValue(Core::installDirVariableName).toString());
+    std::optional<CopyFolders> heldFolders;
+    const auto holdFolders = [&] {
+        if (!heldFolders) {
+            if (!QFileInfo::exists(installation)) {
+                record.NoteFolder(installation);
+            }
+            heldFolders.emplace(installation, QString(refuseForeignFiles ? "the installation of %1" : "the repair of %1")
+                                                  .arg(archivePath));
+        }
+        return std::ref(*heldFolders);
+    };
     if (!refuseForeignFiles) {
-        ReplaceLinkedFolders(listed, record);
+        ReplaceLinkedFolders(listed, record, holdFolders());
     }
-    CheckContainment(listed);
+    try {
+        CheckContainment(listed);
+    } catch (const Core::MalformedPackageException&) {
+        // A folder the repair looked at and found in place that leads out
+        // now was changed under the run.
+        if (heldFolders) {
+            if (const CopyFolders::Change change = heldFolders->FirstChange(); !change.folder.isEmpty()) {
+                throw heldFolders->ChangedError(change);
+            }
+        }
+        throw;
+    }
     if (refuseForeignFiles) {
         QList<QString> targets;
         for (const ListedFile& file : listed) {
@@ -515,12 +542,7 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
         }
         return known.value();
     };
-    // Everything changed from here on is reached from the installation
-    // folder as it is opened now, one folder at a time, never through a
-    // link; the copies are dealt with in the folders they were written in.
-    const QString installation = CleanAbsolutePath(variables->GetValue(Core::installDirVariableName).toString());
-    CopyFolders copies(installation,
-                       QString(refuseForeignFiles ? "the installation of %1" : "the repair of %1").arg(archivePath));
+    CopyFolders& copies = holdFolders();
     // The modes the files had when they were installed, when a list of them
     // is kept (a repair gives them back).
     const QHash<QString, InstalledEntry> recorded = RecordedModes();

@@ -74,11 +74,12 @@ TEST(QmlConstantsTest, AccessibleNamesCoverTheTextsLessThoseWithoutAControl)
                                           "successfulModify",         "successfulRepair",      "successfulDownload",
                                           "successfulUpdate",         "willRestart",           "directoryOccupied",
                                           "directoryReserved",        "relativePath",          "nothingToInstall",
-                                          "directoryHoldsFiles",      "stopRemovalButton",     "stopRepairButton"};
+                                          "directoryHoldsFiles",      "stopRemovalButton",     "stopRepairButton",
+                                          "stopDownloadButton"};
     const QSet<QString> controlsWithoutText = {"closeEula",          "closeChangeDir",    "backIconButton",
                                                "forwardIconButton",  "refreshIconButton", "minimizeToolButton",
                                                "maximizeToolButton", "closeToolButton"};
-    EXPECT_EQ(texts.size(), 217) << "216 texts and the actions object";
+    EXPECT_EQ(texts.size(), 229) << "228 texts and the actions object";
     EXPECT_EQ(names, (texts - withoutControl) + controlsWithoutText);
 }
 

@@ -57,6 +57,7 @@ class WindowTestExecutor : public QObject {
     Q_PROPERTY(bool IsPackageValid MEMBER packageValid NOTIFY startupChanged)
     Q_PROPERTY(bool IsAfterLoadingPrerequisitesExists MEMBER afterLoadingPrerequisites NOTIFY startupChanged)
     Q_PROPERTY(bool IsProductSpecified MEMBER productSpecified NOTIFY startupChanged)
+    Q_PROPERTY(QStringList CutShortNotes MEMBER cutShortNotes NOTIFY startupChanged)
     Q_PROPERTY(int exitCode MEMBER exitCode NOTIFY exitCodeChanged)
     Q_PROPERTY(QString lockHolder MEMBER lockHolder NOTIFY lockHolderChanged)
     Q_PROPERTY(QStringList lockRequests MEMBER lockRequests NOTIFY lockHolderChanged)
@@ -95,6 +96,7 @@ private:
     QString splashscreen;
     bool packageValid = true;
     bool afterLoadingPrerequisites = false;
+    QStringList cutShortNotes;
     bool productSpecified = true;
     int exitCode = 1;
     QString lockHolder;

@@ -39,4 +39,23 @@ protected:
                  const QMap<QString, QString>& variables = {});
 };
 
+// Walks whose action's back end stops itself at a chosen write (the fault
+// shim): the test names the stopped back end in the held file, and the walk
+// uses the window while it is held, then lets it go on.
+class HeldBackEndWalkTest : public GuiWalkTest {
+protected:
+    // The walker's variables that have the back end stop itself at the
+    // first write the fault settings `stopAt` choose.
+    QMap<QString, QString> HoldingTheBackEnd(QMap<QString, QString> stopAt) const;
+    // While the walk runs: names the back end that stopped itself in the
+    // held file, for the walker to use the window and continue it.
+    std::function<void(const QProcess&)> NameTheHeldBackEnd();
+    // A back end of this test's runs left stopped (a walk that failed before
+    // it continued it, or a later run that met the same write) would hold
+    // the run's lock for good.
+    void TearDown() override;
+    // The recommended installation through the window.
+    void Install();
+};
+
 } // namespace ZolvaInstaller::Testing

@@ -2,6 +2,7 @@
 
 #include "tests/installer/installer_runs.h"
 #include "tests/support/offline_product_package.h"
+#include "tests/support/temp_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,17 @@
 namespace ZolvaInstaller::Testing {
 namespace {
 
-TestPackageDescription InstallingInto(TestPackageDescription description, const QString& folder)
+const QString bootstrapperPath = "/bootstrapper/bootstrapper.zip";
+
+// The product installing into `folder`; a download-only run of it fetches
+// the bootstrapper from the server.
+TestPackageDescription InstallingInto(TestPackageDescription description, const QString& folder,
+                                      const QString& serverUrl)
 {
+    TestBootstrapper bootstrapper;
+    bootstrapper.url = serverUrl + bootstrapperPath;
+    bootstrapper.files = {{"install.sh", "#!/bin/sh\nexit 0\n", true}};
+    description.bootstrapper = bootstrapper;
     for (TestUnifiedPackage& unified : description.packages) {
         if (!unified.installDirPerMachine.isEmpty()) {
             unified.installDirPerMachine = folder;
@@ -29,11 +39,12 @@ TestPackageDescription InstallingInto(TestPackageDescription description, const 
 
 WalkLayout::WalkLayout()
     : installDir(QDir(installRoot.path()).filePath("zolva-studio")),
-      package(InstallingInto(OfflineProduct::Description(server.Url("")), installDir)),
+      package(InstallingInto(OfflineProduct::Description(server.Url("")), installDir, server.Url(""))),
       heldFile(QDir(package.Root()).filePath("held")),
       user("zolva-test-" + QFileInfo(package.Root()).fileName())
 {
     ServePackageFolder(server, package);
+    server.Serve(bootstrapperPath.toUtf8(), ReadFile(package.BootstrapperArchivePath()));
     RemovePayloadsFromPackage(package);
     const QString walker = QDir(QFileInfo(package.InstallerProgram()).absolutePath()).filePath("gui-walker");
     if (!QFile::copy(ZOLVA_GUI_WALKER, walker)) {

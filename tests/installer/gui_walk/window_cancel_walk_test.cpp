@@ -7,19 +7,13 @@
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/offline_product_package.h"
-#include "tests/support/process_state.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
-#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QSaveFile>
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 namespace ZolvaInstaller::Testing {
 namespace window_cancel_walk_test {
@@ -27,63 +21,7 @@ namespace {
 
 using namespace OfflineProduct;
 
-class WindowCancel : public GuiWalkTest {
-protected:
-    // The walker's variables that have the back end stop itself at the
-    // first write the fault settings `stopAt` choose.
-    QMap<QString, QString> HoldingTheBackEnd(QMap<QString, QString> stopAt) const
-    {
-        stopAt.insert("LD_PRELOAD",
-                      package.InstallerEnvironment().value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
-        stopAt.insert("ZOLVA_FAULT_KILL_AT", "1");
-        stopAt.insert("ZOLVA_FAULT_STOP", "1");
-        return stopAt;
-    }
-
-    // While the walk runs: names the back end that stopped itself in the
-    // held file, for the walker to cancel and continue.
-    std::function<void(const QProcess&)> NameTheHeldBackEnd()
-    {
-        return [this](const QProcess& walker) {
-            qint64 held = 0;
-            WaitUntil(
-                [&] {
-                    for (const qint64 pid : RunningBackEnds(package)) {
-                        if (IsStopped(pid)) {
-                            held = pid;
-                        }
-                    }
-                    return held != 0 || walker.state() == QProcess::NotRunning;
-                },
-                300000);
-            ASSERT_NE(held, 0) << "no back end stopped where it should";
-            // Whole or not at all: the walker never reads part of the number.
-            QSaveFile named(heldFile);
-            ASSERT_TRUE(named.open(QIODevice::WriteOnly));
-            named.write(QByteArray::number(held));
-            ASSERT_TRUE(named.commit());
-        };
-    }
-
-    // A back end of this test's runs left stopped (a walk that failed before
-    // it continued it, or a later run that met the same write) would hold
-    // the run's lock for good.
-    void TearDown() override
-    {
-        for (const qint64 pid : RunningBackEnds(package)) {
-            if (IsStopped(pid)) {
-                ::kill(static_cast<pid_t>(pid), SIGKILL);
-            }
-        }
-    }
-
-    void Install()
-    {
-        const WalkRun install = Walk("install", InstallArguments());
-        ASSERT_EQ(install.run.exitCode, 0) << Describe(install);
-        ASSERT_FALSE(RegisteredComponents(package).isEmpty());
-    }
-};
+using WindowCancel = HeldBackEndWalkTest;
 
 // Cancel pressed while the removal's last back-end run (the product's own)
 // works: nothing is left to stop, so the removal ends as an uninterrupted

@@ -23,6 +23,7 @@ Item {
             installerExecutor.IsPackageValid = true
             installerExecutor.IsAfterLoadingPrerequisitesExists = false
             installerExecutor.IsProductSpecified = true
+            installerExecutor.CutShortNotes = []
             installerExecutor.ReleaseUserActionLock()
             installerExecutor.lockRequests = []
             installerExecutor.exitCode = ReturnCode.Success
@@ -129,10 +130,11 @@ Item {
             const window = openWindow()
             installerData.InstallActionInProgress = true
             verify(!window.header.closeButton.enabled)
+            const rollbacks = testSupport.callCount("StartRollback")
             window.close()
             verify(window.visible)
             verify(!window.exitConfirmation.visible)
-            compare(testSupport.callCount("StartRollback"), 0)
+            compare(testSupport.callCount("StartRollback"), rollbacks)
         }
 
         function test_quittingDuringAnActionRollsBackOnce() {
@@ -200,7 +202,11 @@ Item {
                 { tag: "installed with errors", status: ExecutionStatus.SuccessWithFail, popup: "errors",
                   header: Texts.successfulAction.arg(Texts.actionInstalled) },
                 { tag: "cancelled", status: ExecutionStatus.Cancel, popup: "success",
-                  header: Texts.installationCancelled, button: Texts.quitButton, then: "closed", cancel: true },
+                  header: Texts.installationCancelled, button: Texts.quitButton, then: "closed", cancel: true,
+                  footer: Texts.installationCancelledDetails },
+                { tag: "download cancelled", status: ExecutionStatus.Cancel, mode: InstallMode.Download,
+                  popup: "success", header: Texts.downloadCancelled, button: Texts.quitButton, then: "closed",
+                  cancel: true, footer: Texts.downloadCancelledDetails },
                 { tag: "failed", status: ExecutionStatus.Fail, page: "InstallationFail" },
                 { tag: "rolled back", status: ExecutionStatus.Rollback, page: "InstallationFail" },
                 { tag: "unknown", status: ExecutionStatus.Unknown, page: "WelcomePage" },
@@ -231,6 +237,7 @@ Item {
                 return
             }
             compare(success.cancelStatus, data.cancel === true)
+            compare(success.messageFooter, data.footer === undefined ? "" : data.footer)
             compare(success.functionalButton.text, data.button)
             mouseClick(success.functionalButton)
             if (data.then === "closed") {
@@ -239,6 +246,90 @@ Item {
                 tryCompare(window, "currentPageDashboard", true)
                 compare(pageName(window), data.then)
             }
+        }
+
+        // Asked to stop, by the question or by a signal, the progress page
+        // says that the action stops and what the stop does. A signal asks
+        // nothing (it closes an open question) and nobody is there to answer
+        // the result: the action's end closes the window.
+        function test_aStoppingActionsPageSaysSoAndASignalsStopEndsTheRun_data() {
+            return [
+                { tag: "installation by the question", mode: InstallMode.Install, page: InstallerPage.Install,
+                  heading: Texts.cancellingInstallation, details: Texts.cancelConfirmationDetails, signal: false },
+                { tag: "installation by a signal", mode: InstallMode.Install, page: InstallerPage.Install,
+                  heading: Texts.cancellingInstallation, details: Texts.cancelConfirmationDetails, signal: true },
+                { tag: "removal by a signal", mode: InstallMode.Remove, page: InstallerPage.Remove,
+                  heading: Texts.cancellingRemoval, details: Texts.removalCancelConfirmationDetails, signal: true },
+                { tag: "download by a signal", mode: InstallMode.Download, page: InstallerPage.Download,
+                  heading: Texts.cancellingDownload, details: Texts.downloadCancelConfirmationDetails, signal: true },
+            ]
+        }
+        function test_aStoppingActionsPageSaysSoAndASignalsStopEndsTheRun(data) {
+            installerData.CurrentMode = data.mode
+            const window = openWindow()
+            testSupport.startInstallationOf(["Compiler"])
+            window.loadPageContent(data.page)
+            const page = window.content.item
+            compare(page.objectName, "ProgressOverview")
+            installerData.InstallActionInProgress = true
+            installerData.RollbackAvailable = true
+            const running = page.heading.text
+            verify(!page.stoppingNote.visible)
+            window.close()
+            tryCompare(window.exitConfirmation, "opened", true)
+            const rollbacks = testSupport.callCount("StartRollback")
+            if (data.signal) {
+                verify(window.stopOnSignal(), "an action is being stopped")
+            } else {
+                mouseClick(window.exitConfirmation.buttons.confirmButton)
+            }
+            compare(testSupport.callCount("StartRollback"), rollbacks + 1)
+            tryCompare(window.exitConfirmation, "visible", false)
+            compare(page.heading.text, data.heading)
+            verify(page.heading.text !== running)
+            verify(page.stoppingNote.visible)
+            compare(page.stoppingNote.text, data.details + (data.signal ? " " + Texts.stoppedBySignal : ""))
+            testSupport.completeAction(ExecutionStatus.Cancel)
+            compare(page.heading.text, window.results.heading(data.mode, ExecutionStatus.Cancel))
+            verify(!page.stoppingNote.visible)
+            if (data.signal) {
+                tryCompare(window, "visible", false)
+                verify(!window.successPopup.visible, "no result waits for an answer")
+            } else {
+                tryCompare(window.successPopup, "opened", true)
+                verify(window.visible)
+            }
+        }
+
+        // What the start finished of removals that earlier runs began is
+        // told over the first page; without any, nothing is.
+        function test_theStartTellsWhatItFinishedOfEarlierRuns_data() {
+            return [
+                { tag: "nothing finished", notes: [] },
+                { tag: "two removals", notes: ["The first is completed.", "The second could not be completed."] },
+            ]
+        }
+        function test_theStartTellsWhatItFinishedOfEarlierRuns(data) {
+            installerExecutor.IsProductSpecified = false
+            installerExecutor.CutShortNotes = data.notes
+            const window = openWindow()
+            compare(pageName(window), "ProductsOverview")
+            if (data.notes.length === 0) {
+                verify(!window.warningPopup.visible)
+                return
+            }
+            tryCompare(window.warningPopup, "opened", true)
+            compare(window.warningPopup.messageHeader, Texts.earlierRunsFinished)
+            compare(window.warningPopup.bodyText, data.notes.join("\n"))
+        }
+
+        function test_aSignalWhileNoActionRunsClosesTheWindowAtOnce() {
+            const window = openWindow()
+            const rollbacks = testSupport.callCount("StartRollback")
+            verify(!window.stopOnSignal())
+            tryCompare(window, "visible", false)
+            verify(!window.exitConfirmation.visible, "nothing was asked")
+            compare(testSupport.callCount("StartRollback"), rollbacks)
         }
 
         // Once an action has ended, its page says how, and the result box

@@ -94,8 +94,11 @@ Item {
                 { tag: "installing without rollback", running: true, rollback: false, mode: InstallMode.Install,
                   header: Texts.cancelConfirmationHeader, quit: Texts.cancelAndRevertButton,
                   stay: Texts.continueInstallation, quitEnabled: false },
+                { tag: "downloading with rollback", running: true, rollback: true, mode: InstallMode.Download,
+                  header: Texts.downloadCancelConfirmationHeader, quit: Texts.stopDownloadButton,
+                  stay: Texts.continueDownload, quitEnabled: true },
                 { tag: "downloading without rollback", running: true, rollback: false, mode: InstallMode.Download,
-                  header: Texts.cancelConfirmationHeader, quit: Texts.cancelAndRevertButton,
+                  header: Texts.downloadCancelConfirmationHeader, quit: Texts.stopDownloadButton,
                   stay: Texts.continueDownload, quitEnabled: false },
             ]
         }
@@ -146,6 +149,9 @@ Item {
             const popup = show(successComponent, { cancelStatus: data.cancelled })
             const confirmed = spy(popup, "confirmed")
             compare(popup.finishButton.visible, data.finish)
+            // A cancelled action is no success: it has the warning mark.
+            compare(String(popup.resultMark.source), data.cancelled ? "qrc:/img/alert-triangle-48x48.png"
+                                                                    : "qrc:/img/check-48x48.png")
             compare(popup.getStartedRow.visible, data.finish, "the guide is offered only with Finish")
             compare(popup.functionalButton.isSecondaryAction, data.finish)
             keyClick(Qt.Key_Return)

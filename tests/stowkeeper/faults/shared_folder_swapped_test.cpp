@@ -292,3 +292,59 @@ TEST_F(ChangedUnderARunTest, ARepairGivesNothingToAFileTheUserPutAtItsCopysName)
 }
 
 } // namespace
+
+namespace {
+
+class CupRepairOfAFolderInTheWay : public ChangedUnderARunTest {
+protected:
+    CupRepairOfAFolderInTheWay() : ChangedUnderARunTest({ComponentOfType(changedToolsId, "cup", toolFiles)}) {}
+};
+
+// The user has put a link where the package's folder share/doc belongs (in
+// "share", a folder of theirs); as the repair removes that link to put the
+// folder back, the user swaps "share" for a link to a folder of root's that
+// holds a file named "doc": the repair neither removes that file nor makes
+// a folder there, and fails naming the folder that changed.
+TEST_F(CupRepairOfAFolderInTheWay, RemovesAndMakesNothingThroughALinkSwappedInMeanwhile)
+{
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
+    const QString share = QDir(run.installDir).filePath("share");
+    ASSERT_TRUE(QDir().mkpath(share));
+    for (const QString& folder : {prefix, run.installDir, share}) {
+        GiveToHelper(folder);
+    }
+    const TempTree rootsTree;
+    const QString outside = rootsTree.MakeDir("outside");
+    rootsTree.WriteFile("outside/doc", "root's doc");
+    ::chmod(QFile::encodeName(rootsTree.Path()).constData(), 0755);
+    const TreeSnapshot before = SnapshotTree(outside);
+    const TestRunResult install = run.Run("install", changedToolsId);
+    ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+    const QString doc = QDir(share).filePath("doc");
+    ASSERT_EQ(RunAsUser(changingUser, changingUser,
+                        [&] {
+                            const QByteArray native = QFile::encodeName(doc);
+                            return ::rename(native.constData(), (native + ".old").constData()) == 0 &&
+                                           ::symlink("/nonexistent", native.constData()) == 0
+                                       ? 0
+                                       : 2;
+                        }),
+              0);
+
+    const std::unique_ptr<QProcess> repair = StartStoppedAt("repair", doc, {{"ZOLVA_FAULT_REMOVE", "1"}});
+    ASSERT_TRUE(IsStopped(repair->processId()));
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(share).toStdString(),
+                                QFile::encodeName(outside).toStdString()),
+              0);
+    const TestRunResult result = Continue(*repair);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(SnapshotTree(outside), before) << "root's file stays and nothing is made beside it\n"
+                                             << result.standardError.toStdString();
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.standardError.contains("The folder '" + share + "' was changed while the repair of "))
+        << result.standardError.toStdString();
+}
+
+} // namespace

@@ -7,15 +7,19 @@
 //   ZOLVA_GUI_WALK              install | cancel | retry | remove | modify | repair
 //                               | location | default-folder | remove-cancelled
 //                               | remove-stopped | repair-cancelled
-//                               | modify-cancelled (the walks below)
+//                               | modify-cancelled | download-cancelled
+//                               | install-signalled | install-signalled-twice
+//                               | welcome-signalled | earlier-run-finished
+//                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
 //                               holds a payload of the running installation;
 //                               remove-cancelled, remove-stopped,
-//                               repair-cancelled, modify-cancelled: a file
-//                               that holds the process id of the back end the
-//                               test holds stopped, which the walk continues
-//                               once it has cancelled
+//                               repair-cancelled, modify-cancelled,
+//                               install-signalled(-twice): a file that holds
+//                               the process id of the back end the test holds
+//                               stopped, which the walk continues once it has
+//                               cancelled
 //   ZOLVA_GUI_WALK_ADD          modify, modify-cancelled: the name of the
 //                               component to add
 //   ZOLVA_GUI_WALK_DROP         modify: the name of the component to remove
@@ -46,6 +50,7 @@
 #include <cstdio>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Testing {
 namespace {
@@ -89,6 +94,14 @@ const QString modificationStops = "The components this run added are removed aga
 const QString repairCancelled = "The repair was cancelled";
 const QString repairStops = "The product stays installed. Repair it again to finish the repair.";
 const QString checkingForUpdates = "Checking for updates...";
+const QString downloadOnly = "Create a customized offline package";
+const QString download = "Download";
+const QString cancellingInstallation = "Cancelling the installation...";
+const QString earlierRunsFinished = "What earlier runs left unfinished";
+const QString cancelDownloadQuestion = "Are you sure you want to cancel the download?";
+const QString downloadCancelled = "The download was cancelled";
+const QString downloadKeeps = "The files downloaded so far stay in the download folder, but the offline package is not "
+                              "complete. Download it again to complete it.";
 // "%1 could not be downloaded. Try %2 of %3 begins in %4 s."
 const QRegularExpression retryWaiting(R"(^core\.zip could not be downloaded\. Try 2 of 3 begins in \d+ s\.$)");
 } // namespace Names
@@ -458,6 +471,92 @@ void RepairCancelledWalk(WindowDriver& walk)
     BackToTheDashboard(walk, "repair-stopped");
 }
 
+// A download-only run chosen on the welcome page, cancelled while the
+// server holds a payload: the question, the stop, and its result.
+void DownloadCancelledWalk(WindowDriver& walk)
+{
+    walk.WaitForPage("WelcomePage");
+    walk.Click(Names::licence, int(QAccessible::CheckBox));
+    walk.Click(Names::downloadOnly, int(QAccessible::Link));
+    walk.WaitForPage("CustomizeComponents");
+    walk.Shot("download-components");
+    walk.Click(Names::download, button);
+    walk.WaitForPage("ProgressOverview");
+    const QString held = Variable("ZOLVA_GUI_WALK_HELD");
+    walk.WaitFor([&] { return QFile::exists(held); }, "the server to hold a payload");
+    walk.WaitFor([&] { return walk.Window().property("actionRuns").toBool(); }, "the download to run");
+    walk.Shot("downloading");
+    walk.Click(Names::cancel, button);
+    walk.Control(Names::cancelDownloadQuestion);
+    walk.Control(Names::quit, button);
+    walk.Shot("cancel-question");
+    walk.Click(Names::quit, button);
+    walk.Control(Names::downloadCancelled);
+    walk.Control(Names::downloadKeeps);
+    walk.Shot("download-cancelled");
+    walk.Close(Names::quit);
+}
+
+// Sends this process SIGINT, as Ctrl+C at the terminal does (the back end
+// runs in a process group of its own and gets none).
+void Interrupt(WindowDriver& walk)
+{
+    if (::kill(::getpid(), SIGINT) != 0) {
+        walk.Fail("cannot send the signal");
+    }
+}
+
+// An installation whose back end the test holds, interrupted from the
+// terminal: no question, the page tells that the installation is cancelled
+// and why; then the back end goes on, and the window closes by itself once
+// the cancel has ended. With `twice`, a second signal ends the run at once.
+void InstallSignalled(WindowDriver& walk, bool twice)
+{
+    StartInstallation(walk);
+    const pid_t backEnd = HeldBackEnd(walk);
+    walk.WaitFor([&] { return walk.Window().property("actionRuns").toBool(); }, "the installation to run");
+    walk.Shot("held");
+    Interrupt(walk);
+    walk.WaitFor([&] { return walk.Window().property("stoppedBySignal").toBool(); }, "the signal to cancel");
+    walk.Control(Names::cancellingInstallation);
+    walk.Shot("cancelling");
+    if (twice) {
+        Interrupt(walk);
+        // The second signal ends the process: nothing after it runs.
+        walk.WaitFor([] { return false; }, "the second signal to end the run");
+    }
+    if (::kill(backEnd, SIGCONT) != 0) {
+        walk.Fail("the held back end cannot be continued");
+    }
+}
+
+// Interrupted from the terminal on the welcome page: the window closes at
+// once, asking nothing.
+void WelcomeSignalledWalk(WindowDriver& walk)
+{
+    walk.WaitForPage("WelcomePage");
+    Interrupt(walk);
+    walk.WaitFor(
+        [] {
+            const QQuickWindow* window = WindowDriver::MainWindow();
+            return window == nullptr || !window->isVisible();
+        },
+        "the window to close");
+}
+
+// The installed products as the window opens, after the note of what the
+// start finished of earlier runs (closed with Return), then out.
+void EarlierRunFinishedWalk(WindowDriver& walk)
+{
+    WaitForDashboard(walk);
+    walk.Control(Names::earlierRunsFinished);
+    walk.Shot("earlier-run-finished");
+    walk.Key(Qt::Key_Return);
+    walk.WaitFor([&] { return !walk.HasControl(Names::earlierRunsFinished); }, "the note to close");
+    walk.Shot("dashboard");
+    walk.Close(Names::close);
+}
+
 // Starts the walk once the program's main window first shows, from the
 // event loop the program runs.
 class WalkStarter : public QObject {
@@ -505,6 +604,16 @@ private:
             ModifyCancelledWalk(walk);
         } else if (name == "repair-cancelled") {
             RepairCancelledWalk(walk);
+        } else if (name == "download-cancelled") {
+            DownloadCancelledWalk(walk);
+        } else if (name == "install-signalled") {
+            InstallSignalled(walk, false);
+        } else if (name == "install-signalled-twice") {
+            InstallSignalled(walk, true);
+        } else if (name == "earlier-run-finished") {
+            EarlierRunFinishedWalk(walk);
+        } else if (name == "welcome-signalled") {
+            WelcomeSignalledWalk(walk);
         } else {
             walk.Fail("no walk is named \"" + name + "\"");
         }
