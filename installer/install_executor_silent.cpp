@@ -313,8 +313,9 @@ int InstallExecutorSilent::Run()
         Print(!installationStarted                   ? Strings::SilentMessageRunCancelled
               : installMode == InstallMode::Remove ? Strings::SilentMessageRemovalCancelled
               : installMode == InstallMode::Repair ? Strings::SilentMessageRepairCancelled
-              : installMode == InstallMode::Modify ? Strings::SilentMessageModificationCancelled
-                                                   : Strings::SilentMessageRunCancelled);
+              : installMode == InstallMode::Modify   ? Strings::SilentMessageModificationCancelled
+              : installMode == InstallMode::Download ? Strings::SilentMessageDownloadCancelled
+                                                     : Strings::SilentMessageRunCancelled);
     } else if (returnCode == success) {
         Print(SuccessTextOf(installMode));
     } else if (returnCode == cancel) {
@@ -772,8 +773,9 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
     }
     Print(installMode == InstallMode::Remove   ? Strings::SilentMessageRunCancellingRemoval
           : installMode == InstallMode::Repair ? Strings::SilentMessageRunCancellingRepair
-          : installMode == InstallMode::Modify ? Strings::SilentMessageRunCancellingModification
-                                               : Strings::SilentMessageRunCancellingInstallation);
+          : installMode == InstallMode::Modify   ? Strings::SilentMessageRunCancellingModification
+          : installMode == InstallMode::Download ? Strings::SilentMessageRunCancellingDownload
+                                                 : Strings::SilentMessageRunCancellingInstallation);
     SaySecondSignalEnd();
     // The facade lets the back-end run in progress end, then undoes what
     // this run did; it reports the end as the end of the installation.

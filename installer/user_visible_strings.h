@@ -100,6 +100,11 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingInstallation]");
     static constexpr const char* SilentMessageRunCancelled =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancelled]");
+    // A download installs nothing: what it fetched stays where it went.
+    static constexpr const char* SilentMessageRunCancellingDownload =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingDownload]");
+    static constexpr const char* SilentMessageDownloadCancelled =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageDownloadCancelled]");
     // A removal cannot be undone: what it removed before the cancel stays removed.
     static constexpr const char* SilentMessageRunCancellingRemoval =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingRemoval]");

@@ -176,6 +176,14 @@
         <translation>Stopped at once by a second signal: the back-end run in progress and the programs it started were ended, and what they did stays. The next run of the same command completes what was left.</translation>
     </message>
     <message>
+        <source>[SilentMessageRunCancellingDownload]</source>
+        <translation>Cancelling: the download stops; the files downloaded so far stay in the download folder. Press Ctrl+C once more to stop at once.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageDownloadCancelled]</source>
+        <translation>The download was cancelled: the files downloaded so far stay in the download folder, but the offline package is not complete. Run the download again to complete it.</translation>
+    </message>
+    <message>
         <source>[SilentMessageRunCancelled]</source>
         <translation>The run was cancelled; nothing of it remains installed.</translation>
     </message>
