@@ -204,6 +204,11 @@ int Run(const std::vector<std::string>& arguments, std::time_t now, std::ostream
     if (result != 0) {
         errors << "deploy-ledger: the installation was not recorded: " << failure.reason << std::endl
                << "deploy-ledger: log file: " << logPath << std::endl;
+        // A reader of the standard error that went away changes nothing of
+        // the result; the log, which has the reason, says so.
+        if (!errors) {
+            log->PrintLog("The standard error was closed: the failure above was not shown there.");
+        }
     }
     if (result == 0 && logFolder.temporary) {
         // Nobody asked for this log and nothing went wrong: leave no trace.

@@ -5,6 +5,7 @@
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/broken_pipe_signal.h"
 #include "core/platform/elevation_handover.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
@@ -79,6 +80,9 @@ int RunInstallerProgram(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("zolva.example"));
     QCoreApplication::setApplicationName(QStringLiteral("installer"));
     Core::Platform::IgnoreFileSizeSignal();
+    // A console that goes away (output piped into "head", a pager quit)
+    // neither stops nor breaks the run (Core::Utils::ConsoleStream).
+    Core::Platform::CatchBrokenPipeSignal();
     // With administrator rights everything this run writes (caches, state
     // manifests, logs) is machine state: 022, whatever mask it inherited.
     Core::Platform::ApplyFileCreationMask(Core::Utils::HasAdminRights());

@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/log/log_folder_refusal.h"
 #include "core/log/log_naming_policy.h"
+#include "core/platform/broken_pipe_signal.h"
 #include "core/platform/child_subreaper.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
@@ -166,6 +167,9 @@ int RunProgram(int argc, char* argv[])
         return Core::Utils::LibraryActionHelper::Run(argc, argv);
     }
     Core::Platform::IgnoreFileSizeSignal();
+    // The installer that reads the output may be gone: the run still ends
+    // as it would have, with its rollback and its state.
+    Core::Platform::CatchBrokenPipeSignal();
     // Before anything is written: the database, the caches and the file
     // lists are machine state that only their owner may change.
     Core::Platform::ApplyFileCreationMask(true);

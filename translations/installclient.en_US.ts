@@ -8,6 +8,10 @@
         <translation>'%1' is a file, not a folder: move it away or name another folder.</translation>
     </message>
     <message>
+        <source>[UpdateCheckFileUnusable|File[%1]|Address[%2]|Arrived[%3]|Reason[%4]]</source>
+        <translation>The file %1 downloaded from %2 cannot be used (%3 bytes arrived): %4</translation>
+    </message>
+    <message>
         <source>[InstallationFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
         <translation>The installation did not complete. The log files are in the folder %1. For help, visit the &lt;a href="%2"&gt;community forum&lt;/a&gt; or, with priority support, open a request in the &lt;a href="%3"&gt;service centre&lt;/a&gt;.</translation>
     </message>

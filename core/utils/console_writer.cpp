@@ -5,7 +5,6 @@
 #include "core/user_visible_strings_base.h"
 
 #include <algorithm>
-#include <iostream>
 #include <numeric>
 
 #include <unistd.h>
@@ -50,14 +49,9 @@ void ConsoleWriter::Transient(const QString& text)
         writer.MessageToConsole(text, false);
         return;
     }
-    const QByteArray bytes = text.toUtf8();
     // Back to the start of the line, the text, and the rest of the line
     // cleared, so a shorter text leaves nothing of the longer one before.
-    std::cout << '\r';
-    std::cout.write(bytes.constData(), bytes.size());
-    std::cout << "\033[K";
-    std::cout.flush();
-    writer.transientOpen = true;
+    writer.transientOpen = writer.output.Write("\r" + text.toUtf8() + "\033[K");
 }
 
 bool ConsoleWriter::OutputIsTerminal()
@@ -71,8 +65,7 @@ void ConsoleWriter::EndTransient()
 {
     if (transientOpen) {
         transientOpen = false;
-        std::cout << '\n';
-        std::cout.flush();
+        output.Write("\n");
     }
 }
 
@@ -100,10 +93,7 @@ void ConsoleWriter::ErrorToConsole(const QString& text, bool toLog)
     // A text may carry what a program of a package printed: its control
     // characters reach the terminal as escapes, never as its sequences, and
     // megabytes of it do not flood the terminal.
-    const QByteArray bytes = Bounded(LogFormat::ShownText(text).toUtf8());
-    std::cerr.write(bytes.constData(), bytes.size());
-    std::cerr << '\n';
-    std::cerr.flush();
+    errors.Write(Bounded(LogFormat::ShownText(text).toUtf8()) + '\n');
     if (toLog) {
         Log::Instance().Message(Log::info, false, text);
     }
@@ -112,10 +102,7 @@ void ConsoleWriter::ErrorToConsole(const QString& text, bool toLog)
 void ConsoleWriter::MessageToConsole(const QString& text, bool toLog)
 {
     EndTransient();
-    const QByteArray bytes = text.toUtf8();
-    std::cout.write(bytes.constData(), bytes.size());
-    std::cout << '\n';
-    std::cout.flush();
+    output.Write(text.toUtf8() + '\n');
     if (toLog) {
         Log::Instance().Message(Log::info, false, text);
     }

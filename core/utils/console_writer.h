@@ -1,14 +1,22 @@
 #pragma once
 
+#include "core/utils/console_stream.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
+
+#include <iostream>
 
 namespace ZolvaInstaller::Core::Utils {
 
 // Writes the installer's console output: single lines and aligned tables,
 // each line optionally copied into the log as an info message. Keys in
 // square brackets are translated first.
+//
+// A console that went away (the output piped into "head" or a pager that
+// was quit) stops nothing: the lines meant for the log still reach it, and
+// the log says once that the console's output was closed (ConsoleStream).
 //
 // A table is a list of rows, row 0 the header; each column is as wide as its
 // longest cell plus one blank. A separator character draws a rule under the
@@ -62,6 +70,8 @@ private:
     void EndTransient();
 
     bool transientOpen = false;
+    ConsoleStream output{std::cout, "standard output"};
+    ConsoleStream errors{std::cerr, "standard error"};
 };
 
 }  // namespace ZolvaInstaller::Core::Utils

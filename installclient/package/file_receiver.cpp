@@ -1,14 +1,11 @@
 #include "installclient/package/file_receiver.h"
 
-#include "core/core_exception.h"
-#include "core/io/file_operations.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
-#include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/i_download_manager.h"
 #include "downloadmanager/job.h"
 #include "downloadmanager/transfer_bounds.h"
-#include "downloadmanager/url_text.h"
+#include "installclient/package/arrived_file_check.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,31 +42,6 @@ bool IsPresentAndAccepted(const QString& localPath, const QList<DataModel::Check
     return QFileInfo(localPath).isFile() && Core::Utils::VerifyFileChecksum(localPath, checkSums);
 }
 
-// A file that has just arrived is kept only when it matches what its signed
-// list gives for it: other bytes from the server are removed at once, and
-// the user reads where they came from.
-bool KeepArrived(const QString& localPath, const QString& url, const QList<DataModel::CheckSum>& checkSums,
-                 qint64 listedSize)
-{
-    if (checkSums.isEmpty() || Core::Utils::VerifyFileChecksum(localPath, checkSums)) {
-        return true;
-    }
-    const qint64 arrived = QFileInfo(localPath).size();
-    Log::LogError(QString("The file downloaded from '%1' to '%2' does not match its checksum (%3 bytes); it is not "
-                          "kept.")
-                      .arg(Download::UrlForLog(url), localPath)
-                      .arg(arrived));
-    Log::LogUserInterfaceError(
-        Download::OtherBytesArrivedText(QFileInfo(localPath).fileName(), url, arrived, listedSize));
-    try {
-        Core::IO::RemoveFile(localPath);
-    } catch (const Core::CoreException& exception) {
-        Log::LogError(QString("The file '%1' that does not match its checksum cannot be removed: '%2'")
-                          .arg(localPath, exception.GetReason()));
-    }
-    return false;
-}
-
 }  // namespace
 
 FileReceiver::FileReceiver(Download::IDownloadManager* downloadManager) : downloadManager(downloadManager) {}
@@ -95,7 +67,7 @@ bool FileReceiver::ReceiveFile(const QString& localPath, const QString& url,
     emit DownloadStarted(url);
     Log::LogInfo(QString("Start downloading '%1' to '%2'.").arg(url, localPath));
     const Download::NetResponse response = downloadManager->GetFile(JobFor(url, localPath, listedSize), true);
-    if (response.code == Download::RC_OK && !KeepArrived(localPath, url, checkSums, listedSize)) {
+    if (response.code == Download::RC_OK && !KeepArrivedFile(localPath, url, checkSums, listedSize)) {
         return ProcessResponse(Download::NetResponse{Download::RC_CHECKSUM_MISMATCH_ERROR}, {url});
     }
     return ProcessResponse(response, {url});
@@ -129,7 +101,7 @@ bool FileReceiver::ReceiveFiles(const std::list<FileReceiveInfo>& files)
     }
     bool allKept = true;
     for (const FileReceiveInfo& file : fetched) {
-        allKept = KeepArrived(file.localPath, file.url, file.checkSums, file.size) && allKept;
+        allKept = KeepArrivedFile(file.localPath, file.url, file.checkSums, file.size) && allKept;
     }
     return ProcessResponse(allKept ? response : Download::NetResponse{Download::RC_CHECKSUM_MISMATCH_ERROR}, urls);
 }

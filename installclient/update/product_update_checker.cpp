@@ -3,6 +3,7 @@
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
 #include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/platform_info.h"
 #include "core/utils/signature_check.h"
@@ -11,6 +12,9 @@
 #include "downloadmanager/i_download_manager.h"
 #include "downloadmanager/reply_jobs_download.h"
 #include "downloadmanager/reply_request_file.h"
+#include "downloadmanager/url_replacer.h"
+#include "downloadmanager/url_text.h"
+#include "installclient/package/arrived_file_check.h"
 #include "installclient/package/manifest_wrapper.h"
 #include "installclient/package/package.h"
 #include "manifestloader/manifest_file_loading.h"
@@ -20,6 +24,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -200,6 +205,10 @@ void ProductUpdateChecker::Start(UnifiedObjectsPool<Product>* products)
     downloadJobs.clear();
     confirmedChannels.clear();
     confirmedPackages.clear();
+    listedFetches.clear();
+    keptFetches.clear();
+    failedFetches.clear();
+    fetchRefused = false;
     if (activeDownload && (channelFinishedConnection || packageFinishedConnection)) {
         // The download of a check that was stopped has not ended yet: its end
         // belongs to no check any more.
@@ -234,7 +243,7 @@ void ProductUpdateChecker::GoOn(void (ProductUpdateChecker::*download)(), void (
         emit(this->*analysis)();
     } else {
         SetCheckForUpdateInProgress(false);
-        emit ProductUpdateCheckFinished(ExecutionStatus::Success, {});
+        emit ProductUpdateCheckFinished(fetchRefused ? ExecutionStatus::Fail : ExecutionStatus::Success, {});
     }
 }
 
@@ -308,6 +317,7 @@ void ProductUpdateChecker::AddDownloadJob(QHash<QString, ManifestData>& manifest
         // Nothing longer than the listed size, or than any manifest that
         // could be loaded, is written.
         downloadJobs.append(Job{data.url, file, FetchBounds(data.size, ManifestFileLoading::maxManifestFileSize)});
+        listedFetches.insert(file, Listed{data.checkSums, data.size});
         Log::LogInfo(QString("Add download job for '%1'").arg(data.url));
         Core::IO::RemoveFile(file);
     }
@@ -322,6 +332,7 @@ void ProductUpdateChecker::AddDownloadJob(QHash<QString, ManifestData>& manifest
     }
     if (!IsValidCopy(signature, data.signatureCheckSums, false)) {
         downloadJobs.append(Job{data.signatureUrl, signature, FetchBounds(data.signatureSize, signatureFetchLimit)});
+        listedFetches.insert(signature, Listed{data.signatureCheckSums, data.signatureSize});
         Log::LogInfo(QString("Add download job for '%1'").arg(data.signatureUrl));
         Core::IO::RemoveFile(signature);
     }
@@ -390,8 +401,13 @@ void ProductUpdateChecker::JobComplete(const Job& job, const NetResponse& respon
 {
     emit FetchEnded(job.url);
     if (response.code == Core::DownloadManager::RC_OK) {
+        if (!KeepFetched(job)) {
+            failedJobs.append(job);
+            return;
+        }
         completedJobs.append(job);
     } else if (response.code != Core::DownloadManager::RC_CANCELED) {
+        failedFetches.insert(job.path);
         failedJobs.append(job);
     }
 }
@@ -470,6 +486,53 @@ void ProductUpdateChecker::FailCheck()
     emit ProductUpdateCheckFinished(ExecutionStatus::Fail, {});
 }
 
+bool ProductUpdateChecker::KeepFetched(const Job& job)
+{
+    const Listed listed = listedFetches.value(job.path);
+    if (!KeepArrivedFile(job.path, job.url, listed.checkSums, listed.size)) {
+        fetchRefused = true;
+        failedFetches.insert(job.path);
+        return false;
+    }
+    keptFetches.insert(job.path);
+    return true;
+}
+
+void ProductUpdateChecker::ThrowIfFetchFailed(const ManifestData& data) const
+{
+    for (const QString& file : {data.ManifestFile(), data.SignatureFile()}) {
+        if (!file.isEmpty() && failedFetches.contains(file)) {
+            throw Core::CoreException(QString("'%1' was not received as signed; it is not used.").arg(file));
+        }
+    }
+}
+
+void ProductUpdateChecker::TellUnusableFetch(const ManifestData& data, const QString& reason)
+{
+    static constexpr const char* unusableText = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[UpdateCheckFileUnusable|File[%1]|Address[%2]|Arrived[%3]|Reason[%4]]");
+    if (failedFetches.contains(data.ManifestFile()) || failedFetches.contains(data.SignatureFile())) {
+        // Its fetch in this check failed, and the download told why.
+        fetchRefused = true;
+        return;
+    }
+    // The manifest and its signature file decide together: each that came
+    // from the server in this check is named.
+    const std::pair<QString, QString> fetched[] = {{data.ManifestFile(), data.url},
+                                                   {data.SignatureFile(), data.signatureUrl}};
+    for (const auto& [file, url] : fetched) {
+        if (file.isEmpty() || !keptFetches.contains(file)) {
+            continue;
+        }
+        const QString asked =
+            Core::DownloadManager::UrlForLog(Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(url));
+        Log::LogUserInterfaceError(
+            Core::UserVisibleStringsBase::Translate(unusableText)
+                .arg(QFileInfo(file).fileName(), asked, QString::number(QFileInfo(file).size()), reason));
+        fetchRefused = true;
+    }
+}
+
 void ProductUpdateChecker::ChannelManifestsAnalysis()
 {
     if (IsCancelled("<ProductUpdateChecker::ChannelManifestsAnalysis> cancellation requested.")) {
@@ -488,6 +551,7 @@ void ProductUpdateChecker::ChannelManifestsAnalysis()
                              "product '%2'.")
                          .arg(data.url, productId));
         try {
+            ThrowIfFetchFailed(data);
             const DataModel::ChannelManifest* channel = channels.Get(data);
             const DataModel::PackageManifest* installed = product->GetPackage()->GetManifest();
             Core::Version best = installed->GetVersion();
@@ -527,6 +591,7 @@ void ProductUpdateChecker::ChannelManifestsAnalysis()
             Log::LogError(
                 QString("<ProductUpdateChecker::ChannelManifestsAnalysis> Channel manifest loading failed: %1")
                     .arg(exception.GetReason()));
+            TellUnusableFetch(data, exception.GetReason());
             DropFailedManifest(channelManifests, data, downloaded,
                                "<ProductUpdateChecker::ChannelManifestsAnalysis> exception occured during removal of "
                                "channel manifest: '%1'");
@@ -605,6 +670,7 @@ void ProductUpdateChecker::PackageManifestsAnalysis()
             }
         });
         try {
+            ThrowIfFetchFailed(data);
             const DataModel::PackageManifest* manifest = packages.Get(data);
             Log::LogInfo(QString("<ProductUpdateChecker::PackageManifestsAnalysis> Analyze packagemanifest '%1', for "
                                  "product '%2'.")
@@ -631,13 +697,19 @@ void ProductUpdateChecker::PackageManifestsAnalysis()
             Log::LogError(
                 QString("<ProductUpdateChecker::PackageManifestsAnalysis> Package manifest loading failed: %1")
                     .arg(exception.GetReason()));
+            TellUnusableFetch(data, exception.GetReason());
             DropFailedManifest(packageManifests, data, downloaded,
                                "<ProductUpdateChecker::PackageManifestsAnalysis> exception occured during removal of "
                                "package manifest: '%1'");
         }
     }
     SetCheckForUpdateInProgress(false);
-    emit ProductUpdateCheckFinished(ExecutionStatus::Success, result);
+    // A check that had to refuse what a server sent has not checked
+    // everything it was asked to; the updates it found stay known.
+    const ExecutionStatus status = !fetchRefused      ? ExecutionStatus::Success
+                                   : result.isEmpty() ? ExecutionStatus::Fail
+                                                      : ExecutionStatus::SuccessWithFail;
+    emit ProductUpdateCheckFinished(status, result);
 }
 
 void ProductUpdateChecker::RecordUpdate(Product* candidate, const ManifestData& data,

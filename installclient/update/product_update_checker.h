@@ -144,6 +144,14 @@ private:
     void DownloadFinished(const DownloadStage& stage, const Core::DownloadManager::NetResponse& response);
     void JobComplete(const Core::DownloadManager::Job& job, const Core::DownloadManager::NetResponse& response);
     void FailCheck();
+    // A file a check fetched is refused when its bytes are not those its
+    // signed list gives: removed, the user told where it came from, and the
+    // check fails instead of reporting no update.
+    bool KeepFetched(const Core::DownloadManager::Job& job);
+    void TellUnusableFetch(const ManifestData& data, const QString& reason);
+    // Throws when a file of the manifest failed to arrive in this check (a
+    // refused signature file must not let its manifest in on its checksum).
+    void ThrowIfFetchFailed(const ManifestData& data) const;
     void RecordUpdate(Product* candidate, const ManifestData& data, const DataModel::PackageManifest& manifest,
                       const DataModel::UnifiedPackageManifest& target, const QString& packageFile,
                       QMap<Index, DataModel::Display>& result);
@@ -211,6 +219,17 @@ private:
     // queued for download).
     QSet<QString> confirmedChannels;
     QSet<QString> confirmedPackages;
+    // What the signed lists give for each file a check fetches (by local
+    // path), the files that arrived and were kept, those whose fetch
+    // failed, and whether the server sent one this check could not use.
+    struct Listed {
+        QList<DataModel::CheckSum> checkSums;
+        qint64 size = 0;
+    };
+    QHash<QString, Listed> listedFetches;
+    QSet<QString> keptFetches;
+    QSet<QString> failedFetches;
+    bool fetchRefused = false;
 };
 
 } // namespace ZolvaInstaller::InstallClient

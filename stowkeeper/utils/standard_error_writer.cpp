@@ -3,10 +3,23 @@
 #include "core/log/log.h"
 #include "core/log/shown_text.h"
 #include "core/user_visible_strings_base.h"
+#include "core/utils/console_stream.h"
 
 #include <iostream>
 
 namespace ZolvaInstaller::Core::Utils {
+
+namespace {
+
+// The installer reads it while the run lasts; a reader that went away
+// (the installer killed, a pipe closed) ends nothing of the run.
+ConsoleStream& Errors()
+{
+    static ConsoleStream errors(std::cerr, "standard error");
+    return errors;
+}
+
+} // namespace
 
 StandardErrorWriter& StandardErrorWriter::Instance()
 {
@@ -30,10 +43,7 @@ void StandardErrorWriter::MessageToStandardError(const QString& text, bool log)
 {
     // What a package's program printed is part of some texts: its control
     // characters go out as escapes, never as terminal sequences.
-    const QByteArray bytes = LogFormat::ShownText(text).toUtf8();
-    std::cerr.write(bytes.constData(), bytes.size());
-    std::cerr << '\n';
-    std::cerr.flush();
+    Errors().Write(LogFormat::ShownText(text).toUtf8() + '\n');
     if (log) {
         Log::Instance().Message(Log::error, false, text);
     }

@@ -4,6 +4,7 @@
 // stalled transfer to give up. So for an install and for an update's check
 // and download.
 #include "tests/installer/installer_runs.h"
+#include "tests/installer/update_channel_package.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
@@ -12,7 +13,6 @@
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_update_site.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -171,41 +171,14 @@ protected:
     SilentUpdateWaits()
     {
         ServePackageFolder(server, package);
-        const QByteArray archive("an archive the update never receives");
-        TestBootstrapperArchive bootstrapper;
-        bootstrapper.url = server.Url("/update/bootstrapper.zip");
-        bootstrapper.sha256 = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
-        bootstrapper.size = archive.size();
-        server.Serve("/update/bootstrapper.zip", archive);
-        const TestServedManifest newer = site.Publish(
-            "/update/packagemanifest.json",
-            PackageManifestText(package.Description().id, "2024.2", {TestProductEntry{productId, "2024.2"}},
-                                {BootstrapperInclude(bootstrapper)}));
-        TestReference listed = TestReference::To("packagemanifest", package.Description().id, "2024.2", newer,
-                                                 "packagemanifest.json");
-        site.Publish("/update/channel.json", ChannelManifestText("zolva.studio.channel", "1.0", {listed}));
-    }
-
-    static TestPackageDescription WithChannel(HttpTestServer& server)
-    {
-        TestPackageDescription description = Description(server.Url(""));
-        TestReference channel;
-        channel.type = "channelmanifest";
-        channel.id = "zolva.studio.channel";
-        channel.fileName = "channel.json";
-        channel.url = server.Url("/update/channel.json");
-        channel.signatureFileName = "channel.json.sig";
-        channel.signatureUrl = server.Url("/update/channel.json.sig");
-        channel.packageVersion = "[2024.1,)";
-        description.moreIncludes = {ReferenceText(channel)};
-        return description;
+        PublishUpdate(site, package, "an archive the update never receives");
     }
 
     QStringList Installed() const { return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")); }
 
     HttpTestServer server;
     TestUpdateSite site{server};
-    TestPackage package{WithChannel(server)};
+    TestPackage package{WithUpdateChannel(server)};
     SilentInstallerRuns runs{package};
     QString installDir = QDir(package.Root()).filePath("install");
 };

@@ -112,17 +112,21 @@ std::unique_ptr<QProcess> SilentInstallerRuns::StartIn(const QStringList& argume
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(package.Root());
     if (terminal) {
-        if (user || fileSizeLimit || ownProcessGroup || !ignoredSignals.isEmpty()) {
+        if (user || fileSizeLimit || ownProcessGroup || !ignoredSignals.isEmpty() || outputDescriptor >= 0) {
             throw std::logic_error("a run on a terminal takes no other start options");
         }
         terminal->Attach(*process);
-    } else if (user || fileSizeLimit || ownProcessGroup || !ignoredSignals.isEmpty()) {
+    } else if (user || fileSizeLimit || ownProcessGroup || !ignoredSignals.isEmpty() || outputDescriptor >= 0) {
         const std::optional<std::pair<unsigned, unsigned>> ids = user;
         const std::optional<qint64> limit = fileSizeLimit;
         const bool ownGroup = ownProcessGroup;
         const QList<int> ignored = ignoredSignals;
+        const int output = outputDescriptor;
         // Runs in the child before the program: async-signal-safe calls only.
-        process->setChildProcessModifier([ids, limit, ownGroup, ignored] {
+        process->setChildProcessModifier([ids, limit, ownGroup, ignored, output] {
+            if (output >= 0 && (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0)) {
+                ::_exit(126);
+            }
             if (ownGroup && ::setpgid(0, 0) != 0) {
                 ::_exit(126);
             }
@@ -172,6 +176,16 @@ SilentRunResult SilentInstallerRuns::Run(const QStringList& arguments, const QPr
     const std::unique_ptr<QProcess> process = StartIn(arguments, environment, result.logFolder);
     result.command = QStringList{process->program()} + process->arguments();
     static_cast<TestRunResult&>(result) = FinishRun(*process);
+    Collect(result);
+    return result;
+}
+
+SilentRunResult SilentInstallerRuns::Finish(QProcess& process, const QString& logFolder)
+{
+    SilentRunResult result;
+    result.logFolder = logFolder;
+    result.command = QStringList{process.program()} + process.arguments();
+    static_cast<TestRunResult&>(result) = FinishRun(process);
     Collect(result);
     return result;
 }

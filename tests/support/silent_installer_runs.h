@@ -52,6 +52,9 @@ public:
 
     SilentRunResult Run(const QStringList& arguments) const;
     SilentRunResult Run(const QStringList& arguments, const QProcessEnvironment& environment) const;
+    // Waits for a run that Start began, in `logFolder`, and collects what it
+    // left as Run does.
+    static SilentRunResult Finish(QProcess& process, const QString& logFolder);
 
     // Starts a run without waiting for it; `logFolder` receives its log
     // folder. The caller owns the started process.
@@ -79,6 +82,10 @@ public:
     // Later runs start with this file-size limit (RLIMIT_FSIZE, bytes) and
     // SIGXFSZ at its default action, as under a shell's "ulimit -f".
     void LimitFileSize(qint64 bytes) { fileSizeLimit = bytes; }
+    // Later runs write their standard output and standard error into this
+    // descriptor (a pipe the test reads and closes, say) instead of to the
+    // process object's channels. Not owned: the caller closes it.
+    void WriteOutputTo(int descriptor) { outputDescriptor = descriptor; }
     // Later runs start under this command (a program and its first
     // arguments, e.g. a tracer), which runs the installer with its
     // arguments; empty: the installer itself.
@@ -103,6 +110,7 @@ private:
     const PseudoTerminal* terminal = nullptr;
     QList<int> ignoredSignals;
     std::optional<qint64> fileSizeLimit;
+    int outputDescriptor = -1;
     QStringList wrapper;
     mutable int runs = 0;
 

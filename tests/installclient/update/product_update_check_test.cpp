@@ -209,7 +209,9 @@ TEST_P(DamagedChannelTest, FailsOnlyTheProductsOfThatChannel)
 
     const CheckOutcome outcome = RunCheck();
 
-    EXPECT_EQ(outcome.status, ExecutionStatus::Success);
+    // The update found stays known; the damaged channel makes it a check
+    // that did not check everything.
+    EXPECT_EQ(outcome.status, ExecutionStatus::SuccessWithFail);
     EXPECT_EQ(Titles(outcome.result), (QMap<QString, QString>{{"zolva.product,v=1.0", "2.0"}}));
     int loadErrors = 0;
     for (const QString& line : LevelSince(mark, "ERROR")) {
@@ -273,13 +275,10 @@ TEST_P(FetchBoundsTest, IsCutOffAtItsBoundAndTheCheckEndsWithoutTheUpdate)
     const CheckOutcome outcome = RunCheck();
     server.ClearFaults();
 
-    // The check ends without the update; whether as a failure depends on
-    // how the download as a whole ended (the other file may have come).
-    EXPECT_TRUE(outcome.status == ExecutionStatus::Success || outcome.status == ExecutionStatus::Fail)
-        << outcome.events.join('\n').toStdString();
+    // The check fails without the update, whether the download as a whole
+    // failed (told as a connection error) or only the file cut off.
+    EXPECT_EQ(outcome.status, ExecutionStatus::Fail) << outcome.events.join('\n').toStdString();
     EXPECT_TRUE(outcome.result.isEmpty());
-    EXPECT_EQ(outcome.events.contains("connection error"), outcome.status == ExecutionStatus::Fail)
-        << outcome.events.join('\n').toStdString();
     const QString cutOff = "ERROR " + QString(c.cutOffLine)
                                           .replace("{url}", c.signatureBytes > 0 ? channel.signatureUrl : channel.url)
                                           .replace("{size}", QString::number(channel.content.size()));
@@ -341,7 +340,9 @@ TEST_F(ProductUpdateCheckTest, UnsignedPublishedPackageManifestWithoutChecksumIs
 
     const CheckOutcome outcome = RunCheck();
 
-    EXPECT_EQ(outcome.status, ExecutionStatus::Success);
+    // What the server sent could not be used: the check fails rather than
+    // say there is no update.
+    EXPECT_EQ(outcome.status, ExecutionStatus::Fail);
     EXPECT_TRUE(outcome.result.isEmpty());
     EXPECT_EQ(LevelSince(mark, "ERROR").filter("Package manifest loading failed").size(), 1);
 }
@@ -417,12 +418,12 @@ TEST_F(ProductUpdateCheckTest, ManifestThatFailedToLoadIsFetchedAgainByTheNextCh
     server.Serve("/packages/2.0.json", "{");
 
     const CheckOutcome broken = RunCheck();
-    ASSERT_EQ(broken.status, ExecutionStatus::Success);
+    ASSERT_EQ(broken.status, ExecutionStatus::Fail);
     EXPECT_TRUE(broken.result.isEmpty());
 
     server.Serve("/channel.json", channel.content);
     const CheckOutcome halfMended = RunCheck();
-    EXPECT_EQ(halfMended.status, ExecutionStatus::Success);
+    EXPECT_EQ(halfMended.status, ExecutionStatus::Fail);
     EXPECT_TRUE(halfMended.result.isEmpty());
     EXPECT_EQ(Gets("/channel.json"), 2);
 

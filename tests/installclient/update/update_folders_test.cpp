@@ -112,7 +112,10 @@ TEST_P(ClimbingNameTest, WritesNothingOutsideTheChannelFolders)
 
     const CheckOutcome outcome = RunCheck();
 
-    EXPECT_EQ(outcome.status, ExecutionStatus::Success);
+    // A manifest that came from the server and cannot be used fails the
+    // check; an installed package refused before any fetch leaves nothing
+    // to check.
+    EXPECT_EQ(outcome.status, c.fetched.isEmpty() ? ExecutionStatus::Success : ExecutionStatus::Fail);
     EXPECT_EQ(outcome.result.size(), c.update ? 1 : 0);
     QStringList fetched;
     for (const Testing::HttpRequestRecord& request : server.Requests("GET")) {
