@@ -58,8 +58,8 @@ TEST_F(WindowSignal, ASecondSignalEndsTheRunAtOnceAndTheNextInstallationComplete
     EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "the held back end went with the run";
     CompareWithReferences(signalled.shots, "install-signalled-twice");
 
-    // The next installation (a silent one: the window refuses a folder the
-    // killed run left files in) installs the product whole.
+    // The next silent installation installs the product whole (the window's
+    // next installation is the test below).
     QFile::remove(heldFile);
     const SilentInstallerRuns runs(package);
     const SilentRunResult again = runs.Run(runs.ActionArguments("install", productId, productVersion, installDir));
