@@ -257,7 +257,7 @@
     </message>
     <message>
         <source>[SilentMessageFailPrerequisites]</source>
-        <translation>The installation cannot go on: a required check failed.</translation>
+        <translation>The run cannot go on: a required check failed.</translation>
     </message>
     <message>
         <source>[SilentMessageInstalledLocation|Path[%1]]</source>
