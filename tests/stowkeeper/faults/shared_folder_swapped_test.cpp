@@ -348,3 +348,118 @@ TEST_F(CupRepairOfAFolderInTheWay, RemovesAndMakesNothingThroughALinkSwappedInMe
 }
 
 } // namespace
+
+namespace {
+
+const QString addedId = "zolva.changed.libraries";
+
+// A folder an install makes in an installation folder another user may
+// write to, swapped by that user for a link right after it was made.
+struct MadeFolderCase {
+    const char* name;
+    // The components' type: "zip", "tgz" or "cup".
+    const char* type;
+    // The link leads to a folder of the user's rather than one of root's.
+    bool toUsersFolder = false;
+    // A second component is added to the installed first one (as a
+    // modification does): its folder "lib" is swapped, not "bin".
+    bool addedComponent = false;
+};
+
+class FolderMadeByTheInstall : public ChangedUnderARunTest, public ::testing::WithParamInterface<MadeFolderCase> {
+protected:
+    FolderMadeByTheInstall()
+        : ChangedUnderARunTest({ComponentOfType(changedToolsId, GetParam().type, toolFiles + largeFiles),
+                                ComponentOfType(addedId, GetParam().type, libraryFiles)})
+    {
+    }
+};
+
+// The run makes "bin" (or "lib") in the user's installation folder; before
+// anything is written into it the user renames it away and puts a link in
+// its place to a folder that holds files of the names the run writes there:
+// nothing is written, replaced or removed through the link, the user's own
+// files stay as they were, the run fails naming the folder that changed,
+// and what it wrote and made goes, wherever the user moved it.
+TEST_P(FolderMadeByTheInstall, NothingIsWrittenThroughALinkPutInItsPlace)
+{
+    const MadeFolderCase& swap = GetParam();
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
+    ASSERT_TRUE(QDir().mkpath(run.installDir));
+    for (const QString& folder : {prefix, run.installDir}) {
+        GiveToHelper(folder);
+    }
+    const QString usersNotes = QDir(run.installDir).filePath("notes.txt");
+    WriteFileAt(usersNotes, "the user's notes\n");
+    GiveToHelper(usersNotes);
+
+    const TempTree targetTree;
+    const QString target = targetTree.MakeDir("target");
+    for (const char* name : {"tool", "libone.so", "tool.tmp", "libone.so.tmp"}) {
+        targetTree.WriteFile(QString("target/") + name, "what was there\n");
+    }
+    ::chmod(QFile::encodeName(targetTree.Path()).constData(), 0755);
+    if (swap.toUsersFolder) {
+        for (const QString& file : FilesBelow(target)) {
+            GiveToHelper(QDir(target).filePath(file));
+        }
+        GiveToHelper(target);
+    }
+
+    const QString id = swap.addedComponent ? addedId : changedToolsId;
+    if (swap.addedComponent) {
+        const TestRunResult first = run.Run("install", changedToolsId);
+        ASSERT_EQ(first.exitCode, 0) << first.standardError.toStdString();
+    }
+    const TreeSnapshot installedBefore = SnapshotTree(run.installDir);
+    const TreeSnapshot targetBefore = SnapshotTree(target);
+    const QMap<QString, QString> ownersBefore = OwnersBelow(target);
+    const QMap<QString, QString> modesBefore = ModesBelow(target);
+    const QString notesBefore = EntryState(usersNotes);
+
+    const QString made = QDir(run.installDir).filePath(swap.addedComponent ? "lib" : "bin");
+    const std::unique_ptr<QProcess> process = StartStoppedAt("install", made, {{"ZOLVA_FAULT_MKDIR", "1"}}, id);
+    ASSERT_TRUE(IsStopped(process->processId()));
+    ASSERT_TRUE(QFileInfo(made).isDir()) << "the run stops once it made the folder";
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(made).toStdString(),
+                                QFile::encodeName(target).toStdString()),
+              0);
+    const TestRunResult result = Continue(*process);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(SnapshotTree(target), targetBefore) << "the link's target is untouched\n"
+                                                  << result.standardError.toStdString();
+    EXPECT_EQ(OwnersBelow(target), ownersBefore);
+    EXPECT_EQ(ModesBelow(target), modesBefore);
+    EXPECT_EQ(EntryState(usersNotes), notesBefore) << "the user's file stays as it was";
+    EXPECT_TRUE(QFileInfo(made).isSymLink()) << "the link itself stays";
+    EXPECT_NE(result.exitCode, 0);
+    const QString changed = "The folder '" + made + "' was changed while the installation of ";
+    EXPECT_TRUE(result.standardError.contains(changed)) << result.standardError.toStdString();
+    const QString log = NamedLogFile(result.standardError);
+    EXPECT_TRUE(LogTexts(log).filter(changed).size() > 0) << "the log knows it: " << log.toStdString();
+    // What the run wrote into the folder it made goes, and so does that
+    // folder, wherever the user moved it.
+    const QString aside = made + ".aside";
+    EXPECT_FALSE(IsPresent(aside)) << FilesBelow(aside).join(' ').toStdString();
+    if (swap.addedComponent) {
+        // The installed component keeps its files (the link aside).
+        QDir(run.installDir).remove("lib");
+        EXPECT_EQ(SnapshotTree(run.installDir), installedBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installs, FolderMadeByTheInstall,
+                         ::testing::Values(MadeFolderCase{"Zip", "zip"}, MadeFolderCase{"Tgz", "tgz"},
+                                           MadeFolderCase{"Cup", "cup"},
+                                           MadeFolderCase{"ZipIntoTheUsersFolder", "zip", true},
+                                           MadeFolderCase{"CupIntoTheUsersFolder", "cup", true},
+                                           MadeFolderCase{"ZipAddedComponent", "zip", false, true},
+                                           MadeFolderCase{"TgzAddedComponent", "tgz", true, true},
+                                           MadeFolderCase{"CupAddedComponent", "cup", false, true}),
+                         [](const ::testing::TestParamInfo<MadeFolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
