@@ -364,6 +364,9 @@ struct MadeFolderCase {
     // A second component is added to the installed first one (as a
     // modification does): its folder "lib" is swapped, not "bin".
     bool addedComponent = false;
+    // The swap comes once the run has begun to write the first file into
+    // the folder, rather than right after the folder was made.
+    bool atTheFirstWrite = false;
 };
 
 class FolderMadeByTheInstall : public ChangedUnderARunTest, public ::testing::WithParamInterface<MadeFolderCase> {
@@ -375,12 +378,13 @@ protected:
     }
 };
 
-// The run makes "bin" (or "lib") in the user's installation folder; before
-// anything is written into it the user renames it away and puts a link in
-// its place to a folder that holds files of the names the run writes there:
-// nothing is written, replaced or removed through the link, the user's own
-// files stay as they were, the run fails naming the folder that changed,
-// and what it wrote and made goes, wherever the user moved it.
+// The run makes "bin" (or "lib") in the user's installation folder; right
+// after it made it, or once it has begun to write a file into it, the user
+// renames it away and puts a link in its place to a folder that holds files
+// of the names the run writes there: nothing is written, replaced or
+// removed through the link, the user's own files stay as they were, the run
+// fails naming the folder that changed, and what it wrote goes, wherever
+// the user moved the folder.
 TEST_P(FolderMadeByTheInstall, NothingIsWrittenThroughALinkPutInItsPlace)
 {
     const MadeFolderCase& swap = GetParam();
@@ -419,7 +423,9 @@ TEST_P(FolderMadeByTheInstall, NothingIsWrittenThroughALinkPutInItsPlace)
     const QString notesBefore = EntryState(usersNotes);
 
     const QString made = QDir(run.installDir).filePath(swap.addedComponent ? "lib" : "bin");
-    const std::unique_ptr<QProcess> process = StartStoppedAt("install", made, {{"ZOLVA_FAULT_MKDIR", "1"}}, id);
+    const std::unique_ptr<QProcess> process =
+        swap.atTheFirstWrite ? StartStoppedAt("install", made + '/', {}, id)
+                             : StartStoppedAt("install", made, {{"ZOLVA_FAULT_MKDIR", "1"}}, id);
     ASSERT_TRUE(IsStopped(process->processId()));
     ASSERT_TRUE(QFileInfo(made).isDir()) << "the run stops once it made the folder";
     ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(made).toStdString(),
@@ -439,14 +445,21 @@ TEST_P(FolderMadeByTheInstall, NothingIsWrittenThroughALinkPutInItsPlace)
     EXPECT_TRUE(result.standardError.contains(changed)) << result.standardError.toStdString();
     const QString log = NamedLogFile(result.standardError);
     EXPECT_TRUE(LogTexts(log).filter(changed).size() > 0) << "the log knows it: " << log.toStdString();
-    // What the run wrote into the folder it made goes, and so does that
-    // folder, wherever the user moved it.
+    // What the run wrote into the folder it made goes, wherever the user
+    // moved it, and so does that folder once the run held it. (A folder
+    // swapped in the instant between its making and its opening is never
+    // the run's to find again: it stays, empty.)
     const QString aside = made + ".aside";
-    EXPECT_FALSE(IsPresent(aside)) << FilesBelow(aside).join(' ').toStdString();
+    EXPECT_EQ(FilesBelow(aside), QStringList());
+    if (swap.atTheFirstWrite) {
+        EXPECT_FALSE(IsPresent(aside));
+    }
     if (swap.addedComponent) {
-        // The installed component keeps its files (the link aside).
-        QDir(run.installDir).remove("lib");
-        EXPECT_EQ(SnapshotTree(run.installDir), installedBefore);
+        // The installed component keeps its files.
+        TreeSnapshot installed = SnapshotTree(run.installDir);
+        installed.remove("lib");
+        installed.remove("lib.aside");
+        EXPECT_EQ(installed, installedBefore);
     }
 }
 
@@ -457,7 +470,12 @@ INSTANTIATE_TEST_SUITE_P(Installs, FolderMadeByTheInstall,
                                            MadeFolderCase{"CupIntoTheUsersFolder", "cup", true},
                                            MadeFolderCase{"ZipAddedComponent", "zip", false, true},
                                            MadeFolderCase{"TgzAddedComponent", "tgz", true, true},
-                                           MadeFolderCase{"CupAddedComponent", "cup", false, true}),
+                                           MadeFolderCase{"CupAddedComponent", "cup", false, true},
+                                           MadeFolderCase{"ZipAtTheFirstWrite", "zip", false, false, true},
+                                           MadeFolderCase{"TgzAtTheFirstWrite", "tgz", true, false, true},
+                                           MadeFolderCase{"CupAtTheFirstWrite", "cup", false, false, true},
+                                           MadeFolderCase{"ZipAddedAtTheFirstWrite", "zip", true, true, true},
+                                           MadeFolderCase{"CupAddedAtTheFirstWrite", "cup", true, true, true}),
                          [](const ::testing::TestParamInfo<MadeFolderCase>& info) {
                              return std::string(info.param.name);
                          });
