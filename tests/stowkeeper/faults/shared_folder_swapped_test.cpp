@@ -481,3 +481,56 @@ INSTANTIATE_TEST_SUITE_P(Installs, FolderMadeByTheInstall,
                          });
 
 } // namespace
+
+namespace {
+
+// The repair makes the missing folder share/doc before it extracts the
+// copies of what is missing; right then the user swaps the whole
+// installation folder for a link to a folder of theirs laid out alike: no
+// copy of root's is written into the user's folder, the repair fails naming
+// the installation folder, and the copies it wrote go from where the user
+// moved the installation folder.
+TEST_F(ChangedUnderARunTest, ARepairWritesNothingIntoAFolderSwappedInBeforeItsExtraction)
+{
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
+    ASSERT_TRUE(QDir().mkpath(run.installDir));
+    for (const QString& folder : {prefix, run.installDir}) {
+        GiveToHelper(folder);
+    }
+    const TempTree usersTree;
+    const QString trap = usersTree.MakeDir("trap");
+    usersTree.WriteFile("trap/share/doc/notes.txt", "the user's notes\n");
+    usersTree.WriteFile("trap/data/mine.bin", "the user's data\n");
+    ::chmod(QFile::encodeName(usersTree.Path()).constData(), 0755);
+    for (const QString& file : FilesBelow(trap)) {
+        for (QString path = QDir(trap).filePath(file); path.startsWith(trap); path = QFileInfo(path).path()) {
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), changingUser, changingUser), 0);
+        }
+    }
+    const TreeSnapshot trapBefore = SnapshotTree(trap);
+    const QMap<QString, QString> ownersBefore = OwnersBelow(trap);
+
+    const TestRunResult install = run.Run("install", changedToolsId);
+    ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+    ASSERT_TRUE(QDir(QDir(run.installDir).filePath("share/doc")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(QDir(run.installDir).filePath("data/first.bin")));
+
+    const std::unique_ptr<QProcess> repair =
+        StartStoppedAt("repair", QDir(run.installDir).filePath("share/doc"), {{"ZOLVA_FAULT_MKDIR", "1"}});
+    ASSERT_TRUE(IsStopped(repair->processId()));
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(run.installDir).toStdString(),
+                                QFile::encodeName(trap).toStdString()),
+              0);
+    const TestRunResult result = Continue(*repair);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(SnapshotTree(trap), trapBefore) << result.standardError.toStdString();
+    EXPECT_EQ(OwnersBelow(trap), ownersBefore);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.standardError.contains("The folder '" + run.installDir + "' was changed while the repair of "))
+        << result.standardError.toStdString();
+    EXPECT_EQ(TemporaryFilesBelow(run.installDir + ".aside"), QStringList());
+}
+
+} // namespace
