@@ -486,8 +486,9 @@ namespace {
 
 // The repair makes the missing folder share/doc before it extracts the
 // copies of what is missing; right then the user swaps the whole
-// installation folder for a link to a folder of theirs laid out alike: no
-// copy of root's is written into the user's folder, the repair fails naming
+// installation folder for a link to a folder of theirs laid out alike, with
+// a file of theirs at the name of a copy: no copy of root's is written into
+// the user's folder, their file stays, the repair fails naming
 // the installation folder, and the copies it wrote go from where the user
 // moved the installation folder.
 TEST_F(ChangedUnderARunTest, ARepairWritesNothingIntoAFolderSwappedInBeforeItsExtraction)
@@ -501,6 +502,7 @@ TEST_F(ChangedUnderARunTest, ARepairWritesNothingIntoAFolderSwappedInBeforeItsEx
     const TempTree usersTree;
     const QString trap = usersTree.MakeDir("trap");
     usersTree.WriteFile("trap/share/doc/notes.txt", "the user's notes\n");
+    usersTree.WriteFile("trap/share/doc/guide.txt.tmp", "the user's draft\n");
     usersTree.WriteFile("trap/data/mine.bin", "the user's data\n");
     ::chmod(QFile::encodeName(usersTree.Path()).constData(), 0755);
     for (const QString& file : FilesBelow(trap)) {
