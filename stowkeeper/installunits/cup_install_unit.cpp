@@ -608,14 +608,19 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
         const auto temporary = extractionPlan.constFind(name);
         return temporary == extractionPlan.cend() || copies.HolderOf(temporary.value()).IsOpen();
     });
+    // Each copy is made by its name in the folder held for it.
+    handler->SetFolderSource([&copies](const QString& target) { return copies.DescriptorOf(target); });
     handler->ExtractFilesWithMapping(extractionPlan, checked->ReadPath());
     handler->SetBeforeWrite({});
+    handler->SetFolderSource({});
     const QList<QString> temporaries = movePlan.keys();
     // A folder changed under the run: what the extraction wrote goes,
-    // wherever that folder is now, and the run says which folder changed.
+    // wherever that folder is now, with the folders it made, and the run
+    // says which folder changed.
     const auto stopIfChanged = [&] {
         if (const CopyFolders::Change change = copies.FirstChange(); !change.folder.isEmpty()) {
             copies.RemoveCopies(temporaries);
+            copies.RemoveMadeFolders(record.Created());
             handler->Rollback();
             throw copies.ChangedError(change);
         }
