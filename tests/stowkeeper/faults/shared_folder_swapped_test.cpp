@@ -536,3 +536,60 @@ TEST_F(ChangedUnderARunTest, ARepairWritesNothingIntoAFolderSwappedInBeforeItsEx
 }
 
 } // namespace
+
+namespace {
+
+// A cup whose files go to a folder of its own below the installation
+// folder ("opt/tools"), which the install makes.
+TestUnifiedPackage CupInItsOwnFolder()
+{
+    TestUnifiedPackage component = ComponentOfType(changedToolsId, "cup", toolFiles);
+    QList<TestFile> members;
+    for (const TestFile& file : toolFiles) {
+        members.append({"root/" + file.name, file.content, file.executable});
+    }
+    component.payloads = {TestPayload::Cup("content.cup", members, {{"root", "[InstallDir]/opt/tools"}})};
+    return component;
+}
+
+class CupMappedFolderSwapped : public ChangedUnderARunTest {
+protected:
+    CupMappedFolderSwapped() : ChangedUnderARunTest({CupInItsOwnFolder()}) {}
+};
+
+// As the install makes the cup's mapped folder opt/tools in the user's
+// installation folder, the user swaps "opt", just made, for a link to a
+// folder of theirs: no folder is made there, the install fails naming
+// "opt", and the user's folder stays as it was.
+TEST_F(CupMappedFolderSwapped, NoMappedFolderIsMadeThroughALink)
+{
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
+    ASSERT_TRUE(QDir().mkpath(run.installDir));
+    for (const QString& folder : {prefix, run.installDir}) {
+        GiveToHelper(folder);
+    }
+    const TempTree usersTree;
+    const QString trap = usersTree.MakeDir("trap");
+    usersTree.WriteFile("trap/notes.txt", "the user's notes\n");
+    ::chmod(QFile::encodeName(usersTree.Path()).constData(), 0755);
+    GiveToHelper(trap);
+    GiveToHelper(QDir(trap).filePath("notes.txt"));
+    const TreeSnapshot trapBefore = SnapshotTree(trap);
+
+    const QString opt = QDir(run.installDir).filePath("opt");
+    const std::unique_ptr<QProcess> install = StartStoppedAt("install", opt, {{"ZOLVA_FAULT_MKDIR", "1"}});
+    ASSERT_TRUE(IsStopped(install->processId()));
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(opt).toStdString(), QFile::encodeName(trap).toStdString()),
+              0);
+    const TestRunResult result = Continue(*install);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(SnapshotTree(trap), trapBefore) << result.standardError.toStdString();
+    EXPECT_TRUE(QFileInfo(opt).isSymLink()) << "the link itself stays";
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.standardError.contains("The folder '" + opt + "' was changed while the installation of "))
+        << result.standardError.toStdString();
+}
+
+} // namespace
