@@ -106,8 +106,10 @@ QByteArray AnchorLineOf(const QString& folder)
            QUrl::toPercentEncoding(folder, "/");
 }
 
+// A path made as a folder ends in "/" (read as the same path by runs of
+// earlier versions).
 QByteArray CreatedLines(const QList<QString>& paths, qsizetype from, const QHash<QString, QByteArray>& anchors,
-                        QByteArray& lastAnchor)
+                        QByteArray& lastAnchor, const QSet<QString>& folders)
 {
     QByteArray text;
     for (qsizetype i = from; i < paths.size(); ++i) {
@@ -116,7 +118,7 @@ QByteArray CreatedLines(const QList<QString>& paths, qsizetype from, const QHash
             text += (anchor.isEmpty() ? QByteArray("@") : anchor) + '\n';
             lastAnchor = anchor;
         }
-        text += QUrl::toPercentEncoding(paths.at(i), "/") + '\n';
+        text += QUrl::toPercentEncoding(paths.at(i), "/") + (folders.contains(paths.at(i)) ? "/\n" : "\n");
     }
     return text;
 }
@@ -124,6 +126,7 @@ QByteArray CreatedLines(const QList<QString>& paths, qsizetype from, const QHash
 struct CreatedEntry {
     QString path;
     QByteArray anchor; // its anchor line, empty when none was written
+    bool folder = false; // made as a folder
 };
 
 QList<CreatedEntry> ReadCreatedFile(const QString& file)
@@ -142,9 +145,13 @@ QList<CreatedEntry> ReadCreatedFile(const QString& file)
             anchor = line.size() > 1 ? line : QByteArray();
             continue;
         }
-        const QString path = QUrl::fromPercentEncoding(line);
+        QString path = QUrl::fromPercentEncoding(line);
+        const bool folder = path.size() > 1 && path.endsWith('/');
+        if (folder) {
+            path.chop(1);
+        }
         if (path.startsWith('/')) {
-            entries.append({path, anchor});
+            entries.append({path, anchor, folder});
         }
     }
     return entries;
@@ -178,10 +185,10 @@ QString AnchorFolder(const QByteArray& anchor)
 }
 
 void WriteCreatedFile(const QString& file, const QList<QString>& paths, const QHash<QString, QByteArray>& anchors,
-                      QByteArray& lastAnchor)
+                      QByteArray& lastAnchor, const QSet<QString>& folders)
 {
     lastAnchor.clear();
-    ReplaceWhole(file, CreatedLines(paths, 0, anchors, lastAnchor));
+    ReplaceWhole(file, CreatedLines(paths, 0, anchors, lastAnchor, folders));
 }
 
 // The folder that holds `path`, opened from `anchor` (as named) one folder
@@ -199,9 +206,13 @@ Core::IO::FolderHandle HoldingFolder(const QString& anchor, const QString& path)
 // the folder `holding` opens for it; the folders among them are added to
 // `folders`. Returns the paths that could not be removed. `what` names the
 // removal in the log ("Rollback", say).
+// A path among `madeFolders` was made as a folder: what is there now if it
+// is no folder (a link another user put in its place, say) is not the run's
+// and stays.
 QList<QString> RemoveCreatedFiles(const QList<QString>& created,
                                   const std::function<Core::IO::FolderHandle(const QString&)>& holding,
-                                  QList<QString>& folders, const QString& what)
+                                  QList<QString>& folders, const QString& what,
+                                  const QSet<QString>& madeFolders = {})
 {
     QList<QString> failures;
     for (auto it = created.crbegin(); it != created.crend(); ++it) {
@@ -217,6 +228,11 @@ QList<QString> RemoveCreatedFiles(const QList<QString>& created,
         }
         if (entry->IsFolder()) {
             folders.append(*it);
+            continue;
+        }
+        if (madeFolders.contains(*it)) {
+            Core::Log::LogWarning(
+                QString("%1 leaves '%2': it is no longer the folder the installation made.").arg(what, *it));
             continue;
         }
         if (!folder.Remove(name)) {
@@ -257,6 +273,13 @@ void RemoveLeftCreations(const QList<CreatedEntry>& created)
     QList<QByteArray> anchors;
     QHash<QByteArray, QList<QString>> byAnchor;
     for (const CreatedEntry& entry : created) {
+        // What is no folder where the run made one (a link another user put
+        // there since, say) is not the run's.
+        if (entry.folder && PathKindOf(entry.path) == PathKind::Other) {
+            Core::Log::LogWarning(QString("%1 leaves '%2': it is no longer the folder the installation made.")
+                                      .arg(what, entry.path));
+            continue;
+        }
         if (!byAnchor.contains(entry.anchor)) {
             anchors.append(entry.anchor);
         }
@@ -376,6 +399,7 @@ void InstallJournal::NoteFolder(const QString& path)
 {
     if (!noted.contains(path) && !existingFolders.contains(path) && PathKindOf(path) == PathKind::Missing) {
         NoteMissing(path);
+        createdFolders.insert(path);
         if (createdList) {
             AppendCreated();
         }
@@ -395,7 +419,7 @@ void InstallJournal::WriteCreatedAsNoted()
 void InstallJournal::AppendCreated()
 {
     // One write a note: a kill leaves at most its last line cut short.
-    const QByteArray text = CreatedLines(created, writtenCreated, anchorLines, lastWrittenAnchor);
+    const QByteArray text = CreatedLines(created, writtenCreated, anchorLines, lastWrittenAnchor, createdFolders);
     if (createdList->write(text) != text.size()) {
         throw Core::IO::IOException(
             QString("Cannot write '%1': %2").arg(createdList->fileName(), createdList->errorString()));
@@ -429,6 +453,7 @@ void InstallJournal::NoteMissing(const QString& path)
         }
         noted.insert(parent);
         created.append(parent);
+        createdFolders.insert(parent);
         chain.append(parent);
     }
     for (const QString& entry : std::as_const(chain)) {
@@ -487,7 +512,8 @@ void InstallJournal::Save(bool evenUnchanged)
     if (createdList) {
         AppendCreated(); // the open list is added to, never replaced
     } else if (evenUnchanged || writtenCreated != created.size()) {
-        WriteCreatedFile(backupRoot->filePath(createdFileName), created, anchorLines, lastWrittenAnchor);
+        WriteCreatedFile(backupRoot->filePath(createdFileName), created, anchorLines, lastWrittenAnchor,
+                         createdFolders);
         writtenCreated = created.size();
     }
     if (const QStringList package = InstallingPackage(); !package.isEmpty()) {
@@ -548,7 +574,8 @@ void InstallJournal::Undo()
     };
 
     QList<QString> folders;
-    QList<QString> failures = RemoveCreatedFiles(created, holding, folders, QStringLiteral("Rollback"));
+    QList<QString> failures =
+        RemoveCreatedFiles(created, holding, folders, QStringLiteral("Rollback"), createdFolders);
     // A folder in place of a replaced entry must go before it comes back.
     for (const QString& path : std::as_const(replaced)) {
         const std::optional<Core::IO::FolderEntry> entry = holding(path).Entry(Core::IO::LastSegmentOf(path));
@@ -566,6 +593,7 @@ void InstallJournal::Undo()
     }
 
     created.clear();
+    createdFolders.clear();
     noted.clear();
     existingFolders.clear();
     toSave.clear();
