@@ -2,6 +2,7 @@
 // the run take (its install condition does not hold) is left out and the run
 // goes on: the console says which and why, as the log does.
 #include "tests/installer/installer_runs.h"
+#include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"
