@@ -216,6 +216,12 @@ void ReplyRequestFile::downloadFileFinished()
         (lengthError || (error == QNetworkReply::NoError && length.isValid() && written != length.toLongLong()))) {
         response.code = RC_REQUESTED_CONTENT_ERROR;
         Log::LogInfo("Download manager: received [{0}] bytes of a file of [{1}]", written, length.toLongLong());
+        Log::LogUserInterfaceError(UnusableAnswerText(
+            transfer->url(), lengthError ? QString("the answer is longer than its Content-Length of %1 bytes")
+                                               .arg(length.toLongLong())
+                                         : QString("the answer ended after %1 of %2 bytes")
+                                               .arg(written)
+                                               .arg(length.toLongLong())));
     }
     if (error == QNetworkReply::NoError) {
         file.close();
@@ -229,6 +235,7 @@ void ReplyRequestFile::downloadFileFinished()
         file.close();
         if (!writeError) {
             response.code = TransferErrorCode(error);
+            Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));
         }
         Log::LogInfo("HTTP error string : [{0}] http code [{1}] qt error[{2}]", UrlForLog(transfer->errorString()),
                      transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString(), error);
