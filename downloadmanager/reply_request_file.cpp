@@ -1,5 +1,6 @@
 #include "downloadmanager/reply_request_file.h"
 
+#include "core/io/write_refusal.h"
 #include "core/log/log.h"
 #include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/open_partial_file.h"
@@ -7,6 +8,8 @@
 #include "downloadmanager/url_text.h"
 
 #include <QFileInfo>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -163,6 +166,7 @@ void ReplyRequestFile::downloadFileReadyRead()
         emit progress(qulonglong(written), length.isValid() ? length.toULongLong() : 0);
         return;
     }
+    writeErrno = errno;
     writeError = true;
     Log::LogInfo("Write data to file error: received size[{0}] written size[{1}]", data.size(), count);
     AbortTransfer();
@@ -202,6 +206,10 @@ void ReplyRequestFile::downloadFileFinished()
     if (writeError) {
         response.code = RC_FILE_SYSTEM_ERROR;
         Log::LogUserInterfaceError(FileSaveFailedText(path));
+        // The text above guesses; a full or read-only volume is named.
+        if (Core::IO::IsVolumeRefusal(writeErrno)) {
+            Log::LogUserInterfaceError(Core::IO::WriteRefusal(writeErrno, path));
+        }
     }
     const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
     const bool cutOff = boundsError || slowError || cancelled;

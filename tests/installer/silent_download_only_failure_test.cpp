@@ -2,33 +2,27 @@
 // naming the file, its closing lines speak of the download (what arrived
 // stays in the download folder), never of an installation, and the next run,
 // once the server serves the file, completes the download.
+#include "tests/installer/bootstrapper_package.h"
 #include "tests/installer/installer_runs.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace ZolvaInstaller::Testing {
 namespace silent_download_only_failure_test {
 namespace {
 
 using namespace OfflineProduct;
-
-const QString bootstrapperPath = "/bootstrapper/bootstrapper.zip";
-
-TestPackageDescription WithBootstrapper(TestPackageDescription description, const QString& serverUrl)
-{
-    TestBootstrapper bootstrapper;
-    bootstrapper.url = serverUrl + bootstrapperPath;
-    bootstrapper.files = {{"install.sh", "#!/bin/sh\nexit 0\n", true}};
-    description.bootstrapper = bootstrapper;
-    return description;
-}
 
 class SilentDownloadOnlyFailure : public ::testing::Test {
 protected:
@@ -40,10 +34,10 @@ protected:
         RemovePayloadsFromPackage(package);
     }
 
-    SilentRunResult Download() const
+    QStringList DownloadArguments() const
     {
-        return runs.Run(runs.ActionArguments("downloadonly", productId, productVersion) +
-                        QStringList{"--package-path", package.PackageFolder(), "--download-dir", downloads});
+        return runs.ActionArguments("downloadonly", productId, productVersion) +
+               QStringList{"--package-path", package.PackageFolder(), "--download-dir", downloads};
     }
 
     HttpTestServer server;
@@ -60,8 +54,22 @@ TEST_F(SilentDownloadOnlyFailure, SpeaksOfTheDownloadAndTheNextRunCompletesIt)
     QByteArray changed = signedPlugins;
     changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x01);
     server.Serve(route, changed);
+    // Held until the other files have arrived, so that there is something
+    // the line can speak of.
+    server.AddFault(route, HttpFault::Make(HttpFault::Kind::StallBeforeHeaders, 0, 0).ForMethod("GET").Times(1));
 
-    const SilentRunResult failed = Download();
+    QString logFolder;
+    const std::unique_ptr<QProcess> download = runs.Start(DownloadArguments(), logFolder);
+    const auto arrived = [&] {
+        const QStringList files = FilesBelow(downloads);
+        return files.contains(QRegularExpression(".*/core\\.zip$")) &&
+               files.contains(QRegularExpression(".*/docs\\.tgz$"));
+    };
+    EXPECT_TRUE(WaitUntil([&] { return (arrived() && server.StalledCount() > 0) ||
+                                       download->state() == QProcess::NotRunning; },
+                          120000));
+    server.ReleaseStalls();
+    const SilentRunResult failed = SilentInstallerRuns::Finish(*download, logFolder);
     EXPECT_EQ(failed.exitCode, 1) << Described(failed);
     EXPECT_TRUE(failed.standardError.contains("plugins.cup")) << Described(failed);
     EXPECT_TRUE(failed.standardOutput.contains("The download stops: the files downloaded so far stay in the "
@@ -69,12 +77,13 @@ TEST_F(SilentDownloadOnlyFailure, SpeaksOfTheDownloadAndTheNextRunCompletesIt)
         << Described(failed);
     EXPECT_FALSE(failed.standardOutput.contains("Nothing was installed yet")) << Described(failed);
     // What the line says: what arrived is there.
+    EXPECT_TRUE(arrived()) << FilesBelow(downloads).join(' ').toStdString();
     const QStringList kept = FilesBelow(downloads);
-    EXPECT_TRUE(kept.contains(QRegularExpression(".*/core\\.zip$"))) << kept.join(' ').toStdString();
     EXPECT_FALSE(kept.contains(QRegularExpression(".*/plugins\\.cup$"))) << kept.join(' ').toStdString();
 
+    server.ClearFaults();
     server.Serve(route, signedPlugins);
-    const SilentRunResult again = Download();
+    const SilentRunResult again = runs.Run(DownloadArguments());
     EXPECT_EQ(again.exitCode, 0) << Described(again);
     EXPECT_TRUE(FilesBelow(downloads).contains(QRegularExpression(".*/plugins\\.cup$")))
         << FilesBelow(downloads).join(' ').toStdString();

@@ -33,16 +33,6 @@ QByteArray Zip(const QList<ArchiveMember>& members)
     return ReadFile(path);
 }
 
-ArchiveMember Member(const QString& name, ArchiveMember::Kind kind, const QByteArray& content, const QString& link = {})
-{
-    ArchiveMember member;
-    member.name = name;
-    member.kind = kind;
-    member.content = content;
-    member.link = link;
-    return member;
-}
-
 struct UnusableArchive {
     const char* name;
     QByteArray (*bytes)();
@@ -59,7 +49,7 @@ const UnusableArchive unusableArchives[] = {
     {"NotAnArchive", [] { return QByteArray("an archive that is not one"); }, "Unrecognized archive format"},
     {"CutShort",
      [] {
-         const QByteArray whole = Zip({Member("bootstrapper/install.sh", ArchiveMember::Kind::File,
+         const QByteArray whole = Zip({MakeMember("bootstrapper/install.sh", ArchiveMember::Kind::File,
                                               "#!/bin/sh\n" + QByteArray(64 * 1024, '#') + "\nexit 0\n")});
          return whole.left(whole.size() / 2);
      },
@@ -67,8 +57,8 @@ const UnusableArchive unusableArchives[] = {
      "(?!extract::)[^.]+"},
     {"LinkOutOfTheFolder",
      [] {
-         return Zip({Member("bootstrapper/install.sh", ArchiveMember::Kind::File, "#!/bin/sh\nexit 0\n"),
-                     Member("bootstrapper/etc", ArchiveMember::Kind::Symlink, {}, "/etc")});
+         return Zip({MakeMember("bootstrapper/install.sh", ArchiveMember::Kind::File, "#!/bin/sh\nexit 0\n"),
+                     MakeMember("bootstrapper/etc", ArchiveMember::Kind::Symlink, {}, "/etc")});
      },
      "'bootstrapper/etc' is a link that leads outside the update's folder"},
 };
