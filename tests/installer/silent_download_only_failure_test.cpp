@@ -4,6 +4,7 @@
 // once the server serves the file, completes the download.
 #include "tests/installer/bootstrapper_package.h"
 #include "tests/installer/installer_runs.h"
+#include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"

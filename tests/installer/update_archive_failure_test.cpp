@@ -6,6 +6,7 @@
 #include "tests/installer/installer_runs.h"
 #include "tests/installer/update_channel_package.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"
