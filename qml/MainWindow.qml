@@ -782,24 +782,36 @@ Window {
     }
 
     // Dims the window below the header while the installer works on a
-    // request; the user cannot close it.
+    // request (a check whose program may run for minutes): nothing below
+    // the header takes a click or a key, but the header's close button stays
+    // usable, and a close asks as elsewhere (quitting ends the check).
     Popup {
         id: busyOverlay
 
         parent: Overlay.overlay
-        width: 0
-        height: 0
-        modal: true
+        x: 0
+        y: header.height
+        width: mainWindow.width
+        height: mainWindow.height - header.height
+        padding: 0
+        // Below every box a close may open.
+        z: -1
+        modal: false
+        focus: true
         closePolicy: Popup.NoAutoClose
         visible: false
-        background: Item {}
 
-        Overlay.modal: Rectangle {
-            color: "transparent"
-            Rectangle {
+        background: Rectangle {
+            color: Colors.disabled(Colors.popupBackground)
+        }
+        contentItem: Item {
+            focus: true
+            Keys.onPressed: (event) => { event.accepted = true }
+            MouseArea {
                 anchors.fill: parent
-                anchors.topMargin: header.height
-                color: Colors.disabled(Colors.popupBackground)
+                acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
+                onWheel: (wheel) => { wheel.accepted = true }
             }
             ProgressCircle {
                 anchors.centerIn: parent

@@ -32,6 +32,13 @@ std::string Describe(const WalkRun& walk);
 // folder named after the test.
 class GuiWalkTest : public ::testing::Test, protected WalkLayout {
 protected:
+    GuiWalkTest() = default;
+    // The layout of a product that `adjust` changes (see WalkLayout).
+    explicit GuiWalkTest(const std::function<TestPackageDescription(TestPackageDescription)>& adjust)
+        : WalkLayout(adjust)
+    {
+    }
+
     // Runs the walk with the installer's arguments; `during` runs while the
     // walker does. Every self-removal it started must have ended.
     WalkRun Walk(const QString& name, const QStringList& arguments,

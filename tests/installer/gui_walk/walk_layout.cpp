@@ -39,9 +39,11 @@ TestPackageDescription InstallingInto(TestPackageDescription description, const 
 
 } // namespace
 
-WalkLayout::WalkLayout()
+WalkLayout::WalkLayout(const std::function<TestPackageDescription(TestPackageDescription)>& adjust)
     : installDir(QDir(installRoot.path()).filePath("zolva-studio")),
-      package(InstallingInto(OfflineProduct::Description(server.Url("")), installDir, server.Url(""))),
+      package(InstallingInto(adjust ? adjust(OfflineProduct::Description(server.Url("")))
+                                    : OfflineProduct::Description(server.Url("")),
+                             installDir, server.Url(""))),
       heldFile(QDir(package.Root()).filePath("held")),
       user("zolva-test-" + QFileInfo(package.Root()).fileName())
 {

@@ -34,7 +34,9 @@ struct WalkRun {
 // product's installation folder inside a temporary folder of its own.
 class WalkLayout {
 public:
-    WalkLayout();
+    // The product as OfflineProduct::Description gives it, changed by
+    // `adjust` when one is given (a component's prerequisite checker, say).
+    explicit WalkLayout(const std::function<TestPackageDescription(TestPackageDescription)>& adjust = {});
     ~WalkLayout();
     WalkLayout(const WalkLayout&) = delete;
     WalkLayout& operator=(const WalkLayout&) = delete;

@@ -10,6 +10,7 @@
 //                               | modify-cancelled | download-cancelled
 //                               | install-signalled | install-signalled-twice
 //                               | welcome-signalled | earlier-run-finished
+//                               | checker-closed
 //                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
@@ -19,7 +20,9 @@
 //                               install-signalled(-twice): a file that holds
 //                               the process id of the back end the test holds
 //                               stopped, which the walk continues once it has
-//                               cancelled
+//                               cancelled; checker-closed: a file the
+//                               component's prerequisite checker makes as it
+//                               runs
 //   ZOLVA_GUI_WALK_ADD          modify, modify-cancelled: the name of the
 //                               component to add
 //   ZOLVA_GUI_WALK_DROP         modify: the name of the component to remove
@@ -70,6 +73,7 @@ const QString cancel = "Cancel";
 const QString close = "Close";
 const QString quit = "Quit";
 const QString cancelQuestion = "Are you sure you want to cancel the installation?";
+const QString quitQuestion = "Are you sure you want to quit the installer?";
 const QString cancelled = "The installation was cancelled";
 const QString toDashboard = "Go to installed products";
 const QString productActions = "Modify";
@@ -253,6 +257,26 @@ void RetryWalk(WindowDriver& walk)
     walk.Shot("retrying");
     InstalledToTheDashboard(walk);
     walk.Close(Names::close);
+}
+
+// Closing the window while a component's prerequisite checker runs (it
+// names itself in the held file) under the busy overlay: the header's close
+// asks as elsewhere, and Quit closes the window.
+void CheckerClosedWalk(WindowDriver& walk)
+{
+    walk.WaitForPage("WelcomePage");
+    walk.Click(Names::licence, int(QAccessible::CheckBox));
+    walk.Click(Names::continueButton, button);
+    ConsentAndInstall(walk);
+    const QString held = Variable("ZOLVA_GUI_WALK_HELD");
+    walk.WaitFor([&] { return QFile::exists(held); }, "the checker to run");
+    walk.WaitFor([&] { return walk.Window().property("busyOverlay").value<QObject*>()->property("opened").toBool(); },
+                 "the busy overlay");
+    walk.Shot("checking");
+    walk.Click(Names::close, button);
+    walk.Control(Names::quitQuestion);
+    walk.Shot("quit-question");
+    walk.Close(Names::quit);
 }
 
 // Asks the window to close at the moment the running removal reaches its
@@ -612,6 +636,8 @@ private:
             InstallSignalled(walk, true);
         } else if (name == "earlier-run-finished") {
             EarlierRunFinishedWalk(walk);
+        } else if (name == "checker-closed") {
+            CheckerClosedWalk(walk);
         } else if (name == "welcome-signalled") {
             WelcomeSignalledWalk(walk);
         } else {
