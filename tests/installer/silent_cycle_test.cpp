@@ -555,6 +555,28 @@ INSTANTIATE_TEST_SUITE_P(Owners, SilentCycleWithAnInstallerOfAnother,
                          ::testing::Values(ShippedBy{"Root", 0, false}, ShippedBy{"AnotherUser", 47021, true}),
                          [](const ::testing::TestParamInfo<ShippedBy>& info) { return std::string(info.param.name); });
 
+// Root run with the data folder of a user in its environment (sudo -E):
+// the back end's session folder goes to root's own data folder. Made in the
+// user's, it would be root's folder in a folder the user can swap, and the
+// user's own later runs could not make their session folder there.
+TEST_F(SilentCycle, ARootRunLeavesTheDataFolderOfAUserAsItWas)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "the case is root's";
+    }
+    const QString usersData = QDir(package.Root()).filePath("users-home/.local/share");
+    ASSERT_TRUE(QDir().mkpath(usersData));
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "47021:47021", QDir(package.Root()).filePath("users-home")}), 0);
+    QProcessEnvironment environment = runs.Environment();
+    environment.insert("XDG_DATA_HOME", usersData);
+
+    ExpectCleanEnd(runs.Run(runs.ActionArguments("install", productId, productVersion, installDir), environment));
+    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
+    ExpectCleanEnd(runs.Run(runs.ActionArguments("remove", productId, productVersion), environment));
+    EXPECT_EQ(Installed(), QStringList());
+    EXPECT_EQ(QDir(usersData).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 // A component's folder of the package that the user cannot read: the
 // install fails, saying that this folder cannot be written (where the file
 // it needs had to be fetched to), not only a general line, and nothing is
