@@ -52,6 +52,10 @@
         <translation>No display can be used for the installer window. Run the installer with --silent to work without a window.</translation>
     </message>
     <message>
+        <source>[CommandLineRefusedWindowNotLoaded|Reason[%1]]</source>
+        <translation>%1. The window's code runs from a memory file, which this system may refuse; run the installer with --silent to work without a window.</translation>
+    </message>
+    <message>
         <source>[DownloadFailedHttpStatus|Host[%1]|Status[%2]]</source>
         <translation>The download from %1 failed: the server answered with HTTP status %2.</translation>
     </message>
@@ -90,6 +94,10 @@
     <message>
         <source>[DownloadFailedRedirectLoop|Host[%1]|Address[%2]|Last[%3]]</source>
         <translation>The download from %1 failed: the address %2 is redirected again and again and the file never comes (a redirect loop; the last redirect led to %3).</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedInsecureRedirect|Host[%1]|Address[%2]|Target[%3]]</source>
+        <translation>The download from %1 failed: the address %2 is redirected to %3, an address that is not encrypted; a redirect from https to http is never followed.</translation>
     </message>
     <message>
         <source>[DownloadFailedNoConnection|Host[%1]|Reason[%2]]</source>
