@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/platform/termination_signals.h"
 #include "core/user_visible_strings_base.h"
+#include "core/utils/bounded_process.h"
 #include "core/utils/console_writer.h"
 #include "datamodel/display/display.h"
 #include "downloadmanager/url_replacer.h"
@@ -766,8 +767,16 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
     if (!installationStarted) {
         Print(Strings::SilentMessageRunCancelling);
         // A manifest, signature or update being fetched is not waited for:
-        // the process ends once its threads have let go of them.
+        // the process ends once its threads have let go of them. Nor is a
+        // check's program (a prerequisite checker): it is ended, with what
+        // it started, before the process ends.
         installer->AbandonTransfers();
+        for (const Core::Utils::EndedProgram& program : Core::Utils::EndBoundedRuns()) {
+            Log::LogWarning(QString("<Installer> The program '%1' (process %2) is ended: the run does not wait for it.")
+                                .arg(program.program, QString::number(program.pid)));
+            Print(Strings::SilentMessageWaitedForProgramEnded, QDir::toNativeSeparators(program.program),
+                  QString::number(program.pid));
+        }
         Complete(cancel);
         return;
     }

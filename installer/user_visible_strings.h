@@ -94,6 +94,10 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryRelative|Path[%1]]");
     static constexpr const char* SilentMessageRunCancelling =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancelling]");
+    // A check's program (a prerequisite checker, a search) that a cancel
+    // ended instead of waiting for it.
+    static constexpr const char* SilentMessageWaitedForProgramEnded =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageWaitedForProgramEnded|Program[%1]|Process[%2]]");
     static constexpr const char* SilentMessageSignalDuringFailureRollback =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageSignalDuringFailureRollback]");
     static constexpr const char* SilentMessageRunCancellingInstallation =
