@@ -285,6 +285,9 @@ int InstallExecutorSilent::Run()
             &InstallExecutorSilent::LoadProductUnifiedPackagesComplete);
     connect(facade, &IInstaller::installationCompleted, this, &InstallExecutorSilent::ProceedInstallationCompleteEvent);
     connect(facade, &IInstaller::connectionFailed, this, &InstallExecutorSilent::ConnectionError);
+    connect(facade, &IInstaller::RunWaitsOnStoppedProgram, this, [](const QString& program, qint64 pid) {
+        Print(Strings::SilentMessageRunWaitsOnStoppedProgram, program, QString::number(pid));
+    });
     connect(facade, &IInstaller::PayloadDownloadFailed, this, &InstallExecutorSilent::PayloadDownloadFailed);
     connect(facade, &IInstaller::CheckOfProductUpdateFinished, this, &InstallExecutorSilent::ProductUpdatesChecked);
     // Noted in the emitting thread at once: the end of the run looks at the
