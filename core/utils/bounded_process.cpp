@@ -148,7 +148,8 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
     ProcessSweep sweep(program);
     process.setProcessEnvironment(sweep.Environment());
     // Runs in the child before the program: async-signal-safe calls only.
-    process.setChildProcessModifier(&ProcessSweep::EnterOwnGroup);
+    // Without a terminal: this process's may be the user's.
+    process.setChildProcessModifier(&ProcessSweep::EnterOwnSession);
     if (bounds.mergeErrors) {
         process.setProcessChannelMode(QProcess::MergedChannels);
     }

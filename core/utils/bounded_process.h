@@ -43,7 +43,8 @@ struct BoundedRunResult {
 
 // Runs a program (no shell) with nothing on its standard input and waits for
 // its end within the bounds, on the calling thread and without an event
-// loop. The program runs in a process group of its own; when it ends or is
+// loop. The program runs in a session of its own, without a terminal (one
+// it opens, /dev/tty, cannot be opened); when it ends or is
 // stopped, every process it started that is still there is ended, those that
 // left the group (setsid()) too, so none is left behind. A program that
 // stops itself with a terminal's stop signal is continued (it has no

@@ -4,14 +4,17 @@
 // double fork with its environment cleared) are ended before the installer
 // ends, and the console says so. A checker that stops itself with a
 // terminal's stop signal is continued (it has no terminal); one stopped by
-// SIGSTOP is logged and goes on once it is continued.
+// SIGSTOP is logged and goes on once it is continued. A checker has no
+// terminal: the installer's is the user's.
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/wait_until.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -125,9 +128,10 @@ TEST(FirstSignalDuringChecker, TheCheckerAndWhatItStartedEndAtOnceAndTheRunIsCan
     EXPECT_EQ(Installed(installDir), InstalledNames({coreId, docsId, pluginsId}));
 }
 
-// A checker that stops itself with a terminal's stop signal would wait
-// for its whole time limit (ten minutes): nobody continues it.
-TEST(StoppedChecker, ATerminalsStopIsContinuedAndTheInstallCompletes)
+// A checker that stops itself with a terminal's stop signal held the run
+// for its whole time limit (ten minutes): nobody continued it. It has no
+// terminal now, and such a stop does not hold it.
+TEST(StoppedChecker, ATerminalsStopDoesNotHoldTheRun)
 {
     for (const char* stop : {"TSTP", "TTIN", "TTOU"}) {
         SCOPED_TRACE(stop);
@@ -147,9 +151,6 @@ TEST(StoppedChecker, ATerminalsStopIsContinuedAndTheInstallCompletes)
 
         EXPECT_EQ(ended.exitCode, 0) << ended.standardOutput.toStdString() << ended.standardError.toStdString();
         EXPECT_TRUE(QFileInfo::exists(went)) << "the checker went on after its stop";
-        EXPECT_TRUE(InstallerLogTexts({logs}).join('\n').contains(QRegularExpression(
-            QString("The program '[^']*check\\.sh' \\(process \\d+\\) was stopped by SIG%1 and is continued").arg(stop))))
-            << "the log tells of the stop";
         EXPECT_EQ(Installed(installDir), InstalledNames({coreId, docsId, pluginsId}));
     }
 }
@@ -193,6 +194,46 @@ TEST(StoppedChecker, AStopBySigstopIsLoggedAndTheCheckerGoesOnOnceContinued)
     const TestRunResult ended = FinishRun(*installer, 120000);
     EXPECT_EQ(ended.exitCode, 0) << ended.standardOutput.toStdString() << ended.standardError.toStdString();
     EXPECT_EQ(InstallerLogTexts({logs}).join('\n').count(stopLine), 1) << "said once for the stop";
+    EXPECT_EQ(Installed(installDir), InstalledNames({coreId, docsId, pluginsId}));
+}
+
+// The installer's terminal is the user's: a checker that writes to it or
+// reads from it (/dev/tty) finds none, instead of writing over the
+// installer's lines or being stopped by the terminal again and again.
+TEST(CheckerOnTheUsersTerminal, FindsNoTerminalAndTheInstallCompletes)
+{
+    const QByteArray body = "echo 'the checker wrote on the terminal' > /dev/tty\n"
+                            "read answer < /dev/tty\n"
+                            "exit 0\n";
+    HttpTestServer server;
+    TestPackage package(WithChecker(server.Url(""), body));
+    ServePackageFolder(server, package);
+    SilentInstallerRuns runs(package);
+    PseudoTerminal terminal;
+    runs.RunOnTerminal(terminal);
+    const QString installDir = QDir(package.Root()).filePath("install");
+
+    QString logs;
+    const std::unique_ptr<QProcess> installer =
+        runs.Start(runs.ActionArguments("install", productId, productVersion, installDir), logs);
+    ASSERT_TRUE(installer->waitForStarted());
+    // The checker's limit is ten minutes.
+    const QDeadlineTimer deadline(120000);
+    while (installer->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        terminal.Read(20);
+        installer->waitForFinished(20);
+    }
+    const bool ended = installer->state() == QProcess::NotRunning;
+    if (!ended) {
+        installer->kill();
+        installer->waitForFinished();
+    }
+    terminal.ReadUntilClosed(5000);
+    const std::string shown = terminal.Shown().toStdString();
+    ASSERT_TRUE(ended) << "the run waited for the checker; the terminal showed:\n" << shown;
+    EXPECT_EQ(installer->exitCode(), 0) << shown;
+    EXPECT_FALSE(terminal.ShownText().contains("the checker wrote on the terminal")) << shown;
+    EXPECT_FALSE(InstallerLogTexts({logs}).join('\n').contains("was stopped by SIGTTIN"));
     EXPECT_EQ(Installed(installDir), InstalledNames({coreId, docsId, pluginsId}));
 }
 
