@@ -40,8 +40,11 @@ ConditionConverters::JsonObjectToInstallationCondition(const Core::Json::JsonObj
                    JsonObjectToSupportedIDE, required);
     // Only an array, and every text exactly as the table spells it.
     ReadIfPresent(u"supportedHostArchitecture"_s, json, [&](const JsonValueBase& architectures) {
+        qsizetype index = 0;
         for (const JsonValueBase& architecture : architectures.GetJsonArray()) {
-            condition.PushBackSupportedHostArchitecture(ConvertToEnumArchitecture(architecture));
+            WithinElement(index++, architecture.GetValuePointer(), [&] {
+                condition.PushBackSupportedHostArchitecture(ConvertToEnumArchitecture(architecture));
+            });
         }
     });
     return condition;

@@ -110,8 +110,10 @@ EclipsePackage IDEConverters::JsonObjectToEclipsePackage(const JsonObject& json)
         if (!value.IsArray()) {
             return;
         }
+        qsizetype index = 0;
         for (const JsonValueBase& element : value.GetJsonArray()) {
-            package.PushBackSupportedTarget(ConvertToEnumEclipsePluginTarget(element));
+            WithinElement(index++, element.GetValuePointer(),
+                          [&] { package.PushBackSupportedTarget(ConvertToEnumEclipsePluginTarget(element)); });
         }
     });
     return package;

@@ -4,6 +4,8 @@
 #include "datamodel/enum_texts.h"
 #include "manifestloader/manifest_schema_exception.h"
 
+#include <QStringList>
+
 namespace ZolvaInstaller {
 
 namespace {
@@ -16,13 +18,18 @@ using DataModel::PreRequisiteSequence;
 using DataModel::PreRequisiteType;
 using DataModel::ReleaseType;
 
-// The exact text of `value` in `table`, or ManifestSchemaException `unknown`.
+// The exact text of `value` in `table`, or ManifestSchemaException `unknown`
+// with the table's texts as what is allowed.
 template <class Enum>
 Enum Strict(const QHash<QString, Enum>& table, const Core::Json::JsonValueBase& value, const char* unknown)
 {
     const auto found = table.constFind(value.GetString());
     if (found == table.cend()) {
-        throw ManifestSchemaException(QString::fromLatin1(unknown));
+        ManifestSchemaException failure(QString::fromLatin1(unknown));
+        QStringList allowed = table.keys();
+        allowed.sort();
+        failure.SetAllowed(allowed.join(", "));
+        throw failure;
     }
     return found.value();
 }

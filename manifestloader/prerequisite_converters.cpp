@@ -29,12 +29,13 @@ namespace {
 
 // Hands every element of the array under `key` to `add`; nothing when the
 // key is absent, LogicErrorException "JSON value '<key>' is not array" when
-// it holds anything but an array.
+// it holds anything but an array. A failure names the element it met.
 template <class Add> void ForEachArrayElement(const QString& key, const JsonObject& json, Add add)
 {
     ManifestFieldBinding::ReadIfPresent(key, json, [&](const JsonValueBase& value) {
+        qsizetype index = 0;
         for (const JsonValueBase& element : value.GetJsonArray()) {
-            add(element);
+            ManifestFieldBinding::WithinElement(index++, element.GetValuePointer(), [&] { add(element); });
         }
     });
 }

@@ -48,6 +48,25 @@ PreRequisiteCustom::CheckerAnswer Faulted(const QString& reason)
     return {Outcome::Faulted, 1, QString(), reason};
 }
 
+// Why the checker named by the manifest cannot be called the way the entry
+// asks: a program without "function", a library with it.
+QString WhyNotRunnable(const QString& fileName, const QString& function)
+{
+    const QFileInfo file(fileName);
+    if (!file.exists()) {
+        return QString("the checker '%1' does not exist").arg(fileName);
+    }
+    if (!file.isFile()) {
+        return QString("the checker '%1' is no file").arg(fileName);
+    }
+    if (function.isEmpty()) {
+        return QString("the checker '%1' is not executable: a checker program needs its executable mode in the "
+                       "package (\"function\" names the function of a checker library)")
+            .arg(fileName);
+    }
+    return QString("the checker '%1' is no library, so its function '%2' cannot be called").arg(fileName, function);
+}
+
 PreRequisiteCustom::CheckerAnswer ByCode(int code, const QString& output)
 {
     return {code == 0 ? Outcome::Answered : Outcome::NotRun, code, output, QString()};
@@ -211,7 +230,8 @@ PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::DynamicLibraryCall(const Q
 
 PreRequisiteResult PreRequisiteCustom::Failure(const DataModel::PreRequisiteId& id,
                                                MetaVariables::MetaVariablesManager& metaVariables,
-                                               Core::InstallMode mode, bool console) const
+                                               Core::InstallMode mode, bool console,
+                                               const QString& unanswered) const
 {
     QString title = QString("[%1 Title]").arg(id.GetId());
     QString description = QString("[%1 Description]").arg(id.GetId());
@@ -219,6 +239,10 @@ PreRequisiteResult PreRequisiteCustom::Failure(const DataModel::PreRequisiteId& 
     if (message != messages.cend()) {
         title = metaVariables.ResolveAllNames(message->GetCurrentLocalizedResource().GetTitle());
         description = metaVariables.ResolveAllNames(GetDescription(*message, mode, console));
+    }
+    if (!unanswered.isEmpty()) {
+        const QString told = UserText(Texts::CustomCheckerUnanswered, metaVariables).arg(unanswered);
+        description = description.isEmpty() ? told : description + u'\n' + told;
     }
     LogToBoth(Log::info, QString("Check for id = [%1] failed").arg(id.GetId()));
     LogTitleAndDescription(title, description);
@@ -257,8 +281,7 @@ ExecutedPrerequisites PreRequisiteCustom::Execute(MetaVariables::MetaVariablesMa
         } else if (QFileInfo(fileName).isExecutable() && function.isEmpty()) {
             answer = ExecutableCall(payloadFolder, fileName, parameters);
         } else {
-            answer = Faulted(
-                QString("'%1' is neither a library with the function '%2' nor a program").arg(fileName, function));
+            answer = Faulted(WhyNotRunnable(fileName, function));
         }
     }
 
@@ -271,7 +294,7 @@ ExecutedPrerequisites PreRequisiteCustom::Execute(MetaVariables::MetaVariablesMa
                                   .arg(answer.reason));
         for (const DataModel::PreRequisiteId& id : declared) {
             if (!knownIds.contains(id.GetId())) {
-                results.insert(id.GetId(), Failure(id, metaVariables, mode, console));
+                results.insert(id.GetId(), Failure(id, metaVariables, mode, console, answer.reason));
             }
         }
     } else {

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QMap>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -58,6 +59,7 @@ Core::Platform::VolumeInfo UsableVolume(const Core::Platform::IVolumes& volumes,
 
 struct PreRequisiteFreeDiskSpace::Volume {
     qint64 required = 0;
+    qint64 held = 0; // of `required`, already taken on the volume
     QStringList directories; // existing directories in collection order
 };
 
@@ -70,7 +72,15 @@ PreRequisiteFreeDiskSpace::PreRequisiteFreeDiskSpace(const PreRequisiteMessages&
 PreRequisiteFreeDiskSpace::PreRequisiteFreeDiskSpace(const PreRequisiteMessages& messages,
                                                      const QHash<QString, qint64>& sizes,
                                                      const Core::Platform::IVolumes& volumes)
-    : IPreRequisite(messages), sizes(sizes), volumes(volumes),
+    : PreRequisiteFreeDiskSpace(messages, sizes, {}, volumes)
+{
+}
+
+PreRequisiteFreeDiskSpace::PreRequisiteFreeDiskSpace(const PreRequisiteMessages& messages,
+                                                     const QHash<QString, qint64>& sizes,
+                                                     const QHash<QString, qint64>& held,
+                                                     const Core::Platform::IVolumes& volumes)
+    : IPreRequisite(messages), sizes(sizes), held(held), volumes(volumes),
       testFileName([] { return "tmp." + QString::number(QDateTime::currentMSecsSinceEpoch()); })
 {
     sequences = {PreRequisiteSequence::beforeInstall, PreRequisiteSequence::afterLoading};
@@ -116,12 +126,18 @@ bool PreRequisiteFreeDiskSpace::CheckVolume(const QString& key, const Volume& vo
                                             QStringList& lines) const
 {
     const Core::Platform::VolumeInfo info = UsableVolume(volumes, key);
-    if (info.bytesAvailable < volume.required) {
+    // What this run holds already is missing from the free figure; the
+    // blocks it takes count at least its bytes.
+    const qint64 toTake = volume.required - std::clamp<qint64>(volume.held, 0, volume.required);
+    if (volume.held > 0) {
+        Log::LogInfo(QString("%1 of the %2 required on %3 are held already by copies made during the count.")
+                         .arg(SizeText(volume.held), requiredText, key));
+    }
+    if (info.bytesAvailable < toTake) {
         const QString drive = info.rootPath;
         // A shortfall of a few bytes must not read "10 MB available, 10 MB
         // required".
-        const auto [freeText, neededText] =
-            Core::Utils::Conversion::SizesToCompare(info.bytesAvailable, volume.required);
+        const auto [freeText, neededText] = Core::Utils::Conversion::SizesToCompare(info.bytesAvailable, toTake);
         Log::LogWarning(QString("Drive %1 has %2 available. %3 is required").arg(drive, freeText, neededText));
         lines.append(UserText(Texts::NotEnoughSpaceLine, metaVariables)
                          .arg(QDir::toNativeSeparators(drive), freeText, neededText));
@@ -138,7 +154,7 @@ bool PreRequisiteFreeDiskSpace::CheckVolume(const QString& key, const Volume& vo
                              .arg(key));
         }
         if (!(info.freeSpaceIsExact ? WithinFileSizeLimit(volume.required, reason)
-                                    : ReserveSpace(directory, volume.required, reason))) {
+                                    : toTake <= 0 || ReserveSpace(directory, toTake, reason))) {
             Log::LogWarning(QString("Cannot reserve %1 in %2 during free space check.").arg(requiredText, key));
             Log::LogInfo(QString(info.freeSpaceIsExact ? "A file of that size may not be written in '%1': %2"
                                                        : "The test file in '%1' could not be allocated: %2")
@@ -186,6 +202,19 @@ QMap<QString, PreRequisiteFreeDiskSpace::Volume> PreRequisiteFreeDiskSpace::Grou
         volume.required = Core::Utils::SaturatingAdd(volume.required, target.bytes);
         volume.directories.append(target.existing);
     }
+    // Held bytes count only on a volume something is required on.
+    for (auto bytes = held.cbegin(); bytes != held.cend(); ++bytes) {
+        const QString existing = Core::IO::GetExistingDir(bytes.key());
+        const Core::Platform::VolumeInfo volume =
+            existing.isEmpty() ? Core::Platform::VolumeInfo() : volumes.VolumeOf(existing);
+        if (!volume.usable) {
+            continue;
+        }
+        const auto found = byVolume.find(volume.device != 0 ? keyOfDevice.value(volume.device) : volume.rootPath);
+        if (found != byVolume.end()) {
+            found->held = Core::Utils::SaturatingAdd(found->held, bytes.value());
+        }
+    }
     return byVolume;
 }
 
@@ -194,6 +223,7 @@ ExecutedPrerequisites PreRequisiteFreeDiskSpace::Execute(MetaVariables::MetaVari
                                                          const QSet<QString>& knownIds)
 {
     ExecutedPrerequisites results;
+    lastPassed = false;
     if (!IsAdmitted(mode, sequence) || sizes.isEmpty() || knownIds.contains(Id)) {
         return results;
     }
@@ -222,6 +252,7 @@ ExecutedPrerequisites PreRequisiteFreeDiskSpace::Execute(MetaVariables::MetaVari
         }
     }
 
+    lastPassed = passed;
     if (passed) {
         StorePass(results, Id, "PreRequisite for free disk space passed");
     } else {

@@ -36,6 +36,12 @@ public:
     PreRequisiteFreeDiskSpace(const PreRequisiteMessages& messages, const QHash<QString, qint64>& sizes);
     PreRequisiteFreeDiskSpace(const PreRequisiteMessages& messages, const QHash<QString, qint64>& sizes,
                               const Core::Platform::IVolumes& volumes);
+    // `held`: folder -> bytes of `sizes` that this run holds already, in
+    // files without names on the folder's volume: they are missing from its
+    // free figure and its test file need not take them again. What goes onto
+    // a volume in all is still what the file-size limit is compared with.
+    PreRequisiteFreeDiskSpace(const PreRequisiteMessages& messages, const QHash<QString, qint64>& sizes,
+                              const QHash<QString, qint64>& held, const Core::Platform::IVolumes& volumes);
 
     // The first name tried for a test file ("tmp." and the time in
     // milliseconds unless changed); when something has that name, ".1",
@@ -46,6 +52,8 @@ public:
     ExecutedPrerequisites Execute(MetaVariables::MetaVariablesManager& metaVariables, Core::InstallMode mode,
                                   DataModel::PreRequisiteSequence sequence, const QSet<QString>& knownIds) override;
     QString GetName() const override { return QStringLiteral("Free Disk Space"); }
+    // Whether the last Execute checked every volume and found room.
+    bool Passed() const { return lastPassed; }
 
 private:
     struct Volume;
@@ -64,7 +72,9 @@ private:
     static bool WithinFileSizeLimit(qint64 bytes, QString& reason);
 
     QHash<QString, qint64> sizes;
+    QHash<QString, qint64> held;
     const Core::Platform::IVolumes& volumes;
+    bool lastPassed = false;
     std::function<QString()> testFileName;
 };
 

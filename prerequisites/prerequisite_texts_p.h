@@ -74,6 +74,8 @@ inline constexpr const char* UnsupportedFileSystemTitle =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorBriefUnsupportedFileSystems|FileSystem[%1]]");
 inline constexpr const char* UnsupportedFileSystemDescription =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrUnsupportedFileSystems|FileSystem[%1]]");
+inline constexpr const char* CustomCheckerUnanswered =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteCustomCheckerUnanswered|Reason[%1]]");
 } // namespace Texts
 
 // The translation of a user-visible key with its variable names resolved

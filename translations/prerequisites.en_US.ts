@@ -80,6 +80,10 @@
         <translation>Programs that must be closed are running</translation>
     </message>
     <message>
+        <source>[PreRequisiteCustomCheckerUnanswered|Reason[%1]]</source>
+        <translation>The product's checker gave no answer, so the check counts as failed: %1.</translation>
+    </message>
+    <message>
         <source>[PreRequisiteNotSupportedOSDescriptionSilent]</source>
         <translation>This product cannot be installed on this operating system.</translation>
     </message>

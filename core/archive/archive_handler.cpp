@@ -143,6 +143,11 @@ void ArchiveHandler::SetBeforeWrite(std::function<bool(const QString& name)> hoo
     beforeWrite = std::move(hook);
 }
 
+void ArchiveHandler::SetFolderSource(std::function<int(const QString& target)> source)
+{
+    folderSource = std::move(source);
+}
+
 void ArchiveHandler::SetMemoryContentLimit(qint64 bytes)
 {
     memoryContentLimit = std::max<qint64>(bytes, 0);
@@ -245,6 +250,7 @@ void ArchiveHandler::ExtractWithFilter(QMap<QString, QString> filter, const QStr
 
     DiskExtraction pass(std::move(filter), base, record);
     pass.SetBeforeWrite(beforeWrite);
+    pass.SetFolderSource(folderSource);
     const DiskExtraction::Notifier notifier{
         [this] { return isInterrupted(); },
         [this](const QString& target, unsigned int size) { ProgressNotify(target, size); },

@@ -41,6 +41,7 @@ public:
     void ReadContent(const QString& archivePath) override;
     void SetMemoryContentLimit(qint64 bytes) override;
     void SetBeforeWrite(std::function<bool(const QString& name)> hook) override;
+    void SetFolderSource(std::function<int(const QString& target)> source) override;
 
     void Rollback() override;
 
@@ -89,6 +90,7 @@ private:
     QList<QString> createdPaths; // what the last operation created, for Rollback
     std::atomic<qint64> memoryContentLimit{defaultMemoryContentLimit};
     std::function<bool(const QString& name)> beforeWrite;
+    std::function<int(const QString& target)> folderSource;
     bool interrupted = false;
 
     mutable std::mutex progressLock;

@@ -11,15 +11,19 @@
 #include "core/log/log.h"
 #include "core/platform/thread_working_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QStringList>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -171,6 +175,8 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
     // Declared before the writer: the writer sets the folders' modes and
     // times when it is freed, by the names it was given.
     std::optional<Platform::ThreadWorkingFolder> inDestination;
+    Platform::ThreadWorkingFolder inHeldFolder;
+    entryFolder = &inHeldFolder;
     const std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
     if (!writer) {
         throw CoreException("archive_write_disk_new failed");
@@ -208,7 +214,11 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
     // links): its look for links then covers the folders below the
     // destination instead of every folder from the root, once per entry.
     // A mapped pass works in the deepest folder that holds all its targets.
-    if (!withoutDestination) {
+    // With a folder source each entry is written from the folder it is
+    // given, by its last name, instead.
+    if (folderSource) {
+        // Entered entry by entry.
+    } else if (!withoutDestination) {
         inDestination.emplace(canonicalBase);
     } else if (const QString common = FolderOfMappedTargets(); !common.isEmpty()) {
         inDestination.emplace(common);
@@ -220,6 +230,8 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
     const auto absoluteAgain = qScopeGuard([this] {
         namesRelative = false;
         mappedFolder.clear();
+        entryFolder = nullptr;
+        heldTargetByName.clear();
     });
     // A filtered pass stops reading once every requested entry is written.
     while (!(filtered && filter.isEmpty()) && !stopped && entries.Next()) {
@@ -357,17 +369,27 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
         stopped = true;
         return;
     }
+    const int heldFolder = folderSource ? EnterHeldFolder(target.listed) : -1;
+    const QByteArray writerName =
+        heldFolder >= 0 ? QFile::encodeName(target.onDisk.mid(target.onDisk.lastIndexOf('/') + 1))
+                        : target.forWriter.toUtf8();
     Log::LogDebug("Extraction of '{}' to '{}'.", name, target.listed);
-    archive_entry_set_pathname(clone.get(), target.forWriter.toUtf8().constData());
+    archive_entry_set_pathname(clone.get(), writerName.constData());
     KeepSafeMetadata(clone.get());
 
+    if (heldFolder >= 0 && archive_entry_hardlink(entry.GetEntry())) {
+        LinkInHeldFolders(entry, name, target, heldFolder);
+        return;
+    }
     record.Expect(target.onDisk);
     std::size_t number = kNoDigest;
     if (type == AE_IFDIR && folderFixups != nullptr) {
         // libarchive would give a folder its mode and times by its name when
         // the writer closes, following a link another user put on the way
         // by then: FolderFixups makes the folder and gives them.
-        const std::optional<QString> failure = folderFixups->Make(target.forWriter.toUtf8(), clone.get());
+        const std::optional<QString> failure =
+            heldFolder >= 0 ? folderFixups->MakeIn(heldFolder, writerName, target.listed, clone.get())
+                            : folderFixups->Make(writerName, clone.get());
         record.Settle(!failure);
         written.append(target.listed);
         if (failure) {
@@ -377,6 +399,9 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
         pendingDigests.append({target.listed, entry.GetSize(), kNoDigest});
         if (withoutDestination) {
             writtenByName.insert(name, target.onDisk);
+        }
+        if (heldFolder >= 0) {
+            heldTargetByName.insert(name, QDir::cleanPath(target.listed));
         }
         return;
     }
@@ -388,6 +413,9 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
         pendingDigests.append({target.listed, entry.GetSize(), number});
         if (withoutDestination) {
             writtenByName.insert(name, target.onDisk);
+        }
+        if (heldFolder >= 0) {
+            heldTargetByName.insert(name, QDir::cleanPath(target.listed));
         }
         const auto size = static_cast<unsigned int>(static_cast<quint64>(entry.GetSize()) & 0xFFFFFFFFu);
         if (notifier && size != 0) {
@@ -409,6 +437,55 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
         detail += QString(" ('%1'): %2").arg(target.onDisk, IO::WriteRefusal(error, target.onDisk));
     }
     verifyReturn(result, ARCHIVE_OK, extractLabel, detail.toUtf8().constData());
+}
+
+int DiskExtraction::EnterHeldFolder(const QString& target)
+{
+    const int folder = folderSource(QDir::cleanPath(target));
+    if (folder < 0 || entryFolder == nullptr || !entryFolder->MoveTo(folder)) {
+        Refuse(QString("Cannot write '%1' in its folder: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return folder;
+}
+
+void DiskExtraction::LinkInHeldFolders(const ArchiveIterator& entry, const QString& name, const Target& target,
+                                       int folder)
+{
+    // The data a hard link entry may carry would be written through the
+    // link's source by its path.
+    if (entry.GetSize() > 0) {
+        Refuse(QString("Hard link '%1' carries data of its own; such entries are not extracted").arg(name));
+    }
+    const QString link = QString::fromUtf8(archive_entry_hardlink(entry.GetEntry()));
+    QString source;
+    if (withoutDestination) {
+        source = heldTargetByName.value(link);
+    } else if (const std::optional<QString> relative = RelativeInside(link); relative && !relative->isEmpty()) {
+        source = QDir::cleanPath(base.absoluteFilePath(*relative));
+    }
+    if (source.isEmpty()) {
+        Refuse(QString("Hard link '%1' points to '%2', which this extraction did not write").arg(name, link));
+    }
+    const int sourceFolder = folderSource(source);
+    const QByteArray linkName = QFile::encodeName(target.onDisk.mid(target.onDisk.lastIndexOf('/') + 1));
+    const QByteArray sourceName = QFile::encodeName(source.mid(source.lastIndexOf('/') + 1));
+    record.Expect(target.onDisk);
+    struct stat status;
+    if (::fstatat(folder, linkName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode)) {
+        ::unlinkat(folder, linkName.constData(), 0);
+    }
+    const bool linked = sourceFolder >= 0 &&
+                        ::linkat(sourceFolder, sourceName.constData(), folder, linkName.constData(), 0) == 0;
+    const int error = errno;
+    record.Settle(linked);
+    written.append(target.listed);
+    if (!linked) {
+        Refuse(QString("Cannot link '%1' to '%2': %3")
+                   .arg(target.listed, source, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    Log::LogInfo("<ArchiveHandler> Extracted file : '{}'", target.listed);
+    pendingDigests.append({target.listed, entry.GetSize(), kNoDigest});
+    heldTargetByName.insert(name, QDir::cleanPath(target.listed));
 }
 
 void DiskExtraction::SettleDigests(BackgroundDigests& hashes)

@@ -18,6 +18,13 @@ class ArchiveIterator;
 class BackgroundDigests;
 class CreationRecord;
 class FolderFixups;
+}  // namespace ZolvaInstaller::Core::Archive
+
+namespace ZolvaInstaller::Core::Platform {
+class ThreadWorkingFolder;
+}  // namespace ZolvaInstaller::Core::Platform
+
+namespace ZolvaInstaller::Core::Archive {
 
 // One pass of an archive file over the disk: writes the entries that the
 // filter asks for (every entry when it is empty) and notes what it wrote.
@@ -47,6 +54,8 @@ public:
     // Called with each entry's name before anything of it is written; false
     // stops the pass there (see IArchive::SetBeforeWrite).
     void SetBeforeWrite(std::function<bool(const QString& name)> hook) { beforeWrite = std::move(hook); }
+    // The folder each entry is written in (see IArchive::SetFolderSource).
+    void SetFolderSource(std::function<int(const QString& target)> source) { folderSource = std::move(source); }
 
     // Targets written, in archive order (a target whose write failed
     // included).
@@ -73,6 +82,12 @@ private:
     QString HardlinkTargetFor(const QString& name, const QString& link) const;
     void WriteEntry(const ArchiveIterator& entry, archive* writer, const QString& name, const QString& mapped,
                     const Notifier* notifier);
+    // With a folder source: the folder given for `target` (listed), entered
+    // by the extracting thread; throws a refusal when there is none.
+    int EnterHeldFolder(const QString& target);
+    // A hard link entry made in the folder given for its target, from its
+    // source in the folder given for that.
+    void LinkInHeldFolders(const ArchiveIterator& entry, const QString& name, const Target& target, int folder);
 
     QMap<QString, QString> filter;
     const bool withoutDestination;
@@ -95,6 +110,12 @@ private:
     BackgroundDigests* hashing = nullptr;
     FolderFixups* folderFixups = nullptr;
     std::function<bool(const QString& name)> beforeWrite;
+    std::function<int(const QString& target)> folderSource;
+    // The extracting thread's working folder while a pass with a folder
+    // source runs: the folder of the entry being written.
+    Platform::ThreadWorkingFolder* entryFolder = nullptr;
+    // With a folder source: the clean target of each entry written, by name.
+    QHash<QString, QString> heldTargetByName;
     bool stopped = false;
     // Whether libarchive is given names relative to the destination, the
     // extracting thread's working folder during the pass.

@@ -60,13 +60,24 @@ std::optional<QString> FolderFixups::Make(const QByteArray& path, archive_entry*
 {
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray parentPath = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    const QByteArray name = path.mid(slash + 1);
     const QString shown = QString::fromUtf8(path);
     const int parent = OpenWithoutLinks(parentPath, true);
     if (parent < 0) {
         return errno == ELOOP || errno == ENOTDIR ? QString("Cannot extract through symlink %1").arg(shown)
                                                   : QString("Cannot create the folder of %1: %2").arg(shown, SystemError());
     }
+    std::optional<QString> failure = MakeIn(parent, path.mid(slash + 1), shown, entry);
+    ::close(parent);
+    if (!failure) {
+        fixups.last().parent = -1;
+        fixups.last().path = path;
+    }
+    return failure;
+}
+
+std::optional<QString> FolderFixups::MakeIn(int parent, const QByteArray& name, const QString& shown,
+                                            archive_entry* entry)
+{
     std::optional<QString> failure;
     struct stat status;
     const mode_t mode = archive_entry_perm(entry);
@@ -78,7 +89,6 @@ std::optional<QString> FolderFixups::Make(const QByteArray& path, archive_entry*
     }
     const int folder =
         failure ? -1 : ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(parent);
     if (failure) {
         return failure;
     }
@@ -102,7 +112,9 @@ std::optional<QString> FolderFixups::Make(const QByteArray& path, archive_entry*
         return failure;
     }
     Fixup fixup;
-    fixup.path = path;
+    fixup.path = shown.toUtf8();
+    fixup.parent = parent;
+    fixup.name = name;
     fixup.mode = mode;
     if (archive_entry_mtime_is_set(entry)) {
         fixup.withTimes = true;
@@ -122,7 +134,10 @@ void FolderFixups::Apply()
     // Deepest first: a folder's own times change as its sub-folders' do.
     std::sort(fixups.begin(), fixups.end(), [](const Fixup& a, const Fixup& b) { return a.path > b.path; });
     for (const Fixup& fixup : std::as_const(fixups)) {
-        const int folder = OpenWithoutLinks(fixup.path);
+        const int folder =
+            fixup.parent >= 0
+                ? ::openat(fixup.parent, fixup.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                : OpenWithoutLinks(fixup.path);
         struct stat status;
         if (folder < 0 || ::fstat(folder, &status) != 0 || status.st_dev != fixup.device ||
             status.st_ino != fixup.inode) {

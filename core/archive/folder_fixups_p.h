@@ -29,6 +29,9 @@ public:
     // mode is given; a file or link at its name is replaced; its attributes
     // are set. Empty when done, otherwise what went wrong.
     std::optional<QString> Make(const QByteArray& path, archive_entry* entry);
+    // The same for the folder `name` in the open folder `parent`, which
+    // stays open until Apply; `shown` names it in messages.
+    std::optional<QString> MakeIn(int parent, const QByteArray& name, const QString& shown, archive_entry* entry);
     // Gives every noted folder that is still the folder noted its mode and
     // times, deepest first; the others are logged and left alone.
     void Apply();
@@ -36,6 +39,9 @@ public:
 private:
     struct Fixup {
         QByteArray path;
+        // With a parent (not owned), the folder is its entry `name`.
+        int parent = -1;
+        QByteArray name;
         mode_t mode = 0;
         bool withTimes = false;
         timespec times[2] = {};

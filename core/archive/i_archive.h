@@ -73,6 +73,17 @@ public:
     // Cancel. What it throws ends the extraction like a failed write. An
     // empty function (the default) is never called.
     virtual void SetBeforeWrite(std::function<bool(const QString& name)> hook) = 0;
+    // Where the next extractions to disk write each entry: called, in the
+    // thread that extracts and right after the before-write function, with
+    // the entry's target (clean and absolute, as GetFilesList names it), it
+    // gives the descriptor of the open folder that holds that target; the
+    // descriptor stays open until the extraction ends. The entry is then
+    // made by its last name in that folder, and a hard link from its source
+    // in the folder given for the source: a folder on the way that another
+    // user moves or replaces by a link meanwhile never leads a write
+    // elsewhere. -1 (errno set) stops the extraction like a failed write.
+    // An empty function (the default): entries are written by their paths.
+    virtual void SetFolderSource(std::function<int(const QString& target)> source) = 0;
 
     // Removes the files, links and folders that the last extraction created
     // (folders only once they are empty). A file that existed before and was

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -479,6 +481,47 @@ bool FolderHandle::PlaceLink(const QByteArray& linkTarget, const QByteArray& nam
 {
     const QByteArray staging = StagingName(name);
     if (!MakeLink(linkTarget, staging)) {
+        return false;
+    }
+    if (!Rename(staging, *this, name)) {
+        ErrnoKeeper keep;
+        ::unlinkat(descriptor, staging.constData(), 0);
+        return false;
+    }
+    return true;
+}
+
+int FolderHandle::MakeNamelessCopy(int source, mode_t mode) const
+{
+    if (!Usable()) {
+        return -1;
+    }
+    const int target = ::openat(descriptor, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (target < 0) {
+        return -1;
+    }
+    if ((::ioctl(target, FICLONE, source) == 0 || CopyContent(source, target)) && ::fchmod(target, mode & 07777) == 0) {
+        return target;
+    }
+    ErrnoKeeper keep;
+    ::close(target);
+    return -1;
+}
+
+bool FolderHandle::PlaceNameless(int file, const QByteArray& name) const
+{
+    if (!Usable()) {
+        return false;
+    }
+    const QByteArray staging = StagingName(name);
+    // Naming a descriptor needs the capability to read any file, which a
+    // user lacks; its entry below /proc serves them.
+    const bool linked =
+        ::linkat(file, "", descriptor, staging.constData(), AT_EMPTY_PATH) == 0 ||
+        ((errno == ENOENT || errno == EPERM) &&
+         ::linkat(AT_FDCWD, QByteArray("/proc/self/fd/" + QByteArray::number(file)).constData(), descriptor,
+                  staging.constData(), AT_SYMLINK_FOLLOW) == 0);
+    if (!linked) {
         return false;
     }
     if (!Rename(staging, *this, name)) {

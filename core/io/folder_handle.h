@@ -114,6 +114,15 @@ public:
     bool PlaceCopy(int source, const QByteArray& name, mode_t mode, bool replace, bool sync) const;
     // The same for a new link with the text `linkTarget`.
     bool PlaceLink(const QByteArray& linkTarget, const QByteArray& name) const;
+    // A copy of the open regular file `source` with `mode` that has no name
+    // in this folder (its blocks are taken on the folder's volume, and it
+    // vanishes with its last descriptor, a kill included): shared blocks
+    // where the file system clones, else copied. The descriptor, or -1 with
+    // errno set; a failed copy leaves nothing.
+    int MakeNamelessCopy(int source, mode_t mode) const;
+    // Gives the nameless file open at `file` (made on this folder's volume)
+    // the name `name` in this folder in one step, replacing a file there.
+    bool PlaceNameless(int file, const QByteArray& name) const;
 
     // Called with a folder's path where a change of the tree would matter:
     // by tree walks after a folder was listed and before any of its entries

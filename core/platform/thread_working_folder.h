@@ -16,11 +16,18 @@ namespace ZolvaInstaller::Core::Platform {
 class ThreadWorkingFolder {
 public:
     explicit ThreadWorkingFolder(const QString& folder);
+    // Not active until MoveTo.
+    ThreadWorkingFolder() = default;
     ~ThreadWorkingFolder();
     ThreadWorkingFolder(const ThreadWorkingFolder&) = delete;
     ThreadWorkingFolder& operator=(const ThreadWorkingFolder&) = delete;
 
     bool Active() const { return previous >= 0; }
+    // The calling thread works in the open folder `descriptor` from now on
+    // (the folder itself, wherever it was moved or whatever its path leads
+    // to now). False, and the thread's working folder as it was, when the
+    // thread cannot have one of its own or the folder cannot be entered.
+    bool MoveTo(int descriptor);
 
 private:
     int previous = -1;  // the previous working folder, while active

@@ -46,6 +46,26 @@ ThreadWorkingFolder::ThreadWorkingFolder(const QString& folder)
     previous = saved;
 }
 
+bool ThreadWorkingFolder::MoveTo(int descriptor)
+{
+    if (previous >= 0) {
+        return ::fchdir(descriptor) == 0;
+    }
+    if (!ThreadHasOwnFolder()) {
+        return false;
+    }
+    const int saved = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (saved < 0) {
+        return false;
+    }
+    if (::fchdir(descriptor) != 0) {
+        ::close(saved);
+        return false;
+    }
+    previous = saved;
+    return true;
+}
+
 ThreadWorkingFolder::~ThreadWorkingFolder()
 {
     if (previous >= 0) {

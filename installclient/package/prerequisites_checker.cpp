@@ -4,6 +4,7 @@
 #include "core/platform/volumes.h"
 #include "core/utils/saturating_add.h"
 #include "installclient/engine/filters/prerequisites_filter.h"
+#include "installclient/package/payload_copies_ahead.h"
 #include "installclient/package/worker_guard_p.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/free_disk_space.h"
@@ -109,10 +110,21 @@ void PreRequisitesChecker::PreRequisitesCheckBeforeInstall(MetaVariables::MetaVa
                 directorySizes = ResolvedFolders(directorySizes, *metaVariablesManager);
                 const Core::Platform::IVolumes& volumes =
                     environment.volumes ? *environment.volumes : Core::Platform::SystemVolumes();
-                PreRequisiteManager::PreRequisiteFreeDiskSpace freeSpace({}, directorySizes, volumes);
+                PayloadCopiesAhead& ahead = PayloadCopiesAhead::OfThisRun();
+                PreRequisiteManager::PreRequisiteFreeDiskSpace freeSpace({}, directorySizes, ahead.Held(), volumes);
                 results = freeSpace.Execute(*metaVariablesManager, installMode, sequence, {});
+                // The copies made during the count get their names only
+                // after a pass; otherwise they go as they came, unnamed.
+                if (freeSpace.Passed()) {
+                    ahead.Arm();
+                } else {
+                    ahead.Discard();
+                }
             },
-            StageFailure("free disk space prerequisite"));
+            [](const QString& reason) {
+                PayloadCopiesAhead::OfThisRun().Discard();
+                StageFailure("free disk space prerequisite")(reason);
+            });
         RunGuarded(
             [&] {
                 PreRequisiteManager::PreRequisitePermission permission({}, directorySizes.keys());

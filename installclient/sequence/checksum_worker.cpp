@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
 #include "downloadmanager/download_failure_text.h"
+#include "installclient/package/payload_copies_ahead.h"
 #include "installclient/sequence/payload_data.h"
 
 #include <QFileInfo>
@@ -72,6 +73,11 @@ bool CopyLocalSource(const PayloadData& payload, Core::IO::DurableWrites& durabl
     if (Core::IO::IsSameFile(payload.localSource, payload.destination)) {
         Log::LogInfo(
             QString("<ChecksumWorker>: '%1' is its own local source; nothing to copy.").arg(payload.destination));
+        return true;
+    }
+    // The copy made while the free disk space was counted, when the file
+    // it was made of is still the one verified just now.
+    if (PayloadCopiesAhead::OfThisRun().Place(payload.localSource, payload.destination, durable)) {
         return true;
     }
     QString reason;

@@ -6,6 +6,7 @@
 #include "core/utils/platform_info.h"
 #include "downloadmanager/i_download_manager.h"
 #include "downloadmanager/reply_jobs_download.h"
+#include "installclient/package/payload_copies_ahead.h"
 #include "installclient/sequence/checksum_worker.h"
 #include "installclient/sequence/thread_dispatch.h"
 #include "stat/single_register.h"
@@ -231,6 +232,9 @@ void PayloadCollector::ExistingFileVerificationCompleted(QString url, QString pa
         return;
     }
     Log::LogInfo("All existing files are verified.");
+    // The copies made during the count that no file took give their space
+    // back.
+    PayloadCopiesAhead::OfThisRun().Discard();
     disconnect(existingCheckConnection);
     if (jobs.isEmpty()) {
         // Every file had its final result, the last one reported Done(Success).

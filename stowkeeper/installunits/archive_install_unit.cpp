@@ -62,7 +62,8 @@ QString RelativeEntryPath(const QString& name)
 // The permission bits of folders that exist before an extraction, put back
 // afterwards: a folder entry of the archive must not change the mode of a
 // folder the package did not create. Each folder is reached from the
-// target folder one folder at a time, never through a link.
+// target folder as the extraction opened it, one folder at a time, never
+// through a link.
 class ExistingFolderModes {
 public:
     explicit ExistingFolderModes(const QString& targetFolder) : targetFolder(targetFolder) {}
@@ -74,12 +75,12 @@ public:
             modes.insert(path, status.st_mode & 07777);
         }
     }
-    void Restore() const
+    // `top`: the target folder as the extraction opened it.
+    void Restore(const Core::IO::FolderHandle& top) const
     {
         if (modes.isEmpty()) {
             return;
         }
-        const Core::IO::FolderHandle top = Core::IO::FolderHandle::OpenAsNamed(targetFolder);
         for (auto it = modes.cbegin(); it != modes.cend(); ++it) {
             if (!RestoreOne(top, it.key(), it.value())) {
                 Log::LogWarning(QString("Cannot give '%1' its mode back.").arg(it.key()));
@@ -239,6 +240,32 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
     const bool installedBefore = noteListFiles();
     const std::optional<QSet<QString>> madeBefore =
         installedBefore ? LoadCreatedFolders(CreatedFoldersFileOf(list)) : std::nullopt;
+    // Every entry is written from the installation folder as it is opened
+    // once nothing more is to be noted before the extraction, one folder at
+    // a time, never through a link: a folder another user moves or swaps for
+    // a link meanwhile stops the run, and what it wrote goes wherever that
+    // folder is now.
+    std::optional<CopyFolders> copies;
+    const auto extract = [&] {
+        try {
+            copies.emplace(folder, QString("the installation of %1").arg(archivePath));
+        } catch (const Core::CoreException& e) {
+            throw Core::IO::IOException(undo(e.GetReason()));
+        }
+        handler->SetFolderSource([&copies](const QString& target) { return copies->DescriptorOf(target); });
+        handler->Extract(archive, folder);
+        handler->SetFolderSource({});
+        if (const CopyFolders::Change change = copies->FirstChange(); !change.folder.isEmpty()) {
+            const QList<QString> created = record->Created();
+            copies->RemoveCopies(created);
+            handler->Rollback();
+            const QString reason = copies->ChangedError(change).GetReason();
+            const QString undone = undo(reason);
+            copies->RemoveMadeFolders(created);
+            throw Core::IO::IOException(undone);
+        }
+        folderModes.Restore(copies->Installation());
+    };
     bool replaces = record->HasUnsavedReplaced();
     if (!replaces) {
         record->WriteCreatedAsNoted();
@@ -247,9 +274,8 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
             replaces = record->HasUnsavedReplaced();
             return !replaces;
         });
-        handler->Extract(archive, folder);
+        extract();
         handler->SetBeforeWrite({});
-        folderModes.Restore();
         if (replaces) {
             // The extraction removed what it created; so does the journal.
             record->Undo();
@@ -294,8 +320,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::Install(const QMap<QString, QString>& 
         }
         noteListFiles();
         record->SaveReplaced();
-        handler->Extract(archive, folder);
-        folderModes.Restore();
+        extract();
     }
     if (handler->GetStatus() != Core::ReturnCode::Success) {
         const QString reason =
@@ -520,8 +545,11 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RepairPass(const QMap<QString, QString
                 const auto target = extraction.constFind(name);
                 return target == extraction.cend() || copies.HolderOf(target.value()).IsOpen();
             });
+            // Each copy is made by its name in the folder held for it.
+            handler->SetFolderSource([&copies](const QString& target) { return copies.DescriptorOf(target); });
             handler->ExtractFilesWithMapping(extraction, checked->ReadPath());
             handler->SetBeforeWrite({});
+            handler->SetFolderSource({});
             if (const CopyFolders::Change change = copies.FirstChange(); !change.folder.isEmpty()) {
                 copies.RemoveCopies(written);
                 handler->Rollback();

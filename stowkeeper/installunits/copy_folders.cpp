@@ -91,6 +91,12 @@ QString CopyFolders::RelativeFolderOf(const QString& path) const
     if (parent == installationPath) {
         return QString();
     }
+    // Asked for each entry of an extraction: the clean path's own text.
+    const qsizetype prefix = installationPath == "/" ? 1 : installationPath.size() + 1;
+    if (parent.size() > prefix && parent.startsWith(installationPath) &&
+        (installationPath == "/" || parent.at(prefix - 1) == '/')) {
+        return parent.mid(prefix);
+    }
     return IsBelow(installationPath, parent) ? QDir(installationPath).relativeFilePath(parent) : QString("..");
 }
 
@@ -210,6 +216,44 @@ void CopyFolders::RemoveCopies(const QList<QString>& paths)
                         QString("Cannot remove '%1': %2").arg(folder->PathOf(name), SystemError(errno)));
                 }
             }
+        }
+    }
+}
+
+void CopyFolders::RemoveMadeFolders(const QList<QString>& paths)
+{
+    QList<QString> made;
+    for (const QString& path : paths) {
+        if (IsBelow(installationPath, path)) {
+            const QString relative = path.mid(installationPath == "/" ? 1 : installationPath.size() + 1);
+            if (held.count(relative) != 0) {
+                made.append(relative);
+            }
+        }
+    }
+    std::sort(made.begin(), made.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& relative : std::as_const(made)) {
+        const Core::IO::FolderHandle& folder = held.at(relative);
+        const std::optional<QList<Core::IO::FolderEntry>> inside = folder.List();
+        const std::optional<Core::IO::FolderEntry> self = folder.Self();
+        if (!inside || !inside->isEmpty() || !self) {
+            continue;
+        }
+        const qsizetype slash = relative.lastIndexOf('/');
+        const Core::IO::FolderHandle& parent = held.at(slash < 0 ? QString() : relative.left(slash));
+        const std::optional<QList<Core::IO::FolderEntry>> siblings = parent.List();
+        std::optional<Core::IO::FolderEntry> now;
+        for (const Core::IO::FolderEntry& entry : siblings.value_or(QList<Core::IO::FolderEntry>())) {
+            if (entry.IsFolder() && entry.IsSameAs(*self)) {
+                now = entry;
+                break;
+            }
+        }
+        if (!now) {
+            Log::LogWarning(QString("The folder this run made at '%1' was moved out of its folder; it stays.")
+                                .arg(QDir(installationPath).filePath(relative)));
+        } else if (parent.RemoveFolder(now->name)) {
+            Log::LogInfo(QString("'%1', a folder this run made, is removed.").arg(parent.PathOf(now->name)));
         }
     }
 }

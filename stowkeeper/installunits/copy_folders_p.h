@@ -30,6 +30,8 @@ public:
     CopyFolders(const QString& installationFolder, const QString& operation);
 
     const QString& InstallationFolder() const { return installationPath; }
+    // The installation folder as it was opened.
+    const Core::IO::FolderHandle& Installation() const { return held.at(QString()); }
 
     // The held folder that holds `path` (clean and absolute, below the
     // installation folder, or a name right in it), opened when first asked
@@ -62,6 +64,13 @@ public:
     // their held folders and from the folders the paths reach now (never
     // through a link); what another user owns stays.
     void RemoveCopies(const QList<QString>& paths);
+    // Removes the held folders among `paths` (the folders this run made)
+    // that are empty, deepest first, under whatever name the folder that
+    // holds each gives them now; one moved to another folder stays.
+    void RemoveMadeFolders(const QList<QString>& paths);
+    // The held folder's descriptor for the folder that holds `path`, for an
+    // extraction (-1 with errno set when the way is barred).
+    int DescriptorOf(const QString& path) { return HolderOf(path).Descriptor(); }
 
     // Removes the file or link at `path` (never followed); a folder stays.
     void RemoveNonFolder(const QString& path);

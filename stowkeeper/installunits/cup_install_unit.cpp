@@ -169,7 +169,8 @@ private:
     // Throws MalformedPackageException for a target reached through a link
     // that leads out of its mapped folder.
     void CheckContainment(const QList<ListedFile>& files) const;
-    void PrepareFolders(InstallJournal& record) const;
+    // Makes the mapped folders that are missing through `copies`.
+    void PrepareFolders(InstallJournal& record, CopyFolders& copies) const;
     // For a repair: a link or a file that stands where a folder of the
     // package belongs (below a mapped folder, on the way to a listed file)
     // is saved in the journal and replaced by the folder, so that the
@@ -428,7 +429,7 @@ void CupInstallUnit::CupUnitImpl::KeepCopy(const QString& from, const QString& c
     }
 }
 
-void CupInstallUnit::CupUnitImpl::PrepareFolders(InstallJournal& record) const
+void CupInstallUnit::CupUnitImpl::PrepareFolders(InstallJournal& record, CopyFolders& copies) const
 {
     for (const QString& folder : mappedFolders) {
         const QString existing = Core::IO::GetExistingDir(folder);
@@ -441,10 +442,18 @@ void CupInstallUnit::CupUnitImpl::PrepareFolders(InstallJournal& record) const
             throw Core::IO::IOException(QString("'%1' is not writable for current process. CUP cannot be installed.")
                                             .arg(info.absoluteFilePath()));
         }
-        if (!QFileInfo::exists(folder)) {
+        // Made from the installation folder as it is held, one folder at a
+        // time, never through a link.
+        if (!QFileInfo::exists(folder) && folder != copies.InstallationFolder()) {
             record.NoteFolder(folder);
-            if (!QDir().mkpath(folder)) {
-                Log::LogWarning(QString("CUP installation unable to create directory '%1'.").arg(folder));
+            try {
+                copies.MakeFolder(folder);
+            } catch (const Core::IO::IOException& e) {
+                if (const CopyFolders::Change change = copies.FirstChange(); !change.folder.isEmpty()) {
+                    throw copies.ChangedError(change);
+                }
+                Log::LogWarning(QString("CUP installation unable to create directory '%1': %2")
+                                    .arg(folder, e.GetReason()));
             }
         }
     }
@@ -525,7 +534,7 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
                            list.isEmpty() ? QSet<QString>()
                                           : PathsListedByOthers(ParentOf(ParentOf(CleanAbsolutePath(list))), QString()));
     }
-    PrepareFolders(record);
+    PrepareFolders(record, holdFolders());
 
     // Only what is missing or differs at its target is extracted, each file
     // to its temporary name first.
@@ -608,14 +617,19 @@ void CupInstallUnit::CupUnitImpl::RunInstall(InstallJournal& record, bool refuse
         const auto temporary = extractionPlan.constFind(name);
         return temporary == extractionPlan.cend() || copies.HolderOf(temporary.value()).IsOpen();
     });
+    // Each copy is made by its name in the folder held for it.
+    handler->SetFolderSource([&copies](const QString& target) { return copies.DescriptorOf(target); });
     handler->ExtractFilesWithMapping(extractionPlan, checked->ReadPath());
     handler->SetBeforeWrite({});
+    handler->SetFolderSource({});
     const QList<QString> temporaries = movePlan.keys();
     // A folder changed under the run: what the extraction wrote goes,
-    // wherever that folder is now, and the run says which folder changed.
+    // wherever that folder is now, with the folders it made, and the run
+    // says which folder changed.
     const auto stopIfChanged = [&] {
         if (const CopyFolders::Change change = copies.FirstChange(); !change.folder.isEmpty()) {
             copies.RemoveCopies(temporaries);
+            copies.RemoveMadeFolders(record.Created());
             handler->Rollback();
             throw copies.ChangedError(change);
         }

@@ -199,9 +199,13 @@ Core::IO::FolderHandle HoldingFolder(const QString& anchor, const QString& path)
 // the folder `holding` opens for it; the folders among them are added to
 // `folders`. Returns the paths that could not be removed. `what` names the
 // removal in the log ("Rollback", say).
+// A path among `madeFolders` was made as a folder: what is there now if it
+// is no folder (a link another user put in its place, say) is not the run's
+// and stays.
 QList<QString> RemoveCreatedFiles(const QList<QString>& created,
                                   const std::function<Core::IO::FolderHandle(const QString&)>& holding,
-                                  QList<QString>& folders, const QString& what)
+                                  QList<QString>& folders, const QString& what,
+                                  const QSet<QString>& madeFolders = {})
 {
     QList<QString> failures;
     for (auto it = created.crbegin(); it != created.crend(); ++it) {
@@ -217,6 +221,11 @@ QList<QString> RemoveCreatedFiles(const QList<QString>& created,
         }
         if (entry->IsFolder()) {
             folders.append(*it);
+            continue;
+        }
+        if (madeFolders.contains(*it)) {
+            Core::Log::LogWarning(
+                QString("%1 leaves '%2': it is no longer the folder the installation made.").arg(what, *it));
             continue;
         }
         if (!folder.Remove(name)) {
@@ -376,6 +385,7 @@ void InstallJournal::NoteFolder(const QString& path)
 {
     if (!noted.contains(path) && !existingFolders.contains(path) && PathKindOf(path) == PathKind::Missing) {
         NoteMissing(path);
+        createdFolders.insert(path);
         if (createdList) {
             AppendCreated();
         }
@@ -429,6 +439,7 @@ void InstallJournal::NoteMissing(const QString& path)
         }
         noted.insert(parent);
         created.append(parent);
+        createdFolders.insert(parent);
         chain.append(parent);
     }
     for (const QString& entry : std::as_const(chain)) {
@@ -548,7 +559,8 @@ void InstallJournal::Undo()
     };
 
     QList<QString> folders;
-    QList<QString> failures = RemoveCreatedFiles(created, holding, folders, QStringLiteral("Rollback"));
+    QList<QString> failures =
+        RemoveCreatedFiles(created, holding, folders, QStringLiteral("Rollback"), createdFolders);
     // A folder in place of a replaced entry must go before it comes back.
     for (const QString& path : std::as_const(replaced)) {
         const std::optional<Core::IO::FolderEntry> entry = holding(path).Entry(Core::IO::LastSegmentOf(path));
@@ -566,6 +578,7 @@ void InstallJournal::Undo()
     }
 
     created.clear();
+    createdFolders.clear();
     noted.clear();
     existingFolders.clear();
     toSave.clear();

@@ -91,6 +91,9 @@ private:
 
     // Paths that did not exist when noted, in the order noted.
     QList<QString> created;
+    // Those of them made as folders (the folders on the way to a path, and
+    // the folders noted as such).
+    QSet<QString> createdFolders;
     // How many of them the list in the backup folder holds.
     qsizetype writtenCreated = 0;
     // Created path -> the line naming the folder that existed where its

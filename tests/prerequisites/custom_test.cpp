@@ -44,6 +44,29 @@ QString Failed(const QString& id, int type)
 
 const QStringList everyIdFails{Failed("id-a", 0), Failed("id-b", 3), Failed("id-c", 2)};
 
+// The entries without what a failure adds after the id's own description
+// (why a checker gave no answer, on a line of its own).
+QStringList Verdicts(const ExecutedPrerequisites& results)
+{
+    QStringList lines;
+    for (QString line : Describe(results)) {
+        lines.append(line.section(u'\n', 0, 0));
+    }
+    return lines;
+}
+
+// What the failures of a checker that gave no answer tell after the id's
+// description: one text, the same for every id.
+QStringList Unanswered(const ExecutedPrerequisites& results)
+{
+    QStringList told;
+    for (const PreRequisiteResult& result : results) {
+        told.append(result.GetDescription().section(u'\n', 1));
+    }
+    told.removeDuplicates();
+    return told;
+}
+
 class CustomTest : public PrerequisiteTest {
 protected:
     void SetUp() override
@@ -190,14 +213,51 @@ TEST_F(CustomTest, CheckersThatBreakTheirProtocolFailEveryDeclaredId)
     const QString library = AddLibrary();
     for (const char* function : {"CheckOversized", "CheckNegativeSize", "CheckZeroSize", "NoSuchFunction"}) {
         const qsizetype mark = Mark();
-        EXPECT_EQ(Describe(Run(Check(library, function))), everyIdFails) << function;
+        EXPECT_EQ(Verdicts(Run(Check(library, function))), everyIdFails) << function;
         EXPECT_EQ(LevelSince(mark, "ERROR").filter("cannot be trusted").size(), 1) << function;
     }
     // A script with a function, a library without one, a file that is no program.
     const QString data = payload.Add("data.txt", "id-a", false);
     for (const CustomPreRequisite& check : {Check(library), Check(data)}) {
-        EXPECT_EQ(Describe(Run(check)), everyIdFails) << check.GetFileName().toStdString();
+        EXPECT_EQ(Verdicts(Run(check)), everyIdFails) << check.GetFileName().toStdString();
     }
+}
+
+// A checker that cannot answer fails every id it declares, and each failure
+// says why after the id's own description: the user must not take a
+// missing or broken checker for the verdict of the check.
+TEST_F(CustomTest, TheFailuresOfACheckerThatGaveNoAnswerSayWhy)
+{
+    struct Case {
+        const char* name;
+        QString fileName;
+        QString function;
+        QString told;
+    };
+    const QString absent = payload.folder + "/absent.sh";
+    const QString plain = payload.Add("plain.sh", "#!/bin/sh\necho\n", false);
+    const QString data = payload.Add("data.txt", "id-a", false);
+    const QString unlisted = payload.Write("unlisted.sh", "#!/bin/sh\necho\n", true);
+    const QString changed = payload.AddScript("changed.sh", "echo\n");
+    payload.Write("changed.sh", "#!/bin/sh\necho changed\n", true);
+    const QString hint = "a checker program needs its executable mode in the package";
+    for (const Case& c : {
+             Case{"Missing", absent, QString(), "the checker '" + absent + "' does not exist"},
+             Case{"NotExecutable", plain, QString(), "the checker '" + plain + "' is not executable: " + hint},
+             Case{"FunctionOfNoLibrary", data, "Check", "the checker '" + data + "' is no library"},
+             Case{"Unlisted", unlisted, QString(), "'" + unlisted + "' is not a listed payload"},
+             Case{"Changed", changed, QString(), "the payload '" + changed + "' is missing or does not match"},
+         }) {
+        const ExecutedPrerequisites results = Run(Check(c.fileName, c.function));
+        EXPECT_EQ(Verdicts(results), everyIdFails) << c.name;
+        const QStringList told = Unanswered(results);
+        ASSERT_EQ(told.size(), 1) << c.name << ": " << told.join(" / ").toStdString();
+        EXPECT_TRUE(told.first().startsWith("[PreRequisiteCustomCheckerUnanswered|Reason[")) << told.first().toStdString();
+        EXPECT_TRUE(told.first().contains(c.told)) << c.name << ": " << told.first().toStdString();
+    }
+    // A checker that answered adds nothing to the id's description.
+    const QString answering = payload.AddScript("answering.sh", "echo id-a\n");
+    EXPECT_EQ(Describe(Run(Check(answering))), QStringList{Failed("id-a", 0)});
 }
 
 TEST_F(CustomTest, ACheckerThatIsNoListedUnchangedPayloadNeverRuns)
@@ -214,7 +274,7 @@ TEST_F(CustomTest, ACheckerThatIsNoListedUnchangedPayloadNeverRuns)
     payload.List("../elsewhere/outside.sh", "#!/bin/sh\n" + marking);
     for (const QString& program : {tampered, unlisted, outside}) {
         const qsizetype mark = Mark();
-        EXPECT_EQ(Describe(Run(Check(program))), everyIdFails) << program.toStdString();
+        EXPECT_EQ(Verdicts(Run(Check(program))), everyIdFails) << program.toStdString();
         EXPECT_FALSE(QFileInfo::exists(program + ".ran")) << program.toStdString();
         EXPECT_TRUE(LevelSince(mark, "ERROR")
                         .contains("Failed to validate integrity of binary file required for execution of custom "
@@ -226,7 +286,7 @@ TEST_F(CustomTest, ACheckerThatIsNoListedUnchangedPayloadNeverRuns)
     // parameter: the script never reaches the program.
     const QString runner = payload.AddScript("runner.sh", "touch \"$1.ran\"\necho\n");
     const QString script = payload.Write("script.txt", "anything");
-    EXPECT_EQ(Describe(Run(Check(runner, QString(), {script}))), everyIdFails);
+    EXPECT_EQ(Verdicts(Run(Check(runner, QString(), {script}))), everyIdFails);
     EXPECT_FALSE(QFileInfo::exists(script + ".ran"));
     // The same with the parameter listed: it runs.
     payload.List("script.txt", "anything");
@@ -239,7 +299,7 @@ TEST_F(CustomTest, AHangingCheckerIsKilledAtItsTimeLimitAndFailsEveryId)
     const QString pidFile = payload.tree.Join("checker.pid");
     const QString program = payload.AddScript("hang.sh", "echo $$ > \"" + pidFile.toUtf8() + "\"\nexec sleep 120\n");
     const qsizetype mark = Mark();
-    EXPECT_EQ(Describe(Run(Check(program), {}, InstallMode::Install, std::chrono::milliseconds(300))), everyIdFails);
+    EXPECT_EQ(Verdicts(Run(Check(program), {}, InstallMode::Install, std::chrono::milliseconds(300))), everyIdFails);
     EXPECT_EQ(LevelSince(mark, "ERROR").filter("ran past its time limit of 300 ms").size(), 1);
     bool ok = false;
     const qint64 pid = QString::fromUtf8(ReadFile(pidFile)).trimmed().toLongLong(&ok);
@@ -279,7 +339,7 @@ TEST_F(CustomTest, AtItsTimeLimitTheCheckersWholeProcessGroupIsKilled)
     const QString program = payload.AddScript(
         "forks.sh", "cat > /dev/null\nsleep 60 &\necho $! > \"" + childFile.toUtf8() + "\"\necho $$ > \"" +
                         leaderFile.toUtf8() + "\"\nwait\n");
-    EXPECT_EQ(Describe(Run(Check(program), {}, InstallMode::Install, std::chrono::milliseconds(1000))), everyIdFails);
+    EXPECT_EQ(Verdicts(Run(Check(program), {}, InstallMode::Install, std::chrono::milliseconds(1000))), everyIdFails);
     bool ok = false;
     const qint64 leader = QString::fromUtf8(ReadFile(leaderFile)).trimmed().toLongLong(&ok);
     ASSERT_TRUE(ok) << "the checker reached its wait";
@@ -297,7 +357,7 @@ TEST_F(CustomTest, ACheckerThatWritesTooMuchFailsEveryIdAndTheLogStaysSmall)
     const QString program = payload.AddScript(
         "floods.sh", "(yes 'id-a;id-b;id-c;' | head -c 33554432) &\n(yes 'x' | head -c 33554432) >&2\nwait\n");
     const qint64 before = QFileInfo(logPath).size();
-    EXPECT_EQ(Describe(Run(Check(program))), everyIdFails);
+    EXPECT_EQ(Verdicts(Run(Check(program))), everyIdFails);
     EXPECT_LT(QFileInfo(logPath).size() - before, 1 << 20);
     EXPECT_LT(QFileInfo(userLogPath).size(), 1 << 20);
     EXPECT_EQ(LevelSince(0, "ERROR").filter("wrote more than 1048576 bytes").size(), 1);
@@ -320,7 +380,7 @@ TEST_F(CustomTest, AnAnswerIsLoggedOnceAndCutShort)
 TEST_F(CustomTest, ACheckerThatCrashesFailsEveryId)
 {
     const QString program = payload.AddScript("crash.sh", "kill -SEGV $$\n");
-    EXPECT_EQ(Describe(Run(Check(program))), everyIdFails);
+    EXPECT_EQ(Verdicts(Run(Check(program))), everyIdFails);
 }
 
 TEST(CustomAdmissionTest, OnlyDeclaredModesAndSequencesWithIds)

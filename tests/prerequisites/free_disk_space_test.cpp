@@ -223,6 +223,52 @@ TEST_F(FreeDiskSpaceTest, SizesAreSummedPerFileSystemAndHeldAtTheirBound)
     }
 }
 
+// Bytes this run holds already in files without names (payload copies made
+// during the count) are missing from their volume's free figure: they count
+// as placed on that volume, and only there; the shortfall names what is
+// still to take. The test file takes only that much.
+TEST_F(FreeDiskSpaceTest, BytesHeldAlreadyCountAsPlacedOnTheirVolumeOnly)
+{
+    struct Case {
+        const char* name;
+        quint64 deviceB;
+        qint64 size;
+        QHash<QString, qint64> held; // "a" and "b" stand for the two folders
+        const char* outcome;         // "pass", or the description's end
+    };
+    const Case cases[] = {
+        {"nothing held", 8, 12, {}, "|Available[10 Bytes]|Required[12 Bytes]]"},
+        {"held on the volume", 8, 12, {{"a", 4}}, "pass"},
+        {"held on another volume", 8, 12, {{"b", 4}}, "|Available[10 Bytes]|Required[12 Bytes]]"},
+        {"held on the same file system mounted elsewhere", 7, 12, {{"b", 4}}, "pass"},
+        {"held, still short", 8, 16, {{"a", 4}}, "|Available[10 Bytes]|Required[12 Bytes]]"},
+        {"more held than required", 8, 4, {{"a", 40}}, "pass"},
+    };
+    const QString a = temp.MakeDir("a");
+    const QString b = temp.MakeDir("b");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeVolumes volumes;
+        volumes.Add(a, 10, "ext4", true, 7);
+        volumes.Add(b, 1 << 30, "ext4", true, c.deviceB);
+        QHash<QString, qint64> held;
+        for (auto it = c.held.cbegin(); it != c.held.cend(); ++it) {
+            held.insert(it.key() == "a" ? a : b, it.value());
+        }
+        PreRequisiteFreeDiskSpace kind({}, {{temp.Join("a/new"), c.size}}, held, volumes);
+        const ExecutedPrerequisites results = Run(kind);
+        if (QByteArray(c.outcome) == "pass") {
+            EXPECT_EQ(Describe(results), QStringList{"free-disk-space: pass"});
+            EXPECT_TRUE(kind.Passed());
+        } else {
+            const QString description = results.value("free-disk-space").GetDescription();
+            EXPECT_TRUE(description.endsWith(c.outcome)) << qPrintable(description);
+            EXPECT_FALSE(kind.Passed());
+        }
+        EXPECT_TRUE(Entries().filter("tmp.").isEmpty()) << "no test file is left behind";
+    }
+}
+
 TEST_F(FreeDiskSpaceTest, NothingToWriteIsAPassWithoutTestFile)
 {
     PreRequisiteFreeDiskSpace kind({}, {{temp.Path(), 0}, {temp.Join("x"), 0}});

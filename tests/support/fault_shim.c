@@ -24,6 +24,12 @@
                            on the file it copies into (a copy made by the
                            kernel carries no data through here, so a
                            ZOLVA_FAULT_TEXT never matches it)
+     ZOLVA_FAULT_MKDIR     set (to anything): mkdir and mkdirat count as well,
+                           and the chosen one kills or stops the process
+                           right after the folder was made, so that a test
+                           can change the new folder before anything is
+                           written into it; a relative path counts by the
+                           calling thread's working folder
      ZOLVA_FAULT_COUNTER   a file that all processes with these settings count
                            in (one byte appended per counted call): the N-th
                            call of the whole group of processes (a program and
@@ -38,6 +44,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -54,6 +61,7 @@ static const char* armPart = NULL;
 static int stopInstead = 0;
 static int countRemove = 0;
 static int countCopy = 0;
+static int countMkdir = 0;
 static const char* counterPath = NULL;
 static int counter = -1;
 static int armed = 0;
@@ -104,6 +112,7 @@ static void ReadSettings(void)
     stopInstead = getenv("ZOLVA_FAULT_STOP") != NULL;
     countRemove = getenv("ZOLVA_FAULT_REMOVE") != NULL;
     countCopy = getenv("ZOLVA_FAULT_COPY") != NULL;
+    countMkdir = getenv("ZOLVA_FAULT_MKDIR") != NULL;
     counterPath = getenv("ZOLVA_FAULT_COUNTER");
     armed = armPart == NULL;
 }
@@ -137,6 +146,30 @@ static int WatchedAt(int folder, const char* name)
     }
     snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
     const ssize_t length = readlink(link, path, 4096);
+    if (length <= 0) {
+        return 0;
+    }
+    snprintf(path + length, sizeof path - (size_t)length, "/%s", name);
+    return Watched(path);
+}
+
+/* The path of `name` made relative to `folder`, a relative name with
+   AT_FDCWD by the calling thread's own working folder (a thread may have one
+   of its own). */
+static int WatchedMade(int folder, const char* name)
+{
+    char link[64];
+    char path[8192];
+    if (!name || name[0] == '/') {
+        return Watched(name);
+    }
+    ssize_t length = -1;
+    if (folder == AT_FDCWD) {
+        length = readlink("/proc/thread-self/cwd", path, 4096);
+    } else {
+        snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+        length = readlink(link, path, 4096);
+    }
     if (length <= 0) {
         return 0;
     }
@@ -337,4 +370,29 @@ ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, 
         Count(WatchedFd(out));
     }
     return next(in, inOffset, out, outOffset, length, flags);
+}
+
+/* Counted after the call: the folder exists when the process stops. */
+int mkdir(const char* path, mode_t mode)
+{
+    NEXT(mkdir);
+    ReadSettings();
+    const int watched = countMkdir && WatchedMade(AT_FDCWD, path);
+    const int result = next(path, mode);
+    if (countMkdir && result == 0) {
+        Count(watched);
+    }
+    return result;
+}
+
+int mkdirat(int folder, const char* path, mode_t mode)
+{
+    NEXT(mkdirat);
+    ReadSettings();
+    const int watched = countMkdir && WatchedMade(folder, path);
+    const int result = next(folder, path, mode);
+    if (countMkdir && result == 0) {
+        Count(watched);
+    }
+    return result;
 }

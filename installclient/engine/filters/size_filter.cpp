@@ -13,6 +13,7 @@
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/engine/filters/unpacked_files.h"
 #include "installclient/engine/graph_walk.h"
+#include "installclient/package/payload_copies_ahead.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
@@ -121,6 +122,7 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
     }
     const auto hold = LockGraph(target);
     undeclaredArchives.clear();
+    copiesAhead.clear();
     target->downloadSize = 0;
     target->installationSize = 0;
     qint64 logReserve = 10 * logReservePerComponent;
@@ -344,6 +346,10 @@ void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
         if (!inDownloadFolder) {
             // A payload in the package is copied there, not downloaded.
             UpdateInstallationDirectoriesSizes(node, downloadFolder, size, inPackage, countFolders);
+            if (inPackage && countFolders && CopiesAhead(node)) {
+                copiesAhead.push_back({Core::IO::JoinPath(node->GetPayloadDirPath(), name),
+                                       Core::IO::JoinPath(downloadFolder, objectId, name), size});
+            }
         }
     }
 }
@@ -396,6 +402,14 @@ void SizeFilter::CountUndeclaredArchives()
     {
         QThreadPool pool;
         pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        // The payloads the run copies from the package into the download
+        // folder are copied meanwhile, without names until the check passed;
+        // the check counts what they hold as placed.
+        PayloadCopiesAhead& ahead = PayloadCopiesAhead::OfThisRun();
+        ahead.Discard();
+        for (const PayloadCopiesAhead::Request& request : std::exchange(copiesAhead, {})) {
+            pool.start([&ahead, request] { ahead.Make(request); });
+        }
         for (std::size_t index = 0; index < archives.size(); ++index) {
             if (archives[index].archive.isEmpty()) {
                 continue;
@@ -459,6 +473,12 @@ void SizeFilter::CountUndeclaredArchives()
             counted = Core::Utils::SaturatingAdd(counted, least);
         }
     }
+}
+
+bool SizeFilter::CopiesAhead(const ComponentNode* node) const
+{
+    return !downloadFolder.isEmpty() && node->IsSelected() && !node->IsInstalled() &&
+           (mode == Core::InstallMode::Install || mode == Core::InstallMode::Modify);
 }
 
 void SizeFilter::AddManifestCopySizes(ComponentNode* node, const QString& folder, bool countFolders)

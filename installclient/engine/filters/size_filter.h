@@ -5,6 +5,7 @@
 #include "datamodel/payload/check_sum.h"
 #include "installclient/engine/component_graph.h"
 #include "installclient/engine/filters/base_filter.h"
+#include "installclient/package/payload_copies_ahead.h"
 
 #include <QHash>
 #include <QList>
@@ -90,6 +91,10 @@ private:
         QList<DataModel::CheckSum> checksums;
     };
     void CountUndeclaredInstallation(ComponentNode* node, const DataModel::UnifiedPackageManifest& manifest);
+    // Whether the node's payloads at hand in the package are copied into
+    // the download folder while the archives are counted (PayloadCopiesAhead):
+    // for nodes the run installs.
+    bool CopiesAhead(const ComponentNode* node) const;
     void CountUndeclaredArchives();
     void AddTotals(ComponentNode* node, ComponentGraph* target, qint64& logReserve) const;
     void UpdateBootstrapperSize();
@@ -104,6 +109,7 @@ private:
     DataModel::PackageManifest* packageManifest;
     QHash<QString, qint64> folderSizes;
     std::vector<UndeclaredArchive> undeclaredArchives;
+    std::vector<PayloadCopiesAhead::Request> copiesAhead;
     qint64 installerCacheSize = 0;
     qint64 bootstrapperSize = 0;
 };

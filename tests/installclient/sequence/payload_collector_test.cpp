@@ -3,6 +3,8 @@
 #include "installclient/sequence/payload_data.h"
 
 #include "core/log/log.h"
+#include "core/utils/verified_files.h"
+#include "installclient/package/payload_copies_ahead.h"
 #include "downloadmanager/reply_jobs_download.h"
 #include "stat/single_register.h"
 #include "tests/installclient/sequence/collector_test_support.h"
@@ -12,10 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <optional>
 #include <thread>
@@ -185,6 +189,38 @@ TEST_F(CollectorTest, ExistingFilesReportProgressAndTheFirstResultsBeforeAnyDown
                   {cache.Join("a"), true}, {cache.Join("b"), true}, {cache.Join("c"), true}, {cache.Join("d"), true}}));
     EXPECT_EQ(events.done, QList<ExecutionStatus>{ExecutionStatus::Success});
     EXPECT_EQ(Gets(), QStringList{"/d"});
+}
+
+// A local copy made while the free disk space was counted is what the
+// destination gets once the check passed; a copy no file of the run takes
+// gives its space back when the existing files are verified.
+TEST_F(CollectorTest, TheCopyMadeDuringTheCountIsTakenAndOneNotTakenIsDropped)
+{
+    using InstallClient::PayloadCopiesAhead;
+    Core::Utils::VerifiedFiles::Enable(true, std::chrono::nanoseconds(0), std::chrono::nanoseconds(0));
+    const auto restore = qScopeGuard([] {
+        PayloadCopiesAhead::OfThisRun().Discard();
+        Core::Utils::VerifiedFiles::Enable(false);
+    });
+    const QString source = cache.WriteFile("source/f.bin", good);
+    const QString unused = cache.WriteFile("source/g.bin", other);
+    PayloadCopiesAhead& ahead = PayloadCopiesAhead::OfThisRun();
+    ahead.Discard();
+    ahead.Make({source, cache.Join("pkg/f.bin"), good.size()});
+    ahead.Make({unused, cache.Join("pkg/g.bin"), other.size()});
+    ASSERT_EQ(ahead.Held().value(cache.Path()), good.size() + other.size());
+    ahead.Arm();
+
+    PayloadCollector collector(manager.get());
+    PayloadEvents events(collector);
+    collector.Start({Entry("pkg/f.bin", "", Testing::HexSha256(good), source)});
+    ASSERT_TRUE(events.WaitForDone());
+
+    EXPECT_EQ(events.results, (QList<QPair<QString, bool>>{{cache.Join("pkg/f.bin"), true}}));
+    EXPECT_EQ(ReadFile(cache.Join("pkg/f.bin")), good);
+    EXPECT_EQ(LoggedCount("takes the copy of '" + source + "' made during the count"), 1);
+    EXPECT_FALSE(QFileInfo::exists(cache.Join("pkg/g.bin")));
+    EXPECT_TRUE(ahead.Held().isEmpty());
 }
 
 TEST_F(CollectorTest, AnEmptyListIsDoneAtOnceAndStaysOffline)

@@ -69,16 +69,16 @@ protected:
     // Starts the back end stopped before its first change of a file whose
     // path holds `pathPart` (after the settings of the fault library in
     // `fault`, if any, allow it); fails the test when it ended without
-    // getting there.
+    // getting there. The run is of the component `id` (the first when empty).
     std::unique_ptr<QProcess> StartStoppedAt(const QString& action, const QString& pathPart,
-                                             const QMap<QString, QString>& fault = {})
+                                             const QMap<QString, QString>& fault = {}, const QString& id = {})
     {
         QMap<QString, QString> environment = {{"LD_PRELOAD", ZOLVA_FAULT_SHIM_LIBRARY},
                                               {"ZOLVA_FAULT_PATH", pathPart},
                                               {"ZOLVA_FAULT_KILL_AT", "1"},
                                               {"ZOLVA_FAULT_STOP", "1"}};
         environment.insert(fault);
-        std::unique_ptr<QProcess> process = run.Start(run.Arguments(action, componentId), environment);
+        std::unique_ptr<QProcess> process = run.Start(run.Arguments(action, id.isEmpty() ? componentId : id), environment);
         if (!WaitUntilStopped(*process)) {
             ADD_FAILURE() << "the run never reached " << pathPart.toStdString();
         }

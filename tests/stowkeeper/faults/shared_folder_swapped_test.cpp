@@ -348,3 +348,248 @@ TEST_F(CupRepairOfAFolderInTheWay, RemovesAndMakesNothingThroughALinkSwappedInMe
 }
 
 } // namespace
+
+namespace {
+
+const QString addedId = "zolva.changed.libraries";
+
+// A folder an install makes in an installation folder another user may
+// write to, swapped by that user for a link right after it was made.
+struct MadeFolderCase {
+    const char* name;
+    // The components' type: "zip", "tgz" or "cup".
+    const char* type;
+    // The link leads to a folder of the user's rather than one of root's.
+    bool toUsersFolder = false;
+    // A second component is added to the installed first one (as a
+    // modification does): its folder "lib" is swapped, not "bin".
+    bool addedComponent = false;
+    // The swap comes once the run has begun to write the first file into
+    // the folder, rather than right after the folder was made.
+    bool atTheFirstWrite = false;
+};
+
+class FolderMadeByTheInstall : public ChangedUnderARunTest, public ::testing::WithParamInterface<MadeFolderCase> {
+protected:
+    FolderMadeByTheInstall()
+        : ChangedUnderARunTest({ComponentOfType(changedToolsId, GetParam().type, toolFiles + largeFiles),
+                                ComponentOfType(addedId, GetParam().type, libraryFiles)})
+    {
+    }
+};
+
+// The run makes "bin" (or "lib") in the user's installation folder; right
+// after it made it, or once it has begun to write a file into it, the user
+// renames it away and puts a link in its place to a folder that holds files
+// of the names the run writes there: nothing is written, replaced or
+// removed through the link, the user's own files stay as they were, the run
+// fails naming the folder that changed, and what it wrote goes, wherever
+// the user moved the folder.
+TEST_P(FolderMadeByTheInstall, NothingIsWrittenThroughALinkPutInItsPlace)
+{
+    const MadeFolderCase& swap = GetParam();
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
+    ASSERT_TRUE(QDir().mkpath(run.installDir));
+    for (const QString& folder : {prefix, run.installDir}) {
+        GiveToHelper(folder);
+    }
+    const QString usersNotes = QDir(run.installDir).filePath("notes.txt");
+    WriteFileAt(usersNotes, "the user's notes\n");
+    GiveToHelper(usersNotes);
+
+    const TempTree targetTree;
+    const QString target = targetTree.MakeDir("target");
+    for (const char* name : {"tool", "libone.so", "tool.tmp", "libone.so.tmp"}) {
+        targetTree.WriteFile(QString("target/") + name, "what was there\n");
+    }
+    ::chmod(QFile::encodeName(targetTree.Path()).constData(), 0755);
+    if (swap.toUsersFolder) {
+        for (const QString& file : FilesBelow(target)) {
+            GiveToHelper(QDir(target).filePath(file));
+        }
+        GiveToHelper(target);
+    }
+
+    const QString id = swap.addedComponent ? addedId : changedToolsId;
+    if (swap.addedComponent) {
+        const TestRunResult first = run.Run("install", changedToolsId);
+        ASSERT_EQ(first.exitCode, 0) << first.standardError.toStdString();
+    }
+    const TreeSnapshot installedBefore = SnapshotTree(run.installDir);
+    const TreeSnapshot targetBefore = SnapshotTree(target);
+    const QMap<QString, QString> ownersBefore = OwnersBelow(target);
+    const QMap<QString, QString> modesBefore = ModesBelow(target);
+    const QString notesBefore = EntryState(usersNotes);
+
+    const QString made = QDir(run.installDir).filePath(swap.addedComponent ? "lib" : "bin");
+    const std::unique_ptr<QProcess> process =
+        swap.atTheFirstWrite ? StartStoppedAt("install", made + '/', {}, id)
+                             : StartStoppedAt("install", made, {{"ZOLVA_FAULT_MKDIR", "1"}}, id);
+    ASSERT_TRUE(IsStopped(process->processId()));
+    ASSERT_TRUE(QFileInfo(made).isDir()) << "the run stops once it made the folder";
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(made).toStdString(),
+                                QFile::encodeName(target).toStdString()),
+              0);
+    const TestRunResult result = Continue(*process);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(SnapshotTree(target), targetBefore) << "the link's target is untouched\n"
+                                                  << result.standardError.toStdString();
+    EXPECT_EQ(OwnersBelow(target), ownersBefore);
+    EXPECT_EQ(ModesBelow(target), modesBefore);
+    EXPECT_EQ(EntryState(usersNotes), notesBefore) << "the user's file stays as it was";
+    EXPECT_TRUE(QFileInfo(made).isSymLink()) << "the link itself stays";
+    EXPECT_NE(result.exitCode, 0);
+    const QString changed = "The folder '" + made + "' was changed while the installation of ";
+    EXPECT_TRUE(result.standardError.contains(changed)) << result.standardError.toStdString();
+    const QString log = NamedLogFile(result.standardError);
+    EXPECT_TRUE(LogTexts(log).filter(changed).size() > 0) << "the log knows it: " << log.toStdString();
+    // What the run wrote into the folder it made goes, wherever the user
+    // moved it, and so does that folder once the run held it. (A folder
+    // swapped in the instant between its making and its opening is never
+    // the run's to find again: it stays, empty.)
+    const QString aside = made + ".aside";
+    EXPECT_EQ(FilesBelow(aside), QStringList());
+    if (swap.atTheFirstWrite) {
+        EXPECT_FALSE(IsPresent(aside));
+    }
+    if (swap.addedComponent) {
+        // The installed component keeps its files.
+        TreeSnapshot installed = SnapshotTree(run.installDir);
+        installed.remove("lib");
+        installed.remove("lib.aside");
+        EXPECT_EQ(installed, installedBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installs, FolderMadeByTheInstall,
+                         ::testing::Values(MadeFolderCase{"Zip", "zip"}, MadeFolderCase{"Tgz", "tgz"},
+                                           MadeFolderCase{"Cup", "cup"},
+                                           MadeFolderCase{"ZipIntoTheUsersFolder", "zip", true},
+                                           MadeFolderCase{"CupIntoTheUsersFolder", "cup", true},
+                                           MadeFolderCase{"ZipAddedComponent", "zip", false, true},
+                                           MadeFolderCase{"TgzAddedComponent", "tgz", true, true},
+                                           MadeFolderCase{"CupAddedComponent", "cup", false, true},
+                                           MadeFolderCase{"ZipAtTheFirstWrite", "zip", false, false, true},
+                                           MadeFolderCase{"TgzAtTheFirstWrite", "tgz", true, false, true},
+                                           MadeFolderCase{"CupAtTheFirstWrite", "cup", false, false, true},
+                                           MadeFolderCase{"ZipAddedAtTheFirstWrite", "zip", true, true, true},
+                                           MadeFolderCase{"CupAddedAtTheFirstWrite", "cup", true, true, true}),
+                         [](const ::testing::TestParamInfo<MadeFolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace {
+
+// The repair makes the missing folder share/doc before it extracts the
+// copies of what is missing; right then the user swaps the whole
+// installation folder for a link to a folder of theirs laid out alike, with
+// a file of theirs at the name of a copy: no copy of root's is written into
+// the user's folder, their file stays, the repair fails naming
+// the installation folder, and the copies it wrote go from where the user
+// moved the installation folder.
+TEST_F(ChangedUnderARunTest, ARepairWritesNothingIntoAFolderSwappedInBeforeItsExtraction)
+{
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
+    ASSERT_TRUE(QDir().mkpath(run.installDir));
+    for (const QString& folder : {prefix, run.installDir}) {
+        GiveToHelper(folder);
+    }
+    const TempTree usersTree;
+    const QString trap = usersTree.MakeDir("trap");
+    usersTree.WriteFile("trap/share/doc/notes.txt", "the user's notes\n");
+    usersTree.WriteFile("trap/share/doc/guide.txt.tmp", "the user's draft\n");
+    usersTree.WriteFile("trap/data/mine.bin", "the user's data\n");
+    ::chmod(QFile::encodeName(usersTree.Path()).constData(), 0755);
+    for (const QString& file : FilesBelow(trap)) {
+        for (QString path = QDir(trap).filePath(file); path.startsWith(trap); path = QFileInfo(path).path()) {
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), changingUser, changingUser), 0);
+        }
+    }
+    const TreeSnapshot trapBefore = SnapshotTree(trap);
+    const QMap<QString, QString> ownersBefore = OwnersBelow(trap);
+
+    const TestRunResult install = run.Run("install", changedToolsId);
+    ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+    ASSERT_TRUE(QDir(QDir(run.installDir).filePath("share/doc")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(QDir(run.installDir).filePath("data/first.bin")));
+
+    const std::unique_ptr<QProcess> repair =
+        StartStoppedAt("repair", QDir(run.installDir).filePath("share/doc"), {{"ZOLVA_FAULT_MKDIR", "1"}});
+    ASSERT_TRUE(IsStopped(repair->processId()));
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(run.installDir).toStdString(),
+                                QFile::encodeName(trap).toStdString()),
+              0);
+    const TestRunResult result = Continue(*repair);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(SnapshotTree(trap), trapBefore) << result.standardError.toStdString();
+    EXPECT_EQ(OwnersBelow(trap), ownersBefore);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.standardError.contains("The folder '" + run.installDir + "' was changed while the repair of "))
+        << result.standardError.toStdString();
+    EXPECT_EQ(TemporaryFilesBelow(run.installDir + ".aside"), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+// A cup whose files go to a folder of its own below the installation
+// folder ("opt/tools"), which the install makes.
+TestUnifiedPackage CupInItsOwnFolder()
+{
+    TestUnifiedPackage component = ComponentOfType(changedToolsId, "cup", toolFiles);
+    QList<TestFile> members;
+    for (const TestFile& file : toolFiles) {
+        members.append({"root/" + file.name, file.content, file.executable});
+    }
+    component.payloads = {TestPayload::Cup("content.cup", members, {{"root", "[InstallDir]/opt/tools"}})};
+    return component;
+}
+
+class CupMappedFolderSwapped : public ChangedUnderARunTest {
+protected:
+    CupMappedFolderSwapped() : ChangedUnderARunTest({CupInItsOwnFolder()}) {}
+};
+
+// As the install makes the cup's mapped folder opt/tools in the user's
+// installation folder, the user swaps "opt", just made, for a link to a
+// folder of theirs: no folder is made there, the install fails naming
+// "opt", and the user's folder stays as it was.
+TEST_F(CupMappedFolderSwapped, NoMappedFolderIsMadeThroughALink)
+{
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
+    ASSERT_TRUE(QDir().mkpath(run.installDir));
+    for (const QString& folder : {prefix, run.installDir}) {
+        GiveToHelper(folder);
+    }
+    const TempTree usersTree;
+    const QString trap = usersTree.MakeDir("trap");
+    usersTree.WriteFile("trap/notes.txt", "the user's notes\n");
+    ::chmod(QFile::encodeName(usersTree.Path()).constData(), 0755);
+    GiveToHelper(trap);
+    GiveToHelper(QDir(trap).filePath("notes.txt"));
+    const TreeSnapshot trapBefore = SnapshotTree(trap);
+
+    const QString opt = QDir(run.installDir).filePath("opt");
+    const std::unique_ptr<QProcess> install = StartStoppedAt("install", opt, {{"ZOLVA_FAULT_MKDIR", "1"}});
+    ASSERT_TRUE(IsStopped(install->processId()));
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(opt).toStdString(), QFile::encodeName(trap).toStdString()),
+              0);
+    const TestRunResult result = Continue(*install);
+
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(SnapshotTree(trap), trapBefore) << result.standardError.toStdString();
+    EXPECT_TRUE(QFileInfo(opt).isSymLink()) << "the link itself stays";
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.standardError.contains("The folder '" + opt + "' was changed while the installation of "))
+        << result.standardError.toStdString();
+}
+
+} // namespace
