@@ -141,7 +141,7 @@ bool ChunkDownloader::CheckAnswer(QNetworkReply* transfer)
     if (verdict.kind == Kind::Refuse) {
         if (answer.status >= 300 && !abandoned.load()) {
             Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));
-            Fail(RC_REQUESTED_CONTENT_ERROR, verdict.why);
+            Fail(IsRedirectRefused(*transfer) ? RC_REDIRECT_ERROR : RC_REQUESTED_CONTENT_ERROR, verdict.why);
         } else {
             FailOnAnswer(verdict.why);
         }

@@ -156,9 +156,10 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
     const int error = reply->error();
     Log::LogInfo("DownloadManager: check internet connections status [{}] code [{}] url [{}]",
                  UrlForLog(reply->errorString()), error, UrlForLog(replaced));
-    // A server that answers, if only with an error or with redirects that
-    // never end, can be reached: the download then tells what it answered.
-    if (error == 0 || error >= 201 || IsRedirectLoop(*reply)) {
+    // A server that answers, if only with an error, with redirects that
+    // never end or with one to http, can be reached: the download then tells
+    // what it answered.
+    if (error == 0 || error >= 201 || IsRedirectRefused(*reply)) {
         connectionVerified = true;
     } else {
         connectionVerified = false;
@@ -419,8 +420,10 @@ void DownloadController::ProcessDownloadJobError(const NetResponse& response, co
         }
         return;
     }
-    // The first failure of a run decides for the whole batch.
-    const bool retry = (response.code == RC_ERROR || response.code > RC_FILE_SYSTEM_ERROR) && remainingAttempts != 0;
+    // The first failure of a run decides for the whole batch. Redirects that
+    // lead nowhere are no passing fault: the server would send the same.
+    const bool retry = (response.code == RC_ERROR || response.code > RC_FILE_SYSTEM_ERROR) &&
+                       response.code != RC_REDIRECT_ERROR && remainingAttempts != 0;
     retryPending = retry;
     if (retry) {
         Log::LogWarning("DownloadManager: Download retry required. remaining attempts: {0}", int(remainingAttempts));

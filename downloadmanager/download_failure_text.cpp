@@ -1,6 +1,7 @@
 #include "downloadmanager/download_failure_text.h"
 
 #include "core/user_visible_strings_base.h"
+#include "downloadmanager/net_response.h"
 #include "downloadmanager/url_replacer.h"
 #include "downloadmanager/url_text.h"
 
@@ -20,6 +21,8 @@ constexpr const char* unusableAnswerText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedUnusableAnswer|Host[%1]|Reason[%2]]");
 constexpr const char* redirectLoopText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedRedirectLoop|Host[%1]|Address[%2]|Last[%3]]");
+constexpr const char* insecureRedirectText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedInsecureRedirect|Host[%1]|Address[%2]|Target[%3]]");
 constexpr const char* noConnectionText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedNoConnection|Host[%1]|Reason[%2]]");
 constexpr const char* noAnswerText =
@@ -70,9 +73,17 @@ QString Filled(const char* key, const QString& first, const QString& second)
 
 } // namespace
 
+static_assert(redirectLoopError == QNetworkReply::TooManyRedirectsError);
+static_assert(insecureRedirectError == QNetworkReply::InsecureRedirectError);
+
 bool IsRedirectLoop(const QNetworkReply& transfer)
 {
     return transfer.error() == QNetworkReply::TooManyRedirectsError;
+}
+
+bool IsRedirectRefused(const QNetworkReply& transfer)
+{
+    return IsRedirectLoop(transfer) || transfer.error() == QNetworkReply::InsecureRedirectError;
 }
 
 QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBroken broken)
@@ -106,11 +117,11 @@ QString UnusableAnswerText(const QUrl& url, const QString& why)
 
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs)
 {
-    if (IsRedirectLoop(transfer)) {
+    if (IsRedirectRefused(transfer)) {
         // Its last answer is a redirect too, whose status says nothing of
-        // what went wrong.
+        // what went wrong; the transfer's address is where it led.
         const QUrl asked = transfer.request().url();
-        return UserVisibleStringsBase::Translate(redirectLoopText)
+        return UserVisibleStringsBase::Translate(IsRedirectLoop(transfer) ? redirectLoopText : insecureRedirectText)
             .arg(HostOf(asked), UrlForLog(asked.toString()), UrlForLog(transfer.url().toString()));
     }
     const QVariant status = transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -12,13 +12,17 @@ namespace ZolvaInstaller::Core::DownloadManager {
 // What the user reads about a transfer that ended with an error: the
 // server (host and port), and the HTTP status, the network error or the wait
 // that expired. `timeoutMs` is the longest wait without data (0: none). A
-// redirect loop is told as one, with the address asked for and where its
-// last redirect led.
+// redirect loop, and a redirect from https to http, are told as such, with
+// the address asked for and where its last redirect led.
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs);
 
 // Whether the transfer ended because its redirects never ended: the server
 // answered, but never with the file.
 bool IsRedirectLoop(const QNetworkReply& transfer);
+// Whether it ended because its redirects were not followed to the end: a
+// loop, or a redirect from https to http, which is never followed. Either
+// way the server answered, and would answer the same again.
+bool IsRedirectRefused(const QNetworkReply& transfer);
 
 // The same for the check whether the download server can be reached.
 QString ConnectionFailureText(const QNetworkReply& check, int timeoutMs);

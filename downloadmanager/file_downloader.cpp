@@ -156,7 +156,11 @@ bool FileDownloader::LongerThanAllowed(quint64 size)
 void FileDownloader::Finish(ResponseCode code, const QByteArray& sha256)
 {
     StopClocks();
-    emit finished(NetResponse{code, {}, sha256});
+    NetResponse response{code, {}, sha256};
+    if (code != RC_OK) {
+        response.arrived = qint64(receivedBytes.load());
+    }
+    emit finished(response);
 }
 
 std::shared_ptr<ChunkDownloader> FileDownloader::MakeChunk(quint64 start, quint64 end)

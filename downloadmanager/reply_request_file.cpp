@@ -1,5 +1,6 @@
 #include "downloadmanager/reply_request_file.h"
 
+#include "core/io/write_refusal.h"
 #include "core/log/log.h"
 #include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/open_partial_file.h"
@@ -7,6 +8,8 @@
 #include "downloadmanager/url_text.h"
 
 #include <QFileInfo>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -163,6 +166,7 @@ void ReplyRequestFile::downloadFileReadyRead()
         emit progress(qulonglong(written), length.isValid() ? length.toULongLong() : 0);
         return;
     }
+    writeErrno = errno;
     writeError = true;
     Log::LogInfo("Write data to file error: received size[{0}] written size[{1}]", data.size(), count);
     AbortTransfer();
@@ -202,6 +206,10 @@ void ReplyRequestFile::downloadFileFinished()
     if (writeError) {
         response.code = RC_FILE_SYSTEM_ERROR;
         Log::LogUserInterfaceError(FileSaveFailedText(path));
+        // The text above guesses; a full or read-only volume is named.
+        if (Core::IO::IsVolumeRefusal(writeErrno)) {
+            Log::LogUserInterfaceError(Core::IO::WriteRefusal(writeErrno, path));
+        }
     }
     const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
     const bool cutOff = boundsError || slowError || cancelled;
@@ -216,6 +224,12 @@ void ReplyRequestFile::downloadFileFinished()
         (lengthError || (error == QNetworkReply::NoError && length.isValid() && written != length.toLongLong()))) {
         response.code = RC_REQUESTED_CONTENT_ERROR;
         Log::LogInfo("Download manager: received [{0}] bytes of a file of [{1}]", written, length.toLongLong());
+        Log::LogUserInterfaceError(UnusableAnswerText(
+            transfer->url(), lengthError ? QString("the answer is longer than its Content-Length of %1 bytes")
+                                               .arg(length.toLongLong())
+                                         : QString("the answer ended after %1 of %2 bytes")
+                                               .arg(written)
+                                               .arg(length.toLongLong())));
     }
     if (error == QNetworkReply::NoError) {
         file.close();
@@ -229,6 +243,7 @@ void ReplyRequestFile::downloadFileFinished()
         file.close();
         if (!writeError) {
             response.code = TransferErrorCode(error);
+            Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));
         }
         Log::LogInfo("HTTP error string : [{0}] http code [{1}] qt error[{2}]", UrlForLog(transfer->errorString()),
                      transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString(), error);

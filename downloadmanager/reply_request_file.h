@@ -64,6 +64,8 @@ private:
     QFile file;
     bool done = false;
     bool writeError = false;
+    // The system's error number of the write that failed.
+    int writeErrno = 0;
     bool lengthError = false;
     bool boundsError = false;
     bool slowError = false;

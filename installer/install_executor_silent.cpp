@@ -650,6 +650,7 @@ void InstallExecutorSilent::CheckPrerequisitesResponse(DataModel::PreRequisiteSe
         }
     } else if (sequence == DataModel::PreRequisiteSequence::beforeInstall) {
         if (CheckPrerequsites()) {
+            TellComponentsLeftOut();
             Print(StartTextOf(installMode));
             installationStarted = true;
             installer->StartInstallation();

@@ -107,6 +107,9 @@ private:
     void FailDuringInstallation();
 
     bool SetComponentsToInstall();
+    // Says which of the components named in --components the run leaves out
+    // because this machine does not let it take them.
+    void TellComponentsLeftOut() const;
     void ProcessCustomProperties();
 
     Core::InstallMode installMode = Core::InstallMode::None;
@@ -134,6 +137,8 @@ private:
     QElapsedTimer progressClock;
     // The facade has been asked to run the action.
     bool installationStarted = false;
+    // The ids named in --components (without "all" and "default").
+    QList<QString> askedComponents;
     bool cancelRequested = false;
     std::unique_ptr<Core::Platform::TerminationSignals> terminationSignals;
 };

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/utils/console_writer.h"
 #include "datamodel/enum_texts.h"
+#include "installclient/engine/component_data.h"
 #include "installclient/facade/i_installer.h"
 #include "installer/console_print.h"
 #include "installer/install_executor_silent.h"
@@ -96,11 +97,36 @@ bool InstallExecutorSilent::SetComponentsToInstall()
                             .arg(selection.excludedComponents.join(' ')));
         Print(InstallerStrings::SilentMessageExclusionsNotApplied, selection.excludedComponents.join(' '));
     }
+    askedComponents = selection.components;
     if (!selected && !notFound.isEmpty()) {
         QString text = InstallerStrings::Translate(InstallerStrings::SilentMessageFailSelectComponentsList);
         Core::Utils::ConsoleWriter::Error(text.arg(notFound.join(' ')), true);
     }
     return selected;
+}
+
+void InstallExecutorSilent::TellComponentsLeftOut() const
+{
+    // A component the user named that this machine does not let the run
+    // take is left out, and the run goes on: the user reads which, and why.
+    // Asked once the run's checks have decided, just before it starts.
+    for (const auto& [id, state] : installer->DisabledAmong(askedComponents)) {
+        Log::LogWarning(
+            QString("<Installer> The component '%1' was asked for and is disabled (%2): it is not installed.")
+                .arg(id)
+                .arg(int(state)));
+        switch (state) {
+        case DisableState::disabledByInstallCondition:
+            Print(InstallerStrings::SilentMessageLeftOutByInstallCondition, id);
+            break;
+        case DisableState::disabledByDowngrade:
+            Print(InstallerStrings::SilentMessageLeftOutByDowngrade, id);
+            break;
+        default:
+            Print(InstallerStrings::SilentMessageLeftOutByPrerequisite, id);
+            break;
+        }
+    }
 }
 
 void InstallExecutorSilent::ProcessCustomProperties()

@@ -62,6 +62,12 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSelectComponentsList|Reason[%1]]");
     static constexpr const char* SilentMessageExclusionsNotApplied =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageExclusionsNotApplied|Components[%1]]");
+    static constexpr const char* SilentMessageLeftOutByInstallCondition =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageLeftOutByInstallCondition|Component[%1]]");
+    static constexpr const char* SilentMessageLeftOutByPrerequisite =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageLeftOutByPrerequisite|Component[%1]]");
+    static constexpr const char* SilentMessageLeftOutByDowngrade =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageLeftOutByDowngrade|Component[%1]]");
     static constexpr const char* SilentMessageCheckUpdateStarted =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageCheckUpdateStarted]");
     static constexpr const char* SilentMessageCheckUpdateFailed =

@@ -92,6 +92,10 @@
         <translation>The download from %1 failed: the address %2 is redirected again and again and the file never comes (a redirect loop; the last redirect led to %3).</translation>
     </message>
     <message>
+        <source>[DownloadFailedInsecureRedirect|Host[%1]|Address[%2]|Target[%3]]</source>
+        <translation>The download from %1 failed: the address %2 is redirected to %3, an address that is not encrypted; a redirect from https to http is never followed.</translation>
+    </message>
+    <message>
         <source>[DownloadFailedNoConnection|Host[%1]|Reason[%2]]</source>
         <translation>The server %1 cannot be reached: %2. Check the network connection and the proxy settings.</translation>
     </message>

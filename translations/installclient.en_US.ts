@@ -12,6 +12,18 @@
         <translation>The file %1 downloaded from %2 cannot be used (%3 bytes arrived): %4</translation>
     </message>
     <message>
+        <source>[UpdateCheckFileNotReceived|File[%1]|Address[%2]|Arrived[%3]]</source>
+        <translation>The file %1 could not be downloaded from %2 (%3 bytes arrived): the check cannot use it.</translation>
+    </message>
+    <message>
+        <source>[UpdateArchiveNotReceived|File[%1]|Address[%2]]</source>
+        <translation>The update's archive %1 could not be downloaded from %2: nothing of the update is started, and the installed product stays as it is.</translation>
+    </message>
+    <message>
+        <source>[UpdateArchiveUnusable|File[%1]|Address[%2]|Reason[%3]]</source>
+        <translation>The update's archive %1 downloaded from %2 matches its checksum but cannot be unpacked: %3. Nothing of the update is started, and the installed product stays as it is.</translation>
+    </message>
+    <message>
         <source>[InstallationFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
         <translation>The installation did not complete. The log files are in the folder %1. For help, visit the &lt;a href="%2"&gt;community forum&lt;/a&gt; or, with priority support, open a request in the &lt;a href="%3"&gt;service centre&lt;/a&gt;.</translation>
     </message>
@@ -50,6 +62,14 @@
     <message>
         <source>[DownloadFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
         <translation>The download did not complete. The log files are in the folder %1. For help, visit the community forum at %2 or, with priority support, open a request in the service centre at %3.</translation>
+    </message>
+    <message>
+        <source>[UpdateFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The update did not complete. The log files are in the folder %1. For help, visit the &lt;a href="%2"&gt;community forum&lt;/a&gt; or, with priority support, open a request in the &lt;a href="%3"&gt;service centre&lt;/a&gt;.</translation>
+    </message>
+    <message>
+        <source>[UpdateFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]</source>
+        <translation>The update did not complete. The log files are in the folder %1. For help, visit the community forum at %2 or, with priority support, open a request in the service centre at %3.</translation>
     </message>
     <message>
         <source>[DisabledByPreventDowngradeDescription|Version[%1]]</source>
@@ -106,6 +126,10 @@
     <message>
         <source>[UndoingPreparationsOnly]</source>
         <translation>Nothing was installed yet; undoing the preparations of the run...</translation>
+    </message>
+    <message>
+        <source>[UndoingPreparationsOfADownload]</source>
+        <translation>The download stops: the files downloaded so far stay in the download folder; undoing the preparations of the run...</translation>
     </message>
     <message>
         <source>[StoppingWithNothingToUndo]</source>

@@ -112,6 +112,18 @@
         <translation>Not left out: %1. After all or default, an id written with "-" leaves no component out; to leave components out, give the list of the components to select instead.</translation>
     </message>
     <message>
+        <source>[SilentMessageLeftOutByInstallCondition|Component[%1]]</source>
+        <translation>Not installed: %1. Its install condition does not hold on this machine (the log names the condition and its result).</translation>
+    </message>
+    <message>
+        <source>[SilentMessageLeftOutByPrerequisite|Component[%1]]</source>
+        <translation>Not installed: %1. A prerequisite check of it failed on this machine (the log names the check).</translation>
+    </message>
+    <message>
+        <source>[SilentMessageLeftOutByDowngrade|Component[%1]]</source>
+        <translation>Not installed: %1. A newer version of it is installed.</translation>
+    </message>
+    <message>
         <source>[SilentMessageCheckUpdateStarted]</source>
         <translation>Checking for updates...</translation>
     </message>

@@ -231,6 +231,7 @@ void DiskExtraction::Run(const QString& archivePath, const Notifier* notifier)
         namesRelative = false;
         mappedFolder.clear();
         entryFolder = nullptr;
+        enteredFolder = -1;
         heldTargetByName.clear();
     });
     // A filtered pass stops reading once every requested entry is written.
@@ -442,9 +443,17 @@ void DiskExtraction::WriteEntry(const ArchiveIterator& entry, archive* writer, c
 int DiskExtraction::EnterHeldFolder(const QString& target)
 {
     const int folder = folderSource(QDir::cleanPath(target));
-    if (folder < 0 || entryFolder == nullptr || !entryFolder->MoveTo(folder)) {
-        Refuse(QString("Cannot write '%1' in its folder: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    // The folders given stay open through the pass: the same descriptor is
+    // the same folder.
+    if (folder >= 0 && folder == enteredFolder) {
+        return folder;
     }
+    enteredFolder = -1;
+    if (folder < 0 || entryFolder == nullptr || !entryFolder->MoveTo(folder)) {
+        Refuse(QString("Cannot write '%1' in its folder: %2")
+                   .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    enteredFolder = folder;
     return folder;
 }
 

@@ -114,6 +114,8 @@ private:
     // The extracting thread's working folder while a pass with a folder
     // source runs: the folder of the entry being written.
     Platform::ThreadWorkingFolder* entryFolder = nullptr;
+    // The folder source's descriptor the thread works in now; -1 for none.
+    int enteredFolder = -1;
     // With a folder source: the clean target of each entry written, by name.
     QHash<QString, QString> heldTargetByName;
     bool stopped = false;

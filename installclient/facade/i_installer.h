@@ -55,6 +55,7 @@ namespace ZolvaInstaller::InstallClient {
 
 class ComponentBaseInfo;
 class ComponentUIModel;
+enum class DisableState : qint32;
 class IInstallProgressInfo;
 class Package;
 class Product;
@@ -138,6 +139,10 @@ public:
     virtual void SelectAllComponents(bool syncMode) = 0;
     virtual bool SelectComponentsByList(const QList<QString>& ids, QList<QString>& notSelected) = 0;
     virtual bool AddComponentsByList(const QList<QString>& ids, QList<QString>& notSelected) = 0;
+    // The components among `ids` that this machine does not let the run
+    // take (an install condition that does not hold, a failed prerequisite,
+    // a newer version installed), each with why, in the order of `ids`.
+    virtual QList<std::pair<QString, DisableState>> DisabledAmong(const QList<QString>& ids) const = 0;
     virtual void DeselectComponent(const Index& component) = 0;
     virtual void TryToDeselectComponent(const Index& component, const QList<Index>& parentsToIgnore) = 0;
 

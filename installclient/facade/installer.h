@@ -131,6 +131,7 @@ public:
     void SelectAllComponents(bool syncMode) override;
     bool SelectComponentsByList(const QList<QString>& ids, QList<QString>& notSelected) override;
     bool AddComponentsByList(const QList<QString>& ids, QList<QString>& notSelected) override;
+    QList<std::pair<QString, DisableState>> DisabledAmong(const QList<QString>& ids) const override;
     void DeselectComponent(const Index& component) override;
     void TryToDeselectComponent(const Index& component, const QList<Index>& parentsToIgnore) override;
     QString GetDownloadLocation() const override;

@@ -84,6 +84,16 @@ bool Installer::AddComponentsByList(const QList<QString>& ids, QList<QString>& n
     return componentSelector->SelectByList(graph, ids, notSelected, false);
 }
 
+QList<std::pair<QString, DisableState>> Installer::DisabledAmong(const QList<QString>& ids) const
+{
+    ComponentGraph* graph = ActiveGraph();
+    if (!graph || !graph->pool) {
+        return {};
+    }
+    const auto hold = LockGraph(graph);
+    return ComponentSelector::DisabledAmong(graph, ids);
+}
+
 void Installer::DeselectComponent(const Index& component)
 {
     if (RefusedDuringRun("DeselectComponent")) {

@@ -42,6 +42,12 @@ constexpr FailureTexts downloadFailure{
     QT_TRANSLATE_NOOP("UserVisibleStrings",
                       "[DownloadFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]")};
 
+constexpr FailureTexts updateFailure{
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[UpdateFailureText|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]"),
+    QT_TRANSLATE_NOOP("UserVisibleStrings",
+                      "[UpdateFailureTextSilent|LogFolder[%1]|CommonSupportPage[%2]|PrioritySupportPage[%3]]")};
+
 const FailureTexts& FailureTextsOf(Core::InstallMode mode)
 {
     switch (mode) {
@@ -53,6 +59,8 @@ const FailureTexts& FailureTextsOf(Core::InstallMode mode)
         return removalFailure;
     case Core::InstallMode::Download:
         return downloadFailure;
+    case Core::InstallMode::Update:
+        return updateFailure;
     default:
         return installationFailure;
     }

@@ -38,6 +38,7 @@ public:
     void Cancel() override;
     std::unique_ptr<InstallProgressBase> GetProgressInfo() const override;
     QString GetDescription() const override;
+    bool OnlyDownloads() const override { return true; }
 
 protected:
     void Run() override;

@@ -15,6 +15,8 @@ class DownloadOnlyOperation : public UnifiedPackageOperationBase {
 public:
     explicit DownloadOnlyOperation(const QString& id);
 
+    bool OnlyDownloads() const override { return true; }
+
 protected:
     void Run() override;
 };

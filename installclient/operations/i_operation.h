@@ -44,6 +44,9 @@ public:
     // protects its folders) and installs nothing: undoing it alone undoes no
     // installation.
     virtual bool OnlyPreparesTheRun() const { return false; }
+    // Whether the operation only downloads (a download-only run's steps):
+    // what it fetched stays, and it installs nothing.
+    virtual bool OnlyDownloads() const { return false; }
     // Whether the operation only closes the run (the back end's session
     // clean-up): a run whose work is all done is not stopped before it.
     virtual bool OnlyClosesTheRun() const { return false; }

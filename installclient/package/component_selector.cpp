@@ -289,6 +289,19 @@ bool ComponentSelector::SelectByList(ComponentGraph* graph, const QList<QString>
     return true;
 }
 
+QList<std::pair<QString, DisableState>> ComponentSelector::DisabledAmong(const ComponentGraph* graph,
+                                                                          const QList<QString>& ids)
+{
+    QList<std::pair<QString, DisableState>> disabled;
+    for (const QString& id : ids) {
+        const ComponentNode* node = graph->pool->FindObject(id, AnyVersion());
+        if (node && node->IsDisabled() && !node->IsSelected()) {
+            disabled.append({id, node->disableState});
+        }
+    }
+    return disabled;
+}
+
 void ComponentSelector::Deselect(ComponentGraph* graph, const Index& nodeToDeselect)
 {
     const QString objectId = ObjectIdOf(nodeToDeselect);

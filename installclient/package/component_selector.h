@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 namespace ZolvaInstaller::InstallClient {
 
 // How many nodes the selector's own walks (SelectAll, SelectParents and the
@@ -64,6 +66,11 @@ public slots:
     // product is then left as it is. An empty list keeps the selection.
     bool SelectByList(ZolvaInstaller::InstallClient::ComponentGraph* graph, const QList<QString>& nodesToSelect,
                       QList<QString>& notSelectedComponents, bool deselectRoot = true);
+    // The components among `ids` that are disabled and so stay unselected,
+    // with why, in the order of `ids` (unknown ids are passed over). The
+    // caller holds the graph's lock.
+    static QList<std::pair<QString, DisableState>> DisabledAmong(const ComponentGraph* graph,
+                                                                 const QList<QString>& ids);
     void Deselect(ZolvaInstaller::InstallClient::ComponentGraph* graph,
                   const ZolvaInstaller::InstallClient::Index& nodeToDeselect);
     // Reports the selected, visible components above the node that depend on

@@ -405,6 +405,9 @@ constexpr const char* StoppingWithNothingToUndo = QT_TRANSLATE_NOOP("UserVisible
 // ... and when only the run's preparations are undone: nothing was
 // installed yet.
 constexpr const char* UndoingPreparationsOnly = QT_TRANSLATE_NOOP("UserVisibleStrings", "[UndoingPreparationsOnly]");
+// ... or, in a run that only downloads, will never be: what arrived stays.
+constexpr const char* UndoingPreparationsOfADownload =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[UndoingPreparationsOfADownload]");
 
 } // namespace
 
@@ -416,6 +419,19 @@ bool StandardSequenceExecutor::AnythingLeftToUndo(bool preparationsToo) const
         }
     }
     return false;
+}
+
+bool StandardSequenceExecutor::OnlyDownloads() const
+{
+    bool downloads = false;
+    for (const auto& operation : order) {
+        if (operation->OnlyDownloads()) {
+            downloads = true;
+        } else if (!operation->OnlyPreparesTheRun() && !operation->OnlyClosesTheRun()) {
+            return false;
+        }
+    }
+    return downloads;
 }
 
 bool StandardSequenceExecutor::NothingLeftToStop() const
@@ -449,8 +465,10 @@ void StandardSequenceExecutor::RollbackCurrentOperation()
     // Decided where the rollback begins, so that its text stays one.
     if (!rollbackText) {
         rollbackText = AnythingLeftToUndo(false) ? QString("Rolling back changes...")
-                       : AnythingLeftToUndo(true) ? Core::UserVisibleStringsBase::Translate(UndoingPreparationsOnly)
-                                                  : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo);
+                       : AnythingLeftToUndo(true)
+                           ? Core::UserVisibleStringsBase::Translate(OnlyDownloads() ? UndoingPreparationsOfADownload
+                                                                                     : UndoingPreparationsOnly)
+                           : Core::UserVisibleStringsBase::Translate(StoppingWithNothingToUndo);
     }
     auto progress = std::make_shared<RollbackProgress>(*rollbackText, rollingBackAFailure);
     progress->SetProgress(Percentage());

@@ -95,6 +95,9 @@ private:
     // left after the current operation only closes the run. Stopping then
     // would only leave the run's clean-up undone.
     bool NothingLeftToStop() const;
+    // Whether the sequence downloads and does nothing else but prepare and
+    // close the run: it installs nothing.
+    bool OnlyDownloads() const;
     // How a rollback ends that reached the first operation.
     ExecutionStatus EndOfRollback() const;
     unsigned int Percentage() const;

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -407,9 +408,22 @@ void ProductUpdateChecker::JobComplete(const Job& job, const NetResponse& respon
         }
         completedJobs.append(job);
     } else if (response.code != Core::DownloadManager::RC_CANCELED) {
+        TellFailedFetch(job, response);
         failedFetches.insert(job.path);
         failedJobs.append(job);
     }
+}
+
+void ProductUpdateChecker::TellFailedFetch(const Job& job, const NetResponse& response) const
+{
+    static constexpr const char* failedText =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[UpdateCheckFileNotReceived|File[%1]|Address[%2]|Arrived[%3]]");
+    // The download named the server and why; this names the file.
+    const QString asked =
+        Core::DownloadManager::UrlForLog(Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(job.url));
+    Log::LogUserInterfaceError(Core::UserVisibleStringsBase::Translate(failedText)
+                                   .arg(QFileInfo(job.path).fileName(), asked,
+                                        QString::number(std::max<qint64>(response.arrived, 0))));
 }
 
 void ProductUpdateChecker::ChannelManifestsDownloadFinished(NetResponse response)

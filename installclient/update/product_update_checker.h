@@ -148,6 +148,9 @@ private:
     // signed list gives: removed, the user told where it came from, and the
     // check fails instead of reporting no update.
     bool KeepFetched(const Core::DownloadManager::Job& job);
+    // Names the file whose fetch failed, its address and what arrived.
+    void TellFailedFetch(const Core::DownloadManager::Job& job,
+                         const Core::DownloadManager::NetResponse& response) const;
     void TellUnusableFetch(const ManifestData& data, const QString& reason);
     // Throws when a file of the manifest failed to arrive in this check (a
     // refused signature file must not let its manifest in on its checksum).
@@ -172,7 +175,7 @@ private:
     bool PrepareUpdateDirectory();
     // Unpacks the archive into the update folder and puts the update's
     // package manifest beside it; false (logged) on any failure.
-    bool UnpackUpdate(const Index& update, const QString& archiveFile);
+    bool UnpackUpdate(const Index& update, const ManifestData& archive);
     void FailUpdateDownload();
     // The bootstrapper executable and its command line.
     std::pair<QString, QStringList> GetUpdateArguments(const QList<QString>& arguments) const;

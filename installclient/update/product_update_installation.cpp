@@ -14,6 +14,7 @@
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/platform/private_temp_folder.h"
+#include "core/user_visible_strings_base.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/file_remover.h"
 #include "core/utils/platform_info.h"
@@ -22,15 +23,19 @@
 #include "core/utils/verified_program.h"
 #include "datamodel/documents/bootstrapper_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/i_download_manager.h"
 #include "downloadmanager/reply_jobs_download.h"
 #include "downloadmanager/reply_request_file.h"
+#include "downloadmanager/url_replacer.h"
+#include "downloadmanager/url_text.h"
 #include "manifestloader/manifest_loader.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -94,6 +99,36 @@ QString LinkLeavingFolder(const QString& folder)
         }
     }
     return QString();
+}
+
+constexpr const char* archiveNotReceivedText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[UpdateArchiveNotReceived|File[%1]|Address[%2]]");
+constexpr const char* archiveUnusableText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[UpdateArchiveUnusable|File[%1]|Address[%2]|Reason[%3]]");
+
+// The archive's address as it was asked for (replacements applied).
+QString AskedAddress(const ManifestData& archive)
+{
+    return Core::DownloadManager::UrlForLog(Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(archive.url));
+}
+
+// The archive handler's reason without the call and its return code that
+// precede it ("extract::archive_read_open_filename failed with: -30;
+// Unrecognized archive format" gives "Unrecognized archive format").
+QString HandlerReason(const QString& message)
+{
+    static const QRegularExpression call(R"(^\S+ failed with: -?\d+; (.+)$)");
+    const QRegularExpressionMatch match = call.match(message);
+    if (match.hasMatch()) {
+        return match.captured(1);
+    }
+    return message.isEmpty() ? QString("the archive handler gives no reason") : message;
+}
+
+void TellArchiveUnusable(const ManifestData& archive, const QString& reason)
+{
+    Log::LogUserInterfaceError(Core::UserVisibleStringsBase::Translate(archiveUnusableText)
+                                   .arg(QFileInfo(archive.ManifestFile()).fileName(), AskedAddress(archive), reason));
 }
 
 void RemoveArchive(const QString& archiveFile, const char* warning)
@@ -278,6 +313,9 @@ void ProductUpdateChecker::UpdateDownloadFinished(const Index& update, const Man
         Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> bootstrapper's archive was not downloaded: "
                               "'%1' (%2).")
                           .arg(archive.url, Core::DownloadManager::ResponseCodeName(response.code)));
+        // The download told why; this names what could not be had.
+        Log::LogUserInterfaceError(Core::UserVisibleStringsBase::Translate(archiveNotReceivedText)
+                                       .arg(QFileInfo(archiveFile).fileName(), AskedAddress(archive)));
         if (PathTaken(archiveFile)) {
             RemoveArchive(archiveFile, "<ProductUpdateChecker::InstallUpdate> exception occured during removal of "
                                        "bootstrapper archive: '%1'");
@@ -289,12 +327,14 @@ void ProductUpdateChecker::UpdateDownloadFinished(const Index& update, const Man
         Log::LogError(
             QString("<ProductUpdateChecker::DownloadUpdate> bootstrapper's archive checksum is invalid: '%1'.")
                 .arg(archiveFile));
+        Log::LogUserInterfaceError(Core::DownloadManager::OtherBytesArrivedText(
+            QFileInfo(archiveFile).fileName(), archive.url, QFileInfo(archiveFile).size(), archive.size));
         RemoveArchive(archiveFile, "<ProductUpdateChecker::InstallUpdate> exception occured during removal of "
                                    "bootstrapper archive: '%1'");
         FailUpdateDownload();
         return;
     }
-    if (!UnpackUpdate(update, archiveFile)) {
+    if (!UnpackUpdate(update, archive)) {
         FailUpdateDownload();
         return;
     }
@@ -304,22 +344,29 @@ void ProductUpdateChecker::UpdateDownloadFinished(const Index& update, const Man
     emit ProductUpdateDownloadFinished(ExecutionStatus::Success);
 }
 
-bool ProductUpdateChecker::UnpackUpdate(const Index& update, const QString& archiveFile)
+bool ProductUpdateChecker::UnpackUpdate(const Index& update, const ManifestData& archive)
 {
+    const QString archiveFile = archive.ManifestFile();
     QString failure;
+    // What the user reads: why, in the archive handler's words or ours.
+    QString reason;
     try {
         const std::unique_ptr<Core::Archive::IArchive> handler =
             Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
         handler->Extract(archiveFile, updateDirectory);
         if (handler->GetStatus() != Core::ReturnCode::Success) {
+            reason = HandlerReason(handler->GetErrorMessage());
             failure = QString("<ProductUpdateChecker::DownloadUpdate> extraction of bootstrapper archive failed: '%1'")
                           .arg(handler->GetErrorMessage());
         } else if (const QString link = LinkLeavingFolder(updateDirectory); !link.isEmpty()) {
+            reason = QString("'%1' is a link that leads outside the update's folder")
+                         .arg(QDir(updateDirectory).relativeFilePath(link));
             failure = QString("<ProductUpdateChecker::DownloadUpdate> extraction of bootstrapper archive failed: '%1' "
                               "is a link that leads outside the update folder")
                           .arg(QDir::toNativeSeparators(link));
         }
     } catch (const Core::CoreException& exception) {
+        reason = exception.GetReason();
         failure = QString("<ProductUpdateChecker::DownloadUpdate> exception occured during extraction of bootstrapper "
                           "archive: '%1'")
                       .arg(exception.GetReason());
@@ -328,6 +375,7 @@ bool ProductUpdateChecker::UnpackUpdate(const Index& update, const QString& arch
         // A half-unpacked bootstrapper must never be started, and an archive
         // that cannot be unpacked is of no further use.
         Log::LogError(failure);
+        TellArchiveUnusable(archive, reason);
         if (!RemoveTree(updateDirectory)) {
             Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be deleted.")
                               .arg(updateDirectory));

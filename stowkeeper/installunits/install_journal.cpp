@@ -106,8 +106,10 @@ QByteArray AnchorLineOf(const QString& folder)
            QUrl::toPercentEncoding(folder, "/");
 }
 
+// A path made as a folder ends in "/" (read as the same path by runs of
+// earlier versions).
 QByteArray CreatedLines(const QList<QString>& paths, qsizetype from, const QHash<QString, QByteArray>& anchors,
-                        QByteArray& lastAnchor)
+                        QByteArray& lastAnchor, const QSet<QString>& folders)
 {
     QByteArray text;
     for (qsizetype i = from; i < paths.size(); ++i) {
@@ -116,7 +118,7 @@ QByteArray CreatedLines(const QList<QString>& paths, qsizetype from, const QHash
             text += (anchor.isEmpty() ? QByteArray("@") : anchor) + '\n';
             lastAnchor = anchor;
         }
-        text += QUrl::toPercentEncoding(paths.at(i), "/") + '\n';
+        text += QUrl::toPercentEncoding(paths.at(i), "/") + (folders.contains(paths.at(i)) ? "/\n" : "\n");
     }
     return text;
 }
@@ -124,6 +126,7 @@ QByteArray CreatedLines(const QList<QString>& paths, qsizetype from, const QHash
 struct CreatedEntry {
     QString path;
     QByteArray anchor; // its anchor line, empty when none was written
+    bool folder = false; // made as a folder
 };
 
 QList<CreatedEntry> ReadCreatedFile(const QString& file)
@@ -142,9 +145,13 @@ QList<CreatedEntry> ReadCreatedFile(const QString& file)
             anchor = line.size() > 1 ? line : QByteArray();
             continue;
         }
-        const QString path = QUrl::fromPercentEncoding(line);
+        QString path = QUrl::fromPercentEncoding(line);
+        const bool folder = path.size() > 1 && path.endsWith('/');
+        if (folder) {
+            path.chop(1);
+        }
         if (path.startsWith('/')) {
-            entries.append({path, anchor});
+            entries.append({path, anchor, folder});
         }
     }
     return entries;
@@ -178,10 +185,10 @@ QString AnchorFolder(const QByteArray& anchor)
 }
 
 void WriteCreatedFile(const QString& file, const QList<QString>& paths, const QHash<QString, QByteArray>& anchors,
-                      QByteArray& lastAnchor)
+                      QByteArray& lastAnchor, const QSet<QString>& folders)
 {
     lastAnchor.clear();
-    ReplaceWhole(file, CreatedLines(paths, 0, anchors, lastAnchor));
+    ReplaceWhole(file, CreatedLines(paths, 0, anchors, lastAnchor, folders));
 }
 
 // The folder that holds `path`, opened from `anchor` (as named) one folder
@@ -266,6 +273,13 @@ void RemoveLeftCreations(const QList<CreatedEntry>& created)
     QList<QByteArray> anchors;
     QHash<QByteArray, QList<QString>> byAnchor;
     for (const CreatedEntry& entry : created) {
+        // What is no folder where the run made one (a link another user put
+        // there since, say) is not the run's.
+        if (entry.folder && PathKindOf(entry.path) == PathKind::Other) {
+            Core::Log::LogWarning(QString("%1 leaves '%2': it is no longer the folder the installation made.")
+                                      .arg(what, entry.path));
+            continue;
+        }
         if (!byAnchor.contains(entry.anchor)) {
             anchors.append(entry.anchor);
         }
@@ -405,7 +419,7 @@ void InstallJournal::WriteCreatedAsNoted()
 void InstallJournal::AppendCreated()
 {
     // One write a note: a kill leaves at most its last line cut short.
-    const QByteArray text = CreatedLines(created, writtenCreated, anchorLines, lastWrittenAnchor);
+    const QByteArray text = CreatedLines(created, writtenCreated, anchorLines, lastWrittenAnchor, createdFolders);
     if (createdList->write(text) != text.size()) {
         throw Core::IO::IOException(
             QString("Cannot write '%1': %2").arg(createdList->fileName(), createdList->errorString()));
@@ -498,7 +512,8 @@ void InstallJournal::Save(bool evenUnchanged)
     if (createdList) {
         AppendCreated(); // the open list is added to, never replaced
     } else if (evenUnchanged || writtenCreated != created.size()) {
-        WriteCreatedFile(backupRoot->filePath(createdFileName), created, anchorLines, lastWrittenAnchor);
+        WriteCreatedFile(backupRoot->filePath(createdFileName), created, anchorLines, lastWrittenAnchor,
+                         createdFolders);
         writtenCreated = created.size();
     }
     if (const QStringList package = InstallingPackage(); !package.isEmpty()) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -21,7 +22,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ZolvaInstaller;
 using Core::ReturnCode;
@@ -441,6 +444,70 @@ TEST(ArchiveExtraction, AFolderSwappedForALinkAfterItsEntryGetsNoModeOrTimesThro
         EXPECT_EQ(status.st_mode & 07777, mode) << folder;
         EXPECT_EQ(status.st_mtim.tv_sec, 1700000000) << folder;
     }
+}
+
+// With a folder source every entry is made by its last name in the folder
+// the source gives: the destination, opened and then moved away by another
+// process and replaced by a link, still takes the file, the link, the hard
+// link and the folder, and the link's target gets nothing. A source that
+// gives no folder fails the extraction naming the entry, and what was
+// written goes.
+TEST(ArchiveExtraction, WithAFolderSourceEveryEntryIsMadeInTheFolderItGives)
+{
+    Testing::TempTree tree;
+    const QString archivePath = WriteTgz(tree, "held.tgz",
+                                         {{"a.txt", Kind::File, "a\n", {}},
+                                          {"l", Kind::Symlink, {}, "a.txt"},
+                                          {"h", Kind::Hardlink, {}, "a.txt"},
+                                          {"d/", Kind::Directory, {}, {}, 0700}});
+    const QString destination = tree.MakeDir("dest");
+    const QString elsewhere = tree.MakeDir("elsewhere");
+    const int held = ::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const QString moved = tree.Join("dest-moved");
+    std::filesystem::rename(destination.toStdString(), moved.toStdString());
+    std::filesystem::create_directory_symlink(elsewhere.toStdString(), destination.toStdString());
+    QList<QString> asked;
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    handler->SetFolderSource([&](const QString& target) {
+        asked.append(target);
+        return held;
+    });
+
+    handler->Extract(archivePath, destination);
+    ASSERT_EQ(handler->GetStatus(), ReturnCode::Success) << handler->GetErrorMessage().toStdString();
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_EQ(asked, QList<QString>({destination + "/a.txt", destination + "/l", destination + "/h",
+                                     destination + "/a.txt", destination + "/d"}));
+    struct stat file;
+    struct stat second;
+    struct stat folder;
+    ASSERT_EQ(::lstat(QFile::encodeName(moved + "/a.txt").constData(), &file), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(moved + "/h").constData(), &second), 0);
+    EXPECT_EQ(file.st_ino, second.st_ino) << "the hard link is the file's second name";
+    EXPECT_EQ(QFileInfo(moved + "/l").symLinkTarget(), moved + "/a.txt");
+    ASSERT_EQ(::lstat(QFile::encodeName(moved + "/d").constData(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+
+    const QString fresh = tree.MakeDir("fresh");
+    const int freshHeld = ::open(QFile::encodeName(fresh).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(freshHeld, 0);
+    const std::unique_ptr<IArchive> barred = NewHandler();
+    barred->SetFolderSource([&](const QString& target) {
+        if (target.endsWith("/d")) {
+            errno = ELOOP;
+            return -1;
+        }
+        return freshHeld;
+    });
+    barred->Extract(archivePath, fresh);
+    EXPECT_EQ(barred->GetStatus(), ReturnCode::Error);
+    EXPECT_TRUE(barred->GetErrorMessage().contains("Cannot write '" + fresh + "/d"))
+        << barred->GetErrorMessage().toStdString();
+    EXPECT_TRUE(QDir(fresh).isEmpty()) << "what was written before goes";
+    ::close(held);
+    ::close(freshHeld);
 }
 
 TEST(ArchiveExtraction, ALinkThatLibarchiveWillNotMakeIsLeftOutSilently)

@@ -3,6 +3,7 @@
 #include "downloadmanager/net_response.h"
 #include "tests/downloadmanager/download_test_support.h"
 
+#include <QNetworkReply>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -30,25 +31,31 @@ TEST(ResponseCodeTest, TextTableNamesEveryCodeInOrder)
         {RC_CHECKSUM_MISMATCH_ERROR, 9, "RC_CHECKSUM_MISMATCH_ERROR"},
         {RC_CONNECTION_SETUP_ERROR, 10, "RC_CONNECTION_SETUP_ERROR"},
         {RC_REQUESTED_CONTENT_ERROR, 11, "RC_REQUESTED_CONTENT_ERROR"},
+        {RC_REDIRECT_ERROR, 12, "RC_REDIRECT_ERROR"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(int(c.code), c.value) << c.name;
         EXPECT_EQ(ResponseCodeText[c.value], c.name);
         EXPECT_EQ(ResponseCodeName(c.code), c.name);
     }
-    EXPECT_EQ(ResponseCodeText[12], "");
-    EXPECT_EQ(sizeof(ResponseCodeText) / sizeof(ResponseCodeText[0]), 13u);
-    EXPECT_EQ(ResponseCodeName(ResponseCode(12)), "");
+    EXPECT_EQ(ResponseCodeText[13], "");
+    EXPECT_EQ(sizeof(ResponseCodeText) / sizeof(ResponseCodeText[0]), 14u);
+    EXPECT_EQ(ResponseCodeName(ResponseCode(13)), "");
     EXPECT_EQ(ResponseCodeName(ResponseCode(-1)), "");
 }
 
-TEST(ResponseCodeTest, TransferErrorsSplitAtTwoHundred)
+// Redirects that never end or lead from https to http are answers of the
+// server, not a connection that failed.
+TEST(ResponseCodeTest, TransferErrorsSplitAtTwoHundredAndRedirectsStandApart)
 {
     const struct {
         int error;
         ResponseCode code;
     } cases[] = {
         {1, RC_CONNECTION_SETUP_ERROR},    {5, RC_CONNECTION_SETUP_ERROR},    {199, RC_CONNECTION_SETUP_ERROR},
+        {QNetworkReply::TooManyRedirectsError, RC_REDIRECT_ERROR},
+        {QNetworkReply::InsecureRedirectError, RC_REDIRECT_ERROR},
+        {9, RC_CONNECTION_SETUP_ERROR},    {12, RC_CONNECTION_SETUP_ERROR},
         {200, RC_REQUESTED_CONTENT_ERROR}, {203, RC_REQUESTED_CONTENT_ERROR}, {299, RC_REQUESTED_CONTENT_ERROR},
         {401, RC_REQUESTED_CONTENT_ERROR}, {499, RC_REQUESTED_CONTENT_ERROR},
     };

@@ -21,7 +21,11 @@ namespace ZolvaInstaller::Testing {
 
 class MirrorPackage : public ::testing::Test {
 protected:
-    MirrorPackage()
+    MirrorPackage() { ServeSignedPackage(); }
+    // The package served over HTTPS with the test certificate.
+    explicit MirrorPackage(const HttpTestServer::Tls& tls) : server(tls) { ServeSignedPackage(); }
+
+    void ServeSignedPackage()
     {
         ServePackageFolder(server, package);
         const QDir folder(package.PackageFolder());

@@ -1,7 +1,8 @@
 // What the installer program makes of a mirror whose redirects never end:
-// the user reads that the address is redirected in a loop and which address
-// it is, not that the server cannot be reached; nothing is installed or
-// kept, and the next run, once the server serves the file, installs.
+// the user reads once that the address is redirected in a loop and which
+// address it is, not that the server cannot be reached, and the run does not
+// try again what would loop again; nothing is installed or kept, and the
+// next run, once the server serves the file, installs.
 #include "tests/installer/mirror_package.h"
 
 #include <QRegularExpression>
@@ -50,12 +51,19 @@ TEST_P(MirrorRedirectLoop, IsToldAsALoopAtItsAddress)
     const SilentRunResult install = runs.Run(InstallArguments());
     EXPECT_EQ(install.exitCode, 1) << Described(install);
     EXPECT_TRUE(install.standardError.contains("A file could not be downloaded:\n" + address)) << Described(install);
-    EXPECT_TRUE(install.standardError.contains(
-        QString("The download from 127.0.0.1:%1 failed: the address %2 is redirected again and again and the file "
-                "never comes (a redirect loop; the last redirect led to %3).")
-            .arg(server.Port())
-            .arg(address, moved)))
-        << Described(install);
+    const QString loop = QString("The download from 127.0.0.1:%1 failed: the address %2 is redirected again and "
+                                 "again and the file never comes (a redirect loop; the last redirect led to %3).")
+                             .arg(server.Port())
+                             .arg(address, moved);
+    // A loop is no passing fault: it is met once, told once, never tried
+    // again.
+    EXPECT_EQ(install.standardError.count(loop), 1) << Described(install);
+    EXPECT_FALSE(install.standardOutput.contains("failed: try 2 of")) << Described(install);
+    int asked = 0;
+    for (const HttpRequestRecord& request : server.Requests("GET")) {
+        asked += request.target == Route(archive) ? 1 : 0;
+    }
+    EXPECT_EQ(asked, 1) << Described(install);
     // The server answered: neither the network nor the proxy is to blame.
     EXPECT_FALSE(install.standardError.contains("cannot be reached")) << Described(install);
     EXPECT_FALSE(install.standardError.contains("HTTP status 302")) << Described(install);

@@ -2,6 +2,7 @@
 // holds a payload: the run says the download stops and what it keeps, not
 // that what it installed is removed again, and ends with the Cancel code;
 // what arrived stays in the download folder.
+#include "tests/installer/bootstrapper_package.h"
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -25,18 +26,6 @@ namespace silent_download_cancel_test {
 namespace {
 
 using namespace OfflineProduct;
-
-const QString bootstrapperPath = "/bootstrapper/bootstrapper.zip";
-
-// The product with a bootstrapper, which a download-only run fetches.
-TestPackageDescription WithBootstrapper(TestPackageDescription description, const QString& serverUrl)
-{
-    TestBootstrapper bootstrapper;
-    bootstrapper.url = serverUrl + bootstrapperPath;
-    bootstrapper.files = {{"install.sh", "#!/bin/sh\nexit 0\n", true}};
-    description.bootstrapper = bootstrapper;
-    return description;
-}
 
 class SilentDownloadCancel : public ::testing::Test {
 protected:

@@ -24,6 +24,18 @@ struct ArchiveMember {
     QByteArray rawName = {}; // when not empty, the name's bytes as they are (not UTF-8, say)
 };
 
+inline ArchiveMember MakeMember(const QString& name, ArchiveMember::Kind kind, const QByteArray& content = {},
+                                const QString& link = {}, int permissions = -1)
+{
+    ArchiveMember member;
+    member.name = name;
+    member.kind = kind;
+    member.content = content;
+    member.link = link;
+    member.permissions = permissions;
+    return member;
+}
+
 // Writes an archive of the members in the given order. `format` is a
 // libarchive format name ("pax", "ustar", "zip"), `filter` a compression
 // ("gzip", "bzip2", "xz") or empty. Throws std::runtime_error on failure.

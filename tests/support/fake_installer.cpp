@@ -655,6 +655,11 @@ bool FakeInstaller::AddComponentsByList(const QList<QString>& ids, QList<QString
     return {};
 }
 
+QList<std::pair<QString, InstallClient::DisableState>> FakeInstaller::DisabledAmong(const QList<QString>& /*ids*/) const
+{
+    return {};
+}
+
 void FakeInstaller::TryToDeselectComponent(const Index& component, const QList<Index>& parentsToIgnore)
 {
     Record("TryToDeselectComponent", {ObjectIdOf(component), ObjectIdsOf(parentsToIgnore)});

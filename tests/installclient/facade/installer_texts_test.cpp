@@ -361,7 +361,7 @@ TEST_F(TextsTest, TheSupportMessageUsesTheSilentOrTheInterfaceKeyWithTheSameThre
         {Core::InstallMode::None, "Installation"},    {Core::InstallMode::Install, "Installation"},
         {Core::InstallMode::Modify, "Modification"},  {Core::InstallMode::Repair, "Repair"},
         {Core::InstallMode::Remove, "Removal"},       {Core::InstallMode::Download, "Download"},
-        {Core::InstallMode::ConsoleWriter, "Installation"}};
+        {Core::InstallMode::Update, "Update"},        {Core::InstallMode::ConsoleWriter, "Installation"}};
     for (const auto& [mode, action] : actions) {
         InstallClient::InstallerInternals::SetInstallMode(*installer, mode);
         EXPECT_TRUE(installer->GetUserInterfaceErrorsSupportMessage(true).startsWith("[" + action + "FailureTextSilent|"))

@@ -52,6 +52,7 @@ public:
     }
     bool UndoesOnRollback() const override { return undoes; }
     bool OnlyPreparesTheRun() const override { return prepares; }
+    bool OnlyDownloads() const override { return downloads; }
     bool OnlyClosesTheRun() const override { return closes; }
     // Reports Cancel at once when told to, as a transfer does.
     void Cancel() override
@@ -73,6 +74,8 @@ public:
     bool undoes = true;
     // Whether it only prepares the run (records state, protects folders).
     bool prepares = false;
+    // Whether it only downloads (a download-only run's steps).
+    bool downloads = false;
     // Whether it only closes the run (the back end's session clean-up).
     bool closes = false;
 

@@ -196,11 +196,13 @@ TEST_F(SequenceExecutorTest, TheRollbackSaysItRollsBackOnlyWhenItUndoesSomething
     const QString rollingBack = "Rolling back changes...";
     const QString stopping = "[StoppingWithNothingToUndo]";
     const QString preparations = "[UndoingPreparationsOnly]";
+    const QString download = "[UndoingPreparationsOfADownload]";
     struct Case {
         const char* name;
         QList<bool> undoes; // the fourth fails and is not rolled back
         QString text;
         QList<bool> prepares = {false, false, false, false};
+        QList<bool> downloads = {false, false, false, false};
     };
     const QList<Case> cases = {
         {"every one undoes", {true, true, true, true}, rollingBack},
@@ -212,6 +214,14 @@ TEST_F(SequenceExecutorTest, TheRollbackSaysItRollsBackOnlyWhenItUndoesSomething
         // put back, and the text does not say changes are rolled back.
         {"only preparations undo", {true, true, false, true}, preparations, {true, true, false, false}},
         {"an install among preparations", {true, true, true, true}, rollingBack, {true, true, false, false}},
+        // A run that only downloads installs nothing, ever: what arrived
+        // stays.
+        {"a download's preparations", {true, false, false, false}, download, {true, false, false, false},
+         {false, true, true, true}},
+        {"a download beside an install", {true, false, false, false}, preparations, {true, false, false, false},
+         {false, true, false, true}},
+        {"a download with nothing to undo", {false, false, false, false}, stopping, {true, false, false, false},
+         {false, true, true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +231,7 @@ TEST_F(SequenceExecutorTest, TheRollbackSaysItRollsBackOnlyWhenItUndoesSomething
             ScriptedOperation& operation = scripted.Add(QString::number(i));
             operation.undoes = c.undoes.at(i - 1);
             operation.prepares = c.prepares.at(i - 1);
+            operation.downloads = c.downloads.at(i - 1);
             operation.execute.status = i == 4 ? Status::Fail : Status::Success;
         }
         Make();

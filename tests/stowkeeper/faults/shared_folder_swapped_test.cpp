@@ -593,3 +593,44 @@ TEST_F(CupMappedFolderSwapped, NoMappedFolderIsMadeThroughALink)
 }
 
 } // namespace
+
+namespace {
+
+class KilledInstallFolderSwapped : public ChangedUnderARunTest {};
+
+// An install is killed right after it made "bin" in the user's installation
+// folder; the user then swaps "bin" for a link to a folder of root's. The
+// next run, which removes what the killed one made, leaves the link and
+// what it leads to as they are.
+TEST_F(KilledInstallFolderSwapped, TheNextRunsCleanupLeavesTheLinkPutWhereItMadeAFolder)
+{
+    const QString prefix = QDir(run.package.Root()).filePath("prefix");
+    run.installDir = QDir(prefix).filePath("install");
+    ASSERT_TRUE(QDir().mkpath(run.installDir));
+    for (const QString& folder : {prefix, run.installDir}) {
+        GiveToHelper(folder);
+    }
+    const TempTree targetTree;
+    const QString target = targetTree.MakeDir("target");
+    targetTree.WriteFile("target/tool", "root's tool\n");
+    ::chmod(QFile::encodeName(targetTree.Path()).constData(), 0755);
+    const TreeSnapshot before = SnapshotTree(target);
+
+    const QString bin = QDir(run.installDir).filePath("bin");
+    const std::unique_ptr<QProcess> killed = StartStoppedAt("install", bin, {{"ZOLVA_FAULT_MKDIR", "1"}});
+    ASSERT_TRUE(IsStopped(killed->processId()));
+    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    ASSERT_TRUE(BackEndRun::Finish(*killed).crashed);
+    ASSERT_EQ(SwapFolderForLink(changingUser, QFile::encodeName(bin).toStdString(),
+                                QFile::encodeName(target).toStdString()),
+              0);
+    const TestRunResult next = run.Run("install", changedToolsId);
+
+    EXPECT_TRUE(QFileInfo(bin).isSymLink()) << next.standardError.toStdString();
+    EXPECT_EQ(SnapshotTree(target), before);
+    EXPECT_TRUE(LogTexts(NamedLogFile(next.standardError))
+                    .filter("leaves '" + bin + "': it is no longer the folder the installation made")
+                    .size() > 0);
+}
+
+} // namespace
