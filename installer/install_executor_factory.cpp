@@ -48,6 +48,8 @@ constexpr const char* validationErrorText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineValidationRefused|Reason[%1]]");
 constexpr const char* parseErrorUnknownText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoReason]");
 constexpr const char* noDisplayText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoDisplay]");
+constexpr const char* noWindowText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedWindowNotLoaded|Reason[%1]]");
 
 [[noreturn]] void RefuseCommandLine(const QString& console, const QString& logLine)
 {
@@ -125,13 +127,22 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
         return std::make_unique<InstallExecutorSilent>(std::move(parser), argc, argv);
     }
 
+    // The window's code comes first: where it cannot be loaded (a kernel
+    // that refuses executable memory files, no /proc), the probe would fail
+    // for the same reason and the user would be told of a missing display.
+    IWindowMode* window = nullptr;
+    try {
+        window = &WindowMode();
+    } catch (const Core::CoreException& refused) {
+        RefuseCommandLine(CommandLineText(noWindowText, {refused.GetReason()}),
+                          "Gui mode is not available: the window cannot be loaded");
+    }
     if (!GuiModeIsAvailable(installerPath, checksums)) {
         RefuseCommandLine(CommandLineText(noDisplayText), "Gui mode is not available");
     }
-    IWindowMode& window = WindowMode();
     Log::LogUserCommonInfo("Installer is started in GUI mode");
     Core::Stat::SingleRegister::Get().RegField("UIMode", "gui");
-    return window.CreateExecutor(std::move(parser), argc, argv);
+    return window->CreateExecutor(std::move(parser), argc, argv);
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -219,6 +219,7 @@ void InstallExecutorGUI::onInstallActionCompleted(ExecutionStatus status)
         return;
     }
     exitCode = static_cast<int>(*code);
+    actionEnded = true;
     Log::LogInfo(
         QString("Sequence returned execution code %1. Setting exit code %2 to executor.").arg(number).arg(exitCode));
 }
@@ -344,7 +345,18 @@ int InstallExecutorGUI::Run()
     const int loopResult = QCoreApplication::exec();
     Log::LogInfo("Qt application finished with code {}", loopResult);
     WaitForStatistics();
-    return loopResult != 0 ? static_cast<int>(Core::ReturnCode::Error) : exitCode;
+    if (loopResult != 0) {
+        return static_cast<int>(Core::ReturnCode::Error);
+    }
+    // A window closed without an action is a cancel, unless its start
+    // completed what earlier runs left: the run then did that, and ends
+    // with its outcome, as the silent mode's next removal does.
+    if (startOutcome && !actionEnded && exitCode == static_cast<int>(Core::ReturnCode::Cancel)) {
+        Log::LogInfo(QString("No action ran after the start completed what earlier runs left: exit code %1.")
+                         .arg(*startOutcome));
+        return *startOutcome;
+    }
+    return exitCode;
 }
 
 void InstallExecutorGUI::WaitForStatistics()
@@ -410,6 +422,11 @@ void InstallExecutorGUI::FinishCutShortRemovals()
     }
     for (const Index& product : finish.removalsLeft) {
         cutShortNotes << TranslatedText(InstallerStrings::SilentMessageCutShortRemovalNotCompleted, shown(product));
+    }
+    if (!finish.removalsLeft.isEmpty()) {
+        startOutcome = static_cast<int>(Core::ReturnCode::Error);
+    } else if (!finish.removalsCompleted.isEmpty()) {
+        startOutcome = static_cast<int>(Core::ReturnCode::Success);
     }
     if (!heldBefore && finish.removalsCompleted.isEmpty() && finish.removalsLeft.isEmpty() &&
         !finish.selfRemovalDue) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QQmlApplicationEngine;
 class QWindow;
@@ -120,6 +121,12 @@ private:
     QString windowSource;
     QString userActionLock;
     QStringList cutShortNotes;
+    // The exit code of what the start completed of earlier runs (0: every
+    // removal it found completed, 1: one could not be); none when it found
+    // nothing to do.
+    std::optional<int> startOutcome;
+    // An action of the window has ended (its status set the exit code).
+    bool actionEnded = false;
     // Declared after what it binds to, so it goes first: its windows and
     // bindings still read the QML facade while they are torn down.
     std::unique_ptr<QQmlApplicationEngine> engine;

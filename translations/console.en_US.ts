@@ -52,6 +52,10 @@
         <translation>No display can be used for the installer window. Run the installer with --silent to work without a window.</translation>
     </message>
     <message>
+        <source>[CommandLineRefusedWindowNotLoaded|Reason[%1]]</source>
+        <translation>%1. The window's code runs from a memory file, which this system may refuse; run the installer with --silent to work without a window.</translation>
+    </message>
+    <message>
         <source>[DownloadFailedHttpStatus|Host[%1]|Status[%2]]</source>
         <translation>The download from %1 failed: the server answered with HTTP status %2.</translation>
     </message>

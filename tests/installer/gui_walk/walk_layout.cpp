@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace ZolvaInstaller::Testing {
 namespace {
 
@@ -86,6 +88,14 @@ WalkRun WalkLayout::Walk(const QString& name, const QStringList& arguments, cons
     walk.command = QStringList{walkerProgram} + walkerArguments;
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (const int output = outputDescriptor; output >= 0) {
+        // Runs in the child before the program: async-signal-safe calls only.
+        process.setChildProcessModifier([output] {
+            if (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0) {
+                ::_exit(126);
+            }
+        });
+    }
     process.start(walkerProgram, walkerArguments);
     if (during) {
         during(process);

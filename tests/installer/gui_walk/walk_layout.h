@@ -49,6 +49,11 @@ public:
     // The installer's arguments of an installation of the offline product.
     QStringList InstallArguments() const;
 
+    // When set, later walks write their standard output and standard error
+    // into this descriptor (a pipe the test closes, say) instead of to the
+    // process object's channels. Not owned: the test closes it.
+    int outputDescriptor = -1;
+
     HttpTestServer server;
     // The installation folder the product's manifests give, so that the
     // recommended installation stays in the layout's own folders.

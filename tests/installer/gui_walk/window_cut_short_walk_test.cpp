@@ -54,13 +54,15 @@ TEST_F(WindowCutShort, TheWindowsStartCompletesARemovalKilledAfterItsUnregistrat
     ASSERT_NO_FATAL_FAILURE(Install());
     ASSERT_NO_FATAL_FAILURE(RemovalKilledAfterTheUnregistration());
 
-    // The window is closed without an action: its code is the cancel's.
+    // The window is closed without an action: the run completed the
+    // removal, and its code is that of a removal done (as the silent
+    // removal's), not the cancel's.
     const WalkRun next = Walk("earlier-run-finished", {});
     AwaitOrphans();
-    ASSERT_EQ(next.run.exitCode, 2) << Describe(next);
+    ASSERT_EQ(next.run.exitCode, 0) << Describe(next);
     const QString texts = InstallerLogTexts({next.logs}).join('\n');
     EXPECT_TRUE(texts.contains("that an earlier run began is completed")) << Describe(next);
-    EXPECT_TRUE(texts.contains(InstallerClosingLine(2)));
+    EXPECT_TRUE(texts.contains(InstallerClosingLine(0))) << Describe(next);
     // Nothing is registered any more: the installer goes as after the
     // removal of the last product, and so do the installation folder the
     // install made and the product's caches.
