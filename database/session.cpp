@@ -2,8 +2,10 @@
 
 #include "core/core_exception.h"
 #include "core/io/io_exception.h"
+#include "core/io/replaceable_path.h"
 #include "core/log/log.h"
 #include "core/platform/private_temp_folder.h"
+#include "core/platform/user_account.h"
 #include "datamodel/documents/session/session_manifest.h"
 #include "datamodel/id_format.h"
 #include "manifestloader/manifest_writer.h"
@@ -14,11 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <unistd.h>
 
 namespace ZolvaInstaller::StowkeeperCommon {
@@ -96,10 +100,69 @@ Session::Session(const QString& id, const QString& directory)
 
 Session::~Session() = default;
 
+namespace {
+
+// The nearest folder of `path` (itself included) that exists.
+QString NearestExisting(QString path)
+{
+    while (!QFileInfo::exists(path) && QFileInfo(path).path() != path) {
+        path = QFileInfo(path).path();
+    }
+    return path;
+}
+
+QString DataFolderOfHome(const QString& home)
+{
+    return home.isEmpty() ? QString() : QDir::cleanPath(home + u"/.local/share"_s);
+}
+
+// The data folder in the home the password database gives the effective
+// user; empty when it names none.
+QString AccountDataFolder()
+{
+    const std::optional<Core::Platform::UserAccount> account = Core::Platform::AccountById(::geteuid());
+    return account ? DataFolderOfHome(account->home) : QString();
+}
+
+} // namespace
+
 QString Session::StableFolder()
 {
-    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                           u"/zolva/sessions"_s);
+    // The environment may name another user's data folder (an administrator
+    // run that kept the user's HOME or XDG_DATA_HOME): what is made there
+    // would be this user's in a folder the other user can swap, and would
+    // keep that user's own runs from making their session folder there. The
+    // environment's data folder comes first, then the one in $HOME, then the
+    // one in the home the password database gives.
+    const QString first = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QStringList refused;
+    const auto usable = [&](const QString& data) {
+        if (data.isEmpty()) {
+            return false;
+        }
+        const QString reason = Core::IO::ReasonPathIsReplaceable(NearestExisting(data), ::geteuid());
+        if (!reason.isEmpty()) {
+            refused << u"the data folder '%1' is not used (%2)"_s.arg(data, reason);
+        }
+        return reason.isEmpty();
+    };
+    QString chosen;
+    if (usable(first)) {
+        chosen = first;
+    } else if (const QString home = DataFolderOfHome(qEnvironmentVariable("HOME")); home != first && usable(home)) {
+        chosen = home;
+    } else if (const QString account = AccountDataFolder(); account != first && account != home && usable(account)) {
+        chosen = account;
+    } else {
+        return first + u"/zolva/sessions"_s;
+    }
+    if (!refused.isEmpty()) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) {
+            Core::Log::LogInfo(u"%1 The sessions are kept in '%2': %3"_s.arg(tag, chosen, refused.join(u"; "_s)));
+        }
+    }
+    return chosen + u"/zolva/sessions"_s;
 }
 
 QString Session::ManifestPath(const QString& id, const QString& directory)

@@ -5,7 +5,9 @@
 namespace ZolvaInstaller::Core::Platform {
 
 // The path of the running executable, read without needing an application
-// object. Empty when it cannot be found.
+// object. For a checked copy that runs from a file without a name, the path
+// the program was started as (its absolute first argument: the checked
+// program's). Empty when it cannot be found.
 QString RunningExecutablePath();
 
 // The application bundle of an executable path: for

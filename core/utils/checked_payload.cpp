@@ -80,7 +80,9 @@ QString CheckedPayload::ReadPath() const
 
 bool CheckedPayload::IsOwnedAlone(const struct stat& status)
 {
-    return S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+    // Root can change any file anyway: one of root's is as safe as the user's own.
+    const bool trustedOwner = status.st_uid == ::geteuid() || status.st_uid == 0;
+    return S_ISREG(status.st_mode) && trustedOwner && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
            status.st_nlink == 1;
 }
 

@@ -56,8 +56,9 @@ public:
     // Whether the checked bytes are a private copy of the original.
     bool IsCopy() const { return copied; }
 
-    // Whether nobody but this process's user can change the file with this
-    // status: the user's own, no write for the group or others, one name.
+    // Whether nobody but this process's user (and root) can change the file
+    // with this status: the user's own or root's, no write for the group or
+    // others, one name.
     static bool IsOwnedAlone(const struct stat& status);
     // Copies the open file `source` into a new file without a name in the
     // temporary folder (in `fallbackFolder` when the temporary folder

@@ -54,6 +54,13 @@ QString WhyFolderCannotBeMade(const QString& folder)
             return QString("a name in it is longer than the %1 bytes its file system allows").arg(nameMax);
         }
     }
+    const QByteArray wanted = QFile::encodeName(QDir::cleanPath(folder));
+    const long pathMax = ::pathconf(native.constData(), _PC_PATH_MAX);
+    if (pathMax > 0 && wanted.size() >= pathMax) {
+        return QString("it is %1 bytes long, and a path on its file system must be shorter than %2 bytes")
+            .arg(wanted.size())
+            .arg(pathMax);
+    }
     if (::access(native.constData(), W_OK | X_OK) != 0) {
         return QString("no folder can be made in '%1': %2")
             .arg(QDir::toNativeSeparators(existing), QString::fromLocal8Bit(std::strerror(errno)));

@@ -337,4 +337,52 @@ TEST_F(SessionTest, AFilePlantedByAnotherUserIsRefused)
     EXPECT_EQ(ReadFile(File()), before);
 }
 
+// The stable session folder lies in a data folder that nobody but the
+// effective user (and root) can swap: a data folder the environment names
+// that another user owns or anyone may write (an administrator run that
+// kept the user's HOME or XDG_DATA_HOME) is passed over.
+TEST(SessionStableFolder, LiesInADataFolderNoOtherUserCanSwap)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to give folders to another user";
+    }
+    TempTree tree;
+    const QString own = tree.MakeDir("own");
+    const QString othersHome = tree.MakeDir("others");
+    const QString othersData = tree.MakeDir("others/.local/share");
+    const QString shared = tree.MakeDir("shared");
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "47021:47021", othersHome}), 0);
+    SetMode(shared, 0777);
+    const passwd* account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    const QString accountData = QDir::cleanPath(QString::fromLocal8Bit(account->pw_dir) + "/.local/share");
+
+    struct Case {
+        const char* what;
+        QString home;
+        QString data; // XDG_DATA_HOME; empty: unset
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the environment's own folder", own, own + "/data", own + "/data"},
+        {"the home's, without XDG_DATA_HOME", own, QString(), own + "/.local/share"},
+        {"another user's XDG_DATA_HOME", own, othersData, own + "/.local/share"},
+        {"a folder anyone may write", own, shared + "/data", own + "/.local/share"},
+        {"another user's HOME", othersHome, QString(), accountData},
+        {"another user's HOME and XDG_DATA_HOME", othersHome, othersData, accountData},
+    };
+    for (const Case& c : cases) {
+        EnvironmentGuard environment;
+        environment.Set("HOME", c.home.toLocal8Bit());
+        if (c.data.isEmpty()) {
+            environment.Unset("XDG_DATA_HOME");
+        } else {
+            environment.Set("XDG_DATA_HOME", c.data.toLocal8Bit());
+        }
+        EXPECT_EQ(Session::StableFolder(), c.expected + "/zolva/sessions") << c.what;
+    }
+    // Naming the folder makes nothing.
+    EXPECT_EQ(QDir(othersData).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 } // namespace

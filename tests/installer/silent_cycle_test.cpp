@@ -505,6 +505,78 @@ TEST_F(SilentCycle, AnUnprivilegedUserInstallsIntoTheirOwnDatabaseAndCaches)
     EXPECT_FALSE(IsPresent(package.UnifiedPackagesCacheFolder(TestPackage::Role::PerMachine)));
 }
 
+// A user runs an installer that is not theirs: one shipped on a medium or in
+// a folder of root's, or one that another user unpacked. Its programs are
+// only read; the back end runs from the user's checked copy when its owner
+// could change it, and that copy still finds the signed files of its folder.
+struct ShippedBy {
+    const char* name;
+    unsigned owner;
+    bool checkedCopyRuns;
+};
+
+class SilentCycleWithAnInstallerOfAnother : public SilentCycle, public ::testing::WithParamInterface<ShippedBy> {};
+
+TEST_P(SilentCycleWithAnInstallerOfAnother, InstallsAndRemovesForTheUser)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "taking other users needs root";
+    }
+    constexpr unsigned nobody = 65534;
+    const ShippedBy shipped = GetParam();
+    // Its folders (the temporary one too) made before they are the user's.
+    const QProcessEnvironment environment = runs.Environment();
+    ASSERT_EQ(QProcess::execute("chown", {"-R", QString("%1:%1").arg(nobody), package.Root()}), 0);
+    for (const QString& folder : {package.InstallerFolder(), package.StowkeeperFolder()}) {
+        ASSERT_EQ(QProcess::execute("chown", {"-R", QString("%1:%1").arg(shipped.owner), folder}), 0);
+    }
+    runs.RunAs(nobody, nobody);
+    const ReachableBuildFiles reachable(package);
+
+    const SilentRunResult install = runs.Run(runs.ActionArguments("install", productId, productVersion, installDir),
+                                             reachable.Adjust(environment));
+    ExpectCleanEnd(install);
+    const QStringList defaults = {coreId, docsId, pluginsId};
+    EXPECT_EQ(Installed(), InstalledNames(defaults));
+    EXPECT_EQ(QFileInfo(QDir(installDir).filePath("bin/studio")).ownerId(), nobody);
+    EXPECT_EQ(ReadFile(install.mainLog).contains("its checked copy runs"), shipped.checkedCopyRuns)
+        << install.mainLog.toStdString();
+
+    const SilentRunResult remove =
+        runs.Run(runs.ActionArguments("remove", productId, productVersion), reachable.Adjust(environment));
+    EXPECT_EQ(remove.exitCode, 0) << Describe(remove);
+    EXPECT_EQ(Installed(), QStringList());
+    // The installer of another owner is left where it is.
+    EXPECT_TRUE(QFileInfo(package.InstallerProgram()).isFile());
+    EXPECT_TRUE(QFileInfo(package.StowkeeperProgram()).isFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, SilentCycleWithAnInstallerOfAnother,
+                         ::testing::Values(ShippedBy{"Root", 0, false}, ShippedBy{"AnotherUser", 47021, true}),
+                         [](const ::testing::TestParamInfo<ShippedBy>& info) { return std::string(info.param.name); });
+
+// Root run with the data folder of a user in its environment (sudo -E):
+// the back end's session folder goes to root's own data folder. Made in the
+// user's, it would be root's folder in a folder the user can swap, and the
+// user's own later runs could not make their session folder there.
+TEST_F(SilentCycle, ARootRunLeavesTheDataFolderOfAUserAsItWas)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "the case is root's";
+    }
+    const QString usersData = QDir(package.Root()).filePath("users-home/.local/share");
+    ASSERT_TRUE(QDir().mkpath(usersData));
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "47021:47021", QDir(package.Root()).filePath("users-home")}), 0);
+    QProcessEnvironment environment = runs.Environment();
+    environment.insert("XDG_DATA_HOME", usersData);
+
+    ExpectCleanEnd(runs.Run(runs.ActionArguments("install", productId, productVersion, installDir), environment));
+    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
+    ExpectCleanEnd(runs.Run(runs.ActionArguments("remove", productId, productVersion), environment));
+    EXPECT_EQ(Installed(), QStringList());
+    EXPECT_EQ(QDir(usersData).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 // A component's folder of the package that the user cannot read: the
 // install fails, saying that this folder cannot be written (where the file
 // it needs had to be fetched to), not only a general line, and nothing is

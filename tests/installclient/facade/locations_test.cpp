@@ -109,6 +109,13 @@ TEST_F(LocationsTest, RefusedRequestsEndInTheirStatusAndCreateNothing)
     WriteFileAt(file, "not a folder");
     const QString message = Core::Utils::NotAllowedSymbolsMessage("#");
     const QString tooLong = "a name in it is longer than the 255 bytes its file system allows";
+    QStringList deepNames;
+    while (Path(deepNames.join('/')).size() < 4200) {
+        deepNames << QString(200, 'd');
+    }
+    const QString deep = QDir::cleanPath(Path(deepNames.join('/')));
+    const QString deepReason =
+        QString("it is %1 bytes long, and a path on its file system must be shorter than 4096 bytes").arg(deep.size());
     const struct {
         QString request;
         SetLocationStatus status;
@@ -129,6 +136,10 @@ TEST_F(LocationsTest, RefusedRequestsEndInTheirStatusAndCreateNothing)
          "Cannot change installation directory to '" + Path(QString(4096, 'l')) + "', because it cannot be created: " +
              tooLong + ".",
          tooLong},
+        // Names short enough, the whole path too long.
+        {deep, SetLocationStatus::FailedCannotCreate,
+         "Cannot change installation directory to '" + deep + "', because it cannot be created: " + deepReason + ".",
+         deepReason},
     };
     QSignalSpy processed(installer.get(), &IInstaller::InstallationLocationProcessed);
     QSignalSpy sent(installer.get(), &IInstaller::InstallationDirectorySetRequested);

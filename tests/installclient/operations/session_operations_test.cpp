@@ -132,9 +132,12 @@ TEST_F(PrepareOperationTest, AFileThatCannotBeDeletedFails)
     const QString sessions = QFileInfo(path).absolutePath();
     ASSERT_TRUE(QDir().mkpath(sessions));
     ASSERT_TRUE(Write(path));
-    MakeWorldUsable(QFile::encodeName(folder.Path()).constData());
-    // Nobody but root could delete from the folder; the operation runs as
-    // an unprivileged user.
+    // Root's data folder, which the user may enter but not change (one that
+    // others may write is no place for sessions); nobody but root could
+    // delete from the folder; the operation runs as an unprivileged user.
+    ASSERT_TRUE(QFile::setPermissions(folder.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                         QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                                         QFile::ExeGroup));
     ASSERT_TRUE(QFile::setPermissions(sessions, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                                     QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
 
