@@ -244,6 +244,12 @@ void ReplyRequestFile::downloadFileFinished()
         if (!writeError) {
             response.code = TransferErrorCode(error);
             Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));
+            // A connection that closed mid-file: how much of it came.
+            if (length.isValid() && written < length.toLongLong()) {
+                Log::LogUserInterfaceError(UnusableAnswerText(
+                    transfer->url(),
+                    QString("the answer ended after %1 of %2 bytes").arg(written).arg(length.toLongLong())));
+            }
         }
         Log::LogInfo("HTTP error string : [{0}] http code [{1}] qt error[{2}]", UrlForLog(transfer->errorString()),
                      transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString(), error);

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/platform/termination_signals.h"
 #include "core/user_visible_strings_base.h"
+#include "core/utils/bounded_process.h"
 #include "core/utils/console_writer.h"
 #include "datamodel/display/display.h"
 #include "downloadmanager/url_replacer.h"
@@ -284,6 +285,9 @@ int InstallExecutorSilent::Run()
             &InstallExecutorSilent::LoadProductUnifiedPackagesComplete);
     connect(facade, &IInstaller::installationCompleted, this, &InstallExecutorSilent::ProceedInstallationCompleteEvent);
     connect(facade, &IInstaller::connectionFailed, this, &InstallExecutorSilent::ConnectionError);
+    connect(facade, &IInstaller::RunWaitsOnStoppedProgram, this, [](const QString& program, qint64 pid) {
+        Print(Strings::SilentMessageRunWaitsOnStoppedProgram, program, QString::number(pid));
+    });
     connect(facade, &IInstaller::PayloadDownloadFailed, this, &InstallExecutorSilent::PayloadDownloadFailed);
     connect(facade, &IInstaller::CheckOfProductUpdateFinished, this, &InstallExecutorSilent::ProductUpdatesChecked);
     // Noted in the emitting thread at once: the end of the run looks at the
@@ -767,8 +771,16 @@ void InstallExecutorSilent::CancelOnSignal(int signalNumber)
     if (!installationStarted) {
         Print(Strings::SilentMessageRunCancelling);
         // A manifest, signature or update being fetched is not waited for:
-        // the process ends once its threads have let go of them.
+        // the process ends once its threads have let go of them. Nor is a
+        // check's program (a prerequisite checker): it is ended, with what
+        // it started, before the process ends.
         installer->AbandonTransfers();
+        for (const Core::Utils::EndedProgram& program : Core::Utils::EndBoundedRuns()) {
+            Log::LogWarning(QString("<Installer> The program '%1' (process %2) is ended: the run does not wait for it.")
+                                .arg(program.program, QString::number(program.pid)));
+            Print(Strings::SilentMessageWaitedForProgramEnded, QDir::toNativeSeparators(program.program),
+                  QString::number(program.pid));
+        }
         Complete(cancel);
         return;
     }

@@ -100,6 +100,14 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageFailSetInstallationDirectoryRelative|Path[%1]]");
     static constexpr const char* SilentMessageRunCancelling =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancelling]");
+    // A check's program (a prerequisite checker, a search) that a cancel
+    // ended instead of waiting for it.
+    static constexpr const char* SilentMessageWaitedForProgramEnded =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageWaitedForProgramEnded|Program[%1]|Process[%2]]");
+    // The back end or a program of it was stopped (SIGSTOP) and the run
+    // waits for it to be continued.
+    static constexpr const char* SilentMessageRunWaitsOnStoppedProgram =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunWaitsOnStoppedProgram|Program[%1]|Process[%2]]");
     static constexpr const char* SilentMessageSignalDuringFailureRollback =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageSignalDuringFailureRollback]");
     static constexpr const char* SilentMessageRunCancellingInstallation =

@@ -1,5 +1,6 @@
 #include "manifestloader/dependency_converters.h"
 
+#include "core/core_exception.h"
 #include "datamodel/dependencies/dependency.h"
 #include "datamodel/platforms/operating_system_definition.h"
 #include "datamodel/prerequisites/native_dependency.h"
@@ -15,7 +16,17 @@ DataModel::Dependency DependencyConverters::JsonObjectToDependency(const Core::J
     using DataModel::Dependency;
     Dependency dependency;
     SetValue(u"id"_s, &dependency, json, &Dependency::SetId, &JsonValueBase::GetString, required);
-    SetValue(u"version"_s, &dependency, json, &Dependency::SetVersion, &JsonValueBase::GetString, required);
+    try {
+        SetValue(u"version"_s, &dependency, json, &Dependency::SetVersion, &JsonValueBase::GetString, required);
+    } catch (Core::CoreException& failure) {
+        // A range written another way ("1.0+", ">=1.0") is told how it is
+        // written here.
+        if (!failure.GetFound().isEmpty() && failure.GetAllowed().isEmpty()) {
+            failure.SetAllowed("a version range: [1.0,) for 1.0 or later, [1.0,2.0) for 1.0 up to but not 2.0, "
+                               "1.0 for exactly 1.0");
+        }
+        throw;
+    }
     SetValue(u"type"_s, &dependency, json, &Dependency::SetType, dependencyType, required);
     SetValue(u"expression"_s, &dependency, json, &Dependency::SetExpression, &JsonValueBase::GetString, required);
     SetValue(u"ignoreExpressionFailure"_s, &dependency, json, &Dependency::SetIgnoreExpressionFailure,

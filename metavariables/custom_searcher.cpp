@@ -136,6 +136,10 @@ QHash<QString, QVariant> CustomSearcher::searchViaExecutableCall() const
                                 "it was stopped and its output is not used")
                             .arg(command, QString::number(MaxOutputSize)));
         return {};
+    case End::Ended:
+        Log::LogWarning(QString("<MetaVariablesManager> Process with command '%1' gives no value: %2")
+                            .arg(command, run.errorString));
+        return {};
     case End::Exited:
         break;
     }

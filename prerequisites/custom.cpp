@@ -163,6 +163,9 @@ PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::ExecutableCall(const QStri
     case Core::Utils::BoundedRunResult::End::OutputTooLarge:
         Log::LogError(QString("The checker was stopped: its output passed %1 bytes.").arg(MaxProgramOutput));
         return Faulted(QString("the checker wrote more than %1 bytes").arg(MaxProgramOutput));
+    case Core::Utils::BoundedRunResult::End::Ended:
+        Log::LogWarning(QString("The checker was ended (%1).").arg(run.errorString));
+        return Faulted("the checker was ended: the run is ending");
     case Core::Utils::BoundedRunResult::End::Exited:
         break;
     }

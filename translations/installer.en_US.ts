@@ -176,6 +176,14 @@
         <translation>Cancelling: nothing has been changed yet.</translation>
     </message>
     <message>
+        <source>[SilentMessageWaitedForProgramEnded|Program[%1]|Process[%2]]</source>
+        <translation>The program '%1' (process %2), which the run was waiting for, was ended with what it had started.</translation>
+    </message>
+    <message>
+        <source>[SilentMessageRunWaitsOnStoppedProgram|Program[%1]|Process[%2]]</source>
+        <translation>The run waits: the program '%1' (process %2) is stopped and the run goes on once it is continued (kill -CONT %2).</translation>
+    </message>
+    <message>
         <source>[SilentMessageSignalDuringFailureRollback]</source>
         <translation>The installation failed and its changes are being rolled back; the run ends when that is done (a second Ctrl-C ends it at once, leaving the rollback unfinished).</translation>
     </message>

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QRegularExpression>
+
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -54,6 +56,7 @@ ProcessStatus ReadProcessStatus(int pid)
     ProcessStatus status;
     status.pid = pid;
     status.zombie = fields[0] == "Z" || fields[0] == "X";
+    status.stopped = fields[0] == "T";
     status.parent = fields[1].toInt();
     status.group = fields[2].toInt();
     status.session = fields[3].toInt();
@@ -87,6 +90,75 @@ QList<ProcessStatus> ListProcessStatuses()
         }
     }
     return processes;
+}
+
+namespace {
+
+// The whole of a small /proc file; empty when it cannot be read.
+QByteArray ReadProcFile(const QByteArray& path)
+{
+    const StatusFileCloser file{open(path.constData(), O_RDONLY | O_CLOEXEC)};
+    QByteArray content;
+    if (file.fd < 0) {
+        return content;
+    }
+    std::array<char, 4096> buffer {};
+    for (;;) {
+        const ssize_t read = ::read(file.fd, buffer.data(), buffer.size());
+        if (read <= 0 || content.size() > (1 << 20)) {
+            return content;
+        }
+        content.append(buffer.data(), qsizetype(read));
+    }
+}
+
+}  // namespace
+
+QList<int> ChildrenOf(int pid)
+{
+    QList<int> children;
+    const QByteArray tasks = "/proc/" + QByteArray::number(pid) + "/task";
+    std::unique_ptr<DIR, ProcFolderCloser> folder(opendir(tasks.constData()));
+    if (!folder) {
+        return children;
+    }
+    while (const dirent* entry = readdir(folder.get())) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        for (const QByteArray& child :
+             ReadProcFile(tasks + '/' + entry->d_name + "/children").split(' ')) {
+            if (const int id = child.trimmed().toInt(); id > 0 && !children.contains(id)) {
+                children.append(id);
+            }
+        }
+    }
+    return children;
+}
+
+QStringList CommandLineOf(int pid)
+{
+    QStringList arguments;
+    QByteArray line = ReadProcFile("/proc/" + QByteArray::number(pid) + "/cmdline");
+    if (line.endsWith('\0')) {
+        line.chop(1);
+    }
+    if (line.isEmpty()) {
+        return arguments;
+    }
+    static const QRegularExpression openFile(QStringLiteral("^/proc/\\d+/fd/\\d+$"));
+    for (const QByteArray& argument : line.split('\0')) {
+        QString text = QString::fromLocal8Bit(argument);
+        if (openFile.match(text).hasMatch()) {
+            std::array<char, 4096> target {};
+            const ssize_t length = ::readlink(argument.constData(), target.data(), target.size() - 1);
+            if (length > 0) {
+                text = QString::fromLocal8Bit(target.data(), qsizetype(length));
+            }
+        }
+        arguments.append(text);
+    }
+    return arguments;
 }
 
 bool EnvironmentHolds(int pid, const QByteArray& entry)

@@ -1,11 +1,17 @@
 #include "core/utils/bounded_process.h"
 
+#include "core/log/log.h"
 #include "core/utils/process_sweep.h"
+#include "core/utils/program_wait.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
 
 #include <csignal>
+#include <list>
+#include <mutex>
+
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -22,16 +28,128 @@ void KillGroup(qint64 leader)
     }
 }
 
+// The runs in progress, for EndBoundedRuns. Each holds a descriptor of its
+// program's process, so that a kill never meets another process that got
+// the id after the program was collected.
+struct RunningProgram {
+    QString program;
+    qint64 pid = 0;
+    int handle = -1;
+    bool ended = false;
+};
+
+struct Runs {
+    std::mutex lock;
+    std::list<RunningProgram> running;
+    bool ending = false;
+};
+
+Runs& TheRuns()
+{
+    static Runs runs;
+    return runs;
+}
+
+int OpenProcessHandle(qint64 pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+}
+
+void KillThroughHandle(const RunningProgram& run)
+{
+    if (run.handle >= 0) {
+        ::syscall(SYS_pidfd_send_signal, run.handle, SIGKILL, nullptr, 0);
+    }
+}
+
+// Registers a started program for EndBoundedRuns; ends it at once when the
+// runs are being ended. Unregistered by its destruction, which tells whether
+// the program was ended so.
+class Registration {
+public:
+    Registration(const QString& program, qint64 pid)
+    {
+        Runs& runs = TheRuns();
+        const std::lock_guard hold(runs.lock);
+        entry = runs.running.insert(runs.running.end(), RunningProgram{program, pid, OpenProcessHandle(pid)});
+        if (runs.ending) {
+            Log::LogWarning(QString("The program '%1' (process %2) is ended at its start: the run that asked for it "
+                                    "is ending.")
+                                .arg(program, QString::number(pid)));
+            entry->ended = true;
+            KillThroughHandle(*entry);
+        }
+    }
+    ~Registration()
+    {
+        Runs& runs = TheRuns();
+        const std::lock_guard hold(runs.lock);
+        if (entry->handle >= 0) {
+            ::close(entry->handle);
+        }
+        runs.running.erase(entry);
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+    bool Ended() const
+    {
+        Runs& runs = TheRuns();
+        const std::lock_guard hold(runs.lock);
+        return entry->ended;
+    }
+
+private:
+    std::list<RunningProgram>::iterator entry;
+};
+
+bool RunsAreEnding()
+{
+    Runs& runs = TheRuns();
+    const std::lock_guard hold(runs.lock);
+    return runs.ending;
+}
+
 }  // namespace
+
+QList<EndedProgram> EndBoundedRuns()
+{
+    QList<EndedProgram> ended;
+    Runs& runs = TheRuns();
+    const std::lock_guard hold(runs.lock);
+    runs.ending = true;
+    for (RunningProgram& run : runs.running) {
+        if (!run.ended) {
+            run.ended = true;
+            KillThroughHandle(run);
+            ended.append({run.program, run.pid});
+        }
+    }
+    return ended;
+}
+
+void AllowBoundedRuns()
+{
+    Runs& runs = TheRuns();
+    const std::lock_guard hold(runs.lock);
+    runs.ending = false;
+}
 
 BoundedRunResult BoundedRun(const QString& program, const QList<QString>& arguments, const ProcessBounds& bounds)
 {
     BoundedRunResult result;
+    if (RunsAreEnding()) {
+        Log::LogWarning(QString("The program '%1' is not started: the run that asked for it is ending.").arg(program));
+        result.end = BoundedRunResult::End::Ended;
+        result.errorString = QStringLiteral("the run is ending");
+        return result;
+    }
     QProcess process;
     ProcessSweep sweep(program);
     process.setProcessEnvironment(sweep.Environment());
     // Runs in the child before the program: async-signal-safe calls only.
-    process.setChildProcessModifier(&ProcessSweep::EnterOwnGroup);
+    // Without a terminal: this process's may be the user's.
+    process.setChildProcessModifier(&ProcessSweep::EnterOwnSession);
     if (bounds.mergeErrors) {
         process.setProcessChannelMode(QProcess::MergedChannels);
     }
@@ -77,9 +195,10 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
         return result;
     }
     leader = process.processId();
+    const Registration registration(program, leader);
     // Nothing is written to the program; a read of its input ends at once.
     process.closeWriteChannel();
-    const bool finished = process.waitForFinished(int(deadline.remainingTime()));
+    const bool finished = WaitForEndContinuingStops(process, deadline);
     if (!finished) {
         process.kill();
         result.leftRunning = sweep.EndRemaining();
@@ -89,6 +208,12 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
         return result;
     }
     result.leftRunning = sweep.EndRemaining();
+    if (registration.Ended()) {
+        result.output.clear();
+        result.end = BoundedRunResult::End::Ended;
+        result.errorString = QStringLiteral("it was ended: the run that asked for it is ending");
+        return result;
+    }
     readOutput();
     readErrors();
     if (tooLarge) {

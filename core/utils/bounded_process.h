@@ -29,6 +29,7 @@ struct BoundedRunResult {
         FailedToStart,  // see errorString
         TimedOut,       // stopped at the time limit
         OutputTooLarge, // stopped when its output passed the limit
+        Ended,          // ended by EndBoundedRuns (or never started after it)
     };
     End end = End::FailedToStart;
     int exitCode = -1;
@@ -42,10 +43,29 @@ struct BoundedRunResult {
 
 // Runs a program (no shell) with nothing on its standard input and waits for
 // its end within the bounds, on the calling thread and without an event
-// loop. The program runs in a process group of its own; when it ends or is
+// loop. The program runs in a session of its own, without a terminal (one
+// it opens, /dev/tty, cannot be opened); when it ends or is
 // stopped, every process it started that is still there is ended, those that
-// left the group (setsid()) too, so none is left behind.
+// left the group (setsid()) too, so none is left behind. A program that
+// stops itself with a terminal's stop signal is continued (it has no
+// terminal); a stop by SIGSTOP is logged and waited out within the time
+// limit.
 BoundedRunResult BoundedRun(const QString& program, const QList<QString>& arguments, const ProcessBounds& bounds);
+
+// A program that EndBoundedRuns ended.
+struct EndedProgram {
+    QString program;
+    qint64 pid = 0;
+};
+
+// Ends every BoundedRun of this process that is in progress, from any
+// thread: nothing waits any longer for its answer (a cancelled run). Each
+// program is killed, and its run then ends what the program left, as at its
+// time limit, and reports End::Ended. Every BoundedRun that starts later
+// ends so at once, without its program, until AllowBoundedRuns. Returns the
+// programs that were killed.
+QList<EndedProgram> EndBoundedRuns();
+void AllowBoundedRuns();
 
 // `text` cut to `maxBytes` bytes of UTF-8 with a note of the full size, for
 // log lines of program output.

@@ -7,19 +7,15 @@
 #include "core/user_visible_strings_base.h"
 #include "core/utils/kept_output.h"
 #include "core/utils/process_sweep.h"
+#include "core/utils/program_wait.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
 
-#include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#include <sys/types.h>
-#include <sys/wait.h>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -58,55 +54,6 @@ QString AbnormalEnd(const QProcess& process, bool finished)
             .arg(QString::number(number), QString::fromLocal8Bit(::strsignal(number)));
     }
     return process.errorString();
-}
-
-// Waits for the end of the started program as QProcess::waitForFinished
-// does, looking at it twice a second meanwhile. A program stopped by a
-// terminal's stop signal (SIGTSTP, SIGTTIN, SIGTTOU; it may send one
-// itself) is continued: it runs without a terminal, so nothing else would
-// continue it, and the run would wait for its whole time limit. A stop by
-// SIGSTOP is someone's choice and is waited out; the log says so, once per
-// stop.
-bool WaitForEnd(QProcess& process, int timeoutMs)
-{
-    const QDeadlineTimer deadline =
-        timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
-    int reportedStop = 0;
-    for (;;) {
-        const qint64 remaining = deadline.remainingTime();
-        const int slice = remaining < 0 ? 500 : int(std::min<qint64>(remaining, 500));
-        if (process.waitForFinished(slice)) {
-            return true;
-        }
-        if (process.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            return false;
-        }
-        const auto pid = pid_t(process.processId());
-        siginfo_t info{};
-        // Looked at without taking the report: the process object collects
-        // the program.
-        if (::waitid(P_PID, id_t(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid ||
-            info.si_code != CLD_STOPPED) {
-            reportedStop = 0;
-            continue;
-        }
-        const int stop = info.si_status;
-        const char* abbreviation = ::sigabbrev_np(stop);
-        const QString name =
-            abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation) : QString::number(stop);
-        if (stop == SIGTSTP || stop == SIGTTIN || stop == SIGTTOU) {
-            Log::LogWarning(QString("The program '%1' (process %2) was stopped by %3 and is continued: it runs "
-                                    "without a terminal, so nothing else would continue it.")
-                                .arg(process.program(), QString::number(pid), name));
-            ::kill(-pid, SIGCONT);
-            reportedStop = 0;
-        } else if (reportedStop != stop) {
-            reportedStop = stop;
-            Log::LogWarning(QString("The program '%1' (process %2) is stopped by %3; the run waits until it is "
-                                    "continued or its time limit is reached.")
-                                .arg(process.program(), QString::number(pid), name));
-        }
-    }
 }
 
 }  // namespace
@@ -159,7 +106,9 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
     process->setStandardInputFile(QProcess::nullDevice());
     sweep.Start(*process, QIODevice::ReadOnly);
     const bool started = process->waitForStarted(timeoutMs);
-    const bool finished = started && WaitForEnd(*process, timeoutMs);
+    const bool finished =
+        started && WaitForEndContinuingStops(*process, timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                                      : QDeadlineTimer(timeoutMs));
     kept.Append(process->readAllStandardOutput());
     const bool failed = !finished || process->exitStatus() != QProcess::NormalExit;
     // Taken before the kill below, which would make it "crashed".

@@ -75,6 +75,11 @@ void ProcessSweep::EnterOwnGroup()
     ::setpgid(0, 0);
 }
 
+void ProcessSweep::EnterOwnSession()
+{
+    ::setsid();
+}
+
 void ProcessSweep::Start(QProcess& process, QIODevice::OpenMode mode)
 {
     const std::lock_guard<std::mutex> lock(programsMutex);

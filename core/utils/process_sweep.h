@@ -36,6 +36,11 @@ public:
     QProcessEnvironment Environment(QProcessEnvironment base) const;
     // Runs in the child before the program: puts it in a group of its own.
     static void EnterOwnGroup();
+    // Runs in the child before the program: puts it in a session of its
+    // own, without a controlling terminal (it leads its group too). A
+    // program of it that opens /dev/tty fails instead of being stopped by
+    // the terminal or writing over this process's console.
+    static void EnterOwnSession();
 
     // Starts the program, and records it as the program of this sweep
     // before any sweep of this process looks again, so that none takes it

@@ -319,6 +319,10 @@ signals:
     void ReadyToStartInstallation(QStringList operations);
     void installOperationStarted(std::shared_ptr<IInstallProgressInfo> progressInfo, bool disableRollback);
     void installationCompleted(ExecutionStatus status);
+    // The run waits on a program (the back end, a package's program) that
+    // was stopped (by SIGSTOP) and goes on once it is continued; said once
+    // per stop.
+    void RunWaitsOnStoppedProgram(const QString& program, qint64 pid);
     void rollbackUnavailable();
     void installedProductsChanged();
     void RequestComponentSelection(ComponentGraph* graph, const Index& nodeToSelect,

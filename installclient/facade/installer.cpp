@@ -1,6 +1,7 @@
 #include "installclient/facade/installer.h"
 
 #include "core/log/log.h"
+#include "core/utils/bounded_process.h"
 #include "datamodel/documents/installer_manifest.h"
 #include "datamodel/prerequisites/prerequisites.h"
 #include "downloadmanager/download_manager.h"
@@ -87,6 +88,13 @@ Installer::~Installer()
     // A run left to itself would go on with the pools and the database
     // going from under it; it rolls back as on a cancel first.
     StopRunAndWait();
+    // Nobody waits for the answer of a check's program (a prerequisite
+    // checker, a search) any more: it is ended with what it started instead
+    // of being waited for up to its time limit.
+    for (const Core::Utils::EndedProgram& program : Core::Utils::EndBoundedRuns()) {
+        Log::LogWarning(QString("<Installer> The program '%1' (process %2) is ended: the run does not wait for it.")
+                            .arg(program.program, QString::number(program.pid)));
+    }
     // A graph load works on the pools and the product.
     WaitForProductLoad();
     // Waits for whatever a worker is running; the workers are deleted on
@@ -101,6 +109,7 @@ Installer::~Installer()
         locationFolders.RemoveEmpty();
         ForgetNoteOfGoneLocation();
     }
+    Core::Utils::AllowBoundedRuns();
 }
 
 void Installer::CreateWorkers()

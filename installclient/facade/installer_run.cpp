@@ -68,6 +68,8 @@ void Installer::StartInstallation()
     const auto unique = [](Qt::ConnectionType type) { return Qt::ConnectionType(type | Qt::UniqueConnection); };
     connect(strategy.get(), &InstallerState::IInstallStrategy::OperationStarted, this,
             &IInstaller::installOperationStarted, unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::WaitsOnStoppedProgram, this,
+            &IInstaller::RunWaitsOnStoppedProgram, unique(Qt::AutoConnection));
     // The folder comes by value to this thread, the only one that reads and
     // writes it.
     connect(strategy.get(), &InstallerState::IInstallStrategy::DownloadLocationResultAssigned, this,

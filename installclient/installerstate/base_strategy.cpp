@@ -248,6 +248,7 @@ void BaseStrategy::ForwardProgress(ISequenceExecutor* running, bool downloadSign
 {
     connect(running, &ISequenceExecutor::DownloadProgress, this, &IInstallStrategy::DownloadProgress);
     connect(running, &ISequenceExecutor::OperationStarted, this, &IInstallStrategy::OperationStarted);
+    connect(running, &ISequenceExecutor::WaitsOnStoppedProgram, this, &IInstallStrategy::WaitsOnStoppedProgram);
     if (!downloadSignalsToo) {
         return;
     }

@@ -59,6 +59,8 @@ signals:
     void ReadyToStart(const QList<QString>& operationsList);
     void FileIntegrityCheckProgress(const QString& filePath, int progress);
     void ConnectionError();
+    // See IOperation::WaitsOnStoppedProgram.
+    void WaitsOnStoppedProgram(const QString& program, qint64 pid);
     void PayloadDownloadFailed(const QString& url);
     // Downloads of these addresses (as the manifests give them) have begun.
     void DownloadsStarted(const QStringList& urls);

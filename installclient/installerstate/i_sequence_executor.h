@@ -36,6 +36,8 @@ signals:
     void SequenceReadyRun(const QList<QString>& operationIds);
     void FileIntegrityCheckProgress(const QString& filePath, int progress);
     void ConnectionError();
+    // See IOperation::WaitsOnStoppedProgram.
+    void WaitsOnStoppedProgram(const QString& program, qint64 pid);
     void PayloadDownloadFailed(const QString& url);
     // Downloads of these addresses (as the manifests give them) have begun.
     void DownloadsStarted(const QStringList& urls);

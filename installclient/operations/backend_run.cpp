@@ -2,6 +2,7 @@
 
 #include "core/commandline/credential_mask.h"
 #include "core/log/log.h"
+#include "core/platform/process_tree.h"
 #include "core/platform/termination_signals.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/process_launcher.h"
@@ -48,6 +49,11 @@ QString IntegrityRefusal(const QString& location, const QList<DataModel::CheckSu
 
 // How often a running back end is looked at for a stop.
 constexpr int stopCheckIntervalMs = 500;
+// At how many checks in a row a program of the back end must be stopped
+// before the run says it waits on it: the back end continues a terminal's
+// stop within half a second, so one stopped this long was stopped by
+// SIGSTOP.
+constexpr int stoppedChecksBeforeTold = 4;
 
 QString SignalName(int signalNumber)
 {
@@ -201,6 +207,7 @@ void BackendRun::CheckForStop()
     if (::waitid(P_PID, static_cast<id_t>(groupLeader), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0 ||
         info.si_pid != groupLeader || info.si_code != CLD_STOPPED) {
         reportedStop = 0;
+        CheckProgramsForStop();
         return;
     }
     const int signalNumber = info.si_status;
@@ -214,7 +221,30 @@ void BackendRun::CheckForStop()
                             .arg(tag)
                             .arg(groupLeader)
                             .arg(SignalName(signalNumber)));
+        emit WaitsOnStoppedProgram(QDir::toNativeSeparators(location), groupLeader);
     }
+}
+
+void BackendRun::CheckProgramsForStop()
+{
+    QHash<int, int> stillStopped;
+    for (const int program : Core::Platform::ChildrenOf(int(groupLeader))) {
+        if (!Core::Platform::ReadProcessStatus(program).stopped) {
+            continue;
+        }
+        const int checks = stoppedPrograms.value(program) + 1;
+        stillStopped.insert(program, checks);
+        if (checks != stoppedChecksBeforeTold) {
+            continue;
+        }
+        const QString commandLine = Core::CommandLine::MaskedArgumentLine(Core::Platform::CommandLineOf(program));
+        Log::LogWarning(QString("<%1> The program '%2' (process %3) of the back end (process %4) is stopped; the run "
+                                "waits until it is continued.")
+                            .arg(tag, commandLine, QString::number(program), QString::number(groupLeader)));
+        emit WaitsOnStoppedProgram(commandLine, program);
+    }
+    // A program that runs again, or ended, is told again at its next stop.
+    stoppedPrograms = stillStopped;
 }
 
 void BackendRun::ReadOutput()

@@ -3,6 +3,7 @@
 #include "datamodel/payload/check_sum.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -57,7 +58,11 @@ struct BackendLaunch {
 // termination signal (Core::Platform::TerminationSignals) before this
 // process ends. A terminal's stop signals (SIGTSTP, SIGTTIN, SIGTTOU) do
 // not stop it: its process group has no parent in its session. A back end
-// stopped by SIGSTOP is waited for, and the stop is logged. While it runs
+// stopped by SIGSTOP is waited for, and the stop is logged; so is a program
+// of it (a package's program) that stays stopped while the back end waits
+// for it (the back end continues a terminal's stops at once, so one that
+// stays is stopped by SIGSTOP): each is told once per stop by
+// WaitsOnStoppedProgram. While it runs
 // this process is the reaper of the orphans below it; a back end killed from
 // outside leaves its programs and what they started to this process, which
 // ends them (Core::Utils::ProcessSweep) before Ended is reported.
@@ -90,10 +95,16 @@ signals:
     // Once per started child. A child that could not be started or crashed
     // reports a crash.
     void Ended(int exitCode, QProcess::ExitStatus exitStatus);
+    // The back end or one of its programs (its command line, the file it
+    // runs named by its path) has been stopped for a while.
+    void WaitsOnStoppedProgram(const QString& program, qint64 pid);
 
 private:
     void ReadOutput();
     void CheckForStop();
+    // Looks at the back end's programs: one stopped at several checks in a
+    // row is told once.
+    void CheckProgramsForStop();
     // The child's process group is no longer ended by a second signal.
     void ForgetGroup();
     // Ends what a back end that did not end by itself left running,
@@ -117,6 +128,9 @@ private:
     std::unique_ptr<Core::Utils::ProcessSweep> sweep;
     QTimer* stopCheck = nullptr;
     int reportedStop = 0;
+    // The back end's programs that were stopped at the last check, with the
+    // number of checks in a row they were stopped at.
+    QHash<int, int> stoppedPrograms;
 };
 
 // Whether a back-end run that ended so succeeded: a normal exit with code 0.

@@ -71,6 +71,8 @@ void IOperation::LaunchBackend(BackendRun& run, const QString& tag, const QStrin
                                const std::optional<QProcessEnvironment>& environment)
 {
     builder.SetLogDir(logFolder);
+    connect(&run, &BackendRun::WaitsOnStoppedProgram, this, &IOperation::WaitsOnStoppedProgram,
+            Qt::UniqueConnection);
     const BackendLaunch launch{tag, launchId, stowkeeperLocation, stowkeeperCheckSums, builder.GetArguments(false),
                                environment};
     if (run.Start(launch) == BackendRun::StartOutcome::Refused) {

@@ -80,6 +80,10 @@ public:
 signals:
     void Finished(ZolvaInstaller::InstallClient::Operations::OperationCompletionStatus status);
     void ConnectionError();
+    // The operation's back end, or a program it runs, has been stopped (by
+    // SIGSTOP) for a while: the run waits until it is continued. Once per
+    // stop.
+    void WaitsOnStoppedProgram(const QString& program, qint64 pid);
 
 protected:
     // The operation's own work, called by Execute.

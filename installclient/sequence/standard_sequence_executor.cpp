@@ -280,6 +280,7 @@ void StandardSequenceExecutor::TryExecCurrentOperation()
         connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationExecuteFinished);
     connectionErrorConnection =
         connect(operation, &IOperation::ConnectionError, this, &ISequenceExecutor::ConnectionError);
+    TellStops(operation);
 
     Log::LogUserInfo(QString("Starting execution of operation '%1'.").arg(operation->GetObjectId()));
     std::shared_ptr<InstallProgressBase> progress = operation->GetProgressInfo();
@@ -459,6 +460,7 @@ void StandardSequenceExecutor::RollbackCurrentOperation()
     disconnect(rollbackConnection);
     rollbackConnection =
         connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationRollbackFinished);
+    TellStops(operation);
 
     // Decided where the rollback begins, so that its text stays one.
     if (!rollbackText) {
@@ -663,6 +665,13 @@ void StandardSequenceExecutor::StopCurrentOperationHere()
     rollbackConnection =
         connect(operation, &IOperation::Finished, this, &StandardSequenceExecutor::OperationRollbackFinished);
     operation->Cancel();
+}
+
+void StandardSequenceExecutor::TellStops(IOperation* operation)
+{
+    // Its execution and its rollback alike: one connection for both.
+    connect(operation, &IOperation::WaitsOnStoppedProgram, this, &ISequenceExecutor::WaitsOnStoppedProgram,
+            Qt::UniqueConnection);
 }
 
 void StandardSequenceExecutor::ResumeCurrentOperation()

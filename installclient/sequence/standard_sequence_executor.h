@@ -78,6 +78,8 @@ private slots:
     void PackageCollectorFinished(ZolvaInstaller::InstallClient::ExecutionStatus status);
 
 private:
+    // Passes the operation's stopped programs on.
+    void TellStops(Operations::IOperation* operation);
     // What the drive loop does next with the current operation, and which
     // call of it has started and not yet reported its end.
     enum class NextStep { None, Execute, Rollback };

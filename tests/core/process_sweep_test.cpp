@@ -5,7 +5,11 @@
 #include "core/utils/process_launcher.h"
 #include "tests/support/temp_tree.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -14,6 +18,8 @@
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <thread>
 
 using namespace ZolvaInstaller::Core;
 using namespace ZolvaInstaller::Testing;
@@ -177,6 +183,43 @@ TEST(BoundedRunLeavesNothing, BackgroundChildrenPastTheTimeLimit)
     EXPECT_EQ(run.end, Utils::BoundedRunResult::End::TimedOut);
     EXPECT_GE(run.leftRunning, 1);
     ExpectNothingLeft(pids, 0);
+}
+
+// A cancelled run ends the program it waited for, from another thread, with
+// what it started; until it allows them again no later run starts.
+TEST(BoundedRunEnded, TheProgramAndWhatItStartedEndAndNoLaterRunStarts)
+{
+    TempTree temp;
+    const QString pids = temp.Join("pids");
+    const QString script = ProgramScript(temp, "two.sh", twoSleepers);
+    Utils::ProcessBounds bounds;
+    bounds.timeLimit = std::chrono::minutes(5);
+    Utils::BoundedRunResult run;
+    std::thread waiting([&] { run = Utils::BoundedRun(script, {pids}, bounds); });
+    const auto allow = qScopeGuard([] { Utils::AllowBoundedRuns(); });
+    const QDeadlineTimer deadline(60000);
+    while ((!QFileInfo::exists(pids) || PidsIn(pids).size() < 3) && !deadline.hasExpired()) {
+        QThread::msleep(5);
+    }
+    const QList<Utils::EndedProgram> ended = Utils::EndBoundedRuns();
+    waiting.join();
+    ASSERT_EQ(PidsIn(pids).size(), 3) << "the program started its children";
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended.first().program, script);
+    EXPECT_EQ(ended.first().pid, PidsIn(pids).first());
+    EXPECT_EQ(run.end, Utils::BoundedRunResult::End::Ended);
+    EXPECT_EQ(run.leftRunning, 2);
+    ExpectNothingLeft(pids, 3);
+
+    const QString later = temp.Join("later");
+    const QString touching = ProgramScript(temp, "touch.sh", "touch \"$1\"");
+    EXPECT_EQ(Utils::BoundedRun(touching, {later}, bounds).end, Utils::BoundedRunResult::End::Ended);
+    EXPECT_FALSE(QFileInfo::exists(later)) << "a run after the end started its program";
+    EXPECT_TRUE(Utils::EndBoundedRuns().isEmpty());
+
+    Utils::AllowBoundedRuns();
+    EXPECT_EQ(Utils::BoundedRun(touching, {later}, bounds).end, Utils::BoundedRunResult::End::Exited);
+    EXPECT_TRUE(QFileInfo::exists(later));
 }
 
 }  // namespace

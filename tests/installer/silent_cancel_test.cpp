@@ -233,6 +233,9 @@ TEST_F(SilentCancel, CtrlCAfterTheLastRemovalRunsChangeEndsTheRemovalAsAnUninter
 
     const TestRunResult removal = FinishRun(*installer, 120000);
     const std::string told = removal.standardOutput.toStdString() + removal.standardError.toStdString();
+    // The detached copy removes the database and the caches as the state
+    // below is read: what is left is looked at once it has ended.
+    ASSERT_TRUE(AwaitSelfRemovals({logs}));
     EXPECT_EQ(removal.exitCode, 0) << told;
     EXPECT_TRUE(removal.standardOutput.contains("The removal completed successfully.")) << told;
     EXPECT_TRUE(removal.standardOutput.contains(
@@ -246,7 +249,6 @@ TEST_F(SilentCancel, CtrlCAfterTheLastRemovalRunsChangeEndsTheRemovalAsAnUninter
     EXPECT_EQ(Registered(), QStringList());
     EXPECT_EQ(Installed(), QStringList());
     EXPECT_EQ(FilesBelow(installerCopies), QStringList()) << "the installer's copy of the package goes";
-    ASSERT_TRUE(AwaitSelfRemovals({logs}));
     EXPECT_FALSE(QFileInfo::exists(package.InstallerProgram()));
 }
 

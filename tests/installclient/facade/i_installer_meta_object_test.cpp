@@ -62,6 +62,7 @@ TEST(IInstallerMetaObjectTest, SignalsInDeclarationOrderWithTheShortFormsOfDefau
         "ReadyToStartInstallation(QStringList)",
         "installOperationStarted(std::shared_ptr<IInstallProgressInfo>,bool)",
         "installationCompleted(ExecutionStatus)",
+        "RunWaitsOnStoppedProgram(QString,qlonglong)",
         "rollbackUnavailable()",
         "installedProductsChanged()",
         "RequestComponentSelection(ComponentGraph*,Index,QList<Index>)",

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDeadlineTimer>
+
+class QProcess;
+
+namespace ZolvaInstaller::Core::Utils {
+
+// Waits for the end of a started program as QProcess::waitForFinished
+// does, until `deadline`, looking at the program twice a second meanwhile.
+// A program stopped by a terminal's stop signal (SIGTSTP, SIGTTIN,
+// SIGTTOU; it may send one itself) is continued: it runs without a
+// terminal, so nothing else would continue it, and the run would wait for
+// its whole time limit. A stop by SIGSTOP is someone's choice and is waited
+// out; the log says so, once per stop. True when the program ended.
+bool WaitForEndContinuingStops(QProcess& process, const QDeadlineTimer& deadline);
+
+}  // namespace ZolvaInstaller::Core::Utils
