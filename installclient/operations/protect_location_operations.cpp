@@ -119,6 +119,9 @@ void ProtectIntallLocationOperation::NoteWhetherMade(const ComponentNode& root, 
         return;
     }
     const MadeInstallFolderNote note(productCacheFolder);
+    // A run killed while it wrote the note left its temporary copy; a rerun
+    // that finds the note in place keeps it and writes nothing.
+    note.RemoveAbandonedWrites();
     const bool firstInstall = !root.IsInstalled();
     const QString chosen =
         root.metaVariables

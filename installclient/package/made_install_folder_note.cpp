@@ -101,8 +101,16 @@ void MadeInstallFolderNote::Forget(bool removeEmptyFolder) const
     if (QFile::remove(Path())) {
         Log::LogInfo(QString("Removed the note '%1'.").arg(Path()));
     }
+    RemoveAbandonedWrites();
     if (removeEmptyFolder && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         QDir().rmdir(folder);
+    }
+}
+
+void MadeInstallFolderNote::RemoveAbandonedWrites() const
+{
+    if (!folder.isEmpty()) {
+        Core::IO::AtomicFile::RemoveAbandonedTemporaries(Path());
     }
 }
 

@@ -37,9 +37,14 @@ public:
     // Whether the note names `installDir`.
     bool Names(const QString& installDir) const;
 
-    // Removes the note, then the cache folder if that left it empty and
-    // `removeEmptyFolder` is set.
+    // Removes the note and what a write of it cut short left, then the
+    // cache folder if that left it empty and `removeEmptyFolder` is set.
     void Forget(bool removeEmptyFolder) const;
+
+    // Removes what a write of the note cut short left (its temporary copy).
+    // A run that keeps the note as it is calls this; one that writes it
+    // again needs not.
+    void RemoveAbandonedWrites() const;
 
     QString Path() const;
 
