@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <openssl/crypto.h>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -602,8 +604,27 @@ public:
     std::unique_ptr<Listener> listener;
 };
 
+namespace {
+
+// The server's thread frees OpenSSL's state of the thread before it ends.
+// QThread::wait() returns before the thread's own exit has run the
+// per-thread destructors, where OpenSSL frees that state otherwise: a
+// process that ends right after its server (a test run on its own) then
+// had OpenSSL's clean-up at exit race with that thread's, and aborted now
+// and then with a double free after its test had passed.
+class ServerThread : public QThread {
+protected:
+    void run() override
+    {
+        exec();
+        OPENSSL_thread_stop();
+    }
+};
+
+} // namespace
+
 struct HttpTestServer::Runner {
-    QThread thread;
+    ServerThread thread;
 };
 
 HttpTestServer::HttpTestServer() : worker(std::make_unique<Worker>()), runner(std::make_unique<Runner>())
