@@ -6,6 +6,7 @@
 // terminal's stop signal is continued (it has no terminal); one stopped by
 // SIGSTOP is logged and goes on once it is continued. A checker has no
 // terminal: the installer's is the user's.
+#include "tests/installer/checker_processes.h"
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -31,22 +32,6 @@ namespace {
 
 using namespace OfflineProduct;
 
-// The package with `body` as the core's checker before the install.
-TestPackageDescription WithChecker(const QString& serverUrl, const QByteArray& body)
-{
-    TestPackageDescription description = Description(serverUrl);
-    for (TestUnifiedPackage& unit : description.packages) {
-        if (unit.id == coreId) {
-            unit.payloads.append(TestPayload::Script("check.sh", body));
-            unit.extraMembers["preRequisites"] =
-                R"({"custom": [{"fileName": "[Payload]/check.sh", "executeAtMode": ["install"],
-                                "executeAtSequence": ["before-install"],
-                                "ids": [{"id": "zolva.studio.core.checked", "type": "critical"}]}]})";
-        }
-    }
-    return description;
-}
-
 QStringList Installed(const QString& installDir)
 {
     return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)"));
@@ -56,21 +41,9 @@ TEST(FirstSignalDuringChecker, TheCheckerAndWhatItStartedEndAtOnceAndTheRunIsCan
 {
     TempTree outside;
     const QString ids = outside.Join("ids");
-    // The first run's checker starts a child and a daemon, writes their ids
-    // and its own, and waits for them (far past any wait of this test); a
-    // rerun's checker passes at once.
-    const QByteArray body = QString("ids='%1'\n"
-                                    "if [ -e \"$ids\" ]; then exit 0; fi\n"
-                                    "sleep 4000 & child=$!\n"
-                                    "env -i /usr/bin/setsid /bin/sh -c '/bin/sleep 4000 & echo $! > \"$0\"' "
-                                    "\"$ids.daemon\"\n"
-                                    "echo \"$$ $child $(cat \"$ids.daemon\")\" > \"$ids.part\"\n"
-                                    "mv \"$ids.part\" \"$ids\"\n"
-                                    "wait\n")
-                                .arg(ids)
-                                .toUtf8();
+    const QByteArray body = CheckerStartingAChildAndADaemon(ids);
     HttpTestServer server;
-    TestPackage package(WithChecker(server.Url(""), body));
+    TestPackage package(WithCoreChecker(server.Url(""), body));
     ServePackageFolder(server, package);
     SilentInstallerRuns runs(package);
     runs.RunInOwnProcessGroup();
@@ -82,10 +55,7 @@ TEST(FirstSignalDuringChecker, TheCheckerAndWhatItStartedEndAtOnceAndTheRunIsCan
     ASSERT_TRUE(installer->waitForStarted());
     ASSERT_TRUE(
         WaitUntil([&] { return QFileInfo::exists(ids) || installer->state() == QProcess::NotRunning; }, 120000));
-    QList<qint64> started;
-    for (const QByteArray& id : ReadFile(ids).simplified().split(' ')) {
-        started << id.toLongLong();
-    }
+    const QList<qint64> started = CheckerProcessIds(ids);
     const auto endLeftovers = qScopeGuard([&] {
         for (const qint64 pid : started) {
             if (pid > 0 && ProcessIsRunning(pid)) {
@@ -139,7 +109,7 @@ TEST(StoppedChecker, ATerminalsStopDoesNotHoldTheRun)
         const QString went = outside.Join("went-on");
         const QByteArray body = QString("kill -%1 $$\ntouch '%2'\nexit 0\n").arg(stop, went).toUtf8();
         HttpTestServer server;
-        TestPackage package(WithChecker(server.Url(""), body));
+        TestPackage package(WithCoreChecker(server.Url(""), body));
         ServePackageFolder(server, package);
         SilentInstallerRuns runs(package);
         const QString installDir = QDir(package.Root()).filePath("install");
@@ -163,7 +133,7 @@ TEST(StoppedChecker, AStopBySigstopIsLoggedAndTheCheckerGoesOnOnceContinued)
                                 .arg(pidFile)
                                 .toUtf8();
     HttpTestServer server;
-    TestPackage package(WithChecker(server.Url(""), body));
+    TestPackage package(WithCoreChecker(server.Url(""), body));
     ServePackageFolder(server, package);
     SilentInstallerRuns runs(package);
     const QString installDir = QDir(package.Root()).filePath("install");
@@ -206,7 +176,7 @@ TEST(CheckerOnTheUsersTerminal, FindsNoTerminalAndTheInstallCompletes)
                             "read answer < /dev/tty\n"
                             "exit 0\n";
     HttpTestServer server;
-    TestPackage package(WithChecker(server.Url(""), body));
+    TestPackage package(WithCoreChecker(server.Url(""), body));
     ServePackageFolder(server, package);
     SilentInstallerRuns runs(package);
     PseudoTerminal terminal;

@@ -22,23 +22,6 @@ namespace {
 
 using namespace OfflineProduct;
 
-// The product whose core checks itself before the install with `body` (the
-// payload "check.sh"); the checker's answer is what it prints.
-TestPackageDescription WithCoreChecker(const QString& serverUrl, const QByteArray& body)
-{
-    TestPackageDescription description = Description(serverUrl);
-    for (TestUnifiedPackage& unit : description.packages) {
-        if (unit.id == coreId) {
-            unit.payloads.append(TestPayload::Script("check.sh", body));
-            unit.extraMembers["preRequisites"] =
-                R"({"custom": [{"fileName": "[Payload]/check.sh", "executeAtMode": ["install"],
-                                "executeAtSequence": ["before-install"],
-                                "ids": [{"id": "zolva.studio.core.checked", "type": "critical"}]}]})";
-        }
-    }
-    return description;
-}
-
 TEST(PrerequisiteProgramsLeftRunning, WhatTheCheckerStartedEndsWithItAndTheInstallGoesOn)
 {
     TempTree outside;

@@ -98,6 +98,21 @@ TestPackageDescription WithCorePostInstallProgram(const QString& serverUrl, cons
     return WithPostInstallProgram(serverUrl, coreId, fileName, body);
 }
 
+TestPackageDescription WithCoreChecker(const QString& serverUrl, const QByteArray& body)
+{
+    TestPackageDescription description = Description(serverUrl);
+    for (TestUnifiedPackage& unit : description.packages) {
+        if (unit.id == coreId) {
+            unit.payloads.append(TestPayload::Script("check.sh", body));
+            unit.extraMembers["preRequisites"] =
+                R"({"custom": [{"fileName": "[Payload]/check.sh", "executeAtMode": ["install"],
+                                "executeAtSequence": ["before-install"],
+                                "ids": [{"id": "zolva.studio.core.checked", "type": "critical"}]}]})";
+        }
+    }
+    return description;
+}
+
 TestPackageDescription WithPostInstallProgram(const QString& serverUrl, const QString& componentId,
                                               const QString& fileName, const QByteArray& body)
 {

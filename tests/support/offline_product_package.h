@@ -48,6 +48,10 @@ TestPackageDescription WithPostInstallProgram(const QString& serverUrl, const QS
 TestPackageDescription WithCorePostInstallProgram(const QString& serverUrl, const QString& fileName,
                                                   const QByteArray& body);
 
+// The product of Description whose core checks itself before the install
+// with `body` (a shell script, the payload "check.sh"), a critical check.
+TestPackageDescription WithCoreChecker(const QString& serverUrl, const QByteArray& body);
+
 // What the component puts into the installation folder: relative path ->
 // content (its archive's members, the cup's below its mapped folder).
 QMap<QString, QByteArray> InstalledFiles(const QString& componentId);

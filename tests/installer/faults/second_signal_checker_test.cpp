@@ -3,6 +3,7 @@
 // group, a daemon after a double fork with its environment cleared, which
 // the installer adopted) end before the installer does. The same install
 // then completes.
+#include "tests/installer/checker_processes.h"
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -30,30 +31,9 @@ TEST(SecondSignalChecker, TheCheckerAndWhatItStartedEndBeforeTheInstallerAndTheI
 {
     TempTree outside;
     const QString ids = outside.Join("ids");
-    // The first run's checker starts a child and a daemon, writes their ids
-    // and its own, and waits; a rerun's checker passes at once.
-    const QByteArray body = QString("ids='%1'\n"
-                                    "if [ -e \"$ids\" ]; then exit 0; fi\n"
-                                    "sleep 4000 & child=$!\n"
-                                    "env -i /usr/bin/setsid /bin/sh -c '/bin/sleep 4000 & echo $! > \"$0\"' "
-                                    "\"$ids.daemon\"\n"
-                                    "echo \"$$ $child $(cat \"$ids.daemon\")\" > \"$ids.part\"\n"
-                                    "mv \"$ids.part\" \"$ids\"\n"
-                                    "wait\n")
-                                .arg(ids)
-                                .toUtf8();
+    const QByteArray body = CheckerStartingAChildAndADaemon(ids);
     HttpTestServer server;
-    TestPackageDescription description = Description(server.Url(""));
-    for (TestUnifiedPackage& unit : description.packages) {
-        if (unit.id == coreId) {
-            unit.payloads.append(TestPayload::Script("check.sh", body));
-            unit.extraMembers["preRequisites"] =
-                R"({"custom": [{"fileName": "[Payload]/check.sh", "executeAtMode": ["install"],
-                                "executeAtSequence": ["before-install"],
-                                "ids": [{"id": "zolva.studio.core.checked", "type": "critical"}]}]})";
-        }
-    }
-    TestPackage package(description);
+    TestPackage package(WithCoreChecker(server.Url(""), body));
     ServePackageFolder(server, package);
     SilentInstallerRuns runs(package);
     runs.RunInOwnProcessGroup();
@@ -65,10 +45,7 @@ TEST(SecondSignalChecker, TheCheckerAndWhatItStartedEndBeforeTheInstallerAndTheI
     ASSERT_TRUE(installer->waitForStarted());
     ASSERT_TRUE(
         WaitUntil([&] { return QFileInfo::exists(ids) || installer->state() == QProcess::NotRunning; }, 120000));
-    QList<qint64> started;
-    for (const QByteArray& id : ReadFile(ids).simplified().split(' ')) {
-        started << id.toLongLong();
-    }
+    const QList<qint64> started = CheckerProcessIds(ids);
     const auto endLeftovers = qScopeGuard([&] {
         for (const qint64 pid : started) {
             if (pid > 0 && ProcessIsRunning(pid)) {
