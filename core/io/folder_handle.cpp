@@ -480,15 +480,7 @@ bool FolderHandle::PlaceCopy(int source, const QByteArray& name, mode_t mode, bo
 bool FolderHandle::PlaceLink(const QByteArray& linkTarget, const QByteArray& name) const
 {
     const QByteArray staging = StagingName(name);
-    if (!MakeLink(linkTarget, staging)) {
-        return false;
-    }
-    if (!Rename(staging, *this, name)) {
-        ErrnoKeeper keep;
-        ::unlinkat(descriptor, staging.constData(), 0);
-        return false;
-    }
-    return true;
+    return MakeLink(linkTarget, staging) && NameStaged(staging, name);
 }
 
 int FolderHandle::MakeNamelessCopy(int source, mode_t mode) const
@@ -521,15 +513,17 @@ bool FolderHandle::PlaceNameless(int file, const QByteArray& name) const
         ((errno == ENOENT || errno == EPERM) &&
          ::linkat(AT_FDCWD, QByteArray("/proc/self/fd/" + QByteArray::number(file)).constData(), descriptor,
                   staging.constData(), AT_SYMLINK_FOLLOW) == 0);
-    if (!linked) {
-        return false;
+    return linked && NameStaged(staging, name);
+}
+
+bool FolderHandle::NameStaged(const QByteArray& staging, const QByteArray& name) const
+{
+    if (Rename(staging, *this, name)) {
+        return true;
     }
-    if (!Rename(staging, *this, name)) {
-        ErrnoKeeper keep;
-        ::unlinkat(descriptor, staging.constData(), 0);
-        return false;
-    }
-    return true;
+    ErrnoKeeper keep;
+    ::unlinkat(descriptor, staging.constData(), 0);
+    return false;
 }
 
 void FolderHandle::SetListedHook(std::function<void(const QString&)> hook)

@@ -138,6 +138,9 @@ private:
     static FolderHandle Failure();
     // Whether it is open; when not, errno tells why it was not opened.
     bool Usable() const;
+    // Renames the entry `staging` to `name` in this folder; when that fails,
+    // removes `staging` (errno tells why the rename failed).
+    bool NameStaged(const QByteArray& staging, const QByteArray& name) const;
 
     int descriptor = -1;
     int error = 0;
