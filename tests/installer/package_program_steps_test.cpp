@@ -144,6 +144,43 @@ TEST_F(ProgramInAStep, APreRemoveProgramThatEmptiesTheInstallationFolderLeavesAR
     EXPECT_TRUE(RunningBackEnds(*package).isEmpty());
 }
 
+// A component added by a modify whose post-install program fails: the modify
+// ends with 1 and names the program and its code, the added component is
+// rolled back, the installed ones stay as they were; the same modify
+// succeeds once the program does.
+TEST_F(ProgramInAStep, APostInstallProgramOfAComponentAddedByAModifyThatFailsLeavesTheInstallationAsItWas)
+{
+    const QString failing = outside.WriteFile("failing");
+    const QByteArray body =
+        QString("if [ -e '%1' ]; then echo 'the modify broke here' >&2; exit 5; fi\nexit 0\n").arg(failing).toUtf8();
+    package = std::make_unique<TestPackage>(WithPostInstallProgram(server.Url(""), samplesId, "step.sh", body));
+    ServePackageFolder(server, *package);
+    SilentInstallerRuns runs(*package);
+    installDir = QDir(package->Root()).filePath("install");
+    const SilentRunResult install = runs.Run(runs.ActionArguments("install", productId, productVersion, installDir));
+    ASSERT_EQ(install.exitCode, 0) << Described(install);
+    const QStringList installed = Installed();
+    const QStringList registered = Registered();
+    ASSERT_EQ(installed, InstalledNames({coreId, docsId, pluginsId}));
+
+    const QStringList modify = runs.ActionArguments("modify", productId, productVersion) +
+                               QStringList{"--components", componentIds.join(':')};
+    const SilentRunResult failed = runs.Run(modify);
+    EXPECT_EQ(failed.exitCode, 1) << Described(failed);
+    const QString console = failed.standardOutput + failed.standardError;
+    EXPECT_TRUE(console.contains(QRegularExpression("The application '[^']*step\\.sh' ended with code 5\\.")))
+        << Described(failed);
+    EXPECT_TRUE(console.contains("the modify broke here")) << Described(failed);
+    EXPECT_EQ(Installed(), installed) << Described(failed);
+    EXPECT_EQ(Registered(), registered);
+    EXPECT_TRUE(RunningBackEnds(*package).isEmpty());
+
+    ASSERT_TRUE(QFile::remove(failing));
+    const SilentRunResult again = runs.Run(modify);
+    EXPECT_EQ(again.exitCode, 0) << Described(again);
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+}
+
 } // namespace
 } // namespace package_program_steps_test
 } // namespace ZolvaInstaller::Testing
