@@ -183,6 +183,11 @@ public:
     // whether this run found copies left by an earlier one or not.
     qint64 installedSizeOwn = 0;
     qint64 installedSizeOwnPlusChildren = 0;
+    // Where the component's "preDownload" payloads lie when the package's
+    // folder lacked one and they were fetched into a folder of the file
+    // receiver's own (IFileReceiver::FetchFolderFor); empty: the manifest's
+    // folder. The component's prerequisites see it as their "Payload".
+    QString preDownloadFolder;
 
 private:
     std::unique_ptr<IComponentManifestSource> source;

@@ -1,8 +1,12 @@
 #include "installclient/engine/graph_prerequisites.h"
 
+#include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
 #include "installclient/engine/graph_walk.h"
+#include "metavariables/meta_variables_manager.h"
+
+#include <memory>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -70,8 +74,15 @@ ExecutedPrerequisites ExecutePreRequisites(ComponentGraph* graph, ComponentNode*
         if (!manifest || !IsConcernedByPreRequisites(*visited, mode, sequence) || !visited->metaVariables) {
             return;
         }
-        MetaVariables::MetaVariablesManager& variables = *visited->metaVariables;
-        variables.ClearUpdatableValues();
+        visited->metaVariables->ClearUpdatableValues();
+        // Payloads fetched elsewhere than the package's folder are the
+        // checks' "Payload"; the component's own variables keep the package's.
+        std::shared_ptr<MetaVariables::MetaVariablesManager> fetched;
+        if (!visited->preDownloadFolder.isEmpty()) {
+            fetched = std::make_shared<MetaVariables::MetaVariablesManager>(visited->metaVariables);
+            fetched->SetVariable(Core::payloadVariableName, visited->preDownloadFolder);
+        }
+        MetaVariables::MetaVariablesManager& variables = fetched ? *fetched : *visited->metaVariables;
         ExecutedPrerequisites nodeResults =
             sequence == PreRequisiteSequence::installCondition
                 ? PreRequisiteProcessor::ExecutePreRequisites(manifest->GetInstallationCondition(), variables, mode,

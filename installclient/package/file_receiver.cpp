@@ -7,6 +7,7 @@
 #include "downloadmanager/job.h"
 #include "downloadmanager/transfer_bounds.h"
 #include "installclient/package/arrived_file_check.h"
+#include "installclient/package/taken_along_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,11 +40,6 @@ Download::Job JobFor(const QString& url, const QString& localPath, qint64 listed
         return Download::Job{url, localPath};
     }
     return Download::Job{url, localPath, Download::TransferBounds::ForExpectedSize(listedSize)};
-}
-
-bool IsPresentAndAccepted(const QString& localPath, const QList<DataModel::CheckSum>& checkSums)
-{
-    return QFileInfo(localPath).isFile() && Core::Utils::VerifyFileChecksum(localPath, checkSums);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
-#include "core/utils/checksum_verification.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/documents/channel_manifest.h"
 #include "datamodel/documents/content_manifest.h"
@@ -11,10 +10,10 @@
 #include "datamodel/documents/state_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "installclient/package/i_file_receiver.h"
+#include "installclient/package/taken_along_file.h"
 #include "manifestloader/manifest_loader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace ZolvaInstaller::InstallClient {
@@ -87,24 +86,6 @@ void UnsafeManifestWrapper<T>::ReadFrom(const QString& path)
 {
     filePath = QFileInfo(path).absoluteFilePath();
 }
-
-namespace {
-
-bool IsPresentAndAccepted(const QString& path, const QList<DataModel::CheckSum>& checkSums)
-{
-    return QFileInfo(path).isFile() && Core::Utils::VerifyFileChecksum(path, checkSums);
-}
-
-// A file of the package that passes is taken into the fetch folder as it
-// is; one that does not is fetched there.
-void TakeAlong(const QString& inPackage, const QString& copy, const QList<DataModel::CheckSum>& checkSums)
-{
-    if (!QFileInfo::exists(copy) && IsPresentAndAccepted(inPackage, checkSums) && QFile::copy(inPackage, copy)) {
-        Core::Log::LogInfo(QString("'%1' is taken along to '%2'.").arg(inPackage, copy));
-    }
-}
-
-} // namespace
 
 template <class T>
 void ManifestWrapper<T>::FetchFiles()

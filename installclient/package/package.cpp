@@ -9,8 +9,10 @@
 #include "installclient/engine/graph_state.h"
 #include "installclient/package/contained_path.h"
 #include "installclient/package/i_file_receiver.h"
+#include "installclient/package/taken_along_file.h"
 #include "metavariables/meta_variables_manager.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMultiMap>
 #include <QSet>
@@ -178,22 +180,43 @@ void Package::PairMutuallyExclusivePeers()
 bool Package::ReceivePreDownloadFiles()
 {
     std::list<FileReceiveInfo> files;
+    bool folderRefused = false;
     RecordingFailures([&] {
         nodePool->Traverse([&](ComponentNode* node) {
             if (node->unreached) {
                 return;
             }
+            const QString packageFolder = node->GetManifestDir();
+            QList<DataModel::Payload> listed;
+            bool lacking = false;
             for (const DataModel::Payload& payload : node->GetManifest()->GetPayloads()) {
                 if (!payload.GetPreDownload()) {
                     continue;
                 }
-                const std::optional<QString> path = JoinInsideFolder(node->GetManifestDir(), payload.GetFileName());
+                const std::optional<QString> path = JoinInsideFolder(packageFolder, payload.GetFileName());
                 if (!path) {
                     throw Core::MalformedPackageException(
                         QString("<CreateProductGraph>: The pre-download file name '%1' of '%2' leaves its folder.")
                             .arg(payload.GetFileName(), node->GetObjectId()));
                 }
-                files.push_back({*path, payload.GetUrl(), payload.GetCheckSums(), payload.GetSize()});
+                lacking = lacking || !IsPresentAndAccepted(*path, payload.GetCheckSums());
+                listed.append(payload);
+            }
+            // What the package lacks is fetched where the receiver says, the
+            // package's own copies taken along, so that they lie together.
+            const QString folder = lacking ? fileReceiver->FetchFolderFor(packageFolder) : packageFolder;
+            if (folder.isEmpty()) {
+                folderRefused = true;
+                return;
+            }
+            node->preDownloadFolder = folder == packageFolder ? QString() : folder;
+            for (const DataModel::Payload& payload : listed) {
+                const QString path = *JoinInsideFolder(folder, payload.GetFileName());
+                if (folder != packageFolder) {
+                    QDir().mkpath(QFileInfo(path).absolutePath());
+                    TakeAlong(*JoinInsideFolder(packageFolder, payload.GetFileName()), path, payload.GetCheckSums());
+                }
+                files.push_back({path, payload.GetUrl(), payload.GetCheckSums(), payload.GetSize()});
             }
         });
     });
@@ -201,7 +224,7 @@ bool Package::ReceivePreDownloadFiles()
     for (const FileReceiveInfo& file : files) {
         Log::LogInfo(QString("'%1' -> '%2'").arg(file.url, file.localPath));
     }
-    return fileReceiver->ReceiveFiles(files);
+    return fileReceiver->ReceiveFiles(files) && !folderRefused;
 }
 
 DataModel::PackageManifest* Package::GetManifest() const
