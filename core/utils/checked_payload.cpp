@@ -126,7 +126,8 @@ int CheckedPayload::CopyPrivately(int source, QCryptographicHash* hash, mode_t m
 }
 
 std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path, ChecksumAlgorithm algorithm,
-                                                            const QString& expected, bool check)
+                                                            const QString& expected, bool check,
+                                                            std::optional<mode_t> copyMode)
 {
     const int opened = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (opened < 0) {
@@ -143,7 +144,7 @@ std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path,
         Log::LogError(QString("File '%1' checksum verification failed. Reason: it is not a regular file").arg(path));
         return nullptr;
     }
-    if (IsOwnedAlone(status)) {
+    if (!copyMode && IsOwnedAlone(status)) {
         // A file that passed this check earlier in the run (the back end
         // checks each payload before it starts) and is unchanged since is
         // not hashed again.
@@ -168,13 +169,16 @@ std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path,
     if (check) {
         hash = std::make_unique<QCryptographicHash>(AsQtHashAlgorithm(algorithm));
     }
-    const int copy = CopyPrivately(opened, hash.get(), status.st_mode, QFileInfo(path).absolutePath());
+    const int copy =
+        CopyPrivately(opened, hash.get(), copyMode.value_or(status.st_mode), QFileInfo(path).absolutePath());
     if (copy < 0) {
         Log::LogError(QString("File '%1' checksum verification failed. Reason: no private copy can be made: %2")
                           .arg(path, ErrnoText()));
         return nullptr;
     }
-    Log::LogInfo(QString("'%1' may be changed by others; its checked copy is used.").arg(path));
+    if (!copyMode) {
+        Log::LogInfo(QString("'%1' may be changed by others; its checked copy is used.").arg(path));
+    }
     payload.reset(new CheckedPayload(copy, path, true)); // closes the original
     if (check && !VerifyArrivedDigest(path, hash->result(), expected)) {
         return nullptr;

@@ -138,6 +138,32 @@ TEST_F(CustomActionLauncherTest, AProgramWithoutExecutePermissionRunsAndGetsItsM
     }
 }
 
+// Another user's program without the execute permission runs from root's
+// checked copy, which has it: the user's file is never changed, not even
+// for a moment (a chmod and its undoing would give it a new change time,
+// and a back end killed in between would leave the file changed).
+TEST_F(CustomActionLauncherTest, AnotherUsersProgramWithoutExecutePermissionRunsAndIsNeverChanged)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to give the program to another user";
+    }
+    const QString program = Script("action.sh", markerLine, 0644);
+    const QByteArray native = QFile::encodeName(program);
+    ASSERT_EQ(::chown(native.constData(), 47041, 47041), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+
+    QString output;
+    EXPECT_EQ(CustomActionLauncher::LaunchExecutable(program, {}, {}, output, payloadFolder, {Listed("action.sh")}), 0)
+        << output.toStdString();
+    EXPECT_EQ(Marker(), "ran \n");
+    struct stat after {};
+    ASSERT_EQ(::stat(native.constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "the user's file was changed";
+}
+
 TEST_F(CustomActionLauncherTest, NothingRunsOrChangesUnlessTheFilesMatchTheManifest)
 {
     const QString action = Script("action.sh", markerLine, 0644);
