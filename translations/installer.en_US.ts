@@ -208,6 +208,10 @@
         <translation>The run was cancelled; nothing of it remains installed.</translation>
     </message>
     <message>
+        <source>[ServiceMessageListingCancelled|Signal[%1]]</source>
+        <translation>The listing was cancelled by %1 before it was complete; what it waited for was ended.</translation>
+    </message>
+    <message>
         <source>[SilentMessageRunCancellingRemoval]</source>
         <translation>Cancelling: the step in progress is finished first, then the removal stops; what it removed already stays removed. Press Ctrl+C once more to stop at once.</translation>
     </message>
@@ -314,6 +318,14 @@
     <message>
         <source>[ListComponentsErrorDescriptionProductVersionIsNotSet|Reason[%1]]</source>
         <translation>Several versions of the product '%1' are installed. Choose one with --product-ver:</translation>
+    </message>
+    <message>
+        <source>[ListComponentsErrorDescriptionPackageProductIDIsNotSet]</source>
+        <translation>The package holds several products. Choose one with --product-id:</translation>
+    </message>
+    <message>
+        <source>[ListComponentsErrorDescriptionPackageProductVersionIsNotSet|Reason[%1]]</source>
+        <translation>The package holds several versions of the product '%1'. Choose one with --product-ver:</translation>
     </message>
 </context>
 </TS>
