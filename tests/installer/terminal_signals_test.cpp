@@ -1,9 +1,10 @@
-// What a user's terminal does to a silent install while its back end works
-// (the fault library holds the back end at its first write of the core's
-// files, so that the terminal acts then): the terminal window is closed, or
-// the installer is stopped (Ctrl-Z) while a second installer is started and
-// then goes on (fg). Whatever stops the run, the next run finds the machine
-// as before or the run finishes its job.
+// What a user's terminal and a service manager do to a silent install while
+// its back end works (the fault library holds the back end at a chosen write
+// of the installation folder, so that they act then): the terminal window
+// is closed; the installer is stopped (Ctrl-Z) while a second installer is
+// started, and then goes on (fg); every process of the run gets SIGTERM.
+// Whatever stops the run, the next run finds the machine as before or the
+// run finishes its job.
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -48,15 +49,17 @@ protected:
     QStringList Installed() const { return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")); }
 
     // Starts the install on `terminal`; its back end stops itself at its
-    // first write of a file of the core. The stopped back end's id, or 0
-    // (with the failure recorded) when it never got there.
-    qint64 StartHeldAtTheCore(PseudoTerminal& terminal, std::unique_ptr<QProcess>& installer, QString& logs)
+    // first write below `below` of the installation folder whose data holds
+    // `text` (by default the core's first file). The stopped back end's id,
+    // or 0 (with the failure recorded) when it never got there.
+    qint64 StartHeldAtAWrite(PseudoTerminal& terminal, std::unique_ptr<QProcess>& installer, QString& logs,
+                             const QString& below = "/bin/", const QString& text = "echo studio")
     {
         QProcessEnvironment environment = runs.Environment();
         environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
         environment.insert("ZOLVA_FAULT_KILL_AT", "1");
-        environment.insert("ZOLVA_FAULT_PATH", installDir + "/bin/");
-        environment.insert("ZOLVA_FAULT_TEXT", "echo studio");
+        environment.insert("ZOLVA_FAULT_PATH", installDir + below);
+        environment.insert("ZOLVA_FAULT_TEXT", text);
         environment.insert("ZOLVA_FAULT_STOP", "1");
         runs.RunOnTerminal(terminal);
         installer = runs.Start(InstallArguments(), environment, logs);
@@ -77,7 +80,7 @@ protected:
             },
             120000);
         if (backEnd == 0) {
-            ADD_FAILURE() << "the back end never reached the core's files: " << terminal.Shown().toStdString();
+            ADD_FAILURE() << "the back end never reached the write: " << terminal.Shown().toStdString();
         }
         return backEnd;
     }
@@ -93,7 +96,7 @@ TEST_F(TerminalSignals, ClosingTheTerminalWhileTheBackEndExtractsRollsBackAndThe
     PseudoTerminal terminal;
     std::unique_ptr<QProcess> installer;
     QString logs;
-    const qint64 backEnd = StartHeldAtTheCore(terminal, installer, logs);
+    const qint64 backEnd = StartHeldAtAWrite(terminal, installer, logs);
     ASSERT_NE(backEnd, 0);
 
     terminal.Close();
@@ -125,11 +128,12 @@ TEST_F(TerminalSignals, AStoppedInstallerGoesOnOnceContinuedAndASecondOneMeanwhi
     PseudoTerminal terminal;
     std::unique_ptr<QProcess> installer;
     QString logs;
-    const qint64 backEnd = StartHeldAtTheCore(terminal, installer, logs);
+    const qint64 backEnd = StartHeldAtAWrite(terminal, installer, logs);
     ASSERT_NE(backEnd, 0);
 
-    // Ctrl-Z stops the installer; its back end, in a session of its own,
-    // goes on.
+    // Ctrl-Z stops the installer (the terminal's SIGTSTP does not stop the
+    // group of a session leader, which has no shell above it: SIGSTOP does
+    // the same); its back end, in a session of its own, goes on.
     ASSERT_EQ(::kill(pid_t(installer->processId()), SIGSTOP), 0);
     ASSERT_TRUE(WaitUntilStopped(*installer));
     ASSERT_EQ(::kill(pid_t(backEnd), SIGCONT), 0);
@@ -157,6 +161,48 @@ TEST_F(TerminalSignals, AStoppedInstallerGoesOnOnceContinuedAndASecondOneMeanwhi
     EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
     EXPECT_EQ(Registered(), QStringList({productId, coreId, docsId, pluginsId}));
     ASSERT_TRUE(AwaitSelfRemovals({logs}));
+}
+
+// A service manager stops a unit by sending SIGTERM to every process of it
+// at once, then SIGCONT: the back end gets it too, in the middle of the
+// docs' extraction after the core was installed. The run ends cancelled,
+// the core is rolled back and what the killed back end wrote goes too; the
+// log says how the back end ended, and the same install then completes.
+TEST_F(TerminalSignals, SigtermToEveryProcessOfTheRunLeavesNothingInstalledAndTheSameInstallThenSucceeds)
+{
+    PseudoTerminal terminal;
+    std::unique_ptr<QProcess> installer;
+    QString logs;
+    const qint64 backEnd = StartHeldAtAWrite(terminal, installer, logs, "/share/doc/studio/", "<html>");
+    ASSERT_NE(backEnd, 0);
+    ASSERT_TRUE(Installed().contains("share/doc/studio/guide.txt")) << Installed().join(", ").toStdString();
+
+    for (const qint64 pid : {installer->processId(), backEnd}) {
+        ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+    }
+    for (const qint64 pid : {installer->processId(), backEnd}) {
+        ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
+    }
+    const TestRunResult ended = FinishRun(*installer, 120000);
+    terminal.ReadUntilClosed(5000);
+    const QString log = InstallerLogTexts({logs}).join('\n');
+    EXPECT_FALSE(ended.crashed);
+    EXPECT_EQ(ended.exitCode, 2) << terminal.Shown().toStdString();
+    EXPECT_TRUE(log.contains(InstallerClosingLine(2)));
+    EXPECT_TRUE(terminal.ShownText().contains("The run was cancelled; nothing of it remains installed."))
+        << terminal.Shown().toStdString();
+    EXPECT_TRUE(log.contains(QString("The back end (process %1) was ended by signal 15").arg(backEnd)))
+        << log.right(4000).toStdString();
+    EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "no back-end run is left behind";
+    EXPECT_EQ(Installed(), QStringList());
+    EXPECT_EQ(Registered(), QStringList());
+    ASSERT_TRUE(AwaitSelfRemovals({logs}));
+
+    SilentInstallerRuns plain(package);
+    const SilentRunResult again = plain.Run(InstallArguments());
+    ASSERT_EQ(again.exitCode, 0) << Described(again);
+    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
+    EXPECT_EQ(Registered(), QStringList({productId, coreId, docsId, pluginsId}));
 }
 
 } // namespace

@@ -121,11 +121,6 @@ bool PseudoTerminal::TypeInterrupt()
     return TypeControlCharacter(VINTR);
 }
 
-bool PseudoTerminal::TypeSuspend()
-{
-    return TypeControlCharacter(VSUSP);
-}
-
 bool PseudoTerminal::TypeControlCharacter(int which)
 {
     termios settings{};
