@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Core::Utils {
@@ -41,6 +43,13 @@ std::unique_ptr<CheckedPayload> Passed(std::unique_ptr<CheckedPayload> payload)
         CheckedHook()(payload->Original());
     }
     return payload;
+}
+
+// Whether the file system of `folder` refuses to run programs.
+bool RunsNoPrograms(const QString& folder)
+{
+    struct statvfs status {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &status) == 0 && (status.f_flag & ST_NOEXEC) != 0;
 }
 
 bool WriteAll(int target, const char* data, ssize_t size)
@@ -89,10 +98,17 @@ bool CheckedPayload::IsOwnedAlone(const struct stat& status)
 int CheckedPayload::CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& fallbackFolder)
 {
     // A file without a name cannot be reached by anyone else wherever it
-    // lies: another folder serves when the temporary folder refuses it.
-    int copy = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (copy < 0 && !fallbackFolder.isEmpty()) {
-        copy = ::open(QFile::encodeName(fallbackFolder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // lies: another folder serves when the temporary folder refuses it, and
+    // first when the copy is a program and the temporary folder's file
+    // system runs none (mounted "noexec", as /tmp often is).
+    QString first = QDir::tempPath();
+    QString second = fallbackFolder;
+    if ((mode & 0111) != 0 && !second.isEmpty() && RunsNoPrograms(first)) {
+        std::swap(first, second);
+    }
+    int copy = ::open(QFile::encodeName(first).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy < 0 && !second.isEmpty()) {
+        copy = ::open(QFile::encodeName(second).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     }
     if (copy < 0) {
         return -1;

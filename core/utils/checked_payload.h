@@ -78,7 +78,8 @@ public:
     static bool IsOwnedAlone(const struct stat& status);
     // Copies the open file `source` into a new file without a name in the
     // temporary folder (in `fallbackFolder` when the temporary folder
-    // refuses it) with `mode`, feeding each piece to `hash` as it is copied.
+    // refuses it, or first when `mode` makes the copy a program and the
+    // temporary folder's file system runs no programs) with `mode`, feeding each piece to `hash` as it is copied.
     // The copy, opened for reading only, or -1 with errno set.
     static int CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& fallbackFolder);
 

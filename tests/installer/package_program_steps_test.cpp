@@ -4,7 +4,8 @@
 // program ended with which code and what it printed; the installation stays
 // as it was (registered, its files in place), save what the run said it had
 // done already (a removal keeps the components it removed before); the same
-// command succeeds once the program does.
+// command succeeds once the program does. And a pre-remove program that
+// empties the installation folder itself leaves a removal that completes.
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
@@ -30,7 +31,7 @@ struct StepCase {
     QStringList done;   // the components the failed step had finished and keeps
 };
 
-class ProgramFailingInAStep : public ::testing::TestWithParam<StepCase> {
+class ProgramInAStep : public ::testing::Test {
 protected:
     QStringList Installed() const { return FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")); }
 
@@ -47,6 +48,26 @@ protected:
     QString installDir;
 };
 
+class ProgramFailingInAStep : public ProgramInAStep, public ::testing::WithParamInterface<StepCase> {};
+
+// The offline product whose core runs `body` (the payload "step.sh") as a
+// program of `executionType`.
+TestPackageDescription WithCoreProgram(const QString& serverUrl, const QString& executionType, const QByteArray& body)
+{
+    TestPackageDescription description = Description(serverUrl);
+    for (TestUnifiedPackage& unit : description.packages) {
+        if (unit.id == coreId) {
+            unit.payloads.append(TestPayload::Script("step.sh", body));
+            TestCustomAction action;
+            action.id = coreId + ".step";
+            action.executionType = executionType;
+            action.fileName = "[Payload]/step.sh";
+            unit.customActions = {action};
+        }
+    }
+    return description;
+}
+
 TEST_P(ProgramFailingInAStep, IsToldWithItsCodeAndTheInstallationStaysAsItWas)
 {
     const StepCase& step = GetParam();
@@ -58,18 +79,7 @@ TEST_P(ProgramFailingInAStep, IsToldWithItsCodeAndTheInstallationStaysAsItWas)
                                     "exit 0\n")
                                 .arg(ran, failing)
                                 .toUtf8();
-    TestPackageDescription description = Description(server.Url(""));
-    for (TestUnifiedPackage& unit : description.packages) {
-        if (unit.id == coreId) {
-            unit.payloads.append(TestPayload::Script("step.sh", body));
-            TestCustomAction action;
-            action.id = coreId + ".step";
-            action.executionType = step.executionType;
-            action.fileName = "[Payload]/step.sh";
-            unit.customActions = {action};
-        }
-    }
-    package = std::make_unique<TestPackage>(description);
+    package = std::make_unique<TestPackage>(WithCoreProgram(server.Url(""), step.executionType, body));
     ServePackageFolder(server, *package);
     SilentInstallerRuns runs(*package);
     installDir = QDir(package->Root()).filePath("install");
@@ -112,6 +122,64 @@ INSTANTIATE_TEST_SUITE_P(Steps, ProgramFailingInAStep,
                                            StepCase{"PreRemoveAtARemoval", "pre-remove", "remove", "ran\n",
                                                     {pluginsId}}),
                          [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+
+// A pre-remove program that empties the installation folder itself (it runs
+// there) leaves the removal nothing to remove of the core: the removal
+// completes, and nothing of the product is left or registered.
+TEST_F(ProgramInAStep, APreRemoveProgramThatEmptiesTheInstallationFolderLeavesARemovalThatCompletes)
+{
+    package = std::make_unique<TestPackage>(
+        WithCoreProgram(server.Url(""), "pre-remove", "rm -rf bin share plugins\nexit 0\n"));
+    ServePackageFolder(server, *package);
+    SilentInstallerRuns runs(*package);
+    installDir = QDir(package->Root()).filePath("install");
+    const SilentRunResult install = runs.Run(runs.ActionArguments("install", productId, productVersion, installDir));
+    ASSERT_EQ(install.exitCode, 0) << Described(install);
+    ASSERT_FALSE(Installed().isEmpty());
+
+    const SilentRunResult remove = runs.Run(runs.ActionArguments("remove", productId, productVersion));
+    EXPECT_EQ(remove.exitCode, 0) << Described(remove);
+    EXPECT_EQ(Installed(), QStringList()) << Described(remove);
+    EXPECT_EQ(Registered(), QStringList());
+    EXPECT_TRUE(RunningBackEnds(*package).isEmpty());
+}
+
+// A component added by a modify whose post-install program fails: the modify
+// ends with 1 and names the program and its code, the added component is
+// rolled back, the installed ones stay as they were; the same modify
+// succeeds once the program does.
+TEST_F(ProgramInAStep, APostInstallProgramOfAComponentAddedByAModifyThatFailsLeavesTheInstallationAsItWas)
+{
+    const QString failing = outside.WriteFile("failing");
+    const QByteArray body =
+        QString("if [ -e '%1' ]; then echo 'the modify broke here' >&2; exit 5; fi\nexit 0\n").arg(failing).toUtf8();
+    package = std::make_unique<TestPackage>(WithPostInstallProgram(server.Url(""), samplesId, "step.sh", body));
+    ServePackageFolder(server, *package);
+    SilentInstallerRuns runs(*package);
+    installDir = QDir(package->Root()).filePath("install");
+    const SilentRunResult install = runs.Run(runs.ActionArguments("install", productId, productVersion, installDir));
+    ASSERT_EQ(install.exitCode, 0) << Described(install);
+    const QStringList installed = Installed();
+    const QStringList registered = Registered();
+    ASSERT_EQ(installed, InstalledNames({coreId, docsId, pluginsId}));
+
+    const QStringList modify = runs.ActionArguments("modify", productId, productVersion) +
+                               QStringList{"--components", componentIds.join(':')};
+    const SilentRunResult failed = runs.Run(modify);
+    EXPECT_EQ(failed.exitCode, 1) << Described(failed);
+    const QString console = failed.standardOutput + failed.standardError;
+    EXPECT_TRUE(console.contains(QRegularExpression("The application '[^']*step\\.sh' ended with code 5\\.")))
+        << Described(failed);
+    EXPECT_TRUE(console.contains("the modify broke here")) << Described(failed);
+    EXPECT_EQ(Installed(), installed) << Described(failed);
+    EXPECT_EQ(Registered(), registered);
+    EXPECT_TRUE(RunningBackEnds(*package).isEmpty());
+
+    ASSERT_TRUE(QFile::remove(failing));
+    const SilentRunResult again = runs.Run(modify);
+    EXPECT_EQ(again.exitCode, 0) << Described(again);
+    EXPECT_EQ(Installed(), InstalledNames(componentIds));
+}
 
 } // namespace
 } // namespace package_program_steps_test

@@ -4,6 +4,8 @@
 
 #include "payload_folder.h"
 #include "prerequisite_test_support.h"
+#include "tests/support/environment_guard.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -278,6 +280,23 @@ TEST_F(CustomTest, AListedCheckerWithoutItsExecutePermissionRunsFromItsCheckedCo
     EXPECT_EQ(Describe(Run(Check(plain))), QStringList{Failed("id-b", 3)});
     EXPECT_EQ(LinesSince(mark).filter("has no execute permission; its checked copy runs").size(), 1);
     EXPECT_EQ(QFile::permissions(plain), mode);
+}
+
+// Where the temporary folder's file system runs no programs (mounted
+// "noexec", as /tmp often is), the checked copy is made beside the checker,
+// where programs of the package run, and the checker answers.
+TEST_F(CustomTest, ACheckerWithoutItsExecutePermissionRunsWhereTheTemporaryFolderRunsNoPrograms)
+{
+    const SmallTmpfs noPrograms(1024, MS_NOEXEC);
+    if (!noPrograms.IsMounted()) {
+        GTEST_SKIP() << "mounting a file system needs root";
+    }
+    EnvironmentGuard environment;
+    environment.Set("TMPDIR", QFile::encodeName(noPrograms.Path()));
+    ASSERT_EQ(QDir::tempPath(), noPrograms.Path());
+    const QString plain = payload.Add("plain.sh", "#!/bin/sh\necho id-a\n", false);
+
+    EXPECT_EQ(Describe(Run(Check(plain))), QStringList{Failed("id-a", 0)});
 }
 
 TEST_F(CustomTest, ACheckerThatIsNoListedUnchangedPayloadNeverRuns)

@@ -10,6 +10,7 @@
 #include "tests/support/environment_guard.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/privileges.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/swap_on_read.h"
 
 #include <QDir>
@@ -162,6 +163,26 @@ TEST_F(CustomActionLauncherTest, AnotherUsersProgramWithoutExecutePermissionRuns
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
     EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "the user's file was changed";
+}
+
+// The copy of another user's program runs where the temporary folder's file
+// system runs no programs (mounted "noexec", as /tmp often is): it is made
+// beside the program instead.
+TEST_F(CustomActionLauncherTest, AnotherUsersProgramRunsWhereTheTemporaryFolderRunsNoPrograms)
+{
+    const SmallTmpfs noPrograms(1024, MS_NOEXEC);
+    if (!IsRoot() || !noPrograms.IsMounted()) {
+        GTEST_SKIP() << "needs root to give the program to another user and to mount a file system";
+    }
+    EnvironmentGuard environment;
+    environment.Set("TMPDIR", QFile::encodeName(noPrograms.Path()));
+    const QString program = Script("action.sh", markerLine);
+    ASSERT_EQ(::chown(QFile::encodeName(program).constData(), 47041, 47041), 0);
+
+    QString output;
+    EXPECT_EQ(CustomActionLauncher::LaunchExecutable(program, {}, {}, output, payloadFolder, {Listed("action.sh")}), 0)
+        << output.toStdString();
+    EXPECT_EQ(Marker(), "ran \n");
 }
 
 TEST_F(CustomActionLauncherTest, NothingRunsOrChangesUnlessTheFilesMatchTheManifest)
