@@ -385,6 +385,15 @@ void ProductUpdateChecker::StartDownloadJobs(const DownloadStage& stage)
     this->*stage.finishedConnection =
         connect(activeDownload.data(), &ReplyJobsDownload::finished, this, stage.finishedSlot);
     this->*stage.jobConnection = connect(activeDownload.data(), &ReplyJobsDownload::onJobComplete, this, stage.jobSlot);
+    connect(activeDownload.data(), &ReplyJobsDownload::onRetryScheduled, this,
+            [this](const Job& job, int attempt, int attempts, int delayMs) {
+                Log::LogInfo(QString("<ProductUpdateChecker>: the download of '%1' is tried again in %2 ms (%3 of %4).")
+                                 .arg(Core::DownloadManager::UrlForLog(job.url))
+                                 .arg(delayMs)
+                                 .arg(attempt)
+                                 .arg(attempts));
+                emit FetchRetryScheduled(job.url, attempt, attempts, delayMs);
+            });
     connect(this, stage.over, activeDownload.data(), &QObject::deleteLater);
 }
 

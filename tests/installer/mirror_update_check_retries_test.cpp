@@ -1,0 +1,75 @@
+// What an update run tells while its check meets a server that fails: a
+// file of the check cut off once is tried again, and the console says why
+// and when before the wait, then the check goes on; a server that cannot be
+// reached at all is told once, as such, not file by file.
+#include "tests/installer/installer_runs.h"
+#include "tests/installer/update_channel_package.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/offline_product_package.h"
+#include "tests/support/silent_installer_runs.h"
+#include "tests/support/test_update_site.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace ZolvaInstaller::Testing {
+namespace mirror_update_check_retries_test {
+namespace {
+
+using namespace OfflineProduct;
+
+class MirrorUpdateCheckRetries : public ::testing::Test {
+protected:
+    MirrorUpdateCheckRetries()
+    {
+        ServePackageFolder(server, package);
+        const PublishedUpdate published = PublishUpdate(site, package, "an archive that is not one");
+        for (const TestServedManifest& manifest : {published.channel, published.package}) {
+            served.insert(manifest.path, manifest.content);
+            served.insert(manifest.path + ".sig", manifest.signature);
+        }
+    }
+
+    void Install()
+    {
+        const SilentRunResult install = runs.Run(
+            runs.ActionArguments("install", productId, productVersion, QDir(package.Root()).filePath("install")));
+        ASSERT_EQ(install.exitCode, 0) << Described(install);
+    }
+
+    HttpTestServer server;
+    TestUpdateSite site{server};
+    TestPackage package{WithUpdateChannel(server)};
+    SilentInstallerRuns runs{package};
+    QHash<QString, QByteArray> served;
+};
+
+// A file of the check cut off once: before the wait the console says why
+// it failed and when it is tried again, the second try gets it and the
+// update goes on.
+TEST_F(MirrorUpdateCheckRetries, ACutOffFileIsTriedAgainSayingWhyAndWhen)
+{
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const qint64 half = served.value("/update/channel.json").size() / 2;
+    server.AddFault("/update/channel.json", HttpFault::Make(HttpFault::Kind::DropAfter, half).ForMethod("GET").Times(1));
+    const SilentRunResult update = runs.Run(runs.ActionArguments("update", productId, productVersion));
+    const QRegularExpression told(QString("\\nThe download from 127\\.0\\.0\\.1:%1 failed: [^\\n]+\\n"
+                                          "The download of channel\\.json failed: try 2 of 3 in \\d+ s\\.\\n")
+                                      .arg(server.Port()));
+    EXPECT_TRUE(told.match(update.standardOutput).hasMatch()) << Described(update);
+    EXPECT_FALSE(update.standardOutput.contains("try 3 of")) << Described(update);
+    EXPECT_TRUE(update.standardOutput.contains("Downloading the update...")) << Described(update);
+    int channelFetches = 0;
+    for (const HttpRequestRecord& request : server.Requests("GET")) {
+        channelFetches += request.target == "/update/channel.json" ? 1 : 0;
+    }
+    EXPECT_EQ(channelFetches, 2);
+}
+
+} // namespace
+} // namespace mirror_update_check_retries_test
+} // namespace ZolvaInstaller::Testing
