@@ -86,6 +86,22 @@ bool IsRedirectRefused(const QNetworkReply& transfer)
     return IsRedirectLoop(transfer) || transfer.error() == QNetworkReply::InsecureRedirectError;
 }
 
+bool NeverReachedTheServer(const QNetworkReply& transfer)
+{
+    if (transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        return false;
+    }
+    switch (transfer.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBroken broken)
 {
     switch (broken) {
@@ -132,6 +148,9 @@ QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs)
     }
     if (WaitExpired(transfer, timeoutMs)) {
         return Filled(noDataText, HostOf(transfer), Seconds(timeoutMs));
+    }
+    if (NeverReachedTheServer(transfer)) {
+        return Filled(noConnectionText, HostOf(transfer), UrlForLog(transfer.errorString()));
     }
     return Filled(networkErrorText, HostOf(transfer), UrlForLog(transfer.errorString()));
 }

@@ -13,8 +13,13 @@ namespace ZolvaInstaller::Core::DownloadManager {
 // server (host and port), and the HTTP status, the network error or the wait
 // that expired. `timeoutMs` is the longest wait without data (0: none). A
 // redirect loop, and a redirect from https to http, are told as such, with
-// the address asked for and where its last redirect led.
+// the address asked for and where its last redirect led; a server that was
+// never reached as the connection check tells it.
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs);
+
+// Whether the transfer ended before it reached the server: the connection
+// was refused, the host is not known, the network is down.
+bool NeverReachedTheServer(const QNetworkReply& transfer);
 
 // Whether the transfer ended because its redirects never ended: the server
 // answered, but never with the file.

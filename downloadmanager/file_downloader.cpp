@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -159,6 +160,7 @@ void FileDownloader::Finish(ResponseCode code, const QByteArray& sha256)
     NetResponse response{code, {}, sha256};
     if (code != RC_OK) {
         response.arrived = qint64(receivedBytes.load());
+        response.serverNotReached = std::exchange(notReached, false);
     }
     emit finished(response);
 }
@@ -435,6 +437,7 @@ void FileDownloader::OnChunkCompleted(const std::shared_ptr<ChunkDownloader>& ch
     if (code != RC_OK && chunk->PassedStreamLimit()) {
         CutOff(BoundBroken::Length);
     } else if (code != RC_OK) {
+        notReached = !stopped && chunk->ServerNotReached();
         CancelDownload(code);
     } else {
         OnChunkDownloaded(chunk);

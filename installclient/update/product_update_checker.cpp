@@ -368,6 +368,7 @@ void ProductUpdateChecker::StartDownload(const DownloadStage& stage)
 
 void ProductUpdateChecker::StartDownloadJobs(const DownloadStage& stage)
 {
+    serverNotReached = false;
     // Told before the download can end.
     for (const Job& job : std::as_const(downloadJobs)) {
         emit FetchStarted(job.url);
@@ -417,7 +418,14 @@ void ProductUpdateChecker::JobComplete(const Job& job, const NetResponse& respon
         }
         completedJobs.append(job);
     } else if (response.code != Core::DownloadManager::RC_CANCELED) {
-        TellFailedFetch(job, response);
+        // A server that cannot be reached was told as such, once; a file
+        // of it tells nothing more, and neither do the files the download
+        // then stopped.
+        if (response.serverNotReached) {
+            serverNotReached = true;
+        } else if (!serverNotReached || response.code != Core::DownloadManager::RC_CONNECTION_SETUP_ERROR) {
+            TellFailedFetch(job, response);
+        }
         failedFetches.insert(job.path);
         failedJobs.append(job);
     }

@@ -236,6 +236,8 @@ private:
     QSet<QString> keptFetches;
     QSet<QString> failedFetches;
     bool fetchRefused = false;
+    // A file of the running download found its server out of reach.
+    bool serverNotReached = false;
 };
 
 } // namespace ZolvaInstaller::InstallClient

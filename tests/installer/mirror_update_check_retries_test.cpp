@@ -12,9 +12,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace ZolvaInstaller::Testing {
 namespace mirror_update_check_retries_test {
@@ -68,6 +71,46 @@ TEST_F(MirrorUpdateCheckRetries, ACutOffFileIsTriedAgainSayingWhyAndWhen)
         channelFetches += request.target == "/update/channel.json" ? 1 : 0;
     }
     EXPECT_EQ(channelFetches, 2);
+}
+
+// The server goes away while the check waits to try its cut-off files
+// again: the tries that follow cannot reach it, and the user reads that
+// once, as such, not a line of "0 bytes arrived" for each file. Once the
+// server is back the same command finds the update.
+TEST_F(MirrorUpdateCheckRetries, AServerGoneDuringTheWaitIsToldOnceAsNotReached)
+{
+    ASSERT_NO_FATAL_FAILURE(Install());
+    for (const char* path : {"/update/channel.json", "/update/channel.json.sig"}) {
+        server.AddFault(path, HttpFault::Make(HttpFault::Kind::DropAfter, 8).ForMethod("GET"));
+    }
+    QString logFolder;
+    const std::unique_ptr<QProcess> installer =
+        runs.Start(runs.ActionArguments("update", productId, productVersion), logFolder);
+    ASSERT_TRUE(installer->waitForStarted());
+    QByteArray seen;
+    WaitUntil(
+        [&] {
+            installer->waitForReadyRead(100);
+            seen += installer->readAllStandardOutput();
+            return seen.contains("try 2 of 3") || installer->state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_TRUE(seen.contains("try 2 of 3")) << seen.toStdString();
+    server.StopListening();
+    const SilentRunResult refused = SilentInstallerRuns::Finish(*installer, logFolder);
+    EXPECT_EQ(refused.exitCode, 1) << Described(refused);
+    const QString unreachable = QString("The server 127.0.0.1:%1 cannot be reached: Connection refused. Check the "
+                                        "network connection and the proxy settings.")
+                                    .arg(server.Port());
+    EXPECT_EQ(refused.standardError.count(unreachable), 1) << Described(refused);
+    EXPECT_TRUE(refused.standardError.contains("The check for updates failed.")) << Described(refused);
+    EXPECT_FALSE(refused.standardError.contains("bytes arrived)")) << Described(refused);
+    EXPECT_FALSE(refused.standardError.contains("failed: Connection refused")) << Described(refused);
+
+    server.Listen();
+    server.ClearFaults();
+    const SilentRunResult next = runs.Run(runs.ActionArguments("update", productId, productVersion));
+    EXPECT_TRUE(next.standardOutput.contains("Downloading the update...")) << Described(next);
 }
 
 } // namespace
