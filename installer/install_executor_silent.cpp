@@ -502,14 +502,15 @@ void InstallExecutorSilent::DownloadRetryScheduled(const QString& url, int attem
     lastData.start();
     retryBegins.setRemainingTime(delayMs);
     // Why it failed, as the download told it since the last retry: the
-    // summary at the end would be too late for the one who waits.
+    // summary at the end would be too late for the one who waits. A
+    // failure's text goes to the standard error, as the summary's does.
     const QStringList errors = installer->GetUserInterfaceErrors();
     QStringList reasons;
     for (qsizetype i = reasonsTold > errors.size() ? 0 : reasonsTold; i < errors.size(); ++i) {
         const QString reason = FailureReport::Readable(errors.at(i));
         if (!reason.isEmpty() && !reasons.contains(reason)) {
             reasons << reason;
-            ConsoleWriter::Message(reason, true);
+            ConsoleWriter::Error(reason, true);
         }
     }
     reasonsTold = errors.size();

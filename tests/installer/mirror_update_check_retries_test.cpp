@@ -7,9 +7,11 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/test_update_site.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
@@ -18,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Testing {
 namespace mirror_update_check_retries_test {
@@ -49,6 +54,7 @@ protected:
     TestPackage package{WithUpdateChannel(server)};
     SilentInstallerRuns runs{package};
     QHash<QString, QByteArray> served;
+    TempTree console;
 };
 
 // A file of the check cut off once: before the wait the console says why
@@ -59,13 +65,21 @@ TEST_F(MirrorUpdateCheckRetries, ACutOffFileIsTriedAgainSayingWhyAndWhen)
     ASSERT_NO_FATAL_FAILURE(Install());
     const qint64 half = served.value("/update/channel.json").size() / 2;
     server.AddFault("/update/channel.json", HttpFault::Make(HttpFault::Kind::DropAfter, half).ForMethod("GET").Times(1));
+    // Both streams in one file, in the order they were written.
+    const QString consoleFile = console.Join("console.txt");
+    const int written = ::open(QFile::encodeName(consoleFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(written, 0);
+    runs.WriteOutputTo(written);
     const SilentRunResult update = runs.Run(runs.ActionArguments("update", productId, productVersion));
+    runs.WriteOutputTo(-1);
+    ::close(written);
+    const QString shown = QString::fromUtf8(ReadFile(consoleFile));
     const QRegularExpression told(QString("\\nThe download from 127\\.0\\.0\\.1:%1 failed: [^\\n]+\\n"
                                           "The download of channel\\.json failed: try 2 of 3 in \\d+ s\\.\\n")
                                       .arg(server.Port()));
-    EXPECT_TRUE(told.match(update.standardOutput).hasMatch()) << Described(update);
-    EXPECT_FALSE(update.standardOutput.contains("try 3 of")) << Described(update);
-    EXPECT_TRUE(update.standardOutput.contains("Downloading the update...")) << Described(update);
+    EXPECT_TRUE(told.match(shown).hasMatch()) << shown.toStdString() << Described(update);
+    EXPECT_FALSE(shown.contains("try 3 of")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Downloading the update...")) << shown.toStdString();
     int channelFetches = 0;
     for (const HttpRequestRecord& request : server.Requests("GET")) {
         channelFetches += request.target == "/update/channel.json" ? 1 : 0;
@@ -102,8 +116,10 @@ TEST_F(MirrorUpdateCheckRetries, AServerGoneDuringTheWaitIsToldOnceAsNotReached)
     const QString unreachable = QString("The server 127.0.0.1:%1 cannot be reached: Connection refused. Check the "
                                         "network connection and the proxy settings.")
                                     .arg(server.Port());
-    EXPECT_EQ(refused.standardError.count(unreachable), 1) << Described(refused);
-    EXPECT_TRUE(refused.standardError.contains("The check for updates failed.")) << Described(refused);
+    // Told before the last try, and once in the summary of the failure.
+    const qsizetype summary = refused.standardError.indexOf("The check for updates failed.");
+    ASSERT_GE(summary, 0) << Described(refused);
+    EXPECT_EQ(refused.standardError.mid(summary).count(unreachable), 1) << Described(refused);
     EXPECT_FALSE(refused.standardError.contains("bytes arrived)")) << Described(refused);
     EXPECT_FALSE(refused.standardError.contains("failed: Connection refused")) << Described(refused);
 

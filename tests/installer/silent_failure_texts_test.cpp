@@ -169,10 +169,10 @@ TEST_F(SilentFailureTexts, ARetryOfADownloadIsShownWithItsWait)
                     .match(install.standardOutput)
                     .hasMatch())
         << Told(install);
-    // Why, before the wait: the server's answer.
-    EXPECT_TRUE(QRegularExpression("The download from [^\\n]+ failed: [^\\n]*500[^\\n]*\\n"
-                                   "The download of docs\\.tgz failed: try 2 of \\d+ in \\d+ s\\.")
-                    .match(install.standardOutput)
+    // Why, told as it happened although the install then completed: the
+    // server's answer.
+    EXPECT_TRUE(QRegularExpression("The download from [^\\n]+ failed: [^\\n]*500[^\\n]*\\n")
+                    .match(install.standardError)
                     .hasMatch())
         << Told(install);
     EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
