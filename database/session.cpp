@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::StowkeeperCommon {
@@ -55,13 +56,43 @@ QString RefusedFileText(const QString& file)
            "user that nobody else can write."_s.arg(tag, file);
 }
 
+// What a user can do about a session folder that another user's run (an
+// administrator's, which kept the user's HOME) made in the user's data
+// folder: the topmost folder on the way that is not the user's lies in a
+// folder of the user's, who can move it out of the way but not delete it.
+// Empty when no folder on the way is another user's or none can be moved.
+QString RemedyForAnothersFolder(const QString& folder)
+{
+    QString topmost;
+    uid_t owner = 0;
+    for (QString at = folder; QFileInfo(at).path() != at; at = QFileInfo(at).path()) {
+        struct stat state {};
+        if (::lstat(QFile::encodeName(at).constData(), &state) != 0) {
+            continue;
+        }
+        if (state.st_uid == ::geteuid()) {
+            break;
+        }
+        topmost = at;
+        owner = state.st_uid;
+    }
+    struct stat parent {};
+    if (topmost.isEmpty() || ::lstat(QFile::encodeName(QFileInfo(topmost).path()).constData(), &parent) != 0 ||
+        parent.st_uid != ::geteuid()) {
+        return QString();
+    }
+    return u" '%1' is not yours (it belongs to user %2): move it out of the way, for instance with mv '%1' '%1.old', "
+           "or ask that user to remove it."_s.arg(topmost)
+        .arg(owner);
+}
+
 // Empty when the folder and the file (if there is one) may be used, else
 // why not.
 QString Refusal(const QString& file)
 {
     const QString folder = QFileInfo(file).absolutePath();
     if (!Core::Platform::EnsurePrivateFolder(folder)) {
-        return RefusedFolderText(folder);
+        return RefusedFolderText(folder) + RemedyForAnothersFolder(folder);
     }
     if (OwnManifestFile::Exists(file) && !Core::Platform::IsPrivateFile(file)) {
         return RefusedFileText(file);

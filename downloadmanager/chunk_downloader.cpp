@@ -3,6 +3,7 @@
 #include "core/log/log.h"
 #include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/open_partial_file.h"
+#include "downloadmanager/redirect_step.h"
 #include "downloadmanager/url_text.h"
 
 #include <QMutex>
@@ -118,6 +119,42 @@ void ChunkDownloader::AbortTransfer()
     transfer->deleteLater();
 }
 
+void ChunkDownloader::ClearRedirects()
+{
+    asked.clear();
+    redirectedTo.clear();
+    redirects = 0;
+}
+
+void ChunkDownloader::FollowRedirect(const QNetworkReply& transfer)
+{
+    if (redirects == 0) {
+        asked = transfer.url();
+    }
+    if (abandoned.load()) {
+        // Its file gave the range up: it goes nowhere else.
+        failure = RC_CANCELED;
+        emit ChunkDownloadCompleted(RC_CANCELED);
+        return;
+    }
+    const RedirectStep step = RedirectStep::Of(transfer, redirects);
+    if (step.kind == RedirectStep::Kind::Follow) {
+        ++redirects;
+        redirectedTo = step.target;
+        Log::LogInfo(QString("%1 is redirected to '%2'").arg(Describe(), UrlForLog(step.target.toString())));
+        emit Redirected();
+        return;
+    }
+    if (step.kind == RedirectStep::Kind::Insecure) {
+        Log::LogUserInterfaceError(InsecureRedirectText(asked, step.target));
+        Fail(RC_REDIRECT_ERROR,
+             QString("a redirect from https to '%1' is not followed").arg(UrlForLog(step.target.toString())));
+        return;
+    }
+    Log::LogUserInterfaceError(RedirectLoopText(asked, transfer.url()));
+    Fail(RC_REDIRECT_ERROR, QString("still redirected after %1 redirects").arg(redirects));
+}
+
 void ChunkDownloader::SetPartFile(std::shared_ptr<OpenPartialFile> file)
 {
     QMutexLocker lock(fileMutex.get());
@@ -194,7 +231,8 @@ void ChunkDownloader::DataAvailable()
     if (!transfer || transfer != reply) {
         return;
     }
-    if (failure != RC_OK || !CheckAnswer(transfer)) {
+    if (failure != RC_OK || RedirectStep::Redirects(*transfer) || !CheckAnswer(transfer)) {
+        // A redirect's body is not the file's; it is followed once it ends.
         transfer->skip(transfer->bytesAvailable());
         return;
     }
@@ -275,6 +313,10 @@ void ChunkDownloader::DataTransferCompleted()
         return;
     }
     const int error = transfer->error();
+    if (error == QNetworkReply::NoError && RedirectStep::Redirects(*transfer)) {
+        FollowRedirect(*transfer);
+        return;
+    }
     // An HTTP error status is judged by the answer check first: the 416 that
     // an empty file answers to a first request is that file.
     const bool answered = transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QObject>
+#include <QUrl>
 
 #include <atomic>
 #include <functional>
@@ -84,6 +85,14 @@ public:
     // Stops listening to the current transfer and aborts it.
     void AbortTransfer();
 
+    // The range follows its redirects itself (its requests are marked with
+    // RedirectStep::FollowedByUs): where the last one led, empty before the
+    // first, and how many it followed. A request of the range from the
+    // file's own address starts with ClearRedirects.
+    const QUrl& RedirectedTo() const { return redirectedTo; }
+    int Redirects() const { return redirects; }
+    void ClearRedirects();
+
     friend bool operator==(const ChunkDownloader& a, const ChunkDownloader& b)
     {
         return a.question.start == b.question.start && a.question.end == b.question.end;
@@ -91,6 +100,9 @@ public:
 
 signals:
     void ChunkDownloadCompleted(Core::DownloadManager::ResponseCode code);
+    // The answer redirected to RedirectedTo(): the range is to be asked for
+    // there.
+    void Redirected();
     void UpdateProgress(unsigned long long bytesReceived);
 
 public slots:
@@ -106,6 +118,9 @@ private:
     // the file gave the range up.
     void FailOnAnswer(const QString& why);
     QString Describe() const;
+    // Follows the redirect `transfer` answered, or fails the range when it
+    // would loop or lead from https to http.
+    void FollowRedirect(const QNetworkReply& transfer);
 
     QString url;
     QString path;
@@ -119,6 +134,11 @@ private:
     bool serverNotReached = false;
     AnswerHandler answerHandler;
     QNetworkReply* reply = nullptr;
+    // The address the range's first request asked for, and where its
+    // redirects led so far.
+    QUrl asked;
+    QUrl redirectedTo;
+    int redirects = 0;
 
     // State of the current transfer.
     bool answerChecked = false;

@@ -4,6 +4,7 @@
 #include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/download_lane.h"
 #include "downloadmanager/network_access_manager.h"
+#include "downloadmanager/redirect_step.h"
 #include "downloadmanager/tls_policy.h"
 #include "downloadmanager/url_replacer.h"
 #include "downloadmanager/url_text.h"
@@ -140,6 +141,8 @@ bool DownloadController::CheckInternetConnection(const QString& url, int timeout
     const QString replaced = Replaced(target);
     QNetworkRequest request(QUrl(replaced, QUrl::TolerantMode));
     request.setTransferTimeout(timeoutMs);
+    // A redirect is an answer: the server can be reached.
+    RedirectStep::FollowedByUs(request);
     QNetworkAccessManager& checkManager = GetNetworkAccessManager();
     QNetworkReply* reply = checkManager.head(request);
     checkReply = reply;

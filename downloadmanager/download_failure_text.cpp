@@ -184,14 +184,26 @@ QString UnusableAnswerText(const QUrl& url, const QString& why)
     return Filled(unusableAnswerText, HostOf(url), UrlForLog(why));
 }
 
+QString RedirectLoopText(const QUrl& asked, const QUrl& last)
+{
+    return UserVisibleStringsBase::Translate(redirectLoopText)
+        .arg(HostOf(asked), UrlForLog(asked.toString()), UrlForLog(last.toString()));
+}
+
+QString InsecureRedirectText(const QUrl& asked, const QUrl& target)
+{
+    return UserVisibleStringsBase::Translate(insecureRedirectText)
+        .arg(HostOf(asked), UrlForLog(asked.toString()), UrlForLog(target.toString()));
+}
+
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs)
 {
     if (IsRedirectRefused(transfer)) {
         // Its last answer is a redirect too, whose status says nothing of
         // what went wrong; the transfer's address is where it led.
         const QUrl asked = transfer.request().url();
-        return UserVisibleStringsBase::Translate(IsRedirectLoop(transfer) ? redirectLoopText : insecureRedirectText)
-            .arg(HostOf(asked), UrlForLog(asked.toString()), UrlForLog(transfer.url().toString()));
+        return IsRedirectLoop(transfer) ? RedirectLoopText(asked, transfer.url())
+                                        : InsecureRedirectText(asked, transfer.url());
     }
     if (const QString atProxy = ProxyFailureText(transfer); !atProxy.isEmpty()) {
         return atProxy;

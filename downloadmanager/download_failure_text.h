@@ -32,6 +32,12 @@ bool IsRedirectLoop(const QNetworkReply& transfer);
 // way the server answered, and would answer the same again.
 bool IsRedirectRefused(const QNetworkReply& transfer);
 
+// The same for a request whose redirects its maker followed: `asked` is the
+// address it asked for first; for a loop `last` is where its last redirect
+// led, for a redirect from https to http the address it leads to.
+QString RedirectLoopText(const QUrl& asked, const QUrl& last);
+QString InsecureRedirectText(const QUrl& asked, const QUrl& target);
+
 // The same for the check whether the download server can be reached (a
 // proxy that fails it is named as above).
 QString ConnectionFailureText(const QNetworkReply& check, int timeoutMs);

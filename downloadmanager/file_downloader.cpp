@@ -4,6 +4,7 @@
 #include "downloadmanager/chunk_downloader.h"
 #include "downloadmanager/open_partial_file.h"
 #include "downloadmanager/partial_file.h"
+#include "downloadmanager/redirect_step.h"
 #include "downloadmanager/reply_request_file.h"
 #include "downloadmanager/url_replacer.h"
 #include "downloadmanager/url_text.h"
@@ -358,13 +359,19 @@ ResponseCode FileDownloader::FetchWhole(quint64 size)
     return RC_CANCELED;
 }
 
-void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk)
+void FileDownloader::DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk, bool redirected)
 {
     if (stopped) {
         Log::LogInfo("Download stopped, skip chunk download.");
         return;
     }
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    if (!redirected) {
+        chunk->ClearRedirects();
+    }
+    QNetworkRequest request(redirected ? chunk->RedirectedTo() : QUrl(url, QUrl::TolerantMode));
+    // Each redirect is a request of the range's own: when the network layer
+    // follows one, it now and then sends the request before it again.
+    RedirectStep::FollowedByUs(request);
     const QByteArray range =
         "bytes=" + QByteArray::number(chunk->GetStart()) + "-" + QByteArray::number(chunk->GetEnd());
     request.setRawHeader("Range", range);
@@ -415,6 +422,14 @@ QNetworkReply* FileDownloader::StartChunk(const std::shared_ptr<ChunkDownloader>
     chunk->SetAnswerHandler(
         [this](const RangeVerdict& verdict, const FileValidator& answered) { return OnAnswer(verdict, answered); });
     std::weak_ptr<ChunkDownloader> weak = chunk;
+    connect(
+        chunk.get(), &ChunkDownloader::Redirected, this,
+        [this, weak] {
+            if (const std::shared_ptr<ChunkDownloader> held = weak.lock()) {
+                DownloadChunk(held, true);
+            }
+        },
+        Qt::DirectConnection);
     connect(
         chunk.get(), &ChunkDownloader::ChunkDownloadCompleted, this,
         [this, weak](ResponseCode code) {

@@ -102,8 +102,9 @@ public:
 
 private:
     // Asks for the range's request; it goes once the sender lets it, unless
-    // the file has stopped or started over by then.
-    void DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk);
+    // the file has stopped or started over by then. To the file's address,
+    // or, for `redirected`, to where the range's last redirect led.
+    void DownloadChunk(const std::shared_ptr<ChunkDownloader>& chunk, bool redirected = false);
     QNetworkReply* StartChunk(const std::shared_ptr<ChunkDownloader>& chunk, QNetworkAccessManager& manager,
                               const QNetworkRequest& request);
     void OnChunkDownloaded(const std::shared_ptr<ChunkDownloader>& chunk);

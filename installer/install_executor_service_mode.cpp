@@ -106,11 +106,14 @@ int InstallExecutorServiceMode::Answer()
         return loaded;
     }
 
+    QList<ComponentBaseInfo> packageProducts;
     if (parser->IsSet(Parser::PackagePath)) {
         const QString path = parser->GetValue(Parser::PackagePath);
         Log::LogInfo(QString("Package path is set. Loading package from '%1'").arg(path));
         // A package that cannot be loaded ends the run with the reason.
         installer->LoadPackage(path);
+        // Before the installer cache adds the installed products.
+        packageProducts = installer->GetProductsBaseInfo();
     }
     if (parser->IsSet(Parser::ListInstances)) {
         return ListInstances();
@@ -118,7 +121,7 @@ int InstallExecutorServiceMode::Answer()
 
     Log::LogInfo("Load installer cache");
     installer->LoadInstallerCache();
-    return parser->IsSet(Parser::ListProducts) ? ListProducts() : ListComponents();
+    return parser->IsSet(Parser::ListProducts) ? ListProducts() : ListComponents(packageProducts);
 }
 
 void InstallExecutorServiceMode::ShowYopaText()
@@ -185,7 +188,7 @@ QString InstallExecutorServiceMode::KnownLanguage(const QString& id, const QStri
     return languages.first();
 }
 
-int InstallExecutorServiceMode::ListComponents()
+int InstallExecutorServiceMode::ListComponents(const QList<ComponentBaseInfo>& packageProducts)
 {
     QString id = parser->GetValue(Parser::ProductId);
     QString version = parser->GetValue(Parser::ProductVersion);
@@ -193,6 +196,47 @@ int InstallExecutorServiceMode::ListComponents()
 
     if (id.isEmpty()) {
         installer->GetActiveProductFromDownloadConfig(id, version, language);
+    }
+    if (id.isEmpty() && !packageProducts.isEmpty()) {
+        QStringList ids;
+        for (const ComponentBaseInfo& product : packageProducts) {
+            if (!ids.contains(std::get<0>(product.GetIndex()))) {
+                ids.append(std::get<0>(product.GetIndex()));
+            }
+        }
+        if (ids.size() > 1) {
+            PrintError(Strings::ListComponentsErrorDescriptionPackageProductIDIsNotSet);
+            ConsoleWriter::Rows rows{{idColumn, versionColumn, nameColumn}};
+            for (const ComponentBaseInfo& product : packageProducts) {
+                rows.append({std::get<0>(product.GetIndex()), std::get<1>(product.GetIndex()).ToString(),
+                             product.GetComponentName()});
+            }
+            PrintTable(rows);
+            FailureReport::PrintEarlyFailure();
+            return undecidedCode;
+        }
+        id = ids.first();
+        Log::LogInfo(QString("The package holds the one product %1, continuing with it").arg(id));
+    }
+    QList<Core::Version> packageVersions;
+    for (const ComponentBaseInfo& product : packageProducts) {
+        if (std::get<0>(product.GetIndex()) == id && !packageVersions.contains(std::get<1>(product.GetIndex()))) {
+            packageVersions.append(std::get<1>(product.GetIndex()));
+        }
+    }
+    if (version.isEmpty() && packageVersions.size() > 1) {
+        PrintError(Strings::ListComponentsErrorDescriptionPackageProductVersionIsNotSet, id);
+        ConsoleWriter::Rows rows{{idColumn, versionColumn}};
+        for (const Core::Version& packageVersion : packageVersions) {
+            rows.append({id, packageVersion.ToString()});
+        }
+        PrintTable(rows);
+        FailureReport::PrintEarlyFailure();
+        return undecidedCode;
+    }
+    if (version.isEmpty() && packageVersions.size() == 1) {
+        version = packageVersions.first().ToString();
+        Log::LogInfo(QString("The package holds the one version %1 of the product, continuing with it").arg(version));
     }
     if (id.isEmpty()) {
         const QList<std::shared_ptr<ProductUIModel>> installed = installer->GetInstalledProducts();

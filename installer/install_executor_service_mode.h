@@ -1,6 +1,9 @@
 #pragma once
 
+#include "installclient/package/component_base_info.h"
 #include "installer/install_executor.h"
+
+#include <QList>
 
 #include <memory>
 
@@ -35,7 +38,10 @@ private:
     int Answer();
     int ListInstances();
     int ListProducts();
-    int ListComponents();
+    // `packageProducts`: the products of the package given with
+    // "package-path" (none without one); they decide the product and its
+    // version that the command line leaves open, before the installed ones.
+    int ListComponents(const QList<ComponentBaseInfo>& packageProducts);
     // The one language of the known products of the id and version; empty
     // when there is none or more than one.
     QString KnownLanguage(const QString& id, const QString& version) const;

@@ -175,6 +175,10 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[ListComponentsErrorDescriptionProductIDIsNotSet]");
     static constexpr const char* ListComponentsErrorDescriptionProductVersionIsNotSet =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[ListComponentsErrorDescriptionProductVersionIsNotSet|Reason[%1]]");
+    static constexpr const char* ListComponentsErrorDescriptionPackageProductIDIsNotSet =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[ListComponentsErrorDescriptionPackageProductIDIsNotSet]");
+    static constexpr const char* ListComponentsErrorDescriptionPackageProductVersionIsNotSet = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[ListComponentsErrorDescriptionPackageProductVersionIsNotSet|Reason[%1]]");
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -2,8 +2,9 @@
 
 #include "core/core_constants.h"
 #include "core/core_exception.h"
-#include "core/utils/payload_integrity.h"
 #include "core/utils/bounded_process.h"
+#include "core/utils/checked_payload.h"
+#include "core/utils/payload_integrity.h"
 #include "core/utils/process_launcher.h"
 #include "expression/expression.h"
 #include "metavariables/meta_variables_manager.h"
@@ -15,7 +16,11 @@
 #include <QStringList>
 
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::PreRequisiteManager {
 
@@ -58,11 +63,6 @@ QString WhyNotRunnable(const QString& fileName, const QString& function)
     }
     if (!file.isFile()) {
         return QString("the checker '%1' is no file").arg(fileName);
-    }
-    if (function.isEmpty()) {
-        return QString("the checker '%1' is not executable: a checker program needs its executable mode in the "
-                       "package (\"function\" names the function of a checker library)")
-            .arg(fileName);
     }
     return QString("the checker '%1' is no library, so its function '%2' cannot be called").arg(fileName, function);
 }
@@ -148,11 +148,28 @@ PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::ExecutableCall(const QStri
     if (!VerifyPayloads(payloadFolder, executable, parameters, reason)) {
         return Faulted(reason);
     }
+    // A checker without its execute permission (a payload that arrived by
+    // download has none) runs from a checked private copy that has it: the
+    // file in the payload folder keeps its mode, whoever owns it.
+    std::unique_ptr<Core::Utils::CheckedPayload> copy;
+    QString program = executable;
+    if (!QFileInfo(executable).isExecutable()) {
+        const DataModel::Payload* listed = Core::Utils::ListedPayloadAt(payloadFolder, payloads, executable);
+        copy = listed ? Core::Utils::CheckedPayload::OpenCopy(executable, listed->GetCheckSums(), S_IRWXU) : nullptr;
+        if (!copy) {
+            return Faulted(QString("the checker '%1' has no execute permission, and no checked copy of it that "
+                                   "has one could be made")
+                               .arg(executable));
+        }
+        Log::LogInfo(QString("The checker '%1' has no execute permission; its checked copy runs.").arg(executable));
+        program = QString("/proc/%1/fd/%2").arg(::getpid()).arg(copy->Descriptor());
+    }
     Core::Utils::ProcessBounds bounds;
     bounds.timeLimit = timeLimit;
     bounds.maxOutput = MaxProgramOutput;
     bounds.mergeErrors = true;
-    const Core::Utils::BoundedRunResult run = Core::Utils::BoundedRun(executable, parameters, bounds);
+    bounds.name = executable;
+    const Core::Utils::BoundedRunResult run = Core::Utils::BoundedRun(program, parameters, bounds);
     switch (run.end) {
     case Core::Utils::BoundedRunResult::End::FailedToStart:
         Log::LogError(QString("The checker could not be started: %1").arg(run.errorString));
@@ -278,7 +295,7 @@ ExecutedPrerequisites PreRequisiteCustom::Execute(MetaVariables::MetaVariablesMa
     } else if (!fileName.isEmpty()) {
         if (QLibrary::isLibrary(fileName) && !function.isEmpty()) {
             answer = DynamicLibraryCall(payloadFolder, fileName, function, parameters);
-        } else if (QFileInfo(fileName).isExecutable() && function.isEmpty()) {
+        } else if (QFileInfo(fileName).isFile() && function.isEmpty()) {
             answer = ExecutableCall(payloadFolder, fileName, parameters);
         } else {
             answer = Faulted(WhyNotRunnable(fileName, function));

@@ -76,6 +76,10 @@ inline constexpr const char* UnsupportedFileSystemDescription =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrUnsupportedFileSystems|FileSystem[%1]]");
 inline constexpr const char* CustomCheckerUnanswered =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteCustomCheckerUnanswered|Reason[%1]]");
+inline constexpr const char* ManifestSignatureTitle =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteManifestSignatureTitle]");
+inline constexpr const char* ManifestSignatureRemedy =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteManifestSignatureRemedy]");
 } // namespace Texts
 
 // The translation of a user-visible key with its variable names resolved

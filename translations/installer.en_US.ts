@@ -315,5 +315,13 @@
         <source>[ListComponentsErrorDescriptionProductVersionIsNotSet|Reason[%1]]</source>
         <translation>Several versions of the product '%1' are installed. Choose one with --product-ver:</translation>
     </message>
+    <message>
+        <source>[ListComponentsErrorDescriptionPackageProductIDIsNotSet]</source>
+        <translation>The package holds several products. Choose one with --product-id:</translation>
+    </message>
+    <message>
+        <source>[ListComponentsErrorDescriptionPackageProductVersionIsNotSet|Reason[%1]]</source>
+        <translation>The package holds several versions of the product '%1'. Choose one with --product-ver:</translation>
+    </message>
 </context>
 </TS>

@@ -84,6 +84,14 @@
         <translation>The product's checker gave no answer, so the check counts as failed: %1.</translation>
     </message>
     <message>
+        <source>[PreRequisiteManifestSignatureRemedy]</source>
+        <translation>The installation would stop there, so nothing was installed. Use the package as it was signed, or sign the changed manifest again.</translation>
+    </message>
+    <message>
+        <source>[PreRequisiteManifestSignatureTitle]</source>
+        <translation>A component manifest does not match its signature</translation>
+    </message>
+    <message>
         <source>[PreRequisiteNotSupportedOSDescriptionSilent]</source>
         <translation>This product cannot be installed on this operating system.</translation>
     </message>

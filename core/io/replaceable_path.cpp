@@ -94,4 +94,18 @@ QString ReasonFolderForNewEntriesIsReplaceable(const QString& folder, uid_t trus
     return ReasonAlongPathAndTarget(folder, trustedUser, true);
 }
 
+QString ReasonFolderToFillIsReplaceable(const QString& folder, uid_t trustedUser)
+{
+    if (folder.isEmpty()) {
+        return QStringLiteral("the path is empty");
+    }
+    QString nearest = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    struct stat state {};
+    while (nearest != QLatin1String("/") && lstat(QFile::encodeName(nearest).constData(), &state) != 0 &&
+           errno == ENOENT) {
+        nearest = QFileInfo(nearest).path();
+    }
+    return ReasonAlongPathAndTarget(nearest, trustedUser, true);
+}
+
 } // namespace ZolvaInstaller::Core::IO

@@ -23,4 +23,9 @@ QString ReasonPathIsReplaceable(const QString& path, uid_t trustedUser);
 // is `trustedUser`'s.
 QString ReasonFolderForNewEntriesIsReplaceable(const QString& folder, uid_t trustedUser);
 
+// As ReasonFolderForNewEntriesIsReplaceable for a folder that may not exist
+// yet: looked at from the nearest folder of it that exists, in which the
+// missing ones would be made.
+QString ReasonFolderToFillIsReplaceable(const QString& folder, uid_t trustedUser);
+
 } // namespace ZolvaInstaller::Core::IO

@@ -138,14 +138,15 @@ void AllowBoundedRuns()
 BoundedRunResult BoundedRun(const QString& program, const QList<QString>& arguments, const ProcessBounds& bounds)
 {
     BoundedRunResult result;
+    const QString name = bounds.name.isEmpty() ? program : bounds.name;
     if (RunsAreEnding()) {
-        Log::LogWarning(QString("The program '%1' is not started: the run that asked for it is ending.").arg(program));
+        Log::LogWarning(QString("The program '%1' is not started: the run that asked for it is ending.").arg(name));
         result.end = BoundedRunResult::End::Ended;
         result.errorString = QStringLiteral("the run is ending");
         return result;
     }
     QProcess process;
-    ProcessSweep sweep(program);
+    ProcessSweep sweep(name);
     process.setProcessEnvironment(sweep.Environment());
     // Runs in the child before the program: async-signal-safe calls only.
     // Without a terminal: this process's may be the user's.
@@ -195,7 +196,7 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
         return result;
     }
     leader = process.processId();
-    const Registration registration(program, leader);
+    const Registration registration(name, leader);
     // Nothing is written to the program; a read of its input ends at once.
     process.closeWriteChannel();
     const bool finished = WaitForEndContinuingStops(process, deadline);

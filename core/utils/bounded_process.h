@@ -21,6 +21,9 @@ struct ProcessBounds {
     // The standard error joins the standard output (and counts against its
     // limit) instead of being kept apart.
     bool mergeErrors = false;
+    // The name the log and EndBoundedRuns give the program; its path when
+    // empty (a program run from an open file has a path that tells nothing).
+    QString name;
 };
 
 struct BoundedRunResult {

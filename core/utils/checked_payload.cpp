@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Core::Utils {
@@ -41,6 +43,13 @@ std::unique_ptr<CheckedPayload> Passed(std::unique_ptr<CheckedPayload> payload)
         CheckedHook()(payload->Original());
     }
     return payload;
+}
+
+// Whether the file system of `folder` refuses to run programs.
+bool RunsNoPrograms(const QString& folder)
+{
+    struct statvfs status {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &status) == 0 && (status.f_flag & ST_NOEXEC) != 0;
 }
 
 bool WriteAll(int target, const char* data, ssize_t size)
@@ -89,10 +98,17 @@ bool CheckedPayload::IsOwnedAlone(const struct stat& status)
 int CheckedPayload::CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& fallbackFolder)
 {
     // A file without a name cannot be reached by anyone else wherever it
-    // lies: another folder serves when the temporary folder refuses it.
-    int copy = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (copy < 0 && !fallbackFolder.isEmpty()) {
-        copy = ::open(QFile::encodeName(fallbackFolder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // lies: another folder serves when the temporary folder refuses it, and
+    // first when the copy is a program and the temporary folder's file
+    // system runs none (mounted "noexec", as /tmp often is).
+    QString first = QDir::tempPath();
+    QString second = fallbackFolder;
+    if ((mode & 0111) != 0 && !second.isEmpty() && RunsNoPrograms(first)) {
+        std::swap(first, second);
+    }
+    int copy = ::open(QFile::encodeName(first).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy < 0 && !second.isEmpty()) {
+        copy = ::open(QFile::encodeName(second).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     }
     if (copy < 0) {
         return -1;
@@ -126,7 +142,8 @@ int CheckedPayload::CopyPrivately(int source, QCryptographicHash* hash, mode_t m
 }
 
 std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path, ChecksumAlgorithm algorithm,
-                                                            const QString& expected, bool check)
+                                                            const QString& expected, bool check,
+                                                            std::optional<mode_t> copyMode)
 {
     const int opened = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (opened < 0) {
@@ -143,7 +160,7 @@ std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path,
         Log::LogError(QString("File '%1' checksum verification failed. Reason: it is not a regular file").arg(path));
         return nullptr;
     }
-    if (IsOwnedAlone(status)) {
+    if (!copyMode && IsOwnedAlone(status)) {
         // A file that passed this check earlier in the run (the back end
         // checks each payload before it starts) and is unchanged since is
         // not hashed again.
@@ -168,13 +185,16 @@ std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path,
     if (check) {
         hash = std::make_unique<QCryptographicHash>(AsQtHashAlgorithm(algorithm));
     }
-    const int copy = CopyPrivately(opened, hash.get(), status.st_mode, QFileInfo(path).absolutePath());
+    const int copy =
+        CopyPrivately(opened, hash.get(), copyMode.value_or(status.st_mode), QFileInfo(path).absolutePath());
     if (copy < 0) {
         Log::LogError(QString("File '%1' checksum verification failed. Reason: no private copy can be made: %2")
                           .arg(path, ErrnoText()));
         return nullptr;
     }
-    Log::LogInfo(QString("'%1' may be changed by others; its checked copy is used.").arg(path));
+    if (!copyMode) {
+        Log::LogInfo(QString("'%1' may be changed by others; its checked copy is used.").arg(path));
+    }
     payload.reset(new CheckedPayload(copy, path, true)); // closes the original
     if (check && !VerifyArrivedDigest(path, hash->result(), expected)) {
         return nullptr;

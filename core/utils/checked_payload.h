@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 
 struct stat;
@@ -47,6 +48,21 @@ public:
         return OpenChecked(path, chosen.GetAlgorithm(), chosen.GetValue(), true);
     }
 
+    // The payload at `path` checked as Open does, always into a private copy
+    // with `mode` (of 0755), whoever can change the original: for a program
+    // that lacks the mode it is to run with, which the original keeps.
+    template <ChecksumEntry Checksum>
+    static std::unique_ptr<CheckedPayload> OpenCopy(const QString& path, const QList<Checksum>& checksums,
+                                                    mode_t mode)
+    {
+        if (checksums.isEmpty()) {
+            ChecksumDetail::LogNoChecksumsRefused(path);
+            return nullptr;
+        }
+        const Checksum& chosen = GetChecksumToVerify(checksums);
+        return OpenChecked(path, chosen.GetAlgorithm(), chosen.GetValue(), true, mode);
+    }
+
     // A name under which the checked bytes are read by this process
     // ("/proc/self/fd/<n>"); valid as long as the object lives.
     QString ReadPath() const;
@@ -62,7 +78,8 @@ public:
     static bool IsOwnedAlone(const struct stat& status);
     // Copies the open file `source` into a new file without a name in the
     // temporary folder (in `fallbackFolder` when the temporary folder
-    // refuses it) with `mode`, feeding each piece to `hash` as it is copied.
+    // refuses it, or first when `mode` makes the copy a program and the
+    // temporary folder's file system runs no programs) with `mode`, feeding each piece to `hash` as it is copied.
     // The copy, opened for reading only, or -1 with errno set.
     static int CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& fallbackFolder);
 
@@ -73,8 +90,10 @@ public:
 
 private:
     CheckedPayload(int descriptor, QString original, bool copied);
+    // `copyMode`: copy whoever owns the file, with this mode.
     static std::unique_ptr<CheckedPayload> OpenChecked(const QString& path, ChecksumAlgorithm algorithm,
-                                                       const QString& expected, bool check);
+                                                       const QString& expected, bool check,
+                                                       std::optional<mode_t> copyMode = std::nullopt);
 
     int descriptor = -1;
     QString original;

@@ -14,6 +14,20 @@ bool IsInside(const QString& path, const QString& folder);
 bool Exists(const QString& path);
 } // namespace PayloadIntegrityDetail
 
+// The payload of `payloads` whose file, in `payloadFolder`, is `file`
+// (compared as clean absolute paths); null when none is.
+template <PayloadEntry Payload>
+const Payload* ListedPayloadAt(const QString& payloadFolder, const QList<Payload>& payloads, const QString& file)
+{
+    const QString path = ChecksumDetail::ListedFileKey(file);
+    for (const Payload& payload : payloads) {
+        if (ChecksumDetail::PayloadKey(payloadFolder, payload.GetFileName()) == path) {
+            return &payload;
+        }
+    }
+    return nullptr;
+}
+
 // Whether a program that a component ships may be started or loaded, failing
 // closed. The program must be one of the component's listed payloads, lie
 // inside its payload folder, have checksums listed and match them; every
@@ -35,15 +49,7 @@ bool VerifyComponentProgram(const QString& payloadFolder, const QList<Payload>& 
         return false;
     }
     const QString folder = ListedFileKey(payloadFolder);
-    // Finds the listed payload at `path`; null when none is.
-    const auto listed = [&](const QString& path) -> const Payload* {
-        for (const Payload& payload : payloads) {
-            if (PayloadKey(payloadFolder, payload.GetFileName()) == path) {
-                return &payload;
-            }
-        }
-        return nullptr;
-    };
+    const auto listed = [&](const QString& path) { return ListedPayloadAt(payloadFolder, payloads, path); };
     const auto verify = [&](const QString& file) {
         const QString path = ListedFileKey(file);
         const Payload* payload = PayloadIntegrityDetail::IsInside(path, folder) ? listed(path) : nullptr;

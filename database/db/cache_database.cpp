@@ -362,6 +362,11 @@ void CacheDatabase::CreateDatabaseStructure()
         {
             SqliteDatabase schemaWriter(temporary, OpenMode::ReadWrite);
             schemaWriter.Open();
+            // Nobody else opens this file before it has its name, and it gets
+            // that only once it is complete and synced below: SQLite keeps no
+            // journal file for it and does not sync it on its own (five syncs
+            // of the file, its journal and the folder, where one will do).
+            schemaWriter.CreateStatement().Execute("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;");
             schemaWriter.CreateStatement().Execute(QString::fromUtf8(schemaScript).arg(currentSchemaVersion));
         }
         if (::fsync(lock) != 0) {

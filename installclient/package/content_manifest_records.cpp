@@ -105,6 +105,7 @@ ContentRecord ContentRecordOf(const DataModel::ContentManifest& manifest, const 
 {
     ContentRecord record;
     record.path = QFileInfo(path).absoluteFilePath();
+    record.source = record.path;
     record.folder = QFileInfo(path).absolutePath();
     record.objectId = manifest.GetObjectId();
     record.includes = ContentIncludesOf(manifest.GetIncludes(), record.folder);

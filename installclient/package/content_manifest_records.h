@@ -38,6 +38,9 @@ struct ContentEntry {
 // What a content manifest gives the package: its includes and its entries.
 struct ContentRecord {
     QString path;
+    // Where its bytes were read: `path`, or the copy fetched for it into a
+    // folder of the file receiver's own.
+    QString source;
     QString objectId;
     QString folder;
     QList<ContentInclude> includes;

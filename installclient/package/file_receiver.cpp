@@ -1,5 +1,6 @@
 #include "installclient/package/file_receiver.h"
 
+#include "core/io/replaceable_path.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
 #include "downloadmanager/i_download_manager.h"
@@ -9,7 +10,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QStringList>
+
+#include <unistd.h>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -104,6 +108,32 @@ bool FileReceiver::ReceiveFiles(const std::list<FileReceiveInfo>& files)
         allKept = KeepArrivedFile(file.localPath, file.url, file.checkSums, file.size) && allKept;
     }
     return ProcessResponse(allKept ? response : Download::NetResponse{Download::RC_CHECKSUM_MISMATCH_ERROR}, urls);
+}
+
+QString FileReceiver::FetchFolderFor(const QString& folder)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QMutexLocker hold(&fetchFoldersMutex);
+    if (const auto known = fetchFolders.constFind(absolute); known != fetchFolders.constEnd()) {
+        return *known;
+    }
+    const QString reason = Core::IO::ReasonFolderToFillIsReplaceable(absolute, ::geteuid());
+    if (reason.isEmpty()) {
+        fetchFolders.insert(absolute, folder);
+        return folder;
+    }
+    const QString logFile = Log::GetLogFilePath(false);
+    ownFolders.UseBase(logFile.isEmpty() ? QDir::temp().filePath("zolva-fetched") : QFileInfo(logFile).absolutePath());
+    const QString own = ownFolders.NewFolder(QStringLiteral("fetched"));
+    if (own.isEmpty()) {
+        Log::LogError(QString("Files of '%1' cannot be fetched: %2, and no folder of this user's own can be made.")
+                          .arg(absolute, reason));
+        return own;
+    }
+    ownFolders.Keep(own);
+    Log::LogInfo(QString("Files of '%1' are fetched into '%2': %3.").arg(absolute, own, reason));
+    fetchFolders.insert(absolute, own);
+    return own;
 }
 
 bool FileReceiver::ProcessResponse(const Download::NetResponse& response, const QStringList& urls)

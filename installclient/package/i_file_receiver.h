@@ -40,6 +40,15 @@ public:
     // True when nothing had to be downloaded or the whole download of the
     // missing and damaged files succeeded; one download for all of them.
     virtual bool ReceiveFiles(const std::list<FileReceiveInfo>& files) = 0;
+    // The folder that files which belong in `folder` (a package's, which
+    // may not exist) are fetched into: `folder` itself when nobody but the
+    // effective user and root can change it or a folder on the way to it;
+    // otherwise a folder of the receiver's own that only the effective user
+    // can write, the same one for every file of `folder`, deleted with the
+    // receiver. What is fetched for another user's package is then neither
+    // left in that user's folder nor written over a file of theirs. Empty
+    // when no such folder can be had.
+    virtual QString FetchFolderFor(const QString& folder) = 0;
 
 signals:
     // Each file that has to be downloaded, before its download, and its end.

@@ -2,6 +2,7 @@
 
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
 #include "core/utils/signature_check.h"
 #include "datamodel/documents/channel_manifest.h"
 #include "datamodel/documents/content_manifest.h"
@@ -12,6 +13,8 @@
 #include "installclient/package/i_file_receiver.h"
 #include "manifestloader/manifest_loader.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace ZolvaInstaller::InstallClient {
@@ -80,9 +83,50 @@ ManifestWrapper<T>::ManifestWrapper(const ManifestIntegrityData& integrity)
 }
 
 template <class T>
+void UnsafeManifestWrapper<T>::ReadFrom(const QString& path)
+{
+    filePath = QFileInfo(path).absoluteFilePath();
+}
+
+namespace {
+
+bool IsPresentAndAccepted(const QString& path, const QList<DataModel::CheckSum>& checkSums)
+{
+    return QFileInfo(path).isFile() && Core::Utils::VerifyFileChecksum(path, checkSums);
+}
+
+// A file of the package that passes is taken into the fetch folder as it
+// is; one that does not is fetched there.
+void TakeAlong(const QString& inPackage, const QString& copy, const QList<DataModel::CheckSum>& checkSums)
+{
+    if (!QFileInfo::exists(copy) && IsPresentAndAccepted(inPackage, checkSums) && QFile::copy(inPackage, copy)) {
+        Core::Log::LogInfo(QString("'%1' is taken along to '%2'.").arg(inPackage, copy));
+    }
+}
+
+} // namespace
+
+template <class T>
 void ManifestWrapper<T>::FetchFiles()
 {
-    const QString& path = this->GetFilePath();
+    const QString inPackage = this->GetFilePath();
+    const bool signatureListed = !integrity.signatureUrl.isEmpty() && !integrity.signatureCheckSums.isEmpty();
+    const QString signatureInPackage = Core::Utils::Signature::GetFileName(inPackage);
+    if (IsPresentAndAccepted(inPackage, integrity.manifestCheckSums) &&
+        (!signatureListed || IsPresentAndAccepted(signatureInPackage, integrity.signatureCheckSums))) {
+        return;
+    }
+    const QString folder = fileReceiver->FetchFolderFor(this->GetDirectory());
+    if (folder.isEmpty()) {
+        throw Core::CoreException(
+            QString("Failed to load manifest file.\nUnable to obtain manifest file %1.").arg(inPackage));
+    }
+    const QString path = QDir(folder).filePath(QFileInfo(inPackage).fileName());
+    if (path != inPackage) {
+        TakeAlong(signatureInPackage, Core::Utils::Signature::GetFileName(path), integrity.signatureCheckSums);
+        TakeAlong(inPackage, path, integrity.manifestCheckSums);
+        this->ReadFrom(path);
+    }
     if (!integrity.signatureUrl.isEmpty() && !integrity.signatureCheckSums.isEmpty() &&
         !fileReceiver->ReceiveFile(Core::Utils::Signature::GetFileName(path), integrity.signatureUrl,
                                    integrity.signatureCheckSums, integrity.signatureSize)) {

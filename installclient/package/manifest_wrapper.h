@@ -48,12 +48,18 @@ public:
     // The document; never null (throws instead).
     T* GetManifest();
 
-    // Absolute path of the file and of its folder.
+    // Absolute path of the file the document is read from, and of the folder
+    // it belongs to. The two differ only for a file that a verified holder
+    // had to fetch into a folder of its file receiver's own: the folder
+    // stays the package's, where the payloads beside the manifest lie.
     const QString& GetFilePath() const { return filePath; }
     const QString& GetDirectory() const { return directory; }
     bool IsLoaded() const { return document != nullptr; }
 
 protected:
+    // From now on the document is read from `path` (made absolute).
+    void ReadFrom(const QString& path);
+
     // Runs `load` unless a document is held, keeps what it returns and turns
     // its core exceptions into the holder's.
     template <class Load>
@@ -68,7 +74,11 @@ private:
 // A holder that hands out only verified documents: the file must match one
 // of the listed checksums or, when none is listed, carry a valid detached
 // signature ("<file>.sig"). With a file receiver, a missing or damaged
-// signature file and manifest file are fetched first (the signature first).
+// signature file and manifest file are fetched first (the signature first),
+// into the folder the receiver gives for the file's folder
+// (IFileReceiver::FetchFolderFor); when that is not the file's own folder,
+// the copies there that pass are taken along and the document is read from
+// that folder from then on.
 template <class T>
 class ManifestWrapper : public UnsafeManifestWrapper<T> {
 public:

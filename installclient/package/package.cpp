@@ -102,6 +102,7 @@ void Package::WalkContent(const ContentInclude& include, QStringList& chain)
                 {include.path, include.url, include.checkSums, {}, {}, qint64(include.size), 0});
             holder.SetFileReceiver(fileReceiver);
             ContentRecord record = ContentRecordOf(*holder.GetManifest(), include.path);
+            record.source = holder.GetFilePath();
             known = verifiedContent.insert(identity, {std::move(record), before, include.checkSums});
         }
         // A copy: walking the includes adds records, which may move this one.
@@ -124,7 +125,7 @@ void Package::Register(const ContentRecord& record)
                          .arg(entry.objectId, entry.integrity.manifestPath));
         ComponentNode* node = nodePool->NewIndexed(entry.index, entry.integrity, packageVariables, entry.sizes);
         node->SetFileReceiver(fileReceiver);
-        registrations.insert(node, {record.path, entry.index.language});
+        registrations.insert(node, {record.path, record.source, entry.index.language});
     }
 }
 
@@ -245,6 +246,16 @@ QStringList Package::GetLoadedContentManifests() const
 QString Package::GetContentManifestPath(ComponentNode* node) const
 {
     return registrations.value(node).contentManifest;
+}
+
+QString Package::GetContentManifestSource(const QString& path) const
+{
+    for (const Registration& registration : registrations) {
+        if (registration.contentManifest == path) {
+            return registration.contentManifestSource;
+        }
+    }
+    return path;
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -86,6 +86,10 @@ public:
     QStringList GetLoadedContentManifests() const override;
     // The content manifest that last listed the node; empty when none did.
     QString GetContentManifestPath(ComponentNode* node) const;
+    // Where the bytes of a loaded content manifest (one of
+    // GetLoadedContentManifests) were read: the path itself, or the copy
+    // fetched for it (IFileReceiver::FetchFolderFor).
+    QString GetContentManifestSource(const QString& path) const;
     // Used by the next LoadContent and graph builds; holders that exist
     // keep theirs until LoadContent hands the new one to every node.
     void SetFileReceiver(IFileReceiver* receiver) { fileReceiver = receiver; }
@@ -236,6 +240,7 @@ private:
     // listed it last and the language it was listed with.
     struct Registration {
         QString contentManifest;
+        QString contentManifestSource;
         QString language;
     };
     QMap<ComponentNode*, Registration> registrations;

@@ -84,17 +84,17 @@ qint64 Package::CopyDataModelAndCount(const QString& target) const
     }
     const QDir targetFolder(QDir(target).canonicalPath());
     QList<CacheCopyEntry> list;
-    const auto appendWithSignature = [&](const QString& path, bool signatureRequired) {
-        if (AppendCacheCopy(list, sourceFolder, targetFolder, path, true, true)) {
-            AppendCacheCopy(list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(path), true,
-                            signatureRequired);
+    const auto appendWithSignature = [&](const QString& path, const QString& source, bool signatureRequired) {
+        if (AppendCacheCopy(list, sourceFolder, targetFolder, path, source, true, true)) {
+            AppendCacheCopy(list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(path),
+                            Core::Utils::Signature::GetFileName(source), true, signatureRequired);
         }
     };
     // The package manifest was loaded only with its signature verified.
-    appendWithSignature(packageManifest->GetFilePath(), true);
+    appendWithSignature(packageManifest->GetFilePath(), packageManifest->GetFilePath(), true);
     Log::LogInfo("Collect content manifests to copy.");
     for (const QString& path : GetLoadedContentManifests()) {
-        appendWithSignature(path, false);
+        appendWithSignature(path, GetContentManifestSource(path), false);
     }
     nodePool->Traverse(UnifiedPackageFilesToCache{&list, sourceFolder, targetFolder});
     // The manifests this package was read from must all be there before

@@ -4,14 +4,17 @@
 #include "core/platform/volumes.h"
 #include "core/utils/saturating_add.h"
 #include "installclient/engine/filters/prerequisites_filter.h"
+#include "installclient/engine/graph_walk.h"
 #include "installclient/package/payload_copies_ahead.h"
 #include "installclient/package/worker_guard_p.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/free_disk_space.h"
 #include "prerequisites/permission.h"
+#include "prerequisites/signed_manifests.h"
 
 #include <QDir>
 #include <QHash>
+#include <QStringList>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -50,6 +53,26 @@ QHash<QString, qint64> ResolvedFolders(const QHash<QString, qint64>& sizes,
         sum = Core::Utils::SaturatingAdd(sum, size.value());
     }
     return resolved;
+}
+
+// The manifests of the components the run hands to the back end: those
+// selected and not disabled, installed ones only for a repair (a modify
+// leaves them as they are).
+QStringList ManifestsOfTheRun(ComponentGraph* graph, Core::InstallMode mode)
+{
+    QStringList manifests;
+    if (!graph || !graph->root) {
+        return manifests;
+    }
+    const auto hold = LockGraph(graph);
+    const MarksReset marksReset(graph->pool);
+    DFS(graph->root, [&](ComponentNode* node) {
+        if (node->IsSelected() && !node->IsDisabled() &&
+            (mode == Core::InstallMode::Repair || !node->IsInstalled())) {
+            manifests.append(node->GetManifestFilePath());
+        }
+    });
+    return manifests;
 }
 
 } // namespace
@@ -131,6 +154,13 @@ void PreRequisitesChecker::PreRequisitesCheckBeforeInstall(MetaVariables::MetaVa
                 results.insert(permission.Execute(*metaVariablesManager, installMode, sequence, {}));
             },
             StageFailure("permission prerequisite"));
+        RunGuarded(
+            [&] {
+                PreRequisiteManager::PreRequisiteSignedManifests signatures(
+                    {}, ManifestsOfTheRun(componentGraph, installMode));
+                results.insert(signatures.Execute(*metaVariablesManager, installMode, sequence, {}));
+            },
+            StageFailure("manifest signature prerequisite"));
     }
     RunFilter(results, metaVariablesManager, componentGraph, installMode, sequence, commonPreRequisites);
     emit PreRequisitesCheckFinished(results, sequence);

@@ -15,10 +15,16 @@ using Core::Log;
 bool AppendCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, const QDir& targetFolder,
                      const QString& source, bool compareContent, bool required)
 {
-    const QString relative = sourceFolder.relativeFilePath(QFileInfo(source).absoluteFilePath());
+    return AppendCacheCopy(list, sourceFolder, targetFolder, source, source, compareContent, required);
+}
+
+bool AppendCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, const QDir& targetFolder,
+                     const QString& inPackage, const QString& source, bool compareContent, bool required)
+{
+    const QString relative = sourceFolder.relativeFilePath(QFileInfo(inPackage).absoluteFilePath());
     const std::optional<QString> target = JoinInsideFolder(targetFolder.path(), relative);
     if (!target) {
-        Log::LogWarning(QString("File '%1' lies outside the package and is not cached.").arg(source));
+        Log::LogWarning(QString("File '%1' lies outside the package and is not cached.").arg(inPackage));
         return false;
     }
     list.append({QFileInfo(source).absoluteFilePath(), *target, compareContent, required});
@@ -34,10 +40,13 @@ void UnifiedPackageFilesToCache::operator()(ComponentNode* node) const
         if (!manifest) {
             throw Core::CoreException("Cannot load manifest.");
         }
-        if (AppendCacheCopy(*list, sourceFolder, targetFolder, manifestPath, true, true)) {
-            AppendCacheCopy(*list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(manifestPath), true);
-        }
         const QString payloadFolder = node->GetManifestDir();
+        // Its place in the package, wherever it was read from.
+        const QString inPackage = QDir(payloadFolder).filePath(QFileInfo(manifestPath).fileName());
+        if (AppendCacheCopy(*list, sourceFolder, targetFolder, inPackage, manifestPath, true, true)) {
+            AppendCacheCopy(*list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(inPackage),
+                            Core::Utils::Signature::GetFileName(manifestPath), true, false);
+        }
         Log::LogInfo(QString("Package payloads location: '%1'.").arg(payloadFolder));
         for (const DataModel::Payload& payload : manifest->GetPayloads()) {
             if (!payload.GetCache()) {

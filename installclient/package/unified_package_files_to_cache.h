@@ -23,6 +23,10 @@ struct CacheCopyEntry {
 // warning. True when appended.
 bool AppendCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, const QDir& targetFolder,
                      const QString& source, bool compareContent, bool required = false);
+// The same for a file whose place in the package is `inPackage` and whose
+// bytes lie at `source` (a copy fetched for it elsewhere).
+bool AppendCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, const QDir& targetFolder,
+                     const QString& inPackage, const QString& source, bool compareContent, bool required);
 
 // Collects the files of one node for the copy: its manifest and signature
 // and the payloads its manifest marks for caching. Never throws: a manifest

@@ -25,6 +25,10 @@ struct PackageAssemblyData {
     // The location is a folder the user asked the packages to be put in,
     // not a cache of the installer's.
     bool downloadOnly = false;
+    // Where the manifest and its signature lie when that is not the payload
+    // folder: the folder they were fetched into for a package folder others
+    // can change (IFileReceiver::FetchFolderFor). Empty: the payload folder.
+    QString manifestFolder = QString();
 };
 
 } // namespace ZolvaInstaller::InstallClient

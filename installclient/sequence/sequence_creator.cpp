@@ -337,8 +337,11 @@ void SequenceCreator::Append(OperationsSequence& sequence, ComponentNode* node, 
                  "Remove operation for '%1' object is appended to the sequence."};
         break;
     }
-    sequence.assemblyData.append(
-        {id, node->GetPayloadDirPath(), location, manifest, kind == PackageKind::Remove, kind == PackageKind::DownloadOnly});
+    // A manifest fetched into a folder of the installer's own is taken from there.
+    const QString manifestFolder = QFileInfo(node->GetManifestFilePath()).absolutePath();
+    sequence.assemblyData.append({id, node->GetPayloadDirPath(), location, manifest, kind == PackageKind::Remove,
+                                  kind == PackageKind::DownloadOnly,
+                                  manifestFolder == node->GetManifestDir() ? QString() : manifestFolder});
     if (kind == PackageKind::Remove) {
         Log::LogInfo(QString("Payload dir of '%1' location '%2'.").arg(objectId, node->GetPayloadDirPath()));
     }

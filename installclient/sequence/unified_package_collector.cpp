@@ -32,6 +32,11 @@ bool NamesNoFileBelowFolder(const QString& name)
     return QDir::isAbsolutePath(name) || Core::IO::ClimbsAboveBase(name) || cleaned.isEmpty() || cleaned == ".";
 }
 
+const QString& ManifestFolderOf(const PackageAssemblyData& data)
+{
+    return data.manifestFolder.isEmpty() ? data.payloadDirPath : data.manifestFolder;
+}
+
 } // namespace
 
 // The files one package still waits for and those that failed. The
@@ -135,7 +140,7 @@ void UnifiedPackageCollector::Start(const QList<PackageAssemblyData>& packages)
     for (const PackageAssemblyData& data : packages) {
         auto files =
             std::make_unique<UnifiedPackageFiles>(data.id, data.manifest ? data.manifest->GetObjectId() : QString());
-        if (data.payloadDirPath != data.location) {
+        if (ManifestFolderOf(data) != data.location) {
             AppendLocalFileForProcessing(*files, data, Core::manifestFileName);
             AppendLocalFileForProcessing(*files, data, Core::Utils::Signature::GetFileName(Core::manifestFileName));
         }
@@ -173,7 +178,7 @@ void UnifiedPackageCollector::AppendLocalFileForProcessing(UnifiedPackageFiles& 
     // No checksum: a copy already in the cache folder is not trusted, the
     // one beside the package always replaces it.
     PayloadData entry;
-    entry.localSource = Core::IO::JoinPath(data.payloadDirPath, name);
+    entry.localSource = Core::IO::JoinPath(ManifestFolderOf(data), name);
     entry.destination = Core::IO::JoinPath(data.location, name);
     AppendForProcessing(package, entry);
 }

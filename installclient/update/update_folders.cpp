@@ -39,12 +39,12 @@ QString UpdateFolders::UseBase(const QString& wanted)
     return base;
 }
 
-QString UpdateFolders::NewChannelFolder() const
+QString UpdateFolders::NewFolder(const QString& prefix) const
 {
     if (base.isEmpty()) {
         return {};
     }
-    QByteArray pattern = QFile::encodeName(QDir(base).filePath("channelXXXXXX"));
+    QByteArray pattern = QFile::encodeName(QDir(base).filePath(prefix + "XXXXXX"));
     if (mkdtemp(pattern.data()) == nullptr) {
         Core::Log::LogError(QString("<UpdateFolders> Can't create a folder in '%1': %2")
                                 .arg(base, QString::fromLocal8Bit(std::strerror(errno))));

@@ -5,12 +5,14 @@
 
 namespace ZolvaInstaller::InstallClient {
 
-// The folders the update checker downloads into. They lie in a base folder
-// that only the effective user can write: the main log's folder when it is
-// such a folder, otherwise a private folder chosen beside it
-// (Core::Platform::UsablePrivateFolder). Channel folders are made in it by
-// mkdtemp (mode 0700) and kept for reuse by later checks; every kept folder
-// is deleted, links unfollowed, when this object goes.
+// Folders of the effective user's own that downloads go into: the update
+// checker's channel files, and the files fetched for a package folder that
+// others can change. They lie in a base folder that only the effective user
+// can write: the main log's folder when it is such a folder, otherwise a
+// private folder chosen beside it (Core::Platform::UsablePrivateFolder).
+// Folders are made in it by mkdtemp (mode 0700) and kept for reuse by later
+// downloads; every kept folder is deleted, links unfollowed, when this
+// object goes.
 class UpdateFolders {
 public:
     UpdateFolders() = default;
@@ -25,7 +27,9 @@ public:
     const QString& Base() const { return base; }
     // A new folder "<base>/channelXXXXXX", not kept yet; empty when there is
     // no base or none can be made.
-    QString NewChannelFolder() const;
+    QString NewChannelFolder() const { return NewFolder(QStringLiteral("channel")); }
+    // A new folder "<base>/<prefix>XXXXXX", not kept yet; empty as above.
+    QString NewFolder(const QString& prefix) const;
     // The folder stays until this object goes.
     void Keep(const QString& folder) { kept.append(folder); }
     // Deletes a folder that was not kept.

@@ -103,7 +103,7 @@ int CustomActionLauncher::LaunchExecutable(const QString& fileName, const QList<
         return 1;
     }
 
-    InstallUnits::ExecutePermissionGrant permission(program);
+    InstallUnits::ExecutePermissionGrant permission(opened);
     if (permission.IsNeeded()) {
         Log::LogWarning(QString("<CustomActionLauncher> The file '%1' is not executable!").arg(fileName));
         Log::LogWarning(QString("<CustomActionLauncher> Attempt to set permission for file '%1'!").arg(fileName));

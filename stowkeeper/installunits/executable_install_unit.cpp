@@ -69,7 +69,7 @@ void ExecutableInstallUnit::ExecutableUnitImpl::ProcessExecutable() const
     Core::Utils::OpenedFile opened(program);
     const bool verified = CheckIntegrity(opened);
 
-    ExecutePermissionGrant permission(program);
+    ExecutePermissionGrant permission(opened, verified);
     if (permission.IsNeeded()) {
         Log::LogWarning(
             QString("<ProcessExecutable> The file '%1' is not executable, attempt to set the required permissions")

@@ -53,8 +53,9 @@ bool IsInPayloadFolder(const QString& payloadFolder, const QString& path)
     return !resolvedFolder.isEmpty() && !resolvedPath.isEmpty() && IsBelow(resolvedFolder, resolvedPath);
 }
 
-ExecutePermissionGrant::ExecutePermissionGrant(const QString& path)
-    : path(path), original(QFile::permissions(path)), needed(!QFileInfo(path).isExecutable())
+ExecutePermissionGrant::ExecutePermissionGrant(const Core::Utils::OpenedFile& opened, bool runsFromOpened)
+    : path(opened.Path()), original(QFile::permissions(path)),
+      needed(!(runsFromOpened && opened.IsCopy()) && !QFileInfo(path).isExecutable())
 {
 }
 

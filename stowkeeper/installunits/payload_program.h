@@ -31,10 +31,13 @@ bool IsInPayloadFolder(const QString& payloadFolder, const QString& path);
 
 // Gives a file that this process cannot execute the execute permission for
 // its owner, and puts the permissions it had back when the object goes out of
-// scope, on every path. A file that is executable already is left alone.
+// scope, on every path. A file that is executable already is left alone, and
+// so is one whose private copy is what runs (another user's file: the copy
+// has the permission, and the user's file is never changed);
+// `runsFromOpened` false: the program is started by its path.
 class ExecutePermissionGrant {
 public:
-    explicit ExecutePermissionGrant(const QString& path);
+    explicit ExecutePermissionGrant(const Core::Utils::OpenedFile& opened, bool runsFromOpened = true);
     ~ExecutePermissionGrant();
     ExecutePermissionGrant(const ExecutePermissionGrant&) = delete;
     ExecutePermissionGrant& operator=(const ExecutePermissionGrant&) = delete;

@@ -130,4 +130,32 @@ TEST_F(DatabaseCreationTest, AnAbandonedCreationBesideAnExistingDatabaseGoesWith
     EXPECT_EQ(SqliteCli(path, "SELECT value FROM option WHERE name='version';"), QStringList{"0.1"});
 }
 
+// The new file is synced once as a whole before it gets its name, so SQLite
+// keeps no journal for it and syncs nothing on its own: stopped at the first
+// change of any journal file, the creation is already done and no journal was
+// ever made (before, SQLite wrote and synced one beside the new file), while
+// the database keeps SQLite's own journal for every later writer.
+TEST_F(DatabaseCreationTest, TheNewFileIsWrittenWithoutAJournalAndTheDatabaseKeepsItsOwn)
+{
+    ProbeProcess probe({"create", path, "100000000"},
+                       FaultEnvironment(
+                           {{"ZOLVA_FAULT_KILL_AT", "1"}, {"ZOLVA_FAULT_PATH", "-journal"}, {"ZOLVA_FAULT_STOP", "1"}}));
+    ASSERT_TRUE(probe.process.waitForStarted(60000));
+    const bool stopped = WaitUntilStopped(probe.process);
+    EXPECT_TRUE(IsPresent(path)) << (stopped ? "stopped at a journal's change before the database had its name"
+                                             : "the creation ended without its database");
+    for (const QString& entry : FolderEntries()) {
+        EXPECT_FALSE(entry.endsWith("-journal")) << entry.toStdString();
+    }
+    if (stopped) {
+        kill(static_cast<pid_t>(probe.process.processId()), SIGCONT);
+    }
+    ASSERT_EQ(probe.Finish(), 0);
+
+    EXPECT_EQ(SqliteCli(path, "PRAGMA journal_mode;"), QStringList{"delete"});
+    EXPECT_EQ(SqliteCli(path, "PRAGMA integrity_check;"), QStringList{"ok"});
+    EXPECT_EQ(SqliteCli(path, "SELECT value FROM option WHERE name='version';"), QStringList{"0.1"});
+    EXPECT_EQ(FolderEntries(), QStringList{"stowkeeper.db"});
+}
+
 } // namespace

@@ -1,9 +1,11 @@
 #include "core/io/folder_handle.h"
 #include "downloadmanager/chunk_downloader.h"
+#include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/file_downloader.h"
 #include "downloadmanager/network_access_manager.h"
 #include "downloadmanager/open_partial_file.h"
 #include "downloadmanager/range_answer.h"
+#include "downloadmanager/redirect_step.h"
 #include "tests/downloadmanager/download_test_support.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/log_test_support.h"
@@ -13,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
@@ -703,6 +706,85 @@ TEST_F(FileDownloaderTest, AResumedFileWithoutValidatorsStartsOver)
         EXPECT_TRUE(request.Header("range").startsWith("bytes=0-")) << request.Header("range").constData();
     }
     EXPECT_EQ(requests.last().Header("range"), "bytes=0-4999");
+}
+
+
+// How many GETs asked for each address, and with which range.
+QMap<QByteArray, int> GetsByTargetAndRange(const HttpTestServer& server)
+{
+    QMap<QByteArray, int> asked;
+    for (const auto& request : server.Requests("GET")) {
+        ++asked[request.target + " " + request.Header("range")];
+    }
+    return asked;
+}
+
+// A file behind redirects arrives from where they lead, every range of it,
+// each address asked for once per range: the download follows the
+// redirects itself, and the network layer's own following sent a request
+// again now and then.
+TEST_F(FileDownloaderTest, ARedirectedFileIsAskedForOnceAtEachAddress)
+{
+    const QByteArray content = PatternContent(2048);
+    const struct {
+        const char* name;
+        int status;
+        QByteArray location; // absolute, or relative to the address asked for
+        QByteArray target;   // the path it leads to
+    } cases[] = {
+        {"302 to an absolute address", 302, server.Url("/moved/f.bin").toUtf8(), "/moved/f.bin"},
+        {"301 to a path", 301, "/moved/f.bin", "/moved/f.bin"},
+        {"303 to a relative path", 303, "moved/f.bin", "/moved/f.bin"},
+        {"307", 307, "/moved/f.bin", "/moved/f.bin"},
+        {"308", 308, "/moved/f.bin", "/moved/f.bin"},
+    };
+    for (const auto& c : cases) {
+        server.ClearFaults();
+        server.ClearRequests();
+        server.Serve("/f.bin", "not this");
+        server.Serve(c.target, content);
+        server.AddFault("/f.bin", HttpFault::RedirectTo(c.location, c.status));
+        auto downloader = Make("/f.bin", 2048);
+
+        EXPECT_EQ(Run(*downloader, [&] { downloader->Execute(); }), RC_OK) << c.name;
+        EXPECT_EQ(ReadFile(downloader->GetJob().path), content) << c.name;
+        const QMap<QByteArray, int> expected{{"/f.bin bytes=0-1023", 1},
+                                             {"/f.bin bytes=1024-2047", 1},
+                                             {c.target + " bytes=0-1023", 1},
+                                             {c.target + " bytes=1024-2047", 1}};
+        EXPECT_EQ(GetsByTargetAndRange(server), expected) << c.name;
+    }
+}
+
+// Redirects that never end fail the file as a loop, told with the address
+// asked for and where the last redirect led, after the address itself was
+// asked for once and the redirects were followed as far as they go; a
+// redirect without an address is an answer like any other status.
+TEST_F(FileDownloaderTest, RedirectsThatLeadNowhereFailTheFileSayingWhy)
+{
+    const QString address = server.Url("/f.bin");
+    const QString moved = server.Url("/f.bin.moved");
+    server.Serve("/f.bin", PatternContent(1024));
+    server.Serve("/f.bin.moved", PatternContent(1024));
+    server.AddFault("/f.bin", HttpFault::RedirectTo(moved.toUtf8()));
+    server.AddFault("/f.bin.moved", HttpFault::RedirectTo(moved.toUtf8()));
+    auto looping = Make("/f.bin", 1024);
+
+    EXPECT_EQ(Run(*looping, [&] { looping->Execute(); }), RC_REDIRECT_ERROR);
+    const QMap<QByteArray, int> expected{{"/f.bin bytes=0-1023", 1},
+                                         {"/f.bin.moved bytes=0-1023", RedirectStep::maxRedirects}};
+    EXPECT_EQ(GetsByTargetAndRange(server), expected);
+    const QString told = RedirectLoopText(QUrl(address), QUrl(moved));
+    EXPECT_TRUE(told.contains(address) && told.contains(moved)) << told.toStdString();
+    EXPECT_EQ(Logged().filter(told).size(), 1) << Logged().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(looping->GetJob().path));
+
+    server.ClearRequests();
+    server.Serve("/n.bin", PatternContent(1024));
+    server.AddFault("/n.bin", HttpFault::RedirectTo(""));
+    auto nowhere = Make("/n.bin", 1024);
+    EXPECT_EQ(Run(*nowhere, [&] { nowhere->Execute(); }), RC_REQUESTED_CONTENT_ERROR);
+    EXPECT_EQ(GetsByTargetAndRange(server), (QMap<QByteArray, int>{{"/n.bin bytes=0-1023", 1}}));
 }
 
 } // namespace

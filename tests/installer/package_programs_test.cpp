@@ -134,6 +134,37 @@ TEST_F(PackagePrograms, AProgramThatPrintsMegabytesIsToldBrieflyWithItsCodeAndTh
     EXPECT_GT(BackEndLogText(run.logFolder).count(u'x'), 1000 * 1000);
 }
 
+// A program that closes its output and goes on working is waited for to its
+// end: its exit code decides, not the end of its output.
+TEST_F(PackagePrograms, AProgramThatClosesItsOutputAndRunsOnIsWaitedForToItsEnd)
+{
+    TempTree outside;
+    const QString marker = outside.Join("finished");
+    Use("echo closing\nexec >&- 2>&-\nsleep 1\necho finished > '" + marker.toUtf8() + "'\nexit 4\n");
+    const SilentRunResult run = Install();
+    ExpectNothingLeft(run);
+    EXPECT_EQ(ReadFile(marker), "finished\n") << "the program ran to its end";
+    EXPECT_TRUE(run.standardError.contains(QRegularExpression("The application '[^']*/after.sh' ended with code 4\\.")))
+        << Described(run);
+}
+
+// A program that removes a file its component installed (it runs in the
+// installation folder) leaves an installation whose removal completes and
+// leaves nothing of the product.
+TEST_F(PackagePrograms, AProgramThatRemovesAnInstalledFileLeavesARemovalThatCompletes)
+{
+    Use("rm share/studio/readme.txt\nexit 0\n");
+    const SilentRunResult install = Install();
+    ASSERT_EQ(install.exitCode, 0) << Described(install);
+    ASSERT_FALSE(Installed().isEmpty());
+    EXPECT_FALSE(Installed().contains("share/studio/readme.txt")) << Installed().join(", ").toStdString();
+
+    const SilentRunResult remove = runs->Run(runs->ActionArguments("remove", productId, productVersion));
+    EXPECT_EQ(remove.exitCode, 0) << Described(remove);
+    EXPECT_EQ(Installed(), QStringList()) << Described(remove);
+    EXPECT_EQ(Registered(), QStringList());
+}
+
 }  // namespace
 }  // namespace package_programs_test
 }  // namespace ZolvaInstaller::Testing

@@ -245,6 +245,29 @@ TEST_F(ServiceRun, AnUndecidedProductEndsWithThreeAndTheChoices)
     EXPECT_TRUE(CallsOf("SetActiveProduct").isEmpty());
 }
 
+// A package given decides among its own products: several of them, or
+// several versions of the one named, end with 3 and the package's choices.
+TEST_F(ServiceRun, AnUndecidedProductOfAGivenPackageEndsWithThreeAndItsChoices)
+{
+    script = [](ListingFacade& f) {
+        f.Add({"P", Core::Version("1.0"), ""}, false);
+        f.Add({"P", Core::Version("2.0"), ""}, false);
+        f.Add({"Q", Core::Version("1.0"), ""}, false);
+    };
+    EXPECT_EQ(Run({"--list-components", "--package-path", "/p"}), 3);
+    EXPECT_EQ(After("[ListComponentsErrorDescriptionPackageProductIDIsNotSet]", 5).size(), 5)
+        << printed.join('\n').toStdString();
+    EXPECT_EQ(Run({"--list-components", "--package-path", "/p", "--product-id", "P"}), 3);
+    const QStringList table = After("[ListComponentsErrorDescriptionPackageProductVersionIsNotSet|Reason[P]]", 4);
+    ASSERT_EQ(table.size(), 4) << printed.join('\n').toStdString();
+    EXPECT_EQ(table.at(2).simplified(), "P " + Core::Version("1.0").ToString());
+    EXPECT_EQ(table.at(3).simplified(), "P " + Core::Version("2.0").ToString());
+    EXPECT_TRUE(CallsOf("SetActiveProduct").isEmpty());
+
+    Run({"--list-components", "--package-path", "/p", "--product-id", "Q"});
+    EXPECT_EQ(CallsOf("SetActiveProduct"), QStringList{"SetActiveProduct Q " + Core::Version("1.0").ToString() + "  6"});
+}
+
 TEST_F(ServiceRun, TheComponentTableHoldsTheTreeInOrder)
 {
     script = [](ListingFacade& f) {

@@ -132,9 +132,12 @@ public:
     InstalledLayout(const InstalledLayout&) = delete;
     InstalledLayout& operator=(const InstalledLayout&) = delete;
 
+    // "<package>" in the arguments names the layout's package.
     void Check(const ListingCase& listing) const
     {
-        const TestRunResult run = RunWithLogs(layout, listing.arguments);
+        QStringList arguments = listing.arguments;
+        arguments.replaceInStrings("<package>", layout.PackageFolder());
+        const TestRunResult run = RunWithLogs(layout, arguments);
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(run.exitCode, listing.code) << run.standardOutput.toStdString();
         EXPECT_EQ(Console(run), Golden(listing.golden));
@@ -201,6 +204,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"--list-components", "--product-id", "zolva.suite", "--product-ver", "2023.1"},
                                   0,
                                   "components_2023.txt"},
+                      // A package given decides the version among its own
+                      // products, not among the installed ones.
+                      ListingCase{"ComponentsOfThePackagesVersion",
+                                  {"--list-components", "--package-path", "<package>", "--product-id", "zolva.suite"},
+                                  0,
+                                  "components.txt"},
                       // Ids are compared case-sensitively.
                       ListingCase{"ComponentsOfAnotherLetterCase",
                                   {"--list-components", "--product-id", "Zolva.Suite"},
@@ -225,6 +234,12 @@ TEST(NothingInstalled, ListsOnlyAGivenPackage)
         // language the package has it in; its state.json says the compiler
         // is installed, which makes nothing installed.
         {"ComponentsOfThePackage", {"--list-components", "--package-path", given}, 0, "package_components.txt"},
+        // The id alone names the package's product: its version is the
+        // package's, not one of the installed products'.
+        {"ComponentsOfThePackageById",
+         {"--list-components", "--package-path", given, "--product-id", "zolva.suite"},
+         0,
+         "package_components.txt"},
         {"NoPackage", {"--list-products", "--package-path", "/nonexistent/zolva-package"}, 1, "no_package.txt"},
     };
     for (const ListingCase& one : cases) {

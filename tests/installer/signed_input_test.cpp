@@ -17,6 +17,7 @@
 #include "tests/support/temp_tree.h"
 #include "tests/support/test_signer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -302,6 +303,63 @@ TEST_F(SignedInput, AForeignSignatureLibraryInTheBundlesIsNeverLoadedAndDecidesN
     for (const QString& library : planted) {
         EXPECT_FALSE(QFileInfo::exists(library + ".loaded")) << library.toStdString();
     }
+}
+
+// The lowercase hex SHA-256 of `content`.
+QByteArray Sha256Hex(const QByteArray& content)
+{
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+}
+
+// Every signed manifest of the package that lists a file with the checksum
+// of `before` lists `after`'s instead and is signed again, and so on up to
+// the package manifest: what a packager's tools do when they list a changed
+// file again without signing the file itself.
+void ListAgain(const TestPackage& package, const QByteArray& before, const QByteArray& after)
+{
+    for (const QString& name : FilesBelow(package.PackageFolder()).filter(QRegularExpression("\\.json$"))) {
+        const QString path = QDir(package.PackageFolder()).filePath(name);
+        const QByteArray listing = ReadFile(path);
+        if (!listing.contains(Sha256Hex(before))) {
+            continue;
+        }
+        const QByteArray relisted = QByteArray(listing).replace(Sha256Hex(before), Sha256Hex(after));
+        WriteFileAt(path, relisted);
+        SignFile(path);
+        ListAgain(package, listing, relisted);
+    }
+}
+
+// A component manifest edited after it was signed, listed again by the
+// signed content manifest: the installer accepted it by its checksum and
+// the back end refused it by its signature in the middle of the install,
+// naming its copy in the download cache. The installer's checks refuse it
+// before anything is installed, naming the package's file.
+TEST_F(SignedInput, AComponentManifestChangedAfterSigningIsRefusedBeforeTheInstallNamingThePackagesFile)
+{
+    QString manifest;
+    Build([](TestPackageDescription&) {},
+          [&](const TestPackage& written) {
+              manifest = written.ManifestPath(docsId);
+              const QByteArray before = ReadFile(manifest);
+              // The same length, one indentation changed: only the bytes differ.
+              QByteArray after = before;
+              const qsizetype indent = after.indexOf("\n  ");
+              ASSERT_GE(indent, 0);
+              after[indent + 1] = '\t';
+              WriteFileAt(manifest, after);
+              ListAgain(written, before, after);
+          });
+
+    const SilentRunResult run = Install();
+    ExpectRefusedWithNothingInstalled(
+        run, QString("The manifest file '%1' does not match its signature file '%1.sig'").arg(manifest));
+    const QString console = run.standardOutput + run.standardError;
+    EXPECT_TRUE(console.contains(QString("The manifest file '%1' does not match its signature").arg(manifest)))
+        << Described(run);
+    EXPECT_TRUE(console.contains("nothing was installed")) << Described(run);
+    EXPECT_EQ(BackEndLogFiles(run.logFolder).filter(QRegularExpression("/stk\\.[^/]*$")), QStringList())
+        << "no back end ran an install step: " << Described(run);
 }
 
 // After an install, the package's state.json says the product and its

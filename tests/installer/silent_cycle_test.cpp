@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 namespace ZolvaInstaller::Testing {
@@ -575,6 +577,42 @@ TEST_F(SilentCycle, ARootRunLeavesTheDataFolderOfAUserAsItWas)
     ExpectCleanEnd(runs.Run(runs.ActionArguments("remove", productId, productVersion), environment));
     EXPECT_EQ(Installed(), QStringList());
     EXPECT_EQ(QDir(usersData).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// An older build's root run (sudo -E) left root's session folder in a
+// user's data folder. The user cannot use it nor delete it, only move it out
+// of the way: the refusal says so, naming the folder to move, and once it is
+// moved the same command installs.
+TEST_F(SilentCycle, AUserWhoseDataFolderHoldsRootsSessionsIsToldWhatToMove)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "taking another user needs root";
+    }
+    constexpr unsigned nobody = 65534;
+    ASSERT_EQ(QProcess::execute("chown", {"-R", QString("%1:%1").arg(nobody), package.Root()}), 0);
+    const QString rootsFolder = QDir(package.Home()).filePath(".local/share/zolva");
+    ASSERT_TRUE(QDir().mkpath(rootsFolder + "/sessions"));
+    ASSERT_TRUE(QFile::setPermissions(rootsFolder + "/sessions", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_EQ(QProcess::execute("chown", {QString("%1:%1").arg(nobody), QFileInfo(rootsFolder).absolutePath()}), 0);
+    runs.RunAs(nobody, nobody);
+    const ReachableBuildFiles reachable(package);
+    const QProcessEnvironment environment = reachable.Adjust(runs.Environment());
+
+    const SilentRunResult refused =
+        runs.Run(runs.ActionArguments("install", productId, productVersion, installDir), environment);
+    EXPECT_EQ(refused.exitCode, 1) << Describe(refused);
+    EXPECT_TRUE(refused.standardError.contains(
+        QString("'%1' is not yours (it belongs to user 0): move it out of the way, for instance with mv '%1' '%1.old', "
+                "or ask that user to remove it.")
+            .arg(rootsFolder)))
+        << Describe(refused);
+    EXPECT_EQ(Installed(), QStringList()) << Describe(refused);
+
+    ASSERT_EQ(RunAsUser(nobody, nobody, [&] { return ::rename(QFile::encodeName(rootsFolder).constData(),
+                                                              QFile::encodeName(rootsFolder + ".old").constData()); }),
+              0);
+    ExpectCleanEnd(runs.Run(runs.ActionArguments("install", productId, productVersion, installDir), environment));
+    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
 }
 
 // A component's folder of the package that the user cannot read: the

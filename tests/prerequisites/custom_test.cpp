@@ -1,12 +1,17 @@
 #include "prerequisites/custom.h"
 
+#include "core/utils/checked_payload.h"
+
 #include "payload_folder.h"
 #include "prerequisite_test_support.h"
+#include "tests/support/environment_guard.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <array>
 #include <chrono>
@@ -235,15 +240,13 @@ TEST_F(CustomTest, TheFailuresOfACheckerThatGaveNoAnswerSayWhy)
         QString told;
     };
     const QString absent = payload.folder + "/absent.sh";
-    const QString plain = payload.Add("plain.sh", "#!/bin/sh\necho\n", false);
     const QString data = payload.Add("data.txt", "id-a", false);
     const QString unlisted = payload.Write("unlisted.sh", "#!/bin/sh\necho\n", true);
     const QString changed = payload.AddScript("changed.sh", "echo\n");
     payload.Write("changed.sh", "#!/bin/sh\necho changed\n", true);
-    const QString hint = "a checker program needs its executable mode in the package";
     for (const Case& c : {
              Case{"Missing", absent, QString(), "the checker '" + absent + "' does not exist"},
-             Case{"NotExecutable", plain, QString(), "the checker '" + plain + "' is not executable: " + hint},
+             Case{"NotStartable", data, QString(), "the checker could not be started"},
              Case{"FunctionOfNoLibrary", data, "Check", "the checker '" + data + "' is no library"},
              Case{"Unlisted", unlisted, QString(), "'" + unlisted + "' is not a listed payload"},
              Case{"Changed", changed, QString(), "the payload '" + changed + "' is missing or does not match"},
@@ -258,6 +261,42 @@ TEST_F(CustomTest, TheFailuresOfACheckerThatGaveNoAnswerSayWhy)
     // A checker that answered adds nothing to the id's description.
     const QString answering = payload.AddScript("answering.sh", "echo id-a\n");
     EXPECT_EQ(Describe(Run(Check(answering))), QStringList{Failed("id-a", 0)});
+}
+
+// A listed checker without its execute permission (a download carries no
+// mode) runs from a checked private copy that has one: what runs is what
+// was checked, and the file keeps its mode.
+TEST_F(CustomTest, AListedCheckerWithoutItsExecutePermissionRunsFromItsCheckedCopy)
+{
+    const QString plain = payload.Add("plain.sh", "#!/bin/sh\necho id-b\n", false);
+    const QFileDevice::Permissions mode = QFile::permissions(plain);
+    ASSERT_FALSE(QFileInfo(plain).isExecutable());
+    // Whatever is put into the file once it passed its check never runs.
+    Core::Utils::CheckedPayload::SetCheckedHook(
+        [&](const QString&) { payload.Write("plain.sh", "#!/bin/sh\necho id-c\n", false); });
+    const auto unhook = qScopeGuard([] { Core::Utils::CheckedPayload::SetCheckedHook(nullptr); });
+    const qsizetype mark = Mark();
+
+    EXPECT_EQ(Describe(Run(Check(plain))), QStringList{Failed("id-b", 3)});
+    EXPECT_EQ(LinesSince(mark).filter("has no execute permission; its checked copy runs").size(), 1);
+    EXPECT_EQ(QFile::permissions(plain), mode);
+}
+
+// Where the temporary folder's file system runs no programs (mounted
+// "noexec", as /tmp often is), the checked copy is made beside the checker,
+// where programs of the package run, and the checker answers.
+TEST_F(CustomTest, ACheckerWithoutItsExecutePermissionRunsWhereTheTemporaryFolderRunsNoPrograms)
+{
+    const SmallTmpfs noPrograms(1024, MS_NOEXEC);
+    if (!noPrograms.IsMounted()) {
+        GTEST_SKIP() << "mounting a file system needs root";
+    }
+    EnvironmentGuard environment;
+    environment.Set("TMPDIR", QFile::encodeName(noPrograms.Path()));
+    ASSERT_EQ(QDir::tempPath(), noPrograms.Path());
+    const QString plain = payload.Add("plain.sh", "#!/bin/sh\necho id-a\n", false);
+
+    EXPECT_EQ(Describe(Run(Check(plain))), QStringList{Failed("id-a", 0)});
 }
 
 TEST_F(CustomTest, ACheckerThatIsNoListedUnchangedPayloadNeverRuns)

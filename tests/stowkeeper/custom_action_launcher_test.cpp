@@ -10,6 +10,7 @@
 #include "tests/support/environment_guard.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/privileges.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/swap_on_read.h"
 
 #include <QDir>
@@ -136,6 +137,52 @@ TEST_F(CustomActionLauncherTest, AProgramWithoutExecutePermissionRunsAndGetsItsM
         EXPECT_EQ(ModeOf(program), mode_t(0640));
         EXPECT_TRUE(Logged().contains(QString("<CustomActionLauncher> The file '%1' is not executable!").arg(program)));
     }
+}
+
+// Another user's program without the execute permission runs from root's
+// checked copy, which has it: the user's file is never changed, not even
+// for a moment (a chmod and its undoing would give it a new change time,
+// and a back end killed in between would leave the file changed).
+TEST_F(CustomActionLauncherTest, AnotherUsersProgramWithoutExecutePermissionRunsAndIsNeverChanged)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to give the program to another user";
+    }
+    const QString program = Script("action.sh", markerLine, 0644);
+    const QByteArray native = QFile::encodeName(program);
+    ASSERT_EQ(::chown(native.constData(), 47041, 47041), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+
+    QString output;
+    EXPECT_EQ(CustomActionLauncher::LaunchExecutable(program, {}, {}, output, payloadFolder, {Listed("action.sh")}), 0)
+        << output.toStdString();
+    EXPECT_EQ(Marker(), "ran \n");
+    struct stat after {};
+    ASSERT_EQ(::stat(native.constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "the user's file was changed";
+}
+
+// The copy of another user's program runs where the temporary folder's file
+// system runs no programs (mounted "noexec", as /tmp often is): it is made
+// beside the program instead.
+TEST_F(CustomActionLauncherTest, AnotherUsersProgramRunsWhereTheTemporaryFolderRunsNoPrograms)
+{
+    const SmallTmpfs noPrograms(1024, MS_NOEXEC);
+    if (!IsRoot() || !noPrograms.IsMounted()) {
+        GTEST_SKIP() << "needs root to give the program to another user and to mount a file system";
+    }
+    EnvironmentGuard environment;
+    environment.Set("TMPDIR", QFile::encodeName(noPrograms.Path()));
+    const QString program = Script("action.sh", markerLine);
+    ASSERT_EQ(::chown(QFile::encodeName(program).constData(), 47041, 47041), 0);
+
+    QString output;
+    EXPECT_EQ(CustomActionLauncher::LaunchExecutable(program, {}, {}, output, payloadFolder, {Listed("action.sh")}), 0)
+        << output.toStdString();
+    EXPECT_EQ(Marker(), "ran \n");
 }
 
 TEST_F(CustomActionLauncherTest, NothingRunsOrChangesUnlessTheFilesMatchTheManifest)

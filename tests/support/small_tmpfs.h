@@ -14,11 +14,12 @@ namespace ZolvaInstaller::Testing {
 // which refuses every write with the same "no space" error.
 class SmallTmpfs {
 public:
-    explicit SmallTmpfs(int kibibytes)
+    // `flags`: mount flags such as MS_NOEXEC.
+    explicit SmallTmpfs(int kibibytes, unsigned long flags = 0)
     {
         const QByteArray options = "size=" + QByteArray::number(kibibytes) + "k";
         mounted = geteuid() == 0 &&
-                  mount("tmpfs", folder.path().toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0;
+                  mount("tmpfs", folder.path().toLocal8Bit().constData(), "tmpfs", flags, options.constData()) == 0;
     }
     ~SmallTmpfs()
     {

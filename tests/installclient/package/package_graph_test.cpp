@@ -40,6 +40,7 @@ public:
         lists.push_back(files);
         return answer;
     }
+    QString FetchFolderFor(const QString& folder) override { return folder; }
 
     bool answer = true;
     std::vector<std::list<FileReceiveInfo>> lists;

@@ -6,6 +6,7 @@
 #include "installclient/engine/selection.h"
 #include "prerequisites/free_disk_space.h"
 #include "prerequisites/permission.h"
+#include "prerequisites/signed_manifests.h"
 #include "tests/prerequisites/fake_volumes.h"
 #include "tests/support/graph_notation.h"
 #include "tests/support/log_lines_test.h"
@@ -32,6 +33,7 @@ using DataModel::PreRequisiteSequence;
 using PreRequisiteManager::ExecutedPrerequisites;
 using PreRequisiteManager::PreRequisiteFreeDiskSpace;
 using PreRequisiteManager::PreRequisitePermission;
+using PreRequisiteManager::PreRequisiteSignedManifests;
 
 const QString customId = "custom.check";
 
@@ -115,19 +117,19 @@ TEST_F(PreRequisitesCheckerTest, EachRunAnswersOnceWithWhatItsStagesFound)
          },
          PreRequisiteSequence::afterComponentSelection,
          {}},
-        {"before installing space and permissions are checked too",
+        {"before installing space, permissions and the manifests' signatures are checked too",
          [&](PreRequisitesChecker& checker) {
              checker.PreRequisitesCheckBeforeInstall(&variables, &graph, InstallMode::Install,
                                                      {{target.Join("product"), 4096}}, common);
          },
          PreRequisiteSequence::beforeInstall,
-         {PreRequisiteFreeDiskSpace::Id, PreRequisitePermission::Id}},
-        {"without folder sizes the two checks have nothing to check; the filter still runs",
+         {PreRequisiteFreeDiskSpace::Id, PreRequisitePermission::Id, PreRequisiteSignedManifests::Id}},
+        {"without folder sizes the two checks have nothing to check; the filter and the signatures' still run",
          [&](PreRequisitesChecker& checker) {
              checker.PreRequisitesCheckBeforeInstall(&variables, &graph, InstallMode::Install, {}, common);
          },
          PreRequisiteSequence::beforeInstall,
-         {}},
+         {PreRequisiteSignedManifests::Id}},
     };
     for (const auto& c : cases) {
         variables.SetVariable("Probe", "stale", {}, true);
@@ -217,10 +219,12 @@ TEST_F(PreRequisitesCheckerTest, AFreeSpaceCheckThatThrowsLeavesTheLaterStagesRu
         checker.PreRequisitesCheckBeforeInstall(&variables, &graph, InstallMode::Install, {{target.Path(), 4096}},
                                                 common);
         ASSERT_EQ(finished.count(), 1) << c.what;
-        const QStringList expected =
-            Sorted(FilterIds(PreRequisiteSequence::beforeInstall) << PreRequisitePermission::Id);
+        const QStringList expected = Sorted(FilterIds(PreRequisiteSequence::beforeInstall)
+                                            << PreRequisitePermission::Id << PreRequisiteSignedManifests::Id);
         EXPECT_EQ(SortedKeys(finished[0][0].value<ExecutedPrerequisites>()), expected) << c.what;
-        EXPECT_EQ(LevelSince(mark, "ERROR"),
+        // (The memory graph's manifests have no files: the signature stage
+        // logs its own refusals.)
+        EXPECT_EQ(LevelSince(mark, "ERROR").filter("Exception occured"),
                   QStringList{"Exception occured during execution of free disk space prerequisite: 'no mount table'"})
             << c.what;
     }
@@ -247,7 +251,7 @@ TEST_F(PreRequisitesCheckerTest, AFilterThatThrowsIsLoggedAndTheRunStillAnswers)
              checker.PreRequisitesCheckBeforeInstall(&variables, &graph, InstallMode::Install, {{target.Path(), 4096}},
                                                      common);
          },
-         {PreRequisiteFreeDiskSpace::Id, PreRequisitePermission::Id}},
+         {PreRequisiteFreeDiskSpace::Id, PreRequisitePermission::Id, PreRequisiteSignedManifests::Id}},
     };
     for (const auto& c : cases) {
         PreRequisitesChecker checker(environment);
@@ -256,7 +260,7 @@ TEST_F(PreRequisitesCheckerTest, AFilterThatThrowsIsLoggedAndTheRunStillAnswers)
         c.run(checker);
         ASSERT_EQ(finished.count(), 1) << c.what;
         EXPECT_EQ(SortedKeys(finished[0][0].value<ExecutedPrerequisites>()), Sorted(c.ids)) << c.what;
-        EXPECT_EQ(LevelSince(mark, "ERROR"),
+        EXPECT_EQ(LevelSince(mark, "ERROR").filter("Exception occured"),
                   QStringList{"Exception occured during execution of prerequisites filter: 'the disk is gone'"})
             << c.what;
     }
@@ -312,7 +316,8 @@ TEST_F(PreRequisitesCheckerTest, OnAWorkerThreadEveryQueuedRequestGetsItsOneAnsw
 
     ASSERT_EQ(arrived.count(), 3);
     EXPECT_EQ(SortedKeys(arrived[0][0].value<ExecutedPrerequisites>()),
-              Sorted(FilterIds(PreRequisiteSequence::beforeInstall) << PreRequisitePermission::Id));
+              Sorted(FilterIds(PreRequisiteSequence::beforeInstall)
+                     << PreRequisitePermission::Id << PreRequisiteSignedManifests::Id));
     EXPECT_EQ(arrived[0][1].value<PreRequisiteSequence>(), PreRequisiteSequence::beforeInstall);
     EXPECT_EQ(SortedKeys(arrived[1][0].value<ExecutedPrerequisites>()),
               FilterIds(PreRequisiteSequence::afterComponentSelection));
