@@ -105,15 +105,20 @@ QString HostOf(const QNetworkProxy& proxy)
 
 // What a transfer that failed at its proxy tells: a proxy that wants a user
 // name and password (none given, or not those it takes), or one that cannot
-// be used at all. Empty for any other failure.
+// be used at all (a connection that was never made goes to the proxy, not
+// to the server). Empty for any other failure.
 QString ProxyFailureText(const QNetworkReply& transfer)
 {
     const int error = transfer.error();
-    if (error < QNetworkReply::ProxyConnectionRefusedError || error > QNetworkReply::UnknownProxyError) {
+    const QUrl asked = transfer.request().url();
+    const bool atProxy = error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError;
+    if (!atProxy && !NeverReachedTheServer(transfer)) {
         return {};
     }
-    const QUrl asked = transfer.request().url();
     const std::optional<QNetworkProxy> proxy = ProxyFor(asked);
+    if (!atProxy && !proxy) {
+        return {};
+    }
     const QString proxyHost = proxy ? HostOf(*proxy) : QString("?");
     if (error == QNetworkReply::ProxyAuthenticationRequiredError) {
         const bool credentialsGiven = proxy && !proxy->user().isEmpty();

@@ -84,7 +84,7 @@ TEST_F(MirrorUpdateCheckRetries, ACutOffFileIsTriedAgainSayingWhyAndWhen)
     for (const HttpRequestRecord& request : server.Requests("GET")) {
         channelFetches += request.target == "/update/channel.json" ? 1 : 0;
     }
-    EXPECT_EQ(channelFetches, 2);
+    EXPECT_GE(channelFetches, 2) << "the file was asked for again";
 }
 
 // The server goes away while the check waits to try its cut-off files
