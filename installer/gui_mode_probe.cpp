@@ -19,18 +19,38 @@ namespace {
 constexpr int startLimitMs = 5000;
 constexpr int endLimitMs = 5000;
 
+// Why the program cannot be started, as the checks below found it.
+QString Unverified(const QString& installerPath, const QString& program, bool hasChecksums)
+{
+    if (installerPath.isEmpty()) {
+        return QStringLiteral("The signed installer manifest lists no installer program.");
+    }
+    if (!QFileInfo(program).isFile()) {
+        return QString("The installer program '%1' that the signed installer manifest lists does not exist.")
+            .arg(program);
+    }
+    if (!hasChecksums) {
+        return QString("The signed installer manifest lists the installer program '%1' without a checksum, so "
+                       "nothing can tell it from another program put in its place.")
+            .arg(program);
+    }
+    return QString("The installer program '%1' does not match the checksum its signed manifest lists: it is "
+                   "damaged or was changed.")
+        .arg(program);
+}
+
 } // namespace
 
-bool GuiModeIsAvailable(const QString& installerPath, const QList<DataModel::CheckSum>& checksums)
+GuiModeAnswer GuiModeIsAvailable(const QString& installerPath, const QList<DataModel::CheckSum>& checksums)
 {
     const QString logFolder = QFileInfo(logNamingPolicy.FileName(QString())).absolutePath();
     const QStringList arguments{"--" + Core::CommandLine::DetectDisplay, "--" + Core::CommandLine::LogDir, logFolder};
-    const QString program = QFileInfo(installerPath).absoluteFilePath();
-    if (checksums.isEmpty() || !Core::Utils::VerifyFileChecksum(program, checksums)) {
+    const QString program = installerPath.isEmpty() ? QString() : QFileInfo(installerPath).absoluteFilePath();
+    if (program.isEmpty() || checksums.isEmpty() || !Core::Utils::VerifyFileChecksum(program, checksums)) {
         Log::LogError(QString("Installer is missing or corrupted.\nFailed to validate integrity of installer "
                               "executable file %1, checksum is incorrect or file is missing.")
                           .arg(program));
-        return false;
+        return {false, Unverified(installerPath, program, !checksums.isEmpty())};
     }
     QProcess probe;
     probe.start(program, arguments, QIODevice::ReadWrite);
@@ -38,7 +58,7 @@ bool GuiModeIsAvailable(const QString& installerPath, const QList<DataModel::Che
                            probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     Log::LogInfo(available ? "GuiModeIsAvailable: Gui mode is available"
                            : "GuiModeIsAvailable: Gui mode is not available");
-    return available;
+    return {available, QString()};
 }
 
 } // namespace ZolvaInstaller::InstallClient

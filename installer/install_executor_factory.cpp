@@ -50,6 +50,8 @@ constexpr const char* parseErrorUnknownText = QT_TRANSLATE_NOOP("UserVisibleStri
 constexpr const char* noDisplayText = QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedNoDisplay]");
 constexpr const char* noWindowText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedWindowNotLoaded|Reason[%1]]");
+constexpr const char* unverifiedInstallerText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[CommandLineRefusedInstallerUnverified|Reason[%1]]");
 
 [[noreturn]] void RefuseCommandLine(const QString& console, const QString& logLine)
 {
@@ -137,7 +139,13 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
         RefuseCommandLine(CommandLineText(noWindowText, {refused.GetReason()}),
                           "Gui mode is not available: the window cannot be loaded");
     }
-    if (!GuiModeIsAvailable(installerPath, checksums)) {
+    if (const GuiModeAnswer probe = GuiModeIsAvailable(installerPath, checksums); !probe.available) {
+        // A program that fails its check is not the one that was signed: the
+        // user is told that, not that no display can be used.
+        if (!probe.unverified.isEmpty()) {
+            RefuseCommandLine(CommandLineText(unverifiedInstallerText, {probe.unverified}),
+                              "Gui mode is not available: the installer program cannot be verified");
+        }
         RefuseCommandLine(CommandLineText(noDisplayText), "Gui mode is not available");
     }
     Log::LogUserCommonInfo("Installer is started in GUI mode");

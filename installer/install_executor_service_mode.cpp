@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/platform/termination_signals.h"
 #include "core/utils/console_writer.h"
+#include "database/sqlite/sqlite_database.h"
 #include "datamodel/manifest.h"
 #include "installclient/facade/i_installer.h"
 #include "installclient/package/component_base_info.h"
@@ -11,9 +12,15 @@
 #include "installer/console_print.h"
 #include "installer/failure_report.h"
 #include "installer/product_text.h"
+#include "installer/signal_watch_thread.h"
 #include "installer/user_visible_strings.h"
 
+#include <QDir>
+
 #include <algorithm>
+#include <exception>
+
+#include <signal.h>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -26,6 +33,22 @@ namespace {
 constexpr int successCode = static_cast<int>(Core::ReturnCode::Success);
 constexpr int failureCode = static_cast<int>(Core::ReturnCode::Error);
 constexpr int undecidedCode = static_cast<int>(Core::ReturnCode::InvalidCommandLine);
+constexpr int cancelCode = static_cast<int>(Core::ReturnCode::Cancel);
+
+// The signal as the user or a service manager sent it.
+QString SignalName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QString("signal %1").arg(signalNumber);
+    }
+}
 
 // The column names and values of the tables are read by scripts, so they
 // stay as they are in every language.
@@ -82,15 +105,68 @@ InstallExecutorServiceMode::~InstallExecutorServiceMode()
 
 int InstallExecutorServiceMode::Run()
 {
-    // Nothing here waits in an event loop, so a signal is looked at once
-    // the answer is given: it makes the run a cancelled one.
-    const int code = Answer();
-    if (const int signalNumber = Core::Platform::TerminationSignals::FirstReceived(); signalNumber != 0) {
-        Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
-        Print(Strings::SilentMessageRunCancelled);
-        return static_cast<int>(Core::ReturnCode::Cancel);
+    int code = successCode;
+    {
+        // Everything here runs in this thread without an event loop, so the
+        // signals are watched for on another one while the answer is made.
+        SignalWatchThread watch(*terminationSignals, [this](int signalNumber) { EndWaitsOnSignal(signalNumber); });
+        try {
+            code = Answer();
+        } catch (const std::exception&) {
+            // A download that was abandoned or a program that was ended
+            // fails what waited for it: the signal is the reason.
+            watch.Stop();
+            if (!CutShort()) {
+                throw;
+            }
+        }
+    }
+    const int signalNumber = Core::Platform::TerminationSignals::FirstReceived();
+    if (cutShort) {
+        return Cancelled(signalNumber);
+    }
+    if (signalNumber != 0) {
+        // The answer was complete before the signal could stop it.
+        Log::LogInfo(QString("<Installer> Signal %1 came once the answer was complete; the run ends with it.")
+                         .arg(signalNumber));
     }
     return code;
+}
+
+void InstallExecutorServiceMode::EndWaitsOnSignal(int signalNumber)
+{
+    Log::LogWarning(QString("<Installer> Signal %1 received: the listing is cancelled; what it waits for is ended.")
+                        .arg(signalNumber));
+    installer->AbandonTransfers();
+    Core::Database::SqliteDatabase::AbandonBusyWaits();
+    const QList<Core::Utils::EndedProgram> ended = Core::Utils::EndBoundedRuns();
+    for (const Core::Utils::EndedProgram& program : ended) {
+        Log::LogWarning(QString("<Installer> The program '%1' (process %2) is ended: the run does not wait for it.")
+                            .arg(program.program, QString::number(program.pid)));
+    }
+    const std::lock_guard<std::mutex> guard(endedMutex);
+    endedPrograms.append(ended);
+}
+
+bool InstallExecutorServiceMode::CutShort()
+{
+    cutShort = cutShort || Core::Platform::TerminationSignals::FirstReceived() != 0;
+    return cutShort;
+}
+
+int InstallExecutorServiceMode::Cancelled(int signalNumber)
+{
+    Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
+    // On the standard error: what a script reads from the standard output
+    // stays the answer.
+    PrintError(Strings::ServiceMessageListingCancelled, SignalName(signalNumber));
+    const std::lock_guard<std::mutex> guard(endedMutex);
+    for (const Core::Utils::EndedProgram& program : std::as_const(endedPrograms)) {
+        PrintError(Strings::SilentMessageWaitedForProgramEnded, QDir::toNativeSeparators(program.program),
+                   QString::number(program.pid));
+    }
+    FailureReport::PrintLogFolder(true);
+    return cancelCode;
 }
 
 int InstallExecutorServiceMode::Answer()
@@ -115,12 +191,18 @@ int InstallExecutorServiceMode::Answer()
         // Before the installer cache adds the installed products.
         packageProducts = installer->GetProductsBaseInfo();
     }
+    if (CutShort()) {
+        return cancelCode;
+    }
     if (parser->IsSet(Parser::ListInstances)) {
         return ListInstances();
     }
 
     Log::LogInfo("Load installer cache");
     installer->LoadInstallerCache();
+    if (CutShort()) {
+        return cancelCode;
+    }
     return parser->IsSet(Parser::ListProducts) ? ListProducts() : ListComponents(packageProducts);
 }
 
@@ -154,6 +236,9 @@ int InstallExecutorServiceMode::ListInstances()
 int InstallExecutorServiceMode::ListProducts()
 {
     const QList<ComponentBaseInfo> products = installer->GetProductsBaseInfo();
+    if (CutShort()) {
+        return cancelCode;
+    }
     if (products.isEmpty()) {
         PrintError(parser->IsSet(Parser::PackagePath) ? Strings::SilentMessageFailLoadPackages
                                                       : Strings::NoProductsInstalled);
@@ -196,6 +281,9 @@ int InstallExecutorServiceMode::ListComponents(const QList<ComponentBaseInfo>& p
 
     if (id.isEmpty()) {
         installer->GetActiveProductFromDownloadConfig(id, version, language);
+    }
+    if (CutShort()) {
+        return cancelCode;
     }
     if (id.isEmpty() && !packageProducts.isEmpty()) {
         QStringList ids;
@@ -296,6 +384,9 @@ int InstallExecutorServiceMode::ListComponents(const QList<ComponentBaseInfo>& p
 
     Log::LogInfo("Setting active product.");
     const int set = installer->SetActiveProduct(id, version, language, Core::InstallMode::ConsoleWriter);
+    if (CutShort()) {
+        return cancelCode;
+    }
     if (set == 3 || set == 4) {
         const QString product = ProductText(installer->GetProductsBaseInfo(), id, version, language);
         PrintError(set == 3 ? Strings::SilentErrorDescriptionActiveProductIsNotFound
@@ -306,6 +397,9 @@ int InstallExecutorServiceMode::ListComponents(const QList<ComponentBaseInfo>& p
     }
 
     const QList<ComponentBaseInfo> components = installer->GetComponentsBaseInfoTree();
+    if (CutShort()) {
+        return cancelCode;
+    }
     // A product that loaded without an error but lists nothing has no
     // component that its packager made visible.
     if (components.isEmpty() && Core::Log::GetUserInterfaceErrors().isEmpty() && installer->GetActiveProductModel()) {

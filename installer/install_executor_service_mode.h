@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/utils/bounded_process.h"
 #include "installclient/package/component_base_info.h"
 #include "installer/install_executor.h"
 
 #include <QList>
 
 #include <memory>
+#include <mutex>
 
 namespace ZolvaInstaller::Core::Platform {
 class TerminationSignals;
@@ -19,6 +21,12 @@ namespace ZolvaInstaller::InstallClient {
 // window and runs no event loop; all of it happens within Run. Like every
 // mode that uses the facade it relaunches elevated when the installer
 // manifest demands administrator rights.
+//
+// A listing may wait in Run for the cache database that another program
+// holds locked (or for a transfer or a program's answer); SIGINT, SIGTERM or
+// SIGHUP meanwhile end those waits at once, from a thread that watches for
+// the signals: the waits for the lock and the transfers are abandoned, the
+// programs are ended with what they started, and the run ends cancelled.
 class InstallExecutorServiceMode : public InstallExecutor {
     Q_OBJECT
 
@@ -30,11 +38,18 @@ public:
     // product cannot be opened; 3 when the product to list is not decided;
     // 4 without the administrator rights the manifest demands; any other
     // failure of loading the configuration as the facade reports it; 2 when
-    // SIGINT, SIGTERM or SIGHUP arrived while it answered.
+    // SIGINT, SIGTERM or SIGHUP cut the answer short (one that comes once
+    // the answer is complete changes nothing).
     int Run() override;
     void ShowYopaText();
 
 private:
+    // In the thread that watches for the signals.
+    void EndWaitsOnSignal(int signalNumber);
+    // Whether a signal came, which cuts the answer short: what the answer
+    // then finds missing is no failure of its own.
+    bool CutShort();
+    int Cancelled(int signalNumber);
     int Answer();
     int ListInstances();
     int ListProducts();
@@ -47,6 +62,9 @@ private:
     QString KnownLanguage(const QString& id, const QString& version) const;
 
     std::unique_ptr<Core::Platform::TerminationSignals> terminationSignals;
+    bool cutShort = false;
+    std::mutex endedMutex;
+    QList<Core::Utils::EndedProgram> endedPrograms;
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -114,6 +114,9 @@ public:
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingInstallation]");
     static constexpr const char* SilentMessageRunCancelled =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancelled]");
+    // A listing ended by a signal before its answer was made.
+    static constexpr const char* ServiceMessageListingCancelled =
+        QT_TRANSLATE_NOOP("UserVisibleStrings", "[ServiceMessageListingCancelled|Signal[%1]]");
     // A download installs nothing: what it fetched stays where it went.
     static constexpr const char* SilentMessageRunCancellingDownload =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunCancellingDownload]");

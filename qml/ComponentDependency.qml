@@ -28,6 +28,7 @@ Item {
     signal focusAt(int focusItemY, int focusItemHeight)
 
     function updateSelection() {
+        disabled = componentData ? installerData.IsComponentDisabled(componentData) : false
         selected = componentData ? installerData.IsComponentSelected(componentData) : false
         updateSize()
     }

@@ -182,6 +182,9 @@ Item {
                                           ? cardRepeater.itemAt(row - layout.columnCount) : null
 
             function refreshSelection() {
+                // A selection can disable a component (its install condition
+                // is checked once it is selected).
+                disabled = installerData.IsComponentDisabled(row)
                 selected = layout.selectedOf(row, disabled)
                 refreshProperties()
                 updateDependencySelection()

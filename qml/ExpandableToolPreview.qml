@@ -156,6 +156,8 @@ Rectangle {
                 width: parent.width
                 visible: card.disabled
                 text: card.disabledBriefText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 wrapMode: Text.Wrap
                 color: Colors.warning
                 font.family: Fonts.clearLight
@@ -254,6 +256,8 @@ Rectangle {
                     width: parent.width
                     visible: card.disabled
                     text: card.disabledFullText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     wrapMode: Text.Wrap
                     color: Colors.warning
                     font.family: Fonts.clearLight
@@ -285,8 +289,8 @@ Rectangle {
                         componentData: modelData
                         selectable: false
                         disabled: installerData.IsComponentDisabled(modelData)
-                        disabledBriefText: Texts.disabledComponentHeader.arg(
-                                               installerData.GetComponentDisabledReasonBrief(modelData))
+                        disabledBriefText: disabled ? Texts.disabledComponentHeader.arg(
+                                               installerData.GetComponentDisabledReasonBrief(modelData)) : ""
                         installed: installerData.IsComponentInstalled(modelData)
                         upgrading: installerData.GetUpgradedComponentVersions(modelData).length > 0
                         onFocusAt: (y, height) => card.focusAt(card.y + body.y + details.y + y, height)
@@ -316,8 +320,8 @@ Rectangle {
                         componentData: modelData
                         selectable: true
                         disabled: installerData.IsComponentDisabled(modelData)
-                        disabledBriefText: Texts.disabledComponentHeader.arg(
-                                               installerData.GetComponentDisabledReasonBrief(modelData))
+                        disabledBriefText: disabled ? Texts.disabledComponentHeader.arg(
+                                               installerData.GetComponentDisabledReasonBrief(modelData)) : ""
                         installed: installerData.IsComponentInstalled(modelData)
                         upgrading: installerData.GetUpgradedComponentVersions(modelData).length > 0
                         onDependencySelected: card.dependencySelectionInitiated(modelData)

@@ -46,6 +46,11 @@ ContentBase {
     property int retrySecondsLeft: 0
     readonly property alias retryState: retryState
     readonly property alias retryReasonText: retryReasonText
+    // The stopped programs the run waits on, as the installer told them
+    // ({ pid, program }, the newest last); one that was continued or ended
+    // goes, and none is left once the action has ended.
+    property var stoppedPrograms: []
+    readonly property alias stoppedProgramState: stoppedProgramState
 
     // The file's name as the user knows it: its percent-encoding decoded
     // once ("c%2B%2B-tools.zip" is "c++-tools.zip").
@@ -76,6 +81,13 @@ ContentBase {
         return retrySecondsLeft > 0
                 ? filledIn(texts.downloadRetryWaiting, [name, retryAttempt, retryAttempts, retrySecondsLeft])
                 : filledIn(texts.downloadRetryRunning, [name, retryAttempt, retryAttempts])
+    }
+    function stoppedProgramText(texts) {
+        if (stoppedPrograms.length === 0) {
+            return ""
+        }
+        const newest = stoppedPrograms[stoppedPrograms.length - 1]
+        return filledIn(texts.runWaitsOnStoppedProgram, [newest.program, newest.pid])
     }
     function clearRetry() {
         retryCountdown.stop()
@@ -151,6 +163,14 @@ ContentBase {
         function onInstallActionCompleted(product, action, status) {
             page.endedHeading = page.results.heading(action, status)
             page.clearRetry()
+            page.stoppedPrograms = []
+        }
+        function onRunWaitsOnStoppedProgram(program, pid) {
+            page.stoppedPrograms = page.stoppedPrograms.filter(told => told.pid !== pid)
+                                                       .concat([{ pid: pid, program: program }])
+        }
+        function onRunNoLongerWaitsOnStoppedProgram(pid) {
+            page.stoppedPrograms = page.stoppedPrograms.filter(told => told.pid !== pid)
         }
         function onDownloadRetryScheduled(url, reason, attempt, attempts, seconds) {
             page.retryUrl = url
@@ -266,6 +286,20 @@ ContentBase {
             width: parent.width
             visible: !resultRoom.visible && page.mode !== InstallMode.Update
             rightText: Math.floor(progressPercentage) + "%"
+        }
+        Text {
+            id: stoppedProgramState
+            width: parent.width
+            visible: text !== "" && !resultRoom.visible
+            text: page.stoppedProgramText(Texts)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: page.stoppedProgramText(AccessibleNames)
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            color: Colors.warning
+            font.family: Fonts.clear
+            font.pointSize: Math.max(1, Sizes.font.s)
         }
         Item {
             id: componentArea

@@ -56,6 +56,10 @@
         <translation>%1. The window's code runs from a memory file, which this system may refuse; run the installer with --silent to work without a window.</translation>
     </message>
     <message>
+        <source>[CommandLineRefusedInstallerUnverified|Reason[%1]]</source>
+        <translation>The installer window cannot be started: %1 The window's display check runs a copy of the installer program, and a program that does not match its signed manifest is never started. Download the installer again.</translation>
+    </message>
+    <message>
         <source>[DownloadFailedHttpStatus|Host[%1]|Status[%2]]</source>
         <translation>The download from %1 failed: the server answered with HTTP status %2.</translation>
     </message>

@@ -80,6 +80,14 @@
         <translation>A newer version is installed</translation>
     </message>
     <message>
+        <source>[ComponentLeftOutByInstallConditionBrief]</source>
+        <translation>its install condition, which does not hold on this machine</translation>
+    </message>
+    <message>
+        <source>[ComponentLeftOutByInstallConditionFull]</source>
+        <translation>The package installs this component only where its install condition holds, and it does not hold on this machine (the log names the condition and its result).</translation>
+    </message>
+    <message>
         <source>[EndSecondLevelComponent|Component[%1]]</source>
         <translation>  └─ %1</translation>
     </message>

@@ -208,6 +208,10 @@
         <translation>The run was cancelled; nothing of it remains installed.</translation>
     </message>
     <message>
+        <source>[ServiceMessageListingCancelled|Signal[%1]]</source>
+        <translation>The listing was cancelled by %1 before it was complete; what it waited for was ended.</translation>
+    </message>
+    <message>
         <source>[SilentMessageRunCancellingRemoval]</source>
         <translation>Cancelling: the step in progress is finished first, then the removal stops; what it removed already stays removed. Press Ctrl+C once more to stop at once.</translation>
     </message>

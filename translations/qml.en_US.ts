@@ -760,6 +760,10 @@
         <translation>Stop the repair</translation>
     </message>
     <message>
+        <source>Run_Waits_On_Stopped_Program|Program[%1]|Process[%2]</source>
+        <translation>The run waits: the program '%1' (process %2) is stopped and the run goes on once it is continued (kill -CONT %2).</translation>
+    </message>
+    <message>
         <source>Stopped_By_Signal</source>
         <translation>The installer was asked to stop by a signal (from the terminal or the system): it closes once the run has stopped. A second signal stops it at once, and what was done until then stays.</translation>
     </message>

@@ -103,6 +103,9 @@ void DataPresenter::ConnectInstaller()
     connect(source, &IInstaller::PayloadDownloaded, this,
             [this](const QString& url, qint64 /*bytes*/) { onPayloadDownloaded(url); });
     connect(source, &IInstaller::DownloadsStarted, this, &DataPresenter::onDownloadsStarted);
+    connect(source, &IInstaller::RunWaitsOnStoppedProgram, this, &DataPresenter::runWaitsOnStoppedProgram);
+    connect(source, &IInstaller::RunNoLongerWaitsOnStoppedProgram, this,
+            &DataPresenter::runNoLongerWaitsOnStoppedProgram);
     connect(source, &IInstaller::installModeChanged, this, &DataPresenter::installModeChanged);
     connect(source, &IInstaller::LoadProductUnifiedPackagesComplete, this, &DataPresenter::onProductLoaded);
     Proxy* proxy = GuardedCall(owner, "GetProxy", [source] { return source->GetProxy(); });

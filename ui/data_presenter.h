@@ -299,6 +299,12 @@ signals:
     void downloadRetryScheduled(const QString& url, const QString& reason, int attempt, int attempts, int seconds);
     // The file of `url` has arrived whole.
     void payloadDownloaded(const QString& url);
+    // The run waits on a program (the back end, a package's program, by its
+    // command line) that was stopped, until it is continued (process `pid`).
+    void runWaitsOnStoppedProgram(const QString& program, qint64 pid);
+    // The run no longer waits on the stopped process `pid`: it was
+    // continued or has ended.
+    void runNoLongerWaitsOnStoppedProgram(qint64 pid);
     void installationProgressChanged(double percentage);
     void installOperationMessageChanged(const QString& message);
     void installProgressChanged(const QString& message, double percentage);

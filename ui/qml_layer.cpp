@@ -53,6 +53,9 @@ void QmlLayer::ConnectPresenter()
     connect(presenter, &DataPresenter::connectionFailed, this, &QmlLayer::connectionFailed);
     connect(presenter, &DataPresenter::downloadRetryScheduled, this, &QmlLayer::downloadRetryScheduled);
     connect(presenter, &DataPresenter::payloadDownloaded, this, &QmlLayer::payloadDownloaded);
+    connect(presenter, &DataPresenter::runWaitsOnStoppedProgram, this, &QmlLayer::runWaitsOnStoppedProgram);
+    connect(presenter, &DataPresenter::runNoLongerWaitsOnStoppedProgram, this,
+            &QmlLayer::runNoLongerWaitsOnStoppedProgram);
     connect(presenter, &DataPresenter::fileDownloadFailed, this, &QmlLayer::fileDownloadFailed);
     connect(presenter, &DataPresenter::installationProgressChanged, this, &QmlLayer::installationProgressChanged);
     connect(presenter, &DataPresenter::installOperationMessageChanged, this, &QmlLayer::installOperationMessageChanged);

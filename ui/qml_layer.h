@@ -308,6 +308,8 @@ signals:
     void connectionFailed(const QString& reason);
     void downloadRetryScheduled(const QString& url, const QString& reason, int attempt, int attempts, int seconds);
     void payloadDownloaded(const QString& url);
+    void runWaitsOnStoppedProgram(const QString& program, qint64 pid);
+    void runNoLongerWaitsOnStoppedProgram(qint64 pid);
     void fileDownloadFailed(const QString& url);
     void installationProgressChanged(double percentage);
     void installOperationMessageChanged(const QString& message);

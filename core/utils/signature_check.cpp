@@ -107,6 +107,14 @@ QString DescribeRefusal(const QString& path)
     if (!QFileInfo::exists(signaturePath)) {
         return QString("The manifest file '%1' has no signature file '%2'.").arg(path, signaturePath);
     }
+    // What was read is checked from a sealed copy in memory: where the system
+    // refuses to make one, no file passes, whoever signed it.
+    if (const Platform::SealedMemoryFile copy{QByteArray()}; !copy.IsValid()) {
+        return QString("The manifest file '%1' cannot be checked: its signature is checked on a sealed copy of it "
+                       "in memory, and this system refuses to make one (%2). The installer needs memory files "
+                       "(memfd_create) wherever it runs.")
+            .arg(path, copy.GetErrorText());
+    }
     // The same check without the signer's chain tells a refused signer from
     // changed bytes; the check with it names the rule the signer broke.
     const QByteArray filePath = IO::GetLongPath(path).toUtf8();

@@ -34,7 +34,8 @@ bool VerifyContent(const QByteArray& content, const QString& path, SignatureStat
 bool verify(const QString& path, const QString& signaturePath);
 // Why the file at `path` did not pass its signature check, as one sentence
 // that names the file: none given, missing, a folder, unreadable, without a
-// signature file, not the bytes that were signed, or signed by a signer that
+// signature file, not checkable where the system refuses the memory file
+// the check reads, not the bytes that were signed, or signed by a signer that
 // breaks a rule of the chain or signer check, named as "<rule>: <details>"
 // (no trusted root, organisation not trusted, no code-signing usage, a weak
 // key or certificate signature, not yet valid). Only for messages: call it

@@ -8,9 +8,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <numeric>
+
 namespace ZolvaInstaller::Core::Database {
 
 namespace {
+
+std::atomic<bool> busyWaitsAbandoned{false};
 
 QString ModeWord(OpenMode mode)
 {
@@ -50,7 +57,7 @@ void SqliteDatabase::Open()
     const QByteArray path = IO::GetLongPath(name).toUtf8();
     const int result = sqlite3_open_v2(path.constData(), &connection, OpenFlags(mode), nullptr);
     if (result == SQLITE_OK) {
-        sqlite3_busy_timeout(connection, busyTimeout);
+        sqlite3_busy_handler(connection, &SqliteDatabase::WaitForLock, this);
         Log::LogInfo(QString("<SqliteDatabase>: Opened a %1 connection to \"%2\"").arg(ModeWord(mode), name));
         return;
     }
@@ -129,10 +136,47 @@ SqliteStatement SqliteDatabase::CreateStatement()
 
 void SqliteDatabase::SetBusyTimeout(int milliseconds)
 {
+    // Read by the busy handler of the open connection.
     busyTimeout = milliseconds;
-    if (isConnectionOpen()) {
-        sqlite3_busy_timeout(connection, busyTimeout);
+}
+
+void SqliteDatabase::AbandonBusyWaits()
+{
+    if (!busyWaitsAbandoned.exchange(true)) {
+        Log::LogInfo("<SqliteDatabase>: waits for a database another program holds locked are abandoned, and every "
+                     "later one.");
     }
+}
+
+void SqliteDatabase::AllowBusyWaits()
+{
+    busyWaitsAbandoned.store(false);
+}
+
+int SqliteDatabase::WaitForLock(void* database, int attempts)
+{
+    // The steps of SQLite's own busy timeout: short pauses first, for a
+    // lock that is let go of soon, then a tenth of a second each.
+    static constexpr int pauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int steps = int(std::size(pauses));
+    const int timeout = static_cast<const SqliteDatabase*>(database)->busyTimeout;
+    const int pause = attempts < steps ? pauses[attempts] : pauses[steps - 1];
+    const int waited = attempts < steps ? std::accumulate(pauses, pauses + attempts, 0)
+                                        : std::accumulate(pauses, pauses + steps, 0) +
+                                              pauses[steps - 1] * (attempts - steps);
+    const int left = timeout - waited;
+    if (left <= 0 || busyWaitsAbandoned.load()) {
+        return 0;
+    }
+    // The abandonment is looked at at least every 25 ms.
+    for (int slept = 0, step = 0; slept < std::min(pause, left); slept += step) {
+        step = std::min({25, pause - slept, left - slept});
+        sqlite3_sleep(step);
+        if (busyWaitsAbandoned.load()) {
+            return 0;
+        }
+    }
+    return 1;
 }
 
 } // namespace ZolvaInstaller::Core::Database

@@ -50,6 +50,14 @@ public:
     void SetBusyTimeout(int milliseconds);
     int GetBusyTimeout() const { return busyTimeout; }
 
+    // Ends every wait for another connection's lock in this process, at
+    // once, and every later one before it begins: their statements fail
+    // with SQLITE_BUSY (a run that is cancelled before it changed anything
+    // does not wait out the busy timeout). Safe from any thread.
+    static void AbandonBusyWaits();
+    // Waits go on again as before (a process that goes on after the cancel).
+    static void AllowBusyWaits();
+
     QString GetName() const { return name; }
     OpenMode GetMode() const { return mode; }
 
@@ -59,6 +67,9 @@ public:
 private:
     // COMMIT or ROLLBACK of the begun transaction.
     void EndTransaction(const QString& word);
+    // SQLite's busy handler: waits a little longer for the lock, within the
+    // busy timeout and unless the waits are abandoned.
+    static int WaitForLock(void* database, int attempts);
 
     sqlite3* connection = nullptr;
     QString name;

@@ -323,6 +323,9 @@ signals:
     // was stopped (by SIGSTOP) and goes on once it is continued; said once
     // per stop.
     void RunWaitsOnStoppedProgram(const QString& program, qint64 pid);
+    // The stop told for `pid` is over: the program was continued or has
+    // ended.
+    void RunNoLongerWaitsOnStoppedProgram(qint64 pid);
     void rollbackUnavailable();
     void installedProductsChanged();
     void RequestComponentSelection(ComponentGraph* graph, const Index& nodeToSelect,

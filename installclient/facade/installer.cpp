@@ -5,6 +5,7 @@
 #include "datamodel/documents/installer_manifest.h"
 #include "datamodel/prerequisites/prerequisites.h"
 #include "downloadmanager/download_manager.h"
+#include "installclient/engine/filters/prerequisites_filter.h"
 #include "installclient/engine/filters/size_filter.h"
 #include "installclient/engine/unified_objects_pool.h"
 #include "installclient/installerstate/base_strategy.h"
@@ -122,6 +123,17 @@ void Installer::CreateWorkers()
     };
 
     componentSelector = new ComponentSelector();
+    // A component the user selects whose install condition does not hold is
+    // disabled at once, with why, as one the product selected would have
+    // been when it loaded (the check before the run would drop it silently).
+    componentSelector->SetAfterSelection([this](ComponentGraph& graph) {
+        const Core::InstallMode mode = installMode;
+        if (mode == Core::InstallMode::Install || mode == Core::InstallMode::Modify) {
+            PreRequisitesFilter(&graph, metaVariables.get(), mode, DataModel::PreRequisiteSequence::installCondition,
+                                DataModel::PreRequisites(), nullptr)
+                .Execute();
+        }
+    });
     toWorkerThread(componentSelector);
     connect(this, &IInstaller::RequestComponentSelection, componentSelector, &ComponentSelector::Select);
     connect(this, &IInstaller::RequestAllComponentsSelection, componentSelector, &ComponentSelector::SelectAll);

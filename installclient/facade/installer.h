@@ -263,7 +263,8 @@ private:
     // the argument of LoadConfigurationManifests, else the process's rights).
     QString ByRole(const DataModel::RoleDependentData<QString>& location, bool perMachine) const;
 
-    Core::InstallMode installMode = Core::InstallMode::None;
+    // Read by the selection's install-condition check on the worker thread.
+    std::atomic<Core::InstallMode> installMode{Core::InstallMode::None};
     QThread workerThread;
     std::atomic<bool> workerRequestPending{false};
     ComponentSelector* componentSelector = nullptr;

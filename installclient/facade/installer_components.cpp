@@ -28,6 +28,22 @@ constexpr const char* EndSecondLevelComponent =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[EndSecondLevelComponent|Component[%1]]");
 constexpr const char* MiddleSecondLevelComponent =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[MiddleSecondLevelComponent|Component[%1]]");
+// An install condition that does not hold leaves its reason empty: the
+// window still says why the component is left out.
+constexpr const char* LeftOutByInstallConditionBrief =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[ComponentLeftOutByInstallConditionBrief]");
+constexpr const char* LeftOutByInstallConditionFull =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[ComponentLeftOutByInstallConditionFull]");
+
+// The node's reason, or, for a node its install condition left out without
+// one, the text that says so.
+QString DisabledReason(const ComponentNode& node, const QString& reason, const char* conditionText)
+{
+    if (!reason.isEmpty() || node.disableState != DisableState::disabledByInstallCondition) {
+        return reason;
+    }
+    return Core::UserVisibleStringsBase::Translate(conditionText);
+}
 
 Index IndexOf(const ComponentNode& node)
 {
@@ -228,13 +244,15 @@ bool Installer::IsComponentDisabled(ComponentUIModel* component) const
 QString Installer::GetComponentDisabledReasonBrief(ComponentUIModel* component) const
 {
     const auto hold = LockGraph(ActiveGraph());
-    return getNodeForComponentModel(component)->disabledReasonBrief;
+    const ComponentNode* node = getNodeForComponentModel(component);
+    return DisabledReason(*node, node->disabledReasonBrief, LeftOutByInstallConditionBrief);
 }
 
 QString Installer::GetComponentDisabledReasonFull(ComponentUIModel* component) const
 {
     const auto hold = LockGraph(ActiveGraph());
-    return getNodeForComponentModel(component)->disabledReasonFull;
+    const ComponentNode* node = getNodeForComponentModel(component);
+    return DisabledReason(*node, node->disabledReasonFull, LeftOutByInstallConditionFull);
 }
 
 bool Installer::IsTopLevelVisibleComponent(ComponentUIModel* component,

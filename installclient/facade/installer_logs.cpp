@@ -70,13 +70,13 @@ void Installer::OpenUserLogFile()
     }
     QString mode;
     try {
-        mode = Core::EnumToString(installMode, Core::installModeMap);
+        mode = Core::EnumToString(installMode.load(), Core::installModeMap);
     } catch (const Core::CoreException& exception) {
         Log::LogWarning(QString("OpenUserLogFile: exception occured during conversion of install mode '%1' to string: "
                                 "'%2'")
-                            .arg(int(installMode))
+                            .arg(int(installMode.load()))
                             .arg(exception.GetReason()));
-        mode = QString::number(int(installMode));
+        mode = QString::number(int(installMode.load()));
     }
     const QString objectId = activeProduct->GetProductManifest()->GetObjectId();
     Log::OpenUserLogFile(QString("%1.%2.log").arg(mode, objectId), false);

@@ -53,11 +53,11 @@ bool Installer::RegisterStatisticsFields(ExecutionStatus status)
     const QString installStatus = InstallStatusText(status);
     QString modeName;
     try {
-        modeName = Core::EnumToString(installMode, Core::installModeMap);
+        modeName = Core::EnumToString(installMode.load(), Core::installModeMap);
     } catch (const Core::CoreException& exception) {
         Log::LogWarning(QString("SendStatistics: exception occured during conversion of install mode '%1' to string: "
                                 "'%2'")
-                            .arg(int(installMode))
+                            .arg(int(installMode.load()))
                             .arg(exception.GetReason()));
         return false;
     }

@@ -249,6 +249,8 @@ void BaseStrategy::ForwardProgress(ISequenceExecutor* running, bool downloadSign
     connect(running, &ISequenceExecutor::DownloadProgress, this, &IInstallStrategy::DownloadProgress);
     connect(running, &ISequenceExecutor::OperationStarted, this, &IInstallStrategy::OperationStarted);
     connect(running, &ISequenceExecutor::WaitsOnStoppedProgram, this, &IInstallStrategy::WaitsOnStoppedProgram);
+    connect(running, &ISequenceExecutor::NoLongerWaitsOnStoppedProgram, this,
+            &IInstallStrategy::NoLongerWaitsOnStoppedProgram);
     if (!downloadSignalsToo) {
         return;
     }

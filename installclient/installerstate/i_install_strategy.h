@@ -59,8 +59,9 @@ signals:
     void ReadyToStart(const QList<QString>& operationsList);
     void FileIntegrityCheckProgress(const QString& filePath, int progress);
     void ConnectionError();
-    // See IOperation::WaitsOnStoppedProgram.
+    // See IOperation::WaitsOnStoppedProgram and NoLongerWaitsOnStoppedProgram.
     void WaitsOnStoppedProgram(const QString& program, qint64 pid);
+    void NoLongerWaitsOnStoppedProgram(qint64 pid);
     void PayloadDownloadFailed(const QString& url);
     // Downloads of these addresses (as the manifests give them) have begun.
     void DownloadsStarted(const QStringList& urls);

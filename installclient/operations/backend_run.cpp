@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -151,7 +152,12 @@ BackendRun::StartOutcome BackendRun::Start(const BackendLaunch& launch)
                                 .arg(pid));
         }
         connect(
-            process, &QProcess::finished, this, [this] { ForgetGroup(); }, Qt::DirectConnection);
+            process, &QProcess::finished, this,
+            [this] {
+                EndToldStops();
+                ForgetGroup();
+            },
+            Qt::DirectConnection);
         stopCheck = new QTimer(this);
         connect(stopCheck, &QTimer::timeout, this, &BackendRun::CheckForStop);
         stopCheck->start(stopCheckIntervalMs);
@@ -206,7 +212,9 @@ void BackendRun::CheckForStop()
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(groupLeader), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0 ||
         info.si_pid != groupLeader || info.si_code != CLD_STOPPED) {
-        reportedStop = 0;
+        if (std::exchange(reportedStop, 0) != 0) {
+            TellStopOver(groupLeader);
+        }
         CheckProgramsForStop();
         return;
     }
@@ -244,7 +252,36 @@ void BackendRun::CheckProgramsForStop()
         emit WaitsOnStoppedProgram(commandLine, program);
     }
     // A program that runs again, or ended, is told again at its next stop.
+    for (auto told = stoppedPrograms.cbegin(); told != stoppedPrograms.cend(); ++told) {
+        if (told.value() >= stoppedChecksBeforeTold && !stillStopped.contains(told.key())) {
+            TellStopOver(told.key());
+        }
+    }
     stoppedPrograms = stillStopped;
+}
+
+void BackendRun::EndToldStops()
+{
+    if (std::exchange(reportedStop, 0) != 0) {
+        TellStopOver(groupLeader);
+    }
+    const QHash<int, int> told = std::exchange(stoppedPrograms, {});
+    for (auto program = told.cbegin(); program != told.cend(); ++program) {
+        if (program.value() >= stoppedChecksBeforeTold) {
+            TellStopOver(program.key());
+        }
+    }
+}
+
+void BackendRun::TellStopOver(qint64 pid)
+{
+    if (pid == groupLeader) {
+        Log::LogInfo(QString("<%1> The back end (process %2) is no longer stopped.").arg(tag).arg(pid));
+    } else {
+        Log::LogInfo(QString("<%1> The program (process %2) of the back end (process %3) is no longer stopped.")
+                         .arg(tag, QString::number(pid), QString::number(groupLeader)));
+    }
+    emit NoLongerWaitsOnStoppedProgram(pid);
 }
 
 void BackendRun::ReadOutput()

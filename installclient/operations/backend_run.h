@@ -62,7 +62,8 @@ struct BackendLaunch {
 // of it (a package's program) that stays stopped while the back end waits
 // for it (the back end continues a terminal's stops at once, so one that
 // stays is stopped by SIGSTOP): each is told once per stop by
-// WaitsOnStoppedProgram. While it runs
+// WaitsOnStoppedProgram, and NoLongerWaitsOnStoppedProgram follows once it
+// runs again or has ended. While it runs
 // this process is the reaper of the orphans below it; a back end killed from
 // outside leaves its programs and what they started to this process, which
 // ends them (Core::Utils::ProcessSweep) before Ended is reported.
@@ -98,13 +99,20 @@ signals:
     // The back end or one of its programs (its command line, the file it
     // runs named by its path) has been stopped for a while.
     void WaitsOnStoppedProgram(const QString& program, qint64 pid);
+    // A stop told by WaitsOnStoppedProgram is over: the program was
+    // continued or has ended (also when the back end has ended).
+    void NoLongerWaitsOnStoppedProgram(qint64 pid);
 
 private:
     void ReadOutput();
     void CheckForStop();
     // Looks at the back end's programs: one stopped at several checks in a
-    // row is told once.
+    // row is told once, and once more when it no longer is.
     void CheckProgramsForStop();
+    // Every stop told is over (the back end has ended).
+    void EndToldStops();
+    // Logs that the stop told of process `pid` is over, and says so.
+    void TellStopOver(qint64 pid);
     // The child's process group is no longer ended by a second signal.
     void ForgetGroup();
     // Ends what a back end that did not end by itself left running,

@@ -73,6 +73,8 @@ void IOperation::LaunchBackend(BackendRun& run, const QString& tag, const QStrin
     builder.SetLogDir(logFolder);
     connect(&run, &BackendRun::WaitsOnStoppedProgram, this, &IOperation::WaitsOnStoppedProgram,
             Qt::UniqueConnection);
+    connect(&run, &BackendRun::NoLongerWaitsOnStoppedProgram, this, &IOperation::NoLongerWaitsOnStoppedProgram,
+            Qt::UniqueConnection);
     const BackendLaunch launch{tag, launchId, stowkeeperLocation, stowkeeperCheckSums, builder.GetArguments(false),
                                environment};
     if (run.Start(launch) == BackendRun::StartOutcome::Refused) {

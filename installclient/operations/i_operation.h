@@ -84,6 +84,8 @@ signals:
     // SIGSTOP) for a while: the run waits until it is continued. Once per
     // stop.
     void WaitsOnStoppedProgram(const QString& program, qint64 pid);
+    // The stop told for `pid` is over (it was continued or has ended).
+    void NoLongerWaitsOnStoppedProgram(qint64 pid);
 
 protected:
     // The operation's own work, called by Execute.

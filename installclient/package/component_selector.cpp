@@ -178,6 +178,9 @@ void ComponentSelector::Select(ComponentGraph* graph, const Index& nodeToSelect,
                 if (InMutuallyExclusiveGroup(node) && !node->IsSelected()) {
                     InstallClient::Select(*graph, node, false);
                 }
+                if (afterSelection) {
+                    afterSelection(*graph);
+                }
             },
             [&](const QString& reason) {
                 Log::LogError(QString("Exception occured during selection of node '%1': '%2'").arg(objectId, reason));

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include <utility>
 
 namespace ZolvaInstaller::InstallClient {
@@ -45,6 +47,12 @@ public:
     // upward through every selected parent. The root is never selected here.
     void SelectParents(ComponentGraph* graph, ComponentNode* node, const QList<Index>& parentsToSelect,
                        bool selectEveryParent);
+    // Runs at the end of each Select, under the graph's lock, before the
+    // answer: the facade checks there the install conditions of what the
+    // selection added, so that a component its condition leaves out on this
+    // machine is disabled, with why, while the user still sees it, not
+    // dropped without a word before the run. Set before the first request.
+    void SetAfterSelection(std::function<void(ComponentGraph&)> check) { afterSelection = std::move(check); }
 
 signals:
     void ComponentsSelectionChanged();
@@ -79,6 +87,9 @@ public slots:
     void TryToDeselect(ZolvaInstaller::InstallClient::ComponentGraph* graph,
                        const ZolvaInstaller::InstallClient::Index& nodeToDeselect,
                        const QList<ZolvaInstaller::InstallClient::Index>& parentsToIgnore);
+
+private:
+    std::function<void(ComponentGraph&)> afterSelection;
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -672,6 +672,8 @@ void StandardSequenceExecutor::TellStops(IOperation* operation)
     // Its execution and its rollback alike: one connection for both.
     connect(operation, &IOperation::WaitsOnStoppedProgram, this, &ISequenceExecutor::WaitsOnStoppedProgram,
             Qt::UniqueConnection);
+    connect(operation, &IOperation::NoLongerWaitsOnStoppedProgram, this,
+            &ISequenceExecutor::NoLongerWaitsOnStoppedProgram, Qt::UniqueConnection);
 }
 
 void StandardSequenceExecutor::ResumeCurrentOperation()

@@ -208,6 +208,7 @@ QtObject {
     readonly property string failedToDownloadFile: "A file could not be downloaded"
     readonly property string downloadRetryWaiting: "%1 could not be downloaded. Try %2 of %3 begins in %4 s."
     readonly property string downloadRetryRunning: "Downloading %1 again: try %2 of %3."
+    readonly property string runWaitsOnStoppedProgram: "The run waits: the program '%1' (process %2) is stopped and the run goes on once it is continued (kill -CONT %2)."
     readonly property string proxyRetryFailed: "The connection failed again with these settings: %1"
     readonly property string proxyRetryAdvice: "Check the proxy address, port, user name and password, or choose another setting, then retry. If you do not know which proxy your network needs, ask its administrator."
     readonly property string macWindowTitle: "ZolvaⓇ Software Installer"

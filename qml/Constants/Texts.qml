@@ -226,6 +226,7 @@ QtObject {
     readonly property string failedToDownloadFile: qsTr("FailedTo_DownloadFile")
     readonly property string downloadRetryWaiting: qsTr("Download_Retry_Waiting|Reason[%1]|Reason[%2]|Reason[%3]|Reason[%4]")
     readonly property string downloadRetryRunning: qsTr("Download_Retry_Running|Reason[%1]|Reason[%2]|Reason[%3]")
+    readonly property string runWaitsOnStoppedProgram: qsTr("Run_Waits_On_Stopped_Program|Program[%1]|Process[%2]")
     readonly property string proxyRetryFailed: qsTr("Proxy_Retry_Failed|Reason[%1]")
     readonly property string proxyRetryAdvice: qsTr("Proxy_Retry_Advice")
     readonly property string macWindowTitle: qsTr("Default_Taskbar_Name")

@@ -7,8 +7,11 @@
 #include "tests/database/database_test_support.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Core::Database;
@@ -84,6 +87,44 @@ TEST_F(BusyLockTest, WriteFailsWithTheBusyCodeAfterTheTimeout)
     holder->process.kill();
     holder->process.waitForFinished();
     EXPECT_EQ(SqliteCli(path, "SELECT name FROM option;"), QStringList{"version"});
+}
+
+// A run cancelled before it changed anything does not wait out the busy
+// timeout: the wait in progress ends with the busy code, and so does every
+// later one, before it waits, until the waits are allowed again.
+TEST_F(BusyLockTest, AbandonedWaitsFailWithTheBusyCodeAtOnceUntilAllowedAgain)
+{
+    SqliteDatabase database(path, OpenMode::ReadWrite);
+    database.Open();
+    database.SetBusyTimeout(600000);
+    database.CreateStatement().GetAllRecords("SELECT * FROM option;");
+    auto holder = HoldLock(600000);
+    const auto allow = qScopeGuard([] { SqliteDatabase::AllowBusyWaits(); });
+
+    // From another thread, once the write has begun to wait.
+    std::thread abandon([this] {
+        while (!Logged().join('\n').contains("Inserting data into table 'option'.")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        SqliteDatabase::AbandonBusyWaits();
+    });
+    const auto join = qScopeGuard([&] { abandon.join(); });
+    for (const QString& name : {QString("waiting"), QString("later")}) {
+        try {
+            Insert(database, name);
+            FAIL() << "the write went through a held lock";
+        } catch (const SqliteException& e) {
+            EXPECT_EQ(e.GetResultCode(), 5) << name.toStdString(); // SQLITE_BUSY
+        }
+    }
+    SqliteDatabase::AllowBusyWaits();
+    EXPECT_TRUE(Logged().join('\n').contains("waits for a database another program holds locked are abandoned"));
+
+    // Allowed again, a wait lasts until the lock is let go.
+    holder->process.kill();
+    holder->process.waitForFinished();
+    ASSERT_NO_THROW(Insert(database, "allowed"));
+    EXPECT_EQ(SqliteCli(path, "SELECT name FROM option WHERE name != 'version';"), QStringList{"allowed"});
 }
 
 // The cache database's own connections wait as well: the opening reads the

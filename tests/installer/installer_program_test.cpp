@@ -370,19 +370,37 @@ TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
     EXPECT_FALSE(run.standardError.contains("signature")) << "a missing file is not a bad signature";
 }
 
-TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
+// A window run whose installer program fails its check starts no probe, and
+// the user reads what the log knows (which program, what is wrong with it,
+// what to do), not that no display can be used.
+void ExpectNoProbeAndTold(const TestPackage& package, const QString& told)
 {
-    QFile program(package.InstallerProgram());
-    ASSERT_TRUE(program.open(QIODevice::Append));
-    program.write("tampered");
-    program.close();
     QProcessEnvironment environment = package.InstallerEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     const OwnDefaultLogFolder logs(environment);
     const TestRunResult run = package.RunInstaller({}, environment);
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(InstallerLogs(logs.folder).size(), 1) << "no probe child wrote a log";
-    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is missing or corrupted."));
+    const QString logged = AllLogText(logs.folder);
+    EXPECT_TRUE(logged.contains("Installer is missing or corrupted.")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("GuiModeIsAvailable")) << "nothing was started";
+    EXPECT_TRUE(run.standardError.contains("The installer window cannot be started: " + told +
+                                           " The window's display check runs a copy of the installer program, and a "
+                                           "program that does not match its signed manifest is never started. "
+                                           "Download the installer again."))
+        << run.standardError.toStdString();
+    EXPECT_FALSE(run.standardError.contains("No display can be used")) << run.standardError.toStdString();
+}
+
+TEST_F(InstallerLayout, AManipulatedInstallerStartsNoProbe)
+{
+    QFile program(package.InstallerProgram());
+    ASSERT_TRUE(program.open(QIODevice::Append));
+    program.write("tampered");
+    program.close();
+    ExpectNoProbeAndTold(package, QString("The installer program '%1' does not match the checksum its signed "
+                                          "manifest lists: it is damaged or was changed.")
+                                      .arg(package.InstallerProgram()));
 }
 
 // An executable listed without checksum cannot be verified, so it is not
@@ -392,15 +410,23 @@ TEST(InstallerProbe, AnInstallerListedWithoutChecksumStartsNoProbe)
     TestPackageDescription description = WithInstaller();
     description.installer->listChecksum = false;
     const TestPackage package(description);
-    QProcessEnvironment environment = package.InstallerEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    const OwnDefaultLogFolder logs(environment);
-    const TestRunResult run = package.RunInstaller({}, environment);
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_TRUE(run.standardError.contains("No display can be used for the installer window."))
-        << run.standardError.toStdString();
-    EXPECT_EQ(InstallerLogs(logs.folder).size(), 1) << "no probe child wrote a log";
-    EXPECT_TRUE(AllLogText(logs.folder).contains("Installer is missing or corrupted."));
+    ExpectNoProbeAndTold(package, QString("The signed installer manifest lists the installer program '%1' without a "
+                                          "checksum, so nothing can tell it from another program put in its place.")
+                                      .arg(package.InstallerProgram()));
+}
+
+// The program the signed manifest names is not there (the bundle was copied
+// without it): the probe names the file that is missing.
+TEST(InstallerProbe, AMissingListedInstallerStartsNoProbe)
+{
+    TestPackageDescription description = WithInstaller();
+    description.installer->listedScript = "#!/bin/sh\nexit 0\n";
+    const TestPackage package(description);
+    const QString listed = QFileInfo(package.InstallerProgram()).dir().filePath("listed-installer");
+    ASSERT_TRUE(QFile::remove(listed));
+    ExpectNoProbeAndTold(package, QString("The installer program '%1' that the signed installer manifest lists does "
+                                          "not exist.")
+                                      .arg(listed));
 }
 
 // A probe that does not end is given up after its 5 s.

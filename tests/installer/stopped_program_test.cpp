@@ -111,6 +111,11 @@ TEST(StoppedProgram, AProgramStoppedBySigstopIsToldOnTheConsoleOnceAndTheInstall
     EXPECT_EQ(ended.exitCode, 0) << console.toStdString() << ended.standardError.toStdString();
     EXPECT_EQ(console.count(told), 1) << "said once: " << console.toStdString();
     EXPECT_TRUE(InstallerLogTexts({logs}).join('\n').contains(told)) << "the installer's log says it too";
+    EXPECT_TRUE(InstallerLogTexts({logs}).join('\n').contains(
+        QRegularExpression(QString("The program \\(process %1\\) of the back end \\(process \\d+\\) is no longer "
+                                   "stopped\\.")
+                               .arg(program))))
+        << "and that the wait is over";
     EXPECT_TRUE(BackEndLogText(logs).contains("went on after the stop"));
     EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
               InstalledNames({coreId, docsId, pluginsId}));

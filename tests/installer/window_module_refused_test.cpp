@@ -1,7 +1,9 @@
 // The installer program on a system whose kernel refuses memory files, where
 // its window cannot be loaded: a run that asks for the window is told why
 // (as the log knows it) and that a silent run works, not that no display
-// can be used; silent runs work there as anywhere.
+// can be used; silent runs work there as anywhere. Where the system refuses
+// memory files altogether no manifest can be checked, and every mode says
+// so rather than blaming the signer.
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
@@ -28,8 +30,9 @@ protected:
     WindowModuleRefused() { ServePackageFolder(server, package); }
 
     // A run of the installer as the user starts it for a window (offscreen),
-    // under the policy that refuses memory files.
-    TestRunResult WindowRun(const QStringList& arguments) const
+    // under the policy that refuses executable memory files (with `policy`
+    // "--all": any memory file).
+    TestRunResult WindowRun(const QStringList& arguments, const QStringList& policy = {}) const
     {
         QProcessEnvironment environment = runs.Environment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -38,8 +41,8 @@ protected:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(package.Root());
-        process.start(refusedProgram,
-                      QStringList{package.InstallerProgram()} + arguments + QStringList{"--log-dir", logFolder});
+        process.start(refusedProgram, policy + QStringList{package.InstallerProgram()} + arguments +
+                                          QStringList{"--log-dir", logFolder});
         return FinishRun(process, 60000);
     }
 
@@ -94,6 +97,45 @@ TEST_F(WindowModuleRefused, ASilentInstallAndRemovalWorkThere)
     const SilentRunResult remove = runs.Run(runs.ActionArguments("remove", productId, productVersion));
     EXPECT_EQ(remove.exitCode, 0) << Described(remove);
     EXPECT_EQ(Installed(), QStringList());
+}
+
+// Each mode reads the installer's own signed manifest first; with no memory
+// file to check it from, each says that the check cannot be made, why (the
+// log's reason) and what the installer needs, and nothing is installed.
+TEST_F(WindowModuleRefused, WhereMemoryFilesAreRefusedAltogetherEveryModeSaysThatNoManifestCanBeChecked)
+{
+    const QString manifest = package.InstallerManifestPath();
+    const QString told = QString("The manifest file '%1' cannot be checked: its signature is checked on a sealed copy "
+                                 "of it in memory, and this system refuses to make one (cannot create a memory "
+                                 "file: Operation not permitted). The installer needs memory files (memfd_create) "
+                                 "wherever it runs.")
+                             .arg(manifest);
+    const QStringList product{"--package-path", package.PackageFolder(), "--product-id", productId, "--product-ver",
+                              productVersion};
+    const struct {
+        const char* mode;
+        QStringList arguments;
+    } modes[] = {
+        {"window", product},
+        {"silent", QStringList{"--silent", "--eula", "accept", "--action", "install", "--install-dir", installDir} +
+                       product},
+        {"listing", QStringList{"--list-products", "--package-path", package.PackageFolder()}},
+        {"help", {"--help"}},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.mode);
+        const TestRunResult run = WindowRun(mode.arguments, {"--all"});
+        ASSERT_FALSE(run.crashed) << run.standardError.toStdString();
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(told)) << run.standardError.toStdString();
+        EXPECT_FALSE(run.standardError.contains("trusted root")) << run.standardError.toStdString();
+        EXPECT_TRUE(LogOf(run).contains(
+            QString("Signature verification for file '%1' failed: cannot create a memory file: Operation not "
+                    "permitted")
+                .arg(manifest)))
+            << LogOf(run).toStdString();
+        EXPECT_EQ(Installed(), QStringList());
+    }
 }
 
 } // namespace

@@ -459,6 +459,12 @@ public:
     }
     // A payload file could not be downloaded.
     Q_INVOKABLE void failDownload(const QString& url) { emit fake.PayloadDownloadFailed(url); }
+    // The run waits on a program stopped by someone, and no longer does.
+    Q_INVOKABLE void stopProgram(const QString& program, qint64 pid)
+    {
+        emit fake.RunWaitsOnStoppedProgram(program, pid);
+    }
+    Q_INVOKABLE void continueProgram(qint64 pid) { emit fake.RunNoLongerWaitsOnStoppedProgram(pid); }
     // Performs an accessibility action ("toggle" or "press") on an item, as
     // an assistive tool does; false when the item offers no such action.
     Q_INVOKABLE bool accessibleAction(QObject* item, const QString& action) const

@@ -134,6 +134,9 @@ protected:
         if (name == "double") {
             return 2.5;
         }
+        if (name == "qlonglong") {
+            return qint64(4711);
+        }
         if (name == "QString") {
             // A version as well as a relative path.
             return QString("2022");
@@ -242,7 +245,7 @@ TEST_F(QmlLayerTest, EveryPresenterSignalIsRelayedOnceWithItsArguments)
         ASSERT_EQ(spy.count(), 1);
         EXPECT_EQ(spy.at(0), arguments);
     }
-    EXPECT_EQ(relayed, 50);
+    EXPECT_EQ(relayed, 52);
 }
 
 // --- The invokable methods: each reaches the presenter member of its

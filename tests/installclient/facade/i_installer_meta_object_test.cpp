@@ -63,6 +63,7 @@ TEST(IInstallerMetaObjectTest, SignalsInDeclarationOrderWithTheShortFormsOfDefau
         "installOperationStarted(std::shared_ptr<IInstallProgressInfo>,bool)",
         "installationCompleted(ExecutionStatus)",
         "RunWaitsOnStoppedProgram(QString,qlonglong)",
+        "RunNoLongerWaitsOnStoppedProgram(qlonglong)",
         "rollbackUnavailable()",
         "installedProductsChanged()",
         "RequestComponentSelection(ComponentGraph*,Index,QList<Index>)",

@@ -145,7 +145,8 @@ TEST(EngineInterfacesTest, TheInterfacesDeclareTheirSignalsAndSlotsInOrder)
                      "ExecutionCompleted(ZolvaInstaller::InstallClient::ExecutionStatus)",
                      "OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo>,bool)",
                      "ReadyToStart(QStringList)", "FileIntegrityCheckProgress(QString,int)", "ConnectionError()",
-                     "WaitsOnStoppedProgram(QString,qlonglong)", "PayloadDownloadFailed(QString)", "DownloadsStarted(QStringList)",
+                     "WaitsOnStoppedProgram(QString,qlonglong)", "NoLongerWaitsOnStoppedProgram(qlonglong)",
+                     "PayloadDownloadFailed(QString)", "DownloadsStarted(QStringList)",
                      "DownloadRetryScheduled(QString,int,int,int)", "PayloadDownloaded(QString,qlonglong)",
                      "DownloadLocationResultAssigned(QString)"}));
     EXPECT_EQ(Declared(IInstallStrategy::staticMetaObject, QMetaMethod::Slot),
@@ -156,7 +157,8 @@ TEST(EngineInterfacesTest, TheInterfacesDeclareTheirSignalsAndSlotsInOrder)
                   "OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo>,bool)",
                   "DownloadProgress(qulonglong,qulonglong,qulonglong)", "SequenceReadyRun(QStringList)",
                   "FileIntegrityCheckProgress(QString,int)", "ConnectionError()",
-                  "WaitsOnStoppedProgram(QString,qlonglong)", "PayloadDownloadFailed(QString)", "DownloadsStarted(QStringList)", "DownloadRetryScheduled(QString,int,int,int)",
+                  "WaitsOnStoppedProgram(QString,qlonglong)", "NoLongerWaitsOnStoppedProgram(qlonglong)",
+                  "PayloadDownloadFailed(QString)", "DownloadsStarted(QStringList)", "DownloadRetryScheduled(QString,int,int,int)",
                   "PayloadDownloaded(QString,qlonglong)"}));
     EXPECT_EQ(Declared(ISequenceExecutor::staticMetaObject, QMetaMethod::Slot),
               (QStringList{"Run()", "Stop()", "StopCurrentOperation()", "Resume()", "ResumeCurrentOperation()"}));

@@ -2,10 +2,12 @@
  * refuses to run code from memory files, as a security policy does that
  * forbids executable memory: every mapping with PROT_EXEC of a memory file
  * (memfd_create) fails with EPERM, in the program and in everything it
- * starts; every other mapping is let through. The policy is a seccomp filter
- * whose executable mappings this process, the supervisor, looks at (user
- * notification): it is the program's parent and ends with the program's
- * exit code, or with 125 when the policy cannot be set. */
+ * starts; every other mapping is let through. Given "--all" first, the
+ * policy refuses memory files altogether: memfd_create itself fails with
+ * EPERM. The policy is a seccomp filter whose executable mappings this
+ * process, the supervisor, looks at (user notification): it is the
+ * program's parent and ends with the program's exit code, or with 125 when
+ * the policy cannot be set. */
 #define _GNU_SOURCE 1
 #include <errno.h>
 #include <linux/audit.h>
@@ -32,14 +34,17 @@
 #error "no seccomp architecture for this machine"
 #endif
 
-/* The filter: mmap with PROT_EXEC goes to the supervisor, all else runs. */
-static int InstallFilter(void)
+/* The filter: memfd_create fails when `refuseAll` is set, mmap with
+ * PROT_EXEC goes to the supervisor, all else runs. */
+static int InstallFilter(int refuseAll)
 {
     struct sock_filter rules[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, OWN_ARCHITECTURE, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refuseAll ? __NR_memfd_create : 0xffffffffu, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mmap, 0, 3),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
         BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, PROT_EXEC, 0, 1),
@@ -160,8 +165,14 @@ static void Supervise(int listener)
 
 int main(int argc, char** argv)
 {
+    const char* self = argv[0];
+    const int refuseAll = argc > 1 && strcmp(argv[1], "--all") == 0;
+    if (refuseAll) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        fprintf(stderr, "usage: %s PROGRAM [ARGUMENT]...\n", argv[0]);
+        fprintf(stderr, "usage: %s [--all] PROGRAM [ARGUMENT]...\n", self);
         return 125;
     }
     int channel[2];
@@ -176,7 +187,7 @@ int main(int argc, char** argv)
     }
     if (child == 0) {
         close(channel[0]);
-        const int listener = InstallFilter();
+        const int listener = InstallFilter(refuseAll);
         if (listener < 0 || SendDescriptor(channel[1], listener) != 0) {
             perror("cannot refuse executable memory files");
             _exit(125);

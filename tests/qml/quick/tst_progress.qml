@@ -263,6 +263,38 @@ Item {
             verify(!item.retryState.visible, "an ended action has no retry to tell of")
         }
 
+        // A program the run waits on because someone stopped it is told
+        // under the operations, the newest of several; the line goes as each
+        // goes on, and once the action has ended.
+        function test_aStoppedProgramTheRunWaitsOnIsTold() {
+            const item = page(InstallMode.Install)
+            const line = item.stoppedProgramState
+            compare(line.visible, false)
+            testSupport.stopProgram("/bin/sh /opt/product/after.sh", 4711)
+            verify(line.visible)
+            const first = Texts.runWaitsOnStoppedProgram.replace(/%1/g, "/bin/sh /opt/product/after.sh")
+                                                         .replace(/%2/g, "4711")
+            compare(line.text, first)
+            verify(line.text.indexOf("kill -CONT 4711") >= 0, line.text)
+            compare(line.Accessible.name, AccessibleNames.runWaitsOnStoppedProgram
+                    .replace(/%1/g, "/bin/sh /opt/product/after.sh").replace(/%2/g, "4711"))
+            tryVerify(() => line.y > item.operationsBar.y, 5000, "under the operations")
+
+            testSupport.stopProgram("/opt/backend/stowkeeper", 4000)
+            verify(line.text.indexOf("(process 4000)") >= 0, "the newest is told: " + line.text)
+            testSupport.continueProgram(4000)
+            compare(line.text, first, "the one still stopped is told again")
+            testSupport.continueProgram(4712)
+            compare(line.text, first, "another process says nothing of this one")
+            testSupport.continueProgram(4711)
+            verify(!line.visible)
+
+            testSupport.stopProgram("/bin/sh /opt/product/after.sh", 4711)
+            verify(line.visible)
+            testSupport.completeAction(ExecutionStatus.Fail)
+            verify(!line.visible, "an ended action waits on nothing")
+        }
+
         function test_aFailedDownloadOffersARetry() {
             const item = page(InstallMode.Install)
             const popup = item.retryPopup

@@ -10,7 +10,7 @@
 //                               | modify-cancelled | download-cancelled
 //                               | install-signalled | install-signalled-twice
 //                               | welcome-signalled | earlier-run-finished
-//                               | checker-closed
+//                               | checker-closed | program-stopped | left-out
 //                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
@@ -22,10 +22,16 @@
 //                               stopped, which the walk continues once it has
 //                               cancelled; checker-closed: a file the
 //                               component's prerequisite checker makes as it
-//                               runs
+//                               runs; program-stopped: a file that holds the
+//                               process id of the package's program that
+//                               stopped itself, which the walk continues
 //   ZOLVA_GUI_WALK_ADD          modify, modify-cancelled: the name of the
-//                               component to add
+//                               component to add; left-out: of the optional
+//                               component whose condition does not hold
+//                               either
 //   ZOLVA_GUI_WALK_DROP         modify: the name of the component to remove
+//   ZOLVA_GUI_WALK_LEFT_OUT     left-out: the name of the component its
+//                               install condition leaves out
 //   ZOLVA_GUI_WALK_REFUSED      location: a folder that holds the user's files
 //                               (none: no folder is refused)
 //   ZOLVA_GUI_WALK_CHOSEN       location: the folder chosen (instead)
@@ -108,6 +114,13 @@ const QString downloadKeeps = "The files downloaded so far stay in the download 
                               "complete. Download it again to complete it.";
 // "%1 could not be downloaded. Try %2 of %3 begins in %4 s."
 const QRegularExpression retryWaiting(R"(^core\.zip could not be downloaded\. Try 2 of 3 begins in \d+ s\.$)");
+const QString leftOutBrief =
+    "This component cannot be installed due to its install condition, which does not hold on this machine";
+const QString leftOutFull = "The package installs this component only where its install condition holds, and it does "
+                            "not hold on this machine (the log names the condition and its result).";
+// "The run waits: the program '%1' (process %2) is stopped and the run goes on once it is continued (kill -CONT %2)."
+const QRegularExpression programStopped(R"(^The run waits: the program '[^']*after\.sh[^']*' \(process (\d+)\) is )"
+                                        R"(stopped and the run goes on once it is continued \(kill -CONT \1\)\.$)");
 } // namespace Names
 
 constexpr int button = int(QAccessible::Button);
@@ -279,6 +292,33 @@ void CheckerClosedWalk(WindowDriver& walk)
     walk.Close(Names::quit);
 }
 
+// The component page of a product whose recommended component its install
+// condition leaves out: the card says why, and so does its body once opened.
+// An optional component whose condition does not hold either is disabled
+// with the same words as soon as the user selects it. Then the user quits.
+void LeftOutWalk(WindowDriver& walk)
+{
+    walk.WaitForPage("WelcomePage");
+    walk.Click(Names::licence, int(QAccessible::CheckBox));
+    walk.Click(Names::customize, button);
+    walk.WaitForPage("CustomizeComponents");
+    walk.Control(Names::leftOutBrief);
+    walk.Shot("components");
+    const QString optional = Variable("ZOLVA_GUI_WALK_ADD");
+    walk.Click(optional, int(QAccessible::CheckBox));
+    walk.WaitFor([&] { return walk.Control(optional, int(QAccessible::CheckBox))->property("disabled").toBool(); },
+                 optional + " to be disabled");
+    if (walk.Control(optional, int(QAccessible::CheckBox))->property("checked").toBool()) {
+        walk.Fail(optional + " is selected although its condition does not hold");
+    }
+    walk.Shot("selected-left-out");
+    walk.Click(Variable("ZOLVA_GUI_WALK_LEFT_OUT"), button);
+    walk.Control(Names::leftOutFull);
+    walk.Shot("left-out-opened");
+    walk.Click(Names::close, button);
+    walk.Close(Names::quit);
+}
+
 // Asks the window to close at the moment the running removal reaches its
 // first step without rollback, from inside the window's own notification,
 // so that the step cannot have ended yet: the window must stay and ask
@@ -408,18 +448,42 @@ void RepairWalk(WindowDriver& walk)
     BackToTheDashboard(walk, "repaired");
 }
 
-// The back end the test holds stopped, from the file it names it in.
-pid_t HeldBackEnd(WindowDriver& walk)
+// The process named in the held file, once it is there.
+pid_t HeldProcess(WindowDriver& walk, const QString& what)
 {
-    pid_t backEnd = 0;
+    pid_t process = 0;
     walk.WaitFor(
         [&] {
             QFile held(Variable("ZOLVA_GUI_WALK_HELD"));
-            backEnd = held.open(QIODevice::ReadOnly) ? pid_t(held.readAll().trimmed().toInt()) : 0;
-            return backEnd > 0;
+            process = held.open(QIODevice::ReadOnly) ? pid_t(held.readAll().trimmed().toInt()) : 0;
+            return process > 0;
         },
-        "the test to hold the back end");
-    return backEnd;
+        what);
+    return process;
+}
+
+// The back end the test holds stopped, from the file it names it in.
+pid_t HeldBackEnd(WindowDriver& walk)
+{
+    return HeldProcess(walk, "the test to hold the back end");
+}
+
+// An installation whose package program stops itself (SIGSTOP): the
+// progress page tells what the run waits on and how to continue it; once
+// the walk continues the program the line goes, and the installation ends
+// as usual.
+void ProgramStoppedWalk(WindowDriver& walk)
+{
+    StartInstallation(walk);
+    const pid_t program = HeldProcess(walk, "the program to stop itself");
+    walk.WaitFor([&] { return walk.Shows(Names::programStopped); }, "the stopped program to be told");
+    walk.Shot("program-stopped");
+    if (::kill(program, SIGCONT) != 0) {
+        walk.Fail("the stopped program cannot be continued");
+    }
+    walk.WaitFor([&] { return !walk.Shows(Names::programStopped); }, "the line to go once the program goes on");
+    InstalledToTheDashboard(walk);
+    walk.Close(Names::close);
 }
 
 // While the test holds the running action's back end stopped: Cancel under
@@ -638,6 +702,10 @@ private:
             EarlierRunFinishedWalk(walk);
         } else if (name == "checker-closed") {
             CheckerClosedWalk(walk);
+        } else if (name == "program-stopped") {
+            ProgramStoppedWalk(walk);
+        } else if (name == "left-out") {
+            LeftOutWalk(walk);
         } else if (name == "welcome-signalled") {
             WelcomeSignalledWalk(walk);
         } else {
