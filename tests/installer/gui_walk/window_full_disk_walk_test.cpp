@@ -7,6 +7,8 @@
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/small_tmpfs.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace ZolvaInstaller::Testing {
@@ -22,8 +24,13 @@ TEST_F(WindowFullDisk, TheFailurePageSaysWhichVolumeIsFullAndNothingStays)
     if (!volume.IsMounted()) {
         GTEST_SKIP() << "a small volume needs root";
     }
-    const WalkRun walk =
-        Walk("location-full", InstallArguments(), {}, {{"ZOLVA_GUI_WALK_CHOSEN", volume.Path() + "/studio"}});
+    // The volume's folder is run-specific text too, like the layout's own.
+    const QString volatileText = QRegularExpression::escape(package.Root()) + "|" +
+                                 QRegularExpression::escape(installRoot.path()) + "|" +
+                                 QRegularExpression::escape(volume.Path());
+    const WalkRun walk = Walk("location-full", InstallArguments(), {},
+                              {{"ZOLVA_GUI_WALK_CHOSEN", volume.Path() + "/studio"},
+                               {"ZOLVA_GUI_WALK_VOLATILE", volatileText}});
     ASSERT_FALSE(walk.run.crashed) << Describe(walk);
     EXPECT_EQ(walk.run.exitCode, 1) << Describe(walk);
     EXPECT_TRUE(InstallerLogTexts({walk.logs}).join('\n').contains(InstallerClosingLine(1))) << Describe(walk);
