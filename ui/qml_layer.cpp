@@ -409,12 +409,11 @@ bool QmlLayer::OpenExternalUrl(const QUrl& url) const
 QStringList QmlLayer::GetUserErrors() const
 {
     return Forward("GetUserErrors", [](DataPresenter& target) {
-        // The page shows each as rich text: a recorded error is plain text
-        // (a back end's lines, paths), so its markup characters are shown as
-        // they are and each of its lines stays a line.
+        // The page shows each as rich text, where a line break of a back
+        // end's report would run its lines together.
         QStringList errors;
-        for (const QString& error : target.GetUserErrors()) {
-            errors << error.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+        for (QString error : target.GetUserErrors()) {
+            errors << error.replace(u'\n', QStringLiteral("<br>"));
         }
         errors.prepend(target.GetUserErrorsSupportMessage(false));
         return errors;

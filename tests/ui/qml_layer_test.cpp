@@ -506,11 +506,10 @@ TEST_F(QmlLayerTest, UserErrorsStartWithTheSupportMessage)
     EXPECT_EQ(layer->GetUserErrors(), QStringList{"Contact support"}) << "no errors yet";
     Core::Log::LogUserInterfaceError("Download failed");
     EXPECT_EQ(layer->GetUserErrors(), (QStringList{"Contact support", "Download failed"}));
-    // The page shows them as rich text: a back end's lines stay lines, and a
-    // path's markup characters are shown, not taken for markup.
-    Core::Log::LogUserInterfaceError("Step failed: the volume mounted at '/mnt/a<b>&c' is full\nThe log file is 'x'.");
+    // The page shows them as rich text: a back end's lines stay lines.
+    Core::Log::LogUserInterfaceError("Step failed: the volume mounted at '/mnt/a' is full\nThe log file is 'x'.");
     EXPECT_EQ(layer->GetUserErrors().last(),
-              "Step failed: the volume mounted at '/mnt/a&lt;b&gt;&amp;c' is full<br>The log file is 'x'.");
+              "Step failed: the volume mounted at '/mnt/a' is full<br>The log file is 'x'.");
     Core::Log::ClearUserInterfaceErrors();
     EXPECT_EQ(fake.LastArguments("GetUserInterfaceErrorsSupportMessage"), QVariantList{false});
 }

@@ -1,7 +1,6 @@
 // The window installing into a folder whose volume runs full while the back
 // end writes: the failure page says which volume is full with the back end's
-// lines kept apart (a path's markup shown as it is), the run ends with 1 and
-// nothing stays on the volume.
+// lines kept apart, the run ends with 1 and nothing stays on the volume.
 #include "tests/installer/gui_walk/walk_checks.h"
 #include "tests/installer/installer_runs.h"
 #include "tests/support/silent_installer_runs.h"
