@@ -4,6 +4,7 @@
 #include "core/io/file_operations.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/platform/process_tree.h"
 #include "core/utils/process_search.h"
 
 #include <QDir>
@@ -65,6 +66,21 @@ Holder ReadHolder(const QString& path)
         holder.application = QString::fromUtf8(lines.value(1));
     }
     return holder;
+}
+
+// A holder that was stopped (Ctrl-Z in its terminal, SIGSTOP) holds the lock
+// until someone continues it: waiting for it to finish is no use.
+void TellStoppedHolder(qint64 pid)
+{
+    if (!Platform::ReadProcessStatus(int(pid)).stopped) {
+        return;
+    }
+    const QString text = QString("The installer that runs as process %1 is stopped (by Ctrl-Z in its terminal, or "
+                                 "SIGSTOP) and keeps the installation locked until it goes on: continue it (fg in its "
+                                 "terminal, or kill -CONT %1), and try again once it has finished.")
+                             .arg(pid);
+    Log::LogWarning(QString("<SingleInstance> %1").arg(text));
+    Log::LogUserInterfaceError(text);
 }
 
 // A lock path that is relative (no runtime folder), a link, or anything but
@@ -229,6 +245,7 @@ bool SingleInstance::EnsureSingle()
                     QString("<SingleInstance> Other running instance has been detected with process id: %1").arg(holder.pid));
                 Log::LogInfo(
                     QString("<SingleInstance> Other running instance has been detected with path: %1").arg(process.path));
+                TellStoppedHolder(holder.pid);
                 break;
             }
         }

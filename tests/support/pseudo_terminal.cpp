@@ -37,7 +37,16 @@ PseudoTerminal::PseudoTerminal()
 
 PseudoTerminal::~PseudoTerminal()
 {
-    ::close(controller);
+    Close();
+}
+
+void PseudoTerminal::Close()
+{
+    if (controller >= 0) {
+        ::close(controller);
+        controller = -1;
+    }
+    closed = true;
 }
 
 void PseudoTerminal::Attach(QProcess& process) const
@@ -109,12 +118,17 @@ void PseudoTerminal::ReadUntilClosed(int timeoutMs)
 
 bool PseudoTerminal::TypeInterrupt()
 {
+    return TypeControlCharacter(VINTR);
+}
+
+bool PseudoTerminal::TypeControlCharacter(int which)
+{
     termios settings{};
-    if (::tcgetattr(controller, &settings) != 0) {
+    if (controller < 0 || ::tcgetattr(controller, &settings) != 0) {
         return false;
     }
-    const char interrupt = char(settings.c_cc[VINTR]);
-    return ::write(controller, &interrupt, 1) == 1;
+    const char character = char(settings.c_cc[which]);
+    return ::write(controller, &character, 1) == 1;
 }
 
 } // namespace ZolvaInstaller::Testing

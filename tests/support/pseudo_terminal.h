@@ -39,8 +39,15 @@ public:
     // Types the interrupt character (Ctrl-C): the terminal sends SIGINT to
     // its foreground process group.
     bool TypeInterrupt();
+    // Closes the terminal, as when its window is closed: the kernel hangs
+    // it up (SIGHUP to the program that leads its session and to the
+    // foreground group), and what the programs write to it fails.
+    void Close();
 
 private:
+    // The character the terminal's settings give `which` (VINTR, say).
+    bool TypeControlCharacter(int which);
+
     int controller = -1;
     QByteArray deviceName;
     QByteArray shown;
