@@ -191,7 +191,12 @@ TEST(BoundedRunEnded, TheProgramAndWhatItStartedEndAndNoLaterRunStarts)
 {
     TempTree temp;
     const QString pids = temp.Join("pids");
-    const QString script = ProgramScript(temp, "two.sh", twoSleepers);
+    // The run closes the program's input once it has registered the program
+    // for EndBoundedRuns: the ids are written only after that, so the wait
+    // for them below is a wait for the registration too. A program that
+    // starts but is not registered yet is ended at its registration
+    // instead, and not in the list EndBoundedRuns gives.
+    const QString script = ProgramScript(temp, "two.sh", "cat > /dev/null; " + twoSleepers);
     Utils::ProcessBounds bounds;
     bounds.timeLimit = std::chrono::minutes(5);
     Utils::BoundedRunResult run;
