@@ -409,7 +409,12 @@ bool QmlLayer::OpenExternalUrl(const QUrl& url) const
 QStringList QmlLayer::GetUserErrors() const
 {
     return Forward("GetUserErrors", [](DataPresenter& target) {
-        QStringList errors = target.GetUserErrors();
+        // The page shows each as rich text, where a line break of a back
+        // end's report would run its lines together.
+        QStringList errors;
+        for (QString error : target.GetUserErrors()) {
+            errors << error.replace(u'\n', QStringLiteral("<br>"));
+        }
         errors.prepend(target.GetUserErrorsSupportMessage(false));
         return errors;
     });

@@ -87,6 +87,11 @@ QString ComponentData::GetManifestFilePath() const
     return source ? source->GetFilePath() : QString();
 }
 
+QList<DataModel::CheckSum> ComponentData::GetManifestCheckSums() const
+{
+    return source ? source->GetListedCheckSums() : QList<DataModel::CheckSum>();
+}
+
 QString ComponentData::GetManifestDir() const
 {
     return source ? source->GetDirectory() : QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/version.h"
+#include "datamodel/payload/check_sum.h"
 #include "datamodel/datamodel_enums.h"
 #include "installclient/engine/object_index.h"
 
@@ -47,6 +48,9 @@ public:
     // The receiver that fetches missing files for the next load (not owned);
     // a source that fetches nothing ignores it.
     virtual void SetFileReceiver(IFileReceiver* receiver) { (void)receiver; }
+    // The checksums the manifest file was checked against; none when its
+    // signature alone decided or the source checks nothing.
+    virtual QList<DataModel::CheckSum> GetListedCheckSums() const { return {}; }
 };
 
 // Sizes of a manifest file and of its detached signature file.
@@ -135,6 +139,8 @@ public:
     void SetFileReceiver(IFileReceiver* receiver);
     QString GetManifestFilePath() const;
     QString GetManifestDir() const;
+    // IComponentManifestSource::GetListedCheckSums of its source.
+    QList<DataModel::CheckSum> GetManifestCheckSums() const;
     SignedFileSize GetManifestSize() const { return sizes; }
     // The current value of the node's "Payload" variable.
     QString GetPayloadDirPath() const;

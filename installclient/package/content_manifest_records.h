@@ -41,6 +41,8 @@ struct ContentRecord {
     // Where its bytes were read: `path`, or the copy fetched for it into a
     // folder of the file receiver's own.
     QString source;
+    // The checksums they were checked against (none: the signature decided).
+    QList<DataModel::CheckSum> checkSums;
     QString objectId;
     QString folder;
     QList<ContentInclude> includes;

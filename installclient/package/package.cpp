@@ -103,6 +103,7 @@ void Package::WalkContent(const ContentInclude& include, QStringList& chain)
             holder.SetFileReceiver(fileReceiver);
             ContentRecord record = ContentRecordOf(*holder.GetManifest(), include.path);
             record.source = holder.GetFilePath();
+            record.checkSums = include.checkSums;
             known = verifiedContent.insert(identity, {std::move(record), before, include.checkSums});
         }
         // A copy: walking the includes adds records, which may move this one.
@@ -125,7 +126,7 @@ void Package::Register(const ContentRecord& record)
                          .arg(entry.objectId, entry.integrity.manifestPath));
         ComponentNode* node = nodePool->NewIndexed(entry.index, entry.integrity, packageVariables, entry.sizes);
         node->SetFileReceiver(fileReceiver);
-        registrations.insert(node, {record.path, record.source, entry.index.language});
+        registrations.insert(node, {record.path, record.source, record.checkSums, entry.index.language});
     }
 }
 
@@ -256,6 +257,16 @@ QString Package::GetContentManifestSource(const QString& path) const
         }
     }
     return path;
+}
+
+QList<DataModel::CheckSum> Package::GetContentManifestCheckSums(const QString& path) const
+{
+    for (const Registration& registration : registrations) {
+        if (registration.contentManifest == path) {
+            return registration.contentManifestCheckSums;
+        }
+    }
+    return {};
 }
 
 } // namespace ZolvaInstaller::InstallClient

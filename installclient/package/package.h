@@ -90,6 +90,8 @@ public:
     // GetLoadedContentManifests) were read: the path itself, or the copy
     // fetched for it (IFileReceiver::FetchFolderFor).
     QString GetContentManifestSource(const QString& path) const;
+    // The checksums it was checked against (none: its signature decided).
+    QList<DataModel::CheckSum> GetContentManifestCheckSums(const QString& path) const;
     // Used by the next LoadContent and graph builds; holders that exist
     // keep theirs until LoadContent hands the new one to every node.
     void SetFileReceiver(IFileReceiver* receiver) { fileReceiver = receiver; }
@@ -241,6 +243,7 @@ private:
     struct Registration {
         QString contentManifest;
         QString contentManifestSource;
+        QList<DataModel::CheckSum> contentManifestCheckSums;
         QString language;
     };
     QMap<ComponentNode*, Registration> registrations;

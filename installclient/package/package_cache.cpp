@@ -5,6 +5,7 @@
 #include "core/io/io_exception.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/utils/checksum_verification.h"
 #include "core/utils/signature_check.h"
 #include "core/utils/single_instance.h"
 #include "installclient/operations/ended_run_debris.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <utility>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -38,17 +41,63 @@ bool TargetMatches(const CacheCopyEntry& entry)
     return !entry.compareContent || Content(entry.source) == Content(entry.target);
 }
 
-// A fresh copy beside the target, renamed over it: the target is the old
-// file or the new one, never a part.
-void Replace(const CacheCopyEntry& entry)
+QString FreshCopy(const CacheCopyEntry& entry)
 {
     const QString fresh = entry.target + ".replacing";
     Core::IO::RemoveFile(fresh);
     Core::IO::CopyFileQ(entry.source, fresh, false);
+    return fresh;
+}
+
+void Name(const QString& fresh, const CacheCopyEntry& entry)
+{
     if (!Core::IO::MoveFileEntry(fresh, entry.target)) {
         Core::IO::RemoveFile(fresh);
         throw Core::IO::IOException(QString("Unable to replace '%1'.").arg(entry.target));
     }
+}
+
+// A fresh copy beside the target, renamed over it: the target is the old
+// file or the new one, never a part.
+void Replace(const CacheCopyEntry& entry)
+{
+    Name(FreshCopy(entry), entry);
+}
+
+// A manifest and its signature file (null: none) copied as Replace does,
+// both named only once the copies pass the manifest's checks (a target that
+// already holds its source's bytes stays as it is). The number of targets
+// written.
+qint64 ReplaceChecked(const CacheCopyEntry& manifest, const CacheCopyEntry* signature)
+{
+    const QString fresh = FreshCopy(manifest);
+    const QString freshSignature = signature ? FreshCopy(*signature) : QString();
+    const bool passes = (manifest.checkSums.isEmpty() || Core::Utils::VerifyFileChecksum(fresh, manifest.checkSums)) &&
+                        (!signature || Core::Utils::Signature::Verify(fresh, freshSignature));
+    if (!passes) {
+        Core::IO::RemoveFile(fresh);
+        if (signature) {
+            Core::IO::RemoveFile(freshSignature);
+        }
+        throw Core::DataIntegrityViolationException(
+            QString("The package's file '%1' is no longer the one the installation checked: it was changed while the "
+                    "installation ran, and nothing of the package is kept.")
+                .arg(manifest.source));
+    }
+    qint64 written = 0;
+    // The signature first: a manifest never stands beside an older one's.
+    for (const auto& [copy, entry] : {std::pair{freshSignature, signature}, std::pair{fresh, &manifest}}) {
+        if (!entry) {
+            continue;
+        }
+        if (TargetMatches(*entry)) {
+            Core::IO::RemoveFile(copy);
+        } else {
+            Name(copy, *entry);
+            ++written;
+        }
+    }
+    return written;
 }
 
 // What copies of these targets cut short by a kill left beside them (a
@@ -84,17 +133,13 @@ qint64 Package::CopyDataModelAndCount(const QString& target) const
     }
     const QDir targetFolder(QDir(target).canonicalPath());
     QList<CacheCopyEntry> list;
-    const auto appendWithSignature = [&](const QString& path, const QString& source, bool signatureRequired) {
-        if (AppendCacheCopy(list, sourceFolder, targetFolder, path, source, true, true)) {
-            AppendCacheCopy(list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(path),
-                            Core::Utils::Signature::GetFileName(source), true, signatureRequired);
-        }
-    };
     // The package manifest was loaded only with its signature verified.
-    appendWithSignature(packageManifest->GetFilePath(), packageManifest->GetFilePath(), true);
+    AppendManifestCacheCopy(list, sourceFolder, targetFolder, packageManifest->GetFilePath(),
+                            packageManifest->GetFilePath(), {}, true);
     Log::LogInfo("Collect content manifests to copy.");
     for (const QString& path : GetLoadedContentManifests()) {
-        appendWithSignature(path, GetContentManifestSource(path), false);
+        AppendManifestCacheCopy(list, sourceFolder, targetFolder, path, GetContentManifestSource(path),
+                                GetContentManifestCheckSums(path), false);
     }
     nodePool->Traverse(UnifiedPackageFilesToCache{&list, sourceFolder, targetFolder});
     // The manifests this package was read from must all be there before
@@ -111,8 +156,23 @@ qint64 Package::CopyDataModelAndCount(const QString& target) const
 
     QList<Core::IO::FileCopyData> missing;
     qint64 written = 0;
-    for (const CacheCopyEntry& entry : list) {
-        if (!QFileInfo(entry.source).isFile() || TargetMatches(entry)) {
+    for (qsizetype at = 0; at < list.size(); ++at) {
+        const CacheCopyEntry& entry = list.at(at);
+        if (!QFileInfo(entry.source).isFile()) {
+            continue;
+        }
+        if (entry.manifest) {
+            // With the signature file that follows it, when there is one.
+            const bool signed_ =
+                at + 1 < list.size() && list.at(at + 1).signature && QFileInfo(list.at(at + 1).source).isFile();
+            const CacheCopyEntry* signature = signed_ ? &list.at(at + 1) : nullptr;
+            if (!TargetMatches(entry) || (signature && !TargetMatches(*signature))) {
+                written += ReplaceChecked(entry, signature);
+            }
+            at += signed_ ? 1 : 0;
+            continue;
+        }
+        if (TargetMatches(entry)) {
             continue;
         }
         if (QFileInfo::exists(entry.target)) {
@@ -134,6 +194,11 @@ void Package::CacheTo(const QString& root)
     try {
         CopyDataModel(Core::IO::JoinPath(root, GetObjectId()));
         return;
+    } catch (const Core::DataIntegrityViolationException& exception) {
+        // Not the disk's fault: the user is told what changed.
+        Log::LogError(QString("Package cache failed: %1").arg(exception.GetReason()));
+        Log::LogUserInterfaceError(exception.GetReason());
+        throw Core::CoreException(exception.GetReason());
     } catch (const Core::CoreException& exception) {
         reason = exception.GetReason();
     } catch (const std::exception& exception) {

@@ -5,6 +5,7 @@
 #include "core/io/folder_handle.h"
 #include "core/log/log.h"
 #include "core/platform/file_size_limit.h"
+#include "core/platform/file_writeback.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,11 @@ void PayloadCopiesAhead::Make(const Request& request)
     if (copy.descriptor < 0) {
         return;
     }
+    // Its data goes to the disk now, while the space is still counted: the
+    // copy is synced once named, and on a journaling file system every sync
+    // of the run (the note of the installation folder, the manifests) would
+    // otherwise wait behind this payload's data as well.
+    Core::Platform::StartWriteback(copy.descriptor, 0, 0);
     Log::LogInfo(QString("<PayloadCopiesAhead> '%1' is copied for '%2' while the free disk space is counted; it "
                          "gets its name once the check passed.")
                      .arg(request.source, destination));

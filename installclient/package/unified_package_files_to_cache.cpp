@@ -31,6 +31,22 @@ bool AppendCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, cons
     return true;
 }
 
+bool AppendManifestCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, const QDir& targetFolder,
+                             const QString& inPackage, const QString& source,
+                             const QList<DataModel::CheckSum>& checkSums, bool signatureRequired)
+{
+    if (!AppendCacheCopy(list, sourceFolder, targetFolder, inPackage, source, true, true)) {
+        return false;
+    }
+    list.last().manifest = true;
+    list.last().checkSums = checkSums;
+    if (AppendCacheCopy(list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(inPackage),
+                        Core::Utils::Signature::GetFileName(source), true, signatureRequired)) {
+        list.last().signature = true;
+    }
+    return true;
+}
+
 void UnifiedPackageFilesToCache::operator()(ComponentNode* node) const
 {
     const QString manifestPath = node->GetManifestFilePath();
@@ -43,10 +59,8 @@ void UnifiedPackageFilesToCache::operator()(ComponentNode* node) const
         const QString payloadFolder = node->GetManifestDir();
         // Its place in the package, wherever it was read from.
         const QString inPackage = QDir(payloadFolder).filePath(QFileInfo(manifestPath).fileName());
-        if (AppendCacheCopy(*list, sourceFolder, targetFolder, inPackage, manifestPath, true, true)) {
-            AppendCacheCopy(*list, sourceFolder, targetFolder, Core::Utils::Signature::GetFileName(inPackage),
-                            Core::Utils::Signature::GetFileName(manifestPath), true, false);
-        }
+        AppendManifestCacheCopy(*list, sourceFolder, targetFolder, inPackage, manifestPath,
+                                node->GetManifestCheckSums(), false);
         Log::LogInfo(QString("Package payloads location: '%1'.").arg(payloadFolder));
         for (const DataModel::Payload& payload : manifest->GetPayloads()) {
             if (!payload.GetCache()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodel/payload/check_sum.h"
 #include "installclient/engine/component_graph.h"
 
 #include <QDir>
@@ -16,7 +17,22 @@ struct CacheCopyEntry {
     bool compareContent = true;
     // A file the package was read from: a copy without it is no package.
     bool required = false;
+    // A manifest: its copy takes the target's name only once it passes
+    // these checksums (when the package lists any) and the signature file
+    // of the entry that follows it, copied with it: what the package's
+    // folder holds by then may not be what was checked.
+    bool manifest = false;
+    QList<DataModel::CheckSum> checkSums = {};
+    // The signature file of the manifest of the entry before it.
+    bool signature = false;
 };
+
+// Appends a manifest checked so (see above) and, when it lies in the
+// package, its signature file, as AppendCacheCopy does; true when the
+// manifest is appended.
+bool AppendManifestCacheCopy(QList<CacheCopyEntry>& list, const QDir& sourceFolder, const QDir& targetFolder,
+                             const QString& inPackage, const QString& source,
+                             const QList<DataModel::CheckSum>& checkSums, bool signatureRequired);
 
 // Appends `source` to the list with its place below the target folder, when
 // the source lies below the source folder; a file outside is skipped with a

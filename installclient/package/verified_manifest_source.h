@@ -20,6 +20,10 @@ public:
     QString GetFilePath() const override { return holder.GetFilePath(); }
     QString GetDirectory() const override { return holder.GetDirectory(); }
     void SetFileReceiver(IFileReceiver* receiver) override { holder.SetFileReceiver(receiver); }
+    QList<DataModel::CheckSum> GetListedCheckSums() const override
+    {
+        return holder.GetIntegrityData().manifestCheckSums;
+    }
 
     const ManifestIntegrityData& GetIntegrityData() const { return holder.GetIntegrityData(); }
 

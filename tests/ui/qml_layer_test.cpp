@@ -506,6 +506,10 @@ TEST_F(QmlLayerTest, UserErrorsStartWithTheSupportMessage)
     EXPECT_EQ(layer->GetUserErrors(), QStringList{"Contact support"}) << "no errors yet";
     Core::Log::LogUserInterfaceError("Download failed");
     EXPECT_EQ(layer->GetUserErrors(), (QStringList{"Contact support", "Download failed"}));
+    // The page shows them as rich text: a back end's lines stay lines.
+    Core::Log::LogUserInterfaceError("Step failed: the volume mounted at '/mnt/a' is full\nThe log file is 'x'.");
+    EXPECT_EQ(layer->GetUserErrors().last(),
+              "Step failed: the volume mounted at '/mnt/a' is full<br>The log file is 'x'.");
     Core::Log::ClearUserInterfaceErrors();
     EXPECT_EQ(fake.LastArguments("GetUserInterfaceErrorsSupportMessage"), QVariantList{false});
 }

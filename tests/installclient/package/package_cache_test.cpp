@@ -207,6 +207,53 @@ TEST_F(PackageCacheTest, AManifestThatWentAwaySinceTheLoadFailsTheCopyBeforeItWr
     }
 }
 
+// A manifest written over after the load, with a file that is not signed or
+// with another component's signed manifest and signature: the cache keeps
+// no copy of it (nor its signature), and the user is told which file changed.
+TEST_F(PackageCacheTest, AManifestChangedSinceTheLoadIsNotKept)
+{
+    const TestPackage written(InstallerPackageDescription());
+    const QString compiler = written.ManifestPath("zolva.compiler");
+    const QString tools = written.ManifestPath("zolva.tools");
+    const struct {
+        const char* name;
+        QString path;
+        QByteArray content;
+        QByteArray signature;
+    } cases[] = {
+        {"package manifest, unsigned", written.PackageManifestPath(), "{}", {}},
+        {"component manifest, another's signed one", compiler, Testing::ReadFile(tools),
+         Testing::ReadFile(tools + ".sig")},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const auto package = Loaded(written);
+        package->GetNodePool()->Traverse([](InstallClient::ComponentNode* node) { node->GetOfflineManifest(); });
+        const QByteArray content = Testing::ReadFile(one.path);
+        const QByteArray signature = Testing::ReadFile(one.path + ".sig");
+        Testing::WriteFileAt(one.path, one.content);
+        if (!one.signature.isEmpty()) {
+            Testing::WriteFileAt(one.path + ".sig", one.signature);
+        }
+        const QString cache = out.Path() + "/" + QString(one.name).replace(' ', '_').replace(',', '_');
+        const QString text = QString("The package's file '%1' is no longer the one the installation checked").arg(one.path);
+
+        try {
+            package->CacheTo(cache);
+            ADD_FAILURE() << "the copy did not fail";
+        } catch (const Core::CoreException& exception) {
+            EXPECT_TRUE(exception.GetReason().startsWith(text)) << exception.GetReason().toStdString();
+        }
+        EXPECT_FALSE(Log::GetUserInterfaceErrors().filter(text).isEmpty());
+        const QString copy = cache + "/zolva.suite.package,v=2024.1/" + QDir(written.PackageFolder()).relativeFilePath(one.path);
+        EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(copy + ".sig")) << copy.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(copy + ".replacing")) << copy.toStdString();
+        Testing::WriteFileAt(one.path, content);
+        Testing::WriteFileAt(one.path + ".sig", signature);
+    }
+}
+
 TEST_F(PackageCacheTest, ATargetFolderThatCannotBeMadeIsAUserInterfaceError)
 {
     const TestPackage written(InstallerPackageDescription());

@@ -11,6 +11,7 @@
 //                               | install-signalled | install-signalled-twice
 //                               | welcome-signalled | earlier-run-finished
 //                               | checker-closed | program-stopped | left-out
+//                               | location-full
 //                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
@@ -214,9 +215,16 @@ void LocationWalk(WindowDriver& walk)
     walk.Shot("location-chosen");
     walk.Click(Names::next, button);
     ConsentAndInstall(walk);
-    walk.WaitForPage("ProgressOverview");
-    InstalledToTheDashboard(walk);
-    walk.Close(Names::close);
+}
+
+// The installation into a chosen folder that fails (its volume runs full):
+// the failure page, then Quit.
+void LocationFullWalk(WindowDriver& walk)
+{
+    LocationWalk(walk);
+    walk.WaitForPage("InstallationFail");
+    walk.Shot("failure-page");
+    walk.Close(Names::quit);
 }
 
 // A recommended installation whose folder (the default one, not shown to
@@ -682,6 +690,11 @@ private:
             RepairWalk(walk);
         } else if (name == "location") {
             LocationWalk(walk);
+            walk.WaitForPage("ProgressOverview");
+            InstalledToTheDashboard(walk);
+            walk.Close(Names::close);
+        } else if (name == "location-full") {
+            LocationFullWalk(walk);
         } else if (name == "default-folder") {
             DefaultFolderWalk(walk);
         } else if (name == "remove-cancelled") {
