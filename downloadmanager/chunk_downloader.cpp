@@ -94,6 +94,7 @@ void ChunkDownloader::SetReply(QNetworkReply* transfer)
     written = 0;
     digest.reset();
     failure = RC_OK;
+    serverNotReached = false;
     if (transfer) {
         transfer->setReadBufferSize(readAheadLimit);
     }
@@ -328,6 +329,7 @@ void ChunkDownloader::DataTransferCompleted()
                           .arg(UrlForLog(transfer->errorString()),
                                transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString())
                           .arg(error));
+        serverNotReached = NeverReachedTheServer(*transfer);
         // A range that its file gave up on has no failure of its own to tell.
         if (!abandoned.load()) {
             Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));

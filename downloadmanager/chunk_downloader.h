@@ -72,6 +72,8 @@ public:
     // longer one fails the range.
     void SetStreamLimit(quint64 bytes) { streamLimit = bytes; }
     bool PassedStreamLimit() const { return passedStreamLimit; }
+    // The current transfer ended before it reached the server.
+    bool ServerNotReached() const { return serverNotReached; }
 
     // The running transfer of the range, replaced by every new request; the
     // range only listens to the current one, and bounds its read-ahead.
@@ -129,6 +131,7 @@ private:
     bool streaming = false;
     quint64 streamLimit = RangeQuestion::unknownSize;
     bool passedStreamLimit = false;
+    bool serverNotReached = false;
     AnswerHandler answerHandler;
     QNetworkReply* reply = nullptr;
     // The address the range's first request asked for, and where its

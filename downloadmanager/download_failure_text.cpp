@@ -2,11 +2,16 @@
 
 #include "core/user_visible_strings_base.h"
 #include "downloadmanager/net_response.h"
+#include "downloadmanager/proxy_settings.h"
 #include "downloadmanager/url_replacer.h"
 #include "downloadmanager/url_text.h"
 
+#include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QUrl>
+
+#include <optional>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -33,6 +38,14 @@ constexpr const char* tooSlowText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedTooSlow|Host[%1]|Bytes[%2]|Seconds[%3]]");
 constexpr const char* deadlineText =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedDeadline|Host[%1]|Seconds[%2]]");
+constexpr const char* httpStatusThroughProxyText = QT_TRANSLATE_NOOP(
+    "UserVisibleStrings", "[DownloadFailedHttpStatusThroughProxy|Host[%1]|Status[%2]|Proxy[%3]]");
+constexpr const char* proxyAsksCredentialsText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedProxyAsksCredentials|Host[%1]|Proxy[%2]]");
+constexpr const char* proxyRefusedCredentialsText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedProxyRefusedCredentials|Host[%1]|Proxy[%2]]");
+constexpr const char* proxyFailedText =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadFailedProxy|Host[%1]|Proxy[%2]|Reason[%3]]");
 constexpr const char* otherBytesText = QT_TRANSLATE_NOOP(
     "UserVisibleStrings", "[DownloadedFileOtherBytes|File[%1]|Address[%2]|Arrived[%3]|Listed[%4]]");
 constexpr const char* otherBytesUnlistedSizeText =
@@ -71,6 +84,51 @@ QString Filled(const char* key, const QString& first, const QString& second)
     return UserVisibleStringsBase::Translate(key).arg(first, second);
 }
 
+// The proxy a request to `url` goes through, as the process's proxy choice
+// gives it: host and port, never its credentials.
+std::optional<QNetworkProxy> ProxyFor(const QUrl& url)
+{
+    for (const QNetworkProxy& proxy : ProxySettings::Instance().ProxiesFor(QNetworkProxyQuery(url))) {
+        if (proxy.type() == QNetworkProxy::NoProxy || proxy.type() == QNetworkProxy::DefaultProxy ||
+            proxy.hostName().isEmpty()) {
+            continue;
+        }
+        return proxy;
+    }
+    return std::nullopt;
+}
+
+QString HostOf(const QNetworkProxy& proxy)
+{
+    return proxy.port() > 0 ? QString("%1:%2").arg(proxy.hostName()).arg(proxy.port()) : proxy.hostName();
+}
+
+// What a transfer that failed at its proxy tells: a proxy that wants a user
+// name and password (none given, or not those it takes), or one that cannot
+// be used at all (a connection that was never made goes to the proxy, not
+// to the server). Empty for any other failure.
+QString ProxyFailureText(const QNetworkReply& transfer)
+{
+    const int error = transfer.error();
+    const QUrl asked = transfer.request().url();
+    const bool atProxy = error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError;
+    if (!atProxy && !NeverReachedTheServer(transfer)) {
+        return {};
+    }
+    const std::optional<QNetworkProxy> proxy = ProxyFor(asked);
+    if (!atProxy && !proxy) {
+        return {};
+    }
+    const QString proxyHost = proxy ? HostOf(*proxy) : QString("?");
+    if (error == QNetworkReply::ProxyAuthenticationRequiredError) {
+        const bool credentialsGiven = proxy && !proxy->user().isEmpty();
+        return Filled(credentialsGiven ? proxyRefusedCredentialsText : proxyAsksCredentialsText, HostOf(asked),
+                      proxyHost);
+    }
+    return UserVisibleStringsBase::Translate(proxyFailedText)
+        .arg(HostOf(asked), proxyHost, UrlForLog(transfer.errorString()));
+}
+
 } // namespace
 
 static_assert(redirectLoopError == QNetworkReply::TooManyRedirectsError);
@@ -84,6 +142,22 @@ bool IsRedirectLoop(const QNetworkReply& transfer)
 bool IsRedirectRefused(const QNetworkReply& transfer)
 {
     return IsRedirectLoop(transfer) || transfer.error() == QNetworkReply::InsecureRedirectError;
+}
+
+bool NeverReachedTheServer(const QNetworkReply& transfer)
+{
+    if (transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        return false;
+    }
+    switch (transfer.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString BoundsFailureText(const QUrl& url, const TransferBounds& bounds, BoundBroken broken)
@@ -136,20 +210,35 @@ QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs)
         return IsRedirectLoop(transfer) ? RedirectLoopText(asked, transfer.url())
                                         : InsecureRedirectText(asked, transfer.url());
     }
+    if (const QString atProxy = ProxyFailureText(transfer); !atProxy.isEmpty()) {
+        return atProxy;
+    }
     const QVariant status = transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() >= 300) {
         const QString phrase = transfer.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        return Filled(httpStatusText, HostOf(transfer),
-                      phrase.isEmpty() ? status.toString() : QString("%1 %2").arg(status.toString(), phrase));
+        const QString shown = phrase.isEmpty() ? status.toString() : QString("%1 %2").arg(status.toString(), phrase);
+        // Through a proxy the answer may be the proxy's own (a refused login,
+        // a server it cannot reach): the user reads that it came that way.
+        if (const std::optional<QNetworkProxy> proxy = ProxyFor(transfer.url())) {
+            return UserVisibleStringsBase::Translate(httpStatusThroughProxyText)
+                .arg(HostOf(transfer), shown, HostOf(*proxy));
+        }
+        return Filled(httpStatusText, HostOf(transfer), shown);
     }
     if (WaitExpired(transfer, timeoutMs)) {
         return Filled(noDataText, HostOf(transfer), Seconds(timeoutMs));
+    }
+    if (NeverReachedTheServer(transfer)) {
+        return Filled(noConnectionText, HostOf(transfer), UrlForLog(transfer.errorString()));
     }
     return Filled(networkErrorText, HostOf(transfer), UrlForLog(transfer.errorString()));
 }
 
 QString ConnectionFailureText(const QNetworkReply& check, int timeoutMs)
 {
+    if (const QString atProxy = ProxyFailureText(check); !atProxy.isEmpty()) {
+        return atProxy;
+    }
     if (WaitExpired(check, timeoutMs)) {
         return Filled(noAnswerText, HostOf(check), Seconds(timeoutMs));
     }

@@ -13,8 +13,16 @@ namespace ZolvaInstaller::Core::DownloadManager {
 // server (host and port), and the HTTP status, the network error or the wait
 // that expired. `timeoutMs` is the longest wait without data (0: none). A
 // redirect loop, and a redirect from https to http, are told as such, with
-// the address asked for and where its last redirect led.
+// the address asked for and where its last redirect led; a server that was
+// never reached as the connection check tells it. A failure at the proxy
+// names the proxy (host and port): one that wants a user name and password,
+// one that did not take those given, one that cannot be used; an HTTP
+// status that came through a proxy says so.
 QString TransferFailureText(const QNetworkReply& transfer, int timeoutMs);
+
+// Whether the transfer ended before it reached the server: the connection
+// was refused, the host is not known, the network is down.
+bool NeverReachedTheServer(const QNetworkReply& transfer);
 
 // Whether the transfer ended because its redirects never ended: the server
 // answered, but never with the file.
@@ -30,7 +38,8 @@ bool IsRedirectRefused(const QNetworkReply& transfer);
 QString RedirectLoopText(const QUrl& asked, const QUrl& last);
 QString InsecureRedirectText(const QUrl& asked, const QUrl& target);
 
-// The same for the check whether the download server can be reached.
+// The same for the check whether the download server can be reached (a
+// proxy that fails it is named as above).
 QString ConnectionFailureText(const QNetworkReply& check, int timeoutMs);
 
 // The same for an answer that cannot be used as the file's bytes: `why`

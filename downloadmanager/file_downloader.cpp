@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -160,6 +161,7 @@ void FileDownloader::Finish(ResponseCode code, const QByteArray& sha256)
     NetResponse response{code, {}, sha256};
     if (code != RC_OK) {
         response.arrived = qint64(receivedBytes.load());
+        response.serverNotReached = std::exchange(notReached, false);
     }
     emit finished(response);
 }
@@ -450,6 +452,7 @@ void FileDownloader::OnChunkCompleted(const std::shared_ptr<ChunkDownloader>& ch
     if (code != RC_OK && chunk->PassedStreamLimit()) {
         CutOff(BoundBroken::Length);
     } else if (code != RC_OK) {
+        notReached = !stopped && chunk->ServerNotReached();
         CancelDownload(code);
     } else {
         OnChunkDownloaded(chunk);

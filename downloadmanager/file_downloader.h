@@ -144,6 +144,8 @@ private:
     // The file changed on the server (or names no version, `wholeOnly`): its
     // size and version to start over with.
     bool restartPending = false;
+    // The range whose failure stops the file never reached the server.
+    bool notReached = false;
     bool wholeOnly = false;
     quint64 restartSize = 0;
     FileValidator restartValidator;

@@ -58,7 +58,8 @@ inline QString ResponseCodeName(ResponseCode code)
 // (computed as the data arrived), so that it need not be read again to be
 // checked. Every other result leaves it empty. A file download that failed
 // tells how many bytes of the file arrived in its last try; -1 where none
-// were counted.
+// were counted; and whether that try never reached the server at all (the
+// connection refused, the host not found, the network down).
 struct NetResponse {
     NetResponse() = default;
     NetResponse(ResponseCode code, QByteArray body = {}, QByteArray sha256 = {})
@@ -70,6 +71,7 @@ struct NetResponse {
     QByteArray body;
     QByteArray sha256;
     qint64 arrived = -1;
+    bool serverNotReached = false;
 };
 
 // The network layer's numbers of the two redirect errors

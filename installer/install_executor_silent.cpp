@@ -243,6 +243,7 @@ int InstallExecutorSilent::Run()
         },
         Qt::DirectConnection);
 
+    reasonsTold = installer->GetUserInterfaceErrors().size();
     installer->LoadProductUnifiedPackages();
     QCoreApplication::exec();
 
@@ -433,6 +434,19 @@ void InstallExecutorSilent::DownloadRetryScheduled(const QString& url, int attem
     silenceTold = true;
     lastData.start();
     retryBegins.setRemainingTime(delayMs);
+    // Why it failed, as the download told it since the last retry: the
+    // summary at the end would be too late for the one who waits. A
+    // failure's text goes to the standard error, as the summary's does.
+    const QStringList errors = installer->GetUserInterfaceErrors();
+    QStringList reasons;
+    for (qsizetype i = reasonsTold > errors.size() ? 0 : reasonsTold; i < errors.size(); ++i) {
+        const QString reason = FailureReport::Readable(errors.at(i));
+        if (!reason.isEmpty() && !reasons.contains(reason)) {
+            reasons << reason;
+            ConsoleWriter::Error(reason, true);
+        }
+    }
+    reasonsTold = errors.size();
     const QString asked = Core::DownloadManager::URLReplacer::instance().GetReplacedUrl(url);
     const QString file = QUrl(asked).fileName();
     Print(ConsoleTexts::DownloadRetry, file.isEmpty() ? asked : file, QString::number(attempt),

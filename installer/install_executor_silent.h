@@ -129,6 +129,10 @@ private:
     // Until a retry begins nothing is asked of the server: its silence is
     // no wait for it.
     QDeadlineTimer retryBegins;
+    // How many of the user-interface errors had been logged when the run's
+    // work began or a retry was last told: those after it are the reasons
+    // of the next retry.
+    qsizetype reasonsTold = 0;
     // The run failed and its rollback has begun (the sequence said so):
     // a signal then waits for it.
     bool failureRollingBack = false;

@@ -108,6 +108,22 @@
         <translation>The server %1 cannot be reached: %2. Check the network connection and the proxy settings.</translation>
     </message>
     <message>
+        <source>[DownloadFailedHttpStatusThroughProxy|Host[%1]|Status[%2]|Proxy[%3]]</source>
+        <translation>The download from %1 through the proxy %3 failed: the answer was HTTP status %2, from the proxy or from the server.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedProxyAsksCredentials|Host[%1]|Proxy[%2]]</source>
+        <translation>The download from %1 failed: the proxy %2 asks for a user name and password. Give them with --proxy user:password@host:port, or in the proxy variable as http://user:password@host:port.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedProxyRefusedCredentials|Host[%1]|Proxy[%2]]</source>
+        <translation>The download from %1 failed: the proxy %2 did not accept the user name and password given. Check them in --proxy or in the proxy variable.</translation>
+    </message>
+    <message>
+        <source>[DownloadFailedProxy|Host[%1]|Proxy[%2]|Reason[%3]]</source>
+        <translation>The download from %1 failed at the proxy %2: %3. Check the proxy settings.</translation>
+    </message>
+    <message>
         <source>[DownloadFailedNoAnswer|Host[%1]|Seconds[%2]]</source>
         <translation>The server %1 did not answer within %2 seconds. Check the network connection and the proxy settings.</translation>
     </message>

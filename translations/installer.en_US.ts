@@ -289,7 +289,7 @@
     </message>
     <message>
         <source>[SilentMessageConnectionError]</source>
-        <translation>The download server cannot be reached. Check the network connection and the proxy settings.</translation>
+        <translation>The download server was not reached. Check the network connection and the proxy settings.</translation>
     </message>
     <message>
         <source>[CLIRetryDownloadConfirmationText]</source>

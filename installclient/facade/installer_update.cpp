@@ -29,6 +29,8 @@ void Installer::CreateProductUpdateChecker(const std::function<void(QObject*)>& 
     connect(productUpdateChecker, &ProductUpdateChecker::DownloadProgress, this, &IInstaller::DownloadProgress);
     connect(productUpdateChecker, &ProductUpdateChecker::FetchStarted, this, &IInstaller::FileFetchStarted);
     connect(productUpdateChecker, &ProductUpdateChecker::FetchEnded, this, &IInstaller::FileFetchEnded);
+    connect(productUpdateChecker, &ProductUpdateChecker::FetchRetryScheduled, this,
+            &IInstaller::DownloadRetryScheduled);
 }
 
 void Installer::StartProductUpdateCheck()

@@ -368,6 +368,7 @@ void ProductUpdateChecker::StartDownload(const DownloadStage& stage)
 
 void ProductUpdateChecker::StartDownloadJobs(const DownloadStage& stage)
 {
+    serverNotReached = false;
     // Told before the download can end.
     for (const Job& job : std::as_const(downloadJobs)) {
         emit FetchStarted(job.url);
@@ -385,6 +386,15 @@ void ProductUpdateChecker::StartDownloadJobs(const DownloadStage& stage)
     this->*stage.finishedConnection =
         connect(activeDownload.data(), &ReplyJobsDownload::finished, this, stage.finishedSlot);
     this->*stage.jobConnection = connect(activeDownload.data(), &ReplyJobsDownload::onJobComplete, this, stage.jobSlot);
+    connect(activeDownload.data(), &ReplyJobsDownload::onRetryScheduled, this,
+            [this](const Job& job, int attempt, int attempts, int delayMs) {
+                Log::LogInfo(QString("<ProductUpdateChecker>: the download of '%1' is tried again in %2 ms (%3 of %4).")
+                                 .arg(Core::DownloadManager::UrlForLog(job.url))
+                                 .arg(delayMs)
+                                 .arg(attempt)
+                                 .arg(attempts));
+                emit FetchRetryScheduled(job.url, attempt, attempts, delayMs);
+            });
     connect(this, stage.over, activeDownload.data(), &QObject::deleteLater);
 }
 
@@ -408,7 +418,14 @@ void ProductUpdateChecker::JobComplete(const Job& job, const NetResponse& respon
         }
         completedJobs.append(job);
     } else if (response.code != Core::DownloadManager::RC_CANCELED) {
-        TellFailedFetch(job, response);
+        // A server that cannot be reached was told as such, once; a file
+        // of it tells nothing more, and neither do the files the download
+        // then stopped.
+        if (response.serverNotReached) {
+            serverNotReached = true;
+        } else if (!serverNotReached || response.code != Core::DownloadManager::RC_CONNECTION_SETUP_ERROR) {
+            TellFailedFetch(job, response);
+        }
         failedFetches.insert(job.path);
         failedJobs.append(job);
     }

@@ -96,6 +96,9 @@ signals:
     // the user about waits hears of each one.
     void FetchStarted(const QString& url);
     void FetchEnded(const QString& url);
+    // A file of a check failed and the check's download tries it again in
+    // `delayMs`: `attempt` of `attempts` tries in all is the next.
+    void FetchRetryScheduled(const QString& url, int attempt, int attempts, int delayMs);
 
 private slots:
     void ChannelManifestsDownload();
@@ -233,6 +236,8 @@ private:
     QSet<QString> keptFetches;
     QSet<QString> failedFetches;
     bool fetchRefused = false;
+    // A file of the running download found its server out of reach.
+    bool serverNotReached = false;
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -88,6 +88,30 @@ TEST_F(BatchTest, ConnectionCheckFailureThenResume)
     EXPECT_TRUE(WaitForLogged("Resume download after network setup error"));
 }
 
+// A file whose server cannot be reached once the check has passed (it is
+// another server, or it went away) is told as the check tells it, and its
+// result says so; a file of a server that answers says nothing of the kind.
+TEST_F(BatchTest, AServerThatCannotBeReachedIsToldAsSuch)
+{
+    manager->SetDownloadRetryAttempts(0);
+    server.Serve("/a.bin", PatternContent(5000));
+    HttpTestServer gone;
+    gone.Serve("/b.bin", PatternContent(5000));
+    const Job unreachable{gone.Url("/b.bin"), target.Join("out/b.bin")};
+    gone.StopListening();
+    std::unique_ptr<ReplyJobsDownload> handle(manager->GetFilesAsync({JobFor("/a.bin"), unreachable}));
+    BatchEvents events(handle.get());
+    ASSERT_TRUE(events.WaitForFinished());
+    EXPECT_EQ(events.results, QList<ResponseCode>{RC_CONNECTION_SETUP_ERROR});
+    EXPECT_EQ(events.notReached, QStringList{"b.bin"});
+    const QStringList errors = ZolvaInstaller::Core::Log::GetUserInterfaceErrors();
+    const QString host = QString("127.0.0.1:%1").arg(gone.Port());
+    EXPECT_TRUE(errors.contains(QString("[DownloadFailedNoConnection|Host[%1]|Reason[Connection refused]]").arg(host)))
+        << errors.join('\n').toStdString();
+    EXPECT_FALSE(errors.join('\n').contains(QString("[DownloadFailedNetworkError|Host[%1]").arg(host)))
+        << errors.join('\n').toStdString();
+}
+
 // A batch download writes its part file anew: a link at the part file's
 // name, or at the download's, is replaced and its target stays as it was.
 TEST_F(BatchTest, LinksAtThePartNameLeaveTheirTargetsAlone)

@@ -70,6 +70,9 @@ struct BatchEvents {
         QObject::connect(handle, &ReplyJobsDownload::onJobComplete, handle, [this](Job job, NetResponse response) {
             events << "job " + job.path.section('/', -1) + " " + ResponseCodeName(response.code);
             jobs << qMakePair(job, response.code);
+            if (response.serverNotReached) {
+                notReached << job.path.section('/', -1);
+            }
         });
         QObject::connect(handle, &ReplyJobsDownload::onRetryScheduled, handle,
                          [this](Job job, int attempt, int attempts, int delayMs) {
@@ -108,6 +111,8 @@ struct BatchEvents {
     QStringList retries;
     QList<Core::DownloadManager::ResponseCode> results;
     QList<QPair<Core::DownloadManager::Job, Core::DownloadManager::ResponseCode>> jobs;
+    // The files whose result says their server was never reached.
+    QStringList notReached;
     QList<std::array<unsigned long long, 3>> progress;
 };
 

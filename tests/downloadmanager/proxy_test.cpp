@@ -230,3 +230,49 @@ TEST_F(ProxyEnvironmentTest, KeptSystemAnswerGivesWayToAChangedChoice)
 }
 
 } // namespace
+
+namespace {
+
+// A proxy that answers 407 (the test server standing for one): the user
+// reads the proxy's host and port, whether it wants a login or did not take
+// the one given, never the password; for a batch (its connection check) as
+// for a single file. A proxy that is not there is named too.
+TEST_F(ProxyEnvironmentTest, AFailureAtTheProxyNamesTheProxy)
+{
+    HttpTestServer proxy;
+    proxy.AddFault("/f.bin", ZolvaInstaller::Testing::HttpFault::WithStatus(407));
+    HttpTestServer absent;
+    const quint16 absentPort = absent.Port();
+    absent.StopListening();
+    const struct {
+        const char* name;
+        quint16 port;
+        const char* credentials;
+        const char* key;
+    } cases[] = {
+        {"no login", proxy.Port(), "", "DownloadFailedProxyAsksCredentials"},
+        {"login not taken", proxy.Port(), "zuser:zsecret77@", "DownloadFailedProxyRefusedCredentials"},
+        {"no proxy there", absentPort, "", "DownloadFailedProxy"},
+    };
+    const QString target = "http://files.example.invalid/f.bin";
+    for (const auto& c : cases) {
+        const QString value = QString("http://") + c.credentials + QString("127.0.0.1:%1").arg(c.port);
+        EnvironmentOverride http("http_proxy", value.toUtf8().constData());
+        DownloadManager proxied;
+        proxied.SetDownloadRetryAttempts(0);
+        TempTree files;
+        ZolvaInstaller::Core::Log::ClearUserInterfaceErrors();
+        EXPECT_NE(proxied.GetFile(Job{target, files.Join("single.bin")}, true).code, RC_OK) << c.name;
+        EXPECT_EQ(proxied.GetFiles({Job{target, files.Join("batch.bin")}}).code, RC_CONNECTION_SETUP_ERROR) << c.name;
+        const QStringList errors = ZolvaInstaller::Core::Log::GetUserInterfaceErrors();
+        const QString told =
+            QString("[%1|Host[files.example.invalid]|Proxy[127.0.0.1:%2]").arg(c.key).arg(c.port);
+        EXPECT_EQ(errors.filter(told).size(), 2) << c.name << ": " << errors.join('\n').toStdString();
+        EXPECT_TRUE(errors.filter("cannot be reached").isEmpty()) << c.name;
+        EXPECT_TRUE(errors.filter("DownloadFailedNoConnection").isEmpty()) << c.name;
+        EXPECT_FALSE(errors.join('\n').contains("zsecret77")) << c.name;
+    }
+    EXPECT_FALSE(proxy.Requests().isEmpty()) << "the proxy was asked";
+}
+
+} // namespace

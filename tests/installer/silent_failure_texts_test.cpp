@@ -169,6 +169,12 @@ TEST_F(SilentFailureTexts, ARetryOfADownloadIsShownWithItsWait)
                     .match(install.standardOutput)
                     .hasMatch())
         << Told(install);
+    // Why, told as it happened although the install then completed: the
+    // server's answer.
+    EXPECT_TRUE(QRegularExpression("The download from [^\\n]+ failed: [^\\n]*500[^\\n]*\\n")
+                    .match(install.standardError)
+                    .hasMatch())
+        << Told(install);
     EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
     AwaitSelfRemovals({install.logFolder});
 }
