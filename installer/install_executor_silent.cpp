@@ -6,6 +6,7 @@
 #include "core/user_visible_strings_base.h"
 #include "core/utils/bounded_process.h"
 #include "core/utils/console_writer.h"
+#include "database/sqlite/sqlite_database.h"
 #include "datamodel/display/display.h"
 #include "downloadmanager/url_replacer.h"
 #include "datamodel/manifest.h"
@@ -19,6 +20,7 @@
 #include "installer/download_cache_request.h"
 #include "installer/failure_report.h"
 #include "installer/product_text.h"
+#include "installer/signal_watch_thread.h"
 #include "installer/user_visible_strings.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_result.h"
@@ -31,6 +33,7 @@
 #include <QUrl>
 #include <QTimer>
 
+#include <exception>
 #include <optional>
 #include <tuple>
 
@@ -141,104 +144,34 @@ int InstallExecutorSilent::Run()
     }
     installer->SetConsoleMode(true);
 
-    if (const int loaded = LoadConfigurationManifests(); loaded != success) {
-        FailureReport::PrintEarlyFailure();
-        return loaded;
-    }
-
-    if (installMode == InstallMode::Remove) {
-        CheckExecutableAhead();
-    }
-
-    if (installMode == InstallMode::Install &&
-        (!parser->IsSet(Parser::Eula) ||
-         parser->ParseEulaAcceptance(parser->GetValue(Parser::Eula)) != Core::CommandLine::EulaAcceptCode::Accept)) {
-        PrintError(Strings::SilentErrorDescriptionEULANotAccepted);
-        FailureReport::PrintEarlyFailure();
-        return invalidCommandLine;
-    }
-
-    const QString requested = parser->GetValue(Parser::DownloadCache);
-    QString current;
-    switch (RequestDownloadCache(*installer, requested, current)) {
-    case DownloadCacheRequest::Changed:
-        Print(Strings::SilentMessageDownloadCacheLocationChanged, requested);
-        break;
-    case DownloadCacheRequest::Locked:
-        Print(Strings::SilentMessageDownloadCacheLocationIsLocked, requested, current);
-        break;
-    case DownloadCacheRequest::Unchanged:
-        break;
-    }
-
-    if (parser->IsSet(Parser::PackagePath)) {
-        const QString path = parser->GetValue(Parser::PackagePath);
-        Log::LogInfo(QString("Package path is set. Loading package from '%1'").arg(path));
+    QString productId;
+    QString version;
+    QString language;
+    std::optional<int> ended;
+    {
+        // Until the event loop runs, the signals are watched for on a thread
+        // of their own: a wait for a database another program holds locked
+        // ends at once instead of after its busy time-out.
+        SignalWatchThread watch(*terminationSignals, [](int) { Core::Database::SqliteDatabase::AbandonBusyWaits(); });
         try {
-            installer->LoadPackage(path);
-        } catch (const Core::CoreException& exception) {
-            Log::LogError(QString("<Installer> The package '%1' was not loaded: %2").arg(path, exception.GetReason()));
-            PrintError(Strings::SilentMessageFailLoadPackage, path);
-            FailureReport::PrintEarlyFailure(exception.GetReason());
-            return failure;
-        }
-    }
-    Log::LogInfo("Load installer cache");
-    installer->LoadInstallerCache();
-
-    QString productId = parser->GetValue(Parser::ProductId);
-    QString version = parser->GetValue(Parser::ProductVersion);
-    QString language = parser->GetValue(Parser::ProductLanguage);
-    if (productId.isEmpty()) {
-        installer->GetActiveProductFromDownloadConfig(productId, version, language);
-    }
-    if (productId.isEmpty()) {
-        PrintError(Strings::SilentErrorDescriptionProductIDIsNotSet);
-        FailureReport::PrintEarlyFailure();
-        return invalidCommandLine;
-    }
-
-    if (version.isEmpty() && (installMode == InstallMode::Modify || installMode == InstallMode::Repair ||
-                              installMode == InstallMode::Remove || installMode == InstallMode::Update)) {
-        QList<Core::Version> versions;
-        for (const std::shared_ptr<ProductUIModel>& product : installer->GetInstalledProducts()) {
-            const Index index = product->GetIndex();
-            if (std::get<0>(index) == productId && !versions.contains(std::get<1>(index))) {
-                versions << std::get<1>(index);
+            ended = ChooseProduct(productId, version, language);
+        } catch (const std::exception&) {
+            watch.Stop();
+            if (Core::Platform::TerminationSignals::FirstReceived() == 0) {
+                throw;
             }
         }
-        if (versions.size() == 1) {
-            version = versions.first().ToString();
-            Log::LogInfo(QString("A unique version of the product has been found %1, continuing with it").arg(version));
-        } else if (versions.size() > 1) {
-            PrintError(Strings::SilentMessageFailAmbiguousVersions, QString::number(versions.size()));
-            for (const Core::Version& installed : versions) {
-                ConsoleWriter::Error(QString("        %1").arg(installed.ToString()), true);
-            }
-            FailureReport::PrintEarlyFailure();
-            return failure;
-        }
     }
-
-    if (version.isEmpty() && (installMode == InstallMode::Install || installMode == InstallMode::Download)) {
-        // Without --product-ver the one version the package holds is meant;
-        // of several, the user chooses.
-        QStringList known;
-        for (const ComponentBaseInfo& product : installer->GetProductsBaseInfo()) {
-            const auto& [id, productVersion, productLanguage] = product.GetIndex();
-            if (id == productId && (language.isEmpty() || productLanguage.compare(language, Qt::CaseInsensitive) == 0) &&
-                !known.contains(productVersion.ToString())) {
-                known << productVersion.ToString();
-            }
-        }
-        if (known.size() == 1) {
-            version = known.first();
-            Log::LogInfo(QString("No product version is given; the package holds one: %1").arg(version));
-        } else if (known.size() > 1) {
-            PrintError(Strings::SilentErrorDescriptionProductVersionIsNeeded, productId, known.join(", "));
-            FailureReport::PrintEarlyFailure();
-            return invalidCommandLine;
-        }
+    if (const int signalNumber = Core::Platform::TerminationSignals::FirstReceived(); signalNumber != 0) {
+        // What failed after the signal failed for want of what was abandoned.
+        Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
+        Core::Database::SqliteDatabase::AllowBusyWaits();
+        Print(Strings::SilentMessageRunCancelled);
+        FailureReport::PrintLogFolder(false);
+        return cancel;
+    }
+    if (ended) {
+        return *ended;
     }
 
     Log::LogInfo("Setting active product.");
@@ -518,6 +451,111 @@ void InstallExecutorSilent::DownloadRetryScheduled(const QString& url, int attem
     const QString file = QUrl(asked).fileName();
     Print(ConsoleTexts::DownloadRetry, file.isEmpty() ? asked : file, QString::number(attempt),
           QString::number(attempts), QString::number((delayMs + 999) / 1000));
+}
+
+std::optional<int> InstallExecutorSilent::ChooseProduct(QString& productId, QString& version, QString& language)
+{
+    if (const int loaded = LoadConfigurationManifests(); loaded != success) {
+        FailureReport::PrintEarlyFailure();
+        return loaded;
+    }
+
+    if (installMode == InstallMode::Remove) {
+        CheckExecutableAhead();
+    }
+
+    if (installMode == InstallMode::Install &&
+        (!parser->IsSet(Parser::Eula) ||
+         parser->ParseEulaAcceptance(parser->GetValue(Parser::Eula)) != Core::CommandLine::EulaAcceptCode::Accept)) {
+        PrintError(Strings::SilentErrorDescriptionEULANotAccepted);
+        FailureReport::PrintEarlyFailure();
+        return invalidCommandLine;
+    }
+
+    const QString requested = parser->GetValue(Parser::DownloadCache);
+    QString current;
+    switch (RequestDownloadCache(*installer, requested, current)) {
+    case DownloadCacheRequest::Changed:
+        Print(Strings::SilentMessageDownloadCacheLocationChanged, requested);
+        break;
+    case DownloadCacheRequest::Locked:
+        Print(Strings::SilentMessageDownloadCacheLocationIsLocked, requested, current);
+        break;
+    case DownloadCacheRequest::Unchanged:
+        break;
+    }
+
+    if (parser->IsSet(Parser::PackagePath)) {
+        const QString path = parser->GetValue(Parser::PackagePath);
+        Log::LogInfo(QString("Package path is set. Loading package from '%1'").arg(path));
+        try {
+            installer->LoadPackage(path);
+        } catch (const Core::CoreException& exception) {
+            Log::LogError(QString("<Installer> The package '%1' was not loaded: %2").arg(path, exception.GetReason()));
+            PrintError(Strings::SilentMessageFailLoadPackage, path);
+            FailureReport::PrintEarlyFailure(exception.GetReason());
+            return failure;
+        }
+    }
+    Log::LogInfo("Load installer cache");
+    installer->LoadInstallerCache();
+
+    productId = parser->GetValue(Parser::ProductId);
+    version = parser->GetValue(Parser::ProductVersion);
+    language = parser->GetValue(Parser::ProductLanguage);
+    if (productId.isEmpty()) {
+        installer->GetActiveProductFromDownloadConfig(productId, version, language);
+    }
+    if (productId.isEmpty()) {
+        PrintError(Strings::SilentErrorDescriptionProductIDIsNotSet);
+        FailureReport::PrintEarlyFailure();
+        return invalidCommandLine;
+    }
+
+    if (version.isEmpty() && (installMode == InstallMode::Modify || installMode == InstallMode::Repair ||
+                              installMode == InstallMode::Remove || installMode == InstallMode::Update)) {
+        QList<Core::Version> versions;
+        for (const std::shared_ptr<ProductUIModel>& product : installer->GetInstalledProducts()) {
+            const Index index = product->GetIndex();
+            if (std::get<0>(index) == productId && !versions.contains(std::get<1>(index))) {
+                versions << std::get<1>(index);
+            }
+        }
+        if (versions.size() == 1) {
+            version = versions.first().ToString();
+            Log::LogInfo(QString("A unique version of the product has been found %1, continuing with it").arg(version));
+        } else if (versions.size() > 1) {
+            PrintError(Strings::SilentMessageFailAmbiguousVersions, QString::number(versions.size()));
+            for (const Core::Version& installed : versions) {
+                ConsoleWriter::Error(QString("        %1").arg(installed.ToString()), true);
+            }
+            FailureReport::PrintEarlyFailure();
+            return failure;
+        }
+    }
+
+    if (version.isEmpty() && (installMode == InstallMode::Install || installMode == InstallMode::Download)) {
+        // Without --product-ver the one version the package holds is meant;
+        // of several, the user chooses.
+        QStringList known;
+        for (const ComponentBaseInfo& product : installer->GetProductsBaseInfo()) {
+            const auto& [id, productVersion, productLanguage] = product.GetIndex();
+            if (id == productId && (language.isEmpty() || productLanguage.compare(language, Qt::CaseInsensitive) == 0) &&
+                !known.contains(productVersion.ToString())) {
+                known << productVersion.ToString();
+            }
+        }
+        if (known.size() == 1) {
+            version = known.first();
+            Log::LogInfo(QString("No product version is given; the package holds one: %1").arg(version));
+        } else if (known.size() > 1) {
+            PrintError(Strings::SilentErrorDescriptionProductVersionIsNeeded, productId, known.join(", "));
+            FailureReport::PrintEarlyFailure();
+            return invalidCommandLine;
+        }
+    }
+
+    return std::nullopt;
 }
 
 void InstallExecutorSilent::Complete(int code)

@@ -80,6 +80,10 @@ public slots:
     void CancelOnSignal(int signalNumber);
 
 private:
+    // From the configuration to the product the command line names and its
+    // version; a code when the run ends there.
+    std::optional<int> ChooseProduct(QString& productId, QString& version, QString& language);
+
     void InstallationLocationProcessed(SetLocationStatus status, const QString& currentLocation,
                                        const QString& requestedPath, const QString& restrictedSymbolsMessage,
                                        MetaVariables::MetaVariablesManager* metaVariables);

@@ -11,10 +11,39 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace ZolvaInstaller::Stowkeeper::Sequence {
 
 using Core::Log;
+
+namespace {
+
+// Removes the staging file a copy to `destination` left when a kill cut it
+// short (".<name>.<hex digits>.part" beside it, renamed over the target once
+// complete): the back end's lock is held, so no copy of ours is writing one
+// now. Only this user's regular files of that name go.
+void RemoveLeftStagingFiles(const QString& destination)
+{
+    const QFileInfo target(destination);
+    const QRegularExpression staging("^\\." + QRegularExpression::escape(target.fileName()) +
+                                     "\\.[0-9a-f]+\\.part$");
+    const QFileInfoList left =
+        QDir(target.absolutePath())
+            .entryInfoList({"." + target.fileName() + ".*.part"}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : left) {
+        if (!staging.match(file.fileName()).hasMatch() || file.isSymLink() || file.ownerId() != ::geteuid()) {
+            continue;
+        }
+        if (QFile::remove(file.filePath())) {
+            Log::LogInfo(QString("Removed '%1', left by a copy that was cut short.").arg(file.filePath()));
+        }
+    }
+}
+
+} // namespace
 
 void PackageCacheCopy::Copy(const QString& sourceFolder, const QString& targetFolder, const QList<QString>& names)
 {
@@ -42,6 +71,7 @@ void PackageCacheCopy::Copy(const QString& sourceFolder, const QString& targetFo
         // replaces it with the same package's file.
         const QFileInfo existing(destination);
         const bool made = !existing.exists() && !existing.isSymLink();
+        RemoveLeftStagingFiles(destination);
         Core::IO::CopyFileQ(source, destination, true, durable);
         if (made) {
             copied.append(destination);

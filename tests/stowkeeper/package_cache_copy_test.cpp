@@ -92,4 +92,26 @@ TEST_F(PackageCacheCopyTest, UndoLeavesTheFilesThatWereThereBefore)
     EXPECT_EQ(ReadFile(target + "/manifest.json.sig"), "sig");
 }
 
+// A copy that a kill cut short left its staging file beside the target; the
+// next copy of that file removes it, and nothing else of that folder.
+TEST_F(PackageCacheCopyTest, TheStagingFileOfACopyCutShortGoesWithTheNextCopy)
+{
+    const QString left = tree.WriteFile("cache/zolva.pkg,v=1.0/.manifest.json.sig.226dbe44.part", "si");
+    const QString leftInAFolder = tree.WriteFile("cache/zolva.pkg,v=1.0/payloads/.data.zip.9f.part", "z");
+    const QString others[] = {
+        tree.WriteFile("cache/zolva.pkg,v=1.0/.other.json.226dbe44.part", "another file's"),
+        tree.WriteFile("cache/zolva.pkg,v=1.0/.manifest.json.sig.notahex.part", "not a staging name"),
+        tree.WriteFile("cache/zolva.pkg,v=1.0/manifest.json.sig.226dbe44.part", "not hidden"),
+    };
+    PackageCacheCopy copy;
+    copy.Copy(tree.Join("source"), target, {"manifest.json", "manifest.json.sig", "payloads/data.zip"});
+
+    EXPECT_FALSE(IsPresent(left));
+    EXPECT_FALSE(IsPresent(leftInAFolder));
+    for (const QString& other : others) {
+        EXPECT_TRUE(IsPresent(other)) << other.toStdString();
+    }
+    EXPECT_EQ(ReadFile(target + "/manifest.json.sig"), "sig");
+}
+
 } // namespace

@@ -1,9 +1,10 @@
-// A listing of the installer program that waits when a signal comes: another
-// program holds the cache database locked, and the listing waits for the
-// lock. Ctrl-C (SIGINT to the terminal's group), a service manager's SIGTERM
-// and a closed terminal's SIGHUP end the wait at once instead of after the
-// database's busy time-out: the run ends cancelled and says so, prints no
-// table and no failure. The same listing lists once the lock is let go.
+// A run of the installer program that waits when a signal comes: another
+// program holds the cache database locked, and a listing or a silent repair
+// waits for the lock before anything started. Ctrl-C (SIGINT to the
+// terminal's group), a service manager's SIGTERM and a closed terminal's
+// SIGHUP end the wait at once instead of after the database's busy
+// time-out: the run ends cancelled and says so, prints no table and no
+// failure. The same command succeeds once the lock is let go.
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
@@ -23,19 +24,21 @@
 #include <signal.h>
 
 namespace ZolvaInstaller::Testing {
-namespace service_mode_signals_test {
+namespace lock_wait_signals_test {
 namespace {
 
 using namespace OfflineProduct;
 
 struct Sent {
     const char* name;
-    const char* listing;
+    // The command, past "--silent": a listing, or "repair" for the repair
+    // of the installed product.
+    const char* command;
     int signalNumber;
     // To the installer's process group, as a terminal sends it; else to the
     // installer alone.
     bool toGroup;
-    // How the console names it.
+    // What the standard error (a listing) or output (a repair) says.
     const char* told;
 };
 
@@ -45,9 +48,13 @@ void PrintTo(const Sent& sent, std::ostream* out)
 }
 
 const Sent sentSignals[] = {
-    {"CtrlCOnTheProducts", "--list-products", SIGINT, true, "SIGINT"},
-    {"ServiceManagersSigtermOnTheComponents", "--list-components", SIGTERM, false, "SIGTERM"},
-    {"ClosedTerminalsSighupOnTheInstances", "--list-instances", SIGHUP, true, "SIGHUP"},
+    {"CtrlCOnTheProducts", "--list-products", SIGINT, true,
+     "The listing was cancelled by SIGINT before it was complete; what it waited for was ended."},
+    {"ServiceManagersSigtermOnTheComponents", "--list-components", SIGTERM, false,
+     "The listing was cancelled by SIGTERM before it was complete; what it waited for was ended."},
+    {"ClosedTerminalsSighupOnTheInstances", "--list-instances", SIGHUP, true,
+     "The listing was cancelled by SIGHUP before it was complete; what it waited for was ended."},
+    {"CtrlCOnASilentRepair", "repair", SIGINT, true, "The run was cancelled; nothing of it remains installed."},
 };
 
 // A program that holds the database file's exclusive lock until it is
@@ -62,9 +69,9 @@ std::unique_ptr<QProcess> HoldLocked(const QString& database)
     return holder;
 }
 
-class ServiceModeSignals : public ::testing::TestWithParam<Sent> {
+class LockWaitSignals : public ::testing::TestWithParam<Sent> {
 protected:
-    ServiceModeSignals() { ServePackageFolder(server, package); }
+    LockWaitSignals() { ServePackageFolder(server, package); }
 
     void SetUp() override
     {
@@ -73,19 +80,26 @@ protected:
         ASSERT_EQ(installed.exitCode, 0) << Described(installed);
     }
 
+    QStringList Command() const
+    {
+        const QString command = QString::fromUtf8(GetParam().command);
+        return command.startsWith("--") ? QStringList{command}
+                                        : runs.ActionArguments(command, productId, productVersion);
+    }
+
     HttpTestServer server;
     TestPackage package{Description(server.Url(""))};
     SilentInstallerRuns runs{package};
     QString installDir = QDir(package.Root()).filePath("install");
 };
 
-TEST_P(ServiceModeSignals, ASignalWhileTheListingWaitsForTheDatabaseEndsItCancelledAtOnce)
+TEST_P(LockWaitSignals, ASignalWhileTheRunWaitsForTheDatabaseEndsItCancelledAtOnce)
 {
     const Sent& sent = GetParam();
     std::unique_ptr<QProcess> holder = HoldLocked(RunDatabaseFile(package));
     runs.RunInOwnProcessGroup();
     QString logs;
-    const std::unique_ptr<QProcess> listing = runs.Start({sent.listing}, logs);
+    const std::unique_ptr<QProcess> listing = runs.Start(Command(), logs);
     ASSERT_TRUE(listing->waitForStarted());
     // Its first query meets the lock.
     ASSERT_TRUE(WaitUntil(
@@ -103,11 +117,8 @@ TEST_P(ServiceModeSignals, ASignalWhileTheListingWaitsForTheDatabaseEndsItCancel
     EXPECT_FALSE(ended.crashed) << Described(ended);
     EXPECT_EQ(ended.exitCode, 2) << Described(ended);
     EXPECT_EQ(ended.closingLine, InstallerClosingLine(2)) << Described(ended);
-    EXPECT_TRUE(ended.standardError.contains(
-        QString("The listing was cancelled by %1 before it was complete; what it waited for was ended.")
-            .arg(sent.told)))
-        << Described(ended);
-    EXPECT_TRUE(ended.standardError.contains("The log files are in")) << Described(ended);
+    EXPECT_TRUE((ended.standardError + ended.standardOutput).contains(sent.told)) << Described(ended);
+    EXPECT_TRUE((ended.standardError + ended.standardOutput).contains("The log files are in")) << Described(ended);
     // No table for a script to read, and no failure the signal brought
     // about: the lock was not waited out.
     EXPECT_FALSE(ended.standardOutput.contains(productId)) << Described(ended);
@@ -117,14 +128,14 @@ TEST_P(ServiceModeSignals, ASignalWhileTheListingWaitsForTheDatabaseEndsItCancel
 
     holder->kill();
     holder->waitForFinished();
-    const SilentRunResult again = runs.Run({sent.listing});
+    const SilentRunResult again = runs.Run(Command());
     EXPECT_EQ(again.exitCode, 0) << Described(again);
     EXPECT_FALSE(again.standardOutput.isEmpty()) << Described(again);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ServiceModeSignals, ::testing::ValuesIn(sentSignals),
+INSTANTIATE_TEST_SUITE_P(Signals, LockWaitSignals, ::testing::ValuesIn(sentSignals),
                          [](const ::testing::TestParamInfo<Sent>& info) { return info.param.name; });
 
 } // namespace
-} // namespace service_mode_signals_test
+} // namespace lock_wait_signals_test
 } // namespace ZolvaInstaller::Testing
