@@ -11,7 +11,6 @@
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -29,24 +28,6 @@ using namespace OfflineProduct;
 
 // "nobody"
 constexpr unsigned packageOwner = 65534;
-
-QStringList NotOwnedBy(const QString& root, unsigned owner)
-{
-    QStringList found;
-    const auto check = [&](const QString& path) {
-        const QFileInfo info(path);
-        if (info.ownerId() != owner) {
-            found << path + " (" + QString::number(info.ownerId()) + ")";
-        }
-    };
-    check(root);
-    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        check(entries.next());
-    }
-    return found;
-}
 
 struct UsersCopy {
     const char* name;

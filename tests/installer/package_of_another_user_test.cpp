@@ -9,9 +9,9 @@
 #include "tests/support/offline_product_package.h"
 #include "tests/support/privileges.h"
 #include "tests/support/silent_installer_runs.h"
+#include "tests/support/temp_tree.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,25 +25,6 @@ namespace {
 using namespace OfflineProduct;
 
 constexpr unsigned packageOwner = 47031;
-
-// Entries below `root` (itself included) not owned by `owner`.
-QStringList NotOwnedBy(const QString& root, unsigned owner)
-{
-    QStringList found;
-    const auto check = [&](const QString& path) {
-        const QFileInfo info(path);
-        if (info.ownerId() != owner) {
-            found << path + " (" + QString::number(info.ownerId()) + ")";
-        }
-    };
-    check(root);
-    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        check(entries.next());
-    }
-    return found;
-}
 
 class PackageOfAnotherUser : public ::testing::Test {
 protected:

@@ -132,6 +132,26 @@ QMap<QString, QString> OwnersBelow(const QString& root)
                           [](const struct stat& status) { return QString("%1:%2").arg(status.st_uid).arg(status.st_gid); });
 }
 
+QStringList NotOwnedBy(const QString& root, unsigned owner)
+{
+    QStringList found;
+    const auto check = [&](const QString& path, unsigned uid) {
+        if (uid != owner) {
+            found << path + " (" + QString::number(uid) + ")";
+        }
+    };
+    struct stat status;
+    if (::lstat(QFile::encodeName(root).constData(), &status) == 0) {
+        check(root, status.st_uid);
+    }
+    const QMap<QString, QString> owners =
+        DescribedBelow(root, [](const struct stat& entry) { return QString::number(entry.st_uid); });
+    for (auto entry = owners.cbegin(); entry != owners.cend(); ++entry) {
+        check(QDir(root).filePath(entry.key()), entry.value().toUInt());
+    }
+    return found;
+}
+
 TreeSnapshot SnapshotTree(const QString& root)
 {
     TreeSnapshot snapshot;

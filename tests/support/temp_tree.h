@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace ZolvaInstaller::Testing {
@@ -47,5 +48,9 @@ QMap<QString, QString> ModesBelow(const QString& root);
 // Every entry below the root with its owner and group ids, "<uid>:<gid>",
 // of the entry itself (a link is not followed).
 QMap<QString, QString> OwnersBelow(const QString& root);
+// The root and the entries below it whose owner is not `owner`, each as
+// "<path> (<uid>)" (a link's own owner; it is not followed); empty when the
+// whole tree is that user's.
+QStringList NotOwnedBy(const QString& root, unsigned owner);
 
 } // namespace ZolvaInstaller::Testing
