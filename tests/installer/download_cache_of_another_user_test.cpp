@@ -4,6 +4,7 @@
 // when it ends, and the user's own files stay as they were and theirs.
 // Once the fault is gone the same install completes from that cache.
 #include "tests/installer/installer_runs.h"
+#include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/privileges.h"
