@@ -201,6 +201,45 @@ TEST_P(SilentDiskSpaceOnASmallVolume, ALocationOnAVolumeTooSmallIsRefusedBeforeT
     }
 }
 
+// A download cache on a volume that holds the bytes of what the run puts
+// there (the payloads, the manifests and their signatures: 17 KB) but not a
+// block for each of those small files, or not for the records of the
+// folders the run makes there: refused before anything is fetched. On a
+// volume with room for all of those blocks the install completes.
+TEST_F(SilentDiskSpace, ADownloadCacheIsCountedInTheBlocksItsFilesTake)
+{
+    const QString installDir = QDir(package.Root()).filePath("install");
+    const auto install = [&](const SmallTmpfs& volume) {
+        return runs.Run(runs.ActionArguments("install", productId, productVersion, installDir) +
+                        QStringList{"--download-cache", QDir(volume.Path()).filePath("cache")});
+    };
+    for (const int kibibytes : {24, 60}) {
+        SCOPED_TRACE(std::to_string(kibibytes) + " KiB");
+        const SmallTmpfs small(kibibytes);
+        if (!small.IsMounted()) {
+            GTEST_SKIP() << "mounting a tmpfs needs root and a system that lets this process mount";
+        }
+        const SilentRunResult run = install(small);
+        ASSERT_FALSE(run.crashed) << Describe(run);
+        EXPECT_NE(run.exitCode, 0) << Describe(run);
+        EXPECT_TRUE(run.standardError.contains(
+            QRegularExpression("Drive " + QRegularExpression::escape(small.Path()) +
+                               " has [0-9.]+ KB available, but the installation needs [0-9.]+ KB")))
+            << Describe(run);
+        EXPECT_FALSE(BackendRan(run)) << Describe(run);
+        EXPECT_EQ(FilesBelow(small.Path()), QStringList()) << "nothing fetched and no reservation left";
+        EXPECT_EQ(FilesBelow(installDir), QStringList());
+    }
+    // 16 blocks: 11 files, the records of the four package folders and the
+    // cache's own.
+    const SmallTmpfs roomy(64);
+    const SilentRunResult run = install(roomy);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
+              InstalledNames({coreId, docsId, pluginsId}))
+        << Describe(run);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, SilentDiskSpaceOnASmallVolume,
                          ::testing::Values(Sizes::declared, Sizes::undeclared, Sizes::undeclaredInThePackage),
                          [](const ::testing::TestParamInfo<Sizes>& info) {

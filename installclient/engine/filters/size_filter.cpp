@@ -261,6 +261,12 @@ void SizeFilter::Execute(ComponentGraph* target, bool countFolders)
             UpdateBootstrapperSize();
             target->downloadSize += bootstrapperSize;
         }
+        // So is the download folder itself when the run makes it.
+        if (countFolders && !downloadFolder.isEmpty() && root->metaVariables &&
+            folderSizes.contains(ResolveFolder(root, downloadFolder)) &&
+            !QFileInfo(ResolveFolder(root, downloadFolder)).isDir()) {
+            CountFolderSize(root, downloadFolder, 1, true, Counted::oneFile);
+        }
         const QString logFile = Log::GetLogFilePath(false);
         const QString logFolder = logFile.isEmpty() ? QString() : QFileInfo(logFile).absolutePath();
         if (countFolders && !logFolder.isEmpty()) {
@@ -307,12 +313,13 @@ void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
     const DataModel::UnifiedPackageManifest* manifest = node->GetManifest();
     if (mode != Core::InstallMode::Remove) {
         UpdateInstallationDirectoriesSizes(node, QString("[%1]").arg(Core::installDirVariableName),
-                                           manifest->GetInstallationDirectorySize(), true, countFolders);
+                                           manifest->GetInstallationDirectorySize(), true, countFolders,
+                                           Counted::declaredTotal);
         AddInstalledSize(node, QString("[%1]").arg(Core::installDirVariableName),
                          manifest->GetInstallationDirectorySize());
         for (const DataModel::InstallationSize& additional : manifest->GetAdditionalDirectorySizes()) {
-            UpdateInstallationDirectoriesSizes(node, additional.GetLocation(), additional.GetSize(), true,
-                                               countFolders);
+            UpdateInstallationDirectoriesSizes(node, additional.GetLocation(), additional.GetSize(), true, countFolders,
+                                               Counted::declaredTotal);
             AddInstalledSize(node, additional.GetLocation(), additional.GetSize());
         }
         if (countFolders) {
@@ -325,6 +332,13 @@ void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
         }
     }
     const QString objectId = manifest->GetObjectId();
+    // The package's folder in the download folder is made with a record of
+    // what the run puts there (Core::IO::CacheFolderRecord): one small file
+    // more on that volume.
+    if (countFolders && !downloadFolder.isEmpty() && node->IsSelected() && !node->IsInstalled() &&
+        !QFileInfo(Core::IO::JoinPath(ResolveFolder(node, downloadFolder), objectId)).isDir()) {
+        CountFolderSize(node, downloadFolder, 1, true, Counted::oneFile);
+    }
     for (const DataModel::Payload& payload : manifest->GetPayloads()) {
         const qint64 size = payload.GetSize();
         const QString name = payload.GetFileName();
@@ -334,7 +348,7 @@ void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
         const bool inDownloadFolder =
             !downloadFolder.isEmpty() && Present(Core::IO::JoinPath(downloadFolder, objectId, name), size);
         if (payload.GetCache() && !unifiedCacheFolder.isEmpty() && !inUnifiedCache) {
-            UpdateInstallationDirectoriesSizes(node, unifiedCacheFolder, size, true, countFolders);
+            UpdateInstallationDirectoriesSizes(node, unifiedCacheFolder, size, true, countFolders, Counted::oneFile);
         }
         if (payload.GetCache()) {
             AddInstalledSize(node, unifiedCacheFolder, size);
@@ -345,7 +359,7 @@ void SizeFilter::ComputeOwnSizes(ComponentNode* node, bool countFolders)
         AddInstalledSize(node, downloadFolder, size);
         if (!inDownloadFolder) {
             // A payload in the package is copied there, not downloaded.
-            UpdateInstallationDirectoriesSizes(node, downloadFolder, size, inPackage, countFolders);
+            UpdateInstallationDirectoriesSizes(node, downloadFolder, size, inPackage, countFolders, Counted::oneFile);
             if (inPackage && countFolders && CopiesAhead(node)) {
                 copiesAhead.push_back({Core::IO::JoinPath(node->GetPayloadDirPath(), name),
                                        Core::IO::JoinPath(downloadFolder, objectId, name), size});
@@ -366,8 +380,13 @@ void SizeFilter::CountUndeclaredInstallation(ComponentNode* node, const DataMode
     }
     const QString objectId = manifest.GetObjectId();
     for (const DataModel::Payload& payload : manifest.GetPayloads()) {
-        UndeclaredArchive undeclared{node, type, objectId, payload.GetFileName(), {},
-                                     std::max<qint64>(payload.GetSize(), 0), payload.GetCheckSums()};
+        UndeclaredArchive undeclared{node,
+                                     type,
+                                     objectId,
+                                     payload.GetFileName(),
+                                     {},
+                                     std::max<qint64>(payload.GetSize(), 0),
+                                     payload.GetCheckSums()};
         // The archive at hand before the run: in the package, or kept from
         // an earlier run.
         for (const QString& candidate :
@@ -487,10 +506,12 @@ void SizeFilter::AddManifestCopySizes(ComponentNode* node, const QString& folder
     const SignedFileSize sizes = node->GetManifestSize();
     AddInstalledSize(node, folder, qint64(sizes.manifestSize + sizes.signatureSize));
     if (!Present(copy, qint64(sizes.manifestSize))) {
-        UpdateInstallationDirectoriesSizes(node, folder, qint64(sizes.manifestSize), true, countFolders);
+        UpdateInstallationDirectoriesSizes(node, folder, qint64(sizes.manifestSize), true, countFolders,
+                                           Counted::oneFile);
     }
     if (!Present(Core::Utils::Signature::GetFileName(copy), qint64(sizes.signatureSize))) {
-        UpdateInstallationDirectoriesSizes(node, folder, qint64(sizes.signatureSize), true, countFolders);
+        UpdateInstallationDirectoriesSizes(node, folder, qint64(sizes.signatureSize), true, countFolders,
+                                           Counted::oneFile);
     }
 }
 
@@ -502,7 +523,7 @@ void SizeFilter::AddInstalledSize(ComponentNode* node, const QString& folder, qi
 }
 
 void SizeFilter::UpdateInstallationDirectoriesSizes(ComponentNode* node, const QString& folder, qint64 size,
-                                                    bool installation, bool countFolders)
+                                                    bool installation, bool countFolders, Counted counted)
 {
     if (folder.isEmpty() || size == 0) {
         return;
@@ -514,11 +535,12 @@ void SizeFilter::UpdateInstallationDirectoriesSizes(ComponentNode* node, const Q
         (installation ? node->installationSizeOwn : node->downloadSize) += size;
     }
     if (countFolders) {
-        CountFolderSize(node, folder, size, installation);
+        CountFolderSize(node, folder, size, installation, counted);
     }
 }
 
-void SizeFilter::CountFolderSize(ComponentNode* node, const QString& folder, qint64 size, bool installation)
+void SizeFilter::CountFolderSize(ComponentNode* node, const QString& folder, qint64 size, bool installation,
+                                 Counted what)
 {
     const bool forInstallerCache = folder == installerCacheFolder;
     qint64 counted = size;
@@ -536,7 +558,24 @@ void SizeFilter::CountFolderSize(ComponentNode* node, const QString& folder, qin
             return;
         }
     }
-    folderSizes[ResolveFolder(node, folder)] += counted;
+    const QString resolved = ResolveFolder(node, folder);
+    if (what == Counted::oneFile) {
+        const qint64 blocks = BlocksTaken({size}, BlockSizeOf(resolved));
+        counted = counted < 0 ? -blocks : blocks;
+    }
+    qint64& sum = folderSizes[resolved];
+    sum = Core::Utils::SaturatingAdd(sum, counted);
+}
+
+qint64 SizeFilter::BlockSizeOf(const QString& folder)
+{
+    const auto known = blockSizes.constFind(folder);
+    if (known != blockSizes.constEnd()) {
+        return *known;
+    }
+    const qint64 blockSize = QStorageInfo(Core::IO::GetExistingDir(folder)).blockSize();
+    blockSizes.insert(folder, blockSize);
+    return blockSize;
 }
 
 QString SizeFilter::ResolveFolder(ComponentNode* node, const QString& folder) const
@@ -561,11 +600,11 @@ qint64 SizeFilter::UpdateInstallerCacheSize(bool countFolders)
         const SignedFileSize sizes = SourceSizes(source);
         if (!Present(copy, qint64(sizes.manifestSize))) {
             UpdateInstallationDirectoriesSizes(node, installerCacheFolder, qint64(sizes.manifestSize), true,
-                                               countFolders);
+                                               countFolders, Counted::oneFile);
         }
         if (!Present(Core::Utils::Signature::GetFileName(copy), qint64(sizes.signatureSize))) {
             UpdateInstallationDirectoriesSizes(node, installerCacheFolder, qint64(sizes.signatureSize), true,
-                                               countFolders);
+                                               countFolders, Counted::oneFile);
         }
     };
     if (!packageLocation.isEmpty()) {
@@ -590,7 +629,7 @@ qint64 SizeFilter::UpdateInstallerCacheSize(bool countFolders)
                         Core::IO::JoinPath(installerCacheFolder, manifest->GetObjectId(), payload.GetFileName());
                     if (payload.GetCache() && !Present(copy, payload.GetSize())) {
                         UpdateInstallationDirectoriesSizes(node, installerCacheFolder, payload.GetSize(), true,
-                                                           countFolders);
+                                                           countFolders, Counted::oneFile);
                     }
                 }
             } catch (const Core::CoreException& exception) {

@@ -17,7 +17,7 @@
 namespace ZolvaInstaller::DataModel {
 class PackageManifest;
 class UnifiedPackageManifest;
-}
+} // namespace ZolvaInstaller::DataModel
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -40,8 +40,12 @@ public:
     // text that cannot be resolved through the node's variables.
     void Execute(ComponentGraph* target, bool countFolders);
     qint64 UpdateInstallerCacheSize(bool countFolders);
-    void UpdateInstallationDirectoriesSizes(ComponentNode* node, const QString& folder, qint64 size,
-                                            bool installation, bool countFolders);
+    // What a size stands for: one file, which takes whole blocks of its
+    // folder's volume there (a small file one block), or a declared total
+    // of files the manifest does not name.
+    enum class Counted { oneFile, declaredTotal };
+    void UpdateInstallationDirectoriesSizes(ComponentNode* node, const QString& folder, qint64 size, bool installation,
+                                            bool countFolders, Counted counted);
     // Everything counted afresh with folder counting; the folder sizes.
     QHash<QString, qint64> GetInstallationDirectoriesSizes();
 
@@ -69,7 +73,10 @@ private:
     // Adds one size to the folder sizes as the node's state decides (or not
     // at all). Throws Core::CoreException for a folder that cannot be
     // resolved.
-    void CountFolderSize(ComponentNode* node, const QString& folder, qint64 size, bool installation);
+    void CountFolderSize(ComponentNode* node, const QString& folder, qint64 size, bool installation, Counted counted);
+    // The block size of the volume `folder` (resolved) is or will be on;
+    // looked up once a folder.
+    qint64 BlockSizeOf(const QString& folder);
     // The folder text resolved through the node's variables. Throws
     // Core::CoreException for a text that cannot be resolved.
     QString ResolveFolder(ComponentNode* node, const QString& folder) const;
@@ -108,6 +115,7 @@ private:
     QList<QString> contentManifests;
     DataModel::PackageManifest* packageManifest;
     QHash<QString, qint64> folderSizes;
+    QHash<QString, qint64> blockSizes;
     std::vector<UndeclaredArchive> undeclaredArchives;
     std::vector<PayloadCopiesAhead::Request> copiesAhead;
     qint64 installerCacheSize = 0;

@@ -244,7 +244,11 @@ TEST_F(SizeFilterTest, FolderCountingFollowsSelectionAndInstallationAndReservesL
     const QHash<QString, qint64> folders = filter.GetInstallationDirectoriesSizes();
 
     EXPECT_EQ(folders.value(install), 1000 + 1000 - 1000) << "P and A add, B is there, C is freed";
-    EXPECT_EQ(folders.value(download), 7 * 3) << "P, A and B download; C and D do not";
+    // Each file takes whole blocks of its volume.
+    const qint64 block = QStorageInfo(tree.Path()).blockSize();
+    EXPECT_EQ(folders.value(download), 3 * block + 2 * block + block)
+        << "P, A and B download a file each, C and D none; P and A make their package folders there, each with "
+           "the record of what the run puts in it, and the download folder is made with its own";
     const QString logFolder = QFileInfo(logPath).absolutePath();
     EXPECT_EQ(folders.value(logFolder), 20971520 + 4 * 2097152) << "P, A, B selected and C installed";
     EXPECT_EQ(folders.size(), 3);
@@ -521,7 +525,8 @@ TEST_F(SizeFilterTest, TheInstallerCacheNeedsTheMissingPackageFilesAndCachedPayl
     EXPECT_EQ(package.Node("A")->installationSizeOwn, 0) << "cache copies are not the node's own";
 
     const QHash<QString, qint64> folders = filter.GetInstallationDirectoriesSizes();
-    EXPECT_EQ(folders.value(cache), 300 + 20 + 5000 + 60000);
+    EXPECT_EQ(folders.value(cache), BlocksTaken({300, 20, 5000, 60000}, QStorageInfo(cache).blockSize()))
+        << "each copy takes whole blocks there";
 
     SizeFilter withoutCache(&graph, InstallMode::Install, {}, {}, {}, packageFolder, {content}, nullptr);
     EXPECT_FALSE(withoutCache.GetInstallationDirectoriesSizes().contains(QString())) << "no entry for no folder";
