@@ -61,10 +61,11 @@ void RecordDownloadedMismatch(const PayloadData& payload)
         QFileInfo(payload.destination).fileName(), payload.url, QFileInfo(payload.destination).size(), payload.size));
 }
 
-// Takes the destination from its local copy; false when the copy fails.
-// The copy is noted in `durable`, for the caller to sync once the result is
-// out: the download folder's files are checked before each use.
-bool CopyLocalSource(const PayloadData& payload, Core::IO::DurableWrites& durable)
+// Takes the destination from its local copy; false when the copy fails,
+// with the reason in `reason`. The copy is noted in `durable`, for the
+// caller to sync once the result is out: the download folder's files are
+// checked before each use.
+bool CopyLocalSource(const PayloadData& payload, Core::IO::DurableWrites& durable, QString& reason)
 {
     Log::LogInfo(QString("<ChecksumWorker>: Correct local source file is found: '%1'. Copying it to '%2'.")
                      .arg(payload.localSource, payload.destination));
@@ -80,7 +81,6 @@ bool CopyLocalSource(const PayloadData& payload, Core::IO::DurableWrites& durabl
     if (PayloadCopiesAhead::OfThisRun().Place(payload.localSource, payload.destination, durable)) {
         return true;
     }
-    QString reason;
     try {
         // The local copy was verified just now; when the system can give the
         // destination the same content without copying it, it does.
@@ -90,6 +90,9 @@ bool CopyLocalSource(const PayloadData& payload, Core::IO::DurableWrites& durabl
         reason = exception.GetReason();
     } catch (const std::exception& exception) {
         reason = QString::fromLocal8Bit(exception.what());
+    }
+    if (reason.isEmpty()) {
+        reason = QStringLiteral("the copy failed");
     }
     Log::LogError(QString("File copy error. '%1'.").arg(reason));
     return false;
@@ -126,6 +129,8 @@ void ChecksumWorker::VerifyExisting(const PayloadData& payload)
     }
     bool ok = false;
     Core::IO::DurableWrites copied;
+    // Why the verified local copy could not be copied, when it could not.
+    QString copyFailure;
     if (QFileInfo::exists(payload.destination)) {
         Log::LogInfo(QString("<ChecksumWorker>: Verifying checksum of '%1'.").arg(payload.destination));
         // An existing destination without checksum is not trusted.
@@ -140,14 +145,18 @@ void ChecksumWorker::VerifyExisting(const PayloadData& payload)
             Log::LogInfo(QString("<ChecksumWorker>: local source is found '%1', expected checksum '%2'.")
                              .arg(payload.localSource, payload.checksum));
             if (payload.checksum.isEmpty() || MatchesChecksum(payload.localSource, payload)) {
-                ok = CopyLocalSource(payload, copied);
+                ok = CopyLocalSource(payload, copied, copyFailure);
             }
         }
     }
     Log::LogInfo(QString("<ChecksumWorker>: checksum of '%1' is verified. Correct: %2.")
                      .arg(payload.destination, ok ? "yes" : "no"));
-    if (!ok && !QFileInfo::exists(payload.destination) &&
-        (payload.localSource.isEmpty() || !QFileInfo::exists(payload.localSource))) {
+    if (!ok && !copyFailure.isEmpty()) {
+        // The local copy was right; writing its copy failed (a full volume,
+        // say): no checksum is to blame.
+        Log::LogUserInterfaceError(CopyFailedError(payload, copyFailure));
+    } else if (!ok && !QFileInfo::exists(payload.destination) &&
+               (payload.localSource.isEmpty() || !QFileInfo::exists(payload.localSource))) {
         // Found nowhere: missing, which no checksum can be blamed for.
         Log::LogUserInterfaceError(MissingPayloadError(payload));
     } else if (!ok) {

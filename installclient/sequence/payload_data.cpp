@@ -7,6 +7,7 @@ namespace ZolvaInstaller::InstallClient {
 namespace {
 
 const QString missingPayloadStart = QStringLiteral("The payload file '");
+const QString copyFailedStart = QStringLiteral("The package's file '");
 
 } // namespace
 
@@ -27,6 +28,17 @@ QString MissingPayloadError(const PayloadData& payload)
 bool IsMissingPayloadError(const QString& error)
 {
     return error.startsWith(missingPayloadStart);
+}
+
+QString CopyFailedError(const PayloadData& payload, const QString& reason)
+{
+    return copyFailedStart + payload.localSource +
+           QString("' could not be copied to '%1' in the download cache: %2").arg(payload.destination, reason);
+}
+
+bool IsCopyFailedError(const QString& error)
+{
+    return error.startsWith(copyFailedStart);
 }
 
 void RegisterPayloadDataMetaType()

@@ -39,6 +39,12 @@ struct PayloadData {
 QString MissingPayloadError(const PayloadData& payload);
 // Whether a recorded user-interface error is one of MissingPayloadError.
 bool IsMissingPayloadError(const QString& error);
+// The user-interface error for a verified local copy whose copy into the
+// download cache could not be written (a full volume, say): no checksum is
+// to blame, nor the package.
+QString CopyFailedError(const PayloadData& payload, const QString& reason);
+// Whether a recorded user-interface error is one of CopyFailedError.
+bool IsCopyFailedError(const QString& error);
 
 // Registers "PayloadData" for queued signals and calls by name.
 void RegisterPayloadDataMetaType();

@@ -532,10 +532,13 @@ void StandardSequenceExecutor::PackageChecked(const QString& opId, const QString
     } else {
         Log::LogInfo(
             QString("<StandardOperationsExecutor>: integrity of '%1' is incorrect. Enable rollback.").arg(objId));
-        // A payload found nowhere was said to be missing already; the
-        // advice about damaged files and storage does not fit it.
+        // A payload found nowhere was said to be missing already, and a copy
+        // that could not be written was said to be so; the advice about
+        // damaged files and storage fits neither.
         const QStringList errors = Log::GetUserInterfaceErrors();
-        if (std::none_of(errors.cbegin(), errors.cend(), IsMissingPayloadError)) {
+        if (std::none_of(errors.cbegin(), errors.cend(), [](const QString& error) {
+                return IsMissingPayloadError(error) || IsCopyFailedError(error);
+            })) {
             Log::LogUserInterfaceError(integrityFailure);
         }
         rollingBackAFailure = !stopRequested;

@@ -5,16 +5,24 @@
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
+#include "tests/support/process_state.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/small_tmpfs.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +246,62 @@ TEST_F(SilentDiskSpace, ADownloadCacheIsCountedInTheBlocksItsFilesTake)
     EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
               InstalledNames({coreId, docsId, pluginsId}))
         << Describe(run);
+}
+
+// The download cache's volume fills up after the space check passed (another
+// program writes there) while the run copies the package's manifests into
+// the cache: the run names the copy and the reason, blames no checksum, and
+// once there is room again the same install completes.
+TEST_F(SilentDiskSpace, ACopyOntoAVolumeThatFilledUpAfterTheCheckIsToldAsSuch)
+{
+    const SmallTmpfs small(256);
+    if (!small.IsMounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root and a system that lets this process mount";
+    }
+    const QString installDir = QDir(package.Root()).filePath("install");
+    const QString cache = QDir(small.Path()).filePath("cache");
+    const QStringList arguments =
+        runs.ActionArguments("install", productId, productVersion, installDir) + QStringList{"--download-cache", cache};
+    const QString copy = QDir(cache).filePath(docsId + ",v=1.0/manifest.json");
+    QProcessEnvironment environment = runs.Environment();
+    environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+    environment.insert("ZOLVA_FAULT_PATH", copy);
+    environment.insert("ZOLVA_FAULT_COPY", "1");
+    environment.insert("ZOLVA_FAULT_KILL_AT", "1");
+    environment.insert("ZOLVA_FAULT_STOP", "1");
+    QString logs;
+    const std::unique_ptr<QProcess> installer = runs.Start(arguments, environment, logs);
+    ASSERT_TRUE(installer->waitForStarted());
+    ASSERT_TRUE(WaitUntilStopped(*installer)) << "the run never copied the manifest";
+
+    const QString filler = QDir(small.Path()).filePath("filler");
+    {
+        QFile file(filler);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (file.write(block) == block.size() && file.flush()) {
+        }
+    }
+    ::kill(static_cast<pid_t>(installer->processId()), SIGCONT);
+    const SilentRunResult run = SilentInstallerRuns::Finish(*installer, logs);
+
+    ASSERT_FALSE(run.crashed) << Describe(run);
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_TRUE(run.standardError.contains(
+        QString("The package's file '%1' could not be copied to '%2' in the download cache: ")
+            .arg(QDir(package.PackageFolder()).filePath(docsId + ",v=1.0/manifest.json"), copy)))
+        << Describe(run);
+    EXPECT_TRUE(run.standardError.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << Describe(run);
+    EXPECT_FALSE(run.standardError.contains("Checksum of file")) << Describe(run);
+    EXPECT_FALSE(run.standardError.contains("Integrity check failed")) << Describe(run);
+    EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")), QStringList()) << Describe(run);
+
+    ASSERT_TRUE(QFile::remove(filler));
+    const SilentRunResult again = runs.Run(arguments);
+    EXPECT_EQ(again.exitCode, 0) << Describe(again);
+    EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
+              InstalledNames({coreId, docsId, pluginsId}))
+        << Describe(again);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SilentDiskSpaceOnASmallVolume,
