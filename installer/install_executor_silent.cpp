@@ -163,9 +163,19 @@ int InstallExecutorSilent::Run()
         }
     }
     if (const int signalNumber = Core::Platform::TerminationSignals::FirstReceived(); signalNumber != 0) {
+        const bool waitCutShort = Core::Database::SqliteDatabase::AWaitWasAbandoned();
+        Core::Database::SqliteDatabase::AllowBusyWaits();
+        if (ended && !waitCutShort) {
+            // The run was refused on its own grounds, which it has printed;
+            // the signal cut nothing short: the refusal is the one outcome.
+            Log::LogWarning(QString("<Installer> Signal %1 received as the run ended refused (code %2): the refusal "
+                                    "stands.")
+                                .arg(signalNumber)
+                                .arg(*ended));
+            return *ended;
+        }
         // What failed after the signal failed for want of what was abandoned.
         Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
-        Core::Database::SqliteDatabase::AllowBusyWaits();
         Print(Strings::SilentMessageRunCancelled);
         FailureReport::PrintLogFolder(false);
         return cancel;
