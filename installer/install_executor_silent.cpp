@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QTimer>
 
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <tuple>
@@ -230,6 +231,14 @@ int InstallExecutorSilent::Run()
     connect(facade, &IInstaller::connectionFailed, this, &InstallExecutorSilent::ConnectionError);
     connect(facade, &IInstaller::RunWaitsOnStoppedProgram, this, [](const QString& program, qint64 pid) {
         Print(Strings::SilentMessageRunWaitsOnStoppedProgram, program, QString::number(pid));
+    });
+    connect(facade, &IInstaller::RunBackEndEndedBySignal, this, [this](qint64 pid, int signalNumber) {
+        // A failure tells it with its reasons; after a cancel, whose line
+        // said the step in progress is finished first, it is said now.
+        if (cancelRequested && !completed) {
+            Print(Strings::SilentMessageBackEndEndedBySignal, QString::number(pid), QString::number(signalNumber),
+                  QString::fromLocal8Bit(::strsignal(signalNumber)));
+        }
     });
     connect(facade, &IInstaller::PayloadDownloadFailed, this, &InstallExecutorSilent::PayloadDownloadFailed);
     connect(facade, &IInstaller::CheckOfProductUpdateFinished, this, &InstallExecutorSilent::ProductUpdatesChecked);

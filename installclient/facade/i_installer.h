@@ -326,6 +326,9 @@ signals:
     // The stop told for `pid` is over: the program was continued or has
     // ended.
     void RunNoLongerWaitsOnStoppedProgram(qint64 pid);
+    // A back end of the run was ended by a signal from outside the run (a
+    // service manager, kill) before it finished its step.
+    void RunBackEndEndedBySignal(qint64 pid, int signalNumber);
     void rollbackUnavailable();
     void installedProductsChanged();
     void RequestComponentSelection(ComponentGraph* graph, const Index& nodeToSelect,

@@ -72,6 +72,8 @@ void Installer::StartInstallation()
             &IInstaller::RunWaitsOnStoppedProgram, unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::NoLongerWaitsOnStoppedProgram, this,
             &IInstaller::RunNoLongerWaitsOnStoppedProgram, unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::BackEndEndedBySignal, this,
+            &IInstaller::RunBackEndEndedBySignal, unique(Qt::AutoConnection));
     // The folder comes by value to this thread, the only one that reads and
     // writes it.
     connect(strategy.get(), &InstallerState::IInstallStrategy::DownloadLocationResultAssigned, this,
