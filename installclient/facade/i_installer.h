@@ -175,7 +175,8 @@ public:
     virtual void StartRollback() = 0;
     // Ends every download in progress (manifests, signature files,
     // payloads, updates) and every later one as cancelled, for a run that
-    // ends before its installation began: nothing is waited for.
+    // ends before its installation began: nothing is waited for, nor a copy
+    // of a payload made while the free disk space is counted.
     virtual void AbandonTransfers() = 0;
     virtual void CheckInternetConnection(const QString& url) = 0;
     virtual bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) = 0;

@@ -13,6 +13,7 @@
 #include "installclient/installerstate/base_strategy.h"
 #include "installclient/package/made_install_folder_note.h"
 #include "installclient/package/package.h"
+#include "installclient/package/payload_copies_ahead.h"
 #include "installclient/package/product.h"
 #include "installclient/stowkeeper.h"
 #include "metavariables/meta_variables_manager.h"
@@ -266,6 +267,9 @@ void Installer::StartRollback()
 void Installer::AbandonTransfers()
 {
     downloadManager->AbandonTransfers();
+    // The copies made while the free disk space is counted are transfers
+    // too: a large one is not waited out.
+    PayloadCopiesAhead::OfThisRun().Abandon();
 }
 
 void Installer::ResumeInstallation()
