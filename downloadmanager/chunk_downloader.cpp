@@ -121,38 +121,25 @@ void ChunkDownloader::AbortTransfer()
 
 void ChunkDownloader::ClearRedirects()
 {
-    asked.clear();
-    redirectedTo.clear();
-    redirects = 0;
+    trail.Clear();
 }
 
 void ChunkDownloader::FollowRedirect(const QNetworkReply& transfer)
 {
-    if (redirects == 0) {
-        asked = transfer.url();
-    }
     if (abandoned.load()) {
         // Its file gave the range up: it goes nowhere else.
         failure = RC_CANCELED;
         emit ChunkDownloadCompleted(RC_CANCELED);
         return;
     }
-    const RedirectStep step = RedirectStep::Of(transfer, redirects);
+    const RedirectStep step = trail.Next(transfer);
     if (step.kind == RedirectStep::Kind::Follow) {
-        ++redirects;
-        redirectedTo = step.target;
         Log::LogInfo(QString("%1 is redirected to '%2'").arg(Describe(), UrlForLog(step.target.toString())));
         emit Redirected();
         return;
     }
-    if (step.kind == RedirectStep::Kind::Insecure) {
-        Log::LogUserInterfaceError(InsecureRedirectText(asked, step.target));
-        Fail(RC_REDIRECT_ERROR,
-             QString("a redirect from https to '%1' is not followed").arg(UrlForLog(step.target.toString())));
-        return;
-    }
-    Log::LogUserInterfaceError(RedirectLoopText(asked, transfer.url()));
-    Fail(RC_REDIRECT_ERROR, QString("still redirected after %1 redirects").arg(redirects));
+    Log::LogUserInterfaceError(trail.RefusalText(step, transfer));
+    Fail(RC_REDIRECT_ERROR, trail.RefusalReason(step));
 }
 
 void ChunkDownloader::SetPartFile(std::shared_ptr<OpenPartialFile> file)

@@ -4,6 +4,7 @@
 #include "downloadmanager/job.h"
 #include "downloadmanager/net_response.h"
 #include "downloadmanager/range_answer.h"
+#include "downloadmanager/redirect_trail.h"
 
 #include <QCryptographicHash>
 #include <QObject>
@@ -89,8 +90,8 @@ public:
     // RedirectStep::FollowedByUs): where the last one led, empty before the
     // first, and how many it followed. A request of the range from the
     // file's own address starts with ClearRedirects.
-    const QUrl& RedirectedTo() const { return redirectedTo; }
-    int Redirects() const { return redirects; }
+    const QUrl& RedirectedTo() const { return trail.Target(); }
+    int Redirects() const { return trail.Count(); }
     void ClearRedirects();
 
     friend bool operator==(const ChunkDownloader& a, const ChunkDownloader& b)
@@ -134,11 +135,8 @@ private:
     bool serverNotReached = false;
     AnswerHandler answerHandler;
     QNetworkReply* reply = nullptr;
-    // The address the range's first request asked for, and where its
-    // redirects led so far.
-    QUrl asked;
-    QUrl redirectedTo;
-    int redirects = 0;
+    // The redirects the range's request followed so far.
+    RedirectTrail trail;
 
     // State of the current transfer.
     bool answerChecked = false;

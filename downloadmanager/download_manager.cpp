@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "downloadmanager/download_controller.h"
 #include "downloadmanager/proxy_settings.h"
+#include "downloadmanager/redirected_request.h"
 #include "downloadmanager/reply_jobs_download.h"
 #include "downloadmanager/reply_request.h"
 #include "downloadmanager/reply_request_file.h"
@@ -123,12 +124,8 @@ IReplyRequest* DownloadManager::PostRequest(const QString& url, const QByteArray
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         request.setRawHeader(it.key(), it.value());
     }
-    QNetworkReply* reply = networkAccessManager.post(request, body);
-    connect(
-        reply, &QNetworkReply::finished, this,
-        [target] { Log::LogInfo(QString("DownloadManager: Completed post request to '%1'.").arg(target)); },
-        Qt::QueuedConnection);
-    connect(reply, &QNetworkReply::finished, handle, &ReplyRequest::HTTPRequestFinished, Qt::QueuedConnection);
+    handle->Send(RedirectedRequest(networkAccessManager, request, QNetworkAccessManager::PostOperation, body),
+                 QString("DownloadManager: Completed post request to '%1'.").arg(target));
     return handle;
 }
 
@@ -146,8 +143,7 @@ IReplyRequest* DownloadManager::GetRequest(const QString& url, const QMap<QStrin
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
     }
-    QNetworkReply* reply = networkAccessManager.get(request);
-    connect(reply, &QNetworkReply::finished, handle, &ReplyRequest::HTTPRequestFinished, Qt::QueuedConnection);
+    handle->Send(RedirectedRequest(networkAccessManager, request, QNetworkAccessManager::GetOperation));
     return handle;
 }
 
@@ -174,12 +170,8 @@ ReplyRequestFile* DownloadManager::GetFileAsync(const Job& job, bool overwrite)
     // The file as stored, so that its length is the answer's Content-Length.
     request.setRawHeader("Accept-Encoding", "identity");
     Log::LogInfo(QString("<GetFileAsync>: request '%1'.").arg(UrlForLog(request.url().toString())));
-    QNetworkReply* reply = networkAccessManager.get(request);
-    handle->SetReply(reply);
     handle->SetBounds(job.bounds);
-    connect(reply, &QNetworkReply::errorOccurred, handle, &ReplyRequestFile::downloadFailed, Qt::QueuedConnection);
-    connect(reply, &QNetworkReply::readyRead, handle, &ReplyRequestFile::downloadFileReadyRead, Qt::QueuedConnection);
-    connect(reply, &QNetworkReply::finished, handle, &ReplyRequestFile::downloadFileFinished, Qt::QueuedConnection);
+    handle->Send(RedirectedRequest(networkAccessManager, request, QNetworkAccessManager::GetOperation));
     // Delivered in the handle's thread; a call that came between the check
     // above and this connection is caught by the second check.
     connect(this, &DownloadManager::abandonTransfers, handle, &ReplyRequestFile::Cancel);

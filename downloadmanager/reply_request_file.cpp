@@ -5,11 +5,13 @@
 #include "downloadmanager/download_failure_text.h"
 #include "downloadmanager/open_partial_file.h"
 #include "downloadmanager/partial_file.h"
+#include "downloadmanager/redirect_step.h"
 #include "downloadmanager/url_text.h"
 
 #include <QFileInfo>
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,6 +73,50 @@ void ReplyRequestFile::Complete(NetResponse& response)
         Log::LogUserInterfaceError(FileSaveFailedText(QFileInfo(target).absoluteFilePath()));
         response.code = RC_FILE_SYSTEM_ERROR;
     }
+}
+
+void ReplyRequestFile::Send(RedirectedRequest request)
+{
+    chain.emplace(std::move(request));
+    QNetworkReply* transfer = chain->Send();
+    if (!transfer) {
+        done = true;
+        file.close();
+        if (partFile) {
+            partFile->Remove();
+        }
+        emit finishedInternalQueued(NetResponse{RC_CANCELED, {}});
+        return;
+    }
+    Listen(transfer);
+}
+
+void ReplyRequestFile::Listen(QNetworkReply* transfer)
+{
+    reply = transfer;
+    connect(transfer, &QNetworkReply::errorOccurred, this, &ReplyRequestFile::downloadFailed, Qt::QueuedConnection);
+    connect(transfer, &QNetworkReply::readyRead, this, &ReplyRequestFile::downloadFileReadyRead, Qt::QueuedConnection);
+    connect(transfer, &QNetworkReply::finished, this, &ReplyRequestFile::downloadFileFinished, Qt::QueuedConnection);
+}
+
+bool ReplyRequestFile::FollowRedirect(QNetworkReply& transfer, NetResponse& response)
+{
+    RedirectStep step;
+    if (QNetworkReply* next = chain->Follow(transfer, step)) {
+        Log::LogInfo(QString("<GetFileAsync>: '%1' is redirected to '%2'.")
+                         .arg(UrlForLog(transfer.url().toString()), UrlForLog(step.target.toString())));
+        Listen(next);
+        return true;
+    }
+    if (step.kind == RedirectStep::Kind::Follow) {
+        // The access manager went with the download manager.
+        response.code = RC_CANCELED;
+        return false;
+    }
+    response.code = RC_REDIRECT_ERROR;
+    Log::LogInfo("Download manager: {0}", chain->Trail().RefusalReason(step));
+    Log::LogUserInterfaceError(chain->Trail().RefusalText(step, transfer));
+    return false;
 }
 
 void ReplyRequestFile::SetBounds(const TransferBounds& limits)
@@ -140,7 +186,9 @@ void ReplyRequestFile::downloadFileReadyRead()
         return;
     }
     const QByteArray data = transfer->readAll();
-    if (writeError || lengthError || boundsError || slowError || cancelled) {
+    // A redirect's body is not the file's.
+    if (transfer != reply || RedirectStep::Redirects(*transfer) || writeError || lengthError || boundsError ||
+        slowError || cancelled) {
         return;
     }
     const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
@@ -183,6 +231,10 @@ void ReplyRequestFile::AbortTransfer()
 
 void ReplyRequestFile::downloadFailed(QNetworkReply::NetworkError error)
 {
+    if (sender() != reply) {
+        // A transfer given up on.
+        return;
+    }
     if (error != QNetworkReply::NoError) {
         reply = nullptr;
         Log::LogInfo("HTTP ERROR: response code: [{0}]", int(error));
@@ -192,16 +244,35 @@ void ReplyRequestFile::downloadFailed(QNetworkReply::NetworkError error)
 
 void ReplyRequestFile::downloadFileFinished()
 {
-    reply = nullptr;
-    paceTimer.stop();
-    deadlineTimer.stop();
     auto* transfer = qobject_cast<QNetworkReply*>(sender());
     if (!transfer) {
         Log::LogError("Download manager: null sender pointer");
         return;
     }
+    if (done) {
+        // The result is out; this transfer was given up on.
+        transfer->deleteLater();
+        return;
+    }
     NetResponse response;
     const int error = transfer->error();
+    const bool stoppedHere = writeError || lengthError || boundsError || slowError || cancelled;
+    if (error == QNetworkReply::NoError && !stoppedHere && chain && RedirectStep::Redirects(*transfer)) {
+        transfer->deleteLater();
+        if (FollowRedirect(*transfer, response)) {
+            return;
+        }
+        reply = nullptr;
+        paceTimer.stop();
+        deadlineTimer.stop();
+        file.close();
+        Complete(response);
+        emit finished(response);
+        return;
+    }
+    reply = nullptr;
+    paceTimer.stop();
+    deadlineTimer.stop();
     const QString path = QFileInfo(target).absoluteFilePath();
     if (writeError) {
         response.code = RC_FILE_SYSTEM_ERROR;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloadmanager/i_reply_request.h"
+#include "downloadmanager/redirected_request.h"
 #include "downloadmanager/transfer_bounds.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -20,7 +22,10 @@ class OpenPartialFile;
 // empty). Any HTTP error answer (4xx, 5xx) is a failure, and so is a file
 // whose length differs from the answer's Content-Length (the network layer
 // can send a request again by itself after a dropped connection, and then
-// delivers the start of the file twice).
+// delivers the start of the file twice). Its redirects are followed with
+// requests of its own (RedirectedRequest): a redirect's body is never
+// written, and a loop, or a redirect from https to http, ends the download
+// with RC_REDIRECT_ERROR, told with the address asked for.
 class ReplyRequestFile : public IReplyRequest {
     Q_OBJECT
 
@@ -31,7 +36,8 @@ public:
     // target cannot be replaced.
     bool Open(const QString& target);
     QFile& File() { return file; }
-    void SetReply(QNetworkReply* transfer) { reply = transfer; }
+    // Sends the file's request (after Open and SetBounds).
+    void Send(RedirectedRequest request);
     // Limits for this file (those of its job to begin with); a file cut off
     // by them ends with RC_REQUESTED_CONTENT_ERROR (too long) or
     // RC_TIMEOUT_ERROR (too slow, or past its deadline, which counts from
@@ -50,6 +56,10 @@ public slots:
     void downloadFileReadyRead();
 
 private:
+    void Listen(QNetworkReply* transfer);
+    // Follows the redirect `transfer` answered; false when the file ends
+    // here instead (`response` then holds why).
+    bool FollowRedirect(QNetworkReply& transfer, NetResponse& response);
     void AbortTransfer();
     // The pace rule: called at the end of every window.
     void CheckPace();
@@ -76,6 +86,7 @@ private:
     QTimer paceTimer{this};
     QTimer deadlineTimer{this};
     QNetworkReply* reply = nullptr;
+    std::optional<RedirectedRequest> chain;
 };
 
 // The user-visible text when a downloaded file cannot be stored.

@@ -1,12 +1,14 @@
 #include "core/utils/checked_payload.h"
 
 #include "core/log/log.h"
+#include "core/platform/runnable_memory_file.h"
 #include "core/utils/verified_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -98,17 +100,38 @@ bool CheckedPayload::IsOwnedAlone(const struct stat& status)
 int CheckedPayload::CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& fallbackFolder)
 {
     // A file without a name cannot be reached by anyone else wherever it
-    // lies: another folder serves when the temporary folder refuses it, and
-    // first when the copy is a program and the temporary folder's file
-    // system runs none (mounted "noexec", as /tmp often is).
-    QString first = QDir::tempPath();
-    QString second = fallbackFolder;
-    if ((mode & 0111) != 0 && !second.isEmpty() && RunsNoPrograms(first)) {
-        std::swap(first, second);
+    // lies: another folder serves when the temporary folder refuses it. A
+    // copy that is to run goes first where programs may run: the temporary
+    // folder's or the other folder's file system may be mounted "noexec"
+    // (/tmp often is, a removable disk too); where both are, a file in
+    // memory serves, and only where the system refuses that too is the copy
+    // made where it can be read but not started.
+    QStringList folders{QDir::tempPath()};
+    if (!fallbackFolder.isEmpty()) {
+        folders.append(fallbackFolder);
     }
-    int copy = ::open(QFile::encodeName(first).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (copy < 0 && !second.isEmpty()) {
-        copy = ::open(QFile::encodeName(second).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const auto firstOpened = [](const QStringList& candidates) {
+        int opened = -1;
+        for (qsizetype i = 0; opened < 0 && i < candidates.size(); ++i) {
+            opened = ::open(QFile::encodeName(candidates[i]).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        }
+        return opened;
+    };
+    int copy = -1;
+    if ((mode & 0111) != 0) {
+        QStringList runnable;
+        QStringList notRunnable;
+        for (const QString& folder : std::as_const(folders)) {
+            (RunsNoPrograms(folder) ? notRunnable : runnable).append(folder);
+        }
+        copy = firstOpened(runnable);
+        if (copy < 0) {
+            copy = Platform::CreateRunnableMemoryFile("zolva-program-copy");
+        }
+        folders = notRunnable;
+    }
+    if (copy < 0) {
+        copy = firstOpened(folders);
     }
     if (copy < 0) {
         return -1;
@@ -185,8 +208,10 @@ std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path,
     if (check) {
         hash = std::make_unique<QCryptographicHash>(AsQtHashAlgorithm(algorithm));
     }
-    const int copy =
-        CopyPrivately(opened, hash.get(), copyMode.value_or(status.st_mode), QFileInfo(path).absolutePath());
+    // A payload that is only read (an archive) is no program, whatever its
+    // mode: its copy never takes the place kept for programs in memory.
+    const int copy = CopyPrivately(opened, hash.get(), copyMode.value_or(status.st_mode & ~mode_t(0111)),
+                                   QFileInfo(path).absolutePath());
     if (copy < 0) {
         Log::LogError(QString("File '%1' checksum verification failed. Reason: no private copy can be made: %2")
                           .arg(path, ErrnoText()));

@@ -24,9 +24,9 @@ namespace ZolvaInstaller::Core::Utils {
 // through the same open descriptor. Any other file (a user's offline
 // package, a download cache of theirs, a second name of a file) is copied
 // while it is hashed into a new file without a name in the temporary folder,
-// or in the payload's own folder when the temporary folder refuses it
-// (nobody else can reach a file without a name), and the copy is what is
-// used.
+// or in the payload's own folder when the temporary folder refuses it, or
+// in memory for a program where neither folder may run one (nobody else can
+// reach a file without a name), and the copy is what is used.
 class CheckedPayload {
 public:
     ~CheckedPayload();
@@ -78,8 +78,10 @@ public:
     static bool IsOwnedAlone(const struct stat& status);
     // Copies the open file `source` into a new file without a name in the
     // temporary folder (in `fallbackFolder` when the temporary folder
-    // refuses it, or first when `mode` makes the copy a program and the
-    // temporary folder's file system runs no programs) with `mode`, feeding each piece to `hash` as it is copied.
+    // refuses it) with `mode`, feeding each piece to `hash` as it is copied.
+    // When `mode` makes the copy a program, it goes first where programs may
+    // run: a folder whose file system runs none ("noexec") comes last, after
+    // a file in memory.
     // The copy, opened for reading only, or -1 with errno set.
     static int CopyPrivately(int source, QCryptographicHash* hash, mode_t mode, const QString& fallbackFolder);
 

@@ -5,6 +5,7 @@
 #include "core/core_exception.h"
 #include "core/io/file_queries.h"
 #include "core/io/join_path.h"
+#include "core/io/replaceable_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
 #include "core/utils/platform_info.h"
@@ -19,6 +20,8 @@
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
+
+#include <unistd.h>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -213,6 +216,19 @@ void Installer::FinishRun(ExecutionStatus status)
     // one whose package no longer was registered stays unless it goes here.
     if (status == ExecutionStatus::Success || status == ExecutionStatus::SuccessWithFail) {
         installationRunSucceeded = true;
+        RemoveUnclaimedDownloadCaches(false);
+    } else if (const QString reason = GetDownloadCacheLocation().isEmpty()
+                                          ? QString()
+                                          : Core::IO::ReasonFolderToFillIsReplaceable(GetDownloadCacheLocation(),
+                                                                                     ::geteuid());
+               !reason.isEmpty()) {
+        // A run that did not get its packages registered takes back what it
+        // put into a cache others can change rather than leave its folders
+        // there for a later run: in a cache of the user's own they stay, so
+        // that the next try resumes from them.
+        Log::LogInfo(QString("The download cache '%1' is not this user's alone (%2): what the run fetched there "
+                             "and nothing registers is removed.")
+                         .arg(GetDownloadCacheLocation(), reason));
         RemoveUnclaimedDownloadCaches(false);
     }
     emit installationCompleted(status);

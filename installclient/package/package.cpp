@@ -1,10 +1,13 @@
 #include "installclient/package/package.h"
 
+#include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/log/log.h"
+#include "core/utils/payload_integrity.h"
 #include "datamodel/documents/content_manifest.h"
 #include "datamodel/documents/package_manifest.h"
 #include "datamodel/package/unified_package_manifest.h"
+#include "datamodel/prerequisites/custom_prerequisite.h"
 #include "installclient/engine/dependency_builder.h"
 #include "installclient/engine/graph_state.h"
 #include "installclient/package/contained_path.h"
@@ -16,6 +19,7 @@
 #include <QFileInfo>
 #include <QMultiMap>
 #include <QSet>
+#include <QStringList>
 
 #include <list>
 
@@ -50,6 +54,35 @@ void AppendOnce(QList<ComponentNode*>& nodes, ComponentNode* node)
     if (!nodes.contains(node)) {
         nodes.append(node);
     }
+}
+
+// The component's payloads other than its "preDownload" ones that its
+// custom checks name in the package folder, as their program or as a
+// parameter ("[Payload]/settings.ini"): checks that run from a folder the
+// pre-download payloads were fetched into find them there too, taken along.
+QList<DataModel::Payload> OtherPayloadsItsChecksName(const DataModel::UnifiedPackageManifest& manifest,
+                                                     const QString& packageFolder)
+{
+    const QString payloadName = QString("[%1]").arg(Core::payloadVariableName);
+    const QList<DataModel::Payload> payloads = manifest.GetPayloads();
+    QList<DataModel::Payload> named;
+    QSet<QString> seen;
+    for (const DataModel::CustomPreRequisite& check : manifest.GetPreRequisites().GetCustomPreRequisites()) {
+        QStringList texts = check.GetParameters();
+        texts.prepend(check.GetFileName());
+        for (QString text : std::as_const(texts)) {
+            if (!text.contains(payloadName, Qt::CaseInsensitive)) {
+                continue;
+            }
+            text.replace(payloadName, packageFolder, Qt::CaseInsensitive);
+            const DataModel::Payload* payload = Core::Utils::ListedPayloadAt(packageFolder, payloads, text);
+            if (payload && !payload->GetPreDownload() && !seen.contains(payload->GetFileName())) {
+                seen.insert(payload->GetFileName());
+                named.append(*payload);
+            }
+        }
+    }
+    return named;
 }
 
 } // namespace
@@ -218,6 +251,17 @@ bool Package::ReceivePreDownloadFiles()
                     TakeAlong(*JoinInsideFolder(packageFolder, payload.GetFileName()), path, payload.GetCheckSums());
                 }
                 files.push_back({path, payload.GetUrl(), payload.GetCheckSums(), payload.GetSize()});
+            }
+            if (folder != packageFolder) {
+                for (const DataModel::Payload& payload :
+                     OtherPayloadsItsChecksName(*node->GetManifest(), packageFolder)) {
+                    const std::optional<QString> path = JoinInsideFolder(folder, payload.GetFileName());
+                    if (path) {
+                        QDir().mkpath(QFileInfo(*path).absolutePath());
+                        TakeAlong(*JoinInsideFolder(packageFolder, payload.GetFileName()), *path,
+                                  payload.GetCheckSums());
+                    }
+                }
             }
         });
     });

@@ -67,13 +67,20 @@ void UnifiedPackageFilesToCache::operator()(ComponentNode* node) const
                 continue;
             }
             const std::optional<QString> path = JoinInsideFolder(payloadFolder, payload.GetFileName());
-            if (!path) {
+            // A "preDownload" payload the package lacked was fetched, checked,
+            // into a folder of the run's own, its package's good copies taken
+            // along: that is where it is kept from, never the package's file.
+            const bool fetched = payload.GetPreDownload() && !node->preDownloadFolder.isEmpty();
+            const std::optional<QString> source =
+                fetched ? JoinInsideFolder(node->preDownloadFolder, payload.GetFileName()) : path;
+            if (!path || !source) {
                 Log::LogWarning(QString("Payload '%1' cannot be cached, because its name leaves its folder.")
                                     .arg(payload.GetFileName()));
-            } else if (!QFileInfo(*path).isFile()) {
-                Log::LogWarning(QString("Payload '%1' cannot be cached, because the file does not exist.").arg(*path));
+            } else if (!QFileInfo(*source).isFile()) {
+                Log::LogWarning(
+                    QString("Payload '%1' cannot be cached, because the file does not exist.").arg(*source));
             } else {
-                AppendCacheCopy(*list, sourceFolder, targetFolder, *path, false);
+                AppendCacheCopy(*list, sourceFolder, targetFolder, *path, *source, false, false);
             }
         }
     } catch (const Core::CoreException& exception) {
