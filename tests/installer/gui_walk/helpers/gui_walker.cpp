@@ -194,6 +194,15 @@ void SeeTheFolderRefused(WindowDriver& walk, const QString& shot)
     walk.WaitFor([&] { return !walk.Shows(Names::holdsFiles); }, "the warning to close");
 }
 
+// Every text of the window that names the folder shows it as written, none
+// as markup.
+void ShowsAsWritten(WindowDriver& walk, const QString& folder)
+{
+    if (const QStringList misread = walk.ShownOtherwise(folder); !misread.isEmpty()) {
+        walk.Fail("'" + folder + "' is read as markup: " + misread.join("; "));
+    }
+}
+
 // A custom installation whose first chosen folder holds the user's files:
 // the window refuses it where the location is chosen, names the file, and
 // takes the folder chosen next.
@@ -210,19 +219,24 @@ void LocationWalk(WindowDriver& walk)
         // Once the warning is closed, the folder can be given again.
         SeeTheFolderRefused(walk, "location-refused");
     }
-    walk.Enter(Variable("ZOLVA_GUI_WALK_CHOSEN"));
+    const QString chosen = Variable("ZOLVA_GUI_WALK_CHOSEN");
+    walk.Enter(chosen);
     walk.WaitFor([&] { return !walk.HasControl(Names::specifyInstallDir); }, "the folder to be taken");
+    ShowsAsWritten(walk, chosen);
     walk.Shot("location-chosen");
     walk.Click(Names::next, button);
     ConsentAndInstall(walk);
 }
 
 // The installation into a chosen folder that fails (its volume runs full):
-// the failure page, then Quit.
+// the failure page, which names the folder as it was written, then Quit.
 void LocationFullWalk(WindowDriver& walk)
 {
     LocationWalk(walk);
     walk.WaitForPage("InstallationFail");
+    const QString chosen = Variable("ZOLVA_GUI_WALK_CHOSEN");
+    walk.WaitFor([&] { return walk.Reads(chosen + "/"); }, "the failure page to name '" + chosen + "' as written");
+    ShowsAsWritten(walk, chosen);
     walk.Shot("failure-page");
     walk.Close(Names::quit);
 }
@@ -442,6 +456,14 @@ void ModifyWalk(WindowDriver& walk)
     walk.Shot("components-changed");
     walk.Click(Names::next, button);
     walk.WaitForPage("ProgressOverview");
+    // The result names what changed, and nothing that stays as it was.
+    walk.Control(Names::toDashboard, button);
+    walk.Control(Variable("ZOLVA_GUI_WALK_ADD") + " (added)");
+    walk.Control(Variable("ZOLVA_GUI_WALK_DROP") + " (removed)");
+    const QObject* page = walk.Window().property("content").value<QObject*>()->property("item").value<QObject*>();
+    if (const int lines = page->property("componentList").value<QObject*>()->property("count").toInt(); lines != 2) {
+        walk.Fail(QString("the result lists %1 components, not the one added and the one removed").arg(lines));
+    }
     BackToTheDashboard(walk, "modified");
 }
 
