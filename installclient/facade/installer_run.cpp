@@ -3,6 +3,7 @@
 #include "installclient/facade/installer.h"
 
 #include "core/core_exception.h"
+#include "core/io/deferred_release.h"
 #include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/io/replaceable_path.h"
@@ -101,7 +102,14 @@ void Installer::StartInstallation()
         return;
     }
 
-    // What runs cut short left, before this run writes anything there.
+    // What an earlier run of this process kept of removed archives is freed
+    // before this one counts free space; then what runs cut short left,
+    // before this run writes anything there.
+    const bool keptArchives = Core::IO::DeferredRelease::KeptCount() > 0;
+    Core::IO::DeferredRelease::ReleaseKept();
+    if (keptArchives) {
+        Core::IO::DeferredRelease::WaitForReleases();
+    }
     RemoveUnclaimedDownloadCaches(true);
 
     metaVariables->ClearUpdatableValues();
@@ -216,6 +224,11 @@ void Installer::FinishRun(ExecutionStatus status)
     // one whose package no longer was registered stays unless it goes here.
     if (status == ExecutionStatus::Success || status == ExecutionStatus::SuccessWithFail) {
         installationRunSucceeded = true;
+        // The archives removed here are freed after the run's last file
+        // work, by the self-removing copy when one starts (its mark's sync
+        // and these removals would otherwise wait while ext4 frees and
+        // discards their blocks): see InstallExecutor::SelfRemove.
+        Core::IO::DeferredRelease::KeepUntilReleased();
         RemoveUnclaimedDownloadCaches(false);
     } else if (const QString reason = GetDownloadCacheLocation().isEmpty()
                                           ? QString()

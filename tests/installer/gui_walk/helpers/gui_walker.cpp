@@ -11,7 +11,7 @@
 //                               | install-signalled | install-signalled-twice
 //                               | welcome-signalled | earlier-run-finished
 //                               | checker-closed | program-stopped | left-out
-//                               | location-full
+//                               | location-full | install-after-another
 //                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
@@ -25,7 +25,10 @@
 //                               component's prerequisite checker makes as it
 //                               runs; program-stopped: a file that holds the
 //                               process id of the package's program that
-//                               stopped itself, which the walk continues
+//                               stopped itself, which the walk continues;
+//                               install-after-another: a file the walk makes
+//                               once the welcome page shows and waits for the
+//                               test to remove
 //   ZOLVA_GUI_WALK_ADD          modify, modify-cancelled: the name of the
 //                               component to add; left-out: of the optional
 //                               component whose condition does not hold
@@ -648,6 +651,27 @@ void InstallSignalled(WindowDriver& walk, bool twice)
     }
 }
 
+// Another installer runs while the window shows its welcome page: the walk
+// names the page in the held file once it shows, waits for the test to
+// remove the file (the other run has ended), then installs as recommended.
+void InstallAfterAnotherWalk(WindowDriver& walk)
+{
+    walk.WaitForPage("WelcomePage");
+    const QString held = Variable("ZOLVA_GUI_WALK_HELD");
+    QFile mark(held);
+    if (!mark.open(QIODevice::WriteOnly) || mark.write("welcome") < 0) {
+        walk.Fail("cannot write " + held);
+    }
+    mark.close();
+    walk.WaitFor([&] { return !QFile::exists(held); }, "the other installer to end");
+    walk.Click(Names::licence, int(QAccessible::CheckBox));
+    walk.Click(Names::continueButton, button);
+    ConsentAndInstall(walk);
+    walk.WaitForPage("ProgressOverview");
+    InstalledToTheDashboard(walk);
+    walk.Close(Names::close);
+}
+
 // Interrupted from the terminal on the welcome page: the window closes at
 // once, asking nothing.
 void WelcomeSignalledWalk(WindowDriver& walk)
@@ -741,6 +765,8 @@ private:
             ProgramStoppedWalk(walk);
         } else if (name == "left-out") {
             LeftOutWalk(walk);
+        } else if (name == "install-after-another") {
+            InstallAfterAnotherWalk(walk);
         } else if (name == "welcome-signalled") {
             WelcomeSignalledWalk(walk);
         } else {
