@@ -5,6 +5,7 @@
 #include "prerequisites/i_prerequisite.h"
 
 #include <chrono>
+#include <functional>
 
 namespace ZolvaInstaller::PreRequisiteManager {
 
@@ -19,7 +20,10 @@ namespace ZolvaInstaller::PreRequisiteManager {
 // folder included), that cannot start, crashes, breaks the library protocol
 // runs past its time limit or writes more than MaxProgramOutput bytes is
 // never trusted to say "nothing fails": every declared id fails, and a line
-// says why. A program runs in a process group of its own with its standard
+// says why. A program runs from the file that was checked, never by its
+// path (which may lead elsewhere by then): the file itself, opened, when
+// nobody else can change it, else a private copy; its own name is then
+// "/proc/<pid>/fd/<n>". A program runs in a process group of its own with its standard
 // input closed; a stopped program is killed with every process it started. A checker
 // that ran and ends with a non-zero code did not run its check: a warning,
 // and no entries.
@@ -43,6 +47,11 @@ public:
 
     PreRequisiteCustom(const PreRequisiteMessages& messages, const DataModel::CustomPreRequisite& check,
                        const QList<DataModel::Payload>& payloads);
+
+    // Called with the checker program's path once it is checked, right
+    // before it starts; for tests that change the file at that moment. Not
+    // for production use.
+    static void SetStartHook(std::function<void(const QString&)> hook);
 
     // How long a checker program may run before it is killed.
     void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit = limit; }
