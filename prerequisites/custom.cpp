@@ -17,9 +17,7 @@
 #include <QStringList>
 
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -70,12 +68,6 @@ QString WhyNotRunnable(const QString& fileName, const QString& function)
     return QString("the checker '%1' is no library, so its function '%2' cannot be called").arg(fileName, function);
 }
 
-std::function<void(const QString&)>& StartHook()
-{
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
 PreRequisiteCustom::CheckerAnswer ByCode(int code, const QString& output)
 {
     return {code == 0 ? Outcome::Answered : Outcome::NotRun, code, output, QString()};
@@ -89,11 +81,6 @@ PreRequisiteCustom::PreRequisiteCustom(const PreRequisiteMessages& messages, con
 {
     installModes = check.GetExecuteAtModes();
     sequences = check.GetExecuteAtSequences();
-}
-
-void PreRequisiteCustom::SetStartHook(std::function<void(const QString&)> hook)
-{
-    StartHook() = std::move(hook);
 }
 
 bool PreRequisiteCustom::NeedToExecute(Core::InstallMode mode, PreRequisiteSequence sequence) const
@@ -188,9 +175,6 @@ PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::ExecutableCall(const QStri
                                    .arg(executable)
                              : QString("The checker '%1' has no execute permission; its checked copy runs.")
                                    .arg(executable));
-    }
-    if (StartHook()) {
-        StartHook()(executable);
     }
     const QString program = checked->ProgramPath();
     Core::Utils::ProcessBounds bounds;

@@ -5,7 +5,6 @@
 #include "prerequisites/i_prerequisite.h"
 
 #include <chrono>
-#include <functional>
 
 namespace ZolvaInstaller::PreRequisiteManager {
 
@@ -47,11 +46,6 @@ public:
 
     PreRequisiteCustom(const PreRequisiteMessages& messages, const DataModel::CustomPreRequisite& check,
                        const QList<DataModel::Payload>& payloads);
-
-    // Called with the checker program's path once it is checked, right
-    // before it starts; for tests that change the file at that moment. Not
-    // for production use.
-    static void SetStartHook(std::function<void(const QString&)> hook);
 
     // How long a checker program may run before it is killed.
     void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit = limit; }

@@ -1,5 +1,6 @@
 #include "prerequisites/custom.h"
 
+#include "core/utils/bounded_process.h"
 #include "core/utils/checked_payload.h"
 
 #include "payload_folder.h"
@@ -304,17 +305,17 @@ TEST_F(CustomTest, AListedCheckerRunsWhatWasCheckedWhateverIsPutAtItsNameBeforeI
             ASSERT_TRUE(QFile::setPermissions(checker, QFile::permissions(checker) | QFile::WriteGroup |
                                                            QFile::WriteOther));
         }
-        PreRequisiteCustom::SetStartHook([&](const QString& path) {
+        Core::Utils::SetBoundedRunStartHook([&](const QString&) {
             if (c.othersMayWrite) {
-                WriteFileAt(path, swapped);
+                WriteFileAt(checker, swapped);
                 return;
             }
-            const QString other = path + ".new";
+            const QString other = checker + ".new";
             WriteFileAt(other, swapped);
-            QFile::setPermissions(other, QFile::permissions(path));
-            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+            QFile::setPermissions(other, QFile::permissions(checker));
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(checker).constData()), 0);
         });
-        const auto unhook = qScopeGuard([] { PreRequisiteCustom::SetStartHook(nullptr); });
+        const auto unhook = qScopeGuard([] { Core::Utils::SetBoundedRunStartHook(nullptr); });
 
         EXPECT_EQ(Describe(Run(Check(checker))), QStringList{Failed("id-b", 3)}) << c.name;
         EXPECT_EQ(ReadFile(checker), swapped) << c.name << ": the hook ran";
