@@ -119,6 +119,33 @@ bool ReplyRequestFile::FollowRedirect(QNetworkReply& transfer, NetResponse& resp
     return false;
 }
 
+bool ReplyRequestFile::AnswersWithTheFile(QNetworkReply& transfer)
+{
+    if (statusError) {
+        return false;
+    }
+    const QVariant attribute = transfer.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = attribute.toInt();
+    if (!attribute.isValid() || status == 200 || status == 203 || status >= 400 ||
+        transfer.error() != QNetworkReply::NoError) {
+        // Not HTTP, the file, or an error the network layer tells as such
+        // (maybe only once the answer's body is in).
+        return true;
+    }
+    statusError = true;
+    Log::LogInfo("Download manager: the answer of HTTP status [{0}] is not the file", status);
+    if (status >= 300) {
+        Log::LogUserInterfaceError(TransferFailureText(transfer, transfer.request().transferTimeout()));
+    } else {
+        const QString phrase = transfer.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        const QString shown = phrase.isEmpty() ? QString::number(status) : QString("%1 %2").arg(status).arg(phrase);
+        Log::LogUserInterfaceError(UnusableAnswerText(
+            transfer.url(), QString("its HTTP status is %1, not 200 with the whole file").arg(shown)));
+    }
+    AbortTransfer();
+    return false;
+}
+
 void ReplyRequestFile::SetBounds(const TransferBounds& limits)
 {
     bounds = limits;
@@ -188,7 +215,7 @@ void ReplyRequestFile::downloadFileReadyRead()
     const QByteArray data = transfer->readAll();
     // A redirect's body is not the file's.
     if (transfer != reply || RedirectStep::Redirects(*transfer) || writeError || lengthError || boundsError ||
-        slowError || cancelled) {
+        slowError || cancelled || !AnswersWithTheFile(*transfer)) {
         return;
     }
     const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
@@ -270,6 +297,10 @@ void ReplyRequestFile::downloadFileFinished()
         emit finished(response);
         return;
     }
+    // An answer without a body never came to be read.
+    if (!stoppedHere) {
+        AnswersWithTheFile(*transfer);
+    }
     reply = nullptr;
     paceTimer.stop();
     deadlineTimer.stop();
@@ -283,10 +314,10 @@ void ReplyRequestFile::downloadFileFinished()
         }
     }
     const QVariant length = transfer->header(QNetworkRequest::ContentLengthHeader);
-    const bool cutOff = boundsError || slowError || cancelled;
+    const bool cutOff = boundsError || slowError || cancelled || statusError;
     if (cancelled) {
         response.code = RC_CANCELED;
-    } else if (boundsError) {
+    } else if (boundsError || statusError) {
         response.code = RC_REQUESTED_CONTENT_ERROR;
     } else if (slowError) {
         response.code = RC_TIMEOUT_ERROR;

@@ -26,6 +26,12 @@ class OpenPartialFile;
 // requests of its own (RedirectedRequest): a redirect's body is never
 // written, and a loop, or a redirect from https to http, ends the download
 // with RC_REDIRECT_ERROR, told with the address asked for.
+//
+// Only an answer with status 200 (or 203, a 200 that a proxy changed, which
+// the file's checksum then judges) is the file: any other that is no error
+// and no redirect (a 204, a 206 to a request for the whole file, a 300, a
+// 304, a 302 without a Location) writes nothing and fails with RC_REQUESTED_CONTENT_ERROR, told with
+// its status.
 class ReplyRequestFile : public IReplyRequest {
     Q_OBJECT
 
@@ -61,6 +67,9 @@ private:
     // here instead (`response` then holds why).
     bool FollowRedirect(QNetworkReply& transfer, NetResponse& response);
     void AbortTransfer();
+    // Whether `transfer`'s status makes its answer the file; when it does
+    // not, the failure is told once and the transfer ends.
+    bool AnswersWithTheFile(QNetworkReply& transfer);
     // The pace rule: called at the end of every window.
     void CheckPace();
     void DeadlinePassed();
@@ -79,6 +88,7 @@ private:
     bool lengthError = false;
     bool boundsError = false;
     bool slowError = false;
+    bool statusError = false;
     bool cancelled = false;
     qint64 written = 0;
     qint64 writtenAtWindowStart = 0;

@@ -3,6 +3,7 @@
 #include "core/commandline/installer_option_values.h"
 #include "core/core_constants.h"
 #include "core/core_exception.h"
+#include "core/io/deferred_release.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
 #include "core/log/log_folder_refusal.h"
@@ -302,6 +303,11 @@ void InstallExecutor::CheckExecutableAhead()
 
 void InstallExecutor::SelfRemove()
 {
+    // The archives the run's end removed and kept go along with the
+    // self-removing copy when one starts; otherwise they are freed now.
+    struct ReleaseKeptAtEnd {
+        ~ReleaseKeptAtEnd() { Core::IO::DeferredRelease::ReleaseKept(); }
+    } const releaseKept;
     if (executableCheck.valid()) {
         executableCheck.wait();
     }

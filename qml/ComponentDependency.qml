@@ -35,13 +35,13 @@ Item {
     function updateSize() {
         if (!componentData) {
             propertiesText = ""
-        } else if (!selected) {
-            propertiesText = Texts.unselectedComponentProperties.arg(componentData.GetVersion())
-        } else {
-            const size = installerData.CurrentMode === InstallMode.Download ? componentData.GetInclusiveDownloadedSize()
-                                                                              : componentData.GetInclusiveInstalledSize()
-            propertiesText = Texts.selectedComponentProperties.arg(componentData.GetVersion()).arg(size)
+            return
         }
+        const download = installerData.CurrentMode === InstallMode.Download
+        const installed = !download && selected && installerData.IsComponentInstalled(componentData)
+        const size = !selected ? "" : download ? componentData.GetInclusiveDownloadedSize()
+                                               : componentData.GetInclusiveInstalledSize()
+        propertiesText = Texts.componentProperties(componentData.GetVersion(), selected, installed, size)
     }
     function activate() {
         if (!selectable || disabled) {

@@ -102,14 +102,12 @@ Item {
     function selectedOf(row, disabled) {
         return !disabled && roleData(row, selectedRole) === true
     }
+    // A download takes an installed component too: only then its size counts.
     function propertiesOf(row, selected) {
-        const version = roleData(row, versionRole)
-        if (!selected) {
-            return Texts.unselectedComponentProperties.arg(version)
-        }
-        const size = roleData(row, installerData.CurrentMode === InstallMode.Download ? downloadSizeRole
-                                                                                  : installedSizeRole)
-        return Texts.selectedComponentProperties.arg(version).arg(size)
+        const download = installerData.CurrentMode === InstallMode.Download
+        const installed = !download && selected && installerData.IsIndexedComponentInstalled(row)
+        const size = selected ? roleData(row, download ? downloadSizeRole : installedSizeRole) : ""
+        return Texts.componentProperties(roleData(row, versionRole), selected, installed, size)
     }
     function firstFocusItem() {
         const card = cardAt(0)

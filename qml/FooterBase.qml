@@ -153,10 +153,12 @@ Rectangle {
                 ToolTip.text: Texts.installDirLockedTooltip
             }
         }
+        // A folder's name is shown as written, never read as markup.
         Text {
             id: locationText
             width: parent.width
             elide: Text.ElideMiddle
+            textFormat: Text.PlainText
             text: footer.downloading ? installerData.DownloadLocation : installerData.InstallationLocation
             color: Colors.subtext
             HoverHandler { id: locationHover }
@@ -164,6 +166,13 @@ Rectangle {
                 id: locationTip
                 visible: locationText.truncated && locationHover.hovered
                 text: locationText.text
+                contentItem: Text {
+                    text: locationTip.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: locationTip.font
+                    color: locationTip.palette.toolTipText
+                }
             }
             font.family: Fonts.clearLight
             font.pointSize: Math.max(1, Sizes.font.xs)

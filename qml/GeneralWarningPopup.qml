@@ -38,9 +38,11 @@ InstallerPopup {
             topPadding: Sizes.smallMargin
             bottomPadding: Sizes.smallMargin
 
+            // The warnings name folders and files as written: no markup.
             PopupText {
                 x: Sizes.smallMargin
                 width: popup.textWidth
+                textFormat: Text.PlainText
                 text: popup.messageHeader
                 Accessible.name: popup.accessibleMessageHeader
             }
@@ -54,6 +56,7 @@ InstallerPopup {
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
                     text: popup.bodyText
                     color: Colors.text
                     font.family: Fonts.clear

@@ -271,6 +271,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, parent.width - locationCaption.width - copyButton.width - 2 * parent.spacing)
                 text: card.installLocation
+                textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 color: locationMouse.containsMouse ? Colors.linkHover : Colors.link
                 font.family: Fonts.clearLight

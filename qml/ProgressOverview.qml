@@ -4,8 +4,9 @@ import Zolva.InstallerEnums 1.0
 import "Constants"
 
 // The page of a running action: the download and verification of payloads,
-// the operations themselves and, for installations and modifications, the
-// selected components with the one being installed marked.
+// the operations themselves and, for installations, the selected components
+// with the one being installed marked; for modifications, the components
+// they add and remove.
 ContentBase {
     id: page
 
@@ -259,6 +260,7 @@ ContentBase {
             id: retryState
             width: parent.width
             visible: text !== "" && !resultRoom.visible
+            textFormat: Text.PlainText
             text: page.retryText(Texts)
             Accessible.role: Accessible.StaticText
             Accessible.name: page.retryText(AccessibleNames)
@@ -271,6 +273,7 @@ ContentBase {
             id: retryReasonText
             width: parent.width
             visible: retryState.visible && text !== ""
+            textFormat: Text.PlainText
             text: page.retryReason
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -291,6 +294,7 @@ ContentBase {
             id: stoppedProgramState
             width: parent.width
             visible: text !== "" && !resultRoom.visible
+            textFormat: Text.PlainText
             text: page.stoppedProgramText(Texts)
             Accessible.role: Accessible.StaticText
             Accessible.name: page.stoppedProgramText(AccessibleNames)
@@ -322,6 +326,15 @@ ContentBase {
                         required property var model
                         readonly property string name: model.Name
                         readonly property bool installed: model.IsInstalled
+                        // A modification lists what it adds and what it
+                        // removes; a removed component is done once it is no
+                        // longer installed.
+                        readonly property bool removal: model.IsRemoval === true
+                        readonly property bool done: installed !== removal
+                        function shownName(texts) {
+                            return removal ? texts.removedComponent.arg(name)
+                                           : page.mode === InstallMode.Modify ? texts.addedComponent.arg(name) : name
+                        }
                         // Nothing is being installed any more once the action has ended.
                         readonly property bool beingInstalled: model.IsBeingInstalled && page.endedHeading === ""
                         readonly property alias checkMark: checkMark
@@ -338,7 +351,7 @@ ContentBase {
                             ScaledImage {
                                 id: checkMark
                                 anchors.centerIn: parent
-                                visible: line.installed
+                                visible: line.done
                                 source: "qrc:/img/check-48x48.png"
                             }
                             ProgressCircle {
@@ -363,7 +376,8 @@ ContentBase {
                             // A long name ends in an ellipsis rather than cut off mid-letter.
                             width: Math.max(0, line.width - Sizes.sizeProgressOverview - line.spacing)
                             elide: Text.ElideRight
-                            text: line.name
+                            text: line.shownName(Texts)
+                            Accessible.name: line.shownName(AccessibleNames)
                             color: Colors.text
                             font.family: Fonts.clearLight
                             font.pointSize: Math.max(1, Sizes.font.s)

@@ -208,6 +208,7 @@ Item {
                     id: locationText
                     width: parent.width
                     elide: Text.ElideMiddle
+                    textFormat: Text.PlainText
                     text: installerData.InstallationLocation
                     color: Colors.subtext
                     font.family: Fonts.clearLight

@@ -484,12 +484,20 @@
         <translation>Microsoft Visual Studio*</translation>
     </message>
     <message>
+        <source>Modification_Added_Component|Name[%1]</source>
+        <translation>%1 (added)</translation>
+    </message>
+    <message>
         <source>Modification_Cancelled</source>
         <translation>The modification was cancelled</translation>
     </message>
     <message>
         <source>Modification_In_Progress</source>
         <translation>Modification in progress</translation>
+    </message>
+    <message>
+        <source>Modification_Removed_Component|Name[%1]</source>
+        <translation>%1 (removed)</translation>
     </message>
     <message>
         <source>Modify</source>

@@ -134,6 +134,9 @@ void DataPresenter::StartInstallation()
         // the end at once. A product update's download is no run of the
         // installer's and holds nothing of the window.
         SetRunActive(true);
+        // A modification's page lists what it changes, against what is
+        // installed before it begins.
+        selectedComponents.BeginRun(target.GetInstallMode() == InstallMode::Modify);
         target.StartInstallation();
         return true;
     });

@@ -5,7 +5,33 @@
 #include "installclient/package/product_ui_model.h"
 #include "ui/data_presenter.h"
 
+#include <QRegularExpression>
+
 namespace ZolvaInstaller::InstallClient::UI {
+
+namespace {
+
+// A run's error as the failure page's rich text: the errors are plain text
+// (a path may hold '<' or '&'), so every character shows as written; a web
+// address in it becomes a link, and its line breaks stay breaks.
+QString ErrorAsRichText(const QString& error)
+{
+    // Up to the first blank, quote or angle bracket; a sentence's closing
+    // punctuation is not part of the address.
+    static const QRegularExpression address(R"(https?://[^\s<>"']+?(?=[.,;:!?)\]]*(?:[\s<>"']|$)))");
+    QString text;
+    qsizetype written = 0;
+    for (const QRegularExpressionMatch& match : address.globalMatch(error)) {
+        const QString url = match.captured();
+        text += error.mid(written, match.capturedStart() - written).toHtmlEscaped();
+        text += QString("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped());
+        written = match.capturedEnd();
+    }
+    text += error.mid(written).toHtmlEscaped();
+    return text.replace(u'\n', QStringLiteral("<br>"));
+}
+
+} // namespace
 
 QmlLayer::QmlLayer(DataPresenter* presenter, QObject* parent) : QObject(parent), presenter(presenter)
 {
@@ -409,11 +435,9 @@ bool QmlLayer::OpenExternalUrl(const QUrl& url) const
 QStringList QmlLayer::GetUserErrors() const
 {
     return Forward("GetUserErrors", [](DataPresenter& target) {
-        // The page shows each as rich text, where a line break of a back
-        // end's report would run its lines together.
         QStringList errors;
-        for (QString error : target.GetUserErrors()) {
-            errors << error.replace(u'\n', QStringLiteral("<br>"));
+        for (const QString& error : target.GetUserErrors()) {
+            errors << ErrorAsRichText(error);
         }
         errors.prepend(target.GetUserErrorsSupportMessage(false));
         return errors;

@@ -40,7 +40,9 @@ class StepsFilterModel;
 // one-to-one to the data presenter, whose signals it relays. It keeps no
 // state and owns nothing; models and view models it hands out stay the
 // presenter's. Two calls differ from plain forwarding: GetUserErrors puts
-// the support message first, RestartWithUpdate starts the update detached.
+// the support message first and turns the run's plain-text errors into rich
+// text that shows them as written, RestartWithUpdate starts the update
+// detached.
 //
 // No exception reaches QML: a failing call logs one error line and
 // answers its neutral value, and a facade built without presenter answers

@@ -1,6 +1,7 @@
 #include "core/io/deferred_release.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <condition_variable>
 #include <deque>
@@ -32,11 +33,33 @@ public:
     void Close(const QList<int>& descriptors)
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        pending.insert(pending.end(), descriptors.cbegin(), descriptors.cend());
-        if (!worker.joinable()) {
-            worker = std::thread([this] { Run(); });
+        if (keeping) {
+            kept.append(descriptors);
+            return;
         }
-        wake.notify_all();
+        CloseLocked(descriptors);
+    }
+
+    void Keep()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        keeping = true;
+    }
+
+    void ReleaseKept()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        keeping = false;
+        if (!kept.isEmpty()) {
+            CloseLocked(kept);
+            kept.clear();
+        }
+    }
+
+    QList<int> Kept()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return kept;
     }
 
     void WaitUntilIdle()
@@ -47,6 +70,15 @@ public:
 
 private:
     ClosingThread() = default;
+
+    void CloseLocked(const QList<int>& descriptors)
+    {
+        pending.insert(pending.end(), descriptors.cbegin(), descriptors.cend());
+        if (!worker.joinable()) {
+            worker = std::thread([this] { Run(); });
+        }
+        wake.notify_all();
+    }
 
     void Run()
     {
@@ -72,6 +104,8 @@ private:
     std::deque<int> pending;
     int closing = 0;
     std::thread worker;
+    bool keeping = false;
+    QList<int> kept;
 };
 
 } // namespace
@@ -105,6 +139,37 @@ DeferredRelease::~DeferredRelease()
 void DeferredRelease::WaitForReleases()
 {
     ClosingThread::Instance().WaitUntilIdle();
+}
+
+void DeferredRelease::KeepUntilReleased()
+{
+    ClosingThread::Instance().Keep();
+}
+
+void DeferredRelease::ReleaseKept()
+{
+    ClosingThread::Instance().ReleaseKept();
+}
+
+qsizetype DeferredRelease::KeptCount()
+{
+    return ClosingThread::Instance().Kept().size();
+}
+
+bool DeferredRelease::StartDetachedTakingKept(QProcess& process, qint64* pid)
+{
+    // Qt runs no child process modifier for a detached start: the kept
+    // descriptors are made inheritable here, just before it. A program
+    // another thread started in that instant would hold them as well, which
+    // only delays the freeing of blocks that no name leads to any more.
+    for (const int descriptor : ClosingThread::Instance().Kept()) {
+        ::fcntl(descriptor, F_SETFD, 0);
+    }
+    const bool started = process.startDetached(pid);
+    // The started program holds its own references now; the last one goes
+    // with it. Had it not started, the blocks go off this thread as before.
+    ReleaseKept();
+    return started;
 }
 
 } // namespace ZolvaInstaller::Core::IO

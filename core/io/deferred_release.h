@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class QProcess;
+
 #include <sys/types.h>
 
 namespace ZolvaInstaller::Core::IO {
@@ -21,6 +23,16 @@ namespace ZolvaInstaller::Core::IO {
 // descriptor (never opened for reading, no link at the end of their path
 // followed); anything else is left alone and removed as the caller removes
 // it.
+//
+// At the end of a run the closing thread would free the blocks while the
+// run's last removals go on, and on ext4 each of those removals then waits
+// for the freeing (10-150 ms each for archives of tens of megabytes). From
+// KeepUntilReleased() on, what is handed over is kept open instead, until
+// ReleaseKept() hands it to the closing thread, the process ends, or a
+// program started with StartDetachedTakingKept() takes it along, so that
+// its blocks are freed when that program ends, after the run. Keeping never
+// delays a name's removal, and what is kept holds no name: a process
+// killed while it keeps something leaves nothing behind.
 class DeferredRelease {
 public:
     static constexpr off_t defaultMinimumBytes = 1024 * 1024;
@@ -36,6 +48,17 @@ public:
 
     // Returns once every file handed to the closing thread so far is closed.
     static void WaitForReleases();
+
+    // What is handed over from now on is kept open, not closed.
+    static void KeepUntilReleased();
+    // Hands what is kept to the closing thread and stops keeping.
+    static void ReleaseKept();
+    // How many files are kept.
+    static qsizetype KeptCount();
+    // Starts `process` detached (as QProcess::startDetached) with what is
+    // kept open in it as well, then releases what this process kept: the
+    // blocks are freed when the started program ends.
+    static bool StartDetachedTakingKept(QProcess& process, qint64* pid = nullptr);
 
 private:
     QList<int> held;

@@ -3,8 +3,10 @@
 #include "installclient/facade/installer.h"
 
 #include "core/core_exception.h"
+#include "core/io/deferred_release.h"
 #include "core/io/file_queries.h"
 #include "core/io/join_path.h"
+#include "core/io/replaceable_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
 #include "core/utils/platform_info.h"
@@ -18,6 +20,8 @@
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
+
+#include <unistd.h>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -95,7 +99,14 @@ void Installer::StartInstallation()
         return;
     }
 
-    // What runs cut short left, before this run writes anything there.
+    // What an earlier run of this process kept of removed archives is freed
+    // before this one counts free space; then what runs cut short left,
+    // before this run writes anything there.
+    const bool keptArchives = Core::IO::DeferredRelease::KeptCount() > 0;
+    Core::IO::DeferredRelease::ReleaseKept();
+    if (keptArchives) {
+        Core::IO::DeferredRelease::WaitForReleases();
+    }
     RemoveUnclaimedDownloadCaches(true);
 
     metaVariables->ClearUpdatableValues();
@@ -210,6 +221,24 @@ void Installer::FinishRun(ExecutionStatus status)
     // one whose package no longer was registered stays unless it goes here.
     if (status == ExecutionStatus::Success || status == ExecutionStatus::SuccessWithFail) {
         installationRunSucceeded = true;
+        // The archives removed here are freed after the run's last file
+        // work, by the self-removing copy when one starts (its mark's sync
+        // and these removals would otherwise wait while ext4 frees and
+        // discards their blocks): see InstallExecutor::SelfRemove.
+        Core::IO::DeferredRelease::KeepUntilReleased();
+        RemoveUnclaimedDownloadCaches(false);
+    } else if (const QString reason = GetDownloadCacheLocation().isEmpty()
+                                          ? QString()
+                                          : Core::IO::ReasonFolderToFillIsReplaceable(GetDownloadCacheLocation(),
+                                                                                     ::geteuid());
+               !reason.isEmpty()) {
+        // A run that did not get its packages registered takes back what it
+        // put into a cache others can change rather than leave its folders
+        // there for a later run: in a cache of the user's own they stay, so
+        // that the next try resumes from them.
+        Log::LogInfo(QString("The download cache '%1' is not this user's alone (%2): what the run fetched there "
+                             "and nothing registers is removed.")
+                         .arg(GetDownloadCacheLocation(), reason));
         RemoveUnclaimedDownloadCaches(false);
     }
     emit installationCompleted(status);

@@ -129,7 +129,10 @@ void ProtectIntallLocationOperation::NoteWhetherMade(const ComponentNode& root, 
             : QString();
     const bool chosenMade = firstInstall && !chosen.isEmpty() && Clean(chosen) == Clean(path);
     if (!EntryExists(path) || chosenMade) {
-        if (note.Record(path) && firstInstall) {
+        // A note that names the folder already (written when the location
+        // was set, or by a run cut short before it made the folder) is on
+        // the disk as it would be written again: it stays as it is.
+        if ((note.Names(path) || note.Record(path)) && firstInstall) {
             notedInstallDir = path;
         }
     } else if (firstInstall && !note.Names(path)) {

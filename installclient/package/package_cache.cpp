@@ -1,5 +1,6 @@
 // The installer-cache copy of a package.
 #include "core/core_exception.h"
+#include "core/io/durable_writes.h"
 #include "core/io/file_operations.h"
 #include "core/io/file_queries.h"
 #include "core/io/io_exception.h"
@@ -41,9 +42,15 @@ bool TargetMatches(const CacheCopyEntry& entry)
     return !entry.compareContent || Content(entry.source) == Content(entry.target);
 }
 
+QString FreshPath(const CacheCopyEntry& entry)
+{
+    return entry.target + ".replacing";
+}
+
+// A copy of the entry's source beside its target, synced before it returns.
 QString FreshCopy(const CacheCopyEntry& entry)
 {
-    const QString fresh = entry.target + ".replacing";
+    const QString fresh = FreshPath(entry);
     Core::IO::RemoveFile(fresh);
     Core::IO::CopyFileQ(entry.source, fresh, false);
     return fresh;
@@ -64,37 +71,87 @@ void Replace(const CacheCopyEntry& entry)
     Name(FreshCopy(entry), entry);
 }
 
-// A manifest and its signature file (null: none) copied as Replace does,
-// both named only once the copies pass the manifest's checks (a target that
+// A manifest and its signature file (null: none) that replace their
+// targets.
+struct CheckedPair {
+    const CacheCopyEntry* manifest;
+    const CacheCopyEntry* signature;
+};
+
+// Copies each pair's files beside their targets, then syncs all of them
+// together: one wait for the disk instead of one for each file and folder.
+// A kill before the sync leaves only ".replacing" copies, which the next run
+// removes (RemoveLeftPartialCopies); no target is named before its copy is
+// on the disk.
+void CopyFresh(const QList<CheckedPair>& pairs)
+{
+    Core::IO::DurableWrites batch;
+    for (const CheckedPair& pair : pairs) {
+        for (const CacheCopyEntry* entry : {pair.manifest, pair.signature}) {
+            if (entry) {
+                Core::IO::RemoveFile(FreshPath(*entry));
+                Core::IO::CopyFileQ(entry->source, FreshPath(*entry), false, batch);
+            }
+        }
+    }
+    if (!batch.Commit()) {
+        throw Core::IO::IOException("The copies of the package's manifests cannot be written to the disk.");
+    }
+}
+
+void RemoveFresh(const QList<CheckedPair>& pairs, qsizetype from)
+{
+    for (qsizetype at = from; at < pairs.size(); ++at) {
+        for (const CacheCopyEntry* entry : {pairs.at(at).manifest, pairs.at(at).signature}) {
+            if (entry) {
+                Core::IO::RemoveFile(FreshPath(*entry));
+            }
+        }
+    }
+}
+
+// Each manifest and its signature file copied beside their targets, both
+// named only once the copies pass the manifest's checks (a target that
 // already holds its source's bytes stays as it is). The number of targets
 // written.
-qint64 ReplaceChecked(const CacheCopyEntry& manifest, const CacheCopyEntry* signature)
+qint64 ReplaceChecked(const QList<CheckedPair>& pairs)
 {
-    const QString fresh = FreshCopy(manifest);
-    const QString freshSignature = signature ? FreshCopy(*signature) : QString();
-    const bool passes = (manifest.checkSums.isEmpty() || Core::Utils::VerifyFileChecksum(fresh, manifest.checkSums)) &&
-                        (!signature || Core::Utils::Signature::Verify(fresh, freshSignature));
-    if (!passes) {
-        Core::IO::RemoveFile(fresh);
-        if (signature) {
-            Core::IO::RemoveFile(freshSignature);
-        }
-        throw Core::DataIntegrityViolationException(
-            QString("The package's file '%1' is no longer the one the installation checked: it was changed while the "
-                    "installation ran, and nothing of the package is kept.")
-                .arg(manifest.source));
+    if (pairs.isEmpty()) {
+        return 0;
+    }
+    try {
+        CopyFresh(pairs);
+    } catch (...) {
+        RemoveFresh(pairs, 0);
+        throw;
     }
     qint64 written = 0;
-    // The signature first: a manifest never stands beside an older one's.
-    for (const auto& [copy, entry] : {std::pair{freshSignature, signature}, std::pair{fresh, &manifest}}) {
-        if (!entry) {
-            continue;
+    for (qsizetype at = 0; at < pairs.size(); ++at) {
+        const CacheCopyEntry& manifest = *pairs.at(at).manifest;
+        const CacheCopyEntry* signature = pairs.at(at).signature;
+        const QString fresh = FreshPath(manifest);
+        const QString freshSignature = signature ? FreshPath(*signature) : QString();
+        const bool passes =
+            (manifest.checkSums.isEmpty() || Core::Utils::VerifyFileChecksum(fresh, manifest.checkSums)) &&
+            (!signature || Core::Utils::Signature::Verify(fresh, freshSignature));
+        if (!passes) {
+            RemoveFresh(pairs, at);
+            throw Core::DataIntegrityViolationException(
+                QString("The package's file '%1' is no longer the one the installation checked: it was changed "
+                        "while the installation ran, and nothing of the package is kept.")
+                    .arg(manifest.source));
         }
-        if (TargetMatches(*entry)) {
-            Core::IO::RemoveFile(copy);
-        } else {
-            Name(copy, *entry);
-            ++written;
+        // The signature first: a manifest never stands beside an older one's.
+        for (const auto& [copy, entry] : {std::pair{freshSignature, signature}, std::pair{fresh, &manifest}}) {
+            if (!entry) {
+                continue;
+            }
+            if (TargetMatches(*entry)) {
+                Core::IO::RemoveFile(copy);
+            } else {
+                Name(copy, *entry);
+                ++written;
+            }
         }
     }
     return written;
@@ -155,6 +212,8 @@ qint64 Package::CopyDataModelAndCount(const QString& target) const
     RemoveLeftPartialCopies(list);
 
     QList<Core::IO::FileCopyData> missing;
+    QList<CheckedPair> manifests;
+    QList<const CacheCopyEntry*> differing;
     qint64 written = 0;
     for (qsizetype at = 0; at < list.size(); ++at) {
         const CacheCopyEntry& entry = list.at(at);
@@ -167,7 +226,7 @@ qint64 Package::CopyDataModelAndCount(const QString& target) const
                 at + 1 < list.size() && list.at(at + 1).signature && QFileInfo(list.at(at + 1).source).isFile();
             const CacheCopyEntry* signature = signed_ ? &list.at(at + 1) : nullptr;
             if (!TargetMatches(entry) || (signature && !TargetMatches(*signature))) {
-                written += ReplaceChecked(entry, signature);
+                manifests.append(CheckedPair{&entry, signature});
             }
             at += signed_ ? 1 : 0;
             continue;
@@ -176,12 +235,17 @@ qint64 Package::CopyDataModelAndCount(const QString& target) const
             continue;
         }
         if (QFileInfo::exists(entry.target)) {
-            Log::LogWarning(QString("Cached file '%1' differs from its source and is replaced.").arg(entry.target));
-            Replace(entry);
+            differing.append(&entry);
         } else {
             missing.append({entry.source, entry.target});
         }
         ++written;
+    }
+    // The manifests first, all checked before any other file is written.
+    written += ReplaceChecked(manifests);
+    for (const CacheCopyEntry* entry : std::as_const(differing)) {
+        Log::LogWarning(QString("Cached file '%1' differs from its source and is replaced.").arg(entry->target));
+        Replace(*entry);
     }
     Core::IO::CopyFiles(missing, true, true);
     return written;

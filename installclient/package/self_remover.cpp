@@ -1,5 +1,6 @@
 #include "installclient/package/self_remover.h"
 
+#include "core/io/deferred_release.h"
 #include "core/io/file_operations.h"
 #include "core/log/log.h"
 #include "core/utils/checksum_verification.h"
@@ -155,7 +156,13 @@ void SelfRemover::Run()
                       "skipped.");
         return;
     }
-    if (QProcess::startDetached(program, arguments, startFolder)) {
+    QProcess copy;
+    copy.setProgram(program);
+    copy.setArguments(arguments);
+    copy.setWorkingDirectory(startFolder);
+    // The copy takes along what the run kept of the archives it removed:
+    // their blocks are freed when it ends, after the run.
+    if (Core::IO::DeferredRelease::StartDetachedTakingKept(copy)) {
         Log::LogInfo(QString("<SelfRemove> Started installer from path '%1', with arguments: '%2'")
                          .arg(program, arguments.join(' ')));
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,15 @@ namespace ZolvaInstaller::InstallClient {
 // Folders are made in it by mkdtemp (mode 0700) and kept for reuse by later
 // downloads; every kept folder is deleted, links unfollowed, when this
 // object goes.
+//
+// A run that is killed cannot delete its folders, so each folder is held
+// locked (flock) from the moment it is made until it is deleted: the lock
+// goes with the process however it ends. When a base is chosen, the folders
+// of these names that an ended run left there go: real folders of the
+// effective user's, mode 0700, that no process holds. The base's own lock
+// (shared while a folder is made and locked, exclusive while the leftovers
+// are looked for) keeps a folder from being taken for a leftover in the
+// instant between its mkdtemp and its lock.
 class UpdateFolders {
 public:
     UpdateFolders() = default;
@@ -22,18 +32,27 @@ public:
 
     // Makes the base folder the one for `wanted` (the main log's folder) and
     // returns it; empty when no private folder can be had. The answer for
-    // one `wanted` is worked out once.
+    // one `wanted` is worked out once, and then the folders ended runs left
+    // in that base go (RemoveLeftovers).
     QString UseBase(const QString& wanted);
     const QString& Base() const { return base; }
     // A new folder "<base>/channelXXXXXX", not kept yet; empty when there is
     // no base or none can be made.
-    QString NewChannelFolder() const { return NewFolder(QStringLiteral("channel")); }
-    // A new folder "<base>/<prefix>XXXXXX", not kept yet; empty as above.
-    QString NewFolder(const QString& prefix) const;
+    QString NewChannelFolder() { return NewFolder(QStringLiteral("channel")); }
+    // A new folder "<base>/<prefix>XXXXXX" (the prefix one of
+    // FolderPrefixes()), held locked, not kept yet; empty as above.
+    QString NewFolder(const QString& prefix);
+    // The names the folders begin with: the update check's channel folders
+    // and the file receiver's fetch folders.
+    static const QStringList& FolderPrefixes();
+    // Deletes from `base` the folders that runs which ended left there (see
+    // above) and returns them; nothing when another process is making a
+    // folder there at that moment.
+    static QStringList RemoveLeftovers(const QString& base);
     // The folder stays until this object goes.
     void Keep(const QString& folder) { kept.append(folder); }
-    // Deletes a folder that was not kept.
-    static void Remove(const QString& folder);
+    // Deletes a folder made here, links unfollowed, and lets its lock go.
+    void Remove(const QString& folder);
 
     const QStringList& Kept() const { return kept; }
 
@@ -43,6 +62,8 @@ private:
     // Bases made for these downloads alone (not the log folder).
     QStringList madeBases;
     QStringList kept;
+    // The open descriptor that holds each folder made here locked.
+    QHash<QString, int> leases;
 };
 
 } // namespace ZolvaInstaller::InstallClient

@@ -124,6 +124,8 @@ QtObject {
     readonly property string willBeUninstalled: "Will be uninstalled"
     readonly property string willBeUpgraded: "Will be upgraded"
     readonly property string installed: "Installed"
+    readonly property string addedComponent: "%1 (added)"
+    readonly property string removedComponent: "%1 (removed)"
     readonly property string disabledComponentHeader: "This component cannot be installed due to %1"
     readonly property string quitButton: "Quit"
     readonly property string retryButton: "Retry"

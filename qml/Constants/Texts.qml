@@ -130,6 +130,8 @@ QtObject {
     readonly property string willBeUninstalled: qsTr("Will_Be_Uninstalled")
     readonly property string willBeUpgraded: qsTr("Will_Be_Upgraded")
     readonly property string installed: qsTr("Installed")
+    readonly property string addedComponent: qsTr("Modification_Added_Component|Name[%1]")
+    readonly property string removedComponent: qsTr("Modification_Removed_Component|Name[%1]")
     readonly property string disabledComponentHeader: qsTr("Disabled_Component_Header")
     readonly property string quitButton: qsTr("Quit")
     readonly property string retryButton: qsTr("Retry_Button")
@@ -245,6 +247,18 @@ QtObject {
         readonly property string getStarted: qsTr("Get_Started")
         readonly property string downloadOnly: qsTr("Download_Only")
         readonly property string downloadPackage: qsTr("Download_Package")
+    }
+
+    // The line under a component's name: its version, and while it is
+    // chosen the size it adds, or that it is installed already (it adds
+    // nothing then). A component without a version text shows the rest
+    // alone, so that no separator stands before it.
+    function componentProperties(version, selected, isInstalled, size) {
+        if (!selected) {
+            return version ? unselectedComponentProperties.arg(version) : ""
+        }
+        const state = isInstalled ? installed : size
+        return version ? selectedComponentProperties.arg(version).arg(state) : state
     }
 
     function bulletList(list) {

@@ -9,19 +9,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace deferred_release_test {
 
 using namespace ZolvaInstaller;
 using Core::IO::DeferredRelease;
 
-// How many descriptors of this process still refer to the removed file
-// that was at `path`.
-int DescriptorsOfRemoved(const QString& path)
+// How many descriptors of the process (this one by default) still refer to
+// the removed file that was at `path`.
+int DescriptorsOfRemoved(const QString& path, const QString& process = QStringLiteral("self"))
 {
     int count = 0;
-    const QDir descriptors("/proc/self/fd");
+    const QDir descriptors("/proc/" + process + "/fd");
     for (const QString& entry : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         if (QFile::symLinkTarget(descriptors.filePath(entry)) == path + " (deleted)") {
             ++count;
@@ -97,6 +103,79 @@ TEST(DeferredReleaseTest, ACacheFolderRemovalLeavesNoDescriptorOfItsArchive)
     EXPECT_FALSE(QFileInfo::exists(folder));
     DeferredRelease::WaitForReleases();
     EXPECT_EQ(DescriptorsOfRemoved(archive), 0);
+}
+
+// From KeepUntilReleased() on, what is handed over stays open (its name
+// gone) until it is released; then the closing thread closes it.
+TEST(DeferredReleaseTest, WhatIsKeptStaysOpenUntilItIsReleased)
+{
+    Testing::TempTree temp;
+    const QString large = temp.WriteFile("large.zip", QByteArray(64 * 1024, 'z'));
+    DeferredRelease::KeepUntilReleased();
+    {
+        const DeferredRelease release({large}, 64 * 1024);
+        ASSERT_TRUE(QFile::remove(large));
+    }
+    DeferredRelease::WaitForReleases();
+    EXPECT_EQ(DeferredRelease::KeptCount(), 1);
+    EXPECT_EQ(DescriptorsOfRemoved(large), 1) << "kept, not closed";
+    DeferredRelease::ReleaseKept();
+    DeferredRelease::WaitForReleases();
+    EXPECT_EQ(DeferredRelease::KeptCount(), 0);
+    EXPECT_EQ(DescriptorsOfRemoved(large), 0);
+
+    // Released, the closing thread closes at once again.
+    const QString next = temp.WriteFile("next.zip", QByteArray(64 * 1024, 'n'));
+    {
+        const DeferredRelease release({next}, 64 * 1024);
+        ASSERT_TRUE(QFile::remove(next));
+    }
+    DeferredRelease::WaitForReleases();
+    EXPECT_EQ(DescriptorsOfRemoved(next), 0);
+}
+
+// A program started detached taking what is kept holds those files (and
+// only it: this process holds none once the program has started), so that
+// their blocks are freed when it ends.
+TEST(DeferredReleaseTest, AProgramStartedDetachedTakesWhatIsKeptAlong)
+{
+    Testing::TempTree temp;
+    const QString large = temp.WriteFile("large.zip", QByteArray(64 * 1024, 'z'));
+    const QString up = temp.Join("up");
+    const QString go = temp.Join("go");
+    for (const QString& fifo : {up, go}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    }
+    DeferredRelease::KeepUntilReleased();
+    {
+        const DeferredRelease release({large}, 64 * 1024);
+        ASSERT_TRUE(QFile::remove(large));
+    }
+
+    QProcess program;
+    program.setProgram("/bin/sh");
+    // Says it runs (after its exec), then waits for the test's line.
+    program.setArguments({"-c", "echo up > \"$0\"; read line < \"$1\"", up, go});
+    qint64 pid = 0;
+    ASSERT_TRUE(DeferredRelease::StartDetachedTakingKept(program, &pid));
+    const int watch = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    ASSERT_GE(watch, 0);
+    QFile running(up);
+    ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+    EXPECT_EQ(running.readLine(), "up\n");
+
+    EXPECT_EQ(DescriptorsOfRemoved(large, QString::number(pid)), 1) << "the started program holds the file";
+    DeferredRelease::WaitForReleases();
+    EXPECT_EQ(DeferredRelease::KeptCount(), 0);
+    EXPECT_EQ(DescriptorsOfRemoved(large), 0) << "this process holds nothing of it any more";
+
+    QFile writer(go);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    writer.write("go\n");
+    writer.close();
+    pollfd ended{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&ended, 1, -1), 1) << "the program ends once its line came";
+    ::close(watch);
 }
 
 } // namespace deferred_release_test

@@ -85,7 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FileAnswer{"ServerError", HttpFault::WithStatus(500), RC_REQUESTED_CONTENT_ERROR},
                       FileAnswer{"Unavailable", HttpFault::WithStatus(503), RC_REQUESTED_CONTENT_ERROR},
                       FileAnswer{"Dropped", HttpFault::Make(HttpFault::Kind::DropAfter, 100),
-                                 RC_CONNECTION_SETUP_ERROR}),
+                                 RC_CONNECTION_SETUP_ERROR},
+                      // Neither errors nor the file: nothing of them is written.
+                      FileAnswer{"NoContent", HttpFault::WithStatus(204), RC_REQUESTED_CONTENT_ERROR},
+                      FileAnswer{"PartialContent", HttpFault::WithStatus(206), RC_REQUESTED_CONTENT_ERROR},
+                      FileAnswer{"MultipleChoices", HttpFault::WithStatus(300), RC_REQUESTED_CONTENT_ERROR},
+                      FileAnswer{"NotModified", HttpFault::WithStatus(304), RC_REQUESTED_CONTENT_ERROR}),
     [](const ::testing::TestParamInfo<FileAnswer>& info) { return info.param.name; });
 
 TEST_F(SingleRequestTest, GetFileWritesTheAnswerAndAppliesTheReplacement)

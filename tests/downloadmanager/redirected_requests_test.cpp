@@ -64,8 +64,8 @@ public:
     }
     Fetched Post(const QString& path)
     {
-        const NetResponse response = Wait(
-            manager->PostRequest(server.Url(path), postBody, {{"content-type", "application/json"}, {"X-Asked", "yes"}}));
+        const NetResponse response = Wait(manager->PostRequest(
+            server.Url(path), postBody, {{"content-type", "application/json"}, {"X-Asked", "yes"}}));
         return {response.code, response.body};
     }
 

@@ -40,7 +40,8 @@ protected:
     {
         ServePackageFolder(server, package);
         published = PublishUpdate(site, package, archiveBytes);
-        const SilentRunResult install = runs.Run(runs.ActionArguments("install", productId, productVersion, installDir));
+        const SilentRunResult install =
+            runs.Run(runs.ActionArguments("install", productId, productVersion, installDir));
         ASSERT_EQ(install.exitCode, 0) << Described(install);
         installed = Installed();
     }
@@ -105,8 +106,7 @@ TEST_F(MirrorTrickle, AnArchiveBelowThePaceIsCutOffSayingWhy)
 TEST_F(MirrorTrickle, AFileOfTheCheckBelowThePaceIsTriedAgainSayingWhy)
 {
     ASSERT_NO_FATAL_FAILURE(Publish("an archive that is not one"));
-    server.AddFault("/update/channel.json",
-                    HttpFault::Make(HttpFault::Kind::Drip, 8, 1000).ForMethod("GET").Times(1));
+    server.AddFault("/update/channel.json", HttpFault::Make(HttpFault::Kind::Drip, 8, 1000).ForMethod("GET").Times(1));
     // Both streams in one file, in the order they were written.
     const QString consoleFile = console.Join("console.txt");
     const int written = ::open(QFile::encodeName(consoleFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

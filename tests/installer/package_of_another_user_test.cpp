@@ -125,5 +125,42 @@ INSTANTIATE_TEST_SUITE_P(
                       UsersCopy{"AContentManifestOfItsOwn", {}, {"contentmanifest.json"}}),
     [](const ::testing::TestParamInfo<UsersCopy>& info) { return std::string(info.param.name); });
 
+// The folders of root's own that a run fetches into, and the update
+// check's, below the log folder `folder`.
+QStringList RunFolders(const QString& folder)
+{
+    return QDir(folder).entryList({"fetched*", "channel*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A run killed while it fetches leaves its folder of root's own (the kill
+// gives it no chance to delete it); the next run that uses the same log
+// folder finds it no live run's and deletes it, and leaves its own as well.
+TEST_F(PackageOfAnotherUser, AFetchFolderAKilledRunLeftGoesWithTheNextRun)
+{
+    GiveThePackageToItsUser({InPackage(docsId)}, {});
+    const TreeSnapshot before = SnapshotTree(package.PackageFolder());
+    QProcessEnvironment killed = runs.Environment();
+    killed.insert("LD_PRELOAD", killed.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+    killed.insert("ZOLVA_FAULT_PATH", "/fetched");
+    killed.insert("ZOLVA_FAULT_KILL_AT", "1");
+    const QStringList install = runs.ActionArguments("install", productId, productVersion, installDir);
+
+    const SilentRunResult cut = runs.Run(install, killed);
+    ASSERT_TRUE(cut.crashed) << Described(cut);
+    const QStringList left = RunFolders(cut.logFolder);
+    ASSERT_EQ(left.size(), 1) << Described(cut);
+
+    const SilentRunResult again = runs.RunIn(cut.logFolder, install);
+    ASSERT_EQ(again.exitCode, 0) << Described(again);
+    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId})) << Described(again);
+    EXPECT_EQ(RunFolders(cut.logFolder), QStringList()) << Described(again);
+    EXPECT_TRUE(ReadFile(again.mainLog)
+                    .contains(QString("Removed '%1', left by a run that ended.")
+                                  .arg(QDir(cut.logFolder).filePath(left.first()))
+                                  .toUtf8()))
+        << Described(again);
+    EXPECT_EQ(SnapshotTree(package.PackageFolder()), before) << "the user's folder is only read";
+}
+
 } // namespace
 } // namespace ZolvaInstaller::Testing

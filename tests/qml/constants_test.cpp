@@ -79,7 +79,7 @@ TEST(QmlConstantsTest, AccessibleNamesCoverTheTextsLessThoseWithoutAControl)
     const QSet<QString> controlsWithoutText = {"closeEula",          "closeChangeDir",    "backIconButton",
                                                "forwardIconButton",  "refreshIconButton", "minimizeToolButton",
                                                "maximizeToolButton", "closeToolButton"};
-    EXPECT_EQ(texts.size(), 230) << "229 texts and the actions object";
+    EXPECT_EQ(texts.size(), 232) << "231 texts and the actions object";
     EXPECT_EQ(names, (texts - withoutControl) + controlsWithoutText);
 }
 

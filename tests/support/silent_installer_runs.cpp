@@ -180,6 +180,12 @@ SilentRunResult SilentInstallerRuns::Run(const QStringList& arguments, const QPr
     return result;
 }
 
+SilentRunResult SilentInstallerRuns::RunIn(const QString& logFolder, const QStringList& arguments) const
+{
+    const std::unique_ptr<QProcess> process = StartIn(arguments, Environment(), logFolder);
+    return Finish(*process, logFolder);
+}
+
 SilentRunResult SilentInstallerRuns::Finish(QProcess& process, const QString& logFolder)
 {
     SilentRunResult result;

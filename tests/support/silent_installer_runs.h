@@ -52,6 +52,9 @@ public:
 
     SilentRunResult Run(const QStringList& arguments) const;
     SilentRunResult Run(const QStringList& arguments, const QProcessEnvironment& environment) const;
+    // A run in the log folder an earlier run had, as runs given the same
+    // --log-dir share one.
+    SilentRunResult RunIn(const QString& logFolder, const QStringList& arguments) const;
     // Waits for a run that Start began, in `logFolder`, and collects what it
     // left as Run does.
     static SilentRunResult Finish(QProcess& process, const QString& logFolder);

@@ -16,6 +16,7 @@
 #include "installclient/proxy.h"
 #include "prerequisites/prerequisite_result.h"
 #include "tests/support/fake_installer.h"
+#include "tests/support/rendered_text.h"
 #include "ui/data_presenter.h"
 #include "ui/mouse_helper.h"
 #include "ui/qml_layer.h"
@@ -445,6 +446,34 @@ public:
         emit fake.currentProductChanged();
         presenter->StartInstallation();
     }
+    // A modification of the current product's components, one per entry
+    // (`name`, and `installed` and `selected` where true), entry n being
+    // "changed.<n>"; the modification runs an operation for each entry,
+    // in order, and is then started.
+    Q_INVOKABLE void startModificationOf(const QVariantList& entries)
+    {
+        fake.SetGraphLoaded(true);
+        fake.ClearComponents();
+        QStringList operations;
+        for (int n = 0; n < entries.size(); ++n) {
+            const QVariantMap entry = entries.at(n).toMap();
+            FakeComponentState state;
+            state.selected = entry.value("selected").toBool();
+            state.installed = entry.value("installed").toBool();
+            const auto component = fake.AddComponent({QString("changed.%1").arg(n), Core::Version("1.0"), QString()},
+                                                     entry.value("name").toString(), QString(), state);
+            operations << component->StringIndex();
+        }
+        fake.SetOperations(operations);
+        emit fake.currentProductChanged();
+        presenter->SetCurrentMode(Core::InstallMode::Modify);
+        presenter->StartInstallation();
+    }
+    // The run has installed or removed component `number`.
+    Q_INVOKABLE void setInstalled(int number, bool installed)
+    {
+        fake.State(*fake.Components().at(number)).installed = installed;
+    }
     // The installer begins its next operation, the first `installed`
     // components of the product being installed by then; the operation
     // reports `message` (none when empty).
@@ -496,6 +525,8 @@ public:
         QFile file(logDir.filePath("main.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
+    // The words a rich text shows, without its markup.
+    Q_INVOKABLE QString plainText(const QString& html) const { return RenderedText(html); }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void clearClipboard() const { QGuiApplication::clipboard()->clear(); }
     Q_INVOKABLE void clearOpenedUrls()

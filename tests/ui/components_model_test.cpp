@@ -345,6 +345,47 @@ TEST_F(ComponentsModelTest, OnlyTheFirstRowNotInstalledIsBeingInstalled)
     EXPECT_EQ(BeingInstalled(selection), QStringList{"A"});
 }
 
+// A modification lists what it changes against what was installed when it
+// began: the rows stay while the run installs and removes, a removed row is
+// done once its component is gone; an installation lists the selected.
+TEST_F(ComponentsModelTest, AModificationListsWhatItAddsAndRemoves)
+{
+    const auto kept = Add("kept", {true, true, false, true, false});
+    const auto dropped = Add("dropped", {false, true, false, true, false});
+    const auto added = Add("added");
+    Add("left", {false, false, false, true, false});
+    Add("hidden", {false, true, false, false, false});
+    model.Reset(fake.Components());
+    const auto removals = [&] {
+        QStringList names;
+        for (int row = 0; row < selection.rowCount(); ++row) {
+            if (selection.index(row, 0).data(ComponentsModel::IsRemovalRole).toBool()) {
+                names << selection.index(row, 0).data(ComponentsModel::NameRole).toString();
+            }
+        }
+        return names;
+    };
+    EXPECT_EQ(Names(selection), (QStringList{"kept", "added"}));
+
+    selection.BeginRun(true);
+    selection.LoadOperationsList({ObjectId(dropped), ObjectId(kept), ObjectId(added)});
+    EXPECT_EQ(Names(selection), (QStringList{"dropped", "added"}));
+    EXPECT_EQ(removals(), QStringList{"dropped"});
+    selection.IncrementOperation();
+    EXPECT_EQ(BeingInstalled(selection), QStringList{"dropped"});
+    fake.State(*dropped).installed = false;
+    selection.IncrementOperation();
+    EXPECT_EQ(BeingInstalled(selection), QStringList{"added"});
+    fake.State(*added).installed = true;
+    selection.IncrementOperation();
+    EXPECT_EQ(BeingInstalled(selection), QStringList{});
+    EXPECT_EQ(Names(selection), (QStringList{"dropped", "added"})) << "the list stays what the run changed";
+
+    selection.BeginRun(false);
+    EXPECT_EQ(Names(selection), (QStringList{"kept", "added"}));
+    EXPECT_EQ(removals(), QStringList{});
+}
+
 // Reading every row's progress role after a change asks the installer about
 // each row at most once, not once per row above it.
 TEST_F(ComponentsModelTest, TheProgressRoleAsksOncePerRowAndChange)
@@ -387,6 +428,7 @@ TEST_F(ComponentsModelTest, SelectionRoleNamesAddTheProgressRoles)
     QHash<int, QByteArray> expected = model.roleNames();
     expected.insert(265, "IsInstalled");
     expected.insert(272, "IsBeingInstalled");
+    expected.insert(275, "IsRemoval");
     EXPECT_EQ(selection.roleNames(), expected);
     ComponentsSelectionFilterModel sourceless;
     EXPECT_TRUE(sourceless.roleNames().isEmpty());

@@ -506,12 +506,41 @@ TEST_F(QmlLayerTest, UserErrorsStartWithTheSupportMessage)
     EXPECT_EQ(layer->GetUserErrors(), QStringList{"Contact support"}) << "no errors yet";
     Core::Log::LogUserInterfaceError("Download failed");
     EXPECT_EQ(layer->GetUserErrors(), (QStringList{"Contact support", "Download failed"}));
-    // The page shows them as rich text: a back end's lines stay lines.
-    Core::Log::LogUserInterfaceError("Step failed: the volume mounted at '/mnt/a' is full\nThe log file is 'x'.");
-    EXPECT_EQ(layer->GetUserErrors().last(),
-              "Step failed: the volume mounted at '/mnt/a' is full<br>The log file is 'x'.");
     Core::Log::ClearUserInterfaceErrors();
     EXPECT_EQ(fake.LastArguments("GetUserInterfaceErrorsSupportMessage"), QVariantList{false});
+}
+
+// The page shows each error as rich text, while the run's errors are plain
+// text: what they hold shows as written, their web addresses are links and
+// a back end's lines stay lines. The support message is rich text already.
+TEST_F(QmlLayerTest, UserErrorsShowAsWrittenWithTheirAddressesAsLinks)
+{
+    const struct {
+        const char* error;
+        const char* shown;
+    } cases[] = {
+        {"Step failed: the volume mounted at '/mnt/a' is full\nThe log file is 'x'.",
+         "Step failed: the volume mounted at '/mnt/a' is full<br>The log file is 'x'."},
+        {"Write failed ('/opt/<b>R&amp;D</b> & co/a.txt')",
+         "Write failed ('/opt/&lt;b&gt;R&amp;amp;D&lt;/b&gt; &amp; co/a.txt')"},
+        {"Failed to check file https://mirror.example/a.zip?x=1&y=<2> on server.",
+         "Failed to check file <a "
+         "href=\"https://mirror.example/a.zip?x=1&amp;y=\">https://mirror.example/a.zip?x=1&amp;y=</a>"
+         "&lt;2&gt; on server."},
+        {"See 'http://a.example/x', (https://b.example/y).\nhttps://c.example",
+         "See '<a href=\"http://a.example/x\">http://a.example/x</a>', "
+         "(<a href=\"https://b.example/y\">https://b.example/y</a>).<br>"
+         "<a href=\"https://c.example\">https://c.example</a>"},
+        {"ftp://d.example/z and https:// alone", "ftp://d.example/z and https:// alone"},
+    };
+    fake.answers.supportMessage = "Ask <a href=\"https://help.example\">us</a>";
+    for (const auto& entry : cases) {
+        Core::Log::ClearUserInterfaceErrors();
+        Core::Log::LogUserInterfaceError(entry.error);
+        EXPECT_EQ(layer->GetUserErrors(), (QStringList{"Ask <a href=\"https://help.example\">us</a>", entry.shown}))
+            << entry.error;
+    }
+    Core::Log::ClearUserInterfaceErrors();
 }
 
 TEST_F(QmlLayerTest, RestartWithUpdateStartsTheUpdateDetached)

@@ -42,6 +42,9 @@ public:
         IsBeingInstalledRole = Qt::UserRole + 16,
         DownloadSizeRole = Qt::UserRole + 17,
         IsMutuallyExclusiveRole = Qt::UserRole + 18,
+        // Given by the selection model of a run: the row is a component the
+        // run removes.
+        IsRemovalRole = Qt::UserRole + 19,
         WhatsIncludedTitleRole = Qt::UserRole + 205,
     };
 

@@ -14,11 +14,11 @@ ComponentsSelectionFilterModel::ComponentsSelectionFilterModel(QObject* parent) 
     sort(0, Qt::AscendingOrder);
     // Whatever changes the rows or their data may change which row is
     // being installed.
-    connect(this, &QAbstractItemModel::modelReset, this, &ComponentsSelectionFilterModel::ForgetInstalledRows);
-    connect(this, &QAbstractItemModel::layoutChanged, this, &ComponentsSelectionFilterModel::ForgetInstalledRows);
-    connect(this, &QAbstractItemModel::rowsInserted, this, &ComponentsSelectionFilterModel::ForgetInstalledRows);
-    connect(this, &QAbstractItemModel::rowsRemoved, this, &ComponentsSelectionFilterModel::ForgetInstalledRows);
-    connect(this, &QAbstractItemModel::dataChanged, this, &ComponentsSelectionFilterModel::ForgetInstalledRows);
+    connect(this, &QAbstractItemModel::modelReset, this, &ComponentsSelectionFilterModel::ForgetDoneRows);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &ComponentsSelectionFilterModel::ForgetDoneRows);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &ComponentsSelectionFilterModel::ForgetDoneRows);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &ComponentsSelectionFilterModel::ForgetDoneRows);
+    connect(this, &QAbstractItemModel::dataChanged, this, &ComponentsSelectionFilterModel::ForgetDoneRows);
 }
 
 void ComponentsSelectionFilterModel::LoadOperationsList(const QStringList& operationsList)
@@ -29,14 +29,42 @@ void ComponentsSelectionFilterModel::LoadOperationsList(const QStringList& opera
         positions.insert(operations.at(position), position);
     }
     currentOperationIndex = -1;
-    ForgetInstalledRows();
+    ForgetDoneRows();
     invalidate();
+}
+
+void ComponentsSelectionFilterModel::BeginRun(bool changes)
+{
+    listsChanges = changes;
+    installedAtStart.clear();
+    if (const QAbstractItemModel* source = sourceModel(); source && changes) {
+        for (int row = 0; row < source->rowCount(); ++row) {
+            const QModelIndex index = source->index(row, 0);
+            if (const auto* component = index.data(ComponentsModel::ComponentRole).value<ComponentUIModel*>()) {
+                installedAtStart.insert(component->StringIndex(),
+                                        index.data(ComponentsModel::IsInstalledRole).toBool());
+            }
+        }
+    }
+    ForgetDoneRows();
+    invalidate();
+}
+
+bool ComponentsSelectionFilterModel::WasInstalled(const QModelIndex& sourceIndex) const
+{
+    const auto* component = sourceIndex.data(ComponentsModel::ComponentRole).value<ComponentUIModel*>();
+    return component && installedAtStart.value(component->StringIndex(), false);
+}
+
+bool ComponentsSelectionFilterModel::IsRemoval(const QModelIndex& sourceIndex) const
+{
+    return listsChanges && WasInstalled(sourceIndex) && !sourceIndex.data(ComponentsModel::IsSelectedRole).toBool();
 }
 
 void ComponentsSelectionFilterModel::IncrementOperation()
 {
     ++currentOperationIndex;
-    ForgetInstalledRows();
+    ForgetDoneRows();
     if (rowCount() > 0) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0),
                          {ComponentsModel::IsBeingInstalledRole, ComponentsModel::IsInstalledRole});
@@ -52,16 +80,17 @@ std::optional<qlonglong> ComponentsSelectionFilterModel::PositionOf(const QModel
     return positions.value(component->StringIndex(), -1);
 }
 
-int ComponentsSelectionFilterModel::FirstNotInstalledRow() const
+int ComponentsSelectionFilterModel::FirstNotDoneRow() const
 {
-    if (!firstNotInstalled) {
+    if (!firstNotDone) {
         int row = 0;
-        while (row < rowCount() && index(row, 0).data(ComponentsModel::IsInstalledRole).toBool()) {
+        while (row < rowCount() &&
+               index(row, 0).data(ComponentsModel::IsInstalledRole).toBool() != IsRemoval(mapToSource(index(row, 0)))) {
             ++row;
         }
-        firstNotInstalled = row;
+        firstNotDone = row;
     }
-    return *firstNotInstalled;
+    return *firstNotDone;
 }
 
 QVariant ComponentsSelectionFilterModel::data(const QModelIndex& index, int role) const
@@ -79,10 +108,13 @@ QVariant ComponentsSelectionFilterModel::data(const QModelIndex& index, int role
         return *position;
     }
     if (role == ComponentsModel::IsBeingInstalledRole) {
-        // Only the first row that is not installed can be in progress, and
-        // the first row only once an operation has started.
-        const int row = FirstNotInstalledRow();
+        // Only the first row that is not done can be in progress, and the
+        // first row only once an operation has started.
+        const int row = FirstNotDoneRow();
         return index.row() == row && (row > 0 || currentOperationIndex >= 0);
+    }
+    if (role == ComponentsModel::IsRemovalRole) {
+        return IsRemoval(mapToSource(index));
     }
     return QSortFilterProxyModel::data(index, role);
 }
@@ -95,6 +127,7 @@ QHash<int, QByteArray> ComponentsSelectionFilterModel::roleNames() const
     QHash<int, QByteArray> names = sourceModel()->roleNames();
     names.insert(ComponentsModel::IsInstalledRole, "IsInstalled");
     names.insert(ComponentsModel::IsBeingInstalledRole, "IsBeingInstalled");
+    names.insert(ComponentsModel::IsRemovalRole, "IsRemoval");
     return names;
 }
 
@@ -105,8 +138,11 @@ bool ComponentsSelectionFilterModel::filterAcceptsRow(int sourceRow, const QMode
         return false;
     }
     const QModelIndex row = source->index(sourceRow, 0, sourceParent);
-    return row.data(ComponentsModel::IsSelectedRole).toBool() &&
-           row.data(ComponentsModel::IsTopLevelVisibleRole).toBool();
+    if (!row.data(ComponentsModel::IsTopLevelVisibleRole).toBool()) {
+        return false;
+    }
+    const bool selected = row.data(ComponentsModel::IsSelectedRole).toBool();
+    return listsChanges ? selected != WasInstalled(row) : selected;
 }
 
 bool ComponentsSelectionFilterModel::lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
 using namespace ZolvaInstaller::InstallClient::Operations;
@@ -225,6 +227,59 @@ TEST_F(ProtectLocationTest, TheNoteOfTheInstallationFolderNamesOnlyAFolderAnInst
         if (!test.notedAfterRollback && test.notedAfterRun) {
             EXPECT_FALSE(QFileInfo::exists(productCache)) << "the cache folder made for the note goes with it";
         }
+    }
+}
+
+// A note that already names the folder (written when the location was set,
+// or by a run cut short before it made the folder) is the file it would be
+// written as: the run keeps that very file, and its rollback treats it as its
+// own note as before.
+TEST_F(ProtectLocationTest, ANoteThatNamesTheFolderAlreadyIsNotWrittenAgain)
+{
+    struct Case {
+        const char* name;
+        bool folderThere;
+        bool chosenByTheWindow;
+    };
+    const Case cases[] = {
+        {"made when the location was set", true, true},
+        {"a run cut short between its note and the folder", false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const TempTree tree;
+        const QString installDir = tree.Path() + "/install";
+        const QString productCache = tree.Path() + "/icache/product";
+        if (test.folderThere) {
+            ASSERT_TRUE(QDir().mkpath(installDir));
+        }
+        const InstallClient::MadeInstallFolderNote note(productCache);
+        ASSERT_TRUE(note.Record(installDir));
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(note.Path()).constData(), &before), 0);
+        InstallClient::ComponentNode* root = Node("prod", "main", installDir, true);
+        root->installationState = DataModel::InstallationState::notinstalled;
+        if (test.chosenByTheWindow) {
+            root->metaVariables->SetVariable(InstallClient::MadeInstallFolderNote::chosenFolderVariableName,
+                                             installDir);
+        }
+        InstallClient::ComponentGraph graph(root, &pool);
+        ProtectIntallLocationOperation protect("p", "Protecting", &graph, tree.Path() + "/icache", "", "");
+        protect.SetProductCacheFolder(productCache);
+        const qsizetype mark = Mark();
+
+        EXPECT_EQ(Once(protect, false), Status::Success);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(note.Path()).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the note was replaced by a new file";
+        EXPECT_EQ(LinesWith(mark, "Noted in"), QStringList{});
+        EXPECT_TRUE(note.Names(installDir));
+
+        // The folder the run made goes back, and the note with it; a folder
+        // made when the location was set stays noted.
+        EXPECT_EQ(Once(protect, true), Status::Success);
+        EXPECT_EQ(QFileInfo(installDir).isDir(), test.folderThere);
+        EXPECT_EQ(note.Names(installDir), test.folderThere);
     }
 }
 

@@ -249,6 +249,9 @@ TEST_F(PackageCacheTest, AManifestChangedSinceTheLoadIsNotKept)
         EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
         EXPECT_FALSE(QFileInfo::exists(copy + ".sig")) << copy.toStdString();
         EXPECT_FALSE(QFileInfo::exists(copy + ".replacing")) << copy.toStdString();
+        // The copies are made together before any is checked: none of the
+        // other manifests' copies stays behind either.
+        EXPECT_EQ(Files(cache).filter(".replacing"), QStringList{}) << Files(cache).join('\n').toStdString();
         Testing::WriteFileAt(one.path, content);
         Testing::WriteFileAt(one.path + ".sig", signature);
     }

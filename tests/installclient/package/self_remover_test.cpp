@@ -2,6 +2,8 @@
 // paths it refuses, and when it starts that installer.
 #include "installclient/package/self_remover.h"
 
+#include "core/io/deferred_release.h"
+
 #include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
@@ -140,6 +142,40 @@ TEST_F(SelfRemoverTest, RunStartsTheInstallerDetachedWithExactlyItsArguments)
     EXPECT_EQ(MarkerLines(), QStringList{QDir(installerLocation).canonicalPath()} + expectedArguments);
     EXPECT_EQ(remover.GetArguments(), expectedArguments) << "no workingDirectory without a copy";
     EXPECT_EQ(LevelSince(mark, "MESSAGE").filter("<SelfRemove> Started installer from path '").size(), 1);
+}
+
+// The archives the run's end removed and kept go with the started copy: it
+// holds them (their blocks are freed when it ends) and this process holds
+// none of them any more.
+TEST_F(SelfRemoverTest, TheStartedCopyTakesAlongTheArchivesTheRunKept)
+{
+    // A stand-in that lists what its descriptors lead to (the one of the
+    // listing itself is gone when it is read).
+    script = QString("#!/bin/sh\n"
+                     "{ for descriptor in /proc/$$/fd/*; do readlink \"$descriptor\"; done; true; } > '%1.part.'$$ "
+                     "&& mv '%1.part.'$$ '%1'\n")
+                 .arg(marker)
+                 .toUtf8();
+    const QString program = WriteFileIn(installerLocation, "bin/installer", script);
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString archive = WriteFileIn(tree.MakeDir("downloads"), "core.zip", QByteArray(64 * 1024, 'z'));
+    Core::IO::DeferredRelease::KeepUntilReleased();
+    {
+        const Core::IO::DeferredRelease release({archive}, 64 * 1024);
+        ASSERT_TRUE(QFile::remove(archive));
+    }
+    SelfRemover remover = ReadyRemover();
+
+    remover.Run();
+
+    ASSERT_TRUE(WaitForFile(marker));
+    EXPECT_TRUE(MarkerLines().contains(archive + " (deleted)")) << MarkerLines().join('\n').toStdString();
+    Core::IO::DeferredRelease::WaitForReleases();
+    EXPECT_EQ(Core::IO::DeferredRelease::KeptCount(), 0);
+    const QDir descriptors("/proc/self/fd");
+    for (const QString& entry : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        EXPECT_NE(QFile::symLinkTarget(descriptors.filePath(entry)), archive + " (deleted)");
+    }
 }
 
 TEST_F(SelfRemoverTest, RunStartsNothingWhenSomethingIsMissingOrTheExecutableIsNotTheListedOne)

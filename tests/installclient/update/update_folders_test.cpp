@@ -2,10 +2,14 @@
 // with the checker, and nothing outside them whatever the manifests name.
 #include "tests/installclient/update/update_check_fixture.h"
 
+#include "installclient/update/update_folders.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -204,6 +208,75 @@ TEST_F(UpdateFoldersTest, ChannelWhoseFolderCannotBeMadeIsSkipped)
                   .size(),
               1);
     Core::Log::CloseLogFile(false);
+}
+
+// What a run killed before it could delete its folders left in the base,
+// beside what must stay: the folder of a run that still lives, entries of
+// other names, modes or kinds. Only the first kind goes.
+TEST(UpdateFolderLeftovers, OnlyFoldersNoLiveRunHoldsGo)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString base = scratch.filePath("logs");
+    ASSERT_TRUE(QDir().mkpath(base));
+    QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const auto make = [&base](const QString& name, QFileDevice::Permissions mode) {
+        const QString folder = QDir(base).filePath(name);
+        EXPECT_TRUE(QDir().mkpath(folder + "/inner"));
+        QFile file(folder + "/inner/manifest.json");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(QFile::setPermissions(folder, mode));
+        return folder;
+    };
+    const auto privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QString leftFetch = make("fetchedAb12Cd", privateMode);
+    const QString leftChannel = make("channelxyz789", privateMode);
+    const QStringList staying = {make("fetchedAb12", privateMode), make("notes", privateMode),
+                                 make("fetchedOpen00", privateMode | QFileDevice::ReadOther | QFileDevice::ExeOther)};
+    const QString target = make("target", privateMode);
+    ASSERT_TRUE(QFile::link(target, QDir(base).filePath("fetchedLink00")));
+
+    InstallClient::UpdateFolders live;
+    ASSERT_EQ(live.UseBase(base), base);
+    const QString liveFolder = live.NewFolder("fetched");
+    ASSERT_FALSE(liveFolder.isEmpty());
+    live.Keep(liveFolder);
+
+    // `live` looked when it chose the base: the leftovers went then.
+    EXPECT_FALSE(QFileInfo::exists(leftFetch));
+    EXPECT_FALSE(QFileInfo::exists(leftChannel));
+    for (const QString& folder : staying) {
+        EXPECT_TRUE(QFileInfo::exists(folder + "/inner/manifest.json")) << folder.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(target + "/inner/manifest.json"));
+    EXPECT_TRUE(QFileInfo(QDir(base).filePath("fetchedLink00")).isSymLink());
+
+    // A later run's look leaves the live run's folder alone.
+    EXPECT_EQ(InstallClient::UpdateFolders::RemoveLeftovers(base), QStringList());
+    EXPECT_TRUE(QFileInfo(liveFolder).isDir());
+    EXPECT_EQ(Testing::ModeOf(liveFolder), "700");
+}
+
+// A folder is made and then locked: while a run makes one (it holds the
+// base shared), no look for leftovers takes place, so the new folder is
+// never taken for one in the instant before its lock.
+TEST(UpdateFolderLeftovers, NoneGoWhileARunMakesAFolder)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString left = base.filePath("fetchedAAAAAA");
+    ASSERT_TRUE(QDir().mkdir(left));
+    ASSERT_TRUE(QFile::setPermissions(left, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const int maker = ::open(QFile::encodeName(base.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(maker, 0);
+    ASSERT_EQ(::flock(maker, LOCK_SH), 0);
+
+    EXPECT_EQ(InstallClient::UpdateFolders::RemoveLeftovers(base.path()), QStringList());
+    EXPECT_TRUE(QFileInfo(left).isDir());
+
+    ::close(maker);
+    EXPECT_EQ(InstallClient::UpdateFolders::RemoveLeftovers(base.path()), QStringList{left});
+    EXPECT_FALSE(QFileInfo::exists(left));
 }
 
 } // namespace

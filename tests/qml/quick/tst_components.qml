@@ -354,6 +354,44 @@ Item {
                     "a zero download total shows only in Download mode")
         }
 
+        // The line under a name, on a card and on its dependency's row alike:
+        // an installed component that stays adds nothing and says so (the
+        // size of a modification is what it adds), and a component without a
+        // version text has no separator before the rest.
+        function test_theLineUnderTheNameSaysWhatTheChoiceMeans_data() {
+            const mb = "1 MB"
+            return [
+                { tag: "to install", mode: InstallMode.Install, entry: { selected: true },
+                  line: Texts.selectedComponentProperties.arg("1.0").arg(mb) },
+                { tag: "not chosen", mode: InstallMode.Install, entry: {}, line: "1.0" },
+                { tag: "installed and kept", mode: InstallMode.Modify, entry: { selected: true, installed: true },
+                  line: Texts.selectedComponentProperties.arg("1.0").arg(Texts.installed) },
+                { tag: "installed, to remove", mode: InstallMode.Modify, entry: { installed: true }, line: "1.0" },
+                { tag: "to add", mode: InstallMode.Modify, entry: { selected: true },
+                  line: Texts.selectedComponentProperties.arg("1.0").arg(mb) },
+                { tag: "installed, downloaded", mode: InstallMode.Download, entry: { selected: true, installed: true },
+                  line: Texts.selectedComponentProperties.arg("1.0").arg(mb) },
+                { tag: "no version text", mode: InstallMode.Install, entry: { selected: true, displayVersion: "" },
+                  line: mb },
+                { tag: "no version text, installed", mode: InstallMode.Modify,
+                  entry: { selected: true, installed: true, displayVersion: "" }, line: Texts.installed },
+                { tag: "no version text, not chosen", mode: InstallMode.Install, entry: { displayVersion: "" },
+                  line: "" },
+            ]
+        }
+        function test_theLineUnderTheNameSaysWhatTheChoiceMeans(data) {
+            installerData.CurrentMode = data.mode
+            const sized = (entry) => Object.assign({ installedSize: 1048576, downloadSize: 1048576 }, entry)
+            const page = openPage([sized(Object.assign({ name: "Compiler" }, data.entry)),
+                                   { name: "Tools", optional: ["Helper"] },
+                                   sized(Object.assign({ name: "Helper", topLevel: false }, data.entry))])
+            const compiler = card(page, 0)
+            compare(compiler.componentData.GetInclusiveInstalledSize(), "1 MB")
+            compare(compiler.propertiesLine.text, data.line)
+            const helper = dependencyRows(card(page, 1))[0]
+            compare(helper.propertiesLine.text, data.line.replace("1.0", "1.2"))
+        }
+
         function test_theStatusMarkTellsWhatHappens_data() {
             return [
                 { tag: "installed and kept", entry: { installed: true, selected: true },

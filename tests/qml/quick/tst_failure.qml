@@ -43,18 +43,25 @@ Item {
             return texts
         }
 
+        // The run's errors are plain text, shown as written: a folder's name
+        // that looks like markup is no markup.
         function test_theSupportMessageComesFirst_data() {
             return [
-                { tag: "no errors", errors: [] },
-                { tag: "two errors", errors: ["Disk full", "Payload <b>broken</b>"] },
+                { tag: "no errors", errors: [], shown: [] },
+                { tag: "two errors", errors: ["Disk full", "Write failed ('/opt/<b>R&amp;D</b> & co')"],
+                  shown: ["Disk full", "Write failed ('/opt/<b>R&amp;D</b> & co')"] },
             ]
         }
         function test_theSupportMessageComesFirst(data) {
-            testSupport.setUserErrors("Ask us", data.errors)
+            testSupport.setUserErrors("Ask <b>us</b>", data.errors)
             const item = page()
-            compare(entries(item), ["Ask us"].concat(data.errors))
+            compare(entries(item).length, data.errors.length + 1)
+            compare(item.errorList.itemAt(0).htmlText, "Ask <b>us</b>", "the support message is rich text")
+            for (let i = 0; i < data.shown.length; ++i) {
+                compare(testSupport.plainText(item.errorList.itemAt(i + 1).text), data.shown[i])
+            }
             testSupport.setUserErrors("Ask us", ["Later error"])
-            compare(entries(item), ["Ask us"].concat(data.errors), "the list is read once")
+            compare(entries(item).length, data.errors.length + 1, "the list is read once")
         }
 
         // The title names the action that did not complete; a package that
@@ -139,8 +146,7 @@ Item {
         function test_tabRunsFromTheHelpLinksThroughTheErrorLinksToTheLog() {
             testSupport.setUserErrors("Contact support at <a href=\"https://help.example/support\">our site</a>.",
                                       ["Disk full",
-                                       "Read <a href='https://help.example/one'>one</a> or "
-                                       + "<a href=\"https://help.example/two\">two</a>."])
+                                       "Read https://help.example/one or https://help.example/two."])
             const item = page()
             const error = (index) => item.errorList.itemAt(index)
             const steps = [

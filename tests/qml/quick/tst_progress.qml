@@ -141,6 +141,40 @@ Item {
             }
         }
 
+        // A modification lists what it changes, each with what happens to it,
+        // and keeps that list while the installed states change under it: a
+        // removed component is done once it is gone.
+        function test_aModificationListsWhatItAddsAndRemoves() {
+            testSupport.startModificationOf([{ name: "Dropped", installed: true },
+                                             { name: "Kept", installed: true, selected: true },
+                                             { name: "Added", selected: true },
+                                             { name: "Left" }])
+            const item = page(InstallMode.Modify)
+            const list = item.componentList
+            const lines = () => {
+                list.forceLayout()
+                const shown = []
+                for (let i = 0; i < list.count; ++i) {
+                    const line = list.itemAtIndex(i)
+                    shown.push([line.nameText.text, line.nameText.Accessible.name, line.spinner.visible,
+                                line.checkMark.visible])
+                }
+                return shown
+            }
+            const dropped = [Texts.removedComponent.arg("Dropped"), "Dropped (removed)"]
+            const added = [Texts.addedComponent.arg("Added"), "Added (added)"]
+            compare(lines(), [dropped.concat([false, false]), added.concat([false, false])])
+            testSupport.beginOperation(0)
+            compare(lines(), [dropped.concat([true, false]), added.concat([false, false])])
+            testSupport.setInstalled(0, false)
+            testSupport.beginOperation(0)
+            compare(lines(), [dropped.concat([false, true]), added.concat([true, false])])
+            testSupport.setInstalled(2, true)
+            testSupport.beginOperation(0)
+            testSupport.completeAction(ExecutionStatus.Success)
+            compare(lines(), [dropped.concat([false, true]), added.concat([false, true])])
+        }
+
         function test_aLongNameEndsInAnEllipsisWithinItsLine() {
             const longName = "A component with a name much longer than any line of the list could ever hold ".repeat(4)
             testSupport.startInstallationOf(["Compiler", longName])

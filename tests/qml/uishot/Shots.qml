@@ -55,18 +55,29 @@ QtObject {
     }
 
     // A running action half way: three components, the second being
-    // installed, the payloads being verified or downloaded.
+    // installed (a modification: one removed, then the first of two added
+    // being installed), the payloads being verified or downloaded.
     function progress(name, mode, pageId) {
         return {
             name: name,
             before: function () {
                 installerData.CurrentMode = mode
-                testSupport.startInstallationOf(["Compiler", "Debugger", "Profiler"])
+                if (mode === InstallMode.Modify) {
+                    testSupport.startModificationOf([{ name: "Compiler", installed: true },
+                                                     { name: "Runtime", installed: true, selected: true },
+                                                     { name: "Debugger", selected: true },
+                                                     { name: "Profiler", selected: true }])
+                } else {
+                    testSupport.startInstallationOf(["Compiler", "Debugger", "Profiler"])
+                }
             },
             show: function (window) {
                 walkTo(window, mode, pageId)
                 testSupport.beginOperation(0)
-                testSupport.beginOperation(1)
+                if (mode === InstallMode.Modify) {
+                    testSupport.setInstalled(0, false)
+                }
+                testSupport.beginOperation(mode === InstallMode.Modify ? 0 : 1)
                 if (mode === InstallMode.Download || mode === InstallMode.Update) {
                     installerData.downloadProgressChanged("120 MB", "300 MB", "12 MB", 40)
                 } else {
@@ -187,8 +198,8 @@ QtObject {
               installerExecutor.IsPackageValid = false
               testSupport.setUserErrors("Visit <a href=\"https://example.invalid/support\">our support site</a> "
                                         + "and quote the log file.",
-                                        ["Read <a href=\"https://example.invalid/one\">the notes</a> or "
-                                         + "<a href=\"https://example.invalid/two\">the guide</a>."])
+                                        ["Read https://example.invalid/one or https://example.invalid/two, "
+                                         + "and check '/opt/<zolva> & co'."])
           },
           show: function (window) {
               const error = window.content.item.errorList.itemAt(1)

@@ -11,7 +11,7 @@
 //                               | install-signalled | install-signalled-twice
 //                               | welcome-signalled | earlier-run-finished
 //                               | checker-closed | program-stopped | left-out
-//                               | location-full
+//                               | location-full | install-after-another
 //                               (the walks below)
 //   ZOLVA_GUI_WALK_SHOTS        the folder for the screenshots and their masks
 //   ZOLVA_GUI_WALK_HELD         cancel: a file that appears once the server
@@ -25,7 +25,10 @@
 //                               component's prerequisite checker makes as it
 //                               runs; program-stopped: a file that holds the
 //                               process id of the package's program that
-//                               stopped itself, which the walk continues
+//                               stopped itself, which the walk continues;
+//                               install-after-another: a file the walk makes
+//                               once the welcome page shows and waits for the
+//                               test to remove
 //   ZOLVA_GUI_WALK_ADD          modify, modify-cancelled: the name of the
 //                               component to add; left-out: of the optional
 //                               component whose condition does not hold
@@ -194,6 +197,15 @@ void SeeTheFolderRefused(WindowDriver& walk, const QString& shot)
     walk.WaitFor([&] { return !walk.Shows(Names::holdsFiles); }, "the warning to close");
 }
 
+// Every text of the window that names the folder shows it as written, none
+// as markup.
+void ShowsAsWritten(WindowDriver& walk, const QString& folder)
+{
+    if (const QStringList misread = walk.ShownOtherwise(folder); !misread.isEmpty()) {
+        walk.Fail("'" + folder + "' is read as markup: " + misread.join("; "));
+    }
+}
+
 // A custom installation whose first chosen folder holds the user's files:
 // the window refuses it where the location is chosen, names the file, and
 // takes the folder chosen next.
@@ -210,19 +222,24 @@ void LocationWalk(WindowDriver& walk)
         // Once the warning is closed, the folder can be given again.
         SeeTheFolderRefused(walk, "location-refused");
     }
-    walk.Enter(Variable("ZOLVA_GUI_WALK_CHOSEN"));
+    const QString chosen = Variable("ZOLVA_GUI_WALK_CHOSEN");
+    walk.Enter(chosen);
     walk.WaitFor([&] { return !walk.HasControl(Names::specifyInstallDir); }, "the folder to be taken");
+    ShowsAsWritten(walk, chosen);
     walk.Shot("location-chosen");
     walk.Click(Names::next, button);
     ConsentAndInstall(walk);
 }
 
 // The installation into a chosen folder that fails (its volume runs full):
-// the failure page, then Quit.
+// the failure page, which names the folder as it was written, then Quit.
 void LocationFullWalk(WindowDriver& walk)
 {
     LocationWalk(walk);
     walk.WaitForPage("InstallationFail");
+    const QString chosen = Variable("ZOLVA_GUI_WALK_CHOSEN");
+    walk.WaitFor([&] { return walk.Reads(chosen + "/"); }, "the failure page to name '" + chosen + "' as written");
+    ShowsAsWritten(walk, chosen);
     walk.Shot("failure-page");
     walk.Close(Names::quit);
 }
@@ -442,6 +459,14 @@ void ModifyWalk(WindowDriver& walk)
     walk.Shot("components-changed");
     walk.Click(Names::next, button);
     walk.WaitForPage("ProgressOverview");
+    // The result names what changed, and nothing that stays as it was.
+    walk.Control(Names::toDashboard, button);
+    walk.Control(Variable("ZOLVA_GUI_WALK_ADD") + " (added)");
+    walk.Control(Variable("ZOLVA_GUI_WALK_DROP") + " (removed)");
+    const QObject* page = walk.Window().property("content").value<QObject*>()->property("item").value<QObject*>();
+    if (const int lines = page->property("componentList").value<QObject*>()->property("count").toInt(); lines != 2) {
+        walk.Fail(QString("the result lists %1 components, not the one added and the one removed").arg(lines));
+    }
     BackToTheDashboard(walk, "modified");
 }
 
@@ -626,6 +651,27 @@ void InstallSignalled(WindowDriver& walk, bool twice)
     }
 }
 
+// Another installer runs while the window shows its welcome page: the walk
+// names the page in the held file once it shows, waits for the test to
+// remove the file (the other run has ended), then installs as recommended.
+void InstallAfterAnotherWalk(WindowDriver& walk)
+{
+    walk.WaitForPage("WelcomePage");
+    const QString held = Variable("ZOLVA_GUI_WALK_HELD");
+    QFile mark(held);
+    if (!mark.open(QIODevice::WriteOnly) || mark.write("welcome") < 0) {
+        walk.Fail("cannot write " + held);
+    }
+    mark.close();
+    walk.WaitFor([&] { return !QFile::exists(held); }, "the other installer to end");
+    walk.Click(Names::licence, int(QAccessible::CheckBox));
+    walk.Click(Names::continueButton, button);
+    ConsentAndInstall(walk);
+    walk.WaitForPage("ProgressOverview");
+    InstalledToTheDashboard(walk);
+    walk.Close(Names::close);
+}
+
 // Interrupted from the terminal on the welcome page: the window closes at
 // once, asking nothing.
 void WelcomeSignalledWalk(WindowDriver& walk)
@@ -719,6 +765,8 @@ private:
             ProgramStoppedWalk(walk);
         } else if (name == "left-out") {
             LeftOutWalk(walk);
+        } else if (name == "install-after-another") {
+            InstallAfterAnotherWalk(walk);
         } else if (name == "welcome-signalled") {
             WelcomeSignalledWalk(walk);
         } else {

@@ -1,5 +1,6 @@
 #include "tests/installer/gui_walk/helpers/window_driver.h"
 
+#include "tests/support/rendered_text.h"
 #include "tests/support/window_settled.h"
 
 #include <QAccessible>
@@ -9,11 +10,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace ZolvaInstaller::Testing {
 
@@ -61,6 +64,24 @@ QString AccessibleName(QQuickItem* item)
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
     return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The words a text item shows (none for an item without text): a rich
+// text, or one its automatic format takes for rich text, without markup.
+std::optional<QString> ShownText(const QQuickItem& item)
+{
+    const QVariant text = item.property("text");
+    const QVariant format = item.property("textFormat");
+    if (text.userType() != QMetaType::QString || !format.isValid()) {
+        return std::nullopt;
+    }
+    // A Text item's styled text (4) is rich text too, and what its
+    // automatic format shows as such.
+    constexpr int styledText = 4;
+    const int kind = format.toInt();
+    const bool rich =
+        kind == Qt::RichText || kind == styledText || (kind == Qt::AutoText && Qt::mightBeRichText(text.toString()));
+    return rich ? RenderedText(text.toString()) : text.toString();
 }
 
 int AccessibleRole(QQuickItem* item)
@@ -151,6 +172,36 @@ bool WindowDriver::Shows(const QRegularExpression& name) const
     return std::any_of(items.cbegin(), items.cend(), [&](QQuickItem* item) {
         return Shown(item, *window) && name.match(AccessibleName(item)).hasMatch();
     });
+}
+
+bool WindowDriver::Reads(const QString& words) const
+{
+    QQuickWindow* window = MainWindow();
+    if (!window) {
+        return false;
+    }
+    const QList<QQuickItem*> items = VisibleItems(*window);
+    return std::any_of(items.cbegin(), items.cend(), [&](QQuickItem* item) {
+        const std::optional<QString> shown = ShownText(*item);
+        return shown && Shown(item, *window) && shown->contains(words);
+    });
+}
+
+QStringList WindowDriver::ShownOtherwise(const QString& words) const
+{
+    QStringList misread;
+    QQuickWindow* window = MainWindow();
+    if (!window) {
+        return misread;
+    }
+    for (QQuickItem* item : VisibleItems(*window)) {
+        const std::optional<QString> shown = ShownText(*item);
+        if (shown && Shown(item, *window) && item->property("text").toString().contains(words) &&
+            !shown->contains(words)) {
+            misread << QString("%1 showing \"%2\"").arg(item->metaObject()->className(), *shown);
+        }
+    }
+    return misread;
 }
 
 QQuickItem* WindowDriver::Control(const QString& name, int role)

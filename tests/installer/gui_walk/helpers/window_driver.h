@@ -46,6 +46,12 @@ public:
     bool HasControl(const QString& name, int role = -1) const;
     // Whether an item whose accessible name matches `name` is shown.
     bool Shows(const QRegularExpression& name) const;
+    // Whether a shown text item reads `words` as the user sees them: a
+    // rich text without its markup.
+    bool Reads(const QString& words) const;
+    // The shown text items that hold `words` but show them otherwise, their
+    // markup taken for rich text (each by its class and shown words).
+    QStringList ShownOtherwise(const QString& words) const;
 
     // A left click in the middle of the control; by keyboard only, Tab to
     // it and Space.
