@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QTimer>
 
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <tuple>
@@ -163,9 +164,19 @@ int InstallExecutorSilent::Run()
         }
     }
     if (const int signalNumber = Core::Platform::TerminationSignals::FirstReceived(); signalNumber != 0) {
+        const bool waitCutShort = Core::Database::SqliteDatabase::AWaitWasAbandoned();
+        Core::Database::SqliteDatabase::AllowBusyWaits();
+        if (ended && !waitCutShort) {
+            // The run was refused on its own grounds, which it has printed;
+            // the signal cut nothing short: the refusal is the one outcome.
+            Log::LogWarning(QString("<Installer> Signal %1 received as the run ended refused (code %2): the refusal "
+                                    "stands.")
+                                .arg(signalNumber)
+                                .arg(*ended));
+            return *ended;
+        }
         // What failed after the signal failed for want of what was abandoned.
         Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
-        Core::Database::SqliteDatabase::AllowBusyWaits();
         Print(Strings::SilentMessageRunCancelled);
         FailureReport::PrintLogFolder(false);
         return cancel;
@@ -220,6 +231,14 @@ int InstallExecutorSilent::Run()
     connect(facade, &IInstaller::connectionFailed, this, &InstallExecutorSilent::ConnectionError);
     connect(facade, &IInstaller::RunWaitsOnStoppedProgram, this, [](const QString& program, qint64 pid) {
         Print(Strings::SilentMessageRunWaitsOnStoppedProgram, program, QString::number(pid));
+    });
+    connect(facade, &IInstaller::RunBackEndEndedBySignal, this, [this](qint64 pid, int signalNumber) {
+        // A failure tells it with its reasons; after a cancel, whose line
+        // said the step in progress is finished first, it is said now.
+        if (cancelRequested && !completed) {
+            Print(Strings::SilentMessageBackEndEndedBySignal, QString::number(pid), QString::number(signalNumber),
+                  QString::fromLocal8Bit(::strsignal(signalNumber)));
+        }
     });
     connect(facade, &IInstaller::PayloadDownloadFailed, this, &InstallExecutorSilent::PayloadDownloadFailed);
     connect(facade, &IInstaller::CheckOfProductUpdateFinished, this, &InstallExecutorSilent::ProductUpdatesChecked);

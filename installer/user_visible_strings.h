@@ -108,6 +108,10 @@ public:
     // waits for it to be continued.
     static constexpr const char* SilentMessageRunWaitsOnStoppedProgram =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageRunWaitsOnStoppedProgram|Program[%1]|Process[%2]]");
+    // After a cancel, the back end of the step in progress was ended by a
+    // signal from outside (a service manager): the step was not finished.
+    static constexpr const char* SilentMessageBackEndEndedBySignal = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentMessageBackEndEndedBySignal|Process[%1]|Signal[%2]|Name[%3]]");
     static constexpr const char* SilentMessageSignalDuringFailureRollback =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentMessageSignalDuringFailureRollback]");
     static constexpr const char* SilentMessageRunCancellingInstallation =

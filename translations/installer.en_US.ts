@@ -180,6 +180,10 @@
         <translation>The program '%1' (process %2), which the run was waiting for, was ended with what it had started.</translation>
     </message>
     <message>
+        <source>[SilentMessageBackEndEndedBySignal|Process[%1]|Signal[%2]|Name[%3]]</source>
+        <translation>The back end (process %1) was ended by signal %2 (%3) from outside the installer: the step in progress was not finished.</translation>
+    </message>
+    <message>
         <source>[SilentMessageRunWaitsOnStoppedProgram|Program[%1]|Process[%2]]</source>
         <translation>The run waits: the program '%1' (process %2) is stopped and the run goes on once it is continued (kill -CONT %2).</translation>
     </message>

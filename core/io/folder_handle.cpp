@@ -52,11 +52,28 @@ private:
     int saved;
 };
 
-bool CopyContent(int source, int target)
+// A copy that may be called off (`goOn` answers false) goes in steps of
+// this size, so that it ends soon after; it then fails with ECANCELED.
+constexpr size_t stepOfACopyCalledOff = 8 << 20;
+
+bool CalledOff(const std::function<bool()>& goOn)
+{
+    if (goOn && !goOn()) {
+        errno = ECANCELED;
+        return true;
+    }
+    return false;
+}
+
+bool CopyContent(int source, int target, const std::function<bool()>& goOn = {})
 {
     off_t offset = 0;
+    const size_t step = goOn ? stepOfACopyCalledOff : size_t(1) << 30;
     for (;;) {
-        const ssize_t copied = ::copy_file_range(source, &offset, target, nullptr, 1 << 30, 0);
+        if (CalledOff(goOn)) {
+            return false;
+        }
+        const ssize_t copied = ::copy_file_range(source, &offset, target, nullptr, step, 0);
         if (copied == 0) {
             return true;
         }
@@ -72,7 +89,13 @@ bool CopyContent(int source, int target)
         break; // no kernel copy between these two: copy by hand from where it stopped
     }
     char buffer[1 << 16];
-    for (;;) {
+    for (off_t sinceLook = 0;; sinceLook += off_t(sizeof buffer)) {
+        if (sinceLook >= off_t(step)) {
+            sinceLook = 0;
+            if (CalledOff(goOn)) {
+                return false;
+            }
+        }
         const ssize_t got = ::pread(source, buffer, sizeof buffer, offset);
         if (got == 0) {
             return true;
@@ -483,7 +506,7 @@ bool FolderHandle::PlaceLink(const QByteArray& linkTarget, const QByteArray& nam
     return MakeLink(linkTarget, staging) && NameStaged(staging, name);
 }
 
-int FolderHandle::MakeNamelessCopy(int source, mode_t mode) const
+int FolderHandle::MakeNamelessCopy(int source, mode_t mode, const std::function<bool()>& goOn) const
 {
     if (!Usable()) {
         return -1;
@@ -492,7 +515,8 @@ int FolderHandle::MakeNamelessCopy(int source, mode_t mode) const
     if (target < 0) {
         return -1;
     }
-    if ((::ioctl(target, FICLONE, source) == 0 || CopyContent(source, target)) && ::fchmod(target, mode & 07777) == 0) {
+    if ((::ioctl(target, FICLONE, source) == 0 || CopyContent(source, target, goOn)) &&
+        ::fchmod(target, mode & 07777) == 0) {
         return target;
     }
     ErrnoKeeper keep;

@@ -118,8 +118,9 @@ public:
     // in this folder (its blocks are taken on the folder's volume, and it
     // vanishes with its last descriptor, a kill included): shared blocks
     // where the file system clones, else copied. The descriptor, or -1 with
-    // errno set; a failed copy leaves nothing.
-    int MakeNamelessCopy(int source, mode_t mode) const;
+    // errno set; a failed copy leaves nothing. A copy is called off (-1,
+    // ECANCELED) soon after `goOn`, asked between its steps, answers false.
+    int MakeNamelessCopy(int source, mode_t mode, const std::function<bool()>& goOn = {}) const;
     // Gives the nameless file open at `file` (made on this folder's volume)
     // the name `name` in this folder in one step, replacing a file there.
     bool PlaceNameless(int file, const QByteArray& name) const;

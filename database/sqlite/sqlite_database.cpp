@@ -18,6 +18,7 @@ namespace ZolvaInstaller::Core::Database {
 namespace {
 
 std::atomic<bool> busyWaitsAbandoned{false};
+std::atomic<bool> busyWaitCutShort{false};
 
 QString ModeWord(OpenMode mode)
 {
@@ -151,6 +152,12 @@ void SqliteDatabase::AbandonBusyWaits()
 void SqliteDatabase::AllowBusyWaits()
 {
     busyWaitsAbandoned.store(false);
+    busyWaitCutShort.store(false);
+}
+
+bool SqliteDatabase::AWaitWasAbandoned()
+{
+    return busyWaitCutShort.load();
 }
 
 int SqliteDatabase::WaitForLock(void* database, int attempts)
@@ -165,7 +172,11 @@ int SqliteDatabase::WaitForLock(void* database, int attempts)
                                         : std::accumulate(pauses, pauses + steps, 0) +
                                               pauses[steps - 1] * (attempts - steps);
     const int left = timeout - waited;
-    if (left <= 0 || busyWaitsAbandoned.load()) {
+    if (left <= 0) {
+        return 0;
+    }
+    if (busyWaitsAbandoned.load()) {
+        busyWaitCutShort.store(true);
         return 0;
     }
     // The abandonment is looked at at least every 25 ms.
@@ -173,6 +184,7 @@ int SqliteDatabase::WaitForLock(void* database, int attempts)
         step = std::min({25, pause - slept, left - slept});
         sqlite3_sleep(step);
         if (busyWaitsAbandoned.load()) {
+            busyWaitCutShort.store(true);
             return 0;
         }
     }

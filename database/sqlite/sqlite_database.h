@@ -57,6 +57,9 @@ public:
     static void AbandonBusyWaits();
     // Waits go on again as before (a process that goes on after the cancel).
     static void AllowBusyWaits();
+    // Whether a wait was cut short by the abandonment since waits were last
+    // allowed: what failed then may have failed for want of the lock.
+    static bool AWaitWasAbandoned();
 
     QString GetName() const { return name; }
     OpenMode GetMode() const { return mode; }

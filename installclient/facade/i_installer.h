@@ -175,7 +175,8 @@ public:
     virtual void StartRollback() = 0;
     // Ends every download in progress (manifests, signature files,
     // payloads, updates) and every later one as cancelled, for a run that
-    // ends before its installation began: nothing is waited for.
+    // ends before its installation began: nothing is waited for, nor a copy
+    // of a payload made while the free disk space is counted.
     virtual void AbandonTransfers() = 0;
     virtual void CheckInternetConnection(const QString& url) = 0;
     virtual bool ReturnInternetConnectionCheckResult(const QString& url, int timeout) = 0;
@@ -326,6 +327,9 @@ signals:
     // The stop told for `pid` is over: the program was continued or has
     // ended.
     void RunNoLongerWaitsOnStoppedProgram(qint64 pid);
+    // A back end of the run was ended by a signal from outside the run (a
+    // service manager, kill) before it finished its step.
+    void RunBackEndEndedBySignal(qint64 pid, int signalNumber);
     void rollbackUnavailable();
     void installedProductsChanged();
     void RequestComponentSelection(ComponentGraph* graph, const Index& nodeToSelect,

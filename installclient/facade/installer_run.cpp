@@ -15,6 +15,7 @@
 #include "installclient/installerstate/base_strategy.h"
 #include "installclient/package/made_install_folder_note.h"
 #include "installclient/package/package.h"
+#include "installclient/package/payload_copies_ahead.h"
 #include "installclient/package/product.h"
 #include "installclient/stowkeeper.h"
 #include "metavariables/meta_variables_manager.h"
@@ -76,6 +77,8 @@ void Installer::StartInstallation()
             &IInstaller::RunWaitsOnStoppedProgram, unique(Qt::AutoConnection));
     connect(strategy.get(), &InstallerState::IInstallStrategy::NoLongerWaitsOnStoppedProgram, this,
             &IInstaller::RunNoLongerWaitsOnStoppedProgram, unique(Qt::AutoConnection));
+    connect(strategy.get(), &InstallerState::IInstallStrategy::BackEndEndedBySignal, this,
+            &IInstaller::RunBackEndEndedBySignal, unique(Qt::AutoConnection));
     // The folder comes by value to this thread, the only one that reads and
     // writes it.
     connect(strategy.get(), &InstallerState::IInstallStrategy::DownloadLocationResultAssigned, this,
@@ -293,6 +296,9 @@ void Installer::StartRollback()
 void Installer::AbandonTransfers()
 {
     downloadManager->AbandonTransfers();
+    // The copies made while the free disk space is counted are transfers
+    // too: a large one is not waited out.
+    PayloadCopiesAhead::OfThisRun().Abandon();
 }
 
 void Installer::ResumeInstallation()

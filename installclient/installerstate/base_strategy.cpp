@@ -251,6 +251,7 @@ void BaseStrategy::ForwardProgress(ISequenceExecutor* running, bool downloadSign
     connect(running, &ISequenceExecutor::WaitsOnStoppedProgram, this, &IInstallStrategy::WaitsOnStoppedProgram);
     connect(running, &ISequenceExecutor::NoLongerWaitsOnStoppedProgram, this,
             &IInstallStrategy::NoLongerWaitsOnStoppedProgram);
+    connect(running, &ISequenceExecutor::BackEndEndedBySignal, this, &IInstallStrategy::BackEndEndedBySignal);
     if (!downloadSignalsToo) {
         return;
     }

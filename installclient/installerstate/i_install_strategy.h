@@ -62,6 +62,8 @@ signals:
     // See IOperation::WaitsOnStoppedProgram and NoLongerWaitsOnStoppedProgram.
     void WaitsOnStoppedProgram(const QString& program, qint64 pid);
     void NoLongerWaitsOnStoppedProgram(qint64 pid);
+    // See IOperation::BackEndEndedBySignal.
+    void BackEndEndedBySignal(qint64 pid, int signalNumber);
     void PayloadDownloadFailed(const QString& url);
     // Downloads of these addresses (as the manifests give them) have begun.
     void DownloadsStarted(const QStringList& urls);

@@ -198,6 +198,7 @@ void BackendRun::EndLeftovers(int exitCode, QProcess::ExitStatus exitStatus)
             output += '\n';
         }
         output += text.toUtf8();
+        emit EndedBySignal(sweep->Leader(), exitCode);
     }
     sweep.reset();
 }

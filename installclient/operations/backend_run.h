@@ -102,6 +102,9 @@ signals:
     // A stop told by WaitsOnStoppedProgram is over: the program was
     // continued or has ended (also when the back end has ended).
     void NoLongerWaitsOnStoppedProgram(qint64 pid);
+    // The back end was ended by `signalNumber` from outside this run (a
+    // service manager, kill) before it finished; told before Ended.
+    void EndedBySignal(qint64 pid, int signalNumber);
 
 private:
     void ReadOutput();

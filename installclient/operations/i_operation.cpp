@@ -75,6 +75,7 @@ void IOperation::LaunchBackend(BackendRun& run, const QString& tag, const QStrin
             Qt::UniqueConnection);
     connect(&run, &BackendRun::NoLongerWaitsOnStoppedProgram, this, &IOperation::NoLongerWaitsOnStoppedProgram,
             Qt::UniqueConnection);
+    connect(&run, &BackendRun::EndedBySignal, this, &IOperation::BackEndEndedBySignal, Qt::UniqueConnection);
     const BackendLaunch launch{tag, launchId, stowkeeperLocation, stowkeeperCheckSums, builder.GetArguments(false),
                                environment};
     if (run.Start(launch) == BackendRun::StartOutcome::Refused) {

@@ -86,6 +86,9 @@ signals:
     void WaitsOnStoppedProgram(const QString& program, qint64 pid);
     // The stop told for `pid` is over (it was continued or has ended).
     void NoLongerWaitsOnStoppedProgram(qint64 pid);
+    // The operation's back end was ended by a signal from outside the run
+    // before it finished (see BackendRun::EndedBySignal).
+    void BackEndEndedBySignal(qint64 pid, int signalNumber);
 
 protected:
     // The operation's own work, called by Execute.

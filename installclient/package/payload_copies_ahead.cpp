@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/platform/file_size_limit.h"
 #include "core/platform/file_writeback.h"
+#include "core/platform/termination_signals.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,9 @@ PayloadCopiesAhead::~PayloadCopiesAhead()
 
 void PayloadCopiesAhead::Make(const Request& request)
 {
+    if (CalledOff()) {
+        return;
+    }
     const QString destination = Clean(request.destination);
     struct stat existing;
     if (::lstat(QFile::encodeName(destination).constData(), &existing) == 0 || errno != ENOENT) {
@@ -76,8 +80,17 @@ void PayloadCopiesAhead::Make(const Request& request)
         copy.folder = Core::IO::GetExistingDir(QFileInfo(destination).path());
         const Core::IO::FolderHandle folder =
             copy.folder.isEmpty() ? Core::IO::FolderHandle() : Core::IO::FolderHandle::OpenAsNamed(copy.folder);
-        copy.descriptor = folder.IsOpen() ? folder.MakeNamelessCopy(source, before.st_mode) : -1;
-        if (copy.descriptor < 0) {
+        copy.descriptor = folder.IsOpen()
+                              ? folder.MakeNamelessCopy(source, before.st_mode, [this] { return !CalledOff(); })
+                              : -1;
+        if (copy.descriptor < 0 && errno == ECANCELED) {
+            Log::LogInfo(QString("<PayloadCopiesAhead> The copy of '%1' for '%2' is called off: the run ends before "
+                                 "its installation (%3).")
+                             .arg(request.source, destination,
+                                  Core::Platform::TerminationSignals::FirstReceived() != 0
+                                      ? QString("signal %1").arg(Core::Platform::TerminationSignals::FirstReceived())
+                                      : QString("cancelled")));
+        } else if (copy.descriptor < 0) {
             Log::LogInfo(QString("<PayloadCopiesAhead> '%1' is copied after the free disk space check: no nameless copy "
                                  "could be made in '%2': %3")
                              .arg(request.source, copy.folder, Reason()));
@@ -125,6 +138,22 @@ void PayloadCopiesAhead::Discard()
         ::close(copy.descriptor);
     }
     copies.clear();
+}
+
+bool PayloadCopiesAhead::CalledOff() const
+{
+    // The count runs in the thread whose event loop takes the signals: a
+    // signal is looked at here as it comes, not once the count is over.
+    return abandoned.load() || Core::Platform::TerminationSignals::FirstReceived() != 0;
+}
+
+void PayloadCopiesAhead::Abandon()
+{
+    if (!abandoned.exchange(true)) {
+        Log::LogInfo("<PayloadCopiesAhead> The copies made during the count are called off: the run ends before its "
+                     "installation.");
+    }
+    Discard();
 }
 
 bool PayloadCopiesAhead::Place(const QString& source, const QString& destination, Core::IO::DurableWrites& durable)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 
 namespace ZolvaInstaller::Core::IO {
@@ -50,6 +51,12 @@ public:
     void Arm();
     // Drops every copy (none of them ever had a name) and disarms.
     void Discard();
+    // The run ends before its installation: a copy in progress is called
+    // off within a step of its copying, and no later copy is made. Safe
+    // from any thread; for the rest of the process. A termination signal
+    // (Core::Platform::TerminationSignals) calls them off as well: the run
+    // that gets one installs nothing it has not installed yet.
+    void Abandon();
     // Puts the copy made of `source` for `destination` at its name, when the
     // check passed and `source` is the file copied, unchanged; the name and
     // its folders are noted in `durable`. False (nothing changed, the copy
@@ -57,6 +64,8 @@ public:
     bool Place(const QString& source, const QString& destination, Core::IO::DurableWrites& durable);
 
 private:
+    bool CalledOff() const;
+
     struct Copy {
         QString source;
         QString destination;
@@ -69,6 +78,7 @@ private:
     mutable std::mutex mutex;
     QList<Copy> copies;
     bool armed = false;
+    std::atomic<bool> abandoned{false};
 };
 
 } // namespace ZolvaInstaller::InstallClient

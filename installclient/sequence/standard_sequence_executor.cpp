@@ -674,6 +674,8 @@ void StandardSequenceExecutor::TellStops(IOperation* operation)
             Qt::UniqueConnection);
     connect(operation, &IOperation::NoLongerWaitsOnStoppedProgram, this,
             &ISequenceExecutor::NoLongerWaitsOnStoppedProgram, Qt::UniqueConnection);
+    connect(operation, &IOperation::BackEndEndedBySignal, this, &ISequenceExecutor::BackEndEndedBySignal,
+            Qt::UniqueConnection);
 }
 
 void StandardSequenceExecutor::ResumeCurrentOperation()

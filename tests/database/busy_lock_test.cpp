@@ -100,6 +100,7 @@ TEST_F(BusyLockTest, AbandonedWaitsFailWithTheBusyCodeAtOnceUntilAllowedAgain)
     database.CreateStatement().GetAllRecords("SELECT * FROM option;");
     auto holder = HoldLock(600000);
     const auto allow = qScopeGuard([] { SqliteDatabase::AllowBusyWaits(); });
+    EXPECT_FALSE(SqliteDatabase::AWaitWasAbandoned());
 
     // From another thread, once the write has begun to wait.
     std::thread abandon([this] {
@@ -117,7 +118,10 @@ TEST_F(BusyLockTest, AbandonedWaitsFailWithTheBusyCodeAtOnceUntilAllowedAgain)
             EXPECT_EQ(e.GetResultCode(), 5) << name.toStdString(); // SQLITE_BUSY
         }
     }
+    // The waits that were cut short are known until waits are allowed.
+    EXPECT_TRUE(SqliteDatabase::AWaitWasAbandoned());
     SqliteDatabase::AllowBusyWaits();
+    EXPECT_FALSE(SqliteDatabase::AWaitWasAbandoned());
     EXPECT_TRUE(Logged().join('\n').contains("waits for a database another program holds locked are abandoned"));
 
     // Allowed again, a wait lasts until the lock is let go.
@@ -125,6 +129,11 @@ TEST_F(BusyLockTest, AbandonedWaitsFailWithTheBusyCodeAtOnceUntilAllowedAgain)
     holder->process.waitForFinished();
     ASSERT_NO_THROW(Insert(database, "allowed"));
     EXPECT_EQ(SqliteCli(path, "SELECT name FROM option WHERE name != 'version';"), QStringList{"allowed"});
+
+    // Abandoned while no lock is held, nothing waits: nothing was cut short.
+    SqliteDatabase::AbandonBusyWaits();
+    ASSERT_NO_THROW(Insert(database, "unheld"));
+    EXPECT_FALSE(SqliteDatabase::AWaitWasAbandoned());
 }
 
 // The cache database's own connections wait as well: the opening reads the

@@ -203,6 +203,43 @@ TEST_F(SilentSignals, SignalsIgnoredAtTheStartStayIgnoredAndTheRunCompletes)
     ASSERT_TRUE(AwaitSelfRemovals({logs}));
 }
 
+// Ctrl-C that comes as the run is refused on its own grounds (the license
+// not accepted): the installer is held while it prints the refusal and gets
+// the signal then. The refusal is the one outcome: its code and its line,
+// no cancel after it; the log tells of the signal.
+TEST_F(SilentSignals, CtrlCAsTheRunIsRefusedEndsWithTheRefusalAlone)
+{
+    QStringList arguments = InstallArguments();
+    arguments.remove(arguments.indexOf("--eula"), 2);
+    const QString refusal = "The license agreement was not accepted. Pass --eula accept to accept it.";
+    QProcessEnvironment environment = runs.Environment();
+    environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+    environment.insert("ZOLVA_FAULT_KILL_AT", "1");
+    // The console's line, which the main thread writes as it decides.
+    environment.insert("ZOLVA_FAULT_PATH", "pipe:");
+    environment.insert("ZOLVA_FAULT_TEXT", "The license agreement was not accepted");
+    environment.insert("ZOLVA_FAULT_STOP", "1");
+    QString logs;
+    const std::unique_ptr<QProcess> installer = runs.Start(arguments, environment, logs);
+    ASSERT_TRUE(installer->waitForStarted());
+    ASSERT_TRUE(WaitUntilStopped(*installer)) << installer->readAllStandardError().toStdString();
+    const pid_t pid = static_cast<pid_t>(installer->processId());
+    ASSERT_EQ(::kill(-pid, SIGINT), 0);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+
+    const SilentRunResult ended = SilentInstallerRuns::Finish(*installer, logs);
+    const QString told = ended.standardOutput + ended.standardError;
+    EXPECT_FALSE(ended.crashed) << Described(ended);
+    EXPECT_EQ(ended.exitCode, 3) << Described(ended);
+    EXPECT_EQ(ended.closingLine, InstallerClosingLine(3)) << Described(ended);
+    EXPECT_EQ(told.count(refusal), 1) << Described(ended);
+    EXPECT_FALSE(told.contains("cancel", Qt::CaseInsensitive)) << Described(ended);
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(ended.mainLog))
+                    .contains("Signal 2 received as the run ended refused (code 3): the refusal stands."))
+        << Described(ended);
+    EXPECT_EQ(Installed(), QStringList());
+}
+
 // The back end has a session of its own: the stop signals of a terminal's
 // job control (SIGTSTP, SIGTTIN, SIGTTOU) do not reach a process group
 // without a parent in its session, so it cannot be left stopped by them and

@@ -191,6 +191,17 @@ TEST_F(TerminalSignals, SigtermToEveryProcessOfTheRunLeavesNothingInstalledAndTh
     EXPECT_TRUE(log.contains(InstallerClosingLine(2)));
     EXPECT_TRUE(terminal.ShownText().contains("The run was cancelled; nothing of it remains installed."))
         << terminal.Shown().toStdString();
+    // The cancel's line promised the step in progress would be finished
+    // first: the user reads that it was not, between that line and the end.
+    const QString shown = terminal.ShownText();
+    const qsizetype promised = shown.indexOf("Cancelling: the step in progress is finished first");
+    const qsizetype told = shown.indexOf(QString("The back end (process %1) was ended by signal 15 (Terminated) "
+                                                 "from outside the installer: the step in progress was not "
+                                                 "finished.")
+                                             .arg(backEnd));
+    EXPECT_NE(promised, -1) << shown.toStdString();
+    EXPECT_GT(told, promised) << shown.toStdString();
+    EXPECT_GT(shown.indexOf("The run was cancelled;"), told) << shown.toStdString();
     EXPECT_TRUE(log.contains(QString("The back end (process %1) was ended by signal 15").arg(backEnd)))
         << log.right(4000).toStdString();
     EXPECT_TRUE(RunningBackEnds(package).isEmpty()) << "no back-end run is left behind";

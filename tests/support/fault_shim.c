@@ -17,6 +17,13 @@
                            after the log announced the registration"
      ZOLVA_FAULT_STOP      set (to anything): stop with SIGSTOP instead, so a
                            test can change the world before it sends SIGCONT
+     ZOLVA_FAULT_HOLD      a FIFO's path: instead of a kill or a stop, the
+                           calling thread alone is held (the rest of the
+                           process goes on, its signal handlers too): it
+                           writes its thread id into "<path>.held", then
+                           waits until the test opens the FIFO to write
+                           (a signal to the thread is handled meanwhile),
+                           and goes on with the call
      ZOLVA_FAULT_REMOVE    set (to anything): remove() counts as well, as the
                            unlink it makes inside the C library does not pass
                            through here (std::filesystem::remove calls it)
@@ -42,6 +49,7 @@
                            program */
 #define _GNU_SOURCE 1
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -59,6 +67,7 @@ static const char* pathPart = NULL;
 static const char* dataPart = NULL;
 static const char* armPart = NULL;
 static int stopInstead = 0;
+static const char* holdPath = NULL;
 static int countRemove = 0;
 static int countCopy = 0;
 static int countMkdir = 0;
@@ -110,6 +119,7 @@ static void ReadSettings(void)
     dataPart = getenv("ZOLVA_FAULT_TEXT");
     armPart = getenv("ZOLVA_FAULT_ARM_TEXT");
     stopInstead = getenv("ZOLVA_FAULT_STOP") != NULL;
+    holdPath = getenv("ZOLVA_FAULT_HOLD");
     countRemove = getenv("ZOLVA_FAULT_REMOVE") != NULL;
     countCopy = getenv("ZOLVA_FAULT_COPY") != NULL;
     countMkdir = getenv("ZOLVA_FAULT_MKDIR") != NULL;
@@ -213,8 +223,29 @@ static long NextCall(void)
     return (long)lseek(counter, 0, SEEK_CUR);
 }
 
-/* Counts one call on a watched file and dies (or stops, once) when it is
-   the chosen one. `hasText`: whether the call's data holds the counted
+/* Holds the calling thread until the test opens the FIFO to write. */
+static void Hold(void)
+{
+    char held[4096];
+    snprintf(held, sizeof held, "%s.held", holdPath);
+    char thread[32];
+    const int length = snprintf(thread, sizeof thread, "%ld\n", (long)syscall(SYS_gettid));
+    const int marker = open(held, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (marker >= 0) {
+        syscall(SYS_write, marker, thread, (size_t)length);
+        close(marker);
+    }
+    int fifo;
+    do {
+        fifo = open(holdPath, O_RDONLY | O_CLOEXEC);
+    } while (fifo < 0 && errno == EINTR);
+    if (fifo >= 0) {
+        close(fifo);
+    }
+}
+
+/* Counts one call on a watched file and dies (or stops or holds, once) when
+   it is the chosen one. `hasText`: whether the call's data holds the counted
    text (ignored when none is set). */
 static void CountWrite(int watched, int hasText)
 {
@@ -227,7 +258,11 @@ static void CountWrite(int watched, int hasText)
         if (call < killAt) {
             return;
         }
-        if (!stopInstead) {
+        if (holdPath) {
+            if (call == killAt) {
+                Hold();
+            }
+        } else if (!stopInstead) {
             raise(SIGKILL);
         } else if (call == killAt) {
             raise(SIGSTOP);

@@ -64,6 +64,7 @@ TEST(IInstallerMetaObjectTest, SignalsInDeclarationOrderWithTheShortFormsOfDefau
         "installationCompleted(ExecutionStatus)",
         "RunWaitsOnStoppedProgram(QString,qlonglong)",
         "RunNoLongerWaitsOnStoppedProgram(qlonglong)",
+        "RunBackEndEndedBySignal(qlonglong,int)",
         "rollbackUnavailable()",
         "installedProductsChanged()",
         "RequestComponentSelection(ComponentGraph*,Index,QList<Index>)",

@@ -146,6 +146,7 @@ TEST(EngineInterfacesTest, TheInterfacesDeclareTheirSignalsAndSlotsInOrder)
                      "OperationStarted(std::shared_ptr<ZolvaInstaller::InstallClient::IInstallProgressInfo>,bool)",
                      "ReadyToStart(QStringList)", "FileIntegrityCheckProgress(QString,int)", "ConnectionError()",
                      "WaitsOnStoppedProgram(QString,qlonglong)", "NoLongerWaitsOnStoppedProgram(qlonglong)",
+                     "BackEndEndedBySignal(qlonglong,int)",
                      "PayloadDownloadFailed(QString)", "DownloadsStarted(QStringList)",
                      "DownloadRetryScheduled(QString,int,int,int)", "PayloadDownloaded(QString,qlonglong)",
                      "DownloadLocationResultAssigned(QString)"}));
@@ -158,6 +159,7 @@ TEST(EngineInterfacesTest, TheInterfacesDeclareTheirSignalsAndSlotsInOrder)
                   "DownloadProgress(qulonglong,qulonglong,qulonglong)", "SequenceReadyRun(QStringList)",
                   "FileIntegrityCheckProgress(QString,int)", "ConnectionError()",
                   "WaitsOnStoppedProgram(QString,qlonglong)", "NoLongerWaitsOnStoppedProgram(qlonglong)",
+                  "BackEndEndedBySignal(qlonglong,int)",
                   "PayloadDownloadFailed(QString)", "DownloadsStarted(QStringList)", "DownloadRetryScheduled(QString,int,int,int)",
                   "PayloadDownloaded(QString,qlonglong)"}));
     EXPECT_EQ(Declared(ISequenceExecutor::staticMetaObject, QMetaMethod::Slot),

@@ -169,6 +169,24 @@ TEST_F(PayloadCopiesAheadTest, ACopyOntoAFullVolumeHoldsNothingAndLeavesNothing)
     EXPECT_EQ(EntriesBelow(small.Path()), QStringList());
 }
 
+// A run that ends before its installation calls the copies off: those made
+// go unnamed, and none is made after.
+TEST_F(PayloadCopiesAheadTest, AnAbandonedRunMakesNoMoreCopiesAndNamesNone)
+{
+    PayloadCopiesAhead abandoned;
+    abandoned.Make(Request(cache));
+    ASSERT_EQ(abandoned.Held(), (QHash<QString, qint64>{{cache, content.size()}}));
+    abandoned.Abandon();
+    EXPECT_EQ(abandoned.Held(), (QHash<QString, qint64>()));
+    abandoned.Make(Request(cache));
+    EXPECT_EQ(abandoned.Held(), (QHash<QString, qint64>())) << "no copy after the abandonment";
+    abandoned.Arm();
+    Core::IO::DurableWrites durable;
+    EXPECT_FALSE(abandoned.Place(source, Request(cache).destination, durable));
+    EXPECT_TRUE(durable.Commit());
+    EXPECT_EQ(EntriesBelow(cache), QStringList());
+}
+
 // Under a file-size limit below the payload's size (SIGXFSZ at its default,
 // which would end the process at the write past it) no copy is tried.
 TEST_F(PayloadCopiesAheadTest, APayloadLargerThanTheFileSizeLimitIsNotCopied)
