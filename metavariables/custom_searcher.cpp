@@ -6,7 +6,9 @@
 #include "core/json/json_iterator.h"
 #include "core/log/log.h"
 #include "core/utils/bounded_process.h"
+#include "core/utils/checked_payload.h"
 #include "core/utils/checksum_verification.h"
+#include "core/utils/payload_integrity.h"
 #include "metavariables/meta_variables_manager.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QXmlStreamReader>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace ZolvaInstaller::MetaVariables {
@@ -112,14 +115,26 @@ QHash<QString, QVariant> CustomSearcher::searchViaExecutableCall() const
     if (!verifyIntegrity(arguments)) {
         return {};
     }
+    // The program runs from the file that was checked, never from whatever
+    // its name leads to by the time it starts: the file itself when nobody
+    // else can change it, else a checked private copy.
+    const QString payloadFolder = GetManager()->GetValue(Core::payloadVariableName, false).toString();
+    const DataModel::Payload* listed = Core::Utils::ListedPayloadAt(payloadFolder, payloads, fileName);
+    const std::unique_ptr<Core::Utils::CheckedPayload> checked =
+        listed ? Core::Utils::CheckedPayload::OpenProgram(fileName, listed->GetCheckSums()) : nullptr;
+    if (!checked) {
+        Log::LogError(integrityFailure);
+        return {};
+    }
     const QString command = QString("%1 %2").arg(fileName, arguments.join(' '));
     Core::Utils::ProcessBounds bounds;
     bounds.timeLimit = timeLimit;
     bounds.maxOutput = MaxOutputSize;
     bounds.keptErrors = LoggedOutputSize;
+    bounds.name = fileName;
     // The program and its arguments go to the system as they are: no shell
     // reads them.
-    const Core::Utils::BoundedRunResult run = Core::Utils::BoundedRun(fileName, arguments, bounds);
+    const Core::Utils::BoundedRunResult run = Core::Utils::BoundedRun(checked->ProgramPath(), arguments, bounds);
     if (run.errorBytes > 0) {
         Log::LogWarning(QString("<MetaVariablesManager> Error reading output: '%1'")
                             .arg(Core::Utils::ClippedForLog(run.errors, LoggedOutputSize, run.errorBytes)));

@@ -10,6 +10,7 @@
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_texts_p.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QRegularExpression>
@@ -148,22 +149,34 @@ PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::ExecutableCall(const QStri
     if (!VerifyPayloads(payloadFolder, executable, parameters, reason)) {
         return Faulted(reason);
     }
-    // A checker without its execute permission (a payload that arrived by
-    // download has none) runs from a checked private copy that has it: the
-    // file in the payload folder keeps its mode, whoever owns it.
-    std::unique_ptr<Core::Utils::CheckedPayload> copy;
-    QString program = executable;
-    if (!QFileInfo(executable).isExecutable()) {
-        const DataModel::Payload* listed = Core::Utils::ListedPayloadAt(payloadFolder, payloads, executable);
-        copy = listed ? Core::Utils::CheckedPayload::OpenCopy(executable, listed->GetCheckSums(), S_IRWXU) : nullptr;
-        if (!copy) {
-            return Faulted(QString("the checker '%1' has no execute permission, and no checked copy of it that "
-                                   "has one could be made")
-                               .arg(executable));
-        }
-        Log::LogInfo(QString("The checker '%1' has no execute permission; its checked copy runs.").arg(executable));
-        program = QString("/proc/%1/fd/%2").arg(::getpid()).arg(copy->Descriptor());
+    // The checker runs from the file that was checked, never from whatever
+    // its name leads to by the time it starts (a package folder that others
+    // can change, a file swapped in after the check). One without its execute
+    // permission (a payload that arrived by download has none), or where its
+    // file system runs no programs, runs from a checked private copy that has
+    // it: the file in the payload folder keeps its mode, whoever owns it.
+    const DataModel::Payload* listed = Core::Utils::ListedPayloadAt(payloadFolder, payloads, executable);
+    const bool runsInPlace = QFileInfo(executable).isExecutable();
+    const std::unique_ptr<Core::Utils::CheckedPayload> checked =
+        !listed        ? nullptr
+        : runsInPlace ? Core::Utils::CheckedPayload::OpenProgram(executable, listed->GetCheckSums())
+                      : Core::Utils::CheckedPayload::OpenCopy(executable, listed->GetCheckSums(), S_IRWXU);
+    const bool hasMode = (QFile::permissions(executable) & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)) != 0;
+    if (!checked) {
+        return Faulted(runsInPlace || hasMode
+                           ? QString("the checker '%1' no longer matches its checksum or cannot be read").arg(executable)
+                           : QString("the checker '%1' has no execute permission, and no checked copy of it that has "
+                                     "one could be made")
+                                 .arg(executable));
     }
+    if (!runsInPlace) {
+        Log::LogInfo(hasMode ? QString("The checker '%1' lies where its file system runs no programs; its checked "
+                                       "copy runs.")
+                                   .arg(executable)
+                             : QString("The checker '%1' has no execute permission; its checked copy runs.")
+                                   .arg(executable));
+    }
+    const QString program = checked->ProgramPath();
     Core::Utils::ProcessBounds bounds;
     bounds.timeLimit = timeLimit;
     bounds.maxOutput = MaxProgramOutput;

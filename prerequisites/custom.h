@@ -19,7 +19,10 @@ namespace ZolvaInstaller::PreRequisiteManager {
 // folder included), that cannot start, crashes, breaks the library protocol
 // runs past its time limit or writes more than MaxProgramOutput bytes is
 // never trusted to say "nothing fails": every declared id fails, and a line
-// says why. A program runs in a process group of its own with its standard
+// says why. A program runs from the file that was checked, never by its
+// path (which may lead elsewhere by then): the file itself, opened, when
+// nobody else can change it, else a private copy; its own name is then
+// "/proc/<pid>/fd/<n>". A program runs in a process group of its own with its standard
 // input closed; a stopped program is killed with every process it started. A checker
 // that ran and ends with a non-zero code did not run its check: a warning,
 // and no entries.

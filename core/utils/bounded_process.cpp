@@ -8,8 +8,10 @@
 #include <QProcess>
 
 #include <csignal>
+#include <functional>
 #include <list>
 #include <mutex>
+#include <utility>
 
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -18,6 +20,12 @@
 namespace ZolvaInstaller::Core::Utils {
 
 namespace {
+
+std::function<void(const QString&)>& StartHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
 
 // Kills every process of the group the program leads. The group stays
 // taken while any member lives, so its id names no other group.
@@ -135,6 +143,11 @@ void AllowBoundedRuns()
     runs.ending = false;
 }
 
+void SetBoundedRunStartHook(std::function<void(const QString& name)> hook)
+{
+    StartHook() = std::move(hook);
+}
+
 BoundedRunResult BoundedRun(const QString& program, const QList<QString>& arguments, const ProcessBounds& bounds)
 {
     BoundedRunResult result;
@@ -144,6 +157,9 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
         result.end = BoundedRunResult::End::Ended;
         result.errorString = QStringLiteral("the run is ending");
         return result;
+    }
+    if (StartHook()) {
+        StartHook()(name);
     }
     QProcess process;
     ProcessSweep sweep(name);
@@ -199,7 +215,7 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
     const Registration registration(name, leader);
     // Nothing is written to the program; a read of its input ends at once.
     process.closeWriteChannel();
-    const bool finished = WaitForEndContinuingStops(process, deadline);
+    const bool finished = WaitForEndContinuingStops(process, deadline, name);
     if (!finished) {
         process.kill();
         result.leftRunning = sweep.EndRemaining();

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -54,6 +55,11 @@ struct BoundedRunResult {
 // terminal); a stop by SIGSTOP is logged and waited out within the time
 // limit.
 BoundedRunResult BoundedRun(const QString& program, const QList<QString>& arguments, const ProcessBounds& bounds);
+
+// Called with the program's name (ProcessBounds::name, else its path) at
+// each BoundedRun right before the program starts; for tests that change the
+// program's file at that moment. Not for production use.
+void SetBoundedRunStartHook(std::function<void(const QString& name)> hook);
 
 // A program that EndBoundedRuns ended.
 struct EndedProgram {

@@ -89,6 +89,11 @@ QString CheckedPayload::ReadPath() const
     return QString::fromLatin1(ProcPath(descriptor));
 }
 
+QString CheckedPayload::ProgramPath() const
+{
+    return QString("/proc/%1/fd/%2").arg(::getpid()).arg(descriptor);
+}
+
 bool CheckedPayload::IsOwnedAlone(const struct stat& status)
 {
     // Root can change any file anyway: one of root's is as safe as the user's own.
@@ -166,7 +171,7 @@ int CheckedPayload::CopyPrivately(int source, QCryptographicHash* hash, mode_t m
 
 std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path, ChecksumAlgorithm algorithm,
                                                             const QString& expected, bool check,
-                                                            std::optional<mode_t> copyMode)
+                                                            std::optional<mode_t> copyMode, bool program)
 {
     const int opened = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (opened < 0) {
@@ -210,8 +215,8 @@ std::unique_ptr<CheckedPayload> CheckedPayload::OpenChecked(const QString& path,
     }
     // A payload that is only read (an archive) is no program, whatever its
     // mode: its copy never takes the place kept for programs in memory.
-    const int copy = CopyPrivately(opened, hash.get(), copyMode.value_or(status.st_mode & ~mode_t(0111)),
-                                   QFileInfo(path).absolutePath());
+    const mode_t mode = copyMode.value_or(program ? status.st_mode : status.st_mode & ~mode_t(0111));
+    const int copy = CopyPrivately(opened, hash.get(), mode, QFileInfo(path).absolutePath());
     if (copy < 0) {
         Log::LogError(QString("File '%1' checksum verification failed. Reason: no private copy can be made: %2")
                           .arg(path, ErrnoText()));

@@ -63,9 +63,27 @@ public:
         return OpenChecked(path, chosen.GetAlgorithm(), chosen.GetValue(), true, mode);
     }
 
+    // The program at `path` checked as Open does, to be started through
+    // ProgramPath(): the file itself when nobody else can change it, else a
+    // private copy with its mode, made where programs may run.
+    template <ChecksumEntry Checksum>
+    static std::unique_ptr<CheckedPayload> OpenProgram(const QString& path, const QList<Checksum>& checksums)
+    {
+        if (checksums.isEmpty()) {
+            ChecksumDetail::LogNoChecksumsRefused(path);
+            return nullptr;
+        }
+        const Checksum& chosen = GetChecksumToVerify(checksums);
+        return OpenChecked(path, chosen.GetAlgorithm(), chosen.GetValue(), true, std::nullopt, true);
+    }
+
     // A name under which the checked bytes are read by this process
     // ("/proc/self/fd/<n>"); valid as long as the object lives.
     QString ReadPath() const;
+    // A name under which another process started by this one runs the
+    // checked bytes ("/proc/<this process>/fd/<n>"); valid as long as the
+    // object lives.
+    QString ProgramPath() const;
     // The open, checked file (read-only).
     int Descriptor() const { return descriptor; }
     const QString& Original() const { return original; }
@@ -92,10 +110,12 @@ public:
 
 private:
     CheckedPayload(int descriptor, QString original, bool copied);
-    // `copyMode`: copy whoever owns the file, with this mode.
+    // `copyMode`: copy whoever owns the file, with this mode. `program`: a
+    // copy keeps the file's mode, so that it may run.
     static std::unique_ptr<CheckedPayload> OpenChecked(const QString& path, ChecksumAlgorithm algorithm,
                                                        const QString& expected, bool check,
-                                                       std::optional<mode_t> copyMode = std::nullopt);
+                                                       std::optional<mode_t> copyMode = std::nullopt,
+                                                       bool program = false);
 
     int descriptor = -1;
     QString original;

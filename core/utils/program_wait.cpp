@@ -27,8 +27,9 @@ QString SignalName(int number)
 
 }  // namespace
 
-bool WaitForEndContinuingStops(QProcess& process, const QDeadlineTimer& deadline)
+bool WaitForEndContinuingStops(QProcess& process, const QDeadlineTimer& deadline, const QString& name)
 {
+    const QString program = name.isEmpty() ? process.program() : name;
     int reportedStop = 0;
     for (;;) {
         const qint64 remaining = deadline.remainingTime();
@@ -52,14 +53,14 @@ bool WaitForEndContinuingStops(QProcess& process, const QDeadlineTimer& deadline
         if (stop == SIGTSTP || stop == SIGTTIN || stop == SIGTTOU) {
             Log::LogWarning(QString("The program '%1' (process %2) was stopped by %3 and is continued: it runs "
                                     "without a terminal, so nothing else would continue it.")
-                                .arg(process.program(), QString::number(pid), SignalName(stop)));
+                                .arg(program, QString::number(pid), SignalName(stop)));
             ::kill(-pid, SIGCONT);
             reportedStop = 0;
         } else if (reportedStop != stop) {
             reportedStop = stop;
             Log::LogWarning(QString("The program '%1' (process %2) is stopped by %3; the run waits until it is "
                                     "continued or its time limit is reached.")
-                                .arg(process.program(), QString::number(pid), SignalName(stop)));
+                                .arg(program, QString::number(pid), SignalName(stop)));
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QString>
 
 class QProcess;
 
@@ -12,7 +13,8 @@ namespace ZolvaInstaller::Core::Utils {
 // SIGTTOU; it may send one itself) is continued: it runs without a
 // terminal, so nothing else would continue it, and the run would wait for
 // its whole time limit. A stop by SIGSTOP is someone's choice and is waited
-// out; the log says so, once per stop. True when the program ended.
-bool WaitForEndContinuingStops(QProcess& process, const QDeadlineTimer& deadline);
+// out; the log says so, once per stop, naming the program by `name` (its
+// path when empty). True when the program ended.
+bool WaitForEndContinuingStops(QProcess& process, const QDeadlineTimer& deadline, const QString& name = QString());
 
 }  // namespace ZolvaInstaller::Core::Utils

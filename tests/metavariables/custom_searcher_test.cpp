@@ -1,14 +1,18 @@
 #include "metavariables/custom_searcher.h"
 
+#include "core/utils/bounded_process.h"
 #include "tests/metavariables/payload_fixture.h"
 #include "tests/support/log_lines_test.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLibrary>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <dlfcn.h>
 
 using namespace ZolvaInstaller;
@@ -242,6 +246,38 @@ TEST_F(CustomSearcherTest, OnlyAnIntactPayloadOfTheComponentRuns)
     EXPECT_EQ(Describe(Make("[Payload]/run.sh", {"plain text", "[Payload]/data.txt"}, "ini", {}, {"A"})->Execute("A")),
               QStringList{"A=int:1"});
     EXPECT_TRUE(Testing::IsPresent(marker));
+}
+
+// The program runs what was checked, whatever is put at its name once it
+// passed and before it starts: a file renamed over it (as whoever may change
+// its folder can), or, where others may write the program itself, new content
+// written into it.
+TEST_F(CustomSearcherTest, TheProgramRunsWhatWasCheckedWhateverIsPutAtItsNameBeforeItStarts)
+{
+    const QByteArray swapped = "#!/bin/sh\necho A=2\n";
+    for (const bool othersMayWrite : {false, true}) {
+        const QString program =
+            fixture.AddPayload(QString("answer-%1.sh").arg(othersMayWrite), "#!/bin/sh\necho A=1\n");
+        if (othersMayWrite) {
+            ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFile::WriteGroup |
+                                                           QFile::WriteOther));
+        }
+        Core::Utils::SetBoundedRunStartHook([&](const QString&) {
+            if (othersMayWrite) {
+                Testing::WriteFileAt(program, swapped);
+                return;
+            }
+            const QString other = program + ".new";
+            Testing::WriteFileAt(other, swapped);
+            QFile::setPermissions(other, QFile::permissions(program));
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(program).constData()), 0);
+        });
+        const auto unhook = qScopeGuard([] { Core::Utils::SetBoundedRunStartHook(nullptr); });
+
+        EXPECT_EQ(Describe(Make(program, {}, "ini", {}, {"A"})->Execute("A")), QStringList{"A=int:1"})
+            << othersMayWrite;
+        EXPECT_EQ(Testing::ReadFile(program), swapped) << "the hook ran";
+    }
 }
 
 TEST_F(CustomSearcherTest, ArgumentsReachTheProgramAsTheyAreWithoutAShell)

@@ -1,11 +1,13 @@
 #include "prerequisites/custom.h"
 
+#include "core/utils/bounded_process.h"
 #include "core/utils/checked_payload.h"
 
 #include "payload_folder.h"
 #include "prerequisite_test_support.h"
 #include "tests/support/environment_guard.h"
 #include "tests/support/small_tmpfs.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::PreRequisiteManager;
@@ -133,7 +136,10 @@ TEST_F(CustomTest, AnswersAreComparedWholeAndKnownIdsAreLeftOut)
                                                   QByteArray("printf '%s' '") + c.output + "'\n");
         EXPECT_EQ(Describe(Run(Check(program), c.known)), c.expected) << c.output;
     }
-    const QString never = payload.AddScript("never.sh", "touch \"$0.ran\"\n");
+    // A checker runs under a name of its checked file, not its path: each
+    // marks its run at a path of its own.
+    const QString never =
+        payload.AddScript("never.sh", "touch '" + QFile::encodeName(payload.folder) + "/never.sh.ran'\n");
     EXPECT_TRUE(Run(Check(never), {"id-a", "id-b", "id-c"}).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(never + ".ran")) << "nothing runs when every id is known";
 }
@@ -282,6 +288,40 @@ TEST_F(CustomTest, AListedCheckerWithoutItsExecutePermissionRunsFromItsCheckedCo
     EXPECT_EQ(QFile::permissions(plain), mode);
 }
 
+// A checker runs what was checked, whatever is put at its name once it
+// passed and before it starts: a file renamed over it (as whoever may change
+// its folder can), or, where others may write the checker itself, new content
+// written into it.
+TEST_F(CustomTest, AListedCheckerRunsWhatWasCheckedWhateverIsPutAtItsNameBeforeItStarts)
+{
+    struct Case {
+        const char* name;
+        bool othersMayWrite;
+    };
+    const QByteArray swapped = "#!/bin/sh\necho id-c\n";
+    for (const Case& c : {Case{"renamed-over", false}, Case{"written-into", true}}) {
+        const QString checker = payload.AddScript(QString("%1.sh").arg(c.name), "echo id-b\n");
+        if (c.othersMayWrite) {
+            ASSERT_TRUE(QFile::setPermissions(checker, QFile::permissions(checker) | QFile::WriteGroup |
+                                                           QFile::WriteOther));
+        }
+        Core::Utils::SetBoundedRunStartHook([&](const QString&) {
+            if (c.othersMayWrite) {
+                WriteFileAt(checker, swapped);
+                return;
+            }
+            const QString other = checker + ".new";
+            WriteFileAt(other, swapped);
+            QFile::setPermissions(other, QFile::permissions(checker));
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(checker).constData()), 0);
+        });
+        const auto unhook = qScopeGuard([] { Core::Utils::SetBoundedRunStartHook(nullptr); });
+
+        EXPECT_EQ(Describe(Run(Check(checker))), QStringList{Failed("id-b", 3)}) << c.name;
+        EXPECT_EQ(ReadFile(checker), swapped) << c.name << ": the hook ran";
+    }
+}
+
 // Where the temporary folder's file system runs no programs (mounted
 // "noexec", as /tmp often is), the checked copy is made beside the checker,
 // where programs of the package run, and the checker answers.
@@ -301,16 +341,20 @@ TEST_F(CustomTest, ACheckerWithoutItsExecutePermissionRunsWhereTheTemporaryFolde
 
 TEST_F(CustomTest, ACheckerThatIsNoListedUnchangedPayloadNeverRuns)
 {
-    const QByteArray marking("touch \"$0.ran\"\necho\n");
+    // A checker runs under a name of its checked file, not its path: each
+    // marks its run at a path of its own.
+    const auto marking = [](const QString& program) { return "touch '" + QFile::encodeName(program) + ".ran'\necho\n"; };
     // Changed after it was listed.
-    const QString tampered = payload.AddScript("tampered.sh", marking);
-    payload.Write("tampered.sh", "#!/bin/sh\n" + marking + "echo tampered\n", true);
+    const QString tampered = payload.AddScript("tampered.sh", marking(QDir(payload.folder).filePath("tampered.sh")));
+    payload.Write("tampered.sh", "#!/bin/sh\n" + marking(tampered) + "echo tampered\n", true);
     // In the payload folder, but not listed.
-    const QString unlisted = payload.Write("unlisted.sh", "#!/bin/sh\n" + marking, true);
+    const QString unlisted =
+        payload.Write("unlisted.sh", "#!/bin/sh\n" + marking(QDir(payload.folder).filePath("unlisted.sh")), true);
     // Listed, but outside the payload folder.
-    const QString outside = payload.tree.WriteFile("elsewhere/outside.sh", "#!/bin/sh\n" + marking);
+    const QString outsidePath = payload.tree.Join("elsewhere/outside.sh");
+    const QString outside = payload.tree.WriteFile("elsewhere/outside.sh", "#!/bin/sh\n" + marking(outsidePath));
     QFile::setPermissions(outside, QFile::ReadOwner | QFile::ExeOwner);
-    payload.List("../elsewhere/outside.sh", "#!/bin/sh\n" + marking);
+    payload.List("../elsewhere/outside.sh", "#!/bin/sh\n" + marking(outsidePath));
     for (const QString& program : {tampered, unlisted, outside}) {
         const qsizetype mark = Mark();
         EXPECT_EQ(Verdicts(Run(Check(program))), everyIdFails) << program.toStdString();
