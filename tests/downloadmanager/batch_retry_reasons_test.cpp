@@ -30,6 +30,10 @@ protected:
     {
         DownloadManagerTest::SetUp();
         manager->SetRetryDelay(200);
+        // A file the batch stopped before its request reached the server is
+        // cut off in a later try instead: each failed try uses up at least
+        // one of the three faults, so four tries always end well.
+        manager->SetDownloadRetryAttempts(3);
     }
 
     HttpTestServer server;
@@ -45,7 +49,8 @@ TEST_F(BatchRetryReasonsTest, EveryReasonOfATryIsToldBeforeItsRetry)
         for (const QString& name : names) {
             const QByteArray path = "/" + name.toLatin1();
             server.Serve(path, PatternContent(200000, quint32(round + 1)));
-            // Each file cut off in the first try, the next one complete.
+            // Each file cut off once (in the first try, unless the batch
+            // stopped it before it was asked for), the next one complete.
             server.AddFault(path, HttpFault::Make(HttpFault::Kind::DropAfter, 1000).ForMethod("GET").Times(1));
             jobs << Job{server.Url(QString::fromLatin1(path)), target.Join(QString("%1/%2").arg(round).arg(name))};
         }
@@ -56,7 +61,8 @@ TEST_F(BatchRetryReasonsTest, EveryReasonOfATryIsToldBeforeItsRetry)
         QObject::connect(handle.get(), &ReplyJobsDownload::onRetryScheduled, handle.get(),
                          [&] { toldAtRetry << Log::GetUserInterfaceErrors().mid(before); });
         ASSERT_TRUE(events.WaitForFinished()) << "round " << round;
-        ASSERT_EQ(events.results, QList<ResponseCode>{RC_OK}) << "round " << round;
+        ASSERT_EQ(events.results, QList<ResponseCode>{RC_OK})
+            << "round " << round << ": " << Log::GetUserInterfaceErrors().mid(before).join('\n').toStdString();
         for (const Job& job : jobs) {
             EXPECT_EQ(ReadFile(job.path).size(), 200000) << "round " << round;
         }
