@@ -26,6 +26,12 @@ constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // number.
 int signalPipe[2] = {-1, -1};
 std::atomic<int> firstSignal{0};
+// The process whose signals these are. A child the network layer or
+// QProcess starts shares this memory until it runs its program (vfork);
+// while it is still in this process group, a Ctrl-C at the terminal reaches
+// it too, and its handler must leave the parent's state alone: it would
+// otherwise take the parent's own signal for a second one.
+std::atomic<pid_t> signalOwner{0};
 struct sigaction earlier[std::size(handledSignals)];
 // Whether the signal was taken over; one ignored when the program started
 // (nohup, a script's "cmd &") is left ignored.
@@ -265,6 +271,9 @@ void WaitUntilKilledOnesEnded()
 
 void OnSignal(int number)
 {
+    if (::getpid() != signalOwner.load()) {
+        return;
+    }
     int none = 0;
     if (!firstSignal.compare_exchange_strong(none, number)) {
         // A second request to end: the user insists. What this process
@@ -323,6 +332,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
         throw CoreException(QString("Cannot make the pipe for termination signals: %1").arg(errno));
     }
     firstSignal.store(0);
+    signalOwner.store(::getpid());
     notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::ReadPending);
     struct sigaction action {};

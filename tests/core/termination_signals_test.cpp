@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ZolvaInstaller::Core::Platform;
@@ -39,6 +40,33 @@ TEST(TerminationSignalsTest, TheFirstSignalArrivesInTheEventLoopAndTheEarlierHan
         ASSERT_EQ(::sigaction(number, nullptr, &after), 0);
         EXPECT_EQ(after.sa_handler, before.sa_handler);
     }
+}
+
+// A child started the way QProcess starts one (vfork: it shares this
+// process's memory until it runs its program) and still in this process
+// group gets a terminal's Ctrl-C as well. Its handler must leave this
+// process's state alone: a first signal noted by it would make this
+// process's own signal a second one, which ends the run at once.
+TEST(TerminationSignalsTest, ASignalToAChildThatSharesTheMemoryIsNotThisProcesss)
+{
+    TerminationSignals caught;
+    QList<int> received;
+    QObject::connect(&caught, &TerminationSignals::Received, [&](int n) { received.append(n); });
+    const pid_t child = ::vfork();
+    if (child == 0) {
+        ::kill(::getpid(), SIGINT);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child's handler let it go on";
+    EXPECT_EQ(TerminationSignals::FirstReceived(), 0) << "the child's signal was taken for this process's";
+    // This process's own signal is its first.
+    ASSERT_EQ(::raise(SIGINT), 0);
+    EXPECT_EQ(TerminationSignals::FirstReceived(), SIGINT);
+    ASSERT_TRUE(RunEventLoopUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<int>{SIGINT});
 }
 
 // A second request while the first is handled is the user insisting: the
