@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <unistd.h>
@@ -211,6 +212,21 @@ ReplyJobsDownload* DownloadManager::GetFilesAsync(const QList<Job>& jobs)
     connect(this, &DownloadManager::releaseDownloads, controller, &DownloadController::Shutdown);
     connect(this, &DownloadManager::abandonTransfers, controller, &DownloadController::ExternalCancel);
 
+    // Emitted in the batch's own thread once its lanes stopped every file
+    // (WaitForMultiFileDownloads).
+    {
+        const std::lock_guard<std::mutex> hold(runningDownloads->mutex);
+        ++runningDownloads->count;
+    }
+    connect(
+        thread, &QThread::finished, thread,
+        [running = runningDownloads] {
+            const std::lock_guard<std::mutex> hold(running->mutex);
+            --running->count;
+            running->ended.notify_all();
+        },
+        Qt::DirectConnection);
+
     downloadThreads.removeAll(QPointer<QThread>());
     downloadThreads.append(thread);
     thread->start(QThread::InheritPriority);
@@ -255,6 +271,13 @@ void DownloadManager::AbandonTransfers()
         Log::LogInfo("DownloadManager: the transfers in progress are abandoned, and every later one.");
     }
     emit abandonTransfers();
+}
+
+bool DownloadManager::WaitForMultiFileDownloads(int timeoutMs)
+{
+    std::unique_lock<std::mutex> hold(runningDownloads->mutex);
+    return runningDownloads->ended.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                                            [this] { return runningDownloads->count == 0; });
 }
 
 void DownloadManager::SetUseSystemProxy(bool use)

@@ -8,6 +8,9 @@
 #include <QPointer>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 class QThread;
 
@@ -48,6 +51,7 @@ public:
     void SetReplaceUrl(const QString& from, const QString& to) override;
     void SetDownloadRetryAttempts(qint8 attempts) override;
     void AbandonTransfers() override;
+    bool WaitForMultiFileDownloads(int timeoutMs) override;
 
     qint8 GetDownloadRetryAttempts() const { return retryAttempts; }
     // Delay before a failed multi-file download is retried, and between its
@@ -80,6 +84,16 @@ private:
     int connectionCheckTimeoutMs = CheckInternetConnectionTimeout;
     QList<QPointer<QThread>> downloadThreads;
     std::atomic<bool> abandoned{false};
+
+    // The multi-file downloads whose thread has not ended yet: their lanes
+    // may still write a file. Shared with the batches, which may end after
+    // the manager.
+    struct RunningDownloads {
+        std::mutex mutex;
+        std::condition_variable ended;
+        int count = 0;
+    };
+    std::shared_ptr<RunningDownloads> runningDownloads = std::make_shared<RunningDownloads>();
 };
 
 } // namespace ZolvaInstaller::Core::DownloadManager

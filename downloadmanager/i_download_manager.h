@@ -57,6 +57,11 @@ public:
     // that no transfer is waited for. Safe from any thread; each transfer
     // ends in its own thread.
     virtual void AbandonTransfers() = 0;
+    // Waits, `timeoutMs` at most, until every multi-file download has ended
+    // in its lanes (a batch ends once it completed, or once it failed or was
+    // cancelled and its handle was deleted): no file of it is written any
+    // more. Whether all of them ended.
+    virtual bool WaitForMultiFileDownloads(int timeoutMs) = 0;
 };
 
 } // namespace ZolvaInstaller::Core::DownloadManager

@@ -242,6 +242,12 @@ void Installer::FinishRun(ExecutionStatus status)
         Log::LogInfo(QString("The download cache '%1' is not this user's alone (%2): what the run fetched there "
                              "and nothing registers is removed.")
                          .arg(GetDownloadCacheLocation(), reason));
+        // The run's downloads end with it, each in its own threads (the
+        // sequence lets go of them as it ends): a file still arriving would
+        // land in a folder after the clean-up took it.
+        if (!downloadManager->WaitForMultiFileDownloads(30000)) {
+            Log::LogWarning("A download has not ended after 30 s: the download cache is cleaned up regardless.");
+        }
         RemoveUnclaimedDownloadCaches(false);
     }
     emit installationCompleted(status);

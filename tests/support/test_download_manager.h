@@ -87,6 +87,10 @@ public:
             target->AbandonTransfers();
         }
     }
+    bool WaitForMultiFileDownloads(int timeoutMs) override
+    {
+        return target == nullptr || target->WaitForMultiFileDownloads(timeoutMs);
+    }
 
 protected:
     bool connected = false;
