@@ -7,7 +7,7 @@
 #include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
-#include "core/utils/checksum_verification.h"
+#include "core/utils/checked_payload.h"
 #include "core/utils/platform_info.h"
 #include "downloadmanager/i_download_manager.h"
 #include "downloadmanager/reply_jobs_download.h"
@@ -136,11 +136,15 @@ void DownloadBootstrapperOperation::VerifyAndUnpack(const QString& archivePath)
 {
     try {
         Log::LogInfo(QString("Finished downloading '%1' to '%2'.").arg(url, downloadLocation));
-        const bool ok = Core::Utils::VerifyFileChecksum(archivePath, checkSums);
+        // Unpacked are the bytes that passed, whatever is put at the
+        // archive's name in the download location afterwards.
+        const std::unique_ptr<Core::Utils::CheckedPayload> checked =
+            Core::Utils::CheckedPayload::Open(archivePath, checkSums);
+        const bool ok = checked != nullptr;
         if (ok) {
             const std::unique_ptr<Core::Archive::IArchive> archive =
                 Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
-            archive->Extract(archivePath, downloadLocation);
+            archive->Extract(checked->ReadPath(), downloadLocation);
             // The handler reports its failures instead of throwing, and has
             // already removed what the failed extraction created.
             if (archive->GetStatus() != Core::ReturnCode::Success) {

@@ -35,6 +35,7 @@ struct HandedOverOptions;
 }
 
 namespace ZolvaInstaller::Core::Utils {
+class CheckedPayload;
 class SingleInstance;
 class VerifiedProgram;
 }
@@ -176,9 +177,9 @@ private:
     // Removes a leftover update folder and makes it anew, private; false
     // (with its error logged) when that cannot be done.
     bool PrepareUpdateDirectory();
-    // Unpacks the archive into the update folder and puts the update's
-    // package manifest beside it; false (logged) on any failure.
-    bool UnpackUpdate(const Index& update, const ManifestData& archive);
+    // Unpacks the checked archive into the update folder and puts the
+    // update's package manifest beside it; false (logged) on any failure.
+    bool UnpackUpdate(const Index& update, const ManifestData& archive, const Core::Utils::CheckedPayload& checked);
     void FailUpdateDownload();
     // The bootstrapper executable and its command line.
     std::pair<QString, QStringList> GetUpdateArguments(const QList<QString>& arguments) const;

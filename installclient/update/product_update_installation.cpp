@@ -15,7 +15,7 @@
 #include "core/log/log.h"
 #include "core/platform/private_temp_folder.h"
 #include "core/user_visible_strings_base.h"
-#include "core/utils/checksum_verification.h"
+#include "core/utils/checked_payload.h"
 #include "core/utils/file_remover.h"
 #include "core/utils/platform_info.h"
 #include "core/utils/signature_check.h"
@@ -323,7 +323,11 @@ void ProductUpdateChecker::UpdateDownloadFinished(const Index& update, const Man
         FailUpdateDownload();
         return;
     }
-    if (!QFileInfo::exists(archiveFile) || !Core::Utils::VerifyFileChecksum(archiveFile, archive.checkSums)) {
+    // Unpacked are the bytes that passed, whatever is put at the archive's
+    // name afterwards.
+    const std::unique_ptr<Core::Utils::CheckedPayload> checked =
+        QFileInfo::exists(archiveFile) ? Core::Utils::CheckedPayload::Open(archiveFile, archive.checkSums) : nullptr;
+    if (!checked) {
         Log::LogError(
             QString("<ProductUpdateChecker::DownloadUpdate> bootstrapper's archive checksum is invalid: '%1'.")
                 .arg(archiveFile));
@@ -334,7 +338,7 @@ void ProductUpdateChecker::UpdateDownloadFinished(const Index& update, const Man
         FailUpdateDownload();
         return;
     }
-    if (!UnpackUpdate(update, archive)) {
+    if (!UnpackUpdate(update, archive, *checked)) {
         FailUpdateDownload();
         return;
     }
@@ -344,7 +348,8 @@ void ProductUpdateChecker::UpdateDownloadFinished(const Index& update, const Man
     emit ProductUpdateDownloadFinished(ExecutionStatus::Success);
 }
 
-bool ProductUpdateChecker::UnpackUpdate(const Index& update, const ManifestData& archive)
+bool ProductUpdateChecker::UnpackUpdate(const Index& update, const ManifestData& archive,
+                                        const Core::Utils::CheckedPayload& checked)
 {
     const QString archiveFile = archive.ManifestFile();
     QString failure;
@@ -353,7 +358,7 @@ bool ProductUpdateChecker::UnpackUpdate(const Index& update, const ManifestData&
     try {
         const std::unique_ptr<Core::Archive::IArchive> handler =
             Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
-        handler->Extract(archiveFile, updateDirectory);
+        handler->Extract(checked.ReadPath(), updateDirectory);
         if (handler->GetStatus() != Core::ReturnCode::Success) {
             reason = HandlerReason(handler->GetErrorMessage());
             failure = QString("<ProductUpdateChecker::DownloadUpdate> extraction of bootstrapper archive failed: '%1'")

@@ -2,6 +2,7 @@
 // test server, checked and unpacked, its failed transfers and cancel; and the
 // download-only operation that marks a component as downloaded.
 #include "core/io/join_path.h"
+#include "core/utils/checked_payload.h"
 #include "datamodel/package/unified_package_manifest.h"
 #include "downloadmanager/reply_jobs_download.h"
 #include "installclient/operations/download_bootstrapper_operation.h"
@@ -12,6 +13,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <cstdio>
 
 using namespace ZolvaInstaller;
 using namespace ZolvaInstaller::Testing;
@@ -105,6 +109,33 @@ TEST_F(DownloadBootstrapperOperationTest, AnArchiveThatFailsItsChecksumOrItsExtr
             LevelSince(mark, "ERROR").filter("Exception occured during extraction of bootstrapper archive").size() == 1;
         EXPECT_EQ(extractionLogged, c.matchingChecksum);
     }
+}
+
+// Whoever can change the download location puts another archive at the
+// downloaded one's name the moment its check has passed: what is unpacked
+// is still the archive that was checked.
+TEST_F(DownloadBootstrapperOperationTest, AnArchiveSwappedAfterItsCheckIsNotWhatIsUnpacked)
+{
+    const QString other = scratch.Join("other.tgz");
+    WriteArchive(other, "ustar", "gzip",
+                 {{"bootstrapper/run.sh", ArchiveMember::Kind::File, "#!/bin/sh\necho swapped\n", {}, 0755},
+                  {"bootstrapper/planted.txt", ArchiveMember::Kind::File, "planted\n", {}, -1}});
+    bool swapped = false;
+    Core::Utils::CheckedPayload::SetCheckedHook([&](const QString& original) {
+        if (original == ArchivePath() && !swapped) {
+            const QString next = ArchivePath() + ".next";
+            swapped = QFile::copy(other, next) && std::rename(QFile::encodeName(next).constData(),
+                                                           QFile::encodeName(ArchivePath()).constData()) == 0;
+        }
+    });
+    const auto unhook = qScopeGuard([] { Core::Utils::CheckedPayload::SetCheckedHook(nullptr); });
+    const auto operation = Operation();
+
+    EXPECT_EQ(RunToEnd(*operation), QList<Status>{Status::Success});
+    ASSERT_TRUE(swapped) << "another archive was put at the name after the check";
+    EXPECT_EQ(ReadFile(Core::IO::JoinPath(location, "bootstrapper/run.sh")), "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(ReadFile(Core::IO::JoinPath(location, "bootstrapper/data/readme.txt")), "read me\n");
+    EXPECT_FALSE(IsPresent(Core::IO::JoinPath(location, "bootstrapper/planted.txt")));
 }
 
 TEST_F(DownloadBootstrapperOperationTest, AnArchiveWithoutChecksumIsNotFetched)

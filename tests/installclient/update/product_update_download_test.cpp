@@ -1,11 +1,15 @@
 // Downloading a recorded update's bootstrapper archive from the test server:
 // what lands in the update folder, which archives are refused, and the
 // rules for requests.
+#include "core/utils/checked_payload.h"
 #include "tests/installclient/update/update_launch_fixture.h"
 #include "tests/support/read_only_folder.h"
 #include "tests/support/wait_until.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -39,6 +43,34 @@ TEST_F(ProductUpdateDownloadTest, UnpacksTheBundleBesideTheUpdatePackageManifest
     EXPECT_EQ(Gets(archivePath), 1);
     EXPECT_TRUE(LinesSince(mark).contains("MESSAGE <ProductUpdateChecker::DownloadUpdate> download finished "
                                           "successfully, ready for installation."));
+}
+
+// Another archive put at the downloaded one's name the moment its check has
+// passed is not what is unpacked: the checked bytes are.
+TEST_F(ProductUpdateDownloadTest, AnArchiveSwappedAfterItsCheckIsNotWhatIsUnpacked)
+{
+    PublishUpdate(Bundle());
+    QList<ArchiveMember> planted = Bundle();
+    for (ArchiveMember& member : planted) {
+        if (member.name == executableInBundle) {
+            member.content = "#!/bin/sh\necho planted\n";
+        }
+    }
+    const QByteArray plantedArchive = ArchiveOf(planted);
+    bool swapped = false;
+    Core::Utils::CheckedPayload::SetCheckedHook([&](const QString& original) {
+        if (QFileInfo(original).fileName() == archiveName && !swapped) {
+            const QString next = original + ".next";
+            QFile file(next);
+            swapped = file.open(QIODevice::WriteOnly) && file.write(plantedArchive) == plantedArchive.size() &&
+                      file.flush() && std::rename(QFile::encodeName(next).constData(), QFile::encodeName(original).constData()) == 0;
+        }
+    });
+    const auto unhook = qScopeGuard([] { Core::Utils::CheckedPayload::SetCheckedHook(nullptr); });
+
+    EXPECT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    ASSERT_TRUE(swapped) << "another archive was put at the name after the check";
+    EXPECT_EQ(Testing::ReadFile(UpdateFolder() + "/" + executableInBundle), Script());
 }
 
 TEST_F(ProductUpdateDownloadTest, ArchiveWithoutChecksumIsNeverRequested)
