@@ -22,6 +22,26 @@
 
 using namespace ZolvaInstaller::Core::DownloadManager;
 
+namespace {
+
+// Waits for `handle` (a single file's or a batch's) to finish, prints its
+// result after `label` and gives the exit code.
+template <class Handle> int Outcome(Handle* handle, const char* label)
+{
+    QEventLoop loop;
+    NetResponse result;
+    QObject::connect(handle, &Handle::finished, [&](NetResponse response) {
+        result = response;
+        loop.quit();
+    });
+    loop.exec();
+    delete handle;
+    std::printf("%s %s\n", label, qPrintable(ResponseCodeName(result.code)));
+    return result.code == RC_OK ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -100,35 +120,16 @@ int main(int argc, char** argv)
     if (timeoutMs > 0) {
         manager.SetTransferTimeout(timeoutMs);
     }
+    if (single && jobs.size() != 1) {
+        std::fprintf(stderr, "--single needs one URL\n");
+        return 3;
+    }
     if (single) {
-        if (jobs.size() != 1) {
-            std::fprintf(stderr, "--single needs one URL\n");
-            return 3;
-        }
-        ReplyRequestFile* file = manager.GetFileAsync(jobs.first(), true);
-        QEventLoop loop;
-        NetResponse result;
-        QObject::connect(file, &ReplyRequestFile::finished, [&](NetResponse response) {
-            result = response;
-            loop.quit();
-        });
-        loop.exec();
-        delete file;
-        std::printf("file %s\n", qPrintable(ResponseCodeName(result.code)));
-        return result.code == RC_OK ? 0 : 1;
+        return Outcome(manager.GetFileAsync(jobs.first(), true), "file");
     }
     ReplyJobsDownload* handle = manager.GetFilesAsync(jobs);
-    QEventLoop loop;
-    NetResponse result;
     QObject::connect(handle, &ReplyJobsDownload::onJobComplete, [](Job job, NetResponse response) {
         std::printf("%s %s\n", qPrintable(ResponseCodeName(response.code)), qPrintable(job.path));
     });
-    QObject::connect(handle, &ReplyJobsDownload::finished, [&](NetResponse response) {
-        result = response;
-        loop.quit();
-    });
-    loop.exec();
-    delete handle;
-    std::printf("batch %s\n", qPrintable(ResponseCodeName(result.code)));
-    return result.code == RC_OK ? 0 : 1;
+    return Outcome(handle, "batch");
 }
