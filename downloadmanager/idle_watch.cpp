@@ -42,7 +42,7 @@ void WatchIdle(QNetworkReply& reply, const QNetworkRequest& request)
             reply.abort();
         }
     });
-    const auto heard = [idle] { idle->Restart(); };
+    const auto heard = [idle] { idle->Touch(); };
     QObject::connect(&reply, &QNetworkReply::metaDataChanged, idle, heard);
     QObject::connect(&reply, &QNetworkReply::readyRead, idle, heard);
     QObject::connect(&reply, &QNetworkReply::downloadProgress, idle, heard);

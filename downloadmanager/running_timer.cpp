@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <utility>
 
 namespace ZolvaInstaller::Core::DownloadManager {
 
@@ -37,6 +38,7 @@ RunningTimer::RunningTimer(QObject* parent) : QObject(parent)
 void RunningTimer::Start(qint64 intervalMs)
 {
     interval = std::max<qint64>(intervalMs, 0);
+    touched = false;
     dueAt = RunningClock::NowMs() + interval;
     // Short intervals are looked at more often than the clock needs.
     ticks.start(int(std::clamp<qint64>(interval, 1, tickMs)));
@@ -44,7 +46,12 @@ void RunningTimer::Start(qint64 intervalMs)
 
 void RunningTimer::Tick()
 {
-    if (RunningClock::NowMs() < dueAt) {
+    const qint64 now = RunningClock::NowMs();
+    if (std::exchange(touched, false)) {
+        dueAt = now + interval;
+        return;
+    }
+    if (now < dueAt) {
         return;
     }
     ticks.stop();

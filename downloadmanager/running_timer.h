@@ -37,6 +37,9 @@ public:
     void Start(qint64 intervalMs);
     // The interval again from now.
     void Restart() { Start(interval); }
+    // The interval again from the next look at the clock (at most tickMs
+    // later): cheap enough for every block of data that arrives.
+    void Touch() { touched = true; }
     void Stop() { ticks.stop(); }
     bool IsActive() const { return ticks.isActive(); }
     qint64 Interval() const { return interval; }
@@ -50,6 +53,7 @@ private:
     QTimer ticks{this};
     qint64 interval = 0;
     qint64 dueAt = 0;
+    bool touched = false;
 };
 
 } // namespace ZolvaInstaller::Core::DownloadManager
