@@ -162,17 +162,10 @@ Rectangle {
             text: footer.downloading ? installerData.DownloadLocation : installerData.InstallationLocation
             color: Colors.subtext
             HoverHandler { id: locationHover }
-            ToolTip {
+            PlainToolTip {
                 id: locationTip
                 visible: locationText.truncated && locationHover.hovered
                 text: locationText.text
-                contentItem: Text {
-                    text: locationTip.text
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font: locationTip.font
-                    color: locationTip.palette.toolTipText
-                }
             }
             font.family: Fonts.clearLight
             font.pointSize: Math.max(1, Sizes.font.xs)
