@@ -11,6 +11,9 @@ Rectangle {
 
     property bool showLocation: false
     property bool locationCanChange: installerData.CurrentMode === InstallMode.Download || !installerData.InstallDirLocked
+    // Whether a custom installation's location offers its change link at
+    // all; a page where it never can change again leaves it out.
+    property bool changeShown: true
     property Item changeItem: changeLink
     property Item rightmostItem: locationText
     readonly property alias locationLine: locationText
@@ -116,7 +119,7 @@ Rectangle {
                                                     : AccessibleNames.installationLocation
             }
             Text {
-                visible: !installerData.IsRecommendedInstallation
+                visible: changeLink.visible
                 text: " | "
                 color: Colors.separator
                 font.family: Fonts.clear
@@ -125,7 +128,7 @@ Rectangle {
             }
             Text {
                 id: changeLink
-                visible: !installerData.IsRecommendedInstallation
+                visible: !installerData.IsRecommendedInstallation && footer.changeShown
                 text: Texts.change
                 color: footer.locationCanChange ? (changeMouse.containsMouse ? Colors.linkHover : Colors.link)
                                                 : Colors.linkDisabled

@@ -86,7 +86,7 @@ Item {
         // A run's Cancel acts only while the run goes: before it starts it is
         // greyed, and once the run has ended, finished or not, there is
         // nothing to cancel and it is gone (the result offers what can be
-        // done).
+        // done), as is the greyed link to change a custom location.
         function test_aRunsCancelIsEnabledOnlyWhileTheRunGoes_data() {
             return [
                 { tag: "progress, done", footer: "FooterForProgressOverview", end: ExecutionStatus.Success },
@@ -98,9 +98,11 @@ Item {
         }
         function test_aRunsCancelIsEnabledOnlyWhileTheRunGoes(data) {
             installerData.RollbackAvailable = true
+            installerData.IsRecommendedInstallation = false
             const item = footer(data.footer)
             verify(!item.cancelButton.enabled, "no run yet")
             verify(item.cancelButton.visible, "the run is to come")
+            verify(item.changeLink.visible, "a custom location")
             testSupport.setCurrentProduct("Product One", "2.0", "")
             testSupport.startInstallationOf(["Compiler"])
             verify(installerData.RunActive)
@@ -110,6 +112,8 @@ Item {
             verify(!installerData.RunActive)
             verify(!item.cancelButton.enabled, "the run has ended")
             verify(!item.cancelButton.visible, "the run has ended")
+            verify(!item.changeLink.visible, "the location is final")
+            verify(item.locationLine.visible)
             const quit = spy(item, "quitRequested")
             const where = item.cancelButton.mapToItem(item, item.cancelButton.width / 2,
                                                       item.cancelButton.height / 2)
