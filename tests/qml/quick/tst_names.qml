@@ -113,6 +113,14 @@ Item {
             window.loadPageContent(InstallerPage.Install)
             testSupport.startInstallationOf([componentName])
             verifyAsWritten(window.content.item, componentName)
+            // A payload whose address has a name in it fails to download.
+            const address = "https://downloads.example/" + componentName + ".zip"
+            testSupport.failDownload(address)
+            const retry = window.content.item.retryPopup
+            tryCompare(retry, "opened", true)
+            verifyAsWritten(retry.contentItem, address)
+            retry.close()
+            tryCompare(retry, "visible", false)
             testSupport.completeAction(ExecutionStatus.Success)
             tryCompare(window.successPopup, "opened", true)
             verifyAsWritten(window.successPopup.contentItem, productName)
