@@ -139,6 +139,7 @@ Item {
             width: parent.width - x
             visible: dependency.disabled
             text: dependency.disabledBriefText
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Colors.warning
             font.family: Fonts.clearLight

@@ -22,6 +22,7 @@ Item {
         readonly property string componentName: "<i>Core</i> &lt;x&gt; tools"
         readonly property string dependencyName: "<u>Docs</u> & samples"
         readonly property string versionText: "<b>2.0</b> beta"
+        readonly property string reasonText: "<b>space</b> on /opt/a&b"
 
         function init() {
             failOnWarning(/.?/)
@@ -61,7 +62,8 @@ Item {
             const misread = items.filter(item => item.text.indexOf(name) >= 0 && reads(item).indexOf(name) < 0)
                                  .map(item => item.text)
             compare(misread, [], "'" + name + "' is read as markup")
-            verify(items.some(item => reads(item).indexOf(name) >= 0), "'" + name + "' is shown")
+            verify(items.some(item => reads(item).indexOf(name) >= 0),
+                   "'" + name + "' is shown: " + JSON.stringify(items.map(item => reads(item))))
         }
 
         function openWindow() {
@@ -73,12 +75,14 @@ Item {
             return window
         }
 
-        // The component cards, the rows of a card's dependencies and the
-        // version line under a name.
+        // The component cards, the rows of a card's dependencies, the
+        // version line under a name and the reason a component cannot be
+        // installed (a failed check's title).
         function test_theComponentPage() {
             testSupport.setComponents([
                 { name: componentName, selected: true, required: [dependencyName], displayVersion: versionText },
-                { name: dependencyName, selected: true },
+                { name: dependencyName, selected: true, disabled: true, disabledReason: reasonText },
+                { name: "Samples", disabled: true, disabledReason: reasonText },
             ])
             const component = Qt.createComponent("qrc:/qml/CustomizeComponents.qml")
             compare(component.status, Component.Ready, component.errorString())
@@ -92,6 +96,8 @@ Item {
             tryVerify(() => card.body.status === Loader.Ready)
             waitForRendering(card)
             verifyAsWritten(card.body.item, dependencyName)
+            verifyAsWritten(card.body.item, reasonText)
+            verifyAsWritten(page.selector.layout.cardAt(1), reasonText)
             verifyAsWritten(page, componentName)
             verifyAsWritten(page, versionText)
         }
