@@ -209,7 +209,7 @@
     </message>
     <message>
         <source>[CommandLineHelpTextParamProxy]</source>
-        <translation>The proxy server to use for downloads, as host:port.</translation>
+        <translation>The proxy server to use for downloads, as [user[:password]@]host[:port].</translation>
     </message>
     <message>
         <source>[CommandLineHelpTextParamSession]</source>

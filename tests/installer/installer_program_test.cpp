@@ -140,6 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"HelpHasARemoveExample", {"--help"}, 0, " --silent --action remove --product-id "},
         ModeCase{"HelpHasAnUpdateExample", {"--help"}, 0, " --silent --action update --product-id "},
         ModeCase{"HelpHasADownloadExample", {"--help"}, 0, " --silent --action downloadonly --product-id "},
+        // The actions that read a package name it in their examples.
+        ModeCase{"HelpInstallExampleNamesThePackage", {"--help"}, 0,
+                 " --silent --action install --product-id zolva.studio --product-ver 2024.1 --package-path "},
+        ModeCase{"HelpDownloadExampleNamesThePackage", {"--help"}, 0,
+                 " --silent --action downloadonly --product-id zolva.studio --product-ver 2024.1 --package-path "},
+        ModeCase{"HelpProxyTakesAUser", {"--help"}, 0, "as [user[:password]@]host[:port]."},
         ModeCase{"HelpNamesTheNoUpdateCode", {"--help"}, 0, "  2  --action update found no update"},
         ModeCase{"HelpNamesTheCancelCode", {"--help"}, 0, "or the run was cancelled: by Ctrl-C (SIGINT), SIGTERM or SIGHUP"},
         ModeCase{"HelpNamesTheLogFolder", {"--help"}, 0, "Log files: in a folder below "},
