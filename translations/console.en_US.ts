@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>[CommandLineValidationRefused|Reason[%1]]</source>
-        <translation>Command line arguments validation error: %1</translation>
+        <translation>The command line cannot be used: %1</translation>
     </message>
     <message>
         <source>[CommandLineRefusedNoReason]</source>

@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"MissingOptionFile",
                  {"--silent", "--config", "/nonexistent/options.ini"},
                  3,
-                 "File /nonexistent/options.ini for option config not exist. The option file "
-                 "'/nonexistent/options.ini' does not exist."},
+                 "The command line cannot be used: The option file '/nonexistent/options.ini' (--config) does not "
+                 "exist."},
         ModeCase{"SecondOptionFile",
                  {"--silent", "--config", "/nonexistent/a.ini", "--config=/nonexistent/b.ini"},
                  3,
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"InvalidComponents",
                  {"--silent", "--components", "all:default"},
                  3,
-                 "Command line arguments validation error: The value of the option '--components' is not valid."},
+                 "The command line cannot be used: The value of the option '--components' is not valid."},
         ModeCase{"MistypedAction",
                  {"--silent", "--action", "instal"},
                  3,
@@ -362,7 +362,8 @@ TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardError.contains("The installer failed: ")) << run.standardError.toStdString();
 
-    EXPECT_TRUE(run.standardError.contains("signature is incorrect or signature file is missing"));
+    EXPECT_TRUE(run.standardError.contains("' has no signature file '" + package.InstallerManifestPath() + ".sig'."))
+        << run.standardError.toStdString();
     EXPECT_TRUE(run.standardError.contains("The log files are in ")) << run.standardError.toStdString();
 
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
