@@ -6,6 +6,7 @@
 #include "core/platform/elevation.h"
 #include "core/user_visible_strings_base.h"
 #include "core/utils/kept_output.h"
+#include "core/utils/process_image.h"
 #include "core/utils/process_sweep.h"
 #include "core/utils/program_wait.h"
 
@@ -96,7 +97,7 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
     }
     ProcessSweep sweep(process->program());
     process->setProcessEnvironment(sweep.Environment());
-    process->setChildProcessModifier(&ProcessSweep::EnterOwnGroup);
+    RunWhenNotBusy(*process, &ProcessSweep::EnterOwnGroup);
     // Bytes, decoded once at the end: a chunk may end inside a character.
     KeptOutput kept;
     QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
