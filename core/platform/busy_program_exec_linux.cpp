@@ -16,8 +16,7 @@ constexpr long allWaitsNs = 5L * 1000 * 1000 * 1000;
 
 // Calls `exec` until it fails for another reason than a busy file, or the
 // waits are used up.
-template <class Exec>
-int RetriedWhileBusy(Exec exec)
+template <class Exec> int RetriedWhileBusy(Exec exec)
 {
     long waitNs = 1000L * 1000;
     long waitedNs = 0;

@@ -163,8 +163,8 @@ TEST_P(BusyProgramStart, ACopyWrittenWhileOtherThreadsForkStartsEveryTime)
     const QByteArray content = Program();
     // Writable by the group: the file is copied before it runs.
     const QString path = temp.WriteFile("program.sh", content);
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::WriteGroup | QFile::ExeGroup));
     const QList<Sum> sums = SumsOf(content);
     const ForkingThreads forking(2);
     constexpr int rounds = 30;
