@@ -1,6 +1,7 @@
 #include "core/utils/bounded_process.h"
 
 #include "core/log/log.h"
+#include "core/utils/noexec_hint.h"
 #include "core/utils/process_image.h"
 #include "core/utils/process_sweep.h"
 #include "core/utils/program_wait.h"
@@ -205,6 +206,9 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
     sweep.Start(process, QIODevice::ReadWrite);
     if (!process.waitForStarted(int(deadline.remainingTime()))) {
         result.errorString = process.errorString();
+        if (const QString where = WhyNoProgramRunsThere(program); !where.isEmpty()) {
+            result.errorString += QStringLiteral(": ") + where;
+        }
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(-1);

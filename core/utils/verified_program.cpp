@@ -3,6 +3,7 @@
 #include "core/log/log.h"
 #include "core/platform/busy_program_exec.h"
 #include "core/utils/checked_payload.h"
+#include "core/utils/noexec_hint.h"
 #include "core/utils/process_image.h"
 
 #include <QDir>
@@ -180,13 +181,17 @@ QString VerifiedProgram::Launch::Failure()
     case kStarterGone:
         return QStringLiteral("the process that started it ended first");
     default:
-        return QString::fromLocal8Bit(std::strerror(reason));
+        break;
     }
+    const QString text = QString::fromLocal8Bit(std::strerror(reason));
+    const QString where = reason == EACCES ? WhyNoProgramRunsThere(program) : QString();
+    return where.isEmpty() ? text : text + QStringLiteral(": ") + where;
 }
 
 std::unique_ptr<VerifiedProgram::Launch> VerifiedProgram::RunIn(QProcess& process, Separation separation) const
 {
     auto launch = std::make_unique<Launch>();
+    launch->program = QString("/proc/self/fd/%1").arg(descriptor);
     const auto image = std::make_shared<const ProcessImage>(process);
     const pid_t starter = ::getpid();
     process.setChildProcessModifier(
