@@ -159,7 +159,7 @@ class BusyProgramStart : public ::testing::TestWithParam<StartRoute> {};
 
 TEST_P(BusyProgramStart, ACopyWrittenWhileOtherThreadsForkStartsEveryTime)
 {
-    const TempTree temp;
+    const Testing::TempTree temp;
     const QByteArray content = Program();
     // Writable by the group: the file is copied before it runs.
     const QString path = temp.WriteFile("program.sh", content);
