@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -33,17 +34,9 @@ using namespace OfflineProduct;
 
 constexpr unsigned cacheOwner = 47032;
 
-class DownloadCacheOfAnotherUser;
-
-struct FailedInstall {
-    const char* name;
-    // Runs the install that does not complete.
-    std::function<SilentRunResult(DownloadCacheOfAnotherUser& test)> run;
-};
-
-class DownloadCacheOfAnotherUser : public ::testing::TestWithParam<FailedInstall> {
+class DownloadCacheOfAnotherUserFixture : public ::testing::Test {
 protected:
-    DownloadCacheOfAnotherUser()
+    DownloadCacheOfAnotherUserFixture()
     {
         ServePackageFolder(server, package);
         RemovePayloadsFromPackage(package);
@@ -126,6 +119,15 @@ protected:
     const QString cache = QDir(package.Root()).filePath("users-cache");
 };
 
+struct FailedInstall {
+    const char* name;
+    // Runs the install that does not complete.
+    std::function<SilentRunResult(DownloadCacheOfAnotherUserFixture& test)> run;
+};
+
+class DownloadCacheOfAnotherUser : public DownloadCacheOfAnotherUserFixture,
+                                   public ::testing::WithParamInterface<FailedInstall> {};
+
 TEST_P(DownloadCacheOfAnotherUser, AFailedInstallLeavesNothingOfRootsThere)
 {
     const TreeSnapshot before = SnapshotTree(cache);
@@ -151,9 +153,120 @@ TEST_P(DownloadCacheOfAnotherUser, AFailedInstallLeavesNothingOfRootsThere)
 INSTANTIATE_TEST_SUITE_P(
     Runs, DownloadCacheOfAnotherUser,
     ::testing::Values(FailedInstall{"CancelledWhileDownloading",
-                                    [](DownloadCacheOfAnotherUser& test) { return test.CancelledWhileDownloading(); }},
-                      FailedInstall{"RolledBack", [](DownloadCacheOfAnotherUser& test) { return test.RolledBack(); }}),
+                                    [](DownloadCacheOfAnotherUserFixture& test) { return test.CancelledWhileDownloading(); }},
+                      FailedInstall{"RolledBack", [](DownloadCacheOfAnotherUserFixture& test) { return test.RolledBack(); }}),
     [](const ::testing::TestParamInfo<FailedInstall>& info) { return std::string(info.param.name); });
+
+// A modification that adds the optional component is killed outright while
+// it downloads into the cache: it has no end that could take back its
+// folders there. The next run, of whatever kind, takes them before it does
+// anything else, so the cache is as the install left it; once the fault is
+// gone the same modification completes from it.
+class DownloadCacheOfAnotherUserAfterAKill : public DownloadCacheOfAnotherUserFixture,
+                                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DownloadCacheOfAnotherUserAfterAKill, TheNextRunOfAnyKindTakesWhatTheKilledRunLeftThere)
+{
+    ASSERT_EQ(Act("install").exitCode, 0);
+    const TreeSnapshot installed = SnapshotTree(cache);
+    const QStringList everything{coreId, docsId, pluginsId, samplesId};
+    const QStringList modify = Arguments("modify") + QStringList{"--components", everything.join(':')};
+    QProcessEnvironment killed = runs.Environment();
+    killed.insert("LD_PRELOAD", killed.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+    killed.insert("ZOLVA_FAULT_PATH", QDir(cache).filePath(samplesId + ",v=1.0/samples.zip"));
+    killed.insert("ZOLVA_FAULT_KILL_AT", "1");
+    const SilentRunResult cut = runs.Run(modify, killed);
+    ASSERT_TRUE(cut.crashed) << Described(cut);
+    ASSERT_NE(SnapshotTree(cache), installed) << "the killed run left nothing: " << Described(cut);
+
+    const QString action = QString::fromUtf8(GetParam());
+    QStringList next = Arguments(action);
+    if (action == "downloadonly") {
+        next = runs.ActionArguments(action, productId, productVersion) +
+               QStringList{"--package-path", package.PackageFolder(), "--download-cache",
+                           QDir(package.Root()).filePath("download-only")};
+    }
+    const SilentRunResult run = runs.Run(next);
+    ASSERT_FALSE(run.crashed) << Described(run);
+    EXPECT_EQ(SnapshotTree(cache), installed) << Described(run);
+
+    const SilentRunResult again = runs.Run(modify);
+    ASSERT_EQ(again.exitCode, 0) << Described(again);
+    EXPECT_EQ(Installed(), InstalledNames(everything)) << Described(again);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DownloadCacheOfAnotherUserAfterAKill,
+                         ::testing::Values("repair", "downloadonly", "modify"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The install is killed outright while it downloads into the cache. A
+// command refused at once (a repair, a modification or a removal of the
+// product that is not installed) takes what the killed run left there all
+// the same; then the install completes and its removal leaves the cache as
+// it was.
+class DownloadCacheOfAnotherUserAfterAKilledInstall : public DownloadCacheOfAnotherUserFixture,
+                                                      public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DownloadCacheOfAnotherUserAfterAKilledInstall, ARefusedRunTakesWhatTheKilledRunLeftThere)
+{
+    const TreeSnapshot before = SnapshotTree(cache);
+    QProcessEnvironment killed = runs.Environment();
+    killed.insert("LD_PRELOAD", killed.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+    killed.insert("ZOLVA_FAULT_PATH", QDir(cache).filePath(docsId + ",v=1.0/docs.tgz"));
+    killed.insert("ZOLVA_FAULT_KILL_AT", "1");
+    const SilentRunResult cut = runs.Run(Arguments("install"), killed);
+    ASSERT_TRUE(cut.crashed) << Described(cut);
+    ASSERT_NE(SnapshotTree(cache), before) << "the killed run left nothing: " << Described(cut);
+
+    const SilentRunResult refused = Act(QString::fromUtf8(GetParam()));
+    ASSERT_FALSE(refused.crashed) << Described(refused);
+    EXPECT_EQ(refused.exitCode, 1) << Described(refused);
+    EXPECT_EQ(SnapshotTree(cache), before) << Described(refused);
+    EXPECT_EQ(NotOwnedBy(cache, cacheOwner), QStringList()) << Described(refused);
+
+    const SilentRunResult install = Act("install");
+    ASSERT_EQ(install.exitCode, 0) << Described(install);
+    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId})) << Described(install);
+    const SilentRunResult remove = Act("remove");
+    EXPECT_EQ(remove.exitCode, 0) << Described(remove);
+    EXPECT_EQ(SnapshotTree(cache), before) << Described(remove);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DownloadCacheOfAnotherUserAfterAKilledInstall,
+                         ::testing::Values("repair", "modify", "remove"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The product is installed; a modification that adds the optional component
+// is killed while it downloads that component into the cache. A second
+// install of the product, refused at once, takes the added component's
+// folder and leaves the installed ones, which a repair then still uses.
+TEST_F(DownloadCacheOfAnotherUserFixture, ARefusedInstallTakesWhatAKilledModificationLeftAndKeepsWhatIsInstalled)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "the case is root's";
+    }
+    ASSERT_EQ(Act("install").exitCode, 0);
+    const TreeSnapshot installed = SnapshotTree(cache);
+    QProcessEnvironment killed = runs.Environment();
+    killed.insert("LD_PRELOAD", killed.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+    killed.insert("ZOLVA_FAULT_PATH", QDir(cache).filePath(samplesId + ",v=1.0/samples.zip"));
+    killed.insert("ZOLVA_FAULT_KILL_AT", "1");
+    const QStringList everything{coreId, docsId, pluginsId, samplesId};
+    const SilentRunResult cut =
+        runs.Run(Arguments("modify") + QStringList{"--components", everything.join(':')}, killed);
+    ASSERT_TRUE(cut.crashed) << Described(cut);
+    ASSERT_NE(SnapshotTree(cache), installed) << "the killed run left nothing: " << Described(cut);
+
+    const SilentRunResult refused = Act("install");
+    EXPECT_EQ(refused.exitCode, 1) << Described(refused);
+    EXPECT_EQ(SnapshotTree(cache), installed) << Described(refused);
+
+    server.StopListening();
+    const QString deleted = QDir(installDir).filePath("share/doc/studio/guide.txt");
+    ASSERT_TRUE(QFile::remove(deleted));
+    EXPECT_EQ(Act("repair").exitCode, 0);
+    EXPECT_TRUE(QFileInfo(deleted).isFile());
+}
 
 } // namespace
 } // namespace download_cache_of_another_user_test
