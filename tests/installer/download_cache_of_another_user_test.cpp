@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -60,6 +59,29 @@ protected:
     }
 
     SilentRunResult Act(const QString& action) const { return runs.Run(Arguments(action)); }
+
+    // A run killed outright at its first write of `file` in the cache.
+    SilentRunResult KilledAtItsWriteOf(const QStringList& arguments, const QString& file) const
+    {
+        QProcessEnvironment killed = runs.Environment();
+        killed.insert("LD_PRELOAD", killed.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+        killed.insert("ZOLVA_FAULT_PATH", QDir(cache).filePath(file));
+        killed.insert("ZOLVA_FAULT_KILL_AT", "1");
+        return runs.Run(arguments, killed);
+    }
+
+    // The install completes from the cache, and its removal leaves the cache
+    // as `before` and wholly its user's.
+    void ExpectInstallAndRemovalLeaveTheCacheAs(const TreeSnapshot& before) const
+    {
+        const SilentRunResult install = Act("install");
+        ASSERT_EQ(install.exitCode, 0) << Described(install);
+        EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId})) << Described(install);
+        const SilentRunResult remove = Act("remove");
+        EXPECT_EQ(remove.exitCode, 0) << Described(remove);
+        EXPECT_EQ(SnapshotTree(cache), before) << Described(remove);
+        EXPECT_EQ(NotOwnedBy(cache, cacheOwner), QStringList()) << Described(remove);
+    }
 
     // The address the server answers for a payload.
     QByteArray Route(const QString& componentId, const QString& fileName) const
@@ -141,13 +163,7 @@ TEST_P(DownloadCacheOfAnotherUser, AFailedInstallLeavesNothingOfRootsThere)
     server.ClearFaults();
     ServePackageFolder(server, package);
     QFile::remove(fault);
-    const SilentRunResult install = Act("install");
-    ASSERT_EQ(install.exitCode, 0) << Described(install);
-    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId})) << Described(install);
-    const SilentRunResult remove = Act("remove");
-    EXPECT_EQ(remove.exitCode, 0) << Described(remove);
-    EXPECT_EQ(SnapshotTree(cache), before) << Described(remove);
-    EXPECT_EQ(NotOwnedBy(cache, cacheOwner), QStringList()) << Described(remove);
+    ExpectInstallAndRemovalLeaveTheCacheAs(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,8 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A modification that adds the optional component is killed outright while
 // it downloads into the cache: it has no end that could take back its
 // folders there. The next run, of whatever kind, takes them before it does
-// anything else, so the cache is as the install left it; once the fault is
-// gone the same modification completes from it.
+// anything else, even a second install refused at once, so the cache is as
+// the install left it; once the fault is gone the same modification
+// completes from it.
 class DownloadCacheOfAnotherUserAfterAKill : public DownloadCacheOfAnotherUserFixture,
                                              public ::testing::WithParamInterface<const char*> {};
 
@@ -171,11 +188,7 @@ TEST_P(DownloadCacheOfAnotherUserAfterAKill, TheNextRunOfAnyKindTakesWhatTheKill
     const TreeSnapshot installed = SnapshotTree(cache);
     const QStringList everything{coreId, docsId, pluginsId, samplesId};
     const QStringList modify = Arguments("modify") + QStringList{"--components", everything.join(':')};
-    QProcessEnvironment killed = runs.Environment();
-    killed.insert("LD_PRELOAD", killed.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
-    killed.insert("ZOLVA_FAULT_PATH", QDir(cache).filePath(samplesId + ",v=1.0/samples.zip"));
-    killed.insert("ZOLVA_FAULT_KILL_AT", "1");
-    const SilentRunResult cut = runs.Run(modify, killed);
+    const SilentRunResult cut = KilledAtItsWriteOf(modify, samplesId + ",v=1.0/samples.zip");
     ASSERT_TRUE(cut.crashed) << Described(cut);
     ASSERT_NE(SnapshotTree(cache), installed) << "the killed run left nothing: " << Described(cut);
 
@@ -188,6 +201,9 @@ TEST_P(DownloadCacheOfAnotherUserAfterAKill, TheNextRunOfAnyKindTakesWhatTheKill
     }
     const SilentRunResult run = runs.Run(next);
     ASSERT_FALSE(run.crashed) << Described(run);
+    if (action == "install") {
+        EXPECT_EQ(run.exitCode, 1) << "the product is installed: " << Described(run);
+    }
     EXPECT_EQ(SnapshotTree(cache), installed) << Described(run);
 
     const SilentRunResult again = runs.Run(modify);
@@ -196,7 +212,7 @@ TEST_P(DownloadCacheOfAnotherUserAfterAKill, TheNextRunOfAnyKindTakesWhatTheKill
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DownloadCacheOfAnotherUserAfterAKill,
-                         ::testing::Values("repair", "downloadonly", "modify"),
+                         ::testing::Values("repair", "downloadonly", "modify", "install"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The install is killed outright while it downloads into the cache. A
@@ -210,11 +226,7 @@ class DownloadCacheOfAnotherUserAfterAKilledInstall : public DownloadCacheOfAnot
 TEST_P(DownloadCacheOfAnotherUserAfterAKilledInstall, ARefusedRunTakesWhatTheKilledRunLeftThere)
 {
     const TreeSnapshot before = SnapshotTree(cache);
-    QProcessEnvironment killed = runs.Environment();
-    killed.insert("LD_PRELOAD", killed.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
-    killed.insert("ZOLVA_FAULT_PATH", QDir(cache).filePath(docsId + ",v=1.0/docs.tgz"));
-    killed.insert("ZOLVA_FAULT_KILL_AT", "1");
-    const SilentRunResult cut = runs.Run(Arguments("install"), killed);
+    const SilentRunResult cut = KilledAtItsWriteOf(Arguments("install"), docsId + ",v=1.0/docs.tgz");
     ASSERT_TRUE(cut.crashed) << Described(cut);
     ASSERT_NE(SnapshotTree(cache), before) << "the killed run left nothing: " << Described(cut);
 
@@ -224,49 +236,12 @@ TEST_P(DownloadCacheOfAnotherUserAfterAKilledInstall, ARefusedRunTakesWhatTheKil
     EXPECT_EQ(SnapshotTree(cache), before) << Described(refused);
     EXPECT_EQ(NotOwnedBy(cache, cacheOwner), QStringList()) << Described(refused);
 
-    const SilentRunResult install = Act("install");
-    ASSERT_EQ(install.exitCode, 0) << Described(install);
-    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId})) << Described(install);
-    const SilentRunResult remove = Act("remove");
-    EXPECT_EQ(remove.exitCode, 0) << Described(remove);
-    EXPECT_EQ(SnapshotTree(cache), before) << Described(remove);
+    ExpectInstallAndRemovalLeaveTheCacheAs(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DownloadCacheOfAnotherUserAfterAKilledInstall,
                          ::testing::Values("repair", "modify", "remove"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
-
-// The product is installed; a modification that adds the optional component
-// is killed while it downloads that component into the cache. A second
-// install of the product, refused at once, takes the added component's
-// folder and leaves the installed ones, which a repair then still uses.
-TEST_F(DownloadCacheOfAnotherUserFixture, ARefusedInstallTakesWhatAKilledModificationLeftAndKeepsWhatIsInstalled)
-{
-    if (!IsRoot()) {
-        GTEST_SKIP() << "the case is root's";
-    }
-    ASSERT_EQ(Act("install").exitCode, 0);
-    const TreeSnapshot installed = SnapshotTree(cache);
-    QProcessEnvironment killed = runs.Environment();
-    killed.insert("LD_PRELOAD", killed.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
-    killed.insert("ZOLVA_FAULT_PATH", QDir(cache).filePath(samplesId + ",v=1.0/samples.zip"));
-    killed.insert("ZOLVA_FAULT_KILL_AT", "1");
-    const QStringList everything{coreId, docsId, pluginsId, samplesId};
-    const SilentRunResult cut =
-        runs.Run(Arguments("modify") + QStringList{"--components", everything.join(':')}, killed);
-    ASSERT_TRUE(cut.crashed) << Described(cut);
-    ASSERT_NE(SnapshotTree(cache), installed) << "the killed run left nothing: " << Described(cut);
-
-    const SilentRunResult refused = Act("install");
-    EXPECT_EQ(refused.exitCode, 1) << Described(refused);
-    EXPECT_EQ(SnapshotTree(cache), installed) << Described(refused);
-
-    server.StopListening();
-    const QString deleted = QDir(installDir).filePath("share/doc/studio/guide.txt");
-    ASSERT_TRUE(QFile::remove(deleted));
-    EXPECT_EQ(Act("repair").exitCode, 0);
-    EXPECT_TRUE(QFileInfo(deleted).isFile());
-}
 
 } // namespace
 } // namespace download_cache_of_another_user_test
