@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "downloadmanager/download_failure_text.h"
+#include "downloadmanager/idle_watch.h"
 #include "downloadmanager/open_partial_file.h"
 #include "downloadmanager/redirect_step.h"
 #include "downloadmanager/url_text.h"
@@ -165,7 +166,7 @@ bool ChunkDownloader::CheckAnswer(QNetworkReply* transfer)
     const bool learning = question.fileSize == RangeQuestion::unknownSize;
     if (verdict.kind == Kind::Refuse) {
         if (answer.status >= 300 && !abandoned.load()) {
-            Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));
+            Log::LogUserInterfaceError(TransferFailureText(*transfer, IdleLimitOf(*transfer)));
             Fail(IsRedirectRefused(*transfer) ? RC_REDIRECT_ERROR : RC_REQUESTED_CONTENT_ERROR, verdict.why);
         } else {
             FailOnAnswer(verdict.why);
@@ -319,7 +320,7 @@ void ChunkDownloader::DataTransferCompleted()
         serverNotReached = NeverReachedTheServer(*transfer);
         // A range that its file gave up on has no failure of its own to tell.
         if (!abandoned.load()) {
-            Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));
+            Log::LogUserInterfaceError(TransferFailureText(*transfer, IdleLimitOf(*transfer)));
         }
         emit ChunkDownloadCompleted(TransferErrorCode(error));
         return;

@@ -25,9 +25,8 @@ FileDownloader::FileDownloader(const Job& job, quint64 fileSize, RequestSender r
       target(PartialFile::TargetOf(job.path)), partialPath(PartialFile::PathFor(target)), fileSize(fileSize),
       requestSender(std::move(requestSender))
 {
-    deadlineTimer.setSingleShot(true);
-    connect(&deadlineTimer, &QTimer::timeout, this, [this] { CutOff(BoundBroken::Deadline); });
-    connect(&paceTimer, &QTimer::timeout, this, &FileDownloader::CheckPace);
+    connect(&deadlineTimer, &RunningTimer::timeout, this, [this] { CutOff(BoundBroken::Deadline); });
+    connect(&paceTimer, &RunningTimer::timeout, this, &FileDownloader::CheckPace);
 }
 
 QString FileDownloader::PartialPath(const QString& path)
@@ -91,17 +90,17 @@ void FileDownloader::StartClocks()
     arrivedAtWindowStart = 0;
     const TransferBounds& bounds = job.bounds;
     if (bounds.HasDeadline()) {
-        deadlineTimer.start(bounds.deadlineMs);
+        deadlineTimer.Start(bounds.deadlineMs);
     }
     if (bounds.LimitsPace()) {
-        paceTimer.start(bounds.windowMs);
+        paceTimer.Start(bounds.windowMs);
     }
 }
 
 void FileDownloader::StopClocks()
 {
-    deadlineTimer.stop();
-    paceTimer.stop();
+    deadlineTimer.Stop();
+    paceTimer.Stop();
 }
 
 void FileDownloader::CheckPace()
@@ -111,6 +110,7 @@ void FileDownloader::CheckPace()
         return;
     }
     arrivedAtWindowStart = arrivedBytes;
+    paceTimer.Restart();
 }
 
 void FileDownloader::CutOff(BoundBroken broken)

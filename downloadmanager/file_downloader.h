@@ -5,10 +5,10 @@
 #include "downloadmanager/job.h"
 #include "downloadmanager/range_answer.h"
 #include "downloadmanager/request_slots.h"
+#include "downloadmanager/running_timer.h"
 
 #include <QList>
 #include <QMutex>
-#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -164,8 +164,10 @@ private:
     quint64 chunkSize = defaultChunkSize;
     int transferTimeoutMs = defaultTransferTimeoutMs;
     std::atomic<bool> downloaded{false};
-    QTimer deadlineTimer{this};
-    QTimer paceTimer{this};
+    // Both count the time the process runs: a stopped installer reads
+    // nothing, which is not the server's fault.
+    RunningTimer deadlineTimer{this};
+    RunningTimer paceTimer{this};
     // Bytes that arrived in this run, restarts included, and at the start of
     // the pace window.
     quint64 arrivedBytes = 0;

@@ -1,6 +1,7 @@
 #include "downloadmanager/network_access_manager.h"
 
 #include "core/utils/platform_info.h"
+#include "downloadmanager/idle_watch.h"
 #include "downloadmanager/proxy_settings.h"
 #include "downloadmanager/suppressed_internet_network_reply.h"
 
@@ -18,7 +19,12 @@ QNetworkReply* NetworkAccessManager::createRequest(QNetworkAccessManager::Operat
                                                    QIODevice* outgoingData)
 {
     if (!suppressed) {
-        return QNetworkAccessManager::createRequest(op, request, outgoingData);
+        const QNetworkRequest sent = TakeOverTransferTimeout(request);
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, sent, outgoingData);
+        if (reply) {
+            WatchIdle(*reply, sent);
+        }
+        return reply;
     }
     auto* reply =
         new SuppressedInternetNetworkReply(403, "Suppressed", "text/html", QNetworkReply::ConnectionRefusedError,

@@ -8,7 +8,9 @@ namespace ZolvaInstaller::Core::DownloadManager {
 // suppressed (ZOLVA_SUPPRESS_INTERNET_CONNECTION, read once when the object
 // is made) it sends nothing and answers every request with a canned failure:
 // HTTP 403 "Suppressed", error ConnectionRefusedError, a short HTML page.
-// Otherwise requests go out through the process-wide proxy setting.
+// Otherwise requests go out through the process-wide proxy setting, and a
+// request's transfer time-out counts only the time the process runs
+// (TakeOverTransferTimeout).
 class NetworkAccessManager : public QNetworkAccessManager {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "core/io/write_refusal.h"
 #include "core/log/log.h"
 #include "downloadmanager/download_failure_text.h"
+#include "downloadmanager/idle_watch.h"
 #include "downloadmanager/open_partial_file.h"
 #include "downloadmanager/partial_file.h"
 #include "downloadmanager/redirect_step.h"
@@ -135,7 +136,7 @@ bool ReplyRequestFile::AnswersWithTheFile(QNetworkReply& transfer)
     statusError = true;
     Log::LogInfo("Download manager: the answer of HTTP status [{0}] is not the file", status);
     if (status >= 300) {
-        Log::LogUserInterfaceError(TransferFailureText(transfer, transfer.request().transferTimeout()));
+        Log::LogUserInterfaceError(TransferFailureText(transfer, IdleLimitOf(transfer)));
     } else {
         const QString phrase = transfer.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         const QString shown = phrase.isEmpty() ? QString::number(status) : QString("%1 %2").arg(status).arg(phrase);
@@ -149,19 +150,16 @@ bool ReplyRequestFile::AnswersWithTheFile(QNetworkReply& transfer)
 void ReplyRequestFile::SetBounds(const TransferBounds& limits)
 {
     bounds = limits;
-    paceTimer.stop();
-    if (bounds.windowMs > 0 && bounds.minimumBytes > 0) {
+    paceTimer.Stop();
+    if (bounds.LimitsPace()) {
         writtenAtWindowStart = written;
-        paceTimer.setInterval(bounds.windowMs);
-        connect(&paceTimer, &QTimer::timeout, this, &ReplyRequestFile::CheckPace, Qt::UniqueConnection);
-        paceTimer.start();
+        connect(&paceTimer, &RunningTimer::timeout, this, &ReplyRequestFile::CheckPace, Qt::UniqueConnection);
+        paceTimer.Start(bounds.windowMs);
     }
-    deadlineTimer.stop();
+    deadlineTimer.Stop();
     if (bounds.HasDeadline()) {
-        deadlineTimer.setSingleShot(true);
-        deadlineTimer.setInterval(bounds.deadlineMs);
-        connect(&deadlineTimer, &QTimer::timeout, this, &ReplyRequestFile::DeadlinePassed, Qt::UniqueConnection);
-        deadlineTimer.start();
+        connect(&deadlineTimer, &RunningTimer::timeout, this, &ReplyRequestFile::DeadlinePassed, Qt::UniqueConnection);
+        deadlineTimer.Start(bounds.deadlineMs);
     }
 }
 
@@ -171,7 +169,7 @@ void ReplyRequestFile::DeadlinePassed()
         return;
     }
     slowError = true;
-    paceTimer.stop();
+    paceTimer.Stop();
     Log::LogInfo("Download manager: the file is not complete within [{0}] ms, the transfer is cut off at [{1}] bytes",
                  bounds.deadlineMs, written);
     Log::LogUserInterfaceError(BoundsFailureText(reply->url(), bounds, BoundBroken::Deadline));
@@ -190,12 +188,12 @@ void ReplyRequestFile::Cancel()
 void ReplyRequestFile::CheckPace()
 {
     if (done || !reply) {
-        paceTimer.stop();
+        paceTimer.Stop();
         return;
     }
     if (written - writtenAtWindowStart < bounds.minimumBytes) {
         slowError = true;
-        paceTimer.stop();
+        paceTimer.Stop();
         Log::LogInfo("Download manager: less than [{0}] bytes in [{1}] ms, the transfer is cut off at [{2}] bytes",
                      bounds.minimumBytes, bounds.windowMs, written);
         Log::LogUserInterfaceError(BoundsFailureText(reply->url(), bounds, BoundBroken::Pace));
@@ -203,6 +201,7 @@ void ReplyRequestFile::CheckPace()
         return;
     }
     writtenAtWindowStart = written;
+    paceTimer.Restart();
 }
 
 void ReplyRequestFile::downloadFileReadyRead()
@@ -290,8 +289,8 @@ void ReplyRequestFile::downloadFileFinished()
             return;
         }
         reply = nullptr;
-        paceTimer.stop();
-        deadlineTimer.stop();
+        paceTimer.Stop();
+        deadlineTimer.Stop();
         file.close();
         Complete(response);
         emit finished(response);
@@ -302,8 +301,8 @@ void ReplyRequestFile::downloadFileFinished()
         AnswersWithTheFile(*transfer);
     }
     reply = nullptr;
-    paceTimer.stop();
-    deadlineTimer.stop();
+    paceTimer.Stop();
+    deadlineTimer.Stop();
     const QString path = QFileInfo(target).absoluteFilePath();
     if (writeError) {
         response.code = RC_FILE_SYSTEM_ERROR;
@@ -345,7 +344,7 @@ void ReplyRequestFile::downloadFileFinished()
         file.close();
         if (!writeError) {
             response.code = TransferErrorCode(error);
-            Log::LogUserInterfaceError(TransferFailureText(*transfer, transfer->request().transferTimeout()));
+            Log::LogUserInterfaceError(TransferFailureText(*transfer, IdleLimitOf(*transfer)));
             // A connection that closed mid-file: how much of it came.
             if (length.isValid() && written < length.toLongLong()) {
                 Log::LogUserInterfaceError(UnusableAnswerText(

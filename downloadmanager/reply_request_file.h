@@ -2,11 +2,11 @@
 
 #include "downloadmanager/i_reply_request.h"
 #include "downloadmanager/redirected_request.h"
+#include "downloadmanager/running_timer.h"
 #include "downloadmanager/transfer_bounds.h"
 
 #include <QFile>
 #include <QNetworkReply>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -93,8 +93,10 @@ private:
     qint64 written = 0;
     qint64 writtenAtWindowStart = 0;
     TransferBounds bounds;
-    QTimer paceTimer{this};
-    QTimer deadlineTimer{this};
+    // Both count the time the process runs (a stopped installer reads
+    // nothing, which is not the server's fault).
+    RunningTimer paceTimer{this};
+    RunningTimer deadlineTimer{this};
     QNetworkReply* reply = nullptr;
     std::optional<RedirectedRequest> chain;
 };

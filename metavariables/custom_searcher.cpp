@@ -6,6 +6,7 @@
 #include "core/json/json_iterator.h"
 #include "core/log/log.h"
 #include "core/utils/bounded_process.h"
+#include "core/utils/checked_library.h"
 #include "core/utils/checked_payload.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/payload_integrity.h"
@@ -180,17 +181,20 @@ QHash<QString, QVariant> CustomSearcher::searchViaDynamicLibraryCall() const
     if (!resolved) {
         return {};
     }
-    QLibrary library(fileName);
     if (!verifyIntegrity(arguments)) {
         return {};
     }
-    // The library stays loaded until the process ends.
-    if (!library.load()) {
-        Log::LogError(QString("<MetaVariablesManager> Cannot load dynamic library '%1': %2")
-                          .arg(fileName, library.errorString()));
+    // The bytes that were checked are what is loaded, whatever the name
+    // leads to by then; they stay loaded until the process ends.
+    const QString payloadFolder = GetManager()->GetValue(Core::payloadVariableName, false).toString();
+    QString reason;
+    const std::shared_ptr<Core::Platform::MemoryModule> library =
+        Core::Utils::LoadCheckedLibrary(payloadFolder, payloads, fileName, reason);
+    if (!library) {
+        Log::LogError(QString("<MetaVariablesManager> Cannot load dynamic library '%1': %2").arg(fileName, reason));
         return {};
     }
-    const auto function = reinterpret_cast<SearchFunction>(library.resolve(functionName.toUtf8().constData()));
+    const auto function = reinterpret_cast<SearchFunction>(library->Symbol(functionName.toUtf8().constData()));
     if (!function) {
         Log::LogError(QString("<MetaVariablesManager> Cannot get address of function '%1'").arg(functionName));
         return {};

@@ -24,7 +24,9 @@ namespace ZolvaInstaller::MetaVariables {
 // `*size` holds the buffer's size on entry; a function that needs more stores
 // the size it needs (at most MaxLibraryBufferSize) and is called once more
 // with a buffer of that size. The result 0 means success; the output is the
-// buffer's text up to its first NUL byte, in UTF-8.
+// buffer's text up to its first NUL byte, in UTF-8. The library is loaded
+// from the bytes that were read and checked (LoadCheckedLibrary), never
+// again from its path.
 class CustomSearcher final : public ISearcher {
 public:
     static constexpr std::chrono::milliseconds DefaultTimeLimit{30000};

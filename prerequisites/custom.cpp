@@ -1,11 +1,10 @@
 #include "prerequisites/custom.h"
 
 #include "core/core_constants.h"
-#include "core/core_exception.h"
 #include "core/utils/bounded_process.h"
+#include "core/utils/checked_library.h"
 #include "core/utils/checked_payload.h"
 #include "core/utils/payload_integrity.h"
-#include "core/utils/process_launcher.h"
 #include "expression/expression.h"
 #include "metavariables/meta_variables_manager.h"
 #include "prerequisites/prerequisite_texts_p.h"
@@ -226,36 +225,46 @@ PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::DynamicLibraryCall(const Q
     if (!VerifyPayloads(payloadFolder, library, parameters, reason)) {
         return Faulted(reason);
     }
-    const QByteArray parameterText = parameters.join(' ').toUtf8();
-    try {
-        // One byte more than the function is told of, always NUL: the text
-        // read back ends inside the buffer whatever the function wrote.
-        int capacity = FirstLibraryBufferSize;
-        std::vector<char> buffer(size_t(capacity) + 1, '\0');
-        int size = capacity;
-        int code = Core::Utils::CallDynamicLibraryFunction<CheckFunction>(library, function, buffer.data(), &size,
-                                                                          parameterText.constData());
-        if (size <= 0 || size > MaxLibraryBufferSize) {
-            return Faulted(QString("function '%1' asked for a buffer of %2 bytes; it may ask for 1 to %3 bytes")
-                               .arg(function)
-                               .arg(size)
-                               .arg(MaxLibraryBufferSize));
-        }
-        if (size > capacity) {
-            if (!VerifyPayloads(payloadFolder, library, parameters, reason)) {
-                return Faulted(reason);
-            }
-            capacity = size;
-            buffer.assign(size_t(capacity) + 1, '\0');
-            code = Core::Utils::CallDynamicLibraryFunction<CheckFunction>(library, function, buffer.data(), &size,
-                                                                          parameterText.constData());
-        }
-        buffer[size_t(capacity)] = '\0';
-        return ByCode(code, QString::fromUtf8(buffer.data(), qsizetype(std::strlen(buffer.data()))));
-    } catch (const Core::CoreException& error) {
-        Log::LogError(QString("Failed to execute custom prerequisite %1").arg(error.GetReason()));
-        return Faulted(error.GetReason());
+    // What is loaded is the bytes that were checked, never whatever the
+    // library's name leads to by then: whoever may change the package
+    // folder could put another file there after the check.
+    const std::shared_ptr<Core::Platform::MemoryModule> module =
+        Core::Utils::LoadCheckedLibrary(payloadFolder, payloads, library, reason);
+    if (!module) {
+        Log::LogError(QString("Custom pre-requisite checker refused: %1.").arg(reason));
+        return Faulted(reason);
     }
+    const auto call = reinterpret_cast<CheckFunction*>(module->Symbol(function.toUtf8().constData()));
+    if (!call) {
+        reason = QString("the checker '%1' has no function '%2'").arg(library, function);
+        Log::LogError(QString("Failed to execute custom prerequisite: %1.").arg(reason));
+        return Faulted(reason);
+    }
+    const QByteArray parameterText = parameters.join(' ').toUtf8();
+    // One byte more than the function is told of, always NUL: the text
+    // read back ends inside the buffer whatever the function wrote.
+    int capacity = FirstLibraryBufferSize;
+    std::vector<char> buffer(size_t(capacity) + 1, '\0');
+    int size = capacity;
+    int code = call(buffer.data(), &size, parameterText.constData());
+    if (size <= 0 || size > MaxLibraryBufferSize) {
+        return Faulted(QString("function '%1' asked for a buffer of %2 bytes; it may ask for 1 to %3 bytes")
+                           .arg(function)
+                           .arg(size)
+                           .arg(MaxLibraryBufferSize));
+    }
+    if (size > capacity) {
+        // The files the function is given are checked again before it reads
+        // them a second time.
+        if (!VerifyPayloads(payloadFolder, library, parameters, reason)) {
+            return Faulted(reason);
+        }
+        capacity = size;
+        buffer.assign(size_t(capacity) + 1, '\0');
+        code = call(buffer.data(), &size, parameterText.constData());
+    }
+    buffer[size_t(capacity)] = '\0';
+    return ByCode(code, QString::fromUtf8(buffer.data(), qsizetype(std::strlen(buffer.data()))));
 }
 
 PreRequisiteResult PreRequisiteCustom::Failure(const DataModel::PreRequisiteId& id,

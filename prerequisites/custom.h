@@ -33,7 +33,8 @@ namespace ZolvaInstaller::PreRequisiteManager {
 // it needs (65537 to MaxLibraryBufferSize) and is called once more with a
 // buffer of that size; zero, negative or larger sizes are refused. The
 // output is the buffer's UTF-8 text up to its first NUL byte; the buffer
-// always ends in one.
+// always ends in one. The library is loaded from the bytes that were read
+// and checked (LoadCheckedLibrary), never again from its path.
 class PreRequisiteCustom : public IPreRequisite {
 public:
     static constexpr int FirstLibraryBufferSize = 65536;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 namespace ZolvaInstaller::Core::Platform {
 
@@ -24,14 +25,23 @@ public:
 
     // False when the object could not be loaded; GetErrorText() says why.
     bool IsLoaded() const { return handle != nullptr; }
-    QString GetErrorText() const { return errorText; }
+    QString GetErrorText() const;
     // The address of the object's exported symbol; null when it has none
     // (GetErrorText() says so) or nothing is loaded.
     void* Symbol(const char* name);
 
+    // The object loaded from `image`, loaded once for the process: a later
+    // call with the same bytes gets the same object, its state included, as
+    // a second load of a library by its path would. One that could not be
+    // loaded is not kept (a later call tries again). Safe to call from any
+    // thread.
+    static std::shared_ptr<MemoryModule> Shared(const QByteArray& image);
+
 private:
     std::unique_ptr<SealedMemoryFile> file;
     void* handle = nullptr;
+    // Symbol() of a shared object may be called from several threads.
+    mutable std::mutex errorGuard;
     QString errorText;
 };
 

@@ -2,7 +2,9 @@
 
 #include "core/platform/sealed_memory_file.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
 
 #include <dlfcn.h>
 
@@ -31,17 +33,41 @@ MemoryModule::MemoryModule(const QByteArray& image) : file(std::make_unique<Seal
 // Never unloaded: what it made may live until the process ends.
 MemoryModule::~MemoryModule() = default;
 
+QString MemoryModule::GetErrorText() const
+{
+    const std::lock_guard<std::mutex> lock(errorGuard);
+    return errorText;
+}
+
 void* MemoryModule::Symbol(const char* name)
 {
     if (!handle) {
         return nullptr;
     }
-    ::dlerror();
     void* address = ::dlsym(handle, name);
     if (!address) {
+        const std::lock_guard<std::mutex> lock(errorGuard);
         errorText = QString("the module has no symbol '%1'").arg(QLatin1String(name));
     }
     return address;
+}
+
+std::shared_ptr<MemoryModule> MemoryModule::Shared(const QByteArray& image)
+{
+    // Loaded objects are never unloaded: those kept here stay for the
+    // process, known by a digest of their bytes.
+    static std::mutex guard;
+    static auto* const loaded = new QHash<QByteArray, std::shared_ptr<MemoryModule>>();
+    const QByteArray digest = QCryptographicHash::hash(image, QCryptographicHash::Sha256);
+    const std::lock_guard<std::mutex> lock(guard);
+    if (const auto known = loaded->constFind(digest); known != loaded->cend()) {
+        return *known;
+    }
+    auto module = std::make_shared<MemoryModule>(image);
+    if (module->IsLoaded()) {
+        loaded->insert(digest, module);
+    }
+    return module;
 }
 
 } // namespace ZolvaInstaller::Core::Platform

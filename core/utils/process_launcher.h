@@ -3,12 +3,10 @@
 #include "core/core_exception.h"
 
 #include <QFileInfo>
-#include <QLibrary>
 #include <QList>
 #include <QString>
 
 #include <string>
-#include <utility>
 
 class QProcess;
 
@@ -63,22 +61,5 @@ public:
     // could not be read.
     int ShellCommandStatusOutput(const std::string& command, std::string& output) override;
 };
-
-// Loads a dynamic library and calls one function in it; throws CoreException
-// when the library cannot be loaded or the function is not in it. The library
-// stays loaded.
-template <class Signature, class... Args>
-auto CallDynamicLibraryFunction(const QString& libraryPath, const QString& functionName, Args&&... args)
-{
-    QLibrary library(QFileInfo(libraryPath).absoluteFilePath());
-    if (!library.load()) {
-        throw CoreException(QString("Cannot load dynamic library '%1': '%2'").arg(libraryPath, library.errorString()));
-    }
-    const auto function = reinterpret_cast<Signature*>(library.resolve(functionName.toLocal8Bit().constData()));
-    if (!function) {
-        throw CoreException(QString("Cannot get address of function '%1'").arg(functionName));
-    }
-    return function(std::forward<Args>(args)...);
-}
 
 }  // namespace ZolvaInstaller::Core::Utils

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +67,44 @@ TEST(MemoryModuleTest, BytesThatAreNoModuleAreNotLoaded)
         EXPECT_TRUE(loaded.GetErrorText().startsWith("cannot load the module: ")) << loaded.GetErrorText().toStdString();
         EXPECT_EQ(loaded.Symbol("ZolvaTestFunction"), nullptr);
     }
+}
+
+// The same bytes give the same loaded module, its state included, as a
+// second load of a library by its path does; other bytes another one; bytes
+// that cannot be loaded are tried again.
+TEST(MemoryModuleTest, TheSameBytesShareOneModule)
+{
+    using Calls = int (*)();
+    const QByteArray image = Read(TEST_FUNCTIONS_LIBRARY);
+    const std::shared_ptr<MemoryModule> first = MemoryModule::Shared(image);
+    ASSERT_TRUE(first->IsLoaded()) << first->GetErrorText().toStdString();
+    const auto function = reinterpret_cast<Function>(first->Symbol("ZolvaTestFunction"));
+    ASSERT_NE(function, nullptr);
+    char buffer[32] = {};
+    int size = sizeof buffer;
+    function(buffer, size, "once");
+
+    const std::shared_ptr<MemoryModule> again = MemoryModule::Shared(QByteArray(image.constData(), image.size()));
+    EXPECT_EQ(again.get(), first.get());
+    const auto calls = reinterpret_cast<Calls>(again->Symbol("ZolvaTestCalls"));
+    ASSERT_NE(calls, nullptr);
+    const int seen = calls();
+    EXPECT_GE(seen, 1);
+
+    // The same code with one byte more is loaded on its own.
+    const std::shared_ptr<MemoryModule> other = MemoryModule::Shared(image + QByteArray(1, '\0'));
+    ASSERT_TRUE(other->IsLoaded()) << other->GetErrorText().toStdString();
+    EXPECT_NE(other.get(), first.get());
+    const auto otherCalls = reinterpret_cast<Calls>(other->Symbol("ZolvaTestCalls"));
+    ASSERT_NE(otherCalls, nullptr);
+    EXPECT_NE(otherCalls, calls);
+    EXPECT_EQ(otherCalls(), 0);
+
+    const QByteArray noModule("not a shared object\n");
+    const std::shared_ptr<MemoryModule> refused = MemoryModule::Shared(noModule);
+    EXPECT_FALSE(refused->IsLoaded());
+    EXPECT_TRUE(refused->GetErrorText().startsWith("cannot load the module: "));
+    EXPECT_NE(MemoryModule::Shared(noModule).get(), refused.get());
 }
 
 } // namespace

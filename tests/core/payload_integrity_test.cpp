@@ -1,5 +1,6 @@
 #include "core/utils/payload_integrity.h"
 
+#include "tests/core/listed_payloads.h"
 #include "tests/support/temp_tree.h"
 
 #include <QCryptographicHash>
@@ -13,23 +14,7 @@ using namespace ZolvaInstaller::Testing;
 
 namespace {
 
-struct Sum {
-    QString value;
-    ChecksumAlgorithm GetAlgorithm() const { return ChecksumAlgorithm::Sha256; }
-    QString GetValue() const { return value; }
-};
-
-struct File {
-    QString name;
-    QList<Sum> sums;
-    QString GetFileName() const { return name; }
-    QList<Sum> GetCheckSums() const { return sums; }
-};
-
-File Listed(const QString& name, const QByteArray& content)
-{
-    return {name, {{QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex())}}};
-}
+using File = ListedFile;
 
 TEST(VerifyComponentProgram, OnlyListedUnchangedPayloadsOfTheFolderPass)
 {

@@ -181,28 +181,4 @@ TEST(ShellUtils, StatusAndOutput)
     EXPECT_EQ(shell.ShellCommand("true"), 0);
 }
 
-TEST(CallDynamicLibraryFunction, CallsTheFunctionOrSaysWhyNot)
-{
-    char buffer[64] = {};
-    int size = sizeof(buffer);
-    using Function = int(char*, int&, const char*);
-    EXPECT_EQ(Utils::CallDynamicLibraryFunction<Function>(TEST_FUNCTIONS_LIBRARY, "ZolvaTestFunction", buffer, size,
-                                                          "text"),
-              42);
-    EXPECT_STREQ(buffer, "seen:text");
-    EXPECT_EQ(size, 9);
-    try {
-        Utils::CallDynamicLibraryFunction<Function>(TEST_FUNCTIONS_LIBRARY, "NoSuchFunction", buffer, size, "");
-        FAIL() << "no exception";
-    } catch (const CoreException& e) {
-        EXPECT_EQ(e.GetReason(), "Cannot get address of function 'NoSuchFunction'");
-    }
-    try {
-        Utils::CallDynamicLibraryFunction<Function>("/no/such/library.so", "ZolvaTestFunction", buffer, size, "");
-        FAIL() << "no exception";
-    } catch (const CoreException& e) {
-        EXPECT_TRUE(e.GetReason().startsWith("Cannot load dynamic library '/no/such/library.so': '"));
-    }
-}
-
 }  // namespace

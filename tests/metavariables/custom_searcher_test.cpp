@@ -1,12 +1,17 @@
 #include "metavariables/custom_searcher.h"
 
+#include "core/platform/memory_module.h"
 #include "core/utils/bounded_process.h"
+#include "core/utils/checked_library.h"
 #include "tests/metavariables/payload_fixture.h"
+#include "tests/support/environment_guard.h"
 #include "tests/support/log_lines_test.h"
+#include "tests/support/owner_swap.h"
+#include "tests/support/temp_tree.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLibrary>
+#include <QProcess>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -14,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 using namespace ZolvaInstaller;
 using namespace std::chrono_literals;
@@ -405,9 +411,13 @@ protected:
         library = fixture.AddPayload("functions.so", Testing::ReadFile(SEARCH_FUNCTIONS_LIBRARY));
     }
 
+    // The calls counted by the library the searchers load: the one loaded
+    // from the same bytes.
     int Calls() const
     {
-        const auto calls = reinterpret_cast<int (*)()>(QLibrary(library).resolve("SearchCalls"));
+        const std::shared_ptr<Core::Platform::MemoryModule> loaded =
+            Core::Platform::MemoryModule::Shared(Testing::ReadFile(library));
+        const auto calls = reinterpret_cast<int (*)()>(loaded->Symbol("SearchCalls"));
         return calls ? calls() : -1;
     }
 
@@ -472,6 +482,44 @@ TEST_F(CustomSearcherLibraryTest, TamperedOrUnlistedLibraryIsNeverLoaded)
         EXPECT_TRUE(Make(path, {}, "ini", "SearchEcho")->Execute("A").isEmpty()) << path.toStdString();
         EXPECT_EQ(::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD), nullptr) << path.toStdString();
         EXPECT_FALSE(LevelSince(mark, "ERROR").isEmpty()) << path.toStdString();
+    }
+}
+
+// Root searches with a library in a package folder another user owns, and
+// that user puts another library at its name once it passed its check and
+// before it is loaded, renamed over it or written into it: the value found
+// is the checked library's, and the other library is never loaded.
+TEST_F(CustomSearcherLibraryTest, ALibraryOfAnotherUsersFolderIsLoadedFromWhatWasChecked)
+{
+    if (!Testing::IsRoot()) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    constexpr unsigned owner = 47033;
+    const Testing::TempTree marks;
+    const QString loadedMark = marks.Join("swapped-library-loaded");
+    Testing::EnvironmentGuard environment;
+    environment.Set("ZOLVA_TEST_SWAPPED_MARK", QFile::encodeName(loadedMark));
+    const QByteArray swapped = Testing::ReadFile(SWAPPED_LIBRARY);
+    ASSERT_FALSE(swapped.isEmpty());
+    struct Case {
+        const char* name;
+        Testing::OwnerSwap how;
+    };
+    for (const Case& c : {Case{"renamed-over", Testing::OwnerSwap::RenamedOver},
+                          Case{"written-into", Testing::OwnerSwap::WrittenInto}}) {
+        const QString path = fixture.AddPayload(QString("%1.so").arg(c.name), Testing::ReadFile(SEARCH_FUNCTIONS_LIBRARY));
+        ASSERT_EQ(::chmod(QFile::encodeName(fixture.tree.Path()).constData(), 0755), 0);
+        ASSERT_EQ(QProcess::execute("chown", {"-R", QString("%1:%1").arg(owner), fixture.folder}), 0);
+        bool swappedIn = false;
+        Core::Utils::SetLibraryCheckedHook(
+            [&](const QString& checked) { swappedIn = Testing::SwapAsOwner(owner, checked, swapped, c.how); });
+        const auto unhook = qScopeGuard([] { Core::Utils::SetLibraryCheckedHook(nullptr); });
+
+        EXPECT_EQ(Describe(Make(path, {}, "ini", "SearchEcho", {"A"})->Execute("A")), QStringList{"A=int:1024"})
+            << c.name;
+        EXPECT_TRUE(swappedIn) << c.name;
+        EXPECT_EQ(Testing::ReadFile(path), swapped) << c.name << ": the owner's library is at the name";
+        EXPECT_FALSE(QFileInfo::exists(loadedMark)) << c.name << ": the owner's library was loaded";
     }
 }
 

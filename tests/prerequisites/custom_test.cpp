@@ -1,11 +1,13 @@
 #include "prerequisites/custom.h"
 
 #include "core/utils/bounded_process.h"
+#include "core/utils/checked_library.h"
 #include "core/utils/checked_payload.h"
 
 #include "payload_folder.h"
 #include "prerequisite_test_support.h"
 #include "tests/support/environment_guard.h"
+#include "tests/support/owner_swap.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/wait_until.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 
 #include <array>
@@ -319,6 +322,45 @@ TEST_F(CustomTest, AListedCheckerRunsWhatWasCheckedWhateverIsPutAtItsNameBeforeI
 
         EXPECT_EQ(Describe(Run(Check(checker))), QStringList{Failed("id-b", 3)}) << c.name;
         EXPECT_EQ(ReadFile(checker), swapped) << c.name << ": the hook ran";
+    }
+}
+
+// Root checks with a library in a package folder another user owns, and
+// that user puts another library at its name once it passed its check and
+// before it is loaded, renamed over it or written into it: the function
+// that answers is the checked one, and the other library is never loaded.
+TEST_F(CustomTest, ALibraryCheckerOfAnotherUsersFolderIsLoadedFromWhatWasChecked)
+{
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    constexpr unsigned owner = 47033;
+    const TempTree marks;
+    const QString loadedMark = marks.Join("swapped-library-loaded");
+    EnvironmentGuard environment;
+    environment.Set("ZOLVA_TEST_SWAPPED_MARK", QFile::encodeName(loadedMark));
+    const QByteArray swapped = ReadFile(SWAPPED_LIBRARY);
+    ASSERT_FALSE(swapped.isEmpty());
+    struct Case {
+        const char* name;
+        OwnerSwap how;
+    };
+    for (const Case& c : {Case{"renamed-over", OwnerSwap::RenamedOver}, Case{"written-into", OwnerSwap::WrittenInto}}) {
+        QFile signedLibrary(CHECKER_FUNCTIONS_LIBRARY);
+        ASSERT_TRUE(signedLibrary.open(QIODevice::ReadOnly));
+        const QString library = payload.Add(QString("%1.so").arg(c.name), signedLibrary.readAll(), true);
+        ASSERT_EQ(::chmod(QFile::encodeName(payload.tree.Path()).constData(), 0755), 0);
+        ASSERT_EQ(QProcess::execute("chown", {"-R", QString("%1:%1").arg(owner), payload.folder}), 0);
+        bool swappedIn = false;
+        Core::Utils::SetLibraryCheckedHook(
+            [&](const QString& path) { swappedIn = SwapAsOwner(owner, path, swapped, c.how); });
+        const auto unhook = qScopeGuard([] { Core::Utils::SetLibraryCheckedHook(nullptr); });
+
+        EXPECT_EQ(Describe(Run(Check(library, "CheckTwoFail"))), (QStringList{Failed("id-a", 0), Failed("id-b", 3)}))
+            << c.name;
+        EXPECT_TRUE(swappedIn) << c.name;
+        EXPECT_EQ(ReadFile(library), swapped) << c.name << ": the owner's library is at the name";
+        EXPECT_FALSE(QFileInfo::exists(loadedMark)) << c.name << ": the owner's library was loaded";
     }
 }
 

@@ -125,6 +125,9 @@ const QString leftOutFull = "The package installs this component only where its 
 // "The run waits: the program '%1' (process %2) is stopped and the run goes on once it is continued (kill -CONT %2)."
 const QRegularExpression programStopped(R"(^The run waits: the program '[^']*after\.sh[^']*' \(process (\d+)\) is )"
                                         R"(stopped and the run goes on once it is continued \(kill -CONT \1\)\.$)");
+// The same line for the back end itself.
+const QRegularExpression backEndStopped(R"(^The run waits: the program '[^']*/stowkeeper' \(process (\d+)\) is )"
+                                        R"(stopped and the run goes on once it is continued \(kill -CONT \1\)\.$)");
 } // namespace Names
 
 constexpr int button = int(QAccessible::Button);
@@ -495,10 +498,15 @@ pid_t HeldProcess(WindowDriver& walk, const QString& what)
     return process;
 }
 
-// The back end the test holds stopped, from the file it names it in.
+// The back end the test holds stopped, from the file it names it in, once
+// the page tells that the run waits on it. The run looks for a stopped back
+// end twice a second, so the line shows a moment after the stop; every shot
+// taken while the back end is held has it, however busy the machine.
 pid_t HeldBackEnd(WindowDriver& walk)
 {
-    return HeldProcess(walk, "the test to hold the back end");
+    const pid_t backEnd = HeldProcess(walk, "the test to hold the back end");
+    walk.WaitFor([&] { return walk.Shows(Names::backEndStopped); }, "the page to tell that the back end is stopped");
+    return backEnd;
 }
 
 // An installation whose package program stops itself (SIGSTOP): the
