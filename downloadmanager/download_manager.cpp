@@ -4,6 +4,7 @@
 #include "core/io/file_operations.h"
 #include "core/io/file_queries.h"
 #include "core/log/log.h"
+#include "core/utils/payload_integrity.h"
 #include "downloadmanager/download_controller.h"
 #include "downloadmanager/proxy_settings.h"
 #include "downloadmanager/redirected_request.h"
@@ -24,6 +25,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -213,16 +215,22 @@ ReplyJobsDownload* DownloadManager::GetFilesAsync(const QList<Job>& jobs)
     connect(this, &DownloadManager::abandonTransfers, controller, &DownloadController::ExternalCancel);
 
     // Emitted in the batch's own thread once its lanes stopped every file
-    // (WaitForMultiFileDownloads).
+    // (WaitForMultiFileDownloadsInto).
+    quint64 batch = 0;
     {
+        QStringList targets;
+        for (const Job& job : jobs) {
+            targets << QDir::cleanPath(QFileInfo(job.path).absoluteFilePath());
+        }
         const std::lock_guard<std::mutex> hold(runningDownloads->mutex);
-        ++runningDownloads->count;
+        batch = ++runningDownloads->lastBatch;
+        runningDownloads->targets.emplace(batch, targets);
     }
     connect(
         thread, &QThread::finished, thread,
-        [running = runningDownloads] {
+        [running = runningDownloads, batch] {
             const std::lock_guard<std::mutex> hold(running->mutex);
-            --running->count;
+            running->targets.erase(batch);
             running->ended.notify_all();
         },
         Qt::DirectConnection);
@@ -273,11 +281,18 @@ void DownloadManager::AbandonTransfers()
     emit abandonTransfers();
 }
 
-bool DownloadManager::WaitForMultiFileDownloads(int timeoutMs)
+bool DownloadManager::WaitForMultiFileDownloadsInto(const QString& folder, int timeoutMs)
 {
+    const QString below = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const auto writesThere = [&below](const auto& batch) {
+        return std::any_of(batch.second.cbegin(), batch.second.cend(), [&below](const QString& target) {
+            return Utils::PayloadIntegrityDetail::IsInside(target, below);
+        });
+    };
     std::unique_lock<std::mutex> hold(runningDownloads->mutex);
-    return runningDownloads->ended.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                                            [this] { return runningDownloads->count == 0; });
+    return runningDownloads->ended.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+        return std::none_of(runningDownloads->targets.cbegin(), runningDownloads->targets.cend(), writesThere);
+    });
 }
 
 void DownloadManager::SetUseSystemProxy(bool use)

@@ -6,9 +6,12 @@
 
 #include <QList>
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -51,7 +54,7 @@ public:
     void SetReplaceUrl(const QString& from, const QString& to) override;
     void SetDownloadRetryAttempts(qint8 attempts) override;
     void AbandonTransfers() override;
-    bool WaitForMultiFileDownloads(int timeoutMs) override;
+    bool WaitForMultiFileDownloadsInto(const QString& folder, int timeoutMs) override;
 
     qint8 GetDownloadRetryAttempts() const { return retryAttempts; }
     // Delay before a failed multi-file download is retried, and between its
@@ -85,13 +88,14 @@ private:
     QList<QPointer<QThread>> downloadThreads;
     std::atomic<bool> abandoned{false};
 
-    // The multi-file downloads whose thread has not ended yet: their lanes
-    // may still write a file. Shared with the batches, which may end after
-    // the manager.
+    // The multi-file downloads whose thread has not ended yet, each with
+    // the files it writes (clean absolute paths): their lanes may still
+    // write one. Shared with the batches, which may end after the manager.
     struct RunningDownloads {
         std::mutex mutex;
         std::condition_variable ended;
-        int count = 0;
+        quint64 lastBatch = 0;
+        std::map<quint64, QStringList> targets;
     };
     std::shared_ptr<RunningDownloads> runningDownloads = std::make_shared<RunningDownloads>();
 };

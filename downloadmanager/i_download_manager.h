@@ -57,11 +57,13 @@ public:
     // that no transfer is waited for. Safe from any thread; each transfer
     // ends in its own thread.
     virtual void AbandonTransfers() = 0;
-    // Waits, `timeoutMs` at most, until every multi-file download has ended
-    // in its lanes (a batch ends once it completed, or once it failed or was
-    // cancelled and its handle was deleted): no file of it is written any
-    // more. Whether all of them ended.
-    virtual bool WaitForMultiFileDownloads(int timeoutMs) = 0;
+    // Waits, `timeoutMs` at most, until every multi-file download with a
+    // file below `folder` has ended in its lanes (a batch ends once it
+    // completed, or once it failed or was cancelled and its handle was
+    // deleted): nothing is written there any more. Batches that write
+    // elsewhere (an update check's) are not waited for. Whether all of
+    // those ended.
+    virtual bool WaitForMultiFileDownloadsInto(const QString& folder, int timeoutMs) = 0;
 };
 
 } // namespace ZolvaInstaller::Core::DownloadManager

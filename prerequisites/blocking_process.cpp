@@ -140,11 +140,13 @@ QList<QString> PreRequisiteBlockingProcess::DetectProcess(const QString& name, c
 QString PreRequisiteBlockingProcess::GetDescription(const QList<QString>& detected,
                                                     MetaVariables::MetaVariablesManager& metaVariables, bool console)
 {
+    // The window shows the text as rich text, so a path is escaped there and
+    // each goes on a line of its own; the console prints each on a line.
     QString list;
     for (const QString& path : detected) {
         const QString cleaned = QDir::toNativeSeparators(QDir::cleanPath(path));
         Log::LogWarning(QString("Detected process:%1").arg(cleaned));
-        list += "<br>" + cleaned;
+        list += console ? "\n" + cleaned : "<br>" + cleaned.toHtmlEscaped();
     }
     return UserText(console ? Texts::BlockingProcessDescriptionConsole : Texts::BlockingProcessDescription,
                     metaVariables)

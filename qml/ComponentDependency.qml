@@ -92,6 +92,7 @@ Item {
                     id: nameText
                     width: parent.width
                     text: dependency.componentData ? dependency.componentData.GetName() : ""
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Colors.text
                     font.family: Fonts.clear
@@ -107,6 +108,7 @@ Item {
                     id: propertiesLine
                     width: parent.width
                     text: dependency.propertiesText
+                    textFormat: Text.PlainText
                     color: Colors.subtext
                     font.family: Fonts.clearLight
                     font.pointSize: Math.max(1, Sizes.font.xs)
@@ -137,6 +139,7 @@ Item {
             width: parent.width - x
             visible: dependency.disabled
             text: dependency.disabledBriefText
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Colors.warning
             font.family: Fonts.clearLight

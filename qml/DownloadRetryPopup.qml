@@ -40,6 +40,8 @@ InstallerPopup {
                 size: Sizes.font.s
                 wrapMode: Text.NoWrap
                 elide: Text.ElideMiddle
+                // The address as the manifest gives it.
+                textFormat: Text.PlainText
                 text: popup.bodyText
             }
         }

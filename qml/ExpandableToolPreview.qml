@@ -130,6 +130,7 @@ Rectangle {
                 id: nameText
                 width: Math.min(implicitWidth, parent.width)
                 text: card.name
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Colors.text
                 font.family: Fonts.clear
@@ -146,6 +147,7 @@ Rectangle {
                 id: propertiesLine
                 width: parent.width
                 text: card.properties
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Colors.subtext
                 font.family: Fonts.clearLight
@@ -156,6 +158,7 @@ Rectangle {
                 width: parent.width
                 visible: card.disabled
                 text: card.disabledBriefText
+                textFormat: Text.PlainText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 wrapMode: Text.Wrap

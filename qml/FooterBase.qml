@@ -11,6 +11,9 @@ Rectangle {
 
     property bool showLocation: false
     property bool locationCanChange: installerData.CurrentMode === InstallMode.Download || !installerData.InstallDirLocked
+    // Whether a custom installation's location offers its change link at
+    // all; a page where it never can change again leaves it out.
+    property bool changeShown: true
     property Item changeItem: changeLink
     property Item rightmostItem: locationText
     readonly property alias locationLine: locationText
@@ -116,7 +119,7 @@ Rectangle {
                                                     : AccessibleNames.installationLocation
             }
             Text {
-                visible: !installerData.IsRecommendedInstallation
+                visible: changeLink.visible
                 text: " | "
                 color: Colors.separator
                 font.family: Fonts.clear
@@ -125,7 +128,7 @@ Rectangle {
             }
             Text {
                 id: changeLink
-                visible: !installerData.IsRecommendedInstallation
+                visible: !installerData.IsRecommendedInstallation && footer.changeShown
                 text: Texts.change
                 color: footer.locationCanChange ? (changeMouse.containsMouse ? Colors.linkHover : Colors.link)
                                                 : Colors.linkDisabled
@@ -162,17 +165,10 @@ Rectangle {
             text: footer.downloading ? installerData.DownloadLocation : installerData.InstallationLocation
             color: Colors.subtext
             HoverHandler { id: locationHover }
-            ToolTip {
+            PlainToolTip {
                 id: locationTip
                 visible: locationText.truncated && locationHover.hovered
                 text: locationText.text
-                contentItem: Text {
-                    text: locationTip.text
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font: locationTip.font
-                    color: locationTip.palette.toolTipText
-                }
             }
             font.family: Fonts.clearLight
             font.pointSize: Math.max(1, Sizes.font.xs)

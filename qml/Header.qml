@@ -88,6 +88,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         horizontalAlignment: Text.AlignHCenter
         text: header.title
+        textFormat: Text.PlainText
         maximumLineCount: 2
         wrapMode: Text.WordWrap
         elide: Text.ElideRight
@@ -98,8 +99,11 @@ Rectangle {
         Accessible.name: header.accessibleTitle
 
         HoverHandler { id: titleHover }
-        ToolTip.visible: titleText.truncated && titleHover.hovered
-        ToolTip.text: header.title
+        PlainToolTip {
+            id: titleTip
+            visible: titleText.truncated && titleHover.hovered
+            text: header.title
+        }
     }
 
     Row {

@@ -151,6 +151,7 @@ Rectangle {
         anchors.leftMargin: Sizes.minimumMargin
         anchors.verticalCenter: parent.verticalCenter
         text: combo.headerText()
+        textFormat: Text.PlainText
         color: Colors.text
         font.family: Fonts.clearLight
         font.pointSize: Math.max(1, Sizes.font.s)
@@ -223,6 +224,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             x: Sizes.smallMargin / 2
                             text: combo.display(row.entry)
+                            textFormat: Text.PlainText
                             color: rowMouse.containsMouse || combo.highlightedIndex === row.index ? Colors.borderWhite
                                                                                                 : Colors.text
                             font.family: Fonts.clearLight

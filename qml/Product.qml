@@ -139,6 +139,7 @@ Rectangle {
                 id: nameText
                 width: Math.min(implicitWidth, parent.width - (newBadge.visible ? newBadge.width + parent.spacing : 0))
                 text: card.productData ? card.productData.GetName() : ""
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Colors.text
                 font.family: Fonts.clear
@@ -174,6 +175,7 @@ Rectangle {
                 height: versionSelector.visible ? versionSelector.height : implicitHeight
                 verticalAlignment: Text.AlignVCenter
                 text: card.productData ? card.productData.GetVersion() : ""
+                textFormat: Text.PlainText
                 color: Colors.subtext
                 font.family: Fonts.clearLight
                 font.pointSize: Math.max(1, Sizes.font.s)
@@ -401,6 +403,7 @@ Rectangle {
             Text {
                 width: parent.width
                 text: card.availableUpdate ? card.availableUpdate.GetName() : ""
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Colors.text
                 font.family: Fonts.clear
@@ -410,6 +413,7 @@ Rectangle {
             Text {
                 objectName: "updateVersion"
                 text: card.availableUpdate ? card.availableUpdate.GetVersion() : ""
+                textFormat: Text.PlainText
                 color: Colors.subtext
                 font.family: Fonts.clearLight
                 font.pointSize: Math.max(1, Sizes.font.s)

@@ -377,6 +377,7 @@ ContentBase {
                             width: Math.max(0, line.width - Sizes.sizeProgressOverview - line.spacing)
                             elide: Text.ElideRight
                             text: line.shownName(Texts)
+                            textFormat: Text.PlainText
                             Accessible.name: line.shownName(AccessibleNames)
                             color: Colors.text
                             font.family: Fonts.clearLight

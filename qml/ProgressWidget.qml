@@ -21,7 +21,9 @@ Item {
         anchors.left: parent.left
         anchors.top: parent.top
         width: Math.max(0, widget.width - right.implicitWidth - Sizes.minimumMargin)
+        // The file being checked or the operation's message: names as written.
         text: widget.leftText
+        textFormat: Text.PlainText
         elide: Text.ElideRight
         color: Colors.text
         font.family: Fonts.clearLight

@@ -77,6 +77,7 @@ InstallerPopup {
                     emphasised: true
                     size: Sizes.font.s
                     text: popup.productDisplay
+                    textFormat: Text.PlainText
                 }
             }
             GetStartedRow {

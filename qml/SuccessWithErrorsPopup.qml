@@ -56,6 +56,7 @@ InstallerPopup {
                 emphasised: true
                 size: Sizes.font.s
                 text: popup.productDisplay
+                textFormat: Text.PlainText
             }
         }
         PopupText {

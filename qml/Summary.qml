@@ -99,6 +99,7 @@ Item {
                         visible: summary.includedTitle !== ""
                         width: Math.min(implicitWidth, includedList.width)
                         text: summary.includedTitle
+                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Colors.text
                         font.family: Fonts.clear
@@ -110,6 +111,7 @@ Item {
                             required property string modelData
                             width: Math.min(implicitWidth, includedList.width)
                             text: modelData
+                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: Colors.text
                             font.family: Fonts.clearLight

@@ -10,11 +10,14 @@ using PreRequisiteManager::PreRequisiteResult;
 
 namespace {
 
+// A check's title is a name, shown as written; its description is the
+// rich text the check or its manifest gives (links and line breaks).
 QStringList Texts(const QList<PreRequisiteResult>& results)
 {
     QStringList texts;
     for (const PreRequisiteResult& result : results) {
-        texts.append(QString("<p><b>%1</b></p><p>%2</p>").arg(result.GetTitle(), result.GetDescription()));
+        texts.append(
+            QString("<p><b>%1</b></p><p>%2</p>").arg(result.GetTitle().toHtmlEscaped(), result.GetDescription()));
     }
     return texts;
 }

@@ -202,8 +202,12 @@ public:
     Q_INVOKABLE bool IsComponentInstalled(ZolvaInstaller::InstallClient::ComponentUIModel* componentData);
     Q_INVOKABLE bool IsComponentDisabled(int componentIndex);
     Q_INVOKABLE bool IsComponentDisabled(ZolvaInstaller::InstallClient::ComponentUIModel* component);
-    Q_INVOKABLE QString GetComponentDisabledReasonBrief(ZolvaInstaller::InstallClient::ComponentUIModel* component);
+    // QML takes the overload declared last when a component object fits
+    // neither better: as with IsComponentDisabled, the one for an object
+    // comes second, so that a dependency row gets its own reason rather
+    // than that of the first card.
     Q_INVOKABLE QString GetComponentDisabledReasonBrief(int componentIndex);
+    Q_INVOKABLE QString GetComponentDisabledReasonBrief(ZolvaInstaller::InstallClient::ComponentUIModel* component);
     Q_INVOKABLE QString GetComponentDisabledReasonFull(int componentIndex);
     Q_INVOKABLE bool HasVisibleComponents() const;
     Q_INVOKABLE void OnComponentSelectionMade();

@@ -20,8 +20,11 @@
 // runs only those;
 // ZOLVA_BENCH_WRAP (a command, split at spaces) runs our removals under it,
 // for a trace or a profile of them (e.g. "strace -ff -tt -o /var/tmp/t"),
-// and ZOLVA_BENCH_WRAP_INSTALL our installs.
+// and ZOLVA_BENCH_WRAP_INSTALL our installs. After the install comparisons
+// the phases of our installs are printed (InstallPhases): the start up to the
+// passed free disk space check, from there to the first back end, the rest.
 
+#include "bench/installer/install_phases.h"
 #include "bench/support/alternating_pairs.h"
 #include "bench/support/comparison.h"
 #include "tests/support/offline_product_package.h"
@@ -157,14 +160,16 @@ struct Product {
     double InstallOurs() const
     {
         runs->RunUnder(qEnvironmentVariable("ZOLVA_BENCH_WRAP_INSTALL").split(' ', Qt::SkipEmptyParts));
-        const double seconds = Bench::Seconds([this] {
-            const SilentRunResult run = runs->Run(runs->ActionArguments("install", productId, productVersion, installDir));
+        SilentRunResult run;
+        const double seconds = Bench::Seconds([&] {
+            run = runs->Run(runs->ActionArguments("install", productId, productVersion, installDir));
             if (run.exitCode != 0) {
                 Fail("the install failed", run);
             }
             KeepLogs(run, "install");
         });
         runs->RunUnder({});
+        phases.Add(Bench::ReadInstallPhases(run.mainLog, run.logFolder));
         return seconds;
     }
 
@@ -282,6 +287,8 @@ struct Product {
         }
     }
 
+    // The phases of our installs timed so far (mutable: a timed install adds to them).
+    mutable Bench::InstallPhaseSpreads phases;
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir work{qEnvironmentVariable("ZOLVA_BENCH_DIR", QDir::tempPath()) + "/zolva-install-bench-XXXXXX"};
     std::unique_ptr<TestPackage> package;
@@ -343,6 +350,7 @@ void BM_SilentInstallAndRemove(benchmark::State& state)
                 product.RemoveReference();
                 return seconds;
             });
+            product.phases.Print("silent install");
         }
         if (Chosen("remove")) {
             Bench::RunAlternatingPairs(

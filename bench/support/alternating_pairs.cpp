@@ -20,6 +20,8 @@ std::string LoadAverage()
     return one + " (5 min " + five + ")";
 }
 
+}  // namespace
+
 Spread SpreadOf(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -31,8 +33,6 @@ Spread SpreadOf(std::vector<double> values)
         values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     return {values.front(), median, values.back()};
 }
-
-}  // namespace
 
 int PairCount(int fallback)
 {

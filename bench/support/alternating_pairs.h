@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ZolvaInstaller::Bench {
 
@@ -31,6 +32,9 @@ int PairCount(int fallback = 9);
 // left out of that figure). `goal` is the ratio aimed at (0: none).
 PairedTimes RunAlternatingPairs(const std::string& label, int pairs, double goal, const std::function<double()>& ours,
                                 const std::function<double()>& reference);
+
+// Min, median and max of the values (all 0 for none).
+Spread SpreadOf(std::vector<double> values);
 
 // Seconds taken by `work`.
 double Seconds(const std::function<void()>& work);

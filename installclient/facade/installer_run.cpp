@@ -244,9 +244,12 @@ void Installer::FinishRun(ExecutionStatus status)
                          .arg(GetDownloadCacheLocation(), reason));
         // The run's downloads end with it, each in its own threads (the
         // sequence lets go of them as it ends): a file still arriving would
-        // land in a folder after the clean-up took it.
-        if (!downloadManager->WaitForMultiFileDownloads(30000)) {
-            Log::LogWarning("A download has not ended after 30 s: the download cache is cleaned up regardless.");
+        // land in a folder after the clean-up took it. Only those into the
+        // cache are waited for: an update check running meanwhile writes
+        // elsewhere and keeps its own time.
+        if (!downloadManager->WaitForMultiFileDownloadsInto(GetDownloadCacheLocation(), 30000)) {
+            Log::LogWarning("A download into the download cache has not ended after 30 s: the cache is cleaned up "
+                            "regardless.");
         }
         RemoveUnclaimedDownloadCaches(false);
     }

@@ -261,10 +261,18 @@ QtObject {
         return version ? selectedComponentProperties.arg(version).arg(state) : state
     }
 
+    // A name, version or folder put into a rich text, shown as written:
+    // its '<', '>', '&' and quotes are never read as markup.
+    function asWritten(text) {
+        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                           .replace(/"/g, "&quot;")
+    }
+
+    // The items, each shown as written, as a rich-text list.
     function bulletList(list) {
         let result = "<ul>"
         for (let i = 0; i < list.length; ++i) {
-            result += "<li>" + list[i] + "</li>"
+            result += "<li>" + asWritten(list[i]) + "</li>"
         }
         return result + "</ul>"
     }

@@ -10,8 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 #include <unistd.h>
 
@@ -306,6 +311,53 @@ TEST_F(SingleRequestTest, AbandonedTransfersEndCancelledAndLaterOnesNeverStart)
     EXPECT_EQ(manager->GetFiles({Job{server.Url("/later.bin"), target.Join("later.bin")}}).code, RC_CANCELED);
     EXPECT_TRUE(server.Requests("GET").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(target.Join("later.bin")));
+}
+
+} // namespace
+
+namespace {
+
+// A run that ends waits for the batches that write into its download cache
+// before it cleans it up, and for no other: a batch held by its server that
+// writes beside the cache (an update check's, in a folder whose name only
+// begins like the cache's) is passed over, one into the cache is waited
+// for until it has ended.
+TEST_F(SingleRequestTest, WaitingForTheBatchesIntoAFolderPassesOverTheOthers)
+{
+    server.Serve("/update.json", PatternContent(100));
+    server.Serve("/payload.bin", PatternContent(100));
+    for (const char* path : {"/update.json", "/payload.bin"}) {
+        server.AddFault(path, HttpFault::Make(HttpFault::Kind::StallBeforeHeaders).ForMethod("GET"));
+    }
+    const auto asked = [this](const char* path) {
+        return QTest::qWaitFor(
+            [&] {
+                const QList<ZolvaInstaller::Testing::HttpRequestRecord> requests = server.Requests("GET");
+                return std::any_of(requests.cbegin(), requests.cend(),
+                                   [&](const auto& request) { return request.target == path; });
+            },
+            20000);
+    };
+    const QString cache = target.Join("cache");
+    ASSERT_TRUE(QDir().mkpath(cache + "/package"));
+    ASSERT_TRUE(QDir().mkpath(cache + ".updates"));
+
+    std::unique_ptr<ReplyJobsDownload> update(
+        manager->GetFilesAsync({Job{server.Url("/update.json"), cache + ".updates/update.json"}}));
+    QSignalSpy updateEnded(update.get(), &ReplyJobsDownload::finished);
+    ASSERT_TRUE(asked("/update.json"));
+    EXPECT_TRUE(manager->WaitForMultiFileDownloadsInto(cache, 20000)) << "the update check is not waited for";
+
+    std::unique_ptr<ReplyJobsDownload> run(
+        manager->GetFilesAsync({Job{server.Url("/payload.bin"), cache + "/package/payload.bin"}}));
+    ASSERT_TRUE(asked("/payload.bin"));
+    // Held by its server, the batch into the cache has not ended.
+    EXPECT_FALSE(manager->WaitForMultiFileDownloadsInto(cache, 200));
+    // Let go of, it ends, and the wait is over while the update check is
+    // still held.
+    run.reset();
+    EXPECT_TRUE(manager->WaitForMultiFileDownloadsInto(cache, 20000));
+    EXPECT_EQ(updateEnded.count(), 0);
 }
 
 } // namespace

@@ -110,9 +110,22 @@ TEST_F(BlockingProcessTest, ACopyRunningTwiceIsListedOnceAndConsoleModePicksItsT
     const ExecutedPrerequisites results = Run(BlockingEntry(unique + ".app", temp.Join("Apps")));
     const QString id = "blocking-process-" + temp.Join("Apps") + "-" + unique + ".app";
     EXPECT_EQ(results.value(id).GetDescription(),
-              "[PreRequisiteBlockingProcessDescriptionSilent|Name[<br>" + bundled + "]]");
+              "[PreRequisiteBlockingProcessDescriptionSilent|Name[\n" + bundled + "]]");
     EXPECT_EQ(LevelSince(mark, "WARNING").filter("Detected process:"), QStringList{"Detected process:" + bundled});
     EXPECT_TRUE(UserLines().contains("Check for blocking processes failed"));
+}
+
+// The window reads the description as rich text: a folder's name is shown
+// as written, never read as markup.
+TEST_F(BlockingProcessTest, APathIsShownAsWrittenInTheWindowsText)
+{
+    const QString folder = temp.Join("R<i>&amp;D & co");
+    const QString program = folder + "/" + unique;
+    const Sleeper running(program);
+    const QString id = "blocking-process-" + folder + "-" + unique;
+    const ExecutedPrerequisites results = Run(BlockingEntry(unique, folder));
+    EXPECT_EQ(results.value(id).GetDescription(),
+              "[PreRequisiteBlockingProcessDescription|Name[<br>" + program.toHtmlEscaped() + "]]");
 }
 
 TEST_F(BlockingProcessTest, AProgramReplacedOnDiskIsStillFound)

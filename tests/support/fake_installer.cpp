@@ -291,9 +291,10 @@ QString FakeInstaller::GetComponentDisabledReasonBrief(ComponentUIModel* compone
     Count("GetComponentDisabledReasonBrief");
     // Worded as the prerequisite titles the installer hands out, to end the
     // page's "cannot be installed due to ..." sentence.
-    return NodeOf(component, "<Installer>: Cannot get node for null component model.").disabled
-               ? "an unsupported operating system version"
-               : QString();
+    if (!NodeOf(component, "<Installer>: Cannot get node for null component model.").disabled) {
+        return QString();
+    }
+    return answers.disabledReasons.value(component->GetName(), "an unsupported operating system version");
 }
 
 QString FakeInstaller::GetComponentDisabledReasonFull(ComponentUIModel* component) const

@@ -77,6 +77,9 @@ struct FakeAnswers {
     InstallClient::ExecutionStatus updateInstallResult = InstallClient::ExecutionStatus::Success;
     QMap<InstallClient::Index, std::pair<qint64, qint64>> inclusiveSizes;
     QStringList upgradedVersions;
+    // The brief reason a disabled component gives, by its name, where not
+    // the default one.
+    QMap<QString, QString> disabledReasons;
     // IDE integration; GetIDEName answers "IDE <type number>".
     QList<DataModel::IDEType> ideTypes;
     QList<Core::Version> completeVisualStudio;

@@ -87,9 +87,9 @@ public:
             target->AbandonTransfers();
         }
     }
-    bool WaitForMultiFileDownloads(int timeoutMs) override
+    bool WaitForMultiFileDownloadsInto(const QString& folder, int timeoutMs) override
     {
-        return target == nullptr || target->WaitForMultiFileDownloads(timeoutMs);
+        return target == nullptr || target->WaitForMultiFileDownloadsInto(folder, timeoutMs);
     }
 
 protected:

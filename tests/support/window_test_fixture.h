@@ -201,7 +201,8 @@ public:
     Q_INVOKABLE void restartPresenter() { presenter = &restart(); }
     // Replaces the current product's components, one per entry, in order:
     // `name`, and where wanted `description` (rich text), `selected`,
-    // `installed`, `disabled`, `requiredByProduct`, `topLevel` (default
+    // `installed`, `disabled` (with `disabledReason`, the brief reason,
+    // where wanted), `requiredByProduct`, `topLevel` (default
     // true), `exclusive`, `installedSize` and `downloadSize` (bytes), and
     // `required`, `recommended`, `optional`: the names of the entries it
     // depends on, and `displayVersion` (the version text shown, when not
@@ -211,6 +212,7 @@ public:
         fake.SetGraphLoaded(true);
         fake.ClearComponents();
         fake.answers.inclusiveSizes.clear();
+        fake.answers.disabledReasons.clear();
         QHash<QString, std::shared_ptr<InstallClient::ComponentUIModel>> byName;
         for (int n = 0; n < entries.size(); ++n) {
             const QVariantMap entry = entries.at(n).toMap();
@@ -223,6 +225,9 @@ public:
             state.requiredByProduct = entry.value("requiredByProduct").toBool();
             state.topLevel = entry.value("topLevel", true).toBool();
             const QString name = entry.value("name").toString();
+            if (entry.contains("disabledReason")) {
+                fake.answers.disabledReasons.insert(name, entry.value("disabledReason").toString());
+            }
             const std::optional<QString> displayVersion =
                 entry.contains("displayVersion") ? std::optional(entry.value("displayVersion").toString()) : std::nullopt;
             byName.insert(name, fake.AddComponent(index, name, entry.value("description").toString(), state,

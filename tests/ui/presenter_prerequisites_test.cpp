@@ -1,5 +1,6 @@
 #include "tests/ui/presenter_fixture.h"
 
+#include "tests/support/rendered_text.h"
 #include "tests/support/temp_tree.h"
 
 #include <QThread>
@@ -170,6 +171,26 @@ TEST_F(PresenterPrerequisitesTest, RepeatedResultShowsOncePerSequence)
     EXPECT_TRUE(presenter->GetWarningPrerequisites().isEmpty());
     EXPECT_EQ(failed.at(0), (QVariantList{false, false}));
     EXPECT_FALSE(presenter->DoPrerequisitesAllowInstallation());
+}
+
+// A check's title is a name and reads as written; its description keeps
+// the links and breaks it is given as.
+TEST_F(PresenterPrerequisitesTest, ATitleReadsAsWrittenAndTheDescriptionKeepsItsLinks)
+{
+    const QString title = "<i>Space</i> on /opt/a&b <x>";
+    const QString description = "Free some: <a href=\"https://help.example/disk\">how</a><br>/opt";
+    fake.SetPrerequisiteResults(Sequence::afterComponentSelection, Severity::critical,
+                                {PreRequisiteManager::PreRequisiteResult(
+                                    DataModel::PreRequisiteId("space", Severity::critical), title, description)});
+    QSignalSpy failed(presenter.get(), &DataPresenter::prerequisitesCheckFailed);
+
+    presenter->CheckPrerequisitesAfterComponentSelection();
+    ASSERT_TRUE(failed.wait(5000));
+
+    const QStringList texts = presenter->GetCriticalPrerequisites();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(ZolvaInstaller::Testing::RenderedText(texts.at(0)), title + "\nFree some: how\n/opt");
+    EXPECT_TRUE(texts.at(0).contains(R"(<a href="https://help.example/disk">how</a>)"));
 }
 
 TEST_F(PresenterPrerequisitesTest, AfterLoadingResultsSetTheFlagAndFailTheList)

@@ -83,8 +83,10 @@ Item {
             }
         }
 
-        // A run's Cancel is there only while the run is: before it starts and
-        // once it has ended, finished or not, there is nothing to cancel.
+        // A run's Cancel acts only while the run goes: before it starts it is
+        // greyed, and once the run has ended, finished or not, there is
+        // nothing to cancel and it is gone (the result offers what can be
+        // done), as is the greyed link to change a custom location.
         function test_aRunsCancelIsEnabledOnlyWhileTheRunGoes_data() {
             return [
                 { tag: "progress, done", footer: "FooterForProgressOverview", end: ExecutionStatus.Success },
@@ -96,18 +98,27 @@ Item {
         }
         function test_aRunsCancelIsEnabledOnlyWhileTheRunGoes(data) {
             installerData.RollbackAvailable = true
+            installerData.IsRecommendedInstallation = false
             const item = footer(data.footer)
             verify(!item.cancelButton.enabled, "no run yet")
+            verify(item.cancelButton.visible, "the run is to come")
+            verify(item.changeLink.visible, "a custom location")
             testSupport.setCurrentProduct("Product One", "2.0", "")
             testSupport.startInstallationOf(["Compiler"])
             verify(installerData.RunActive)
             verify(item.cancelButton.enabled, "the run goes")
+            verify(item.cancelButton.visible, "the run goes")
             testSupport.completeAction(data.end)
             verify(!installerData.RunActive)
             verify(!item.cancelButton.enabled, "the run has ended")
+            verify(!item.cancelButton.visible, "the run has ended")
+            verify(!item.changeLink.visible, "the location is final")
+            verify(item.locationLine.visible)
             const quit = spy(item, "quitRequested")
-            mouseClick(item.cancelButton)
-            compare(quit.count, 0, "a disabled Cancel asks nothing")
+            const where = item.cancelButton.mapToItem(item, item.cancelButton.width / 2,
+                                                      item.cancelButton.height / 2)
+            mouseClick(item, where.x, where.y)
+            compare(quit.count, 0, "a click where Cancel was asks nothing")
         }
 
         function test_installingNeedsAConsentAnswer() {
