@@ -7,7 +7,6 @@
 #include "core/log/log.h"
 #include "core/user_visible_strings_base.h"
 #include "core/utils/console_writer.h"
-#include "core/utils/signature_check.h"
 #include "core/utils/user_identity.h"
 #include "datamodel/documents/installer_manifest.h"
 #include "installer/command_line_error_text.h"
@@ -99,15 +98,10 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
         throw Core::MalformedPackageException(
             QString("Failed to load manifest file.\nThe installer manifest %1 does not exist.").arg(manifestPath));
     }
-    std::unique_ptr<DataModel::InstallerManifest> manifest;
-    try {
-        manifest = ManifestLoader::FromFileChecked<DataModel::InstallerManifest>(manifestPath);
-    } catch (Core::SignatureException& refused) {
-        // The packager reads which rule the signer broke (an organisation
-        // this build does not trust, no trusted root, ...), as the log has it.
-        refused.SetReason(refused.GetReason() + u'\n' + Core::Utils::Signature::DescribeRefusal(manifestPath));
-        throw;
-    }
+    // A refused signature's reason names the rule the signer broke (an
+    // organisation this build does not trust, no trusted root, ...).
+    const std::unique_ptr<DataModel::InstallerManifest> manifest =
+        ManifestLoader::FromFileChecked<DataModel::InstallerManifest>(manifestPath);
     const QList<DataModel::Payload> payloads = manifest->GetPayloads();
     const QString installerPath =
         payloads.isEmpty() ? QString() : Core::IO::JoinPath(bundleFolder, payloads.first().GetFileName());

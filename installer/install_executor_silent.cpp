@@ -333,7 +333,9 @@ void InstallExecutorSilent::RefuseActiveProduct(int answer, const QString& produ
             return;
         }
     case 3:
-        PrintError(Strings::SilentErrorDescriptionActiveProductIsNotFound, product);
+        PrintError(parser->IsSet(Parser::PackagePath) ? Strings::SilentErrorDescriptionActiveProductIsNotFound
+                                                      : Strings::SilentErrorDescriptionActiveProductIsNotFoundWithoutPackage,
+                   product);
         return;
     case 4:
         PrintError(Strings::SilentErrorDescriptionActiveProductRequestedActionIsNotSupported, product);

@@ -36,6 +36,10 @@ public:
         "UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotInstalledUpdate|ProductId[%1]]");
     static constexpr const char* SilentErrorDescriptionActiveProductIsNotFound =
         QT_TRANSLATE_NOOP("UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotFound|ProductId[%1]]");
+    // The same, for a run given no package: only the installed products
+    // were looked at.
+    static constexpr const char* SilentErrorDescriptionActiveProductIsNotFoundWithoutPackage = QT_TRANSLATE_NOOP(
+        "UserVisibleStrings", "[SilentErrorDescriptionActiveProductIsNotFoundWithoutPackage|ProductId[%1]]");
     static constexpr const char* SilentErrorDescriptionActiveProductRequestedActionIsNotSupported = QT_TRANSLATE_NOOP(
         "UserVisibleStrings", "[SilentErrorDescriptionActiveProductRequestedActionIsNotSupported|ProductId[%1]]");
     static constexpr const char* SilentMessageCutShortRemovalCompleted =

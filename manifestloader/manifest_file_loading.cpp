@@ -146,9 +146,11 @@ ManifestFileLoading::ParsedManifest ManifestFileLoading::LoadSigned(const QStrin
     } else if (Core::Utils::Signature::VerifyContent(content.bytes, path)) {
         return ParseVerified(std::move(content), path);
     }
-    throw Core::SignatureException(Failure(QString("Cannot validate digital signature of JSON document %1, "
-                                                   "signature is incorrect or signature file is missing.")
-                                               .arg(path)));
+    // The second line names the cause (no file, no signature file, changed
+    // bytes, the rule the signer broke), as the check found it.
+    throw Core::SignatureException(
+        Failure(QString("Cannot validate digital signature of JSON document %1.\n%2")
+                    .arg(path, Core::Utils::Signature::DescribeRefusal(path))));
 }
 
 ManifestFileLoading::ParsedManifest ManifestFileLoading::LoadChecked(const QString& path,

@@ -39,14 +39,17 @@ template <auto Converter> struct ManifestDocumentConverterOf {
 // where the readers told it, the member's path in the document, what it held
 // and what it may hold (Describe).
 //
-// Failures of the entry points themselves (each reason is two lines):
+// Failures of the entry points themselves (each reason is two lines, a
+// signature's three):
 // - Core::Json::JsonParseException "Failed to load manifest file." /
 //   "Cannot read JSON document <path>, it is corrupted or has wrong format."
 //   for a file that is missing, unreadable, not JSON (the JSON wrapper logs
 //   why) or whose root is not an object; "..., it is larger than 64 MiB."
 //   for a file above the limit, in every form;
 // - Core::SignatureException "... Cannot validate digital signature of JSON
-//   document <path>, signature is incorrect or signature file is missing.";
+//   document <path>." and a third line with the cause (the file or its
+//   signature file missing, bytes changed after signing, the rule of trust
+//   the signer broke);
 // - Core::ChecksumException "... Cannot validate integrity of JSON document
 //   <path>, checksum is incorrect or file is missing.".
 class ManifestFileLoading {

@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>[CommandLineValidationRefused|Reason[%1]]</source>
-        <translation>Command line arguments validation error: %1</translation>
+        <translation>The command line cannot be used: %1</translation>
     </message>
     <message>
         <source>[CommandLineRefusedNoReason]</source>
@@ -147,12 +147,12 @@
     <message>
         <source>[InstallerHelpExamples|Program[%1]]</source>
         <translation>Examples, one for each action:
-  %1 --silent --action install --product-id zolva.studio --product-ver 2024.1 --eula accept --install-dir /opt/zolva-studio --components default:+zolva.studio.samples
+  %1 --silent --action install --product-id zolva.studio --product-ver 2024.1 --package-path /media/zolva-studio --eula accept --install-dir /opt/zolva-studio --components default:+zolva.studio.samples
   %1 --silent --action modify --product-id zolva.studio --product-ver 2024.1 --components zolva.studio.core:zolva.studio.docs
   %1 --silent --action repair --product-id zolva.studio --product-ver 2024.1
   %1 --silent --action remove --product-id zolva.studio --product-ver 2024.1
   %1 --silent --action update --product-id zolva.studio --product-ver 2024.1
-  %1 --silent --action downloadonly --product-id zolva.studio --product-ver 2024.1 --download-dir /tmp/zolva-packages
+  %1 --silent --action downloadonly --product-id zolva.studio --product-ver 2024.1 --package-path /media/zolva-studio --download-dir /tmp/zolva-packages
 An option file holds the same options, one name=value a line without the dashes (silent=, product-id=zolva.studio): --config /path/options.ini</translation>
     </message>
     <message>

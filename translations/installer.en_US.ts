@@ -60,6 +60,10 @@
         <translation>The product '%1' was not found in the package or among the installed products. Check --product-id, --product-ver and --product-lang.</translation>
     </message>
     <message>
+        <source>[SilentErrorDescriptionActiveProductIsNotFoundWithoutPackage|ProductId[%1]]</source>
+        <translation>The product '%1' is not among the installed products, and no package was given to find it in: name the package folder with --package-path, or check --product-id, --product-ver and --product-lang.</translation>
+    </message>
+    <message>
         <source>[SilentErrorDescriptionActiveProductRequestedActionIsNotSupported|ProductId[%1]]</source>
         <translation>The requested action is not supported for the product '%1'.</translation>
     </message>

@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>[CommandLineErrorStepParsingOptionFileMissing|File[%1]|Name[%2]]</source>
-        <translation>File %1 for option %2 not exist. The option file '%1' does not exist.</translation>
+        <translation>The option file '%1' (--%2) does not exist.</translation>
     </message>
     <message>
         <source>[CommandLineErrorStepParsingOptionFileTooLarge|File[%1]|Limit[%2]]</source>
@@ -209,7 +209,7 @@
     </message>
     <message>
         <source>[CommandLineHelpTextParamProxy]</source>
-        <translation>The proxy server to use for downloads, as host:port.</translation>
+        <translation>The proxy server to use for downloads, as [user[:password]@]host[:port].</translation>
     </message>
     <message>
         <source>[CommandLineHelpTextParamSession]</source>

@@ -140,6 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"HelpHasARemoveExample", {"--help"}, 0, " --silent --action remove --product-id "},
         ModeCase{"HelpHasAnUpdateExample", {"--help"}, 0, " --silent --action update --product-id "},
         ModeCase{"HelpHasADownloadExample", {"--help"}, 0, " --silent --action downloadonly --product-id "},
+        // The actions that read a package name it in their examples.
+        ModeCase{"HelpInstallExampleNamesThePackage", {"--help"}, 0,
+                 " --silent --action install --product-id zolva.studio --product-ver 2024.1 --package-path "},
+        ModeCase{"HelpDownloadExampleNamesThePackage", {"--help"}, 0,
+                 " --silent --action downloadonly --product-id zolva.studio --product-ver 2024.1 --package-path "},
+        ModeCase{"HelpProxyTakesAUser", {"--help"}, 0, "as [user[:password]@]host[:port]."},
         ModeCase{"HelpNamesTheNoUpdateCode", {"--help"}, 0, "  2  --action update found no update"},
         ModeCase{"HelpNamesTheCancelCode", {"--help"}, 0, "or the run was cancelled: by Ctrl-C (SIGINT), SIGTERM or SIGHUP"},
         ModeCase{"HelpNamesTheLogFolder", {"--help"}, 0, "Log files: in a folder below "},
@@ -158,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"MissingOptionFile",
                  {"--silent", "--config", "/nonexistent/options.ini"},
                  3,
-                 "File /nonexistent/options.ini for option config not exist. The option file "
-                 "'/nonexistent/options.ini' does not exist."},
+                 "The command line cannot be used: The option file '/nonexistent/options.ini' (--config) does not "
+                 "exist."},
         ModeCase{"SecondOptionFile",
                  {"--silent", "--config", "/nonexistent/a.ini", "--config=/nonexistent/b.ini"},
                  3,
@@ -167,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"InvalidComponents",
                  {"--silent", "--components", "all:default"},
                  3,
-                 "Command line arguments validation error: The value of the option '--components' is not valid."},
+                 "The command line cannot be used: The value of the option '--components' is not valid."},
         ModeCase{"MistypedAction",
                  {"--silent", "--action", "instal"},
                  3,
@@ -356,7 +362,8 @@ TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardError.contains("The installer failed: ")) << run.standardError.toStdString();
 
-    EXPECT_TRUE(run.standardError.contains("signature is incorrect or signature file is missing"));
+    EXPECT_TRUE(run.standardError.contains("' has no signature file '" + package.InstallerManifestPath() + ".sig'."))
+        << run.standardError.toStdString();
     EXPECT_TRUE(run.standardError.contains("The log files are in ")) << run.standardError.toStdString();
 
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));

@@ -299,6 +299,32 @@ TEST_F(PackagingGuide, AMissingPayloadIsReportedAsMissingAndLeavesWhatTheGuideSa
     EXPECT_EQ(InstalledFiles(), QStringList());
 }
 
+// The guide ships the installer's folders to be unpacked anywhere: moved
+// away from where the tools step made them, the installer still finds its
+// back end and installs and removes the example.
+TEST_F(PackagingGuide, TheShippedToolsWorkWhereverTheyAreUnpacked)
+{
+    const QList<Step> steps = StepsOfTheGuide();
+    GuideShell shell(tree);
+    ASSERT_EQ(RunStepsUpTo(shell, steps, "tools", Settings(), TrustTheRoot()), QString());
+    const QString unpack = "mkdir -p \"$work/unpacked\"\nmv \"$work/tools\" \"$work/unpacked/tools\"\n"
+                           "installer=\"$work/unpacked/tools/installer/Installer.app/Contents/MacOS/installer\"\n" +
+                           TrustTheRoot();
+    QString output;
+    ASSERT_TRUE(shell.Run("unpack", unpack, output)) << Described("unpack", output);
+
+    for (const QString& name : {QString("install"), QString("remove")}) {
+        const auto step =
+            std::find_if(steps.cbegin(), steps.cend(), [&](const Step& each) { return each.name == name; });
+        ASSERT_NE(step, steps.cend());
+        ASSERT_TRUE(shell.Run(name, step->script, output)) << Described(name, output);
+        if (name == "install") {
+            EXPECT_TRUE(QFileInfo::exists(Installed("bin/example-notes"))) << Described(name, output);
+        }
+    }
+    EXPECT_EQ(InstalledFiles(), QStringList());
+}
+
 } // namespace
 } // namespace packaging_guide_test
 } // namespace ZolvaInstaller::Testing

@@ -297,12 +297,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "LoadProductUnifiedPackages"},
         FailureCase{"NotFound",
                     QStringList{"--action", "remove", "--product-id", "P", "--product-ver", "3.0", "--product-lang",
-                                "de-de"},
+                                "de-de", "--package-path", "/packages/suite"},
                     [](ScriptedInstaller& f) {
                         f.activeProductAnswer = 3;
                         f.answers.productsBaseInfo = {{{"P", Core::Version("2.0"), ""}, "Suite", true}};
                     },
                     1, "[SilentErrorDescriptionActiveProductIsNotFound|ProductId[P 3.0 (de-de)]]",
+                    "LoadProductUnifiedPackages"},
+        // Without a package only the installed products were looked at: the
+        // refusal names the option that gives one.
+        FailureCase{"NotFoundWithoutPackage",
+                    QStringList{"--eula", "accept", "--product-id", "P", "--product-ver", "3.0"},
+                    [](ScriptedInstaller& f) {
+                        f.activeProductAnswer = 3;
+                        f.answers.productsBaseInfo = {{{"P", Core::Version("2.0"), ""}, "Suite", true}};
+                    },
+                    1, "[SilentErrorDescriptionActiveProductIsNotFoundWithoutPackage|ProductId[P 3.0]]",
                     "LoadProductUnifiedPackages"},
         FailureCase{"AdminRightsRequired", installArguments,
                     [](ScriptedInstaller& f) { f.configuration = Core::ReturnCode::AdminRightsRequired; }, 4,

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](const TestPackage& p) {
                               return QStringList{"--config", QDir(p.Root()).filePath("missing.cfg")};
                           },
-                          3, "File %1/missing.cfg for option config not exist. The option file '%1/missing.cfg' does not exist."}),
+                          3, "The option file '%1/missing.cfg' (--config) does not exist."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What an INI reader would make of a value (a comment after ";", a list at

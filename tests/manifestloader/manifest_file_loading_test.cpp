@@ -75,10 +75,10 @@ QString UnreadableText(const QString& path)
            ", it is corrupted or has wrong format.";
 }
 
-QString SignatureText(const QString& path)
+// The refusal of a signature, with its cause on the last line.
+QString SignatureText(const QString& path, const QString& cause)
 {
-    return "Failed to load manifest file.\nCannot validate digital signature of JSON document " + path +
-           ", signature is incorrect or signature file is missing.";
+    return "Failed to load manifest file.\nCannot validate digital signature of JSON document " + path + ".\n" + cause;
 }
 
 QString ChecksumText(const QString& path)
@@ -314,7 +314,9 @@ TEST_F(ManifestFileLoadingTest, SignedManifestLoadsAndAChangedByteIsRefused)
     changed.replace("Probe", "Prove");
     WriteFileAt(path, changed);
     EXPECT_EQ(Attempt([&] { ManifestLoader::FromFileChecked<ProbeDocument>(path); }),
-              Thrown<Core::SignatureException>(SignatureText(path)));
+              Thrown<Core::SignatureException>(SignatureText(
+                  path, "The manifest file '" + path + "' does not match its signature file '" + path +
+                            ".sig': it was changed after signing or the signature is damaged.")));
     EXPECT_TRUE(Logged().filter("Signature verification for file '" + path + "' failed").size() == 1);
     EXPECT_EQ(ManifestLoader::FromFile<ProbeDocument>(path)->title, "Prove");
 }
@@ -323,13 +325,15 @@ TEST_F(ManifestFileLoadingTest, MissingSignatureOrFileFailsTheCheckedForms)
 {
     const QString unsigned_ = Write(validProbe);
     EXPECT_EQ(Attempt([&] { ManifestLoader::FromFileChecked<ProbeDocument>(unsigned_); }),
-              Thrown<Core::SignatureException>(SignatureText(unsigned_)));
+              Thrown<Core::SignatureException>(SignatureText(
+                  unsigned_, "The manifest file '" + unsigned_ + "' has no signature file '" + unsigned_ + ".sig'.")));
     EXPECT_TRUE(Logged().contains("Signature file '" + unsigned_ + ".sig' does not exist"));
     EXPECT_EQ(ManifestLoader::FromFile<ProbeDocument>(unsigned_)->title, "Probe");
 
     const QString missing = files.Join("missing.json");
     EXPECT_EQ(Attempt([&] { ManifestLoader::FromFileChecked<ProbeDocument>(missing); }),
-              Thrown<Core::SignatureException>(SignatureText(missing)));
+              Thrown<Core::SignatureException>(
+                  SignatureText(missing, "The manifest file '" + missing + "' does not exist.")));
     EXPECT_TRUE(Logged().contains("File '" + missing + "' does not exist."));
     const QList<CheckSum> checksums{MakeCheckSum(ChecksumAlgorithm::Sha256, validProbe)};
     EXPECT_EQ(Attempt([&] { ManifestLoader::FromFileChecked<ProbeDocument>(missing, checksums); }),
@@ -376,7 +380,24 @@ TEST_F(ManifestFileLoadingTest, AnEmptyChecksumListAsksForTheSignature)
 
     QFile::remove(path + ".sig");
     EXPECT_EQ(Attempt([&] { ManifestLoader::FromFileChecked<ProbeDocument>(path, {}); }),
-              Thrown<Core::SignatureException>(SignatureText(path)));
+              Thrown<Core::SignatureException>(
+                  SignatureText(path, "The manifest file '" + path + "' has no signature file '" + path + ".sig'.")));
+}
+
+// A signer this build does not trust is named as such, not as a damaged or
+// missing signature: the packager reads which rule the signer broke.
+TEST_F(ManifestFileLoadingTest, ASignerThatIsNotTrustedIsRefusedByItsRule)
+{
+    for (const auto& [signer, rule] : {std::pair{"stranger", "No trusted root: "},
+                                       std::pair{"otherorg", "Organisation not trusted: "}}) {
+        const QString path = Write(validProbe, QString(signer) + ".json");
+        SignFile(path, signer);
+        const Outcome outcome = Attempt([&] { ManifestLoader::FromFileChecked<ProbeDocument>(path); });
+        const Outcome expected =
+            Thrown<Core::SignatureException>(SignatureText(path, "The manifest file '" + path + "' is refused. " + rule));
+        EXPECT_EQ(outcome.type, expected.type) << signer;
+        EXPECT_TRUE(outcome.reason.startsWith(expected.reason)) << signer << ": " << outcome.reason.toStdString();
+    }
 }
 
 // The bytes that were verified are the bytes that are parsed: a file

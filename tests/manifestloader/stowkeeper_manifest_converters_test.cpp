@@ -126,7 +126,7 @@ TEST_F(StowkeeperManifestTest, TheSignedEntryPointLoadsOnlyASignedFile)
     EXPECT_EQ(Attempt([&] { ManifestLoader::FromFileChecked<StowkeeperManifest>(path); }),
               Thrown<Core::SignatureException>(
                   "Failed to load manifest file.\nCannot validate digital signature of JSON document " + path +
-                  ", signature is incorrect or signature file is missing."));
+                  ".\nThe manifest file '" + path + "' has no signature file '" + path + ".sig'."));
     SignFile(path);
     EXPECT_EQ(ManifestLoader::FromFileChecked<StowkeeperManifest>(path)->GetLogFolderPrefix(), "sk");
     EXPECT_EQ(ManifestLoader::FromFile<StowkeeperManifest>(path)->GetId(), "zolva.stowkeeper");

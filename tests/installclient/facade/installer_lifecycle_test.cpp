@@ -122,7 +122,7 @@ TEST_F(InstallerTest, AnUnusableInstallerManifestLeavesNoObjectAndNoThread)
              file.write(" ");
              return p.InstallerManifestPath();
          },
-         "signature is incorrect", false},
+         "it was changed after signing", false},
         {"missing", [](const Testing::TestPackage& p) { return p.InstallerFolder() + "/absent.json"; }, "absent.json",
          false},
         {"without payloads",

@@ -105,7 +105,8 @@ TEST_F(ManifestWrapperTest, WithoutChecksumsTheSignatureDecides)
     const std::optional<Failure> failure = FailureOf([&] { refused.GetManifest(); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, "Failed to load manifest file.\nCannot validate digital signature of JSON document " +
-                                   unsignedPath + ", signature is incorrect or signature file is missing.");
+                                   unsignedPath + ".\nThe manifest file '" + unsignedPath +
+                                   "' has no signature file '" + unsignedPath + ".sig'.");
     EXPECT_TRUE(failure->plainCoreException) << "a signature failure arrives as a plain core exception";
     EXPECT_EQ(LevelSince(mark, "WARNING"), QStringList{CanLoadLine(unsignedPath, failure->reason).mid(8)})
         << "one warning";

@@ -286,8 +286,9 @@ TEST_P(CommandAfterACutShortRemoval, CompletesTheRemovalFirstAndIsRefused)
         QRegularExpression("The removal of the product '[^']*2024\\.1' that an earlier run began and did not end "
                            "is completed\\.")))
         << Described(next);
-    // The product is no longer known, as after an uninterrupted removal.
-    EXPECT_TRUE(next.standardError.contains("was not found in the package or among the installed products"))
+    // The product is no longer known, as after an uninterrupted removal (a
+    // command given no package looked only among the installed products).
+    EXPECT_TRUE(next.standardError.contains("is not among the installed products, and no package was given"))
         << Described(next);
     // Nothing is registered any more: the self-removal follows, as after
     // the uninterrupted removal.
