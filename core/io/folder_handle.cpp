@@ -329,17 +329,17 @@ FolderHandle FolderHandle::MakeChild(const QByteArray& name, mode_t mode, bool* 
         MadeHook()(PathOf(name));
     }
     // Whoever may change this folder can put something else at the name
-    // before it is opened: only an empty folder of this user is taken for
-    // the one made (one of this user's that others could move here, they
-    // could remove as well). Anything else is not the run's to fill or to
-    // remove.
+    // before it is opened: a link is never opened, and only a folder of this
+    // user is taken for the one made; another user's is not the run's to
+    // fill or to remove. Whether it is empty tells nothing: the run's other
+    // threads (the lanes of a download batch) may already be writing into
+    // the folder they found made.
     FolderHandle child = Child(name);
     if (!child.IsOpen()) {
         return child;
     }
     const std::optional<FolderEntry> opened = child.Self();
-    const std::optional<QList<FolderEntry>> entries = child.List();
-    if (!opened || opened->owner != ::geteuid() || !entries || !entries->isEmpty()) {
+    if (!opened || opened->owner != ::geteuid()) {
         errno = ESTALE;
         return Failure();
     }

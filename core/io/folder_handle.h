@@ -81,8 +81,8 @@ public:
     FolderHandle Child(const FolderEntry& entry) const;
     // The sub-folder `name`, made with `mode` when missing (`made` says so).
     // A folder made here that something else took the place of before it
-    // was opened (anything but an empty folder of this user) fails with
-    // ESTALE, and `made` stays false: what is at the name is not this run's.
+    // was opened (a link, another user's folder) fails, with ESTALE for a
+    // folder, and `made` stays false: what is at the name is not this run's.
     FolderHandle MakeChild(const QByteArray& name, mode_t mode, bool* made = nullptr) const;
     // The folder `relative` below this one, one segment at a time; with
     // `create`, missing folders are made with `mode` and their paths

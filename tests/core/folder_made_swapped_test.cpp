@@ -94,16 +94,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Swap{"ALink",
              [](const TempTree& tree, const QString& path) { return QFile::link(tree.Join("outside"), path); }},
-        Swap{"AFolderOfThisUserWithAFile",
-             [](const TempTree&, const QString& path) {
-                 QFile file(path + "/notes.txt");
-                 return QDir().mkdir(path) && file.open(QIODevice::WriteOnly) && file.write("mine") == 4;
-             }},
         Swap{"AnEmptyFolderOfAnotherUser",
              [](const TempTree&, const QString& path) {
                  return QDir().mkdir(path) && ::chown(QFile::encodeName(path).constData(), otherUser, otherUser) == 0;
              },
              true}),
     [](const ::testing::TestParamInfo<Swap>& info) { return std::string(info.param.name); });
+
+// The run's other threads write into a folder as soon as they find it made
+// (the lanes of a download batch, each with a file of its own): a folder
+// that holds their files by the time it is opened is still the one made.
+TEST(FolderMadeFilledAtOnce, IsStillTheFolderMade)
+{
+    const TempTree tree;
+    const FolderHandle top = FolderHandle::Open(tree.MakeDir("parent"));
+    ASSERT_TRUE(top.IsOpen());
+    const QString folder = tree.Join("parent/downloads");
+    FolderHandle::SetMadeHook([&folder](const QString& made) {
+        if (QDir::cleanPath(made) == folder) {
+            QFile file(folder + "/b.bin.part");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    });
+    bool made = false;
+    const FolderHandle child = top.MakeChild("downloads", 0755, &made);
+    FolderHandle::SetMadeHook({});
+    EXPECT_TRUE(child.IsOpen()) << errno;
+    EXPECT_TRUE(made);
+}
 
 } // namespace
