@@ -185,7 +185,7 @@ PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::ExecutableCall(const QStri
     switch (run.end) {
     case Core::Utils::BoundedRunResult::End::FailedToStart:
         Log::LogError(QString("The checker could not be started: %1").arg(run.errorString));
-        return Faulted("the checker could not be started");
+        return Faulted(QString("the checker could not be started: %1").arg(run.errorString));
     case Core::Utils::BoundedRunResult::End::TimedOut:
         Log::LogError(QString("The checker was stopped at its time limit of %1 ms.").arg(timeLimit.count()));
         return Faulted(QString("the checker ran past its time limit of %1 ms").arg(timeLimit.count()));

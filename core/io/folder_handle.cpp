@@ -26,6 +26,12 @@ std::function<void(const QString&)>& ListedHook()
     return hook;
 }
 
+std::function<void(const QString&)>& MadeHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 FolderEntry EntryFrom(const QByteArray& name, const struct stat& status)
 {
     FolderEntry entry;
@@ -316,14 +322,31 @@ FolderHandle FolderHandle::MakeChild(const QByteArray& name, mode_t mode, bool* 
         errno = EINVAL;
         return Failure();
     }
-    if (::mkdirat(descriptor, name.constData(), mode) == 0) {
-        if (made != nullptr) {
-            *made = true;
-        }
-    } else if (errno != EEXIST) {
+    if (::mkdirat(descriptor, name.constData(), mode) != 0) {
+        return errno == EEXIST ? Child(name) : Failure();
+    }
+    if (MadeHook()) {
+        MadeHook()(PathOf(name));
+    }
+    // Whoever may change this folder can put something else at the name
+    // before it is opened: a link is never opened, and only a folder of this
+    // user is taken for the one made; another user's is not the run's to
+    // fill or to remove. Whether it is empty tells nothing: the run's other
+    // threads (the lanes of a download batch) may already be writing into
+    // the folder they found made.
+    FolderHandle child = Child(name);
+    if (!child.IsOpen()) {
+        return child;
+    }
+    const std::optional<FolderEntry> opened = child.Self();
+    if (!opened || opened->owner != ::geteuid()) {
+        errno = ESTALE;
         return Failure();
     }
-    return Child(name);
+    if (made != nullptr) {
+        *made = true;
+    }
+    return child;
 }
 
 FolderHandle FolderHandle::Below(const QString& relative, bool create, mode_t mode, QList<QString>* created) const
@@ -553,6 +576,11 @@ bool FolderHandle::NameStaged(const QByteArray& staging, const QByteArray& name)
 void FolderHandle::SetListedHook(std::function<void(const QString&)> hook)
 {
     ListedHook() = std::move(hook);
+}
+
+void FolderHandle::SetMadeHook(std::function<void(const QString&)> hook)
+{
+    MadeHook() = std::move(hook);
 }
 
 void FolderHandle::NotifyListed(const QString& folderPath)

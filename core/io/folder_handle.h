@@ -80,6 +80,9 @@ public:
     // taken its name since.
     FolderHandle Child(const FolderEntry& entry) const;
     // The sub-folder `name`, made with `mode` when missing (`made` says so).
+    // A folder made here that something else took the place of before it
+    // was opened (a link, another user's folder) fails, with ESTALE for a
+    // folder, and `made` stays false: what is at the name is not this run's.
     FolderHandle MakeChild(const QByteArray& name, mode_t mode, bool* made = nullptr) const;
     // The folder `relative` below this one, one segment at a time; with
     // `create`, missing folders are made with `mode` and their paths
@@ -132,6 +135,10 @@ public:
     // tests that change the tree at that moment. Not for production use.
     static void SetListedHook(std::function<void(const QString&)> hook);
     static void NotifyListed(const QString& folderPath);
+    // Called with the path of each folder MakeChild made, before it is
+    // opened. For tests that put something else at its name in that
+    // instant. Not for production use.
+    static void SetMadeHook(std::function<void(const QString&)> hook);
 
 private:
     FolderHandle(int descriptor, QString path);

@@ -1,6 +1,8 @@
 #include "core/utils/bounded_process.h"
 
 #include "core/log/log.h"
+#include "core/utils/noexec_hint.h"
+#include "core/utils/process_image.h"
 #include "core/utils/process_sweep.h"
 #include "core/utils/program_wait.h"
 
@@ -164,9 +166,6 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
     QProcess process;
     ProcessSweep sweep(name);
     process.setProcessEnvironment(sweep.Environment());
-    // Runs in the child before the program: async-signal-safe calls only.
-    // Without a terminal: this process's may be the user's.
-    process.setChildProcessModifier(&ProcessSweep::EnterOwnSession);
     if (bounds.mergeErrors) {
         process.setProcessChannelMode(QProcess::MergedChannels);
     }
@@ -201,9 +200,15 @@ BoundedRunResult BoundedRun(const QString& program, const QList<QString>& argume
     const QDeadlineTimer deadline(bounds.timeLimit);
     process.setProgram(program);
     process.setArguments(arguments);
+    // Runs in the child before the program: async-signal-safe calls only.
+    // Without a terminal: this process's may be the user's.
+    RunWhenNotBusy(process, &ProcessSweep::EnterOwnSession);
     sweep.Start(process, QIODevice::ReadWrite);
     if (!process.waitForStarted(int(deadline.remainingTime()))) {
         result.errorString = process.errorString();
+        if (const QString where = WhyNoProgramRunsThere(program); !where.isEmpty()) {
+            result.errorString += QStringLiteral(": ") + where;
+        }
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(-1);

@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/platform/runnable_memory_file.h"
+#include "core/utils/noexec_hint.h"
 #include "core/utils/verified_files.h"
 
 #include <QCryptographicHash>
@@ -132,6 +133,9 @@ int CheckedPayload::CopyPrivately(int source, QCryptographicHash* hash, mode_t m
         copy = firstOpened(runnable);
         if (copy < 0) {
             copy = Platform::CreateRunnableMemoryFile("zolva-program-copy");
+        }
+        if (copy < 0 && !notRunnable.isEmpty()) {
+            Log::LogWarning(WhyNoRunnableCopy(runnable + notRunnable, errno));
         }
         folders = notRunnable;
     }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ZolvaInstaller::Core::Utils {
@@ -22,10 +23,14 @@ OpenedFile::OpenedFile(const QString& path) : path(path)
         return;
     }
     int used = descriptor;
-    if (!CheckedPayload::IsOwnedAlone(status)) {
+    struct statvfs volume {};
+    const bool runsNoPrograms = ::fstatvfs(descriptor, &volume) == 0 && (volume.f_flag & ST_NOEXEC) != 0;
+    if (!CheckedPayload::IsOwnedAlone(status) || runsNoPrograms) {
         // Someone else could change the file after its check, or while it
         // runs (a script is read by its interpreter as it goes): a private
-        // copy is what is checked and used.
+        // copy is what is checked and used. So it is for a file where its
+        // file system runs no programs (mounted "noexec"): the copy goes
+        // where one may run.
         used = CheckedPayload::CopyPrivately(descriptor, nullptr, (status.st_mode & 0755) | S_IXUSR,
                                              QFileInfo(path).absolutePath());
         ::close(descriptor);

@@ -12,8 +12,10 @@ namespace ZolvaInstaller::Core::Utils {
 // name is given to another file in between. The file stays open as long as
 // the object lives. A file that someone else could change (not this
 // process's user's own, writable by the group or others, or with a second
-// name) is copied into a private file without a name when it is opened, and
-// that copy is what is verified, started and copied.
+// name), or one whose file system runs no programs ("noexec"), is copied
+// into a private file without a name when it is opened (where programs may
+// run: CheckedPayload::CopyPrivately), and that copy is what is verified,
+// started and copied.
 class OpenedFile {
 public:
     // Opens the file at `path` for reading (links followed); not open when it

@@ -6,6 +6,8 @@
 #include "core/platform/elevation.h"
 #include "core/user_visible_strings_base.h"
 #include "core/utils/kept_output.h"
+#include "core/utils/noexec_hint.h"
+#include "core/utils/process_image.h"
 #include "core/utils/process_sweep.h"
 #include "core/utils/program_wait.h"
 
@@ -32,14 +34,21 @@ int ReportedExitCode(const QProcess& process, bool finished)
     return code != 0 ? code : -1;
 }
 
-// Why `info` cannot be started as a program; empty when it can.
-QString ProgramProblem(const QFileInfo& info)
+// Why `info` cannot be started as a program; empty when it can. `name`:
+// what the user knows it by, when that is not its path.
+QString ProgramProblem(const QFileInfo& info, const QString& name = QString())
 {
+    const QString path = info.absoluteFilePath();
+    const QString shown = name.isEmpty() || name == path ? QString("'%1'").arg(path)
+                                                         : QString("'%1' (run from '%2')").arg(name, path);
     if (!info.exists()) {
-        return QString("'%1' does not exist.").arg(info.absoluteFilePath());
+        return QString("%1 does not exist.").arg(shown);
+    }
+    if (const QString where = WhyNoProgramRunsThere(path); !where.isEmpty()) {
+        return QString("%1 cannot be run: %2.").arg(shown, where);
     }
     if (!info.isExecutable()) {
-        return QString("'%1' is not executable.").arg(info.absoluteFilePath());
+        return QString("%1 is not executable.").arg(shown);
     }
     return QString();
 }
@@ -80,7 +89,7 @@ QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments
 }
 
 bool LaunchProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory,
-                   QString& output, int& exitCode, int timeoutMs, int* endingSignal)
+                   QString& output, int& exitCode, int timeoutMs, int* endingSignal, const QString& name)
 {
     exitCode = 0;
     if (endingSignal) {
@@ -91,12 +100,12 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
     if (!process) {
         // Never started: no code of its own, and the reason is the output.
         exitCode = -1;
-        output = ProgramProblem(QFileInfo(program));
+        output = ProgramProblem(QFileInfo(program), name);
         return true;
     }
-    ProcessSweep sweep(process->program());
+    ProcessSweep sweep(name.isEmpty() ? process->program() : name);
     process->setProcessEnvironment(sweep.Environment());
-    process->setChildProcessModifier(&ProcessSweep::EnterOwnGroup);
+    RunWhenNotBusy(*process, &ProcessSweep::EnterOwnGroup);
     // Bytes, decoded once at the end: a chunk may end inside a character.
     KeptOutput kept;
     QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(),
@@ -107,8 +116,10 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
     sweep.Start(*process, QIODevice::ReadOnly);
     const bool started = process->waitForStarted(timeoutMs);
     const bool finished =
-        started && WaitForEndContinuingStops(*process, timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                                                      : QDeadlineTimer(timeoutMs));
+        started && WaitForEndContinuingStops(*process,
+                                             timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                           : QDeadlineTimer(timeoutMs),
+                                             name);
     kept.Append(process->readAllStandardOutput());
     const bool failed = !finished || process->exitStatus() != QProcess::NormalExit;
     // Taken before the kill below, which would make it "crashed".

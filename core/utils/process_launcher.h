@@ -29,8 +29,12 @@ QProcess* CreateQProcess(const QString& program, const QList<QString>& arguments
 // the count of the bytes left out between them. The program's standard input
 // is empty (a read of it ends at once); a program ended by a signal says which
 // in its output, and `endingSignal` (when given) gets its number, else 0.
+// `name` is the name the user knows the program by (a package's file), for
+// one that runs from an open file ("/proc/<pid>/fd/<n>"): the log and the
+// output say both.
 bool LaunchProcess(const QString& program, const QList<QString>& arguments, const QString& workingDirectory,
-                   QString& output, int& exitCode, int timeoutMs, int* endingSignal = nullptr);
+                   QString& output, int& exitCode, int timeoutMs, int* endingSignal = nullptr,
+                   const QString& name = QString());
 
 // Runs a program plainly or with administrator rights, its standard streams
 // being this process's own, and returns its exit code. An elevated run gets

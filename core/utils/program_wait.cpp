@@ -30,6 +30,11 @@ QString SignalName(int number)
 bool WaitForEndContinuingStops(QProcess& process, const QDeadlineTimer& deadline, const QString& name)
 {
     const QString program = name.isEmpty() ? process.program() : name;
+    // A program that runs from an open file ("/proc/<pid>/fd/<n>") is named
+    // as the user knows it, and by what the process list shows.
+    const QString runsAs = name.isEmpty() || name == process.program()
+                               ? QString()
+                               : QString(" It runs from the checked file '%1'.").arg(process.program());
     int reportedStop = 0;
     for (;;) {
         const qint64 remaining = deadline.remainingTime();
@@ -52,15 +57,15 @@ bool WaitForEndContinuingStops(QProcess& process, const QDeadlineTimer& deadline
         const int stop = info.si_status;
         if (stop == SIGTSTP || stop == SIGTTIN || stop == SIGTTOU) {
             Log::LogWarning(QString("The program '%1' (process %2) was stopped by %3 and is continued: it runs "
-                                    "without a terminal, so nothing else would continue it.")
-                                .arg(program, QString::number(pid), SignalName(stop)));
+                                    "without a terminal, so nothing else would continue it.%4")
+                                .arg(program, QString::number(pid), SignalName(stop), runsAs));
             ::kill(-pid, SIGCONT);
             reportedStop = 0;
         } else if (reportedStop != stop) {
             reportedStop = stop;
             Log::LogWarning(QString("The program '%1' (process %2) is stopped by %3; the run waits until it is "
-                                    "continued or its time limit is reached.")
-                                .arg(program, QString::number(pid), SignalName(stop)));
+                                    "continued or its time limit is reached.%4")
+                                .arg(program, QString::number(pid), SignalName(stop), runsAs));
         }
     }
 }

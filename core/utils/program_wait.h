@@ -14,7 +14,8 @@ namespace ZolvaInstaller::Core::Utils {
 // terminal, so nothing else would continue it, and the run would wait for
 // its whole time limit. A stop by SIGSTOP is someone's choice and is waited
 // out; the log says so, once per stop, naming the program by `name` (its
-// path when empty). True when the program ended.
+// path when empty), and by its path as well when that differs (a program
+// run from an open file). True when the program ended.
 bool WaitForEndContinuingStops(QProcess& process, const QDeadlineTimer& deadline, const QString& name = QString());
 
 }  // namespace ZolvaInstaller::Core::Utils

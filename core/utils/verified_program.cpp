@@ -1,28 +1,27 @@
 #include "core/utils/verified_program.h"
 
 #include "core/log/log.h"
+#include "core/platform/busy_program_exec.h"
 #include "core/utils/checked_payload.h"
+#include "core/utils/noexec_hint.h"
+#include "core/utils/process_image.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -38,24 +37,6 @@ Kept& KeptPrograms()
 {
     static Kept kept;
     return kept;
-}
-
-// What the child hands to exec, made before the fork: the child must not
-// allocate.
-struct ProcessImage {
-    std::vector<QByteArray> texts;
-    std::vector<char*> arguments;
-    std::vector<char*> environment;
-    bool inherited = true;
-};
-
-// Points at texts [from, to), then a null.
-void PointAt(std::vector<QByteArray>& texts, std::size_t from, std::size_t to, std::vector<char*>& pointers)
-{
-    for (std::size_t i = from; i < to; ++i) {
-        pointers.push_back(texts[i].data());
-    }
-    pointers.push_back(nullptr);
 }
 
 // What a child that could not run the file reports: an errno value, or
@@ -200,28 +181,18 @@ QString VerifiedProgram::Launch::Failure()
     case kStarterGone:
         return QStringLiteral("the process that started it ended first");
     default:
-        return QString::fromLocal8Bit(std::strerror(reason));
+        break;
     }
+    const QString text = QString::fromLocal8Bit(std::strerror(reason));
+    const QString where = reason == EACCES ? WhyNoProgramRunsThere(program) : QString();
+    return where.isEmpty() ? text : text + QStringLiteral(": ") + where;
 }
 
 std::unique_ptr<VerifiedProgram::Launch> VerifiedProgram::RunIn(QProcess& process, Separation separation) const
 {
     auto launch = std::make_unique<Launch>();
-    const auto image = std::make_shared<ProcessImage>();
-    image->texts.push_back(QFile::encodeName(process.program()));
-    for (const QString& argument : process.arguments()) {
-        image->texts.push_back(argument.toLocal8Bit());
-    }
-    const std::size_t environmentFrom = image->texts.size();
-    const QProcessEnvironment environment = process.processEnvironment();
-    image->inherited = environment.inheritsFromParent();
-    if (!image->inherited) {
-        for (const QString& entry : environment.toStringList()) {
-            image->texts.push_back(entry.toLocal8Bit());
-        }
-    }
-    PointAt(image->texts, 0, environmentFrom, image->arguments);
-    PointAt(image->texts, environmentFrom, image->texts.size(), image->environment);
+    launch->program = QString("/proc/self/fd/%1").arg(descriptor);
+    const auto image = std::make_shared<const ProcessImage>(process);
     const pid_t starter = ::getpid();
     process.setChildProcessModifier(
         [image, descriptor = descriptor, checked = checked, script = script, report = launch->writeEnd, separation,
@@ -261,7 +232,7 @@ std::unique_ptr<VerifiedProgram::Launch> VerifiedProgram::RunIn(QProcess& proces
             if (script) {
                 ::fcntl(descriptor, F_SETFD, 0);
             }
-            ::fexecve(descriptor, image->arguments.data(), image->inherited ? environ : image->environment.data());
+            Platform::FexecWhenNotBusy(descriptor, image->Arguments(), image->Environment());
             GiveUp(report, errno);
         });
     return launch;

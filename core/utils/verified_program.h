@@ -65,6 +65,8 @@ public:
         friend class VerifiedProgram;
         int readEnd = -1;
         int writeEnd = -1;
+        // The file the child runs, for why it could not.
+        QString program;
     };
 
     // Where the child stands beside this process.

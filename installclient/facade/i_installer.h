@@ -189,8 +189,9 @@ public:
     // installer's lock as a run does and finishes what the killed run left
     // (an install's consent answer; a removal's download caches, and for a
     // product it had unregistered the back end's caches of the product and
-    // the installer's copy of its package). Says what it finished (see
-    // CutShortFinish).
+    // the installer's copy of its package). Whatever the mode, first takes
+    // the folders that runs which ended left in a download cache others can
+    // change and nothing claims. Says what it finished (see CutShortFinish).
     virtual CutShortFinish FinishCutShortRun(Core::InstallMode mode) = 0;
     // The paths that back-end installations killed before their end
     // created (Operations::PathsLeftByKilledInstallations): the next back

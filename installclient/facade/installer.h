@@ -551,6 +551,13 @@ private:
     // (installer_debris.cpp). Runs cut short leave them, and so does a
     // removal that found its package no longer registered.
     void RemoveUnclaimedDownloadCaches(bool keepActiveProduct);
+    // A run killed outright has no end that takes back what it put into a
+    // download cache others can change: a run refused before its start takes
+    // the package folders a run made there that nothing claims
+    // (RemoveUnclaimedDownloadCaches). Nothing is looked at, and no lock is
+    // taken, without a folder a run made there or without the back end's
+    // handle that tells what is registered.
+    void RemoveRunFoldersFromACacheOfOthers();
     // Why the run may not use its download cache: one that is, holds or lies
     // in the package folder would have the run write into the package, which
     // it only reads. Empty when the cache may be used.

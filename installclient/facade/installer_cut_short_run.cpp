@@ -44,6 +44,7 @@ CutShortFinish Installer::FinishCutShortRun(Core::InstallMode mode)
     if (RefusedDuringRun("FinishCutShortRun")) {
         return finish;
     }
+    RemoveRunFoldersFromACacheOfOthers();
     if (mode != Core::InstallMode::Install && mode != Core::InstallMode::Remove) {
         return finish;
     }

@@ -2,7 +2,9 @@
 #include "installclient/facade/installer.h"
 
 #include "core/core_exception.h"
+#include "core/io/cache_folder_record.h"
 #include "core/io/file_queries.h"
+#include "core/io/replaceable_path.h"
 #include "core/log/log.h"
 #include "core/utils/instance_locations.h"
 #include "core/utils/single_instance.h"
@@ -19,6 +21,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -94,6 +100,39 @@ void Installer::RemoveUnclaimedDownloadCaches(bool keepActiveProduct)
         });
     };
     Operations::RemoveUnclaimedDownloadCaches(downloadCache, inUse);
+}
+
+void Installer::RemoveRunFoldersFromACacheOfOthers()
+{
+    const QString downloadCache = GetDownloadCacheLocation();
+    if (!stowkeeperHandle || downloadCache.isEmpty()) {
+        return;
+    }
+    const QString reason = Core::IO::ReasonFolderToFillIsReplaceable(downloadCache, ::geteuid());
+    if (reason.isEmpty()) {
+        return;
+    }
+    const QDir cache(downloadCache);
+    const QStringList folders = cache.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (std::none_of(folders.cbegin(), folders.cend(), [&cache](const QString& folder) {
+            return Core::IO::CacheFolderRecord::IsRecorded(cache.filePath(folder));
+        })) {
+        return;
+    }
+    try {
+        // Opened (for reading) only when there is a database: without one
+        // nothing is registered here.
+        stowkeeperHandle->GetDB();
+    } catch (const Core::CoreException& exception) {
+        Log::LogWarning(QString("The download cache '%1' stays as it is: the cache database cannot tell what is "
+                                "registered: %2")
+                            .arg(downloadCache, exception.GetReason()));
+        return;
+    }
+    Log::LogInfo(QString("The download cache '%1' is not this user's alone (%2): what runs that ended left there "
+                         "and nothing registers is removed.")
+                     .arg(downloadCache, reason));
+    RemoveUnclaimedDownloadCaches(false);
 }
 
 } // namespace ZolvaInstaller::InstallClient

@@ -97,6 +97,7 @@ QString UpdateFolders::UseBase(const QString& wanted)
                 madeBases.append(base);
             }
             RemoveLeftovers(base);
+            RemoveLeftoversOfEarlierRunFolders(base);
         }
     }
     return base;
@@ -166,6 +167,27 @@ QStringList UpdateFolders::RemoveLeftovers(const QString& base)
             }
         }
         ::close(descriptor);
+    }
+    return removed;
+}
+
+QStringList UpdateFolders::RemoveLeftoversOfEarlierRunFolders(const QString& base)
+{
+    // The log naming's per-run folder: its start, "yyyy.MM.dd.hh.mm.ss.zzz".
+    static const QRegularExpression runFolder(
+        QRegularExpression::anchoredPattern(R"(\d{4}\.\d{2}\.\d{2}\.\d{2}\.\d{2}\.\d{2}\.\d{3})"));
+    const QFileInfo info(base);
+    const QString parent = info.absolutePath();
+    if (!runFolder.match(info.fileName()).hasMatch() || !Core::Platform::IsPrivateFolder(parent)) {
+        return {};
+    }
+    QStringList removed;
+    const QStringList entries = QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        const QString folder = QDir(parent).filePath(entry);
+        if (entry != info.fileName() && runFolder.match(entry).hasMatch() && Core::Platform::IsPrivateFolder(folder)) {
+            removed << RemoveLeftovers(folder);
+        }
     }
     return removed;
 }

@@ -49,6 +49,11 @@ public:
     // above) and returns them; nothing when another process is making a
     // folder there at that moment.
     static QStringList RemoveLeftovers(const QString& base);
+    // With a log-folder prefix each run logs into a folder of its own named
+    // by its start: when `base` is such a folder in a private folder of this
+    // user, the leftovers of the runs beside it (private folders of that
+    // kind) go too, as RemoveLeftovers takes them. Their logs stay.
+    static QStringList RemoveLeftoversOfEarlierRunFolders(const QString& base);
     // The folder stays until this object goes.
     void Keep(const QString& folder) { kept.append(folder); }
     // Deletes a folder made here, links unfollowed, and lets its lock go.

@@ -124,7 +124,7 @@ int CustomActionLauncher::LaunchExecutable(const QString& fileName, const QList<
     int exitCode = 0;
     int endingSignal = 0;
     const bool failed =
-        LaunchProcess(opened.ProcessPath(), parameters, folder, output, exitCode, waitLimitMs, &endingSignal);
+        LaunchProcess(opened.ProcessPath(), parameters, folder, output, exitCode, waitLimitMs, &endingSignal, program);
     int result = 0;
     if (failed || exitCode != 0) {
         Fail(QString("During the execution of the application '%1' with arguments '%2' errors were received:\n%3")

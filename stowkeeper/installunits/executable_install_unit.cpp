@@ -88,7 +88,7 @@ void ExecutableInstallUnit::ExecutableUnitImpl::ProcessExecutable() const
     int exitCode = 0;
     const bool failed =
         Core::Utils::LaunchProcess(verified ? opened.ProcessPath() : program, parameters, payloadFolder, output,
-                                   exitCode, waitLimitMs);
+                                   exitCode, waitLimitMs, nullptr, program);
     const QString code = QString::number(exitCode);
     if (failed) {
         throw Core::CoreException(

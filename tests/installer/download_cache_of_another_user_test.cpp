@@ -33,17 +33,9 @@ using namespace OfflineProduct;
 
 constexpr unsigned cacheOwner = 47032;
 
-class DownloadCacheOfAnotherUser;
-
-struct FailedInstall {
-    const char* name;
-    // Runs the install that does not complete.
-    std::function<SilentRunResult(DownloadCacheOfAnotherUser& test)> run;
-};
-
-class DownloadCacheOfAnotherUser : public ::testing::TestWithParam<FailedInstall> {
+class DownloadCacheOfAnotherUserFixture : public ::testing::Test {
 protected:
-    DownloadCacheOfAnotherUser()
+    DownloadCacheOfAnotherUserFixture()
     {
         ServePackageFolder(server, package);
         RemovePayloadsFromPackage(package);
@@ -67,6 +59,29 @@ protected:
     }
 
     SilentRunResult Act(const QString& action) const { return runs.Run(Arguments(action)); }
+
+    // A run killed outright at its first write of `file` in the cache.
+    SilentRunResult KilledAtItsWriteOf(const QStringList& arguments, const QString& file) const
+    {
+        QProcessEnvironment killed = runs.Environment();
+        killed.insert("LD_PRELOAD", killed.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+        killed.insert("ZOLVA_FAULT_PATH", QDir(cache).filePath(file));
+        killed.insert("ZOLVA_FAULT_KILL_AT", "1");
+        return runs.Run(arguments, killed);
+    }
+
+    // The install completes from the cache, and its removal leaves the cache
+    // as `before` and wholly its user's.
+    void ExpectInstallAndRemovalLeaveTheCacheAs(const TreeSnapshot& before) const
+    {
+        const SilentRunResult install = Act("install");
+        ASSERT_EQ(install.exitCode, 0) << Described(install);
+        EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId})) << Described(install);
+        const SilentRunResult remove = Act("remove");
+        EXPECT_EQ(remove.exitCode, 0) << Described(remove);
+        EXPECT_EQ(SnapshotTree(cache), before) << Described(remove);
+        EXPECT_EQ(NotOwnedBy(cache, cacheOwner), QStringList()) << Described(remove);
+    }
 
     // The address the server answers for a payload.
     QByteArray Route(const QString& componentId, const QString& fileName) const
@@ -126,6 +141,15 @@ protected:
     const QString cache = QDir(package.Root()).filePath("users-cache");
 };
 
+struct FailedInstall {
+    const char* name;
+    // Runs the install that does not complete.
+    std::function<SilentRunResult(DownloadCacheOfAnotherUserFixture& test)> run;
+};
+
+class DownloadCacheOfAnotherUser : public DownloadCacheOfAnotherUserFixture,
+                                   public ::testing::WithParamInterface<FailedInstall> {};
+
 TEST_P(DownloadCacheOfAnotherUser, AFailedInstallLeavesNothingOfRootsThere)
 {
     const TreeSnapshot before = SnapshotTree(cache);
@@ -139,21 +163,85 @@ TEST_P(DownloadCacheOfAnotherUser, AFailedInstallLeavesNothingOfRootsThere)
     server.ClearFaults();
     ServePackageFolder(server, package);
     QFile::remove(fault);
-    const SilentRunResult install = Act("install");
-    ASSERT_EQ(install.exitCode, 0) << Described(install);
-    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId})) << Described(install);
-    const SilentRunResult remove = Act("remove");
-    EXPECT_EQ(remove.exitCode, 0) << Described(remove);
-    EXPECT_EQ(SnapshotTree(cache), before) << Described(remove);
-    EXPECT_EQ(NotOwnedBy(cache, cacheOwner), QStringList()) << Described(remove);
+    ExpectInstallAndRemovalLeaveTheCacheAs(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, DownloadCacheOfAnotherUser,
     ::testing::Values(FailedInstall{"CancelledWhileDownloading",
-                                    [](DownloadCacheOfAnotherUser& test) { return test.CancelledWhileDownloading(); }},
-                      FailedInstall{"RolledBack", [](DownloadCacheOfAnotherUser& test) { return test.RolledBack(); }}),
+                                    [](DownloadCacheOfAnotherUserFixture& test) { return test.CancelledWhileDownloading(); }},
+                      FailedInstall{"RolledBack", [](DownloadCacheOfAnotherUserFixture& test) { return test.RolledBack(); }}),
     [](const ::testing::TestParamInfo<FailedInstall>& info) { return std::string(info.param.name); });
+
+// A modification that adds the optional component is killed outright while
+// it downloads into the cache: it has no end that could take back its
+// folders there. The next run, of whatever kind, takes them before it does
+// anything else, even a second install refused at once, so the cache is as
+// the install left it; once the fault is gone the same modification
+// completes from it.
+class DownloadCacheOfAnotherUserAfterAKill : public DownloadCacheOfAnotherUserFixture,
+                                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DownloadCacheOfAnotherUserAfterAKill, TheNextRunOfAnyKindTakesWhatTheKilledRunLeftThere)
+{
+    ASSERT_EQ(Act("install").exitCode, 0);
+    const TreeSnapshot installed = SnapshotTree(cache);
+    const QStringList everything{coreId, docsId, pluginsId, samplesId};
+    const QStringList modify = Arguments("modify") + QStringList{"--components", everything.join(':')};
+    const SilentRunResult cut = KilledAtItsWriteOf(modify, samplesId + ",v=1.0/samples.zip");
+    ASSERT_TRUE(cut.crashed) << Described(cut);
+    ASSERT_NE(SnapshotTree(cache), installed) << "the killed run left nothing: " << Described(cut);
+
+    const QString action = QString::fromUtf8(GetParam());
+    QStringList next = Arguments(action);
+    if (action == "downloadonly") {
+        next = runs.ActionArguments(action, productId, productVersion) +
+               QStringList{"--package-path", package.PackageFolder(), "--download-cache",
+                           QDir(package.Root()).filePath("download-only")};
+    }
+    const SilentRunResult run = runs.Run(next);
+    ASSERT_FALSE(run.crashed) << Described(run);
+    if (action == "install") {
+        EXPECT_EQ(run.exitCode, 1) << "the product is installed: " << Described(run);
+    }
+    EXPECT_EQ(SnapshotTree(cache), installed) << Described(run);
+
+    const SilentRunResult again = runs.Run(modify);
+    ASSERT_EQ(again.exitCode, 0) << Described(again);
+    EXPECT_EQ(Installed(), InstalledNames(everything)) << Described(again);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DownloadCacheOfAnotherUserAfterAKill,
+                         ::testing::Values("repair", "downloadonly", "modify", "install"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The install is killed outright while it downloads into the cache. A
+// command refused at once (a repair, a modification or a removal of the
+// product that is not installed) takes what the killed run left there all
+// the same; then the install completes and its removal leaves the cache as
+// it was.
+class DownloadCacheOfAnotherUserAfterAKilledInstall : public DownloadCacheOfAnotherUserFixture,
+                                                      public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DownloadCacheOfAnotherUserAfterAKilledInstall, ARefusedRunTakesWhatTheKilledRunLeftThere)
+{
+    const TreeSnapshot before = SnapshotTree(cache);
+    const SilentRunResult cut = KilledAtItsWriteOf(Arguments("install"), docsId + ",v=1.0/docs.tgz");
+    ASSERT_TRUE(cut.crashed) << Described(cut);
+    ASSERT_NE(SnapshotTree(cache), before) << "the killed run left nothing: " << Described(cut);
+
+    const SilentRunResult refused = Act(QString::fromUtf8(GetParam()));
+    ASSERT_FALSE(refused.crashed) << Described(refused);
+    EXPECT_EQ(refused.exitCode, 1) << Described(refused);
+    EXPECT_EQ(SnapshotTree(cache), before) << Described(refused);
+    EXPECT_EQ(NotOwnedBy(cache, cacheOwner), QStringList()) << Described(refused);
+
+    ExpectInstallAndRemovalLeaveTheCacheAs(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DownloadCacheOfAnotherUserAfterAKilledInstall,
+                         ::testing::Values("repair", "modify", "remove"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
 } // namespace download_cache_of_another_user_test

@@ -12,6 +12,7 @@
 #include "tests/support/temp_tree.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -159,6 +160,58 @@ TEST_F(PackageOfAnotherUser, AFetchFolderAKilledRunLeftGoesWithTheNextRun)
                                   .arg(QDir(cut.logFolder).filePath(left.first()))
                                   .toUtf8()))
         << Described(again);
+    EXPECT_EQ(SnapshotTree(package.PackageFolder()), before) << "the user's folder is only read";
+}
+
+// The fetch folders below `root`, at any depth.
+QStringList FetchFoldersBelow(const QString& root)
+{
+    QStringList found;
+    QDirIterator folders(root, {"fetched*"}, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+        found << folders.next();
+    }
+    return found;
+}
+
+// Without --log-dir each run logs into a folder of its own, named by its
+// start, below the installer's log-folder prefix: a killed run's fetch folder
+// lies in a folder that no later run uses again. The next run takes it all
+// the same, and leaves the killed run's logs where they are.
+TEST_F(PackageOfAnotherUser, AFetchFolderAKilledRunLeftInItsOwnLogFolderGoesWithTheNextRun)
+{
+    GiveThePackageToItsUser({InPackage(docsId)}, {});
+    const TreeSnapshot before = SnapshotTree(package.PackageFolder());
+    // The user's log folder in the shared temporary folder (the runs' user
+    // name is the test's own).
+    const QString temporary = "/tmp/" + runs.Environment().value("USER");
+    ASSERT_NE(temporary, "/tmp/");
+    QProcessEnvironment killed = runs.Environment();
+    killed.insert("LD_PRELOAD", killed.value("LD_PRELOAD") + ":" + ZOLVA_FAULT_SHIM_LIBRARY);
+    killed.insert("ZOLVA_FAULT_PATH", "/fetched");
+    killed.insert("ZOLVA_FAULT_KILL_AT", "1");
+    const QStringList install =
+        QStringList{"--silent"} + runs.ActionArguments("install", productId, productVersion, installDir);
+
+    const TestRunResult cut = package.RunInstaller(install, killed);
+    ASSERT_TRUE(cut.crashed) << cut.standardOutput.toStdString() << cut.standardError.toStdString();
+    const QStringList left = FetchFoldersBelow(temporary);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    const QString killedRunFolder = QFileInfo(QFileInfo(left.first()).absolutePath()).absoluteFilePath();
+    ASSERT_NE(QDir(killedRunFolder).entryList({"*.log"}, QDir::Files), QStringList()) << "the run logs beside it";
+
+    const TestRunResult again = package.RunInstaller(install, runs.Environment());
+    ASSERT_EQ(again.exitCode, 0) << again.standardOutput.toStdString() << again.standardError.toStdString();
+    EXPECT_EQ(Installed(), InstalledNames({coreId, docsId, pluginsId}));
+    EXPECT_EQ(FetchFoldersBelow(temporary), QStringList());
+    EXPECT_NE(QDir(killedRunFolder).entryList({"*.log"}, QDir::Files), QStringList()) << "its logs stay";
+    QStringList logs;
+    QDirIterator files(temporary, {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        logs << QString::fromUtf8(ReadFile(files.next()));
+    }
+    EXPECT_TRUE(logs.join('\n').contains(QString("Removed '%1', left by a run that ended.").arg(left.first())))
+        << again.standardError.toStdString();
     EXPECT_EQ(SnapshotTree(package.PackageFolder()), before) << "the user's folder is only read";
 }
 

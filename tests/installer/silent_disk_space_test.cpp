@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,44 @@ TEST_F(SilentDiskSpace, ADownloadCacheIsCountedInTheBlocksItsFilesTake)
     EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
               InstalledNames({coreId, docsId, pluginsId}))
         << Describe(run);
+}
+
+// The download cache was emptied after the install (its volume now has room
+// for two blocks): a repair downloads every archive into it again, with the
+// manifests and the records of the folders it makes there. Refused before
+// any back end, nothing left there; with room for them the repair completes.
+TEST_F(SilentDiskSpace, ARepairIntoAnEmptiedDownloadCacheIsCountedInTheBlocksItsFilesTake)
+{
+    const QString installDir = QDir(package.Root()).filePath("install");
+    SmallTmpfs volume(64);
+    if (!volume.IsMounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root and a system that lets this process mount";
+    }
+    const QString cache = QDir(volume.Path()).filePath("cache");
+    const QStringList cacheArguments{"--download-cache", cache};
+    const SilentRunResult install =
+        runs.Run(runs.ActionArguments("install", productId, productVersion, installDir) + cacheArguments);
+    ASSERT_EQ(install.exitCode, 0) << Describe(install);
+    ASSERT_TRUE(QDir(cache).removeRecursively());
+    const QString deleted = QDir(installDir).filePath("share/doc/studio/guide.txt");
+    ASSERT_TRUE(QFile::remove(deleted));
+    const QByteArray mountPoint = QFile::encodeName(volume.Path());
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT, "size=8k"), 0) << std::strerror(errno);
+
+    const SilentRunResult refused = runs.Run(runs.ActionArguments("repair", productId, productVersion) + cacheArguments);
+    ASSERT_FALSE(refused.crashed) << Describe(refused);
+    EXPECT_NE(refused.exitCode, 0) << Describe(refused);
+    EXPECT_TRUE(refused.standardError.contains(
+        QRegularExpression("Drive " + QRegularExpression::escape(volume.Path()) +
+                           " has [0-9.]+ KB available, but the installation needs [0-9.]+ KB")))
+        << Describe(refused);
+    EXPECT_FALSE(BackendRan(refused)) << Describe(refused);
+    EXPECT_EQ(FilesBelow(volume.Path()), QStringList()) << "nothing fetched and no reservation left";
+
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT, "size=64k"), 0) << std::strerror(errno);
+    const SilentRunResult repair = runs.Run(runs.ActionArguments("repair", productId, productVersion) + cacheArguments);
+    EXPECT_EQ(repair.exitCode, 0) << Describe(repair);
+    EXPECT_TRUE(QFileInfo(deleted).isFile()) << Describe(repair);
 }
 
 // The download cache's volume fills up after the space check passed (another

@@ -117,6 +117,14 @@ TEST(StoppedProgram, AProgramStoppedBySigstopIsToldOnTheConsoleOnceAndTheInstall
                                .arg(program))))
         << "and that the wait is over";
     EXPECT_TRUE(BackEndLogText(logs).contains("went on after the stop"));
+    // The back end's own line names the package's file, and the open file
+    // it runs from (what the process list shows).
+    EXPECT_TRUE(BackEndLogText(logs).contains(
+        QRegularExpression(QString("The program '[^']*/after\\.sh' \\(process %1\\) is stopped by SIGSTOP; the run "
+                                   "waits until it is continued or its time limit is reached\\. It runs from the "
+                                   "checked file '/proc/\\d+/fd/\\d+'\\.")
+                               .arg(program))))
+        << BackEndLogText(logs).toStdString();
     EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
               InstalledNames({coreId, docsId, pluginsId}));
 }

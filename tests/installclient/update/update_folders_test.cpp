@@ -279,4 +279,51 @@ TEST(UpdateFolderLeftovers, NoneGoWhileARunMakesAFolder)
     EXPECT_FALSE(QFileInfo::exists(left));
 }
 
+// With a log-folder prefix each run logs into a folder of its own named by
+// its start; a killed run's leftovers lie in that folder, beside the next
+// run's. They go when the next run's base is such a folder too, and only
+// from private folders of that kind; the logs beside them stay.
+TEST(UpdateFolderLeftovers, ThoseOfEarlierRunFoldersGoFromRunFoldersBeside)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const auto privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QString prefix = scratch.filePath("installer");
+    ASSERT_TRUE(QDir().mkpath(prefix));
+    ASSERT_TRUE(QFile::setPermissions(prefix, privateMode));
+    // A run folder beside the base holding a log and a leftover.
+    const auto runFolder = [&](const QString& name, QFileDevice::Permissions mode) {
+        const QString folder = QDir(prefix).filePath(name);
+        EXPECT_TRUE(QDir().mkpath(folder + "/fetchedAb12Cd/inner"));
+        EXPECT_TRUE(QFile::setPermissions(folder + "/fetchedAb12Cd", privateMode));
+        QFile log(folder + "/installer.log");
+        EXPECT_TRUE(log.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(QFile::setPermissions(folder, mode));
+        return folder + "/fetchedAb12Cd";
+    };
+    const QString earlier = runFolder("2026.12.20.09.59.01.250", privateMode);
+    const QStringList staying = {
+        runFolder("2026.12.20.09.59.02.500", privateMode | QFileDevice::WriteOther | QFileDevice::ExeOther),
+        runFolder("notes", privateMode), runFolder("2026.12.20.09.59", privateMode)};
+
+    // A base of another name is no run folder: nothing beside it is looked at.
+    const QString other = QDir(prefix).filePath("chosen");
+    ASSERT_TRUE(QDir().mkdir(other));
+    ASSERT_TRUE(QFile::setPermissions(other, privateMode));
+    EXPECT_EQ(InstallClient::UpdateFolders::RemoveLeftoversOfEarlierRunFolders(other), QStringList());
+    EXPECT_TRUE(QFileInfo(earlier).isDir());
+
+    const QString current = QDir(prefix).filePath("2026.12.20.10.00.00.000");
+    ASSERT_TRUE(QDir().mkdir(current));
+    ASSERT_TRUE(QFile::setPermissions(current, privateMode));
+    InstallClient::UpdateFolders folders;
+    ASSERT_EQ(folders.UseBase(current), current);
+
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(earlier).absolutePath() + "/installer.log")) << "the logs stay";
+    for (const QString& folder : staying) {
+        EXPECT_TRUE(QFileInfo(folder + "/inner").isDir()) << folder.toStdString();
+    }
+}
+
 } // namespace
