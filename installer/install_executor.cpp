@@ -13,6 +13,7 @@
 #include "core/utils/checksum_verification.h"
 #include "core/utils/single_instance.h"
 #include "core/utils/user_identity.h"
+#include "core/utils/verified_program.h"
 #include "datamodel/datamodel_enums.h"
 #include "datamodel/payload/check_sum.h"
 #include "installclient/facade/i_installer.h"
@@ -296,8 +297,10 @@ void InstallExecutor::CheckExecutableAhead()
     if (program.isEmpty() || checksums.isEmpty() || executableCheck.valid()) {
         return;
     }
+    // The self-removing copy starts on this check when the file is
+    // unchanged by then.
     executableCheck = std::async(std::launch::async, [program, checksums] {
-        Core::Utils::VerifyFileChecksum(program, checksums);
+        Core::Utils::VerifiedProgram::Open(program, checksums);
     });
 }
 

@@ -158,14 +158,19 @@ qsizetype DeferredRelease::KeptCount()
 
 bool DeferredRelease::StartDetachedTakingKept(QProcess& process, qint64* pid)
 {
-    // Qt runs no child process modifier for a detached start: the kept
-    // descriptors are made inheritable here, just before it. A program
+    return StartTakingKept([&process, pid] { return process.startDetached(pid); });
+}
+
+bool DeferredRelease::StartTakingKept(const std::function<bool()>& start)
+{
+    // The kept descriptors are made inheritable here, just before the start
+    // (Qt runs no child process modifier for a detached one). A program
     // another thread started in that instant would hold them as well, which
     // only delays the freeing of blocks that no name leads to any more.
     for (const int descriptor : ClosingThread::Instance().Kept()) {
         ::fcntl(descriptor, F_SETFD, 0);
     }
-    const bool started = process.startDetached(pid);
+    const bool started = start();
     // The started program holds its own references now; the last one goes
     // with it. Had it not started, the blocks go off this thread as before.
     ReleaseKept();

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QProcess;
 
 #include <sys/types.h>
@@ -29,7 +31,8 @@ namespace ZolvaInstaller::Core::IO {
 // for the freeing (10-150 ms each for archives of tens of megabytes). From
 // KeepUntilReleased() on, what is handed over is kept open instead, until
 // ReleaseKept() hands it to the closing thread, the process ends, or a
-// program started with StartDetachedTakingKept() takes it along, so that
+// program started with StartTakingKept() or StartDetachedTakingKept() takes
+// it along, so that
 // its blocks are freed when that program ends, after the run. Keeping never
 // delays a name's removal, and what is kept holds no name: a process
 // killed while it keeps something leaves nothing behind.
@@ -59,6 +62,11 @@ public:
     // kept open in it as well, then releases what this process kept: the
     // blocks are freed when the started program ends.
     static bool StartDetachedTakingKept(QProcess& process, qint64* pid = nullptr);
+    // Calls `start`, which starts a program and tells whether a child was
+    // made, with what is kept made inheritable for that instant, then
+    // releases what this process kept, as StartDetachedTakingKept does: for
+    // a start that needs a child process modifier (QProcess::start).
+    static bool StartTakingKept(const std::function<bool()>& start);
 
 private:
     QList<int> held;

@@ -3,7 +3,7 @@
 #include "core/io/deferred_release.h"
 #include "core/io/file_operations.h"
 #include "core/log/log.h"
-#include "core/utils/checksum_verification.h"
+#include "core/utils/verified_program.h"
 #include "installclient/package/contained_path.h"
 #include "installclient/package/removal_refusal.h"
 
@@ -28,6 +28,44 @@ QString CleanAbsolute(const QString& path)
 QString FolderOfLog(const QString& mainLogPath)
 {
     return mainLogPath.isEmpty() ? QString() : QFileInfo(mainLogPath).absolutePath();
+}
+
+std::function<void(const QString&)>& CheckedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// Starts the checked file detached, as `program` (its path is the first
+// argument, as the installer finds its bundle by it), with the standard
+// streams of this process. Empty when it came to run, else why not.
+QString StartChecked(const Core::Utils::VerifiedProgram& checked, const QString& program, const QStringList& arguments,
+                     const QString& folder)
+{
+    QProcess copy;
+    copy.setProgram(program);
+    copy.setArguments(arguments);
+    copy.setWorkingDirectory(folder);
+    copy.setProcessChannelMode(QProcess::ForwardedChannels);
+    copy.setInputChannelMode(QProcess::ForwardedInputChannel);
+    const std::unique_ptr<Core::Utils::VerifiedProgram::Launch> launch =
+        checked.RunIn(copy, Core::Utils::VerifiedProgram::Separation::Detached);
+    // The copy takes along what the run kept of the archives it removed:
+    // their blocks are freed when it ends, after the run.
+    const bool made = Core::IO::DeferredRelease::StartTakingKept([&copy] {
+        copy.start();
+        return copy.waitForStarted(-1);
+    });
+    if (!made) {
+        return copy.errorString();
+    }
+    // Known once the copy runs the checked file or gave up; the process
+    // started here only hands it on and ends.
+    const QString failure = launch->Failure();
+    if (!copy.waitForFinished(-1) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0) {
+        return failure.isEmpty() ? QString("the starting process ended with code %1").arg(copy.exitCode()) : failure;
+    }
+    return failure;
 }
 
 }  // namespace
@@ -151,24 +189,31 @@ void SelfRemover::Run()
     }
     const QString program = *JoinInsideFolder(startFolder, installerExecutableFileName);
     const QStringList arguments = GetArguments();
-    if (!Core::Utils::VerifyFileChecksum(program, installerExecutableCheckSums)) {
+    // The installer location may be another user's folder: whoever may
+    // change it could put another program at the name once it was checked.
+    const std::shared_ptr<const Core::Utils::VerifiedProgram> checked =
+        Core::Utils::VerifiedProgram::Open(program, installerExecutableCheckSums);
+    if (!checked) {
         Log::LogError("<SelfRemove> Failed to validate integrity of installer executable, self-remove process will be "
                       "skipped.");
         return;
     }
-    QProcess copy;
-    copy.setProgram(program);
-    copy.setArguments(arguments);
-    copy.setWorkingDirectory(startFolder);
-    // The copy takes along what the run kept of the archives it removed:
-    // their blocks are freed when it ends, after the run.
-    if (Core::IO::DeferredRelease::StartDetachedTakingKept(copy)) {
+    if (CheckedHook()) {
+        CheckedHook()(program);
+    }
+    const QString failure = StartChecked(*checked, program, arguments, startFolder);
+    if (failure.isEmpty()) {
         Log::LogInfo(QString("<SelfRemove> Started installer from path '%1', with arguments: '%2'")
                          .arg(program, arguments.join(' ')));
     } else {
-        Log::LogError(QString("<SelfRemove> Failed to start installer from path '%1', with arguments: '%2'")
-                          .arg(program, arguments.join(' ')));
+        Log::LogError(QString("<SelfRemove> Failed to start installer from path '%1', with arguments: '%2': %3")
+                          .arg(program, arguments.join(' '), failure));
     }
+}
+
+void SelfRemover::SetCheckedHook(std::function<void(const QString&)> hook)
+{
+    CheckedHook() = std::move(hook);
 }
 
 }  // namespace ZolvaInstaller::InstallClient

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ZolvaInstaller::InstallClient {
 
 // Starts a second, detached installer in the self-remove mode and hands it,
@@ -68,8 +70,14 @@ public:
 
     // Copies the installer when needed, verifies its executable against the
     // listed checksums (an empty list is refused) and starts it detached.
+    // What starts is the file that passed the check (or its private copy,
+    // when others may change it), never what its name leads to by then.
     // Every failure leaves one error line and starts nothing.
     void Run();
+
+    // For tests: called with the executable's path once it passed its
+    // check, right before it is started. Empty to stop.
+    static void SetCheckedHook(std::function<void(const QString&)> hook);
 
 private:
     // The folder to start from: the installer location itself, or a fresh

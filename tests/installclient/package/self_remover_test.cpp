@@ -6,11 +6,16 @@
 
 #include "tests/installclient/package/package_test_support.h"
 #include "tests/support/log_lines_test.h"
+#include "tests/support/owner_swap.h"
+#include "tests/support/privileges.h"
 #include "tests/support/temp_tree.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -28,17 +33,23 @@ QString WriteFileIn(const QString& folder, const QString& relative, const QByteA
     return path;
 }
 
-// Waits for a file that another process writes in one rename.
-bool WaitForFile(const QString& path)
+// Waits for one of two files that other processes write in one rename.
+bool WaitForEither(const QString& path, const QString& other)
 {
     QDeadlineTimer deadline(60000);
-    while (!QFileInfo::exists(path)) {
+    while (!QFileInfo::exists(path) && !QFileInfo::exists(other)) {
         if (deadline.hasExpired()) {
             return false;
         }
         QThread::msleep(5);
     }
     return true;
+}
+
+// Waits for a file that another process writes in one rename.
+bool WaitForFile(const QString& path)
+{
+    return WaitForEither(path, path);
 }
 
 class SelfRemoverTest : public Testing::LogLinesTest {
@@ -257,5 +268,71 @@ TEST_F(SelfRemoverTest, AWorkingFolderInsideTheInstallerLocationIsRefused)
     EXPECT_EQ(Testing::SnapshotTree(installerLocation), installer);
     EXPECT_FALSE(QFileInfo::exists(marker));
 }
+
+// The installer location is another user's folder, or its program that
+// user's file: once the program passed its check, its owner puts another
+// program at its name (renamed over it, or written into it). What starts as
+// root is the checked program, or nothing; never the owner's.
+struct OwnersSwap {
+    const char* name;
+    Testing::OwnerSwap how;
+    bool checkedRuns; // else the start is refused: the checked file changed
+};
+
+void PrintTo(const OwnersSwap& swap, std::ostream* out)
+{
+    *out << swap.name;
+}
+
+class SelfRemoverOfAnotherUsersInstaller : public SelfRemoverTest, public ::testing::WithParamInterface<OwnersSwap> {};
+
+TEST_P(SelfRemoverOfAnotherUsersInstaller, StartsWhatWasCheckedNeverTheOwnersProgram)
+{
+    if (!Testing::IsRoot()) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    constexpr unsigned owner = 47036;
+    const OwnersSwap& swap = GetParam();
+    const QString program = QDir(installerLocation).filePath("bin/installer");
+    for (const QString& folder : {tree.Path(), installerLocation}) {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+    }
+    const QString owned = swap.how == Testing::OwnerSwap::RenamedOver ? QFileInfo(program).absolutePath() : program;
+    ASSERT_EQ(QProcess::execute("chown", {QString("%1:%1").arg(owner), owned}), 0);
+    const QString ownersMark = tree.Join("owners-program-ran");
+    const QByteArray ownersProgram = QString("#!/bin/sh\ntouch '%1'\n").arg(ownersMark).toUtf8();
+    bool swapped = false;
+    SelfRemover::SetCheckedHook(
+        [&](const QString& path) { swapped = Testing::SwapAsOwner(owner, path, ownersProgram, swap.how); });
+    const auto unhook = qScopeGuard([] { SelfRemover::SetCheckedHook(nullptr); });
+    SelfRemover remover = ReadyRemover();
+    const qsizetype mark = Mark();
+
+    remover.Run();
+
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(Testing::ReadFile(program), ownersProgram) << "the owner's program is at the name";
+    if (swap.checkedRuns) {
+        ASSERT_TRUE(WaitForEither(marker, ownersMark));
+        EXPECT_TRUE(QFileInfo::exists(marker)) << "the checked program ran";
+        EXPECT_EQ(LevelSince(mark, "MESSAGE").filter("<SelfRemove> Started installer from path '").size(), 1);
+    } else {
+        EXPECT_EQ(LevelSince(mark, "ERROR").filter(QRegularExpression(
+                      "^<SelfRemove> Failed to start installer from path '.*': the program file changed after its "
+                      "check$")).size(),
+                  1)
+            << LinesSince(mark).join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(marker));
+    }
+    // Whatever started has run its file by now (or nothing started).
+    EXPECT_FALSE(QFileInfo::exists(ownersMark)) << "root ran the owner's program";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, SelfRemoverOfAnotherUsersInstaller,
+    ::testing::Values(OwnersSwap{"RenamedOverInTheOwnersFolder", Testing::OwnerSwap::RenamedOver, false},
+                      OwnersSwap{"WrittenIntoTheOwnersFile", Testing::OwnerSwap::WrittenInto, true}),
+    [](const ::testing::TestParamInfo<OwnersSwap>& info) { return std::string(info.param.name); });
 
 } // namespace
