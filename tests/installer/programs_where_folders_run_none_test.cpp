@@ -6,6 +6,7 @@
 // folder is only read.
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/no_programs_in.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/small_tmpfs.h"
@@ -26,33 +27,6 @@ namespace programs_where_folders_run_none_test {
 namespace {
 
 using namespace OfflineProduct;
-
-// The folder mounted over itself with "noexec" while the object lives.
-class NoProgramsIn {
-public:
-    explicit NoProgramsIn(const QString& folder) : path(QFile::encodeName(folder))
-    {
-        mounted = ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0;
-        if (mounted && ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_NOEXEC, nullptr) != 0) {
-            ::umount2(path.constData(), MNT_DETACH);
-            mounted = false;
-        }
-    }
-    ~NoProgramsIn()
-    {
-        if (mounted) {
-            ::umount2(path.constData(), MNT_DETACH);
-        }
-    }
-    NoProgramsIn(const NoProgramsIn&) = delete;
-    NoProgramsIn& operator=(const NoProgramsIn&) = delete;
-
-    bool IsMounted() const { return mounted; }
-
-private:
-    QByteArray path;
-    bool mounted = false;
-};
 
 struct ProgramCase {
     const char* name;
