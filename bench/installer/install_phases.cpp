@@ -1,49 +1,12 @@
 #include "bench/installer/install_phases.h"
 
+#include "bench/installer/log_times.h"
+
 #include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 
 #include <cstdio>
 
 namespace ZolvaInstaller::Bench {
-
-namespace {
-
-// The time of day of a log line ("MM/DD/YYYY hh:mm:ss:mmm : ..."), in
-// seconds; nothing for a line without one.
-std::optional<double> TimeOf(const QString& line)
-{
-    static const QRegularExpression stamp(R"(^\d\d/\d\d/\d{4} (\d\d):(\d\d):(\d\d):(\d{3}) )");
-    const QRegularExpressionMatch match = stamp.match(line);
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    return ((match.captured(1).toInt() * 60 + match.captured(2).toInt()) * 60 + match.captured(3).toInt()) +
-           match.captured(4).toInt() / 1000.0;
-}
-
-QStringList LinesOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readAll()).split('\n');
-}
-
-// The time of the first line holding `text`.
-std::optional<double> FirstWith(const QStringList& lines, const QString& text)
-{
-    for (const QString& line : lines) {
-        if (line.contains(text)) {
-            return TimeOf(line);
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<InstallPhases> ReadInstallPhases(const QString& mainLog, const QString& logFolder)
 {

@@ -22,9 +22,11 @@
 // for a trace or a profile of them (e.g. "strace -ff -tt -o /var/tmp/t"),
 // and ZOLVA_BENCH_WRAP_INSTALL our installs. After the install comparisons
 // the phases of our installs are printed (InstallPhases): the start up to the
-// passed free disk space check, from there to the first back end, the rest.
+// passed free disk space check, from there to the first back end, the rest;
+// after each removal comparison those of our removals (RemovalPhases).
 
 #include "bench/installer/install_phases.h"
+#include "bench/installer/removal_phases.h"
 #include "bench/support/alternating_pairs.h"
 #include "bench/support/comparison.h"
 #include "tests/support/offline_product_package.h"
@@ -177,20 +179,25 @@ struct Product {
     // time), as a product installed some time ago is; a removal right after
     // the unpacking removes files whose blocks were never written, which on
     // ext4 costs a fraction of removing them once they are.
-    double RemoveOurs(bool settled = false) const
+    // `phases`, when given, receives where the removal's time went.
+    double RemoveOurs(bool settled = false, Bench::RemovalPhaseSpreads* phases = nullptr) const
     {
         if (settled) {
             Run("sync -f " + Quoted(installDir));
         }
         runs->RunUnder(qEnvironmentVariable("ZOLVA_BENCH_WRAP").split(' ', Qt::SkipEmptyParts));
-        const double seconds = Bench::Seconds([this] {
-            const SilentRunResult run = runs->Run(runs->ActionArguments("remove", productId, productVersion));
+        SilentRunResult run;
+        const double seconds = Bench::Seconds([&] {
+            run = runs->Run(runs->ActionArguments("remove", productId, productVersion));
             if (run.exitCode != 0) {
                 Fail("the removal failed", run);
             }
             KeepLogs(run, "remove");
         });
         runs->RunUnder({});
+        if (phases) {
+            phases->Add(Bench::ReadRemovalPhases(seconds, run.mainLog, run.selfRemovalLog, run.logFolder));
+        }
         for (const QString& folder : {package->InstallerFolder(), package->StowkeeperFolder()}) {
             Run("rm -rf " + Quoted(folder) + " && cp -a " +
                 Quoted(work.filePath("programs/" + QFileInfo(folder).fileName())) + " " + Quoted(folder));
@@ -353,28 +360,32 @@ void BM_SilentInstallAndRemove(benchmark::State& state)
             product.phases.Print("silent install");
         }
         if (Chosen("remove")) {
+            Bench::RemovalPhaseSpreads phases;
             Bench::RunAlternatingPairs(
                 "silent remove / rm -rf", pairs, 1.2,
                 [&] {
                     product.InstallOurs();
-                    return product.RemoveOurs();
+                    return product.RemoveOurs(false, &phases);
                 },
                 [&] {
                     product.InstallReference(true);
                     return product.RemoveReference();
                 });
+            phases.Print("silent remove");
         }
         if (Chosen("remove-settled")) {
+            Bench::RemovalPhaseSpreads phases;
             Bench::RunAlternatingPairs(
                 "silent remove of a tree on its disk / rm -rf of a tree on its disk", pairs, 1.2,
                 [&] {
                     product.InstallOurs();
-                    return product.RemoveOurs(true);
+                    return product.RemoveOurs(true, &phases);
                 },
                 [&] {
                     product.InstallReference(true);
                     return product.RemoveReference(true);
                 });
+            phases.Print("silent remove of a tree on its disk");
         }
         if (Chosen("repair")) {
             // Both trees stay installed for the repairs; each repair round
