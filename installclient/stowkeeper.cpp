@@ -6,6 +6,7 @@
 #include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/program_folders.h"
 #include "core/utils/verified_program.h"
@@ -29,6 +30,13 @@ using Core::Log;
 using StowkeeperCommon::DB::CacheDatabase;
 
 namespace {
+
+constexpr const char* BackEndFolderMissing =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[BackEndFolderMissing|Folder[%1]]");
+constexpr const char* BackEndManifestMissing =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[BackEndManifestMissing|Manifest[%1]]");
+constexpr const char* BackEndProgramMissing =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[BackEndProgramMissing|Program[%1]|Manifest[%2]]");
 
 template <class T> T ForRole(const DataModel::RoleDependentData<T>& value, bool perMachine)
 {
@@ -118,6 +126,14 @@ void Stowkeeper::LoadManifest()
         stowkeeperLocation = Core::IO::GetAbsolutePath(Core::IO::JoinPath(installDir, executable.GetFileName()));
         stowkeeperCheckSums = executable.GetCheckSums();
     } catch (const Core::SignatureException&) {
+        // Looked at only once the load failed: a back end that is not there
+        // is told as missing, not as refused.
+        if (!QFileInfo(installDir).isDir()) {
+            FailLoading(Core::UserVisibleStringsBase::Translate(BackEndFolderMissing).arg(installDir));
+        }
+        if (!QFileInfo::exists(path)) {
+            FailLoading(Core::UserVisibleStringsBase::Translate(BackEndManifestMissing).arg(path));
+        }
         FailLoading(QString("Signature verification failed. %1").arg(Core::Utils::Signature::DescribeRefusal(path)));
     } catch (const Core::CoreException& exception) {
         FailLoading(exception.GetReason());
@@ -132,6 +148,13 @@ void Stowkeeper::VerifyExecutable() const
     }
     // The file stays open, checked, for the back-end runs that follow.
     if (!Core::Utils::VerifiedProgram::Open(stowkeeperLocation, stowkeeperCheckSums)) {
+        if (!QFileInfo::exists(stowkeeperLocation)) {
+            const QString missing = Core::UserVisibleStringsBase::Translate(BackEndProgramMissing)
+                                        .arg(stowkeeperLocation,
+                                             Core::IO::JoinPath(installDir, Core::stowkeeperManifestFileName));
+            Log::LogUserInterfaceError(missing);
+            throw Core::CoreException(missing);
+        }
         Log::LogUserInterfaceError(
             QString("Stowkeeper is missing or corrupted.\nFailed to validate integrity of stowkeeper executable file "
                     "%1, checksum is incorrect or file is missing.")

@@ -88,7 +88,14 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
                           "Command line arguments parse error");
     }
 
-    // Every mode, help included, needs the signed manifest of this installer.
+    // The help names options and exit codes only, in the built-in texts
+    // when no signed translation is at hand: it is given wherever the
+    // program lies, with or without a manifest beside it.
+    if (parser->IsSet(Parser::Help)) {
+        Log::LogInfo("Installer is started in no-installer mode for its help");
+        return std::make_unique<InstallExecutorNoInstallerMode>(std::move(parser));
+    }
+    // Every other mode needs the signed manifest of this installer.
     const QString bundleFolder = QDir::cleanPath(Core::Utils::ApplicationStartupPath());
     const QString manifestPath = Core::IO::JoinPath(bundleFolder, Core::installerManifestFileName);
     // The loader's reason would blame the signature; a missing file is said
@@ -108,7 +115,7 @@ std::unique_ptr<InstallExecutor> InstallExecutor::GetInstallExecutor(int argc, c
     const QList<DataModel::CheckSum> checksums =
         payloads.isEmpty() ? QList<DataModel::CheckSum>() : payloads.first().GetCheckSums();
 
-    if (AnyIsSet(*parser, {Parser::SelfRemove, Parser::Help, Parser::DetectDisplay, Parser::DetectOpenGl})) {
+    if (AnyIsSet(*parser, {Parser::SelfRemove, Parser::DetectDisplay, Parser::DetectOpenGl})) {
         Log::LogInfo("Installer is started in no-installer mode");
         return std::make_unique<InstallExecutorNoInstallerMode>(std::move(parser));
     }

@@ -269,7 +269,7 @@ PreRequisiteCustom::CheckerAnswer PreRequisiteCustom::DynamicLibraryCall(const Q
 
 PreRequisiteResult PreRequisiteCustom::Failure(const DataModel::PreRequisiteId& id,
                                                MetaVariables::MetaVariablesManager& metaVariables,
-                                               Core::InstallMode mode, bool console,
+                                               Core::InstallMode mode, bool console, const QString& checker,
                                                const QString& unanswered) const
 {
     QString title = QString("[%1 Title]").arg(id.GetId());
@@ -280,7 +280,7 @@ PreRequisiteResult PreRequisiteCustom::Failure(const DataModel::PreRequisiteId& 
         description = metaVariables.ResolveAllNames(GetDescription(*message, mode, console));
     }
     if (!unanswered.isEmpty()) {
-        const QString told = UserText(Texts::CustomCheckerUnanswered, metaVariables).arg(unanswered);
+        const QString told = UserText(Texts::CustomCheckerUnanswered, metaVariables).arg(checker, unanswered);
         description = description.isEmpty() ? told : description + u'\n' + told;
     }
     LogToBoth(Log::info, QString("Check for id = [%1] failed").arg(id.GetId()));
@@ -333,7 +333,7 @@ ExecutedPrerequisites PreRequisiteCustom::Execute(MetaVariables::MetaVariablesMa
                                   .arg(answer.reason));
         for (const DataModel::PreRequisiteId& id : declared) {
             if (!knownIds.contains(id.GetId())) {
-                results.insert(id.GetId(), Failure(id, metaVariables, mode, console, answer.reason));
+                results.insert(id.GetId(), Failure(id, metaVariables, mode, console, fileName, answer.reason));
             }
         }
     } else {

@@ -79,11 +79,13 @@ private:
                                      const QList<QString>& parameters) const;
     bool VerifyPayloads(const QString& payloadFolder, const QString& file, const QList<QString>& parameters,
                         QString& reason) const;
-    // The failure of a declared id; `unanswered` is why the checker gave no
-    // answer (empty when it answered), told after the id's description so
-    // that the user does not take a broken checker for the check's verdict.
+    // The failure of a declared id; `unanswered` is why the checker (the
+    // file `checker`) gave no answer (empty when it answered), told after the
+    // id's description so that the user does not take a broken checker for
+    // the check's verdict.
     PreRequisiteResult Failure(const DataModel::PreRequisiteId& id, MetaVariables::MetaVariablesManager& metaVariables,
-                               Core::InstallMode mode, bool console, const QString& unanswered = QString()) const;
+                               Core::InstallMode mode, bool console, const QString& checker = QString(),
+                               const QString& unanswered = QString()) const;
 
     DataModel::CustomPreRequisite check;
     QList<DataModel::Payload> payloads;

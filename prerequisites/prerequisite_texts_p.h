@@ -75,7 +75,7 @@ inline constexpr const char* UnsupportedFileSystemTitle =
 inline constexpr const char* UnsupportedFileSystemDescription =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[FixedPrereqErrorDescrUnsupportedFileSystems|FileSystem[%1]]");
 inline constexpr const char* CustomCheckerUnanswered =
-    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteCustomCheckerUnanswered|Reason[%1]]");
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteCustomCheckerUnanswered|Checker[%1]|Reason[%2]]");
 inline constexpr const char* ManifestSignatureTitle =
     QT_TRANSLATE_NOOP("UserVisibleStrings", "[PreRequisiteManifestSignatureTitle]");
 inline constexpr const char* ManifestSignatureRemedy =

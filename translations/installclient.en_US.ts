@@ -187,5 +187,33 @@
         <source>[XcodeErrorNotSupportedVersion|Version[%1]]</source>
         <translation>Xcode %1 is not supported by this product.</translation>
     </message>
+    <message>
+        <source>[BackEndFolderMissing|Folder[%1]]</source>
+        <translation>The back end (stowkeeper) is missing: the folder '%1', where this installer looks for it, does not exist. Unpack the installer again together with the stowkeeper folder it came with.</translation>
+    </message>
+    <message>
+        <source>[BackEndManifestMissing|Manifest[%1]]</source>
+        <translation>The back end (stowkeeper) is missing: its manifest '%1', where this installer looks for it, does not exist. Unpack the installer again together with the stowkeeper folder it came with.</translation>
+    </message>
+    <message>
+        <source>[BackEndProgramMissing|Program[%1]|Manifest[%2]]</source>
+        <translation>The back end (stowkeeper) is missing: its program '%1', which its manifest '%2' lists, does not exist. Unpack the installer again together with the stowkeeper folder it came with.</translation>
+    </message>
+    <message>
+        <source>[PackageFolderNotFound|Folder[%1]|Manifest[%2]]</source>
+        <translation>The package folder '%1' does not exist. Give the folder that holds the package's %2.</translation>
+    </message>
+    <message>
+        <source>[PackagePathIsAFile|Path[%1]|Manifest[%2]]</source>
+        <translation>'%1' is a file, not a package folder. Give the folder that holds the package's %2.</translation>
+    </message>
+    <message>
+        <source>[DownloadOnlyWithoutBootstrapper]</source>
+        <translation>This package includes no bootstrapper, so its products cannot be downloaded for a later installation (download only): a download-only folder carries the bootstrapper that installs from it. Install the product from this package instead, or use a package that includes a bootstrapper.</translation>
+    </message>
+    <message>
+        <source>[MissingPayloadFromPackageOnly]</source>
+        <translation>Only a package folder that holds the file can bring it: run the installer again with --package-path and that folder.</translation>
+    </message>
 </context>
 </TS>

@@ -80,8 +80,8 @@
         <translation>Programs that must be closed are running</translation>
     </message>
     <message>
-        <source>[PreRequisiteCustomCheckerUnanswered|Reason[%1]]</source>
-        <translation>The product's checker gave no answer, so the check counts as failed: %1.</translation>
+        <source>[PreRequisiteCustomCheckerUnanswered|Checker[%1]|Reason[%2]]</source>
+        <translation>The product's checker '%1' gave no answer, so the check counts as failed: %2.</translation>
     </message>
     <message>
         <source>[PreRequisiteManifestSignatureRemedy]</source>

@@ -39,4 +39,9 @@ QStringList CommandLineOf(int pid);
 // ("NAME=value") exactly; false when it cannot be read.
 bool EnvironmentHolds(int pid, const QByteArray& entry);
 
+// The value of the first entry `name` ("name=value") of the environment the
+// process started with; empty when there is none (or one longer than 64 KiB)
+// or it cannot be read.
+QByteArray EnvironmentValue(int pid, const QByteArray& name);
+
 }  // namespace ZolvaInstaller::Core::Platform

@@ -193,4 +193,39 @@ bool EnvironmentHolds(int pid, const QByteArray& entry)
     }
 }
 
+QByteArray EnvironmentValue(int pid, const QByteArray& name)
+{
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/environ";
+    const StatusFileCloser file{open(path.constData(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        return {};
+    }
+    // One entry at a time, each kept only while it may be the one asked for.
+    constexpr qsizetype longest = 64 * 1024;
+    const QByteArray prefix = name + '=';
+    std::array<char, 8192> buffer {};
+    QByteArray entry;
+    bool skipping = false; // the current entry is not the one, or too long
+    for (;;) {
+        const ssize_t read = ::read(file.fd, buffer.data(), buffer.size());
+        if (read <= 0) {
+            return {};
+        }
+        for (ssize_t i = 0; i < read; ++i) {
+            const char c = buffer[size_t(i)];
+            if (c == '\0') {
+                if (!skipping && entry.startsWith(prefix)) {
+                    return entry.mid(prefix.size());
+                }
+                entry.clear();
+                skipping = false;
+            } else if (!skipping) {
+                entry.append(c);
+                skipping = entry.size() > longest + prefix.size() ||
+                           (entry.size() <= prefix.size() && !prefix.startsWith(entry));
+            }
+        }
+    }
+}
+
 }  // namespace ZolvaInstaller::Core::Platform

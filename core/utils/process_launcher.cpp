@@ -104,7 +104,11 @@ bool LaunchProcess(const QString& program, const QList<QString>& arguments, cons
         return true;
     }
     ProcessSweep sweep(name.isEmpty() ? process->program() : name);
-    process->setProcessEnvironment(sweep.Environment());
+    QProcessEnvironment environment = sweep.Environment();
+    if (!name.isEmpty() && name != process->program()) {
+        environment.insert(programFileVariable, name);
+    }
+    process->setProcessEnvironment(environment);
     RunWhenNotBusy(*process, &ProcessSweep::EnterOwnGroup);
     // Bytes, decoded once at the end: a chunk may end inside a character.
     KeptOutput kept;

@@ -18,4 +18,10 @@ namespace ZolvaInstaller::Core::Utils {
 // run from an open file). True when the program ended.
 bool WaitForEndContinuingStops(QProcess& process, const QDeadlineTimer& deadline, const QString& name = QString());
 
+// The environment variable by which a program that runs from a private copy
+// of its file (a deleted or memory file, as the process list shows it)
+// carries the name of that file, for the stop lines of whoever watches it
+// from outside (the installer watches the back end's programs).
+inline constexpr char programFileVariable[] = "ZOLVA_PROGRAM_FILE";
+
 }  // namespace ZolvaInstaller::Core::Utils

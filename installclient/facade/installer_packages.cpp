@@ -8,6 +8,7 @@
 #include "core/io/io_exception.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
+#include "core/user_visible_strings_base.h"
 #include "core/utils/instance_locations.h"
 #include "core/utils/signature_check.h"
 #include "database/db/cache_database.h"
@@ -27,10 +28,28 @@ namespace ZolvaInstaller::InstallClient {
 
 using Core::Log;
 
+namespace {
+
+constexpr const char* PackageFolderNotFound =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PackageFolderNotFound|Folder[%1]|Manifest[%2]]");
+constexpr const char* PackagePathIsAFile =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[PackagePathIsAFile|Path[%1]|Manifest[%2]]");
+
+} // namespace
+
 Package* Installer::CreatePackage(const QString& path)
 {
     Log::LogInfo(QString("Create package from '%1'").arg(path));
     const QString manifestPath = Core::IO::JoinPath(path, Core::packageManifestFileName);
+    const QFileInfo given(path);
+    if (!given.exists()) {
+        throw Core::IO::IOException(Core::UserVisibleStringsBase::Translate(PackageFolderNotFound)
+                                        .arg(path, Core::packageManifestFileName));
+    }
+    if (!given.isDir()) {
+        throw Core::IO::IOException(Core::UserVisibleStringsBase::Translate(PackagePathIsAFile)
+                                        .arg(path, Core::packageManifestFileName));
+    }
     const QDir folder(path);
     if (folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) ||
         !QFileInfo::exists(manifestPath)) {

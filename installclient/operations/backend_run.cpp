@@ -7,12 +7,14 @@
 #include "core/utils/checksum_verification.h"
 #include "core/utils/process_launcher.h"
 #include "core/utils/process_sweep.h"
+#include "core/utils/program_wait.h"
 #include "core/utils/verified_program.h"
 #include "core/utils/user_identity.h"
 #include "installclient/operations/executable_trust.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstring>
@@ -60,6 +62,27 @@ QString SignalName(int signalNumber)
 {
     const char* name = ::sigabbrev_np(signalNumber);
     return name ? QStringLiteral("SIG") + QLatin1String(name) : QString::number(signalNumber);
+}
+
+// The command line of a program of the back end, with the private copy it
+// runs from (what the process list shows: "/memfd:… (deleted)",
+// "/tmp/#… (deleted)") named by the package's file the back end gave it.
+QStringList ProgramCommandLine(int program)
+{
+    QStringList arguments = Core::Platform::CommandLineOf(program);
+    const QString file =
+        QString::fromLocal8Bit(Core::Platform::EnvironmentValue(program, Core::Utils::programFileVariable));
+    if (file.isEmpty()) {
+        return arguments;
+    }
+    static const QRegularExpression openFile(QStringLiteral("^/proc/\\d+/fd/\\d+$"));
+    for (QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("/memfd:")) || argument.endsWith(QLatin1String(" (deleted)")) ||
+            openFile.match(argument).hasMatch()) {
+            argument = file;
+        }
+    }
+    return arguments;
 }
 
 } // namespace
@@ -246,7 +269,7 @@ void BackendRun::CheckProgramsForStop()
         if (checks != stoppedChecksBeforeTold) {
             continue;
         }
-        const QString commandLine = Core::CommandLine::MaskedArgumentLine(Core::Platform::CommandLineOf(program));
+        const QString commandLine = Core::CommandLine::MaskedArgumentLine(ProgramCommandLine(program));
         Log::LogWarning(QString("<%1> The program '%2' (process %3) of the back end (process %4) is stopped; the run "
                                 "waits until it is continued.")
                             .arg(tag, commandLine, QString::number(program), QString::number(groupLeader)));

@@ -1,5 +1,7 @@
 #include "installclient/sequence/payload_data.h"
 
+#include "core/user_visible_strings_base.h"
+
 #include <QFileInfo>
 
 namespace ZolvaInstaller::InstallClient {
@@ -8,6 +10,11 @@ namespace {
 
 const QString missingPayloadStart = QStringLiteral("The payload file '");
 const QString copyFailedStart = QStringLiteral("The package's file '");
+// Only a package can bring a file its manifest gives no address for: the
+// installer's own cache of manifests (a modify without a package) holds
+// none of them.
+constexpr const char* MissingPayloadFromPackageOnly =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[MissingPayloadFromPackageOnly]");
 
 } // namespace
 
@@ -20,7 +27,8 @@ QString MissingPayloadError(const PayloadData& payload)
                 ? QString("not in the download cache at '%1'").arg(payload.destination)
                 : QString("neither at '%1' nor in the download cache at '%2'").arg(local, payload.destination);
     if (payload.url.isEmpty()) {
-        text += ", and its manifest gives no address to download it from";
+        return text + ", and its manifest gives no address to download it from. " +
+               Core::UserVisibleStringsBase::Translate(MissingPayloadFromPackageOnly);
     }
     return text + ".";
 }

@@ -28,6 +28,13 @@ using Core::Log;
 
 using namespace SequenceWalks;
 
+namespace {
+
+constexpr const char* DownloadOnlyWithoutBootstrapper =
+    QT_TRANSLATE_NOOP("UserVisibleStrings", "[DownloadOnlyWithoutBootstrapper]");
+
+} // namespace
+
 void SequenceCreator::StartBuild(ComponentGraph* graph)
 {
     if (!graph || !graph->root) {
@@ -173,8 +180,10 @@ void SequenceCreator::CreateDownloadSequence(OperationsSequence& sequence, Compo
         }
     }
     if (url.isEmpty()) {
+        // A download-only folder is installed from later by the bootstrapper
+        // it carries; a package that gives none cannot make one.
         throw Core::MalformedPackageException(
-            "Bootstrapper is required in includes section of package manifest for download-only mode.");
+            Core::UserVisibleStringsBase::Translate(DownloadOnlyWithoutBootstrapper));
     }
     PushBack(sequence, CreateProtectDownloadLocationOperation("Protecting download location...", downloadLocation));
     PushBack(sequence, CreateDownloadBootstrapperOperation(url, downloadLocation, checkSums, downloadManager));

@@ -19,6 +19,7 @@
 #include "tests/support/test_signer.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -242,8 +243,28 @@ TEST_F(StowkeeperHandleTest, ABackEndThatCannotBeTrustedLeavesNoHandleAndSaysWhy
          {}},
         {"back end changed after signing", [&](const TestPackage& package) { append(program(package)); }, corrupted,
          "Failed to validate stowkeeper executable checksum."},
-        {"back end missing", [&](const TestPackage& package) { QFile::remove(program(package)); }, corrupted,
-         "Failed to validate stowkeeper executable checksum."},
+        // A back end that is not there is told as missing, where it was
+        // looked for, not as refused or corrupted.
+        {"back end missing", [&](const TestPackage& package) { QFile::remove(program(package)); },
+         [&](const TestPackage& package) {
+             return QString("[BackEndProgramMissing|Program[%1]|Manifest[%2]]")
+                 .arg(program(package), package.StowkeeperManifestPath());
+         },
+         {}},
+        {"manifest missing", [](const TestPackage& package) { QFile::remove(package.StowkeeperManifestPath()); },
+         [](const TestPackage& package) {
+             return QString("[BackEndManifestMissing|Manifest[%1]]").arg(package.StowkeeperManifestPath());
+         },
+         {}},
+        {"folder missing",
+         [](const TestPackage& package) {
+             QDir(QFileInfo(package.StowkeeperManifestPath()).absolutePath()).removeRecursively();
+         },
+         [](const TestPackage& package) {
+             return QString("[BackEndFolderMissing|Folder[%1]]")
+                 .arg(QFileInfo(package.StowkeeperManifestPath()).absolutePath());
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,15 +50,16 @@ TEST_P(InstallerManifestRefusal, NamesTheRuleThatFailed)
         ASSERT_TRUE(file.open(QIODevice::Append));
         ASSERT_EQ(file.write(" "), 1);
     }
-    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"--silent", "--list-products"}}) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        const TestRunResult run = RunWithLogs(package, arguments);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.standardError.contains(QString("The manifest file '%1' ").arg(manifest) +
-                                               QString(refusal.told).replace("%1", manifest)))
-            << run.standardError.toStdString();
-        EXPECT_TRUE(run.standardError.contains("The log files are in ")) << run.standardError.toStdString();
-    }
+    const TestRunResult run = RunWithLogs(package, {"--silent", "--list-products"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardError.contains(QString("The manifest file '%1' ").arg(manifest) +
+                                           QString(refusal.told).replace("%1", manifest)))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains("The log files are in ")) << run.standardError.toStdString();
+    // The help reads no manifest.
+    const TestRunResult help = RunWithLogs(package, {"--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.standardError.toStdString();
+    EXPECT_TRUE(help.standardOutput.contains("--package-path")) << help.standardOutput.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallerManifestRefusal, ::testing::ValuesIn(refusalCases),

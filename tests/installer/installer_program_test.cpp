@@ -355,26 +355,48 @@ TEST_F(InstallerLayout, AnUnknownOptionEndsEveryModeBeforeAnythingIsLoaded)
     }
 }
 
-TEST_F(InstallerLayout, EveryModeNeedsTheSignedManifest)
+// The help and a refused command line read no manifest: they are given
+// beside a manifest without its signature, and where none lies beside the
+// program (a bare build folder); every other mode needs the signed manifest.
+TEST_F(InstallerLayout, EveryModeButTheHelpAndARefusedCommandLineNeedsTheSignedManifest)
 {
-    ASSERT_TRUE(QFile::remove(package.InstallerManifestPath() + ".sig"));
-    TestRunResult run = RunWithLogs(package, {"--help"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardError.contains("The installer failed: ")) << run.standardError.toStdString();
+    struct Spoil {
+        const char* name;
+        QString removed;
+        QString told; // why the other modes are refused
+    };
+    const QString manifest = package.InstallerManifestPath();
+    for (const Spoil& spoil :
+         {Spoil{"unsigned", manifest + ".sig", "' has no signature file '" + manifest + ".sig'."},
+          Spoil{"missing", manifest,
+                QString("The installer failed: Failed to load manifest file.\nThe installer manifest %1 does not "
+                        "exist.")
+                    .arg(manifest)}}) {
+        SCOPED_TRACE(spoil.name);
+        ASSERT_TRUE(QFile::remove(spoil.removed));
 
-    EXPECT_TRUE(run.standardError.contains("' has no signature file '" + package.InstallerManifestPath() + ".sig'."))
-        << run.standardError.toStdString();
-    EXPECT_TRUE(run.standardError.contains("The log files are in ")) << run.standardError.toStdString();
+        TestRunResult run = RunWithLogs(package, {"--help"});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardOutput.contains(" --silent --action install --product-id ")) << run.standardOutput.toStdString();
+        EXPECT_TRUE(run.standardOutput.contains("  2  --action update found no update")) << run.standardOutput.toStdString();
+        EXPECT_FALSE(run.standardError.contains("manifest")) << run.standardError.toStdString();
 
-    ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
-    run = RunWithLogs(package, {"--help"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_FALSE(run.standardOutput.contains("--package-path")) << "no help without the manifest";
-    EXPECT_TRUE(run.standardError.contains(
-        QString("The installer failed: Failed to load manifest file.\nThe installer manifest %1 does not exist.")
-            .arg(package.InstallerManifestPath())))
-        << run.standardError.toStdString();
-    EXPECT_FALSE(run.standardError.contains("signature")) << "a missing file is not a bad signature";
+        run = RunWithLogs(package, {"--version"});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.standardError.contains("The command line cannot be used: Unknown option '--version'."))
+            << run.standardError.toStdString();
+        EXPECT_FALSE(run.standardError.contains("manifest")) << run.standardError.toStdString();
+
+        run = RunWithLogs(package, {"--silent", "--list-products"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_FALSE(run.standardOutput.contains("--package-path")) << "no listing without the manifest";
+        EXPECT_TRUE(run.standardError.contains("The installer failed: ")) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(spoil.told)) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains("The log files are in ")) << run.standardError.toStdString();
+        if (spoil.removed == manifest) {
+            EXPECT_FALSE(run.standardError.contains("signature")) << "a missing file is not a bad signature";
+        }
+    }
 }
 
 // A window run whose installer program fails its check starts no probe, and

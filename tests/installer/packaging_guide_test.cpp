@@ -299,6 +299,33 @@ TEST_F(PackagingGuide, AMissingPayloadIsReportedAsMissingAndLeavesWhatTheGuideSa
     EXPECT_EQ(InstalledFiles(), QStringList());
 }
 
+// A component added back without the package: its archive is nowhere the
+// installer can reach (the guide's payloads give no address), so the run
+// names the file and says what brings it, and changes nothing; the
+// guide's command with the package then adds it.
+TEST_F(PackagingGuide, AComponentAddedBackWithoutThePackageIsRefusedWithTheRemedy)
+{
+    const QList<Step> steps = StepsOfTheGuide();
+    GuideShell shell(tree);
+    ASSERT_EQ(RunStepsUpTo(shell, steps, "modify", Settings(), TrustTheRoot()), QString());
+    const QStringList kept = InstalledFiles();
+    ASSERT_EQ(kept, QStringList({"bin/example-notes", "share/example-notes/README.txt"}));
+    const QString addBack = "\"$installer\" --silent --action modify --product-id example.notes "
+                            "--components default:+example.notes.spelling";
+    QString output;
+    ASSERT_TRUE(shell.Run("add-back", addBack + "\n", output, true)) << Described("add-back", output);
+    EXPECT_TRUE(output.contains("@@ exit 1")) << Described("add-back", output);
+    EXPECT_TRUE(output.contains("The payload file 'spelling.zip' is missing")) << Described("add-back", output);
+    EXPECT_TRUE(output.contains("its manifest gives no address to download it from. Only a package folder that holds "
+                                "the file can bring it: run the installer again with --package-path and that folder."))
+        << Described("add-back", output);
+    EXPECT_EQ(InstalledFiles(), kept);
+
+    ASSERT_TRUE(shell.Run("add-back-with-package", addBack + " --package-path \"$package\"\n", output))
+        << Described("add-back-with-package", output);
+    EXPECT_EQ(ReadFile(Installed("share/example-notes/words.txt")), "colour\ncolor\n");
+}
+
 // The guide ships the installer's folders to be unpacked anywhere: moved
 // away from where the tools step made them, the installer still finds its
 // back end and installs and removes the example.

@@ -234,7 +234,13 @@ TEST_F(SignedTexts, WithTheTranslationGoneTheBuiltInEnglishTextsServe)
     EXPECT_TRUE(whole.logged.contains("it does not exist")) << Described(whole);
 
     ASSERT_TRUE(QFile::remove(package.InstallerManifestPath()));
-    const TestRunResult run = RunWithLogs(package, {"--help"});
+    // The help needs no manifest, and is English too.
+    const TestRunResult help = RunWithLogs(package, {"--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.standardError.toStdString();
+    EXPECT_TRUE(help.standardOutput.contains("Log files: in a folder below ")) << help.standardOutput.toStdString();
+    EXPECT_FALSE(help.standardOutput.contains("[InstallerHelp")) << help.standardOutput.toStdString();
+
+    const TestRunResult run = RunWithLogs(package, {"--list-products"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardError.contains(
         QString("The installer failed: Failed to load manifest file.\nThe installer manifest %1 does not exist.")

@@ -735,6 +735,18 @@ protected:
                             QStringList{"--product-ver", productVersion, "--package-path", package.PackageFolder(), "--download-dir",
                                         QDir(package.Root()).filePath("downloads")});
         }
+        if (name == "MissingBackEnd") {
+            const QString folder = QFileInfo(package.StowkeeperManifestPath()).absolutePath();
+            EXPECT_TRUE(QFile::rename(folder, folder + ".away"));
+            const SilentRunResult run = Install();
+            EXPECT_TRUE(QFile::rename(folder + ".away", folder));
+            return run;
+        }
+        if (name == "PackagePathIsAFile") {
+            QStringList arguments = runs.ActionArguments("install", productId, productVersion, installDir);
+            arguments[arguments.indexOf("--package-path") + 1] = package.PackageManifestPath();
+            return runs.Run(arguments);
+        }
         if (name == "UnknownProduct") {
             return runs.Run(runs.ActionArguments("install", "zolva.nothing", productVersion, installDir));
         }
@@ -789,13 +801,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to validate integrity of stowkeeper executable file"},
         // The package names no bootstrapper to download with the packages.
         RefusedCase{"DownloadOnlyWithoutBootstrapper", 1, "The installer finished with code 1.",
-                    "Bootstrapper is required in includes section of package manifest for download-only mode."},
+                    "This package includes no bootstrapper, so its products cannot be downloaded for a later "
+                    "installation (download only)"},
+        // The back end's folder is gone: told as missing where it was looked for.
+        RefusedCase{"MissingBackEnd", 1, "The back end (stowkeeper) is missing: the folder '", "does not exist."},
         RefusedCase{"UnknownProduct", 1, "The product 'zolva.nothing 2024.1' was not found in the package", ""},
         RefusedCase{"TamperedSignature", 1, "The package '%1' could not be loaded.",
                     "does not match its signature file"},
         RefusedCase{"MissingSignature", 1, "The package '%1' could not be loaded.", "has no signature file '"},
         RefusedCase{"MissingPackageFolder", 1, "The package '%1' could not be loaded.",
-                    "No package manifest found '%1'"},
+                    "The package folder '%1' does not exist."},
+        RefusedCase{"PackagePathIsAFile", 1, "is a file, not a package folder.", ""},
         RefusedCase{"SecondInstall", 1, "The product 'Zolva Studio 2024.1' is already installed.", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

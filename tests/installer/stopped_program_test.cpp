@@ -6,6 +6,7 @@
 #include "tests/installer/installer_runs.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/no_programs_in.h"
 #include "tests/support/offline_product_package.h"
 #include "tests/support/silent_installer_runs.h"
 
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <signal.h>
+#include <unistd.h>
 
 namespace ZolvaInstaller::Testing {
 namespace stopped_program_test {
@@ -63,11 +67,25 @@ TEST(StoppedProgram, AProgramStoppedByATerminalsStopSignalIsContinuedAndTheInsta
     }
 }
 
+struct WhereItRuns {
+    const char* name;
+    // The package folder and the installer's folders (its download cache
+    // among them) run no programs: the program runs from a private copy,
+    // which the process list shows as a deleted or memory file.
+    bool fromCopy;
+};
+
+class StoppedBySigstop : public ::testing::TestWithParam<WhereItRuns> {};
+
 // A program stopped by SIGSTOP is someone's choice and is waited out; the
-// installer's console and log say what the run waits on (the program, its
-// process), once, and the install completes once it is continued.
-TEST(StoppedProgram, AProgramStoppedBySigstopIsToldOnTheConsoleOnceAndTheInstallCompletesWhenContinued)
+// installer's console and log say what the run waits on (the program by its
+// package's file, wherever it runs from, and its process), once, and the
+// install completes once it is continued.
+TEST_P(StoppedBySigstop, IsToldOnTheConsoleOnceByItsFileAndTheInstallCompletesWhenContinued)
 {
+    if (GetParam().fromCopy && ::geteuid() != 0) {
+        GTEST_SKIP() << "mounting file systems needs root";
+    }
     TempTree outside;
     const QString pidFile = outside.Join("program");
     const QByteArray body =
@@ -77,6 +95,13 @@ TEST(StoppedProgram, AProgramStoppedBySigstopIsToldOnTheConsoleOnceAndTheInstall
     HttpTestServer server;
     TestPackage package(WithCorePostInstallProgram(server.Url(""), "after.sh", body));
     ServePackageFolder(server, package);
+    std::unique_ptr<NoProgramsIn> packageFolder;
+    std::unique_ptr<NoProgramsIn> home;
+    if (GetParam().fromCopy) {
+        packageFolder = std::make_unique<NoProgramsIn>(package.PackageFolder());
+        home = std::make_unique<NoProgramsIn>(QDir(package.Root()).filePath("home"));
+        ASSERT_TRUE(packageFolder->IsMounted() && home->IsMounted());
+    }
     SilentInstallerRuns runs(package);
     const QString installDir = QDir(package.Root()).filePath("install");
     qint64 program = 0;
@@ -90,7 +115,7 @@ TEST(StoppedProgram, AProgramStoppedBySigstopIsToldOnTheConsoleOnceAndTheInstall
     const std::unique_ptr<QProcess> installer =
         runs.Start(runs.ActionArguments("install", productId, productVersion, installDir), logs);
     ASSERT_TRUE(installer->waitForStarted());
-    const QRegularExpression told("The run waits: the program '[^']*after\\.sh[^']*' \\(process (\\d+)\\) is stopped "
+    const QRegularExpression told("The run waits: the program '[^']*/after\\.sh' \\(process (\\d+)\\) is stopped "
                                   "and the run goes on once it is continued");
     QString console;
     QRegularExpressionMatch line;
@@ -128,6 +153,10 @@ TEST(StoppedProgram, AProgramStoppedBySigstopIsToldOnTheConsoleOnceAndTheInstall
     EXPECT_EQ(FilesBelow(installDir).filter(QRegularExpression("^(?!logs/)")),
               InstalledNames({coreId, docsId, pluginsId}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, StoppedBySigstop,
+                         ::testing::Values(WhereItRuns{"InPlace", false}, WhereItRuns{"FromACopy", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace stopped_program_test

@@ -99,9 +99,10 @@ TEST_F(WindowModuleRefused, ASilentInstallAndRemovalWorkThere)
     EXPECT_EQ(Installed(), QStringList());
 }
 
-// Each mode reads the installer's own signed manifest first; with no memory
-// file to check it from, each says that the check cannot be made, why (the
-// log's reason) and what the installer needs, and nothing is installed.
+// Each mode but the help reads the installer's own signed manifest first;
+// with no memory file to check it from, each says that the check cannot be
+// made, why (the log's reason) and what the installer needs, and nothing is
+// installed. The help, which reads no manifest, is given there.
 TEST_F(WindowModuleRefused, WhereMemoryFilesAreRefusedAltogetherEveryModeSaysThatNoManifestCanBeChecked)
 {
     const QString manifest = package.InstallerManifestPath();
@@ -120,7 +121,6 @@ TEST_F(WindowModuleRefused, WhereMemoryFilesAreRefusedAltogetherEveryModeSaysTha
         {"silent", QStringList{"--silent", "--eula", "accept", "--action", "install", "--install-dir", installDir} +
                        product},
         {"listing", QStringList{"--list-products", "--package-path", package.PackageFolder()}},
-        {"help", {"--help"}},
     };
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.mode);
@@ -136,6 +136,9 @@ TEST_F(WindowModuleRefused, WhereMemoryFilesAreRefusedAltogetherEveryModeSaysTha
             << LogOf(run).toStdString();
         EXPECT_EQ(Installed(), QStringList());
     }
+    const TestRunResult help = WindowRun({"--help"}, {"--all"});
+    EXPECT_EQ(help.exitCode, 0) << help.standardError.toStdString();
+    EXPECT_TRUE(help.standardOutput.contains("--package-path")) << help.standardOutput.toStdString();
 }
 
 } // namespace

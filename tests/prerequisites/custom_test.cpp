@@ -264,7 +264,9 @@ TEST_F(CustomTest, TheFailuresOfACheckerThatGaveNoAnswerSayWhy)
         EXPECT_EQ(Verdicts(results), everyIdFails) << c.name;
         const QStringList told = Unanswered(results);
         ASSERT_EQ(told.size(), 1) << c.name << ": " << told.join(" / ").toStdString();
-        EXPECT_TRUE(told.first().startsWith("[PreRequisiteCustomCheckerUnanswered|Reason[")) << told.first().toStdString();
+        // The checker is named by its file, whatever the reason says.
+        EXPECT_TRUE(told.first().startsWith("[PreRequisiteCustomCheckerUnanswered|Checker[" + c.fileName + "]|Reason["))
+            << told.first().toStdString();
         EXPECT_TRUE(told.first().contains(c.told)) << c.name << ": " << told.first().toStdString();
     }
     // A checker that answered adds nothing to the id's description.

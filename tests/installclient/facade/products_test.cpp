@@ -98,8 +98,13 @@ TEST_F(InstallerTest, FoldersWithoutAUsableManifestFailToLoadWithTheUserInterfac
         QString signatureError; // empty: none expected
     };
     const QString tamperedManifest = tampered.Path() + "/packagemanifest.json";
+    // A path that leads nowhere, or to a file, is told as such.
+    const QString absent = empty.Path() + "/absent";
+    const QString file = tamperedManifest;
     for (const Case& c :
-         {Case{empty.Path(), QString("No package manifest found '%1'").arg(empty.Path()), {}},
+         {Case{absent, QString("[PackageFolderNotFound|Folder[%1]|Manifest[packagemanifest.json]]").arg(absent), {}},
+          Case{file, QString("[PackagePathIsAFile|Path[%1]|Manifest[packagemanifest.json]]").arg(file), {}},
+          Case{empty.Path(), QString("No package manifest found '%1'").arg(empty.Path()), {}},
           Case{onlySignature.Path(), QString("No package manifest found '%1'").arg(onlySignature.Path()), {}},
           Case{tampered.Path(), QString("Invalid signature of package manifest '%1'").arg(tamperedManifest),
                QString("Signature verification failed.\nThe manifest file '%1' does not match its signature file "

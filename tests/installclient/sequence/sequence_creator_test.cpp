@@ -189,8 +189,7 @@ TEST_F(SequenceCreatorTest, DownloadOnlyWithoutABootstrapperAppendsNothing)
             creator.CreateDownloadSequence(sequence, &built, &package, "/downloads/R", nullptr);
             ADD_FAILURE() << "built";
         } catch (const Core::MalformedPackageException& exception) {
-            EXPECT_EQ(exception.GetReason(),
-                      "Bootstrapper is required in includes section of package manifest for download-only mode.");
+            EXPECT_EQ(exception.GetReason(), "[DownloadOnlyWithoutBootstrapper]");
         }
         EXPECT_TRUE(sequence.operations.empty());
         EXPECT_EQ(creator.GetOperationCounter(), 0u);
