@@ -108,12 +108,9 @@ bool MoveFileEntry(const QString& source, const QString& destination)
     return false;
 }
 
-QList<QString> RemoveFSEntries(const QList<QString>& paths)
-{
-    return RemoveFSEntries(paths, QStringLiteral("/"));
-}
+namespace {
 
-QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folder)
+QList<QString> RemoveEntriesBelow(const QList<QString>& paths, const QString& folder, FolderWalk::Mounts mounts)
 {
     // Every entry is reached from the folder, one segment at a time and
     // without following links: paths longer than the system's limit are
@@ -143,7 +140,7 @@ QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folde
             below.append(absolute);
         }
     }
-    const std::vector<FileRemovalLanes::Outcome> outcomes = FileRemovalLanes::Remove(base, below, given);
+    const std::vector<FileRemovalLanes::Outcome> outcomes = FileRemovalLanes::Remove(base, below, given, 0, mounts);
     QList<QString> directories;
     QList<QString> left;
     for (qsizetype index = 0; index < paths.size(); ++index) {
@@ -158,7 +155,7 @@ QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folde
             left.append(cleaned[index]);
         }
     }
-    FolderWalk walk(base);
+    FolderWalk walk(base, mounts);
     std::stable_sort(directories.begin(), directories.end(),
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& directory : directories) {
@@ -183,6 +180,23 @@ QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folde
         }
     }
     return left;
+}
+
+} // namespace
+
+QList<QString> RemoveFSEntries(const QList<QString>& paths)
+{
+    return RemoveFSEntries(paths, QStringLiteral("/"));
+}
+
+QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folder)
+{
+    return RemoveEntriesBelow(paths, folder, FolderWalk::Mounts::Crossed);
+}
+
+QList<QString> RemoveFSEntriesOnOneMount(const QList<QString>& paths, const QString& folder)
+{
+    return RemoveEntriesBelow(paths, folder, FolderWalk::Mounts::NotCrossed);
 }
 
 void RemoveFile(const QString& path)

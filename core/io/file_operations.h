@@ -30,6 +30,11 @@ QList<QString> RemoveFSEntries(const QList<QString>& paths);
 // entries below it are reached without following links. A listed path that
 // does not lie below the folder is returned, untouched.
 QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folder);
+// The same for what an installation made in its folder: nothing is reached
+// below a folder something is mounted on (a volume, or a bind mount of a
+// folder from elsewhere that a program mounted there): such an entry is
+// returned, and what the mount shows stays.
+QList<QString> RemoveFSEntriesOnOneMount(const QList<QString>& paths, const QString& folder);
 // Removes a file; throws IOException when it exists and cannot be deleted.
 void RemoveFile(const QString& path);
 // Removes a tree's empty directories bottom-up, the directory included.

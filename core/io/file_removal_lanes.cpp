@@ -1,6 +1,5 @@
 #include "core/io/file_removal_lanes_p.h"
 
-#include "core/io/folder_walk_p.h"
 #include "core/log/log.h"
 
 #include <QHash>
@@ -43,6 +42,10 @@ FileRemovalLanes::Outcome RemoveOne(FolderWalk& walk, const QString& absolute, c
     }
     // An entry the walk cannot reach may still be there: it is no more
     // removed than one that refused.
+    if (kind == EntryKind::Unreachable && reachError == EXDEV) {
+        Log::LogError(QString("Unable to remove '%1': something is mounted on a folder on its way.").arg(absolute));
+        return Outcome::Left;
+    }
     Log::LogError(QString("Unable to remove '%1', reason: '%2'.")
                       .arg(absolute, QString::fromLocal8Bit(
                                          std::strerror(kind == EntryKind::Unreachable ? reachError : error))));
@@ -58,7 +61,8 @@ int FileRemovalLanes::LaneCount(qsizetype entries, qsizetype folders)
 }
 
 std::vector<FileRemovalLanes::Outcome> FileRemovalLanes::Remove(const QString& base, const QList<QString>& entries,
-                                                                const QList<QString>& shown, int lanes)
+                                                                const QList<QString>& shown, int lanes,
+                                                                FolderWalk::Mounts mounts)
 {
     // The entries folder by folder, the folders in the order they first come.
     QHash<QStringView, qsizetype> folderIndex;
@@ -77,7 +81,7 @@ std::vector<FileRemovalLanes::Outcome> FileRemovalLanes::Remove(const QString& b
     std::vector<Outcome> outcomes(size_t(entries.size()), Outcome::Left);
     std::atomic<size_t> nextFolder{0};
     const auto lane = [&] {
-        FolderWalk walk(base);
+        FolderWalk walk(base, mounts);
         for (size_t folder = nextFolder++; folder < folders.size(); folder = nextFolder++) {
             for (const qsizetype index : folders[folder]) {
                 outcomes[size_t(index)] =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/io/folder_walk_p.h"
+
 #include <QList>
 #include <QString>
 
@@ -28,9 +30,11 @@ public:
     // Removes the files and links among `entries` (absolute and clean, below
     // `base`) on up to `lanes` lanes (0: as many as pay); one outcome per
     // entry, in their order. `shown` gives the names the log lines use (the
-    // entries when empty).
+    // entries when empty); `mounts` whether the walks go onto a folder
+    // something is mounted on below the base.
     static std::vector<Outcome> Remove(const QString& base, const QList<QString>& entries,
-                                       const QList<QString>& shown = {}, int lanes = 0);
+                                       const QList<QString>& shown = {}, int lanes = 0,
+                                       FolderWalk::Mounts mounts = FolderWalk::Mounts::Crossed);
 };
 
 } // namespace ZolvaInstaller::Core::IO

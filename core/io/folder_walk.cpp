@@ -1,5 +1,7 @@
 #include "core/io/folder_walk_p.h"
 
+#include "core/platform/same_mount_folder.h"
+
 #include <QFile>
 #include <QStringView>
 
@@ -95,8 +97,12 @@ bool FolderWalk::OpenBase()
 
 bool FolderWalk::Step(const QString& segment)
 {
-    const int next =
-        ::openat(descriptor, QFile::encodeName(segment).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // What is mounted inside the tree (a bind mount of a user's folder, say)
+    // is not what was made there.
+    const QByteArray name = QFile::encodeName(segment);
+    const int next = mounts == Mounts::Crossed || segment == QStringLiteral("..")
+                         ? ::openat(descriptor, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                         : Platform::OpenSubFolderOnSameMount(descriptor, name.constData());
     if (next < 0) {
         const int error = errno;
         Close();

@@ -17,11 +17,15 @@ enum class EntryKind { Missing, Directory, Other, Unreachable };
 // made below. The last folder reached is kept open, so entries of one folder
 // cost one look-up each. A step that fails for any other reason than a
 // missing entry (a link or a file where a folder was, no permission) makes
-// the entry unreachable, which is not the same as gone. One walk serves one
-// thread.
+// the entry unreachable, which is not the same as gone; so does, in a walk
+// that crosses no mount, a folder something is mounted on (EXDEV). One walk
+// serves one thread.
 class FolderWalk {
 public:
-    explicit FolderWalk(const QString& base) : base(base) {}
+    // Whether a step may go down onto a folder something is mounted on.
+    enum class Mounts { Crossed, NotCrossed };
+
+    explicit FolderWalk(const QString& base, Mounts mounts = Mounts::Crossed) : base(base), mounts(mounts) {}
     FolderWalk(const FolderWalk&) = delete;
     FolderWalk& operator=(const FolderWalk&) = delete;
     ~FolderWalk() { Close(); }
@@ -41,12 +45,14 @@ private:
     // was there on the way down), then down segment by segment.
     int OpenParentOf(const QString& path);
     bool OpenBase();
-    // Moves the open folder one segment, never through a link.
+    // Moves the open folder one segment, never through a link (nor down onto
+    // another mount when they are not crossed: EXDEV).
     bool Step(const QString& segment);
     std::pair<dev_t, ino_t> Identity() const;
     void Close();
 
     const QString base; // absolute and clean
+    const Mounts mounts;
     int descriptor = -1;
     QString openParent; // the path of the open folder, as last asked for
     // The segments from the base to the open folder, and what each folder on

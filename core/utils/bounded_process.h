@@ -47,7 +47,8 @@ struct BoundedRunResult {
 
 // Runs a program (no shell) with nothing on its standard input and waits for
 // its end within the bounds, on the calling thread and without an event
-// loop. The program runs in a session of its own, without a terminal (one
+// loop. It works in an empty folder of its own, removed after it (with what
+// the program left there), never in this process's working folder. The program runs in a session of its own, without a terminal (one
 // it opens, /dev/tty, cannot be opened); when it ends or is
 // stopped, every process it started that is still there is ended, those that
 // left the group (setsid()) too, so none is left behind. A program that

@@ -96,9 +96,18 @@ LibraryActionHelper::Outcome LibraryActionHelper::Call(const QString& library, c
         return outcome;
     }
     input.close();
+    // The function works in an empty folder beside its input and result, not
+    // in the back end's working folder (the one the user started the run
+    // from): a file it writes by a relative name stays in the private folder
+    // and goes with it.
+    const QString work = QDir(folder).filePath("work");
+    if (!QDir().mkdir(work)) {
+        outcome.reason = QString("no working folder could be made for the function in '%1'").arg(folder);
+        return outcome;
+    }
     int exitCode = 0;
-    const bool failed = LaunchProcess(Program(), {Mode, library, function, folder}, QString(), outcome.output,
-                                      exitCode, waitLimitMs);
+    const bool failed =
+        LaunchProcess(Program(), {Mode, library, function, folder}, work, outcome.output, exitCode, waitLimitMs);
     const QByteArray result = ReadSmallFile(QDir(folder).filePath("result"));
     if (result.startsWith(returnedMark)) {
         bool number = false;

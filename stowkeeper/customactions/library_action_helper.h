@@ -36,7 +36,8 @@ public:
     static int Run(int argc, char* argv[]);
 
     // Calls `function` of `library` with `text` in a helper started from
-    // Program(); `folder` is a folder only this user can reach.
+    // Program(); `folder` is a folder only this user can reach, and the
+    // function works in its empty sub-folder "work".
     static Outcome Call(const QString& library, const QString& function, const QByteArray& text,
                         const QString& folder, int waitLimitMs);
 

@@ -649,7 +649,7 @@ void ArchiveInstallUnit::ArchiveUnitImpl::RemoveListed(const QString& listFile, 
         }
     }
     removed += LeftTemporaries(removed);
-    const QList<QString> left = Core::IO::RemoveFSEntries(removed, installation.Folder());
+    const QList<QString> left = Core::IO::RemoveFSEntriesOnOneMount(removed, installation.Folder());
     // Only folders the install made go, once empty; without a record of
     // them (an older install) every empty folder does.
     const std::optional<QSet<QString>> made = LoadCreatedFolders(CreatedFoldersFileOf(listFile));

@@ -876,7 +876,7 @@ void CupInstallUnit::CupUnitImpl::Uninstall()
     QList<QString> left;
     for (auto& [folder, entries] : byFolder) {
         entries += LeftTemporaries(entries);
-        left += Core::IO::RemoveFSEntries(entries, folder);
+        left += Core::IO::RemoveFSEntriesOnOneMount(entries, folder);
         removed += entries;
     }
     // Only folders the install made go, once empty, the mapped folders
