@@ -430,8 +430,9 @@ void SizeFilter::CountUndeclaredArchives()
             pool.start([&ahead, request] { ahead.Make(request); });
         }
         // A termination signal (or an abandoned run) calls off what the
-        // count has not done yet: a task not started does nothing, a read
-        // ends at its next block, and nothing after the count is checked.
+        // count has not done yet: a task not started does nothing, a read or
+        // a checksum check ends at its next block, and nothing after the
+        // count is checked.
         const auto calledOff = [&ahead] { return ahead.CalledOff(); };
         for (std::size_t index = 0; index < archives.size(); ++index) {
             if (archives[index].archive.isEmpty()) {
@@ -452,7 +453,7 @@ void SizeFilter::CountUndeclaredArchives()
             if (!archives[index].checksums.isEmpty()) {
                 pool.start([&archive = archives[index], &calledOff] {
                     if (!calledOff()) {
-                        Core::Utils::VerifyFileChecksum(archive.archive, archive.checksums);
+                        Core::Utils::VerifyFileChecksum(archive.archive, archive.checksums, calledOff);
                     }
                 });
             }
