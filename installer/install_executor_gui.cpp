@@ -34,6 +34,7 @@
 
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace ZolvaInstaller::InstallClient {
 
@@ -105,6 +106,23 @@ InstallExecutorGUI::InstallExecutorGUI(std::unique_ptr<Parser> parser, int argc,
 void InstallExecutorGUI::CancelOnSignal(int signalNumber)
 {
     Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
+    StopForSignal();
+}
+
+void InstallExecutorGUI::StopOnCalledOffChecks(DataModel::PreRequisiteSequence sequence)
+{
+    Log::LogWarning(QString("<Installer> The checks of sequence %1 are called off (signal %2): the run is cancelled.")
+                        .arg(DataModel::ValueOf(sequence))
+                        .arg(Core::Platform::TerminationSignals::FirstReceived()));
+    StopForSignal();
+}
+
+void InstallExecutorGUI::StopForSignal()
+{
+    if (std::exchange(stoppedForSignal, true)) {
+        Log::LogInfo("<Installer> The window stops for the signal already.");
+        return;
+    }
     QWindow* window = MainWindow();
     if (window == nullptr) {
         // No window yet: nothing has started that could be undone, and a
@@ -450,6 +468,8 @@ void InstallExecutorGUI::LoadMainWindow()
     }
     registerInstallerTypes();
     connect(installer.get(), &IInstaller::installationCompleted, this, &InstallExecutorGUI::onInstallActionCompleted,
+            Qt::UniqueConnection);
+    connect(installer.get(), &IInstaller::PrerequisitesCalledOff, this, &InstallExecutorGUI::StopOnCalledOffChecks,
             Qt::UniqueConnection);
 
     Log::LogInfo("Creating qml presenter...");

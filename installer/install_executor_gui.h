@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodel/datamodel_enums.h"
 #include "installclient/enumerations.h"
 #include "installer/install_executor.h"
 #include "ui/mouse_helper.h"
@@ -111,6 +112,12 @@ private:
     // its end; otherwise the window closes at once. A second signal ends
     // the run at once.
     void CancelOnSignal(int signalNumber);
+    // The checks before an installation were called off by a signal whose
+    // own notice may still be on its way: the window stops as for it. No
+    // action runs yet, so the window closes.
+    void StopOnCalledOffChecks(DataModel::PreRequisiteSequence sequence);
+    // What a signal does, once (a second signal ends the process itself).
+    void StopForSignal();
 
     QString splashScreen;
     int splashScreenScaleFactor = 100;
@@ -127,6 +134,7 @@ private:
     std::optional<int> startOutcome;
     // An action of the window has ended (its status set the exit code).
     bool actionEnded = false;
+    bool stoppedForSignal = false;
     // Declared after what it binds to, so it goes first: its windows and
     // bindings still read the QML facade while they are torn down.
     std::unique_ptr<QQmlApplicationEngine> engine;

@@ -225,6 +225,7 @@ int InstallExecutorSilent::Run()
             [this](const QString& url) { DownloadsStarted(QStringList{url}); });
     connect(facade, &IInstaller::FileFetchEnded, this, &InstallExecutorSilent::FileFetchEnded);
     connect(facade, &IInstaller::PrerequisitesChecked, this, &InstallExecutorSilent::CheckPrerequisitesResponse);
+    connect(facade, &IInstaller::PrerequisitesCalledOff, this, &InstallExecutorSilent::CancelOnCalledOffChecks);
     connect(facade, &IInstaller::LoadProductUnifiedPackagesComplete, this,
             &InstallExecutorSilent::LoadProductUnifiedPackagesComplete);
     connect(facade, &IInstaller::installationCompleted, this, &InstallExecutorSilent::ProceedInstallationCompleteEvent);
@@ -827,6 +828,20 @@ void InstallExecutorSilent::ProceedInstallationCompleteEvent(ExecutionStatus sta
 void InstallExecutorSilent::CancelOnSignal(int signalNumber)
 {
     Log::LogWarning(QString("<Installer> Signal %1 received: the run is cancelled.").arg(signalNumber));
+    Cancel();
+}
+
+void InstallExecutorSilent::CancelOnCalledOffChecks(DataModel::PreRequisiteSequence sequence)
+{
+    const int signalNumber = Core::Platform::TerminationSignals::FirstReceived();
+    Log::LogWarning(QString("<Installer> The checks of sequence %1 are called off (%2): the run is cancelled.")
+                        .arg(DataModel::ValueOf(sequence))
+                        .arg(signalNumber != 0 ? QString("signal %1").arg(signalNumber) : QString("abandoned")));
+    Cancel();
+}
+
+void InstallExecutorSilent::Cancel()
+{
     if (completed || cancelRequested) {
         return;
     }

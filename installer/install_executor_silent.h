@@ -78,8 +78,13 @@ public slots:
     void FileFetchEnded(const QString& url);
     void TellWhatIsWaitedFor();
     void CancelOnSignal(int signalNumber);
+    // The checks were called off, by a signal whose own notice may still be
+    // on its way: the run is cancelled as the signal cancels it.
+    void CancelOnCalledOffChecks(DataModel::PreRequisiteSequence sequence);
 
 private:
+    // What a signal's cancel does, once its line is written.
+    void Cancel();
     // From the configuration to the product the command line names and its
     // version; a code when the run ends there.
     std::optional<int> ChooseProduct(QString& productId, QString& version, QString& language);

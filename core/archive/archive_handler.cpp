@@ -205,11 +205,14 @@ qint64 ArchiveHandler::GetUncompressedSize(const QString& archivePath)
     return total;
 }
 
-QList<ArchiveFileSize> ArchiveHandler::GetFileSizes(const QString& archivePath)
+QList<ArchiveFileSize> ArchiveHandler::GetFileSizes(const QString& archivePath, const std::function<bool()>& stop)
 {
-    FileArchiveIterator entries(archivePath);
+    FileArchiveIterator entries(archivePath, stop);
     QList<ArchiveFileSize> files;
     while (entries.Next()) {
+        if (stop && stop()) {
+            throw CoreException(QString("The reading of '%1' is called off").arg(archivePath));
+        }
         if (entries.GetFileType() != AE_IFREG || archive_entry_hardlink(entries.GetEntry())) {
             continue;
         }

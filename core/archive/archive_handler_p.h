@@ -51,7 +51,7 @@ public:
     ReturnCode GetStatus() const override;
     QString GetErrorMessage() const override;
     qint64 GetUncompressedSize(const QString& archivePath) override;
-    QList<ArchiveFileSize> GetFileSizes(const QString& archivePath) override;
+    QList<ArchiveFileSize> GetFileSizes(const QString& archivePath, const std::function<bool()>& stop = {}) override;
 
 public slots:
     void Interrupt() override;

@@ -7,9 +7,12 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace ZolvaInstaller::Core::Archive {
 
@@ -26,9 +29,17 @@ void CloseAndFree(archive* handle)
     archive_read_free(handle);
 }
 
-la_ssize_t ReadFeed(archive* handle, void* feed, const void** block)
+constexpr const char* calledOff = "the reading is called off";
+
+la_ssize_t ReadFeed(archive* handle, void* source, const void** block)
 {
-    GunzipFeed& gunzip = *static_cast<GunzipFeed*>(feed);
+    FileArchiveIterator::Feed& feed = *static_cast<FileArchiveIterator::Feed*>(source);
+    if (feed.stopped || (feed.stop && feed.stop())) {
+        feed.stopped = true;
+        archive_set_error(handle, ECANCELED, "%s", calledOff);
+        return ARCHIVE_FATAL;
+    }
+    GunzipFeed& gunzip = *feed.gunzip;
     const ssize_t size = gunzip.Next(block);
     if (size < 0) {
         archive_set_error(handle, -1, "%s", gunzip.Error().c_str());
@@ -120,8 +131,9 @@ QString ArchiveIterator::GetSymlink() const
     return entry ? Utf8OrEmpty(archive_entry_symlink(entry)) : QString();
 }
 
-FileArchiveIterator::FileArchiveIterator(const QString& path)
+FileArchiveIterator::FileArchiveIterator(const QString& path, std::function<bool()> stop)
 {
+    feed.stop = std::move(stop);
     verifyReturn(archive_read_support_format_all(handle.get()), ARCHIVE_OK, "extract::archive_read_support_format_all",
                  nullptr);
     const QByteArray name = path.toUtf8();
@@ -133,8 +145,11 @@ FileArchiveIterator::FileArchiveIterator(const QString& path)
     struct stat openedStatus;
     if (descriptor >= 0 && ::fstat(descriptor, &openedStatus) == 0 && S_ISREG(openedStatus.st_mode) &&
         GunzipFeed::IsGzip(descriptor)) {
-        feed = std::make_unique<GunzipFeed>(descriptor);
-        const int opened = archive_read_open(handle.get(), feed.get(), nullptr, ReadFeed, nullptr);
+        feed.gunzip = std::make_unique<GunzipFeed>(descriptor);
+        const int opened = archive_read_open(handle.get(), &feed, nullptr, ReadFeed, nullptr);
+        if (feed.stopped) {
+            throw CoreException(calledOff);
+        }
         verifyReturn(opened, ARCHIVE_OK, "extract::archive_read_open_filename", archive_error_string(handle.get()));
         return;
     }
@@ -145,6 +160,18 @@ FileArchiveIterator::FileArchiveIterator(const QString& path)
     // account of why), is read by libarchive from its name.
     const int opened = archive_read_open_filename(handle.get(), name.constData(), blockSize);
     verifyReturn(opened, ARCHIVE_OK, "extract::archive_read_open_filename", archive_error_string(handle.get()));
+}
+
+bool FileArchiveIterator::Next()
+{
+    try {
+        return ArchiveIterator::Next();
+    } catch (const CoreException&) {
+        if (feed.stopped) {
+            throw CoreException(calledOff);
+        }
+        throw;
+    }
 }
 
 FileArchiveIterator::~FileArchiveIterator()

@@ -56,13 +56,25 @@ private:
 // An archive file of any format and compression that libarchive reads. A
 // gzip file is inflated on a thread of its own (GunzipFeed) while this one
 // reads its entries.
+// A `stop` that answers true ends the inflation of a gzip file at its next
+// block: Next (or the constructor) throws CoreException saying the reading
+// is called off, whatever libarchive makes of the missing bytes.
 class FileArchiveIterator : public ArchiveIterator {
 public:
-    explicit FileArchiveIterator(const QString& path);
+    explicit FileArchiveIterator(const QString& path, std::function<bool()> stop = {});
     ~FileArchiveIterator() override;
 
+    bool Next() override;
+
+    // What libarchive reads a gzip file from.
+    struct Feed {
+        std::unique_ptr<GunzipFeed> gunzip;
+        std::function<bool()> stop;
+        bool stopped = false; // the stop answered true
+    };
+
 private:
-    std::unique_ptr<GunzipFeed> feed;
+    Feed feed;
 };
 
 // One compressed stream held in memory, read as a single entry whose data is

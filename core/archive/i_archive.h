@@ -105,8 +105,11 @@ public:
     // The regular files among the entries (not folders, links or hard
     // links), in archive order, read from the headers alone; throws
     // CoreException for an archive that cannot be read to its end and for a
-    // negative size.
-    virtual QList<ArchiveFileSize> GetFileSizes(const QString& archivePath) = 0;
+    // negative size. A `stop` that answers true ends the reading with a
+    // CoreException: it is asked at each entry and, while a gzip file is
+    // inflated, at each block.
+    virtual QList<ArchiveFileSize> GetFileSizes(const QString& archivePath,
+                                                const std::function<bool()>& stop = {}) = 0;
 
 signals:
     void ProgressChanged(const QString& currentEntry, unsigned int size);

@@ -21,10 +21,13 @@ constexpr qint64 kBlockSize = 1 << 20;
 }
 
 // Reads the file from where it stands to its end into the digest.
-QByteArray HashWithOpenSsl(QFile& file, StreamingDigest& digest)
+QByteArray HashWithOpenSsl(QFile& file, StreamingDigest& digest, const std::function<bool()>& stop = {})
 {
     QByteArray block(kBlockSize, Qt::Uninitialized);
     for (;;) {
+        if (stop && stop()) {
+            throw CoreException("The checksum calculation is called off.");
+        }
         const qint64 read = file.read(block.data(), kBlockSize);
         if (read < 0) {
             ThrowReadError();
@@ -52,7 +55,7 @@ QByteArray HashWithQt(QFile& file, QCryptographicHash::Algorithm algorithm)
 
 }  // namespace
 
-QByteArray FileHash(const QString& path, QCryptographicHash::Algorithm algorithm)
+QByteArray FileHash(const QString& path, QCryptographicHash::Algorithm algorithm, const std::function<bool()>& stop)
 {
     QFile file(path);
     if (!file.exists()) {
@@ -62,7 +65,7 @@ QByteArray FileHash(const QString& path, QCryptographicHash::Algorithm algorithm
         throw IO::IOException("Checksum calculation failed. Unable to open file for reading.");
     }
     StreamingDigest digest(algorithm);
-    return digest.IsValid() ? HashWithOpenSsl(file, digest) : HashWithQt(file, algorithm);
+    return digest.IsValid() ? HashWithOpenSsl(file, digest, stop) : HashWithQt(file, algorithm);
 }
 
 QByteArray OpenFileHash(QFile& file, QCryptographicHash::Algorithm algorithm)
@@ -74,9 +77,10 @@ QByteArray OpenFileHash(QFile& file, QCryptographicHash::Algorithm algorithm)
     return digest.IsValid() ? HashWithOpenSsl(file, digest) : HashWithQt(file, algorithm);
 }
 
-QString FileHashAsString(const QString& path, QCryptographicHash::Algorithm algorithm)
+QString FileHashAsString(const QString& path, QCryptographicHash::Algorithm algorithm,
+                         const std::function<bool()>& stop)
 {
-    return QString::fromUtf8(FileHash(path, algorithm).toHex());
+    return QString::fromUtf8(FileHash(path, algorithm, stop).toHex());
 }
 
 std::string HashToHexString(const std::vector<unsigned char>& bytes)

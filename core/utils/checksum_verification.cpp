@@ -41,9 +41,10 @@ void LogAnsweredEarlier(const QString& path)
         QString("<VerifyFileChecksum>: '%1' passed this check earlier in this run and is unchanged.").arg(path));
 }
 
-// Logs the outcome of a comparison, or why it could not be made.
+// Logs the outcome of a comparison, or why it could not be made: a check
+// that was called off (`*calledOff` set) is not a failure of the file.
 template <class Compare>
-bool Judge(const QString& path, Compare compare)
+bool Judge(const QString& path, Compare compare, const bool* calledOff = nullptr)
 {
     try {
         if (compare()) {
@@ -52,21 +53,27 @@ bool Judge(const QString& path, Compare compare)
         }
         Log::LogWarning(QString("<VerifyFileChecksum>: Checksum of the file '%1' is not correct.").arg(path));
     } catch (const CoreException& e) {
-        Log::LogError(QString("File '%1' checksum verification failed. Reason: %2").arg(path, e.GetReason()));
+        if (calledOff && *calledOff) {
+            Log::LogInfo(QString("<VerifyFileChecksum>: The check of '%1' is called off before its end.").arg(path));
+        } else {
+            Log::LogError(QString("File '%1' checksum verification failed. Reason: %2").arg(path, e.GetReason()));
+        }
     }
     return false;
 }
 
 }  // namespace
 
-bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected,
+                        const std::function<bool()>& stop)
 {
     if (VerifiedFiles::IsKnownGood(path, algorithm, expected)) {
         LogAnsweredEarlier(path);
         return true;
     }
     const VerifiedFiles::Snapshot before = VerifiedFiles::Take(path);
-    const bool matches = CompareLogged(path, Crypto::FileHashAsString(path, AsQtHashAlgorithm(algorithm)), expected);
+    const bool matches =
+        CompareLogged(path, Crypto::FileHashAsString(path, AsQtHashAlgorithm(algorithm), stop), expected);
     if (matches) {
         VerifiedFiles::Remember(path, algorithm, expected, before);
     }
@@ -104,13 +111,16 @@ void LogPassedEarlier(const QString& path)
     LogCorrect(path);
 }
 
-bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected)
+bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected,
+                  const std::function<bool()>& stop)
 {
     if (!QFileInfo::exists(path)) {
         LogMissing(path);
         return false;
     }
-    return Judge(path, [&] { return VerifyFileChecksum(path, algorithm, expected); });
+    bool calledOff = false;
+    const auto noted = [&] { return calledOff = stop && stop(); };
+    return Judge(path, [&] { return VerifyFileChecksum(path, algorithm, expected, noted); }, &calledOff);
 }
 
 bool VerifyChosenContent(const QByteArray& content, const QString& path, ChecksumAlgorithm algorithm,

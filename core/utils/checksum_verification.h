@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <concepts>
+#include <functional>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -48,8 +49,10 @@ const Checksum& GetChecksumToVerify(const QList<Checksum>& checksums)
 QCryptographicHash::Algorithm AsQtHashAlgorithm(ChecksumAlgorithm algorithm);
 
 // Whether the file's hash equals `expected` (in any letter case). Throws
-// what hashing throws for a missing or unreadable file.
-bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
+// what hashing throws for a missing or unreadable file, and once `stop`
+// (asked before each block read) answers true.
+bool VerifyFileChecksum(const QString& path, ChecksumAlgorithm algorithm, const QString& expected,
+                        const std::function<bool()>& stop = {});
 // VerifyFileChecksum for a file whose `digest` (raw bytes) was computed as
 // its content was written: the same comparison and log line, nothing read.
 bool VerifyArrivedDigest(const QString& path, const QByteArray& digest, const QString& expected);
@@ -61,7 +64,9 @@ void LogMissing(const QString& path);
 // The lines of a check answered from an earlier check of the unchanged file.
 void LogPassedEarlier(const QString& path);
 // Verifies against one chosen checksum, logging the outcome; never throws.
-bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected);
+// A check that `stop` ends is logged as called off and fails.
+bool VerifyChosen(const QString& path, ChecksumAlgorithm algorithm, const QString& expected,
+                  const std::function<bool()>& stop = {});
 // The same for bytes read from the file at `path`.
 bool VerifyChosenContent(const QByteArray& content, const QString& path, ChecksumAlgorithm algorithm,
                          const QString& expected);
@@ -72,16 +77,18 @@ QString ListedFileKey(const QString& file);
 }  // namespace ChecksumDetail
 
 // Whether the file passes the strongest of the listed checksums; a file for
-// which nothing is listed passes. Never throws.
+// which nothing is listed passes. Never throws. A `stop` that answers true
+// (asked before each block read) ends the check as failed.
 template <ChecksumEntry Checksum>
-bool VerifyFileChecksum(const QString& path, const QList<Checksum>& checksums)
+bool VerifyFileChecksum(const QString& path, const QList<Checksum>& checksums,
+                        const std::function<bool()>& stop = {})
 {
     if (checksums.isEmpty()) {
         ChecksumDetail::LogNoChecksums(path);
         return true;
     }
     const Checksum& chosen = GetChecksumToVerify(checksums);
-    return ChecksumDetail::VerifyChosen(path, chosen.GetAlgorithm(), chosen.GetValue());
+    return ChecksumDetail::VerifyChosen(path, chosen.GetAlgorithm(), chosen.GetValue(), stop);
 }
 
 // VerifyFileChecksum for a file that is installed, extracted or run: a file

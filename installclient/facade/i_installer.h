@@ -299,6 +299,10 @@ signals:
                                          QHash<QString, int64_t> directorySizes,
                                          DataModel::PreRequisites commonPreRequisites);
     void PrerequisitesChecked(DataModel::PreRequisiteSequence);
+    // The checks of the sequence were called off before they ended (a
+    // termination signal, or the run abandoned before its installation):
+    // nothing was decided and nothing passed; the run ends as cancelled.
+    void PrerequisitesCalledOff(DataModel::PreRequisiteSequence);
     void DownloadProgress(qulonglong current, qulonglong total, qulonglong speed);
     void FileIntegrityCheckProgress(QString filePath, int progress);
     void StatisticsSendingStarted();

@@ -173,6 +173,8 @@ void Installer::CreateWorkers()
             });
     connect(preRequisitesChecker, &PreRequisitesChecker::PreRequisitesCheckFinished, this,
             &Installer::ProcessPreRequisitesResults);
+    connect(preRequisitesChecker, &PreRequisitesChecker::PreRequisitesCheckCalledOff, this,
+            &Installer::ProcessPreRequisitesCalledOff);
 
     ideIntegrationSetter = new IDEIntegrationSetter();
     toWorkerThread(ideIntegrationSetter);

@@ -237,6 +237,8 @@ private slots:
                                               const QString& restrictedSymbolsMessage, SetLocationStatus status);
     void ProcessPreRequisitesResults(const PreRequisiteManager::ExecutedPrerequisites& prerequisitesResults,
                                      DataModel::PreRequisiteSequence preRequisiteSequence);
+    // The worker's checks were called off: the request ends without a result.
+    void ProcessPreRequisitesCalledOff(DataModel::PreRequisiteSequence preRequisiteSequence);
     void UpdateComponentsSize();
     void CalculateSizeFilter();
     void ResetSizeFilter();

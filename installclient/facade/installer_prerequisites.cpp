@@ -16,6 +16,7 @@
 #include "installclient/engine/filters/size_filter.h"
 #include "installclient/engine/component_data.h"
 #include "installclient/package/package.h"
+#include "installclient/package/payload_copies_ahead.h"
 #include "installclient/package/product.h"
 #include "installclient/stowkeeper.h"
 #include "metavariables/meta_variables_manager.h"
@@ -165,6 +166,16 @@ void Installer::CheckPrerequisitesBeforeInstall()
         Log::LogError(QString("Fail to resolve cache database path '%1'").arg(databaseFile));
     }
     AddRunFolderReserves(directorySizes, databaseResolved ? databaseFile : QString());
+    // A signal during the count: its sizes are partial, and the checks
+    // (a test file of the whole size among them) are not run for a run
+    // that ends anyway.
+    if (PayloadCopiesAhead& ahead = PayloadCopiesAhead::OfThisRun(); ahead.CalledOff()) {
+        Log::LogWarning("<Installer> The checks before the installation are called off: the run ends before its "
+                        "installation.");
+        ahead.Discard();
+        emit PrerequisitesCalledOff(PreRequisiteSequence::beforeInstall);
+        return;
+    }
     const DataModel::PreRequisites common =
         installerManifest ? installerManifest->GetPreRequisites() : DataModel::PreRequisites();
     SendWorkerRequest(
@@ -260,6 +271,12 @@ void Installer::ProcessPreRequisitesResults(const ExecutedPrerequisites& prerequ
 {
     ReleaseWorkerRequest();
     ProcessPreRequisitesResultsSync(prerequisitesResults, preRequisiteSequence);
+}
+
+void Installer::ProcessPreRequisitesCalledOff(PreRequisiteSequence preRequisiteSequence)
+{
+    ReleaseWorkerRequest();
+    emit PrerequisitesCalledOff(preRequisiteSequence);
 }
 
 void Installer::ProcessPreRequisitesResultsSync(const ExecutedPrerequisites& results, PreRequisiteSequence sequence)

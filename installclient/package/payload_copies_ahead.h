@@ -57,6 +57,10 @@ public:
     // (Core::Platform::TerminationSignals) calls them off as well: the run
     // that gets one installs nothing it has not installed yet.
     void Abandon();
+    // Whether the run was abandoned or got a termination signal: what is
+    // still to be done before its installation is called off. Safe from any
+    // thread.
+    bool CalledOff() const;
     // Puts the copy made of `source` for `destination` at its name, when the
     // check passed and `source` is the file copied, unchanged; the name and
     // its folders are noted in `durable`. False (nothing changed, the copy
@@ -64,8 +68,6 @@ public:
     bool Place(const QString& source, const QString& destination, Core::IO::DurableWrites& durable);
 
 private:
-    bool CalledOff() const;
-
     struct Copy {
         QString source;
         QString destination;

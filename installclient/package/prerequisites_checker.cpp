@@ -125,7 +125,24 @@ void PreRequisitesChecker::PreRequisitesCheckBeforeInstall(MetaVariables::MetaVa
 {
     Log::LogInfo("PreRequisitesCheckBeforeInstall");
     constexpr PreRequisiteSequence sequence = PreRequisiteSequence::beforeInstall;
+    PayloadCopiesAhead& ahead = PayloadCopiesAhead::OfThisRun();
+    // A signal that came while the checks ran: the stages left are not run,
+    // no test file is written, and nothing passes.
+    const auto calledOff = [&](const char* stage) {
+        if (!ahead.CalledOff()) {
+            return false;
+        }
+        Log::LogWarning(QString("PreRequisitesCheckBeforeInstall is called off before the %1: the run ends before "
+                                "its installation.")
+                            .arg(QLatin1String(stage)));
+        ahead.Discard();
+        emit PreRequisitesCheckCalledOff(sequence);
+        return true;
+    };
     ExecutedPrerequisites results;
+    if (calledOff("free disk space check")) {
+        return;
+    }
     if (metaVariablesManager) {
         RunGuarded(
             [&] {
@@ -133,7 +150,6 @@ void PreRequisitesChecker::PreRequisitesCheckBeforeInstall(MetaVariables::MetaVa
                 directorySizes = ResolvedFolders(directorySizes, *metaVariablesManager);
                 const Core::Platform::IVolumes& volumes =
                     environment.volumes ? *environment.volumes : Core::Platform::SystemVolumes();
-                PayloadCopiesAhead& ahead = PayloadCopiesAhead::OfThisRun();
                 PreRequisiteManager::PreRequisiteFreeDiskSpace freeSpace({}, directorySizes, ahead.Held(), volumes);
                 results = freeSpace.Execute(*metaVariablesManager, installMode, sequence, {});
                 // The copies made during the count get their names only
@@ -144,16 +160,22 @@ void PreRequisitesChecker::PreRequisitesCheckBeforeInstall(MetaVariables::MetaVa
                     ahead.Discard();
                 }
             },
-            [](const QString& reason) {
-                PayloadCopiesAhead::OfThisRun().Discard();
+            [&ahead](const QString& reason) {
+                ahead.Discard();
                 StageFailure("free disk space prerequisite")(reason);
             });
+        if (calledOff("permission check")) {
+            return;
+        }
         RunGuarded(
             [&] {
                 PreRequisiteManager::PreRequisitePermission permission({}, directorySizes.keys());
                 results.insert(permission.Execute(*metaVariablesManager, installMode, sequence, {}));
             },
             StageFailure("permission prerequisite"));
+        if (calledOff("signature check")) {
+            return;
+        }
         RunGuarded(
             [&] {
                 PreRequisiteManager::PreRequisiteSignedManifests signatures(
@@ -161,6 +183,9 @@ void PreRequisitesChecker::PreRequisitesCheckBeforeInstall(MetaVariables::MetaVa
                 results.insert(signatures.Execute(*metaVariablesManager, installMode, sequence, {}));
             },
             StageFailure("manifest signature prerequisite"));
+    }
+    if (calledOff("prerequisites filter")) {
+        return;
     }
     RunFilter(results, metaVariablesManager, componentGraph, installMode, sequence, commonPreRequisites);
     emit PreRequisitesCheckFinished(results, sequence);

@@ -21,7 +21,8 @@ namespace ZolvaInstaller::InstallClient {
 // worker thread and keeps nothing between runs.
 //
 // Every call answers with exactly one PreRequisitesCheckFinished, carrying
-// whatever the stages gathered. Each stage runs under its own handler: an
+// whatever the stages gathered, or (before installing only) with one
+// PreRequisitesCheckCalledOff. Each stage runs under its own handler: an
 // exception of the core family or any other std::exception is logged and the
 // later stages still run, so the facade's pending request always ends.
 class PreRequisitesChecker : public QObject {
@@ -38,6 +39,9 @@ signals:
     void
     PreRequisitesCheckFinished(const ZolvaInstaller::PreRequisiteManager::ExecutedPrerequisites& prerequisitesResults,
                                ZolvaInstaller::DataModel::PreRequisiteSequence preRequisiteSequence);
+    // The run was called off (PayloadCopiesAhead::CalledOff) before the
+    // checks ended: the stages left were not run, nothing passed.
+    void PreRequisitesCheckCalledOff(ZolvaInstaller::DataModel::PreRequisiteSequence preRequisiteSequence);
 
 public slots:
     // The prerequisites filter over the graph for the after-selection
@@ -50,7 +54,8 @@ public slots:
     // Free disk space for `directorySizes` (directory -> bytes), the
     // permissions of those directories, then the prerequisites filter for
     // the before-install sequence; a later stage's entry replaces an earlier
-    // one of the same id. Without a manager nothing runs.
+    // one of the same id. Without a manager nothing runs. A run called off
+    // before a stage ends the check there, without a result.
     void PreRequisitesCheckBeforeInstall(ZolvaInstaller::MetaVariables::MetaVariablesManager* metaVariablesManager,
                                          ZolvaInstaller::InstallClient::ComponentGraph* componentGraph,
                                          ZolvaInstaller::Core::InstallMode installMode,

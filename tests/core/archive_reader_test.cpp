@@ -274,6 +274,32 @@ TEST(ArchiveReading, FileSizesListTheRegularFilesFromTheHeadersAlone)
     EXPECT_THROW(handler->GetFileSizes(tree.Join("missing.zip")), CoreException);
 }
 
+// A stop that answers true ends the reading of the file sizes where it
+// stands and is not asked again: in a zip at the next entry, in a tgz also
+// within an entry whose data is inflated to be passed over (8 MiB here, the
+// stop asked once a block), so a large member is not read to its end first.
+TEST(ArchiveReading, FileSizesEndAtTheStepWhereTheStopAnswers)
+{
+    Testing::TempTree tree;
+    const std::unique_ptr<IArchive> handler = NewHandler();
+    const QList<ArchiveMember> members = {{"large", Kind::File, QByteArray(8 << 20, 'z'), {}},
+                                          {"small", Kind::File, QByteArray(3, 's'), {}}};
+    const struct {
+        const char* format;
+        const char* filter;
+        int stopAt; // the call of the stop that answers true
+    } cases[] = {{"zip", "", 2}, {"ustar", "gzip", 3}, {"ustar", "gzip", 6}};
+    for (const auto& [format, filter, stopAt] : cases) {
+        SCOPED_TRACE(QString("%1 %2, stop at call %3").arg(format, filter).arg(stopAt).toStdString());
+        const QString path = tree.Join(QString("stopped.%1.%2").arg(format, filter));
+        Testing::WriteArchive(path, format, filter, members);
+        int asked = 0;
+        const QString reason = ReasonOf([&] { handler->GetFileSizes(path, [&] { return ++asked >= stopAt; }); });
+        EXPECT_TRUE(reason.contains("called off")) << reason.toStdString();
+        EXPECT_EQ(asked, stopAt);
+    }
+}
+
 TEST(ArchiveReading, UncompressedSizeRefusesClaimsThatDoNotAddUp)
 {
     // Headers may claim any size: two of the largest overflow the sum, and a

@@ -1,6 +1,7 @@
 #include "core/utils/checksum_verification.h"
 
 #include "core/core_exception.h"
+#include "tests/support/log_lines_test.h"
 #include "tests/support/temp_tree.h"
 
 #include <QCryptographicHash>
@@ -57,6 +58,28 @@ TEST(ChecksumVerification, StrongestChecksumDecides)
     const QList<Sum> sums{{ChecksumAlgorithm::Sha256, "a"}, {ChecksumAlgorithm::Sha512, "b"},
                           {ChecksumAlgorithm::Sha512, "c"}};
     EXPECT_EQ(&Utils::GetChecksumToVerify(sums), &sums[1]);
+}
+
+class ChecksumVerificationLog : public LogLinesTest {};
+
+// A stop that answers true ends a check where it stands (before the next
+// 1 MiB block of the 8 MiB file here, the stop not asked again): the check
+// fails as called off, which the log says instead of a failed verification,
+// and the file itself still passes a check that is not stopped.
+TEST_F(ChecksumVerificationLog, AStopEndsTheCheckAtItsNextBlock)
+{
+    TempTree temp;
+    const QByteArray content(8 << 20, 'c');
+    const QString path = temp.WriteFile("large.bin", content);
+    const QList<Sum> sums{{ChecksumAlgorithm::Sha256, Hex(content, QCryptographicHash::Sha256)}};
+    int asked = 0;
+    const qsizetype mark = Mark();
+    EXPECT_FALSE(Utils::VerifyFileChecksum(path, sums, [&] { return ++asked >= 3; }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(LevelSince(mark, "ERROR"), QStringList());
+    EXPECT_EQ(LevelSince(mark, "MESSAGE"),
+              QStringList{"<VerifyFileChecksum>: The check of '" + path + "' is called off before its end."});
+    EXPECT_TRUE(Utils::VerifyFileChecksum(path, sums, [] { return false; }));
 }
 
 TEST(ChecksumVerification, AlgorithmMapping)

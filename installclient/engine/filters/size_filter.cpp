@@ -429,13 +429,21 @@ void SizeFilter::CountUndeclaredArchives()
         for (const PayloadCopiesAhead::Request& request : std::exchange(copiesAhead, {})) {
             pool.start([&ahead, request] { ahead.Make(request); });
         }
+        // A termination signal (or an abandoned run) calls off what the
+        // count has not done yet: a task not started does nothing, a read or
+        // a checksum check ends at its next block, and nothing after the
+        // count is checked.
+        const auto calledOff = [&ahead] { return ahead.CalledOff(); };
         for (std::size_t index = 0; index < archives.size(); ++index) {
             if (archives[index].archive.isEmpty()) {
                 continue;
             }
-            pool.start([&archive = archives[index], &read = reads[index], &installationFolder] {
+            pool.start([&archive = archives[index], &read = reads[index], &installationFolder, &calledOff] {
+                if (calledOff()) {
+                    return;
+                }
                 try {
-                    read.unpacked = ReadUnpackedFiles(archive.type, archive.archive, installationFolder);
+                    read.unpacked = ReadUnpackedFiles(archive.type, archive.archive, installationFolder, calledOff);
                 } catch (const Core::CoreException& exception) {
                     read.error = exception.GetReason();
                 } catch (...) {
@@ -443,12 +451,19 @@ void SizeFilter::CountUndeclaredArchives()
                 }
             });
             if (!archives[index].checksums.isEmpty()) {
-                pool.start([&archive = archives[index]] {
-                    Core::Utils::VerifyFileChecksum(archive.archive, archive.checksums);
+                pool.start([&archive = archives[index], &calledOff] {
+                    if (!calledOff()) {
+                        Core::Utils::VerifyFileChecksum(archive.archive, archive.checksums, calledOff);
+                    }
                 });
             }
         }
         pool.waitForDone();
+        if (calledOff()) {
+            Log::LogInfo("<SizeFilter> The count of the archives is called off: the run ends before its "
+                         "installation.");
+            return;
+        }
     }
     for (std::size_t index = 0; index < archives.size(); ++index) {
         const UndeclaredArchive& archive = archives[index];

@@ -46,14 +46,14 @@ std::unique_ptr<DataModel::FileListManifest> CupFileList(Core::Archive::IArchive
 } // namespace
 
 UnpackedFiles ReadUnpackedFiles(DataModel::ManifestType type, const QString& archivePath,
-                                const QString& installationFolder)
+                                const QString& installationFolder, const std::function<bool()>& stop)
 {
     const std::unique_ptr<Core::Archive::IArchive> archive =
         Core::Archive::ArchiveFactory::CreateArchiveHandler("libarchive");
     UnpackedFiles unpacked;
     if (type == DataModel::ManifestType::zip || type == DataModel::ManifestType::tgz) {
         QList<qint64>& sizes = unpacked.sizesByFolder[installationFolder];
-        for (const Core::Archive::ArchiveFileSize& file : archive->GetFileSizes(archivePath)) {
+        for (const Core::Archive::ArchiveFileSize& file : archive->GetFileSizes(archivePath, stop)) {
             sizes.append(file.size);
         }
         return unpacked;
@@ -62,8 +62,11 @@ UnpackedFiles ReadUnpackedFiles(DataModel::ManifestType type, const QString& arc
         throw Core::CoreException(QString("'%1' is not an archive that a component unpacks").arg(archivePath));
     }
     const std::unique_ptr<DataModel::FileListManifest> list = CupFileList(*archive, archivePath);
+    if (stop && stop()) {
+        throw Core::CoreException(QString("The reading of '%1' is called off").arg(archivePath));
+    }
     QHash<QString, qint64> sizeOf;
-    for (const Core::Archive::ArchiveFileSize& file : archive->GetFileSizes(archivePath)) {
+    for (const Core::Archive::ArchiveFileSize& file : archive->GetFileSizes(archivePath, stop)) {
         sizeOf.insert(QDir(file.name).path(), file.size);
     }
     const QMap<QString, QString> mapping = list->GetFolderMapping();

@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 namespace ZolvaInstaller::InstallClient {
 
 // What an archive component puts on disk, as far as its archive tells it
@@ -21,9 +23,10 @@ struct UnpackedFiles {
 
 // Reads the archive's headers (a cup's file list too). Throws
 // Core::CoreException for an archive that cannot be read, a cup without a
-// file list signed by a trusted signer, and a type that is not an archive.
+// file list signed by a trusted signer, and a type that is not an archive,
+// and once `stop` answers true (asked at each step of the reading).
 UnpackedFiles ReadUnpackedFiles(DataModel::ManifestType type, const QString& archivePath,
-                                const QString& installationFolder);
+                                const QString& installationFolder, const std::function<bool()>& stop = {});
 
 // The least room the files take on a volume with this block size: each file
 // that holds data takes whole blocks. An empty file takes none (its inode

@@ -49,6 +49,7 @@ TEST(IInstallerMetaObjectTest, SignalsInDeclarationOrderWithTheShortFormsOfDefau
         "PreRequisitesCheckBeforeInstall(MetaVariables::MetaVariablesManager*,ComponentGraph*,Core::InstallMode,"
         "QHash<QString,int64_t>,DataModel::PreRequisites)",
         "PrerequisitesChecked(DataModel::PreRequisiteSequence)",
+        "PrerequisitesCalledOff(DataModel::PreRequisiteSequence)",
         "DownloadProgress(qulonglong,qulonglong,qulonglong)",
         "FileIntegrityCheckProgress(QString,int)",
         "StatisticsSendingStarted()",

@@ -4,6 +4,7 @@
 #include "installclient/engine/dependency_builder.h"
 #include "installclient/engine/filters/prerequisites_filter.h"
 #include "installclient/engine/selection.h"
+#include "installclient/package/payload_copies_ahead.h"
 #include "prerequisites/free_disk_space.h"
 #include "prerequisites/permission.h"
 #include "prerequisites/signed_manifests.h"
@@ -227,6 +228,49 @@ TEST_F(PreRequisitesCheckerTest, AFreeSpaceCheckThatThrowsLeavesTheLaterStagesRu
         EXPECT_EQ(LevelSince(mark, "ERROR").filter("Exception occured"),
                   QStringList{"Exception occured during execution of free disk space prerequisite: 'no mount table'"})
             << c.what;
+    }
+}
+
+// A run called off (a termination signal, an abandoned run) before the
+// checks or while the free disk space is checked: the checks end there with
+// the one called-off answer, no result; the later stages do not run, nor
+// does the space check (and its test file) when the run was called off
+// first. Called off for the rest of the process, so each in a child.
+TEST_F(PreRequisitesCheckerTest, ARunCalledOffEndsTheChecksWhereTheyStand)
+{
+    const struct {
+        const char* what;
+        bool first; // called off before the checks, or as the volume is asked
+    } cases[] = {{"before the checks", true}, {"during the free disk space check", false}};
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                int asked = 0;
+                ThrowingVolumes callingOff([&] {
+                    ++asked;
+                    PayloadCopiesAhead::OfThisRun().Abandon();
+                });
+                PreRequisiteManager::PreRequisiteEnvironment calledOff = environment;
+                calledOff.volumes = &callingOff;
+                PreRequisitesChecker checker(calledOff);
+                QSignalSpy finished(&checker, &PreRequisitesChecker::PreRequisitesCheckFinished);
+                QSignalSpy ended(&checker, &PreRequisitesChecker::PreRequisitesCheckCalledOff);
+                if (c.first) {
+                    PayloadCopiesAhead::OfThisRun().Abandon();
+                }
+                const qsizetype mark = Mark();
+                checker.PreRequisitesCheckBeforeInstall(&variables, &graph, InstallMode::Install,
+                                                        {{target.Path(), 4096}}, common);
+                const bool laterStagesRan = !LinesSince(mark).filter("[PreRequisitePermission]").isEmpty() ||
+                                            !LinesSince(mark).filter("[PreRequisiteSignedManifests]").isEmpty();
+                const bool answeredOnce = ended.count() == 1 && finished.count() == 0 &&
+                                          ended[0][0].value<PreRequisiteSequence>() ==
+                                              PreRequisiteSequence::beforeInstall;
+                ::_exit((answeredOnce ? 0 : 1) | (laterStagesRan ? 2 : 0) | ((asked > 0) != c.first ? 0 : 4));
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.what << " (exit 1: not the one called-off answer, 2: a later stage ran, 4: the volume was "
+            << (c.first ? "asked" : "not asked") << ")";
     }
 }
 
