@@ -48,7 +48,9 @@ int OpenSubFolderOnSameMount(int parent, const char* name)
     how.flags = std::uint64_t(walkFlags);
     how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
     const long folder = ::syscall(SYS_openat2, parent, name, &how, sizeof how);
-    if (folder < 0 && errno == ENOSYS) {
+    // ENOSYS: a kernel before openat2; EPERM: a sandbox's system call filter
+    // that does not know it yet (a plain open never fails so for O_PATH).
+    if (folder < 0 && (errno == ENOSYS || errno == EPERM)) {
         return OpenAndCompareMounts(parent, name);
     }
     return int(folder);
