@@ -81,7 +81,6 @@ protected:
 TEST_F(UpdateProxyLaunchTest, TheProxyIsHandedOverNotListed)
 {
     PublishUpdate(Bundle(), {});
-    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
     Testing::EnvironmentOverride exitCode("EXIT_CODE", "0");
     const QStringList forms[] = {{"--proxy", "corp/alice:pw9@h:1"},
                                  {"--proxy", "http://corp/alice:pw9@h:1"},
@@ -91,6 +90,7 @@ TEST_F(UpdateProxyLaunchTest, TheProxyIsHandedOverNotListed)
         for (const QStringList& proxy : forms) {
             SCOPED_TRACE((syncMode ? "sync " : "detached ") + proxy.join(' ').toStdString());
             QFile::remove(Marker());
+            ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
             const qsizetype mark = Mark();
             EXPECT_EQ(checker->InstallUpdate(QStringList{"--silent"} + proxy, syncMode), ExecutionStatus::Success);
             ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
@@ -120,11 +120,11 @@ TEST_F(UpdateProxyLaunchTest, AHandoverOfABootstrapperThatDoesNotRunIsRemoved)
 {
     interpreter = scratch.Join("no-such-shell");
     PublishUpdate(Bundle(), {});
-    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
     const Testing::TempTree temporary;
     Testing::EnvironmentOverride temporaryFolder("TMPDIR", QFile::encodeName(temporary.Path()).constData());
     for (const bool syncMode : {true, false}) {
         SCOPED_TRACE(syncMode ? "sync" : "detached");
+        ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
         const qsizetype mark = Mark();
         EXPECT_EQ(checker->InstallUpdate({"--proxy", "corp/alice:pw9@h:1"}, syncMode), ExecutionStatus::Fail);
         EXPECT_FALSE(LevelSince(mark, "ERROR").filter("failed to launch").isEmpty());
@@ -161,17 +161,61 @@ TEST_F(AsyncInstallTest, StartsTheBootstrapperDetached)
 TEST_F(AsyncInstallTest, TheBootstrapperRunsFromTheCheckedFileNotFromItsPath)
 {
     PublishUpdate(Bundle(), {});
-    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
     Testing::EnvironmentOverride exitCode("EXIT_CODE", "0");
     for (const bool syncMode : {true, false}) {
         SCOPED_TRACE(syncMode ? "sync" : "detached");
         QFile::remove(Marker());
+        ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
         EXPECT_EQ(checker->InstallUpdate({"A"}, syncMode), ExecutionStatus::Success);
         ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
         const QString name = QString::fromUtf8(Testing::ReadFile(Marker() + ".name")).trimmed();
         EXPECT_TRUE(name.startsWith("/dev/fd/") || name.startsWith("/proc/self/fd/")) << name.toStdString();
         EXPECT_FALSE(name.contains(executableInBundle)) << name.toStdString();
     }
+}
+
+// What the update unpacked (the bootstrapper bundle, megabytes in a real
+// update) goes once the bootstrapper runs, waited for or detached, and the
+// bootstrapper still runs in full: it needs nothing of its folder. The log
+// folder keeps its log.
+TEST_F(AsyncInstallTest, WhatTheUpdateUnpackedGoesOnceTheBootstrapperRuns)
+{
+    PublishUpdate(Bundle(), {});
+    Testing::EnvironmentOverride exitCode("EXIT_CODE", "0");
+    for (const bool syncMode : {true, false}) {
+        SCOPED_TRACE(syncMode ? "sync" : "detached");
+        QFile::remove(Marker());
+        ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+        ASSERT_TRUE(Testing::IsPresent(UpdateFolder() + "/" + executableInBundle));
+
+        EXPECT_EQ(checker->InstallUpdate({"A"}, syncMode), ExecutionStatus::Success);
+
+        EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
+        ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
+        EXPECT_EQ(MarkerLines().first(), "A") << "the bootstrapper ran to its end";
+        EXPECT_TRUE(Testing::IsPresent(LogFolder() + "/main.log"));
+    }
+}
+
+// A bootstrapper that cannot run leaves nothing of its bundle either, and
+// neither does an update that was downloaded and never started once the run
+// ends.
+TEST_F(AsyncInstallTest, WhatTheUpdateUnpackedGoesWhenItNeverRuns)
+{
+    interpreter = scratch.Join("no-such-shell");
+    PublishUpdate(Bundle(), {});
+    for (const bool syncMode : {true, false}) {
+        SCOPED_TRACE(syncMode ? "sync" : "detached");
+        ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+        EXPECT_EQ(checker->InstallUpdate({"A"}, syncMode), ExecutionStatus::Fail);
+        EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
+    }
+
+    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    ASSERT_TRUE(Testing::IsPresent(UpdateFolder() + "/" + executableInBundle));
+    checker.reset();
+    EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
+    EXPECT_TRUE(Testing::IsPresent(LogFolder() + "/main.log"));
 }
 
 // Bundles whose bootstrapper must not start.
@@ -212,6 +256,7 @@ TEST_P(UnverifiedBootstrapperTest, FailsAndStartsNothing)
             QString("<ProductUpdateChecker::InstallUpdate> bootstrapper's executable checksum is invalid: '%1'.")
                 .arg(QFileInfo(executable).absoluteFilePath())));
     }
+    EXPECT_FALSE(Testing::IsPresent(UpdateFolder())) << "nothing of the refused bundle stays";
     EXPECT_EQ(Download(), Statuses{ExecutionStatus::Success}) << "a failed start ends the update";
 }
 
