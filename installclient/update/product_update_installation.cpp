@@ -514,9 +514,12 @@ ExecutionStatus ProductUpdateChecker::RunBootstrapper(const Core::Utils::Verifie
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    // The bootstrapper, and the installer it starts, take the lock while it
-    // runs in sync mode; a detached one is not lent it.
-    if (syncMode && singleInstance) {
+    // The bootstrapper, and the installer it starts, take the lock: lent
+    // while it runs in sync mode, handed over for good to a detached one,
+    // whose installer may start before this process has ended (this process
+    // does nothing that needs the lock once the update runs).
+    const bool lent = singleInstance && singleInstance->IsHeld();
+    if (lent) {
         singleInstance->Release();
     }
     const std::unique_ptr<Core::Utils::VerifiedProgram::Launch> launch =
@@ -528,15 +531,17 @@ ExecutionStatus ProductUpdateChecker::RunBootstrapper(const Core::Utils::Verifie
     // even if this process is ended while the update runs.
     RemoveUpdateDirectory();
     const bool finished = process.waitForFinished(-1);
-    if (syncMode && singleInstance) {
-        singleInstance->EnsureSingle();
-    }
     const int exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     // A detached bootstrapper that came to run takes the handover itself
     // (it outlives this process); otherwise nothing will read it any more.
     const bool detachedAndRunning = !syncMode && failure.isEmpty() && exitCode == 0;
     if (!detachedAndRunning) {
         HandedOverOptions::Remove(handover);
+    }
+    // Back from a bootstrapper waited for, or from one that never came to
+    // run, this process goes on as before.
+    if (lent && !detachedAndRunning) {
+        singleInstance->EnsureSingle();
     }
     if (!failure.isEmpty() || process.error() == QProcess::FailedToStart) {
         Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> failed to launch: %1")

@@ -118,6 +118,7 @@ TEST_F(UpdateProxyLaunchTest, TheProxyIsHandedOverNotListed)
 // handover behind, waited for or detached.
 TEST_F(UpdateProxyLaunchTest, AHandoverOfABootstrapperThatDoesNotRunIsRemoved)
 {
+    UseLock();
     interpreter = scratch.Join("no-such-shell");
     PublishUpdate(Bundle(), {});
     const Testing::TempTree temporary;
@@ -132,6 +133,7 @@ TEST_F(UpdateProxyLaunchTest, AHandoverOfABootstrapperThatDoesNotRunIsRemoved)
             << "the handover was written where this test looks";
         EXPECT_TRUE(QDir(temporary.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         EXPECT_FALSE(Testing::IsPresent(Marker()));
+        EXPECT_FALSE(LockFree()) << "the lock is this installer's again";
     }
 }
 
@@ -149,7 +151,10 @@ TEST_F(AsyncInstallTest, StartsTheBootstrapperDetached)
     ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
     EXPECT_EQ(MarkerLines(), (QStringList{"A", "--product-id", "zolva.product", "--product-ver",
                                           Core::Version("2.0").ToString(), "--product-lang", "de-de"}));
-    EXPECT_FALSE(LockFree()) << "a detached bootstrapper is not lent the lock";
+    // The installer a bootstrapper starts at once must not meet the lock of
+    // the installer that started the update and is only ending.
+    EXPECT_EQ(LockSeen(), "free") << "a detached bootstrapper is handed the lock";
+    EXPECT_TRUE(LockFree()) << "and it is not taken back";
     EXPECT_TRUE(LinesSince(mark).contains(
         "MESSAGE <ProductUpdateChecker::InstallUpdate> successfully launched, now we should exit"));
 }
