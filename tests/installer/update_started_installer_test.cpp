@@ -3,7 +3,6 @@
 // not refused for the old one's lock, and the old one leaves nothing of the
 // unpacked bootstrapper in its log folder.
 #include "tests/installer/update_channel_package.h"
-#include "tests/support/archive_builder.h"
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
@@ -12,7 +11,6 @@
 #include "tests/support/test_update_site.h"
 #include "tests/support/wait_until.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,24 +49,7 @@ protected:
                     "echo $? > '%2.part' && mv '%2.part' '%2'\n")
                 .arg(lock, marker, package.InstallerProgram(), productId, productVersion, scratch.Join("repair-logs"))
                 .toUtf8();
-        const QByteArray manifest =
-            R"({"id": "zolva.bootstrapper", "version": "2.0", "type": "bootstrapper",
-                "minimalInstallerVersion": "1.0", "minimalStowkeeperVersion": "1.0",
-                "payloads": [{"fileName": "bootstrapper", "sha256": ")" +
-            QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex() + R"("}]})";
-        const QString signedCopy = site.WriteLocal("bundle/bootstrapper.json", manifest);
-        const QString archive = scratch.Join("bootstrapper.zip");
-        using Kind = ArchiveMember::Kind;
-        const QString resources = "bootstrapper.app/Contents/Resources";
-        WriteArchive(archive, "zip", nullptr,
-                     {MakeMember("bootstrapper.app", Kind::Directory),
-                      MakeMember("bootstrapper.app/Contents", Kind::Directory),
-                      MakeMember("bootstrapper.app/Contents/MacOS", Kind::Directory),
-                      MakeMember("bootstrapper.app/Contents/MacOS/bootstrapper", Kind::File, script, {}, 0755),
-                      MakeMember(resources, Kind::Directory),
-                      MakeMember(resources + "/bootstrapper.json", Kind::File, manifest),
-                      MakeMember(resources + "/bootstrapper.json.sig", Kind::File, ReadFile(signedCopy + ".sig"))});
-        return ReadFile(archive);
+        return BootstrapperArchive(site, scratch.Path(), script);
     }
 
     TempTree scratch;

@@ -162,28 +162,11 @@ TEST_F(AsyncInstallTest, StartsTheBootstrapperDetached)
 // The bootstrapper that starts is the file whose checksum was checked, run
 // from the descriptor the check read, never opened again by its path (where
 // another file could lie by then): a script run so is named by its
-// descriptor, not by its path in the update folder.
-TEST_F(AsyncInstallTest, TheBootstrapperRunsFromTheCheckedFileNotFromItsPath)
-{
-    PublishUpdate(Bundle(), {});
-    Testing::EnvironmentOverride exitCode("EXIT_CODE", "0");
-    for (const bool syncMode : {true, false}) {
-        SCOPED_TRACE(syncMode ? "sync" : "detached");
-        QFile::remove(Marker());
-        ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
-        EXPECT_EQ(checker->InstallUpdate({"A"}, syncMode), ExecutionStatus::Success);
-        ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
-        const QString name = QString::fromUtf8(Testing::ReadFile(Marker() + ".name")).trimmed();
-        EXPECT_TRUE(name.startsWith("/dev/fd/") || name.startsWith("/proc/self/fd/")) << name.toStdString();
-        EXPECT_FALSE(name.contains(executableInBundle)) << name.toStdString();
-    }
-}
-
-// What the update unpacked (the bootstrapper bundle, megabytes in a real
-// update) goes once the bootstrapper runs, waited for or detached, and the
-// bootstrapper still runs in full: it needs nothing of its folder. The log
-// folder keeps its log.
-TEST_F(AsyncInstallTest, WhatTheUpdateUnpackedGoesOnceTheBootstrapperRuns)
+// descriptor, not by its path in the update folder. So what the update
+// unpacked (the bundle, megabytes in a real update) goes once the
+// bootstrapper runs, waited for or detached, and the bootstrapper still runs
+// to its end; the log folder keeps its log.
+TEST_F(AsyncInstallTest, TheBootstrapperRunsFromTheCheckedFileAndItsFolderGoes)
 {
     PublishUpdate(Bundle(), {});
     Testing::EnvironmentOverride exitCode("EXIT_CODE", "0");
@@ -192,12 +175,13 @@ TEST_F(AsyncInstallTest, WhatTheUpdateUnpackedGoesOnceTheBootstrapperRuns)
         QFile::remove(Marker());
         ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
         ASSERT_TRUE(Testing::IsPresent(UpdateFolder() + "/" + executableInBundle));
-
         EXPECT_EQ(checker->InstallUpdate({"A"}, syncMode), ExecutionStatus::Success);
-
         EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
         ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
         EXPECT_EQ(MarkerLines().first(), "A") << "the bootstrapper ran to its end";
+        const QString name = QString::fromUtf8(Testing::ReadFile(Marker() + ".name")).trimmed();
+        EXPECT_TRUE(name.startsWith("/dev/fd/") || name.startsWith("/proc/self/fd/")) << name.toStdString();
+        EXPECT_FALSE(name.contains(executableInBundle)) << name.toStdString();
         EXPECT_TRUE(Testing::IsPresent(LogFolder() + "/main.log"));
     }
 }
