@@ -278,6 +278,18 @@ void InstallExecutorGUI::SelectProduct()
     if (id.isEmpty()) {
         installer->GetActiveProductFromDownloadConfig(id, version, language);
     }
+    if (id.isEmpty() && parser->IsSet(Parser::PackagePath)) {
+        // A package of one product needs no naming of it: the window offers
+        // that product as if it had been named. Asked before the installer
+        // cache adds the installed products.
+        const QList<ComponentBaseInfo> offered = installer->GetProductsBaseInfo();
+        if (offered.size() == 1) {
+            std::tie(id, std::ignore, language) = offered.first().GetIndex();
+            version = std::get<1>(offered.first().GetIndex()).ToString();
+            Log::LogInfo(QString("The package holds the one product %1, offering it")
+                             .arg(DataModel::Manifest::GenerateObjectId(id, version, language)));
+        }
+    }
     if (id.isEmpty()) {
         return;
     }

@@ -175,6 +175,8 @@ ProductUpdateChecker::~ProductUpdateChecker()
     // are removed with this object; deleting its handle ends it.
     delete activeDownload.data();
     delete updateDownload.data();
+    // An update downloaded and never started is of no use to a later run.
+    RemoveUpdateDirectory();
 }
 
 void ProductUpdateChecker::SetCheckForUpdateInProgress(bool value)

@@ -177,6 +177,9 @@ private:
     // Removes a leftover update folder and makes it anew, private; false
     // (with its error logged) when that cannot be done.
     bool PrepareUpdateDirectory();
+    // Deletes the folder the update was unpacked into (links unfollowed),
+    // if this run made one; its logs are elsewhere and stay.
+    void RemoveUpdateDirectory();
     // Unpacks the checked archive into the update folder and puts the
     // update's package manifest beside it; false (logged) on any failure.
     bool UnpackUpdate(const Index& update, const ManifestData& archive, const Core::Utils::CheckedPayload& checked);

@@ -277,6 +277,7 @@ bool ProductUpdateChecker::PrepareUpdateDirectory()
         if (!RemoveTree(updateDirectory)) {
             Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be deleted.")
                               .arg(updateDirectory));
+            updateDirectory.clear();
             return false;
         }
     }
@@ -285,9 +286,26 @@ bool ProductUpdateChecker::PrepareUpdateDirectory()
         !Core::Platform::EnsurePrivateFolder(updateDirectory)) {
         Log::LogError(
             QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be created.").arg(updateDirectory));
+        // Whatever is at that name is not this run's.
+        updateDirectory.clear();
         return false;
     }
     return true;
+}
+
+void ProductUpdateChecker::RemoveUpdateDirectory()
+{
+    if (updateDirectory.isEmpty()) {
+        return;
+    }
+    if (RemoveTree(updateDirectory)) {
+        Log::LogInfo(QString("<ProductUpdateChecker::InstallUpdate> Removed the unpacked update '%1'.")
+                         .arg(updateDirectory));
+    } else {
+        Log::LogWarning(QString("<ProductUpdateChecker::InstallUpdate> The unpacked update '%1' could not be removed.")
+                            .arg(updateDirectory));
+    }
+    updateDirectory.clear();
 }
 
 void ProductUpdateChecker::UpdateDownloadFinished(const Index& update, const ManifestData& archive,
@@ -440,6 +458,7 @@ ExecutionStatus ProductUpdateChecker::InstallUpdate(QStringList arguments, bool 
     } catch (const Core::CoreException& exception) {
         Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> failed to load bootstrapper manifest: %1")
                           .arg(exception.GetReason()));
+        RemoveUpdateDirectory();
         updateLaunched = false;
         return ExecutionStatus::Fail;
     }
@@ -461,6 +480,9 @@ ExecutionStatus ProductUpdateChecker::InstallUpdate(QStringList arguments, bool 
     } else {
         result = RunBootstrapper(*program, executable, commandLine, handed, syncMode);
     }
+    // Started or refused, the update has no further use of what was
+    // unpacked: another try downloads it again.
+    RemoveUpdateDirectory();
     updateLaunched = false;
     return result;
 }
@@ -492,25 +514,34 @@ ExecutionStatus ProductUpdateChecker::RunBootstrapper(const Core::Utils::Verifie
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    // The bootstrapper, and the installer it starts, take the lock while it
-    // runs in sync mode; a detached one is not lent it.
-    if (syncMode && singleInstance) {
+    // The bootstrapper, and the installer it starts, take the lock: lent
+    // while it runs in sync mode, handed over for good to a detached one,
+    // whose installer may start before this process has ended (this process
+    // does nothing that needs the lock once the update runs).
+    const bool lent = singleInstance && singleInstance->IsHeld();
+    if (lent) {
         singleInstance->Release();
     }
     const std::unique_ptr<Core::Utils::VerifiedProgram::Launch> launch =
         program.RunIn(process, syncMode ? Separation::None : Separation::Detached);
     process.start(QIODevice::ReadWrite);
     const QString failure = launch->Failure();
+    // The bootstrapper runs from the descriptor that was checked, never from
+    // its folder: once it runs (or could not), the folder can go, and goes
+    // even if this process is ended while the update runs.
+    RemoveUpdateDirectory();
     const bool finished = process.waitForFinished(-1);
-    if (syncMode && singleInstance) {
-        singleInstance->EnsureSingle();
-    }
     const int exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     // A detached bootstrapper that came to run takes the handover itself
     // (it outlives this process); otherwise nothing will read it any more.
     const bool detachedAndRunning = !syncMode && failure.isEmpty() && exitCode == 0;
     if (!detachedAndRunning) {
         HandedOverOptions::Remove(handover);
+    }
+    // Back from a bootstrapper waited for, or from one that never came to
+    // run, this process goes on as before.
+    if (lent && !detachedAndRunning) {
+        singleInstance->EnsureSingle();
     }
     if (!failure.isEmpty() || process.error() == QProcess::FailedToStart) {
         Log::LogError(QString("<ProductUpdateChecker::InstallUpdate> failed to launch: %1")

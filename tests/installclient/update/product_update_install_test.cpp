@@ -81,7 +81,6 @@ protected:
 TEST_F(UpdateProxyLaunchTest, TheProxyIsHandedOverNotListed)
 {
     PublishUpdate(Bundle(), {});
-    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
     Testing::EnvironmentOverride exitCode("EXIT_CODE", "0");
     const QStringList forms[] = {{"--proxy", "corp/alice:pw9@h:1"},
                                  {"--proxy", "http://corp/alice:pw9@h:1"},
@@ -91,6 +90,7 @@ TEST_F(UpdateProxyLaunchTest, TheProxyIsHandedOverNotListed)
         for (const QStringList& proxy : forms) {
             SCOPED_TRACE((syncMode ? "sync " : "detached ") + proxy.join(' ').toStdString());
             QFile::remove(Marker());
+            ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
             const qsizetype mark = Mark();
             EXPECT_EQ(checker->InstallUpdate(QStringList{"--silent"} + proxy, syncMode), ExecutionStatus::Success);
             ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
@@ -118,13 +118,14 @@ TEST_F(UpdateProxyLaunchTest, TheProxyIsHandedOverNotListed)
 // handover behind, waited for or detached.
 TEST_F(UpdateProxyLaunchTest, AHandoverOfABootstrapperThatDoesNotRunIsRemoved)
 {
+    UseLock();
     interpreter = scratch.Join("no-such-shell");
     PublishUpdate(Bundle(), {});
-    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
     const Testing::TempTree temporary;
     Testing::EnvironmentOverride temporaryFolder("TMPDIR", QFile::encodeName(temporary.Path()).constData());
     for (const bool syncMode : {true, false}) {
         SCOPED_TRACE(syncMode ? "sync" : "detached");
+        ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
         const qsizetype mark = Mark();
         EXPECT_EQ(checker->InstallUpdate({"--proxy", "corp/alice:pw9@h:1"}, syncMode), ExecutionStatus::Fail);
         EXPECT_FALSE(LevelSince(mark, "ERROR").filter("failed to launch").isEmpty());
@@ -132,6 +133,7 @@ TEST_F(UpdateProxyLaunchTest, AHandoverOfABootstrapperThatDoesNotRunIsRemoved)
             << "the handover was written where this test looks";
         EXPECT_TRUE(QDir(temporary.Path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         EXPECT_FALSE(Testing::IsPresent(Marker()));
+        EXPECT_FALSE(LockFree()) << "the lock is this installer's again";
     }
 }
 
@@ -149,7 +151,10 @@ TEST_F(AsyncInstallTest, StartsTheBootstrapperDetached)
     ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
     EXPECT_EQ(MarkerLines(), (QStringList{"A", "--product-id", "zolva.product", "--product-ver",
                                           Core::Version("2.0").ToString(), "--product-lang", "de-de"}));
-    EXPECT_FALSE(LockFree()) << "a detached bootstrapper is not lent the lock";
+    // The installer a bootstrapper starts at once must not meet the lock of
+    // the installer that started the update and is only ending.
+    EXPECT_EQ(LockSeen(), "free") << "a detached bootstrapper is handed the lock";
+    EXPECT_TRUE(LockFree()) << "and it is not taken back";
     EXPECT_TRUE(LinesSince(mark).contains(
         "MESSAGE <ProductUpdateChecker::InstallUpdate> successfully launched, now we should exit"));
 }
@@ -157,21 +162,49 @@ TEST_F(AsyncInstallTest, StartsTheBootstrapperDetached)
 // The bootstrapper that starts is the file whose checksum was checked, run
 // from the descriptor the check read, never opened again by its path (where
 // another file could lie by then): a script run so is named by its
-// descriptor, not by its path in the update folder.
-TEST_F(AsyncInstallTest, TheBootstrapperRunsFromTheCheckedFileNotFromItsPath)
+// descriptor, not by its path in the update folder. So what the update
+// unpacked (the bundle, megabytes in a real update) goes once the
+// bootstrapper runs, waited for or detached, and the bootstrapper still runs
+// to its end; the log folder keeps its log.
+TEST_F(AsyncInstallTest, TheBootstrapperRunsFromTheCheckedFileAndItsFolderGoes)
 {
     PublishUpdate(Bundle(), {});
-    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
     Testing::EnvironmentOverride exitCode("EXIT_CODE", "0");
     for (const bool syncMode : {true, false}) {
         SCOPED_TRACE(syncMode ? "sync" : "detached");
         QFile::remove(Marker());
+        ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+        ASSERT_TRUE(Testing::IsPresent(UpdateFolder() + "/" + executableInBundle));
         EXPECT_EQ(checker->InstallUpdate({"A"}, syncMode), ExecutionStatus::Success);
+        EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
         ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
+        EXPECT_EQ(MarkerLines().first(), "A") << "the bootstrapper ran to its end";
         const QString name = QString::fromUtf8(Testing::ReadFile(Marker() + ".name")).trimmed();
         EXPECT_TRUE(name.startsWith("/dev/fd/") || name.startsWith("/proc/self/fd/")) << name.toStdString();
         EXPECT_FALSE(name.contains(executableInBundle)) << name.toStdString();
+        EXPECT_TRUE(Testing::IsPresent(LogFolder() + "/main.log"));
     }
+}
+
+// A bootstrapper that cannot run leaves nothing of its bundle either, and
+// neither does an update that was downloaded and never started once the run
+// ends.
+TEST_F(AsyncInstallTest, WhatTheUpdateUnpackedGoesWhenItNeverRuns)
+{
+    interpreter = scratch.Join("no-such-shell");
+    PublishUpdate(Bundle(), {});
+    for (const bool syncMode : {true, false}) {
+        SCOPED_TRACE(syncMode ? "sync" : "detached");
+        ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+        EXPECT_EQ(checker->InstallUpdate({"A"}, syncMode), ExecutionStatus::Fail);
+        EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
+    }
+
+    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    ASSERT_TRUE(Testing::IsPresent(UpdateFolder() + "/" + executableInBundle));
+    checker.reset();
+    EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
+    EXPECT_TRUE(Testing::IsPresent(LogFolder() + "/main.log"));
 }
 
 // Bundles whose bootstrapper must not start.
@@ -212,6 +245,7 @@ TEST_P(UnverifiedBootstrapperTest, FailsAndStartsNothing)
             QString("<ProductUpdateChecker::InstallUpdate> bootstrapper's executable checksum is invalid: '%1'.")
                 .arg(QFileInfo(executable).absoluteFilePath())));
     }
+    EXPECT_FALSE(Testing::IsPresent(UpdateFolder())) << "nothing of the refused bundle stays";
     EXPECT_EQ(Download(), Statuses{ExecutionStatus::Success}) << "a failed start ends the update";
 }
 

@@ -50,25 +50,9 @@ protected:
     QByteArray Bundle()
     {
         const QByteArray script = QString("#!/bin/sh\nprintf started > '%1'\n").arg(marker).toUtf8();
-        const QByteArray manifest =
-            R"({"id": "zolva.bootstrapper", "version": "2.0", "type": "bootstrapper",
-                "minimalInstallerVersion": "1.0", "minimalStowkeeperVersion": "1.0",
-                "payloads": [{"fileName": "bootstrapper", "sha256": ")" +
-            QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex() + R"("}]})";
-        const QString signedCopy = site.WriteLocal("bundle/bootstrapper.json", manifest);
-        const QString archive = scratch.Path() + "/bootstrapper.zip";
-        using Kind = ArchiveMember::Kind;
-        const QString resources = "bootstrapper.app/Contents/Resources";
-        WriteArchive(archive, "zip", nullptr,
-                     {MakeMember("bootstrapper.app", Kind::Directory),
-                      MakeMember("bootstrapper.app/Contents", Kind::Directory),
-                      MakeMember("bootstrapper.app/Contents/MacOS", Kind::Directory),
-                      MakeMember("bootstrapper.app/Contents/MacOS/bootstrapper", Kind::File, script, {}, 0755),
-                      MakeMember("bootstrapper.app/Contents/MacOS/data", Kind::File, RandomBytes(1 << 20)),
-                      MakeMember(resources, Kind::Directory),
-                      MakeMember(resources + "/bootstrapper.json", Kind::File, manifest),
-                      MakeMember(resources + "/bootstrapper.json.sig", Kind::File, ReadFile(signedCopy + ".sig"))});
-        return ReadFile(archive);
+        return BootstrapperArchive(site, scratch.Path(), script,
+                                   {MakeMember("bootstrapper.app/Contents/MacOS/data", ArchiveMember::Kind::File,
+                                               RandomBytes(1 << 20))});
     }
 
     QStringList Registered() const

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <variant>
 
 namespace ZolvaInstaller::Testing {
@@ -29,6 +30,8 @@ using InstallClient::InstallExecutor;
 using InstallClient::InstallExecutorGUI;
 using Parser = InstallExecutor::Parser;
 using Core::ReturnCode;
+using InstallClient::ComponentBaseInfo;
+using InstallClient::Index;
 
 const QString splashWindow = "qrc:/qml/Splashscreen.qml";
 const QString mainWindow = "qrc:/qml/MainWindow.qml";
@@ -78,8 +81,12 @@ public:
         return downloadCacheMoves;
     }
     QStringList GetInstallerIcon() const override { return icons; }
+    // The products asked to become the active one: "id version language".
+    QStringList activeAsked;
+
     int SetActiveProduct(const QString& id, const QString& version, const QString& language) override
     {
+        activeAsked << QStringList{id, version, language}.join(' ');
         FakeInstaller::SetActiveProduct(id, version, language);
         if (productFound) {
             SetActiveProduct({id, Core::Version(version), language}, id);
@@ -440,6 +447,64 @@ TEST_F(GuiRun, AProductIsSpecifiedOnlyWhileTheFacadeHasAnActiveOne)
     facade->SetActiveProduct({"zolva.suite", Core::Version("2024.1"), ""}, "Suite");
     EXPECT_TRUE(executor->property("IsProductSpecified").toBool());
 }
+
+// Started with a package and no product named, the window offers the
+// package's product when it holds only one (its first page is that
+// product's); with more it cannot choose, and a product named on the command
+// line is the one offered.
+struct OfferedProductCase {
+    const char* name;
+    QStringList arguments;
+    QList<Index> packageProducts;
+    QStringList asked;
+};
+
+void PrintTo(const OfferedProductCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OfferedProduct : public GuiRun, public ::testing::WithParamInterface<OfferedProductCase> {};
+
+TEST_P(OfferedProduct, IsTheOneProductOfThePackageOrTheNamedOne)
+{
+    const OfferedProductCase& c = GetParam();
+    script = [&](GuiFacade& f) {
+        for (const Index& product : c.packageProducts) {
+            f.answers.productsBaseInfo.append(ComponentBaseInfo(product, "Title", false));
+        }
+    };
+    QStringList asked;
+    Run(c.arguments, [&](InstallExecutorGUI&) { asked = facade->activeAsked; });
+    EXPECT_EQ(asked, c.asked);
+    // The product's graph is loaded before the window shows it.
+    EXPECT_EQ(atLoopStart.windowSource, c.asked.isEmpty() ? mainWindow : QString());
+}
+
+const Index suite{"zolva.suite", Core::Version("2024.1"), ""};
+const Index suiteInGerman{"zolva.suite", Core::Version("2024.1"), "de-de"};
+const Index tools{"zolva.tools", Core::Version("3.0"), ""};
+
+// How the facade is asked for `product`.
+QString Asked(const Index& product)
+{
+    return QStringList{std::get<0>(product), std::get<1>(product).ToString(), std::get<2>(product)}.join(' ');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OfferedProduct,
+    ::testing::Values(
+        OfferedProductCase{"OneProduct", {"--package-path", "/pkg"}, {suite}, {Asked(suite)}},
+        OfferedProductCase{
+            "OneProductInALanguage", {"--package-path", "/pkg"}, {suiteInGerman}, {Asked(suiteInGerman)}},
+        OfferedProductCase{"TwoProducts", {"--package-path", "/pkg"}, {suite, tools}, {}},
+        OfferedProductCase{"TwoLanguagesOfOneProduct", {"--package-path", "/pkg"}, {suite, suiteInGerman}, {}},
+        OfferedProductCase{"NoPackageGiven", {}, {suite}, {}},
+        OfferedProductCase{"TheNamedProduct",
+                           {"--package-path", "/pkg", "--product-id", "zolva.tools", "--product-ver", "3.0"},
+                           {suite},
+                           {"zolva.tools 3.0 "}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GuiRun, WritingTheSameWindowSourceAnnouncesNothing)
 {

@@ -121,6 +121,33 @@ Item {
             compare(quit.count, 0, "a click where Cancel was asks nothing")
         }
 
+        // The update's download offers Cancel while it goes; once it has
+        // ended (the result offers to install it, or says why not) the
+        // button is gone and a click where it was stops nothing.
+        function test_anUpdateDownloadsCancelGoesWhenTheDownloadEnds_data() {
+            return [
+                { tag: "downloaded", end: ExecutionStatus.Success },
+                { tag: "failed", end: ExecutionStatus.Fail },
+            ]
+        }
+        function test_anUpdateDownloadsCancelGoesWhenTheDownloadEnds(data) {
+            installerData.CurrentMode = InstallMode.Update
+            const item = footer("FooterForProductUpdate")
+            verify(item.cancelButton.visible, "the download goes")
+            verify(item.cancelButton.enabled, "the download goes")
+            testSupport.completeAction(data.end)
+            verify(!item.cancelButton.visible, "the download has ended")
+            verify(!item.cancelButton.enabled, "the download has ended")
+            const back = spy(item, "previousPageRequested")
+            const stops = testSupport.callCount("StopProductUpdate")
+            const where = item.cancelButton.mapToItem(item, item.cancelButton.width / 2,
+                                                      item.cancelButton.height / 2)
+            mouseClick(item, where.x, where.y)
+            compare(back.count, 0, "a click where Cancel was goes nowhere")
+            compare(testSupport.callCount("StopProductUpdate"), stops, "and stops nothing")
+            compare(installerExecutor.lockHolder, "")
+        }
+
         function test_installingNeedsAConsentAnswer() {
             const item = footer("FooterForSIP")
             verify(!item.navigation.forwardButton.enabled)
