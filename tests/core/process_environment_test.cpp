@@ -22,8 +22,14 @@ TEST(EnvironmentValue, FindsTheEntryOfThatExactNameOnly)
     environment.insert("EMPTY", "");
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start("/bin/sleep", {"30"});
+    // Read once the program given that environment runs: "started" may
+    // come before the exec, while the child still has the test's.
+    process.start("/bin/sh", {"-c", "echo ready; read line"});
     ASSERT_TRUE(process.waitForStarted());
+    while (!process.canReadLine()) {
+        ASSERT_TRUE(process.waitForReadyRead(-1)) << "the shell ended before it said it runs";
+    }
+    ASSERT_EQ(process.readLine(), "ready\n");
     const int pid = int(process.processId());
 
     const struct {
