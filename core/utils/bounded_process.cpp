@@ -1,16 +1,14 @@
 #include "core/utils/bounded_process.h"
 
 #include "core/log/log.h"
-#include "core/utils/file_remover.h"
 #include "core/utils/noexec_hint.h"
 #include "core/utils/process_image.h"
 #include "core/utils/process_sweep.h"
+#include "core/utils/program_working_folder.h"
 #include "core/utils/program_wait.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <functional>
@@ -114,39 +112,6 @@ public:
 
 private:
     std::list<RunningProgram>::iterator entry;
-};
-
-// An empty folder of this run's own, the program's working folder: what it
-// writes by relative names (a scratch file, say) lands there, never in the
-// folder the user started the run from, and goes with the folder. Removed
-// once the program and whatever it started have ended, links in it never
-// followed. Empty when none could be made: the program then works in this
-// process's working folder, as a warning says.
-class ProgramWorkingFolder {
-public:
-    explicit ProgramWorkingFolder(const QString& program)
-        : folder(QDir(QDir::tempPath()).filePath("zolva-program-XXXXXX"))
-    {
-        folder.setAutoRemove(false);
-        if (!folder.isValid()) {
-            Log::LogWarning(QString("No working folder of its own could be made for the program '%1' (%2); it works "
-                                    "in '%3'.")
-                                .arg(program, folder.errorString(), QDir::currentPath()));
-        }
-    }
-    ~ProgramWorkingFolder()
-    {
-        if (folder.isValid()) {
-            FileRemover(folder.path(), {}, true).Execute();
-        }
-    }
-    ProgramWorkingFolder(const ProgramWorkingFolder&) = delete;
-    ProgramWorkingFolder& operator=(const ProgramWorkingFolder&) = delete;
-
-    QString Path() const { return folder.isValid() ? folder.path() : QString(); }
-
-private:
-    QTemporaryDir folder;
 };
 
 bool RunsAreEnding()

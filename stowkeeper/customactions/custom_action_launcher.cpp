@@ -5,6 +5,7 @@
 #include "core/utils/checksum_verification.h"
 #include "core/utils/opened_file.h"
 #include "core/utils/process_launcher.h"
+#include "core/utils/program_working_folder.h"
 #include "stowkeeper/customactions/library_action_helper.h"
 #include "stowkeeper/installunits/scratch_folder.h"
 #include "stowkeeper/installunits/payload_program.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace ZolvaInstaller::Core::Utils {
 
@@ -116,10 +119,21 @@ int CustomActionLauncher::LaunchExecutable(const QString& fileName, const QList<
         }
     }
 
-    QString folder;
-    if (!workingDirectory.isEmpty() && QFileInfo(workingDirectory).isDir()) {
+    // Without a folder of the package's to work in, the program gets an
+    // empty one of its own: the back end's working folder is the one the
+    // user started the run from, where its relative writes do not belong.
+    const bool given = !workingDirectory.isEmpty() && QFileInfo(workingDirectory).isDir();
+    std::optional<ProgramWorkingFolder> ownFolder;
+    if (!given) {
+        ownFolder.emplace(fileName, InstallUnits::ScratchFolder());
+    }
+    const QString folder = given ? workingDirectory : ownFolder->Path();
+    if (given) {
         Log::LogInfo(QString("<CustomActionLauncher> Set workingDirectory to '%1'").arg(workingDirectory));
-        folder = workingDirectory;
+    } else if (!workingDirectory.isEmpty()) {
+        Log::LogWarning(QString("<CustomActionLauncher> The working folder '%1' of the application '%2' is missing "
+                                "or not a folder; it runs in an empty folder of its own, '%3', removed after it.")
+                            .arg(workingDirectory, fileName, folder));
     }
     int exitCode = 0;
     int endingSignal = 0;

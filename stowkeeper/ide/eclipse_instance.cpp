@@ -2,6 +2,8 @@
 
 #include "core/log/log.h"
 #include "core/utils/process_launcher.h"
+#include "core/utils/program_working_folder.h"
+#include "stowkeeper/installunits/scratch_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +35,10 @@ bool EclipseInstance::FetchInstalledComponents()
     arguments.append("-listInstalledRoots");
     QString output;
     int exitCode = 0;
-    const bool failed = LaunchProcess(path, arguments, QString(), output, exitCode, timeoutMs);
+    // In an empty folder of its own, not in the one the user started the
+    // run from.
+    const ProgramWorkingFolder folder(path, InstallUnits::ScratchFolder());
+    const bool failed = LaunchProcess(path, arguments, folder.Path(), output, exitCode, timeoutMs);
     if (failed || exitCode != 0) {
         Log::LogError(QString("Failed to execute %1 with arguments: %2. Exit code: %3. Output: %4")
                           .arg(path, arguments.join(' '), QString::number(exitCode), output));

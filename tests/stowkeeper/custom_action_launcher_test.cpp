@@ -5,6 +5,7 @@
 #include "stowkeeper/customactions/dynamic_custom_action.h"
 #include "stowkeeper/customactions/executable_custom_action.h"
 #include "stowkeeper/customactions/library_action_helper.h"
+#include "stowkeeper/installunits/scratch_folder.h"
 
 #include "tests/stowkeeper/unit_test_support.h"
 #include "tests/support/environment_guard.h"
@@ -15,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -66,35 +69,64 @@ protected:
     const QByteArray markerLine = "echo \"ran $*\" >> '" + marker.toUtf8() + "'\n";
 };
 
+// Without an existing folder of its own to work in, a program works in an
+// empty folder of its own that goes with it, never in the folder the run was
+// started from (the user's, as root): a scratch file it writes by a relative
+// name does not land beside the user's files.
 TEST_F(CustomActionLauncherTest, AProgramGetsEachParameterAsOneArgumentAndItsWorkingFolder)
 {
-    const QString program =
-        Script("action.sh", "pwd > '" + marker.toUtf8() + "'\nfor a in \"$@\"; do echo \"[$a]\" >> '" +
-                                marker.toUtf8() + "'; done\necho said so\n");
+    const QString program = Script("action.sh", "pwd > '" + marker.toUtf8() + "'\nfor a in \"$@\"; do echo \"[$a]\" >> '" +
+                                                    marker.toUtf8() + "'; done\necho scratch > notes.txt\necho said so\n");
     const QString work = tree.MakeDir("work");
+    const QString users = tree.MakeDir("users-folder");
+    WriteFileAt(QDir(users).filePath("notes.txt"), "the user's notes\n");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(users));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
     const QStringList parameters{"a b", "; touch '" + tree.Join("injected") + "'", "$HOME", ""};
     const QString argumentLines = "[a b]\n[; touch '" + tree.Join("injected") + "']\n[$HOME]\n[]\n";
+    const QString missing = tree.Join("missing");
     const struct Case {
         const char* name;
         QString workingDirectory;
-        QString expectedFolder;
+        bool ownFolder; // else `workingDirectory`
+        QString warning; // what the log says of the folder given
     } cases[] = {
-        {"an existing folder", work, QDir(work).canonicalPath()},
-        {"no folder: the current one", "", QDir::current().canonicalPath()},
-        {"a missing folder: the current one", tree.Join("missing"), QDir::current().canonicalPath()},
-        {"a file: the current one", program, QDir::current().canonicalPath()},
+        {"an existing folder", work, false, {}},
+        {"no folder", "", true, {}},
+        {"a missing folder", missing, true, QString("The working folder '%1' of the application").arg(missing)},
+        {"a file", program, true, QString("The working folder '%1' of the application").arg(program)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(marker);
+        QFile::remove(QDir(work).filePath("notes.txt"));
+        const qsizetype mark = Logged().size();
         QString output;
         EXPECT_EQ(CustomActionLauncher::LaunchExecutable(program, parameters, c.workingDirectory, output, payloadFolder,
                                                          {Listed("action.sh")}),
                   0);
-        EXPECT_EQ(Marker(), c.expectedFolder + "\n" + argumentLines);
+        const QStringList lines = Marker().split('\n');
+        const QString folder = lines.value(0);
+        EXPECT_EQ(lines.mid(1).join('\n'), argumentLines);
+        if (c.ownFolder) {
+            EXPECT_EQ(QFileInfo(folder).path(), QDir(InstallUnits::ScratchFolder()).canonicalPath());
+            EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("zolva-program-")) << folder.toStdString();
+            EXPECT_FALSE(IsPresent(folder)) << "the program's own folder is left: " << folder.toStdString();
+        } else {
+            EXPECT_EQ(folder, QDir(work).canonicalPath());
+        }
         EXPECT_EQ(output, "said so\n");
         EXPECT_FALSE(IsPresent(tree.Join("injected")));
+        EXPECT_EQ(ReadFile(QDir(users).filePath("notes.txt")), "the user's notes\n");
+        const QString said = Logged().mid(mark).join('\n');
+        if (c.warning.isEmpty()) {
+            EXPECT_FALSE(said.contains("The working folder")) << said.toStdString();
+        } else {
+            EXPECT_TRUE(said.contains(c.warning)) << said.toStdString();
+        }
     }
+    EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"notes.txt"});
     EXPECT_TRUE(Logged().contains(QString("<CustomActionLauncher> Set workingDirectory to '%1'").arg(work)));
 }
 

@@ -12,6 +12,7 @@
 #include "metavariables/meta_variables_manager.h"
 #include "stowkeeper/customactions/i_custom_action.h"
 #include "stowkeeper/data_manager.h"
+#include "stowkeeper/installunits/scratch_folder.h"
 #include "tests/support/log_test_support.h"
 #include "tests/support/test_package.h"
 #include "tests/support/test_signer.h"
@@ -280,7 +281,12 @@ TEST_F(CustomActionStepTest, ADeferredActionIsRecordedOnlyOnceTheOperationGotPas
     EXPECT_TRUE(step.IsFailOnIgnoredRollback());
     ASSERT_EQ(Ids(step.GetActions()), QStringList{"post.deferred"});
     step.Execute();
-    EXPECT_EQ(Marker(), "post.sh in " + QDir::current().canonicalPath() + "\n[" + installDir + "]\n");
+    // Without a working folder given or known, it works in an empty folder
+    // of its own, never in the folder the run was started from.
+    const QString ran = Marker();
+    EXPECT_TRUE(ran.startsWith("post.sh in " + QDir(InstallUnits::ScratchFolder()).canonicalPath() + "/zolva-program-"))
+        << ran.toStdString();
+    EXPECT_TRUE(ran.endsWith("\n[" + installDir + "]\n")) << ran.toStdString();
 }
 
 TEST_F(CustomActionStepTest, ADeferredActionWithoutASessionFailsWhileTheStepIsBuilt)

@@ -2,6 +2,12 @@
 
 #include "tests/stowkeeper/ide/fake_director.h"
 #include "tests/support/log_lines_test.h"
+#include "tests/support/temp_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,36 @@ TEST_F(EclipseInstanceTest, ReadsTheListingExceptItsLastLine)
         EXPECT_EQ(instance.GetPath(), director.Executable());
     }
     EXPECT_EQ(director.CallLines().value(0), "-listInstalledRoots");
+}
+
+// The listing is asked for in an empty folder of its own, not in the folder
+// the run was started from (the user's, as root): what the program writes
+// by a relative name does not land beside the user's files.
+TEST_F(EclipseInstanceTest, TheListingRunsInAnEmptyFolderOfItsOwnThatGoesWithIt)
+{
+    const TempTree tree;
+    const QString where = tree.Join("where");
+    const QString executable = tree.WriteFile(
+        "ide/eclipse", QString("#!/bin/sh\npwd > '%1'\nls -A >> '%1'\necho scratch > notes.txt\necho a/1.0\necho end\n")
+                           .arg(where)
+                           .toUtf8());
+    QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString users = tree.MakeDir("users-folder");
+    WriteFileAt(QDir(users).filePath("notes.txt"), "the user's notes\n");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(users));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+
+    EclipseInstance instance;
+    ASSERT_TRUE(instance.SetPath(executable));
+
+    EXPECT_EQ(Described(instance.GetComponents()), QStringList{"a 1.0"});
+    const QStringList lines = QString::fromUtf8(ReadFile(where)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << "the folder was not empty: " << lines.join(' ').toStdString();
+    EXPECT_NE(lines[0], QDir(users).canonicalPath());
+    EXPECT_FALSE(QFileInfo::exists(lines[0])) << "the program's own folder is left";
+    EXPECT_EQ(ReadFile(QDir(users).filePath("notes.txt")), "the user's notes\n");
+    EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"notes.txt"});
 }
 
 TEST_F(EclipseInstanceTest, LooksComponentsUpCaseSensitively)
