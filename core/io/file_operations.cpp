@@ -7,6 +7,7 @@
 #include "core/io/folder_walk_p.h"
 #include "core/io/io_exception.h"
 #include "core/log/log.h"
+#include "core/platform/same_mount_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,6 +235,17 @@ void RemoveFile(const QString& path)
 
 namespace {
 
+// Whether the sub-folder `name` of `folder` is one something is mounted on.
+bool IsMountedOn(const FolderHandle& folder, const QByteArray& name)
+{
+    const int sub = Platform::OpenSubFolderOnSameMount(folder.Descriptor(), name.constData());
+    if (sub >= 0) {
+        ::close(sub);
+        return false;
+    }
+    return errno == EXDEV;
+}
+
 // Removes the empty folders below `folder`, deepest first, each entered
 // through its parent and only when it still is the folder listed; true when
 // `folder` is empty afterwards.
@@ -251,6 +263,13 @@ bool RemoveEmptyFoldersBelow(const FolderHandle& folder)
             continue;
         }
         const QString path = folder.PathOf(entry.name);
+        if (IsMountedOn(folder, entry.name)) {
+            // What the mount shows was not made here, empty folders included.
+            Log::LogWarning(
+                QString("<RemoveEmptyDirectoriesDown>: directory '%1' is kept: something is mounted on it.").arg(path));
+            empty = false;
+            continue;
+        }
         const FolderHandle sub = folder.Child(entry);
         if (!sub.IsOpen() || !RemoveEmptyFoldersBelow(sub)) {
             Log::LogWarning(QString("<RemoveEmptyDirectoriesDown>: directory '%1' is not empty.").arg(path));

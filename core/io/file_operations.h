@@ -37,7 +37,9 @@ QList<QString> RemoveFSEntries(const QList<QString>& paths, const QString& folde
 QList<QString> RemoveFSEntriesOnOneMount(const QList<QString>& paths, const QString& folder);
 // Removes a file; throws IOException when it exists and cannot be deleted.
 void RemoveFile(const QString& path);
-// Removes a tree's empty directories bottom-up, the directory included.
+// Removes a tree's empty directories bottom-up, the directory included. A
+// folder below it that something is mounted on is kept, and nothing in it is
+// touched.
 void RemoveEmptyDirectoriesDown(const QString& directory);
 // Removes empty directories from the path upwards. With `stopAt`, no
 // directory outside that folder is removed (the folder itself may be).

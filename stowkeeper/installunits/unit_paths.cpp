@@ -1,5 +1,6 @@
 #include "stowkeeper/installunits/unit_paths_p.h"
 
+#include "core/io/empty_folder_removal.h"
 #include "core/io/file_queries.h"
 #include "core/io/io_exception.h"
 #include "core/io/write_refusal.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -173,6 +175,17 @@ void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& path
                   [](const QString& a, const QString& b) { return a.size() > b.size(); });
         deepestFirst.append(sortedBounds);
     }
+    // Each bound's folders are reached from it without crossing a mount: an
+    // empty folder a mount shows there is not the installation's.
+    std::map<QString, Core::IO::EmptyFolderRemovalOnOneMount> removals;
+    const auto remove = [&](const QString& folder) {
+        if (std::find(bounds.cbegin(), bounds.cend(), folder) != bounds.cend()) {
+            return QDir().rmdir(folder); // a bound itself, by its name
+        }
+        const auto bound = std::find_if(bounds.cbegin(), bounds.cend(),
+                                        [&](const QString& each) { return IsBelow(each, folder); });
+        return removals.try_emplace(*bound, *bound).first->second.Remove(folder);
+    };
     for (const QString& start : std::as_const(deepestFirst)) {
         // A folder already gone (a removal cut short after deleting it) is
         // passed over, so that the folders above it still go once empty.
@@ -182,8 +195,9 @@ void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& path
         }
         for (; within(current) && IsEmptyFolder(current) && (!madeByInstall || madeByInstall->contains(current));
              current = ParentOf(current)) {
-            if (!QDir().rmdir(current)) {
-                Core::Log::LogWarning(QString("Failed to remove empty folder '%1'.").arg(current));
+            if (!remove(current)) {
+                const QString reason = Core::IO::EmptyFolderRemovalOnOneMount::Reason(errno);
+                Core::Log::LogWarning(QString("Failed to remove empty folder '%1': %2.").arg(current, reason));
                 break;
             }
             Core::Log::LogInfo(QString("Removed empty folder '%1'.").arg(current));

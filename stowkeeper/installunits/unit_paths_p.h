@@ -27,7 +27,9 @@ bool IsFolder(const QString& path);
 // when `boundsToo` is set (after the paths, deepest first). Nothing above the
 // bounds is touched. Bounds and paths must be clean and absolute.
 // With `madeByInstall`, only the folders it holds are removed (the climb
-// stops at the first other folder).
+// stops at the first other folder). A folder something is mounted on, and
+// what lies below one, stays: what the mount shows is not the
+// installation's.
 void RemoveEmptyFolders(const QList<QString>& bounds, const QList<QString>& paths, bool boundsToo,
                         const QSet<QString>* madeByInstall = nullptr);
 
