@@ -174,8 +174,8 @@ private:
     // Update download and start.
     void UpdateDownloadFinished(const Index& update, const ManifestData& archive, const QString& archiveFile,
                                 const Core::DownloadManager::NetResponse& response);
-    // Removes a leftover update folder and makes it anew, private; false
-    // (with its error logged) when that cannot be done.
+    // Makes a new private folder of this run's own for the update to be
+    // unpacked into; false (with its error logged) when none can be made.
     bool PrepareUpdateDirectory();
     // Deletes the folder the update was unpacked into (links unfollowed),
     // if this run made one; its logs are elsewhere and stay.

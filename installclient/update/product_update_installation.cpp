@@ -10,13 +10,10 @@
 #include "core/core_constants.h"
 #include "core/core_exception.h"
 #include "core/io/file_operations.h"
-#include "core/io/file_queries.h"
 #include "core/io/join_path.h"
 #include "core/log/log.h"
-#include "core/platform/private_temp_folder.h"
 #include "core/user_visible_strings_base.h"
 #include "core/utils/checked_payload.h"
-#include "core/utils/file_remover.h"
 #include "core/utils/platform_info.h"
 #include "core/utils/signature_check.h"
 #include "core/utils/single_instance.h"
@@ -68,14 +65,6 @@ bool PathTaken(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-// Deletes a folder tree, links unfollowed; true when nothing is left.
-bool RemoveTree(const QString& folder)
-{
-    Core::Utils::FileRemover remover(folder, {}, true);
-    remover.Execute();
-    return !PathTaken(folder);
 }
 
 // The first link below `folder` (links are not followed) whose target is
@@ -227,7 +216,6 @@ void ProductUpdateChecker::DownloadUpdate(Index index)
         return;
     }
 
-    updateDirectory = Core::IO::JoinPath(folders.Base(), ObjectIdOf(update));
     if (!PrepareUpdateDirectory()) {
         FailUpdateDownload();
         return;
@@ -271,25 +259,18 @@ void ProductUpdateChecker::SetUpdateDownloadPace(qint64 minimumBytes, int window
 
 bool ProductUpdateChecker::PrepareUpdateDirectory()
 {
-    if (PathTaken(updateDirectory)) {
-        Log::LogWarning(QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' already exists, cleaning it up")
-                            .arg(updateDirectory));
-        if (!RemoveTree(updateDirectory)) {
-            Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be deleted.")
-                              .arg(updateDirectory));
-            updateDirectory.clear();
-            return false;
-        }
-    }
-    // The bootstrapper is started from here: only this user may write in it.
-    if (folders.Base().isEmpty() || Core::IO::IsPathMaliciousRecursive(updateDirectory) ||
-        !Core::Platform::EnsurePrivateFolder(updateDirectory)) {
-        Log::LogError(
-            QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be created.").arg(updateDirectory));
-        // Whatever is at that name is not this run's.
-        updateDirectory.clear();
+    // The bootstrapper is started from here: a folder of this run's own,
+    // made anew (only this user may write in it) and held until it goes, so
+    // that nothing already there is touched and a later run removes it if
+    // this one is killed. One this run made for an earlier try goes first.
+    RemoveUpdateDirectory();
+    updateDirectory = folders.NewFolder(UpdateFolders::updatePrefix);
+    if (updateDirectory.isEmpty()) {
+        Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> No folder for the update can be made in '%1'.")
+                          .arg(folders.Base()));
         return false;
     }
+    Log::LogInfo(QString("<ProductUpdateChecker::DownloadUpdate> The update is unpacked into '%1'.").arg(updateDirectory));
     return true;
 }
 
@@ -298,7 +279,8 @@ void ProductUpdateChecker::RemoveUpdateDirectory()
     if (updateDirectory.isEmpty()) {
         return;
     }
-    if (RemoveTree(updateDirectory)) {
+    folders.Remove(updateDirectory);
+    if (!PathTaken(updateDirectory)) {
         Log::LogInfo(QString("<ProductUpdateChecker::InstallUpdate> Removed the unpacked update '%1'.")
                          .arg(updateDirectory));
     } else {
@@ -399,10 +381,7 @@ bool ProductUpdateChecker::UnpackUpdate(const Index& update, const ManifestData&
         // that cannot be unpacked is of no further use.
         Log::LogError(failure);
         TellArchiveUnusable(archive, reason);
-        if (!RemoveTree(updateDirectory)) {
-            Log::LogError(QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be deleted.")
-                              .arg(updateDirectory));
-        }
+        RemoveUpdateDirectory();
         RemoveArchive(archiveFile, "<ProductUpdateChecker::DownloadUpdate> exception occured during removal of "
                                    "bootstrapper archive: '%1'");
         return false;

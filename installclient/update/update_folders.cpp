@@ -81,7 +81,8 @@ UpdateFolders::~UpdateFolders()
 
 const QStringList& UpdateFolders::FolderPrefixes()
 {
-    static const QStringList prefixes{QStringLiteral("channel"), QStringLiteral("fetched")};
+    static const QStringList prefixes{QStringLiteral("channel"), QString::fromLatin1(updatePrefix),
+                                      QStringLiteral("fetched")};
     return prefixes;
 }
 

@@ -7,8 +7,8 @@
 namespace ZolvaInstaller::InstallClient {
 
 // Folders of the effective user's own that downloads go into: the update
-// checker's channel files, and the files fetched for a package folder that
-// others can change. They lie in a base folder that only the effective user
+// checker's channel files, the product update's unpacked bootstrapper, and
+// the files fetched for a package folder that others can change. They lie in a base folder that only the effective user
 // can write: the main log's folder when it is such a folder, otherwise a
 // private folder chosen beside it (Core::Platform::UsablePrivateFolder).
 // Folders are made in it by mkdtemp (mode 0700) and kept for reuse by later
@@ -42,8 +42,11 @@ public:
     // A new folder "<base>/<prefix>XXXXXX" (the prefix one of
     // FolderPrefixes()), held locked, not kept yet; empty as above.
     QString NewFolder(const QString& prefix);
-    // The names the folders begin with: the update check's channel folders
-    // and the file receiver's fetch folders.
+    // The prefix of the folder a product update is unpacked into.
+    static constexpr const char* updatePrefix = "update";
+    // The names the folders begin with: the update check's channel folders,
+    // the folders updates are unpacked into and the file receiver's fetch
+    // folders.
     static const QStringList& FolderPrefixes();
     // Deletes from `base` the folders that runs which ended left there (see
     // above) and returns them; nothing when another process is making a

@@ -80,7 +80,7 @@ TEST_F(ProductUpdateDownloadTest, ArchiveWithoutChecksumIsNeverRequested)
 
     EXPECT_EQ(Download(), Statuses{ExecutionStatus::Fail});
     EXPECT_EQ(Gets(archivePath), 0);
-    EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
+    EXPECT_EQ(UpdateFolders(), QStringList());
     EXPECT_EQ(checker->InstallUpdate({}, true), ExecutionStatus::Fail);
     EXPECT_FALSE(Testing::IsPresent(Marker()));
 }
@@ -127,7 +127,7 @@ TEST_P(HostileArchiveTest, FailsRemovesTheUpdateFolderAndWritesNothingOutside)
 
     EXPECT_EQ(Download(), Statuses{ExecutionStatus::Fail});
 
-    EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
+    EXPECT_EQ(UpdateFolders(), QStringList());
     EXPECT_EQ(RootWithoutLog(), before);
     EXPECT_EQ(LevelSince(mark, "ERROR")
                   .filter("<ProductUpdateChecker::DownloadUpdate> extraction of bootstrapper archive failed: ")
@@ -180,43 +180,42 @@ INSTANTIATE_TEST_SUITE_P(
                                      true}),
     [](const ::testing::TestParamInfo<HostileArchive>& info) { return std::string(info.param.name); });
 
-TEST_F(ProductUpdateDownloadTest, LeftoverIsRemovedFirstAndALinkInItsPlaceIsNotFollowed)
+// The update goes into a folder the run makes anew: what is in the log
+// folder already, at the name the update once had or as a link to another
+// folder, is neither followed, emptied nor removed.
+TEST_F(ProductUpdateDownloadTest, WhatIsInTheLogFolderAlreadyIsNotTouched)
 {
+    UseLock();
     PublishUpdate(Bundle());
     const QString target = temporaryRoot.Join("target");
-    QDir().mkpath(target);
     Testing::WriteFileAt(target + "/keep", "kept content");
+    const QString named = QDir(LogFolder()).filePath(
+        DataModel::Manifest::GenerateObjectId(productId, Core::Version("2.0").ToString(), QString()));
+    Testing::WriteFileAt(named + "/bootstrapper.app/notes.txt", "the user's");
+    const QString link = QDir(LogFolder()).filePath("updateLinked");
+    ASSERT_TRUE(QFile::link(target, link));
     const Testing::TreeSnapshot targetBefore = Testing::SnapshotTree(target);
-    ASSERT_TRUE(QFile::link(target, UpdateFolder()));
-    const qsizetype mark = Mark();
+    const Testing::TreeSnapshot namedBefore = Testing::SnapshotTree(named);
 
-    EXPECT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
+    const QString folder = UpdateFolder();
+    EXPECT_EQ(Testing::ModeOf(folder), "700");
+    EXPECT_EQ(Testing::ReadFile(folder + "/" + executableInBundle), Script());
+    EXPECT_EQ(checker->InstallUpdate({"A"}, true), ExecutionStatus::Success);
+    checker.reset();
 
-    EXPECT_FALSE(QFileInfo(UpdateFolder()).isSymLink());
-    EXPECT_EQ(Testing::ModeOf(UpdateFolder()), "700");
+    EXPECT_EQ(UpdateFolders(), QStringList());
+    EXPECT_EQ(Testing::SnapshotTree(named), namedBefore);
     EXPECT_EQ(Testing::SnapshotTree(target), targetBefore);
-    EXPECT_TRUE(LevelSince(mark, "WARNING")
-                    .contains(QString("<ProductUpdateChecker::DownloadUpdate> Directory '%1' already exists, cleaning "
-                                      "it up")
-                                  .arg(UpdateFolder())));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
-struct UnusableFolder {
-    const char* name;
-    // Makes the update folder unusable; returns the guard that keeps it so.
-    std::function<std::unique_ptr<Testing::ReadOnlyFolder>(const QString& logFolder, const QString& updateFolder)>
-        spoil;
-    const char* error;
-};
-
-class UnusableUpdateFolderTest : public Testing::UpdateLaunchTest,
-                                 public ::testing::WithParamInterface<UnusableFolder> {};
-
-TEST_P(UnusableUpdateFolderTest, FailsWithoutADownload)
+// No folder for the update can be made: nothing is downloaded.
+TEST_F(ProductUpdateDownloadTest, FailsWithoutADownloadWhereNoFolderCanBeMade)
 {
     PublishUpdate(Bundle());
-    const std::unique_ptr<Testing::ReadOnlyFolder> guard = GetParam().spoil(LogFolder(), UpdateFolder());
-    if (!guard->IsReadOnly()) {
+    const Testing::ReadOnlyFolder guard(LogFolder());
+    if (!guard.IsReadOnly()) {
         GTEST_SKIP() << "no folder can be made read-only here";
     }
     const qsizetype mark = Mark();
@@ -224,24 +223,11 @@ TEST_P(UnusableUpdateFolderTest, FailsWithoutADownload)
     EXPECT_EQ(Download(), Statuses{ExecutionStatus::Fail});
 
     EXPECT_EQ(Gets(archivePath), 0);
-    EXPECT_TRUE(LevelSince(mark, "ERROR").contains(QString(GetParam().error).arg(UpdateFolder())));
+    EXPECT_TRUE(LevelSince(mark, "ERROR")
+                    .contains(QString("<ProductUpdateChecker::DownloadUpdate> No folder for the update can be made "
+                                      "in '%1'.")
+                                  .arg(LogFolder())));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Folders, UnusableUpdateFolderTest,
-    ::testing::Values(UnusableFolder{"CannotBeDeleted",
-                                     [](const QString&, const QString& updateFolder) {
-                                         QDir().mkpath(updateFolder + "/locked");
-                                         Testing::WriteFileAt(updateFolder + "/locked/file", "x");
-                                         return std::make_unique<Testing::ReadOnlyFolder>(updateFolder + "/locked");
-                                     },
-                                     "<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be deleted."},
-                      UnusableFolder{"CannotBeCreated",
-                                     [](const QString& logFolder, const QString&) {
-                                         return std::make_unique<Testing::ReadOnlyFolder>(logFolder);
-                                     },
-                                     "<ProductUpdateChecker::DownloadUpdate> Directory '%1' can't be created."}),
-    [](const ::testing::TestParamInfo<UnusableFolder>& info) { return std::string(info.param.name); });
 
 TEST_F(ProductUpdateDownloadTest, SecondRequestIsRefusedUntilResumeOrInstall)
 {

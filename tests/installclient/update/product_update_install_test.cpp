@@ -176,7 +176,7 @@ TEST_F(AsyncInstallTest, TheBootstrapperRunsFromTheCheckedFileAndItsFolderGoes)
         ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
         ASSERT_TRUE(Testing::IsPresent(UpdateFolder() + "/" + executableInBundle));
         EXPECT_EQ(checker->InstallUpdate({"A"}, syncMode), ExecutionStatus::Success);
-        EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
+        EXPECT_EQ(UpdateFolders(), QStringList());
         ASSERT_TRUE(Testing::WaitUntil([&] { return Testing::IsPresent(Marker()); }, 30000));
         EXPECT_EQ(MarkerLines().first(), "A") << "the bootstrapper ran to its end";
         const QString name = QString::fromUtf8(Testing::ReadFile(Marker() + ".name")).trimmed();
@@ -197,13 +197,13 @@ TEST_F(AsyncInstallTest, WhatTheUpdateUnpackedGoesWhenItNeverRuns)
         SCOPED_TRACE(syncMode ? "sync" : "detached");
         ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
         EXPECT_EQ(checker->InstallUpdate({"A"}, syncMode), ExecutionStatus::Fail);
-        EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
+        EXPECT_EQ(UpdateFolders(), QStringList());
     }
 
     ASSERT_EQ(Download(), Statuses{ExecutionStatus::Success});
     ASSERT_TRUE(Testing::IsPresent(UpdateFolder() + "/" + executableInBundle));
     checker.reset();
-    EXPECT_FALSE(Testing::IsPresent(UpdateFolder()));
+    EXPECT_EQ(UpdateFolders(), QStringList());
     EXPECT_TRUE(Testing::IsPresent(LogFolder() + "/main.log"));
 }
 
@@ -245,7 +245,7 @@ TEST_P(UnverifiedBootstrapperTest, FailsAndStartsNothing)
             QString("<ProductUpdateChecker::InstallUpdate> bootstrapper's executable checksum is invalid: '%1'.")
                 .arg(QFileInfo(executable).absoluteFilePath())));
     }
-    EXPECT_FALSE(Testing::IsPresent(UpdateFolder())) << "nothing of the refused bundle stays";
+    EXPECT_EQ(UpdateFolders(), QStringList()) << "nothing of the refused bundle stays";
     EXPECT_EQ(Download(), Statuses{ExecutionStatus::Success}) << "a failed start ends the update";
 }
 

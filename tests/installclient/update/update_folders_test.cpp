@@ -231,6 +231,7 @@ TEST(UpdateFolderLeftovers, OnlyFoldersNoLiveRunHoldsGo)
     const auto privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const QString leftFetch = make("fetchedAb12Cd", privateMode);
     const QString leftChannel = make("channelxyz789", privateMode);
+    const QString leftUpdate = make("updateQw12Er", privateMode);
     const QStringList staying = {make("fetchedAb12", privateMode), make("notes", privateMode),
                                  make("fetchedOpen00", privateMode | QFileDevice::ReadOther | QFileDevice::ExeOther)};
     const QString target = make("target", privateMode);
@@ -245,6 +246,7 @@ TEST(UpdateFolderLeftovers, OnlyFoldersNoLiveRunHoldsGo)
     // `live` looked when it chose the base: the leftovers went then.
     EXPECT_FALSE(QFileInfo::exists(leftFetch));
     EXPECT_FALSE(QFileInfo::exists(leftChannel));
+    EXPECT_FALSE(QFileInfo::exists(leftUpdate));
     for (const QString& folder : staying) {
         EXPECT_TRUE(QFileInfo::exists(folder + "/inner/manifest.json")) << folder.toStdString();
     }

@@ -4,6 +4,7 @@
 #include "tests/installclient/update/update_check_fixture.h"
 #include "tests/support/archive_builder.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QUuid>
 
@@ -140,7 +141,6 @@ protected:
                                                                          {BootstrapperInclude(entry)}));
         const TestServedManifest channel = PublishChannel("/channel.json", {Entry("2.0", package)});
         installed = InstallProduct("installed", "1.0", {ChannelInclude(channel)}, language)->GetIndex();
-        updateLanguage = language;
         const CheckOutcome outcome = RunCheck();
         ASSERT_EQ(outcome.status, InstallClient::ExecutionStatus::Success);
         ASSERT_TRUE(outcome.result.contains(installed));
@@ -169,10 +169,22 @@ protected:
     }
     QList<InstallClient::ExecutionStatus> Download() { return Download(installed); }
 
+    // The folders updates were unpacked into in the log folder.
+    QStringList UpdateFolders() const
+    {
+        QStringList found;
+        for (const QString& name : QDir(LogFolder()).entryList({"update??????"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+            found << QDir(LogFolder()).filePath(name);
+        }
+        return found;
+    }
+    // The one folder the update was unpacked into; the test fails unless
+    // there is exactly one.
     QString UpdateFolder() const
     {
-        return LogFolder() + "/" +
-               DataModel::Manifest::GenerateObjectId(productId, Core::Version("2.0").ToString(), updateLanguage);
+        const QStringList found = UpdateFolders();
+        EXPECT_EQ(found.size(), 1) << found.join(' ').toStdString();
+        return found.value(0, LogFolder() + "/no-update-folder");
     }
 
     QString Marker() const { return scratch.Join("marker"); }
@@ -205,7 +217,6 @@ protected:
     std::unique_ptr<Core::Utils::SingleInstance> lock;
     TestServedManifest package;
     InstallClient::Index installed;
-    QString updateLanguage;
     int bundles = 0;
     int archives = 0;
 };
