@@ -7,6 +7,7 @@
 #include "tests/support/backend_inspection.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/offline_product_package.h"
+#include "tests/support/process_state.h"
 #include "tests/support/silent_installer_runs.h"
 #include "tests/support/wait_until.h"
 
@@ -31,12 +32,16 @@ namespace {
 
 using namespace OfflineProduct;
 
+// Who sends the back end SIGTERM while its program waits.
+enum class Sender {
+    Program,       // the program itself, to its parent
+    TestProcess,   // this test, still running when the installer looks
+    EndedProcess,  // a kill that has ended (and was collected) by then
+};
+
 struct SenderCase {
     const char* name;
-    // What the armed program does before it waits: kill its parent, the
-    // back end, or only say it is ready for the test to do it.
-    const char* act;
-    bool programSends;
+    Sender sender;
 };
 
 void PrintTo(const SenderCase& sender, std::ostream* out)
@@ -57,7 +62,7 @@ TEST_P(BackEndSignalSender, TheFailureNamesTheProcessThatSentTheSignal)
                                     "echo $PPID > \"$ids.parent\"\n"
                                     "%2\n"
                                     "sleep 4000 & wait\n")
-                                .arg(ids, GetParam().act)
+                                .arg(ids, GetParam().sender == Sender::Program ? "kill -TERM $PPID" : "echo > \"$ids.ready\"")
                                 .toUtf8();
     HttpTestServer server;
     TestPackage package(WithCorePostInstallProgram(server.Url(""), "after.sh", body));
@@ -71,7 +76,7 @@ TEST_P(BackEndSignalSender, TheFailureNamesTheProcessThatSentTheSignal)
     const std::unique_ptr<QProcess> installer = runs.Start(install, logs);
     ASSERT_TRUE(installer->waitForStarted());
     // Written once the ids are: the back end may be gone by then.
-    const QString waitedFor = ids + (GetParam().programSends ? ".parent" : ".ready");
+    const QString waitedFor = ids + (GetParam().sender == Sender::Program ? ".parent" : ".ready");
     ASSERT_TRUE(WaitUntil(
         [&] {
             return (QFileInfo::exists(waitedFor) && ReadFile(waitedFor).endsWith('\n')) ||
@@ -86,24 +91,40 @@ TEST_P(BackEndSignalSender, TheFailureNamesTheProcessThatSentTheSignal)
         }
     });
     ASSERT_GT(program, 0);
-    if (!GetParam().programSends) {
+    qint64 killer = 0;
+    if (GetParam().sender == Sender::TestProcess) {
         ASSERT_EQ(RunningBackEnds(package).value(0, -1), backEnd) << "the program's parent is the back end";
         ASSERT_EQ(::kill(pid_t(backEnd), SIGTERM), 0);
+    } else if (GetParam().sender == Sender::EndedProcess) {
+        ASSERT_EQ(RunningBackEnds(package).value(0, -1), backEnd) << "the program's parent is the back end";
+        // The installer looks only once the kill has ended and was collected.
+        ASSERT_EQ(::kill(pid_t(installer->processId()), SIGSTOP), 0);
+        ASSERT_TRUE(WaitUntil([&] { return IsStopped(installer->processId()); }, 120000));
+        QProcess kill;
+        kill.start("/bin/kill", {"-TERM", QString::number(backEnd)});
+        ASSERT_TRUE(kill.waitForStarted());
+        killer = kill.processId();
+        ASSERT_TRUE(kill.waitForFinished());
+        ASSERT_EQ(kill.exitCode(), 0);
+        ASSERT_EQ(::kill(pid_t(installer->processId()), SIGCONT), 0);
     }
     const TestRunResult ended = FinishRun(*installer, 120000);
 
     EXPECT_EQ(ended.exitCode, 1) << ended.standardOutput.toStdString() << ended.standardError.toStdString();
-    const QString sender = GetParam().programSends
-                               ? QString("process %1 \\('[^']*after\\.sh'\\)").arg(program)
-                               : QString("process %1 \\('[^']*%2[^']*'\\)")
-                                     .arg(QCoreApplication::applicationPid())
-                                     .arg(QRegularExpression::escape(
-                                         QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    const QString user = QString("of user %1").arg(::getuid());
+    const QString sender =
+        GetParam().sender == Sender::Program
+            ? QString("process %1 \\('[^']*after\\.sh'\\) %2\\.").arg(program).arg(user)
+        : GetParam().sender == Sender::TestProcess
+            ? QString("process %1 \\('[^']*%2[^']*'\\) %3\\.")
+                  .arg(QString::number(QCoreApplication::applicationPid()),
+                       QRegularExpression::escape(QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
+                       user)
+            : QString("process %1 %2, which no longer runs\\.").arg(killer).arg(user);
     const QRegularExpression told(QString("The back end \\(process %1\\) was ended by signal 15 \\(Terminated\\) "
-                                          "before it finished\\. It was sent by %2 of user %3\\.")
+                                          "before it finished\\. It was sent by %2")
                                       .arg(backEnd)
-                                      .arg(sender)
-                                      .arg(::getuid()));
+                                      .arg(sender));
     EXPECT_TRUE(ended.standardError.contains(told)) << ended.standardError.toStdString();
     EXPECT_TRUE(InstallerLogTexts({logs}).join('\n').contains(told)) << "the installer's log says it too";
     EXPECT_FALSE(ProcessIsRunning(program)) << "what the back end left running was ended";
@@ -116,8 +137,9 @@ TEST_P(BackEndSignalSender, TheFailureNamesTheProcessThatSentTheSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, BackEndSignalSender,
-                         ::testing::Values(SenderCase{"ItsOwnProgram", "kill -TERM $PPID", true},
-                                           SenderCase{"AnotherProcess", "echo > \"$ids.ready\"", false}),
+                         ::testing::Values(SenderCase{"ItsOwnProgram", Sender::Program},
+                                           SenderCase{"AnotherProcess", Sender::TestProcess},
+                                           SenderCase{"AProcessThatEnded", Sender::EndedProcess}),
                          [](const ::testing::TestParamInfo<SenderCase>& info) { return info.param.name; });
 
 }  // namespace
