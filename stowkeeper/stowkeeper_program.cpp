@@ -10,6 +10,7 @@
 #include "core/platform/child_subreaper.h"
 #include "core/platform/file_creation_mask.h"
 #include "core/platform/file_size_signal.h"
+#include "core/platform/termination_signals_sender.h"
 #include "core/utils/process_sweep.h"
 #include "core/utils/translation_file.h"
 #include "core/utils/verified_files.h"
@@ -170,6 +171,9 @@ int RunProgram(int argc, char* argv[])
     // The installer that reads the output may be gone: the run still ends
     // as it would have, with its rollback and its state.
     Core::Platform::CatchBrokenPipeSignal();
+    // A signal that ends the run (a package's program that kills its back
+    // end, a service manager) leaves word of who sent it for the installer.
+    Core::Platform::NoteSendersOfEndingSignals();
     // Before anything is written: the database, the caches and the file
     // lists are machine state that only their owner may change.
     Core::Platform::ApplyFileCreationMask(true);

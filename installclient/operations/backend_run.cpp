@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "core/platform/process_tree.h"
 #include "core/platform/termination_signals.h"
+#include "core/platform/termination_signals_sender.h"
 #include "core/utils/checksum_verification.h"
 #include "core/utils/process_launcher.h"
 #include "core/utils/process_sweep.h"
@@ -12,6 +13,7 @@
 #include "core/utils/user_identity.h"
 #include "installclient/operations/executable_trust.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -83,6 +85,25 @@ QStringList ProgramCommandLine(int program)
         }
     }
     return arguments;
+}
+
+// Who sent the signal that ended the back end `leader`, as its last line
+// says, with the sender's program while it still runs; empty when the
+// line names nobody or the installer itself (its own kills read as they
+// always did).
+QString SenderOfEndingSignal(const QByteArray& output, qint64 leader, int signalNumber)
+{
+    const Core::Platform::SignalSender sender = Core::Platform::SenderNamedIn(output, leader, signalNumber);
+    if (sender.pid <= 0 || sender.pid == QCoreApplication::applicationPid()) {
+        return QString();
+    }
+    const QStringList commandLine = ProgramCommandLine(int(sender.pid));
+    if (commandLine.isEmpty()) {
+        return QString(" It was sent by process %1 of user %2, which no longer runs.").arg(sender.pid).arg(sender.uid);
+    }
+    return QString(" It was sent by process %1 ('%2') of user %3.")
+        .arg(QString::number(sender.pid), Core::CommandLine::MaskedArgumentLine(commandLine),
+             QString::number(sender.uid));
 }
 
 } // namespace
@@ -208,11 +229,14 @@ void BackendRun::EndLeftovers(int exitCode, QProcess::ExitStatus exitStatus)
     // that was killed (by anyone but this run) left them running, and the
     // run must not go on (to a rollback, a rerun) while they do.
     if (sweep && exitStatus == QProcess::CrashExit) {
+        // Read before the leftovers end: the sender may be one of them.
+        const QString sender = SenderOfEndingSignal(output, sweep->Leader(), exitCode);
         const int ended = sweep->EndRemaining();
         // Said with the back end's output, which the failure shows.
         QString text = QString("The back end (process %1) was ended by signal %2 (%3) before it finished.")
                            .arg(QString::number(sweep->Leader()), QString::number(exitCode),
                                 QString::fromLocal8Bit(::strsignal(exitCode)));
+        text += sender;
         if (ended > 0) {
             text += QString(" The %1 processes its programs left running were ended.").arg(ended);
         }
